@@ -1,0 +1,63 @@
+#include "host/runtime/plugin_loader.h"
+
+#include <dlfcn.h>
+
+#include "host/runtime/runtime.h"
+
+namespace tavrin {
+
+CPluginModule::~CPluginModule() {
+    Unload();
+}
+
+bool CPluginModule::bLoad(const std::string& sPath) {
+    Unload();
+    m_hModule = dlopen(sPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (m_hModule == nullptr) {
+        const char* pszError = dlerror();
+        m_sError = pszError ? pszError : "dlopen failed";
+        return false;
+    }
+    pfCheckVersion = reinterpret_cast<PFN_CheckVersion>(pGetSymbol("CheckVersion"));
+    pfbExternalInitLibrary = reinterpret_cast<PFN_bExternalInitLibrary>(pGetSymbol("bExternalInitLibrary"));
+    pfExternalTermLibrary = reinterpret_cast<PFN_ExternalTermLibrary>(pGetSymbol("ExternalTermLibrary"));
+    pfbDLLCompatible = reinterpret_cast<PFN_bDLLCompatible>(pGetSymbol("bDLLCompatible"));
+    pfpiQueryInterface = reinterpret_cast<PFN_piQueryInterface>(pGetSymbol("piQueryInterface"));
+    pfExecution = reinterpret_cast<PFN_Execution>(pGetSymbol("Execution"));
+    if (!pfCheckVersion || !pfbExternalInitLibrary || !pfExternalTermLibrary || !pfbDLLCompatible ||
+        !pfpiQueryInterface || !pfExecution) {
+        m_sError = "the module lacks an entry point of a native-access plug-in";
+        Unload();
+        return false;
+    }
+    return true;
+}
+
+void CPluginModule::Unload() {
+    if (m_hModule) dlclose(m_hModule);
+    m_hModule = nullptr;
+    pfCheckVersion = nullptr;
+    pfbExternalInitLibrary = nullptr;
+    pfExternalTermLibrary = nullptr;
+    pfbDLLCompatible = nullptr;
+    pfpiQueryInterface = nullptr;
+    pfExecution = nullptr;
+}
+
+void* CPluginModule::pGetSymbol(const char* pszName) const {
+    return m_hModule ? dlsym(m_hModule, pszName) : nullptr;
+}
+
+STExecutionStartBlock stMakeStartBlock(intptr_t nVersion) {
+    STExecutionStartBlock stBlock{};
+    stBlock.nVersion = nVersion;
+    stBlock.hModuleVM = hGetModuleHandle();
+    stBlock.nUtilisation1 = 0;
+    stBlock.nUtilisation2 = 0;
+    stBlock.piLibShop = nVersion >= EXECUTION_START_VERSION_WITH_LIBSHOP
+                            ? reinterpret_cast<ILibShop*>(nGetService(SERVICE_LIBSHOP))
+                            : nullptr;
+    return stBlock;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,72 @@
+// Global services the runtime hands to its components through Execution(3053, n). The plug-in calls
+// only the slots named here; reserved slots keep the runtime's layout and are never called.
+#pragma once
+
+#include <cstdint>
+
+class CXError;
+
+// Service 9. Slot 1 answers whether a DINO type needs initialising (command 4963); slot 8 fills an
+// error record from three runtime numbers (CXError::SetAnyError).
+class IGlobalFactory {
+public:
+    virtual int nInitTypeDINO(void* pArgument) = 0;
+    virtual void Reserved2() = 0;
+    virtual void Reserved3() = 0;
+    virtual void Reserved4() = 0;
+    virtual void Reserved5() = 0;
+    virtual void Reserved6() = 0;
+    virtual void Reserved7() = 0;
+    virtual void SetAnyError(CXError* pclError, int n1, int n2, int n3) = 0;
+
+protected:
+    ~IGlobalFactory() = default;
+};
+
+// Service 12: the runtime's language rules. Lengths of -1 mean "up to the terminating NUL"; a
+// destination size of 0 asks for the length a mapping would produce.
+class IInfoLocale {
+public:
+    virtual void Reserved1() = 0;
+    virtual void Reserved2() = 0;
+    virtual int nGetCurrentCharset() = 0;
+    virtual int nGetCurrentCodePage() = 0;
+    virtual int nGetCurrentLCID() = 0;
+    virtual int nCompareA(int nLCID, unsigned nOptions, const char* pszA, int nLenA, const char* pszB,
+                          int nLenB) = 0;
+    virtual int nCompareW(int nLCID, unsigned nOptions, const wchar_t* pszA, int nLenA, const wchar_t* pszB,
+                          int nLenB) = 0;
+    virtual int nCompareServiceA(unsigned nOptions, const char* pszA, int nLenA, const char* pszB,
+                                 int nLenB) = 0;
+    virtual int nCompareServiceW(unsigned nOptions, const wchar_t* pszA, int nLenA, const wchar_t* pszB,
+                                 int nLenB) = 0;
+    virtual int nSortFormA(int nLCID, char* pszDst, int nDstSize, const char* pszSrc, int nSrcLen) = 0;
+    virtual void Reserved11() = 0;
+    virtual int nMapA(int nLCID, unsigned nOptions, char* pszDst, int nDstSize, const char* pszSrc,
+                      int nSrcLen) = 0;
+    virtual int nMapW(int nLCID, unsigned nOptions, wchar_t* pszDst, int nDstSize, const wchar_t* pszSrc,
+                      int nSrcLen) = 0;
+    virtual int nMapServiceA(unsigned nOptions, char* pszDst, int nDstSize, const char* pszSrc,
+                             int nSrcLen) = 0;
+    virtual int nMapServiceW(unsigned nOptions, wchar_t* pszDst, int nDstSize, const wchar_t* pszSrc,
+                             int nSrcLen) = 0;
+    virtual int nGetSafeCurrentLCID() = 0;
+
+protected:
+    ~IInfoLocale() = default;
+};
+
+// Service 13: the allocator of the buffers shared between the runtime and its components. ppObject
+// points to a string object (a pointer to the characters); sizes are in bytes.
+class IStrMemAlloc {
+public:
+    virtual void Reserved1() = 0;
+    virtual void Reserved2() = 0;
+    virtual void Reserved3() = 0;
+    virtual void Release(void* pCharacters) = 0;
+    virtual int nCreate(void** ppObject, uint32_t nSize, unsigned nAllocFlags) = 0;
+    virtual int nGrow(void** ppObject, uint32_t nSize, unsigned nAllocFlags) = 0;
+
+protected:
+    ~IStrMemAlloc() = default;
+};

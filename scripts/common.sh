@@ -1,0 +1,49 @@
+# Shared by test.sh and demo.sh: installing what is missing and building one configuration.
+# shellcheck shell=bash
+
+PGN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+PGN_JOBS=$(nproc 2>/dev/null || echo 2)
+
+pgn_log() { printf '\n== %s\n' "$*"; }
+
+# Installs the Debian packages that are not there yet (needs root, or sudo).
+pgn_install() {
+    local missing=()
+    local pkg
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    pgn_log "installing: ${missing[*]}"
+    local sudo=
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+PGN_BUILD_PACKAGES=(cmake make g++ binutils libc6-dev libpq-dev postgresql)
+PGN_TEST_PACKAGES=(g++-multilib libgtest-dev libgmock-dev libbenchmark-dev)
+
+# pgn_build <dir> [cmake options...]
+pgn_build() {
+    local dir=$1
+    shift
+    pgn_log "configure $dir"
+    cmake -S "$PGN_ROOT" -B "$PGN_ROOT/build/$dir" "$@" >/dev/null
+    pgn_log "build $dir"
+    cmake --build "$PGN_ROOT/build/$dir" -j "$PGN_JOBS"
+}
+
+# Some kernels run no 32-bit programs; the i386 tests then run under the user-mode emulator.
+pgn_i386_emulator_option() {
+    local probe
+    probe=$(mktemp -d)
+    printf 'int main(void){return 0;}\n' >"$probe/p.c"
+    if gcc -m32 "$probe/p.c" -o "$probe/p" 2>/dev/null && "$probe/p" 2>/dev/null; then
+        rm -rf "$probe"
+        return 0
+    fi
+    rm -rf "$probe"
+    pgn_install qemu-user >&2
+    echo "-DCMAKE_CROSSCOMPILING_EMULATOR=$(command -v qemu-i386)"
+}

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the x86-64 plug-in under AddressSanitizer and
+# UndefinedBehaviorSanitizer and the i386 plug-in, starts a throw-away PostgreSQL server, and runs
+# every test. Exits non-zero on any failure.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/pgcluster.sh"
+
+pgn_install "${PGN_BUILD_PACKAGES[@]}" "${PGN_TEST_PACKAGES[@]}"
+
+pgn_build x64-asan -DCMAKE_BUILD_TYPE=Debug -DPGN_SANITIZE=ON -DPGN_BUILD_BENCH=OFF
+emulator=$(pgn_i386_emulator_option)
+pgn_build i386 -DCMAKE_BUILD_TYPE=Debug -DCMAKE_TOOLCHAIN_FILE="$PGN_ROOT/cmake/i386.cmake" -DPGN_BUILD_BENCH=OFF \
+    ${emulator:+"$emulator"}
+
+pgn_log "start a throw-away PostgreSQL server"
+pg_cluster_start
+
+status=0
+pgn_log "tests: x86-64 (sanitized)"
+ctest --test-dir "$PGN_ROOT/build/x64-asan" -j "$PGN_JOBS" --output-on-failure || status=1
+pgn_log "tests: i386"
+ctest --test-dir "$PGN_ROOT/build/i386" -j "$PGN_JOBS" --output-on-failure -L 'unit|plugin' || status=1
+
+[ $status -eq 0 ] && pgn_log "all tests passed" || pgn_log "TESTS FAILED"
+exit $status

@@ -1,0 +1,20 @@
+#include "toolkit/interf.h"
+
+int CInterf::nRelease() {
+    if (m_nRefCount == 0) return 0;
+    if (--m_nRefCount != 0) return m_nRefCount;
+    if (m_bStatic == 0) delete this;
+    return 0;
+}
+
+void CInterf::g_Drop(CInterf* pclObject) {
+    if (pclObject == nullptr) return;
+    pclObject->AddRef();
+    pclObject->nRelease();
+}
+
+uint32_t CZTUnknown::dwRelease() {
+    const int32_t nNew = m_nRefCount.fetch_sub(1) - 1;
+    if (nNew == 0) delete this;
+    return static_cast<uint32_t>(nNew);
+}

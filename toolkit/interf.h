@@ -1,0 +1,64 @@
+// Reference-counted bases of the plug-in's objects.
+//
+// CInterf counts with a plain integer: its objects are only touched under the driver-wide mutex (or
+// during single-threaded start-up). CZTUnknown counts atomically because its objects (error records,
+// caches, streams) are released outside that mutex.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+class CInterf {
+public:
+    CInterf() = default;
+    CInterf(const CInterf&) = delete;
+    CInterf& operator=(const CInterf&) = delete;
+    virtual ~CInterf() = default;
+
+    // Placeholder slot kept for the layout; nothing calls it.
+    virtual int _NotToBeCalled() { return 0; }
+
+    void AddRef() { ++m_nRefCount; }
+
+    // Releasing an object nobody holds changes nothing; a static object is never deleted.
+    int nRelease();
+
+    int nGetRefCount() const { return m_nRefCount; }
+    void SetStatic(bool bStatic) { m_bStatic = bStatic ? 1 : 0; }
+    bool bIsStatic() const { return m_bStatic != 0; }
+
+    // Drops a freshly made object that nobody holds yet (count 0): destroyed unless static.
+    static void g_Drop(CInterf* pclObject);
+
+    // Container hooks: the same rules applied to a possibly null element.
+    static void _AddRef(CInterf* pclObject) {
+        if (pclObject) pclObject->AddRef();
+    }
+    static int _Release(CInterf* pclObject) { return pclObject ? pclObject->nRelease() : 0; }
+
+private:
+    int32_t m_nRefCount = 0;
+    int32_t m_bStatic = 0;
+};
+
+class CZTUnknown {
+public:
+    CZTUnknown() = default;
+    CZTUnknown(const CZTUnknown&) = delete;
+    CZTUnknown& operator=(const CZTUnknown&) = delete;
+    virtual ~CZTUnknown() = default;
+
+    // Deletes the object when the count reaches 0; answers the new count.
+    virtual uint32_t dwRelease();
+
+    uint32_t dwAddRef() { return static_cast<uint32_t>(m_nRefCount.fetch_add(1) + 1); }
+    int32_t nGetRefCount() const { return m_nRefCount.load(); }
+
+    static void _AddRef(CZTUnknown* pclObject) {
+        if (pclObject) pclObject->dwAddRef();
+    }
+    static uint32_t _Release(CZTUnknown* pclObject) { return pclObject ? pclObject->dwRelease() : 0; }
+
+private:
+    std::atomic<int32_t> m_nRefCount{0};
+};

@@ -1,0 +1,20 @@
+#include "toolkit/main_commun.h"
+
+#include "toolkit/execution_frame.h"
+
+bool CMainCommun39::gbInitLibraryDone = false;
+void* CMainCommun39::ghModule = nullptr;
+
+int CMainCommun39::bInitLibraryCommon(void* hModule) {
+    if (gbInitLibraryDone) return 1;
+    ghModule = hModule;
+    gbInitLibraryDone = true;
+    return 1;
+}
+
+int CMainCommun39::bTermLibraryCommon() {
+    if (!gbInitLibraryDone) return 1;
+    gbInitLibraryDone = false;
+    CBaseExecutionDLL::s_TermineDLL();
+    return 1;
+}
