@@ -126,34 +126,44 @@ void __CompresseSHA1(uint32_t* h, const unsigned char* p) {
 }
 
 void __CompresseSHA256(uint32_t* h, const unsigned char* p) {
-    uint32_t w[64];
+    // The message schedule lives in a ring of 16 words, extended round by round.
+    uint32_t w[16];
     for (int i = 0; i < 16; ++i) w[i] = __Lit32(p + 4 * i);
-    for (int i = 16; i < 64; ++i) {
-        const uint32_t s0 = __Rotr32(w[i - 15], 7) ^ __Rotr32(w[i - 15], 18) ^ (w[i - 15] >> 3);
-        const uint32_t s1 = __Rotr32(w[i - 2], 17) ^ __Rotr32(w[i - 2], 19) ^ (w[i - 2] >> 10);
-        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-    }
 
     uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], hh = h[7];
-#define PGN_SHA256_R(a, b, c, d, e, f, g, h, i)                                                              \
+#define PGN_SHA256_W(i)                                                                              \
+    (w[(i)&15] +=                                                                                    \
+     (__Rotr32(w[((i) + 1) & 15], 7) ^ __Rotr32(w[((i) + 1) & 15], 18) ^ (w[((i) + 1) & 15] >> 3)) + \
+     w[((i) + 9) & 15] +                                                                             \
+     (__Rotr32(w[((i) + 14) & 15], 17) ^ __Rotr32(w[((i) + 14) & 15], 19) ^ (w[((i) + 14) & 15] >> 10)))
+#define PGN_SHA256_R(a, b, c, d, e, f, g, h, i, W)                                                           \
     do {                                                                                                     \
         const uint32_t t1 = (h) + (__Rotr32(e, 6) ^ __Rotr32(e, 11) ^ __Rotr32(e, 25)) + PGN_F_CH(e, f, g) + \
-                            K_SHA256[i] + w[i];                                                              \
+                            K_SHA256[i] + (W);                                                               \
         const uint32_t t2 = (__Rotr32(a, 2) ^ __Rotr32(a, 13) ^ __Rotr32(a, 22)) + PGN_F_MAJ(a, b, c);       \
         (d) += t1;                                                                                           \
         (h) = t1 + t2;                                                                                       \
     } while (0)
-    for (int i = 0; i < 64; i += 8) {
-        PGN_SHA256_R(a, b, c, d, e, f, g, hh, i);
-        PGN_SHA256_R(hh, a, b, c, d, e, f, g, i + 1);
-        PGN_SHA256_R(g, hh, a, b, c, d, e, f, i + 2);
-        PGN_SHA256_R(f, g, hh, a, b, c, d, e, i + 3);
-        PGN_SHA256_R(e, f, g, hh, a, b, c, d, i + 4);
-        PGN_SHA256_R(d, e, f, g, hh, a, b, c, i + 5);
-        PGN_SHA256_R(c, d, e, f, g, hh, a, b, i + 6);
-        PGN_SHA256_R(b, c, d, e, f, g, hh, a, i + 7);
-    }
+#define PGN_SHA256_8(i, W)                                          \
+    do {                                                            \
+        PGN_SHA256_R(a, b, c, d, e, f, g, hh, (i), W((i)));         \
+        PGN_SHA256_R(hh, a, b, c, d, e, f, g, (i) + 1, W((i) + 1)); \
+        PGN_SHA256_R(g, hh, a, b, c, d, e, f, (i) + 2, W((i) + 2)); \
+        PGN_SHA256_R(f, g, hh, a, b, c, d, e, (i) + 3, W((i) + 3)); \
+        PGN_SHA256_R(e, f, g, hh, a, b, c, d, (i) + 4, W((i) + 4)); \
+        PGN_SHA256_R(d, e, f, g, hh, a, b, c, (i) + 5, W((i) + 5)); \
+        PGN_SHA256_R(c, d, e, f, g, hh, a, b, (i) + 6, W((i) + 6)); \
+        PGN_SHA256_R(b, c, d, e, f, g, hh, a, (i) + 7, W((i) + 7)); \
+    } while (0)
+#define PGN_SHA256_W0(i) w[(i)]
+    PGN_SHA256_8(0, PGN_SHA256_W0);
+    PGN_SHA256_8(8, PGN_SHA256_W0);
+#pragma GCC unroll 6
+    for (int i = 16; i < 64; i += 8) PGN_SHA256_8(i, PGN_SHA256_W);
+#undef PGN_SHA256_W0
+#undef PGN_SHA256_8
 #undef PGN_SHA256_R
+#undef PGN_SHA256_W
 
     h[0] += a;
     h[1] += b;
@@ -166,34 +176,43 @@ void __CompresseSHA256(uint32_t* h, const unsigned char* p) {
 }
 
 void __CompresseSHA512(uint64_t* h, const unsigned char* p) {
-    uint64_t w[80];
+    uint64_t w[16];
     for (int i = 0; i < 16; ++i) w[i] = __Lit64(p + 8 * i);
-    for (int i = 16; i < 80; ++i) {
-        const uint64_t s0 = __Rotr64(w[i - 15], 1) ^ __Rotr64(w[i - 15], 8) ^ (w[i - 15] >> 7);
-        const uint64_t s1 = __Rotr64(w[i - 2], 19) ^ __Rotr64(w[i - 2], 61) ^ (w[i - 2] >> 6);
-        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-    }
 
     uint64_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], hh = h[7];
-#define PGN_SHA512_R(a, b, c, d, e, f, g, h, i)                                                         \
+#define PGN_SHA512_W(i)                                                                             \
+    (w[(i)&15] +=                                                                                   \
+     (__Rotr64(w[((i) + 1) & 15], 1) ^ __Rotr64(w[((i) + 1) & 15], 8) ^ (w[((i) + 1) & 15] >> 7)) + \
+     w[((i) + 9) & 15] +                                                                            \
+     (__Rotr64(w[((i) + 14) & 15], 19) ^ __Rotr64(w[((i) + 14) & 15], 61) ^ (w[((i) + 14) & 15] >> 6)))
+#define PGN_SHA512_R(a, b, c, d, e, f, g, h, i, W)                                                      \
     do {                                                                                                \
         const uint64_t t1 = (h) + (__Rotr64(e, 14) ^ __Rotr64(e, 18) ^ __Rotr64(e, 41)) +               \
-                            PGN_F_CH(e, f, g) + K_SHA512[i] + w[i];                                     \
+                            PGN_F_CH(e, f, g) + K_SHA512[i] + (W);                                      \
         const uint64_t t2 = (__Rotr64(a, 28) ^ __Rotr64(a, 34) ^ __Rotr64(a, 39)) + PGN_F_MAJ(a, b, c); \
         (d) += t1;                                                                                      \
         (h) = t1 + t2;                                                                                  \
     } while (0)
-    for (int i = 0; i < 80; i += 8) {
-        PGN_SHA512_R(a, b, c, d, e, f, g, hh, i);
-        PGN_SHA512_R(hh, a, b, c, d, e, f, g, i + 1);
-        PGN_SHA512_R(g, hh, a, b, c, d, e, f, i + 2);
-        PGN_SHA512_R(f, g, hh, a, b, c, d, e, i + 3);
-        PGN_SHA512_R(e, f, g, hh, a, b, c, d, i + 4);
-        PGN_SHA512_R(d, e, f, g, hh, a, b, c, i + 5);
-        PGN_SHA512_R(c, d, e, f, g, hh, a, b, i + 6);
-        PGN_SHA512_R(b, c, d, e, f, g, hh, a, i + 7);
-    }
+#define PGN_SHA512_8(i, W)                                          \
+    do {                                                            \
+        PGN_SHA512_R(a, b, c, d, e, f, g, hh, (i), W((i)));         \
+        PGN_SHA512_R(hh, a, b, c, d, e, f, g, (i) + 1, W((i) + 1)); \
+        PGN_SHA512_R(g, hh, a, b, c, d, e, f, (i) + 2, W((i) + 2)); \
+        PGN_SHA512_R(f, g, hh, a, b, c, d, e, (i) + 3, W((i) + 3)); \
+        PGN_SHA512_R(e, f, g, hh, a, b, c, d, (i) + 4, W((i) + 4)); \
+        PGN_SHA512_R(d, e, f, g, hh, a, b, c, (i) + 5, W((i) + 5)); \
+        PGN_SHA512_R(c, d, e, f, g, hh, a, b, (i) + 6, W((i) + 6)); \
+        PGN_SHA512_R(b, c, d, e, f, g, hh, a, (i) + 7, W((i) + 7)); \
+    } while (0)
+#define PGN_SHA512_W0(i) w[(i)]
+    PGN_SHA512_8(0, PGN_SHA512_W0);
+    PGN_SHA512_8(8, PGN_SHA512_W0);
+#pragma GCC unroll 8
+    for (int i = 16; i < 80; i += 8) PGN_SHA512_8(i, PGN_SHA512_W);
+#undef PGN_SHA512_W0
+#undef PGN_SHA512_8
 #undef PGN_SHA512_R
+#undef PGN_SHA512_W
 #undef PGN_F_CH
 #undef PGN_F_PARITY
 #undef PGN_F_MAJ
