@@ -156,6 +156,9 @@ struct CRefCountTraits<T,
 //
 // The operations that would copy or drop pointers without their references (Initialise,
 // _Duplique, SupprimeToutEtLibere ...) are deliberately not exposed.
+//
+// An owner may declare a member array of a type it only forward-declares, as long as its own
+// constructor and destructor are defined where the element type is complete (as for unique_ptr).
 template <class T>
 class CRefArray : protected CTTableauPtr<T> {
     using Base = CTTableauPtr<T>;
