@@ -9,8 +9,8 @@ using namespace msgcharsets;
 
 namespace {
 
-// Bytes of unpacked text one packed byte can give at most, and the margin for the terminator: a unit
-// gives three characters, an escape never more bytes than it takes.
+// Room for the unpacked bytes of a packed text of that length and a terminator: a 2-byte unit gives at
+// most three bytes, and an escape never gives more bytes than it takes.
 int nUnpackedCapacity(int nPackedLength) {
     return nPackedLength + nPackedLength / 2 + 2;
 }
@@ -18,9 +18,9 @@ int nUnpackedCapacity(int nPackedLength) {
 // Stack room for the unpacked bytes of the usual message; longer ones go to the heap.
 constexpr int knStackBytes = 256;
 
-// Writes at most nCapacity - 1 wide characters of the unpacked bytes and a terminator; answers the
-// number of characters of the whole text (beyond the capacity when it was cut). Ill-formed input
-// gives U+FFFD for each byte or unit that cannot be read.
+// The one place where unpacked bytes become wide characters. Writes at most nCapacity - 1 characters
+// and a terminator; answers the number of characters of the whole text (beyond the capacity when it
+// was cut). Ill-formed input gives U+FFFD for each byte or unit that cannot be read.
 int nBytesToWide(const unsigned char* pby, int nBytes, int nEncoding, wchar_t* pszOut, int nCapacity) {
     constexpr wchar_t kwcReplacement = 0xFFFD;
     int nChars = 0;
