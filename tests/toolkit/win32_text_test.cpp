@@ -117,6 +117,7 @@ TEST(Win32Text, FormattingIntoAGrowingBuffer) {
     EXPECT_EQ(nAllocate(&psz, L""), 0);
     ASSERT_NE(psz, nullptr);
     EXPECT_STREQ(psz, L"");
+    psz[7] = 0;  // a first buffer of 8 characters
     free(psz);
     const std::wstring sLong(5000, L'x');
     EXPECT_EQ(nAllocate(&psz, L"<%s>", sLong.c_str()), 5002);
