@@ -6,7 +6,8 @@
 # runs on the build machine.
 set(PGN_MSG_SOURCE ${CMAKE_SOURCE_DIR}/toolkit/messages.tsv)
 set(PGN_MSG_OUTPUT ${CMAKE_BINARY_DIR}/generated/toolkit/message_block.cpp)
-set(PGN_MSGPACK_SOURCES ${CMAKE_SOURCE_DIR}/tools/msgpack.cpp ${CMAKE_SOURCE_DIR}/toolkit/data_compressor_charsets.h)
+set(PGN_MSGPACK_SOURCES ${CMAKE_SOURCE_DIR}/tools/msgpack.cpp ${CMAKE_SOURCE_DIR}/toolkit/data_compressor_charsets.h
+    ${CMAKE_SOURCE_DIR}/toolkit/unicode.h)
 
 if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
     find_program(PGN_HOST_CXX NAMES c++ g++ clang++ REQUIRED)

@@ -23,8 +23,26 @@ protected:
     ~IGlobalFactory() = default;
 };
 
-// Service 12: the runtime's language rules. Lengths of -1 mean "up to the terminating NUL"; a
-// destination size of 0 asks for the length a mapping would produce.
+// Service 12: the runtime's language rules. Lengths of -1 mean "up to the terminating NUL" (which
+// is then not part of the text). Comparisons answer negative, 0 or positive. Mappings answer the
+// characters produced (bytes for 8-bit text), without a terminator; a destination size of 0 asks
+// for that count, a destination too small answers 0, and a terminator follows the result when the
+// destination has room for it. 8-bit texts are in the runtime's current code page. A comparison
+// and a mapping with the same options agree: two texts compare equal exactly when they map to the
+// same text.
+enum : unsigned {
+    // Mapping options.
+    LOCALE_MAP_UPPERCASE = 0x1,
+    LOCALE_MAP_NO_ACCENT = 0x2,
+    LOCALE_MAP_NO_BLANK_OR_PUNCT = 0x4,  // blanks and punctuation map to nothing
+    LOCALE_MAP_LOWERCASE = 0x100,
+    // Comparison options.
+    LOCALE_COMPARE_IGNORE_CASE = 0x1,
+    LOCALE_COMPARE_IGNORE_ACCENT = 0x2,
+    LOCALE_COMPARE_IGNORE_BLANK_OR_PUNCT = 0x4,
+    LOCALE_COMPARE_LEXICAL = 0x20000000,  // dictionary order: letters by their base, then accents, then case
+};
+
 class IInfoLocale {
 public:
     virtual void Reserved1() = 0;

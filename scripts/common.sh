@@ -22,7 +22,7 @@ pgn_install() {
 }
 
 PGN_BUILD_PACKAGES=(cmake make g++ binutils libc6-dev libpq-dev postgresql)
-PGN_TEST_PACKAGES=(g++-multilib libgtest-dev libgmock-dev libbenchmark-dev)
+PGN_TEST_PACKAGES=(g++-multilib libgtest-dev libgmock-dev libbenchmark-dev locales)
 
 # pgn_build <dir> [cmake options...]
 pgn_build() {

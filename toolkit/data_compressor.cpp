@@ -1,9 +1,11 @@
 #include "toolkit/data_compressor.h"
 
+#include <bit>
 #include <cstdlib>
 
 #include "toolkit/data_compressor_charsets.h"
 #include "toolkit/message_table.h"
+#include "toolkit/unicode.h"
 
 using namespace msgcharsets;
 
@@ -15,67 +17,24 @@ int nUnpackedCapacity(int nPackedLength) {
     return nPackedLength + nPackedLength / 2 + 2;
 }
 
-// Stack room for the unpacked bytes of the usual message; longer ones go to the heap.
+// Stack room for the unpacked bytes of the usual message; longer ones go to the heap. The bytes are
+// kept in 16-bit units so that a UTF-16 text is read in place; the packed form is little-endian.
 constexpr int knStackBytes = 256;
+static_assert(std::endian::native == std::endian::little);
 
-// The one place where unpacked bytes become wide characters. Writes at most nCapacity - 1 characters
-// and a terminator; answers the number of characters of the whole text (beyond the capacity when it
-// was cut). Ill-formed input gives U+FFFD for each byte or unit that cannot be read.
-int nBytesToWide(const unsigned char* pby, int nBytes, int nEncoding, wchar_t* pszOut, int nCapacity) {
-    constexpr wchar_t kwcReplacement = 0xFFFD;
-    int nChars = 0;
-    auto Put = [&](uint32_t nCode) {
-        if (nChars < nCapacity - 1) pszOut[nChars] = static_cast<wchar_t>(nCode);
-        ++nChars;
-    };
-    if (nEncoding == RESSOURCE_ENCODING_UTF16) {
-        for (int i = 0; i < nBytes; i += 2) {
-            if (i + 1 >= nBytes) {
-                Put(kwcReplacement);
-                break;
-            }
-            const uint32_t nUnit = pby[i] | (static_cast<uint32_t>(pby[i + 1]) << 8);
-            if (nUnit >= 0xD800 && nUnit <= 0xDBFF && i + 3 < nBytes) {
-                const uint32_t nLow = pby[i + 2] | (static_cast<uint32_t>(pby[i + 3]) << 8);
-                if (nLow >= 0xDC00 && nLow <= 0xDFFF) {
-                    Put(0x10000 + ((nUnit - 0xD800) << 10) + (nLow - 0xDC00));
-                    i += 2;
-                    continue;
-                }
-            }
-            Put(nUnit >= 0xD800 && nUnit <= 0xDFFF ? kwcReplacement : nUnit);
-        }
-    } else {
-        for (int i = 0; i < nBytes;) {
-            const uint32_t nLead = pby[i];
-            int nMore = 0;
-            uint32_t nCode = nLead;
-            uint32_t nMin = 0;
-            if (nLead >= 0xC2 && nLead <= 0xDF) {
-                nMore = 1, nCode = nLead & 0x1F, nMin = 0x80;
-            } else if (nLead >= 0xE0 && nLead <= 0xEF) {
-                nMore = 2, nCode = nLead & 0x0F, nMin = 0x800;
-            } else if (nLead >= 0xF0 && nLead <= 0xF4) {
-                nMore = 3, nCode = nLead & 0x07, nMin = 0x10000;
-            } else if (nLead >= 0x80) {
-                Put(kwcReplacement);
-                ++i;
-                continue;
-            }
-            int k = 1;
-            for (; k <= nMore && i + k < nBytes && (pby[i + k] & 0xC0) == 0x80; ++k)
-                nCode = (nCode << 6) | (pby[i + k] & 0x3F);
-            if (k <= nMore || nCode < nMin || nCode > 0x10FFFF || (nCode >= 0xD800 && nCode <= 0xDFFF)) {
-                Put(kwcReplacement);
-                ++i;
-                continue;
-            }
-            Put(nCode);
-            i += 1 + nMore;
-        }
-    }
-    if (nCapacity > 0) pszOut[nChars < nCapacity - 1 ? nChars : nCapacity - 1] = 0;
-    return nChars;
+// The one place where unpacked bytes become wide characters, through the toolkit's conversions.
+// Writes at most nCapacity - 1 characters and a terminator; answers false when the text had to be
+// cut. *pnChars receives the characters written.
+bool bBytesToWide(const uint16_t* pUnits, int nBytes, int nEncoding, wchar_t* pszOut, int nCapacity,
+                  int* pnChars) {
+    // A text that fills the whole capacity leaves no room for its terminator: it is cut.
+    const int nChars = nEncoding == RESSOURCE_ENCODING_UTF16
+                           ? UTF16ToWideChar(pUnits, nBytes / 2, pszOut, nCapacity)
+                           : nUTF8ToWide(pszOut, nCapacity, reinterpret_cast<const char*>(pUnits), nBytes);
+    const bool bComplete = nChars < nCapacity;
+    *pnChars = bComplete ? nChars : nCapacity - 1;
+    pszOut[*pnChars] = 0;
+    return bComplete;
 }
 
 }  // namespace
@@ -194,27 +153,23 @@ int CDataCompressor::s_nDeCompress(wchar_t* pszOut, int* pnCapacity, const STRes
 
     const int nLength = stRessource.nLength > 0 ? stRessource.nLength : 0;
     const int nBytesCapacity = nUnpackedCapacity(nLength);
-    unsigned char abyStack[knStackBytes];
-    unsigned char* pbyBytes = abyStack;
+    uint16_t aStack[knStackBytes / 2];
+    uint16_t* pUnits = aStack;
     if (nBytesCapacity > knStackBytes) {
-        pbyBytes = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(nBytesCapacity)));
-        if (pbyBytes == nullptr) return DECOMPRESS_NO_MEMORY;
+        pUnits = static_cast<uint16_t*>(std::malloc(static_cast<size_t>(nBytesCapacity + 1) / 2 * 2));
+        if (pUnits == nullptr) return DECOMPRESS_NO_MEMORY;
     }
     int nBytes = nBytesCapacity;
-    int nResult = CDataCompressor().nDeCompress(pbyBytes, &nBytes, stRessource.pbyData, nLength);
+    int nResult = CDataCompressor().nDeCompress(reinterpret_cast<unsigned char*>(pUnits), &nBytes,
+                                                stRessource.pbyData, nLength);
     if (nResult == DECOMPRESS_OK) {
-        const int nChars = nBytesToWide(pbyBytes, nBytes, stRessource.nEncoding, pszOut, nCapacity);
-        if (nChars >= nCapacity) {
-            *pnCapacity = nCapacity - 1;
+        if (!bBytesToWide(pUnits, nBytes, stRessource.nEncoding, pszOut, nCapacity, pnCapacity))
             nResult = DECOMPRESS_TRUNCATED;
-        } else {
-            *pnCapacity = nChars;
-        }
     } else if (nResult == DECOMPRESS_TRUNCATED) {
         // The byte buffer holds every text a sound packing can give: a longer one is corrupt.
         nResult = DECOMPRESS_BAD_UNIT;
     }
-    if (pbyBytes != abyStack) std::free(pbyBytes);
+    if (pUnits != aStack) std::free(pUnits);
     return nResult;
 }
 

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "toolkit/data_compressor_charsets.h"
+#include "toolkit/unicode.h"
 
 namespace {
 
@@ -91,31 +92,11 @@ std::string sUnescape(const std::string& sRaw, const std::string& sWhere) {
 std::optional<std::vector<uint32_t>> oDecodeUtf8(const std::string& s) {
     std::vector<uint32_t> aCodes;
     for (size_t i = 0; i < s.size();) {
-        const auto by = static_cast<unsigned char>(s[i]);
-        int nMore = 0;
         uint32_t nCode = 0;
-        if (by < 0x80) {
-            nCode = by;
-        } else if (by >= 0xC2 && by <= 0xDF) {
-            nMore = 1, nCode = by & 0x1F;
-        } else if (by >= 0xE0 && by <= 0xEF) {
-            nMore = 2, nCode = by & 0x0F;
-        } else if (by >= 0xF0 && by <= 0xF4) {
-            nMore = 3, nCode = by & 0x07;
-        } else {
-            return std::nullopt;
-        }
-        if (i + nMore >= s.size() && nMore > 0) return std::nullopt;
-        for (int k = 1; k <= nMore; ++k) {
-            const auto byNext = static_cast<unsigned char>(s[i + k]);
-            if ((byNext & 0xC0) != 0x80) return std::nullopt;
-            nCode = (nCode << 6) | (byNext & 0x3F);
-        }
-        if ((nMore == 2 && nCode < 0x800) || (nMore == 3 && (nCode < 0x10000 || nCode > 0x10FFFF)) ||
-            (nCode >= 0xD800 && nCode <= 0xDFFF))
-            return std::nullopt;
+        const int n = UTF8_nDecodeStrict(s.data() + i, s.size() - i, nCode);
+        if (n == 0) return std::nullopt;
         aCodes.push_back(nCode);
-        i += 1 + nMore;
+        i += static_cast<size_t>(n);
     }
     return aCodes;
 }

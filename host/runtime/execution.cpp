@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "host/runtime/global_factory.h"
+#include "host/runtime/locale_service.h"
 #include "host/runtime/runtime.h"
 
 namespace tavrin {
@@ -45,7 +46,9 @@ void __SetDefaults() {
     gServices[SERVICE_GLOBAL_FACTORY] = reinterpret_cast<intptr_t>(pclGetGlobalFactory());
     gServices[SERVICE_TOPOLOGY_COLLECTOR] = reinterpret_cast<intptr_t>(&gstCollecteurTopo);
     gServices[SERVICE_SMARTPHONE_MODE] = 0;
-    gServices[SERVICE_LOCALE] = 0;
+    CInfoLocale* pclInfoLocale = pclGetInfoLocale();
+    pclInfoLocale->SetCurrent(0, 1252, 1036);
+    gServices[SERVICE_LOCALE] = reinterpret_cast<intptr_t>(static_cast<IInfoLocale*>(pclInfoLocale));
     gServices[SERVICE_STRING_ALLOCATOR] = 0;
     gServices[SERVICE_MULTITHREAD_FLAG] = reinterpret_cast<intptr_t>(&gnMultithread);
     gServices[SERVICE_COMPONENT_INFORMATION] = reinterpret_cast<intptr_t>(&gstInformationComposante);

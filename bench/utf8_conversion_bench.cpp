@@ -1,0 +1,245 @@
+// UTF-8 to and from wchar_t and UTF-16, over 1 MiB of ASCII and of mixed text: the toolkit's
+// conversions against iconv called directly (one descriptor opened beforehand) in the same run.
+// Prints the ratio toolkit time / iconv time of each case at the end (below 1: the toolkit is faster).
+#include <benchmark/benchmark.h>
+#include <iconv.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "toolkit/code_page_conversion.h"
+#include "toolkit/unicode.h"
+
+namespace {
+
+constexpr size_t kTextBytes = 1 << 20;
+
+// 1 MiB of UTF-8: printable ASCII, or French prose with accents, a little Russian, Chinese and
+// emoji (1 to 4 bytes per character), cut at a character boundary.
+std::string sMakeText(bool bMixed) {
+    const char* pszPiece =
+        bMixed ? "Le c\xC5\x93ur d\xC3\xA9j\xC3\xA0 \xC3\xA9mu, \xC2\xAB\xC3\xA0 \xC3\xA9t\xC3\xA9\xC2\xBB "
+                 "\xD0\x94\xD0\xBE\xD0\xBC \xE4\xB8\xAD\xE6\x96\x87 \xE2\x82\xAC 42 \xF0\x9F\x98\x80 "
+               : "SELECT id, name FROM clients WHERE city = 'Paris' ORDER BY name; ";
+    std::string s;
+    while (s.size() < kTextBytes) s += pszPiece;
+    size_t n = kTextBytes;
+    while ((static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    s.resize(n);
+    return s;
+}
+
+struct STTexts {
+    std::string sUTF8;
+    std::wstring sWide;
+    std::vector<uint16_t> tabUTF16;
+};
+
+STTexts stBuildTexts(bool bMixed) {
+    STTexts st;
+    st.sUTF8 = sMakeText(bMixed);
+    const int nWide =
+        MultiByteToWideChar(CP_UTF8, 0, st.sUTF8.data(), static_cast<int>(st.sUTF8.size()), nullptr, 0);
+    st.sWide.resize(static_cast<size_t>(nWide));
+    MultiByteToWideChar(CP_UTF8, 0, st.sUTF8.data(), static_cast<int>(st.sUTF8.size()), st.sWide.data(),
+                        nWide);
+    st.tabUTF16.resize(UTF8ToUTF16Len(st.sUTF8.data(), st.sUTF8.size()) + 1);
+    UTF8ToUTF16(st.tabUTF16.data(), st.tabUTF16.size(), st.sUTF8.data(), st.sUTF8.size());
+    st.tabUTF16.pop_back();
+    return st;
+}
+
+const STTexts& stTexts(bool bMixed) {
+    static const STTexts s_tab[2] = {stBuildTexts(false), stBuildTexts(true)};
+    return s_tab[bMixed ? 1 : 0];
+}
+
+// iconv used the way a caller would use it directly: one descriptor, reset before each text.
+class CIconv {
+public:
+    CIconv(const char* pszTo, const char* pszFrom) : m_cd(iconv_open(pszTo, pszFrom)) {}
+    ~CIconv() {
+        if (m_cd != reinterpret_cast<iconv_t>(-1)) iconv_close(m_cd);
+    }
+    CIconv(const CIconv&) = delete;
+    CIconv& operator=(const CIconv&) = delete;
+    bool bValid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    size_t nConvert(const void* pIn, size_t nIn, void* pOut, size_t nOut) {
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        char* pszIn = static_cast<char*>(const_cast<void*>(pIn));
+        char* pszOut = static_cast<char*>(pOut);
+        const size_t nOutSize = nOut;
+        if (iconv(m_cd, &pszIn, &nIn, &pszOut, &nOut) == static_cast<size_t>(-1)) return 0;
+        return nOutSize - nOut;
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+// --- UTF-8 to wchar_t ---------------------------------------------------------------------------
+
+void UTF8ToWide_Toolkit(benchmark::State& state) {
+    const STTexts& st = stTexts(state.range(0) != 0);
+    std::wstring sOut(st.sWide.size(), L'\0');
+    for (auto _ : state) {
+        const int n = MultiByteToWideChar(CP_UTF8, 0, st.sUTF8.data(), static_cast<int>(st.sUTF8.size()),
+                                          sOut.data(), static_cast<int>(sOut.size()));
+        benchmark::DoNotOptimize(n);
+        if (static_cast<size_t>(n) != st.sWide.size()) state.SkipWithError("conversion failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * st.sUTF8.size()));
+}
+
+void UTF8ToWide_Iconv(benchmark::State& state) {
+    const STTexts& st = stTexts(state.range(0) != 0);
+    CIconv clIconv("WCHAR_T", "UTF-8");
+    std::wstring sOut(st.sWide.size(), L'\0');
+    for (auto _ : state) {
+        const size_t n =
+            clIconv.nConvert(st.sUTF8.data(), st.sUTF8.size(), sOut.data(), sOut.size() * sizeof(wchar_t));
+        benchmark::DoNotOptimize(n);
+        if (n != st.sWide.size() * sizeof(wchar_t)) state.SkipWithError("conversion failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * st.sUTF8.size()));
+}
+
+// --- wchar_t to UTF-8 ---------------------------------------------------------------------------
+
+void WideToUTF8_Toolkit(benchmark::State& state) {
+    const STTexts& st = stTexts(state.range(0) != 0);
+    std::string sOut(st.sUTF8.size(), '\0');
+    for (auto _ : state) {
+        const int n = WideCharToMultiByte(CP_UTF8, 0, st.sWide.data(), static_cast<int>(st.sWide.size()),
+                                          sOut.data(), static_cast<int>(sOut.size()), nullptr, nullptr);
+        benchmark::DoNotOptimize(n);
+        if (static_cast<size_t>(n) != st.sUTF8.size()) state.SkipWithError("conversion failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * st.sUTF8.size()));
+}
+
+void WideToUTF8_Iconv(benchmark::State& state) {
+    const STTexts& st = stTexts(state.range(0) != 0);
+    CIconv clIconv("UTF-8", "WCHAR_T");
+    std::string sOut(st.sUTF8.size(), '\0');
+    for (auto _ : state) {
+        const size_t n =
+            clIconv.nConvert(st.sWide.data(), st.sWide.size() * sizeof(wchar_t), sOut.data(), sOut.size());
+        benchmark::DoNotOptimize(n);
+        if (n != st.sUTF8.size()) state.SkipWithError("conversion failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * st.sUTF8.size()));
+}
+
+// --- UTF-8 to UTF-16 ----------------------------------------------------------------------------
+
+void UTF8ToUTF16_Toolkit(benchmark::State& state) {
+    const STTexts& st = stTexts(state.range(0) != 0);
+    std::vector<uint16_t> tabOut(st.tabUTF16.size() + 1);
+    for (auto _ : state) {
+        const size_t n = UTF8ToUTF16(tabOut.data(), tabOut.size(), st.sUTF8.data(), st.sUTF8.size());
+        benchmark::DoNotOptimize(n);
+        if (n != st.tabUTF16.size()) state.SkipWithError("conversion failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * st.sUTF8.size()));
+}
+
+void UTF8ToUTF16_Iconv(benchmark::State& state) {
+    const STTexts& st = stTexts(state.range(0) != 0);
+    CIconv clIconv("UTF-16LE", "UTF-8");
+    std::vector<uint16_t> tabOut(st.tabUTF16.size() + 1);
+    for (auto _ : state) {
+        const size_t n = clIconv.nConvert(st.sUTF8.data(), st.sUTF8.size(), tabOut.data(), tabOut.size() * 2);
+        benchmark::DoNotOptimize(n);
+        if (n != st.tabUTF16.size() * 2) state.SkipWithError("conversion failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * st.sUTF8.size()));
+}
+
+// --- UTF-16 to UTF-8 ----------------------------------------------------------------------------
+
+void UTF16ToUTF8_Toolkit(benchmark::State& state) {
+    const STTexts& st = stTexts(state.range(0) != 0);
+    std::string sOut(st.sUTF8.size(), '\0');
+    for (auto _ : state) {
+        const int n = UTF16ToUtf8(st.tabUTF16.data(), static_cast<int>(st.tabUTF16.size()), sOut.data(),
+                                  static_cast<int>(sOut.size()));
+        benchmark::DoNotOptimize(n);
+        if (static_cast<size_t>(n) != st.sUTF8.size()) state.SkipWithError("conversion failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * st.sUTF8.size()));
+}
+
+void UTF16ToUTF8_Iconv(benchmark::State& state) {
+    const STTexts& st = stTexts(state.range(0) != 0);
+    CIconv clIconv("UTF-8", "UTF-16LE");
+    std::string sOut(st.sUTF8.size(), '\0');
+    for (auto _ : state) {
+        const size_t n =
+            clIconv.nConvert(st.tabUTF16.data(), st.tabUTF16.size() * 2, sOut.data(), sOut.size());
+        benchmark::DoNotOptimize(n);
+        if (n != st.sUTF8.size()) state.SkipWithError("conversion failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * st.sUTF8.size()));
+}
+
+// Argument 0: ASCII text, 1: mixed text.
+BENCHMARK(UTF8ToWide_Toolkit)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(UTF8ToWide_Iconv)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WideToUTF8_Toolkit)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WideToUTF8_Iconv)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(UTF8ToUTF16_Toolkit)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(UTF8ToUTF16_Iconv)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(UTF16ToUTF8_Toolkit)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(UTF16ToUTF8_Iconv)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Keeps the real time of each run so that the ratios can be printed after the usual report.
+class CRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& tabRuns) override {
+        // With repetitions the median stands for the case; otherwise its one run.
+        for (const Run& stRun : tabRuns) {
+            if (stRun.error_occurred) continue;
+            const std::string sName = stRun.run_name.str();
+            if (stRun.run_type == Run::RT_Aggregate && stRun.aggregate_name == "median")
+                m_mapMedians[sName] = stRun.GetAdjustedRealTime();
+            else if (stRun.run_type == Run::RT_Iteration)
+                m_mapTimes[sName] = stRun.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(tabRuns);
+    }
+
+    void PrintRatios() {
+        for (const auto& [sName, dTime] : m_mapMedians) m_mapTimes[sName] = dTime;
+        std::printf("\nRatio toolkit / iconv (real time; below 1: the toolkit is faster)\n");
+        for (const char* pszCase : {"UTF8ToWide", "WideToUTF8", "UTF8ToUTF16", "UTF16ToUTF8"})
+            for (const char* pszText : {"0", "1"}) {
+                const std::string sSuffix = std::string("/") + pszText;
+                const auto itToolkit = m_mapTimes.find(std::string(pszCase) + "_Toolkit" + sSuffix);
+                const auto itIconv = m_mapTimes.find(std::string(pszCase) + "_Iconv" + sSuffix);
+                if (itToolkit == m_mapTimes.end() || itIconv == m_mapTimes.end() || itIconv->second <= 0)
+                    continue;
+                std::printf("  %-12s %-6s %6.3f\n", pszCase, pszText[0] == '0' ? "ASCII" : "mixed",
+                            itToolkit->second / itIconv->second);
+            }
+    }
+
+private:
+    std::map<std::string, double> m_mapTimes;
+    std::map<std::string, double> m_mapMedians;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    CRatioReporter clReporter;
+    benchmark::RunSpecifiedBenchmarks(&clReporter);
+    clReporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "utilities/disk_file.h"
+
+namespace {
+
+class DiskFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char szTemplate[] = "/tmp/pgn_disk_XXXXXX";
+        ASSERT_NE(mkdtemp(szTemplate), nullptr);
+        m_sDir = szTemplate;
+        m_sFile = m_sDir + "/fichier \xC3\xA9t\xC3\xA9.txt";  // "fichier été.txt"
+        m_sWideFile = sWide(m_sDir) + L"/fichier été.txt";
+    }
+    void TearDown() override {
+        unlink(m_sFile.c_str());
+        rmdir(m_sDir.c_str());
+    }
+    static std::wstring sWide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+    std::string m_sDir, m_sFile;
+    std::wstring m_sWideFile;
+};
+
+TEST_F(DiskFile, WideNamesReachTheFileSystemInUTF8) {
+    unsigned nError = 0;
+    EXPECT_EQ(CDiskFile::Unix_access(m_sWideFile.c_str(), F_OK, &nError), -1);
+    EXPECT_EQ(nError, static_cast<unsigned>(ENOENT));
+
+    FILE* pFile = CDiskFile::Unix_fopen(m_sWideFile.c_str(), "w");
+    ASSERT_NE(pFile, nullptr);
+    fputs("data", pFile);
+    fclose(pFile);
+    struct stat stInfo {};
+    ASSERT_EQ(stat(m_sFile.c_str(), &stInfo), 0);  // the UTF-8 name on disk
+    EXPECT_EQ(stInfo.st_size, 4);
+
+    EXPECT_EQ(CDiskFile::Unix_access(m_sWideFile.c_str(), R_OK, &nError), 0);
+    EXPECT_EQ(nError, 0u);
+    EXPECT_EQ(CDiskFile::Unix_access(m_sWideFile.c_str(), F_OK, nullptr), 0);
+
+    struct stat stLink {};
+    EXPECT_EQ(CDiskFile::Unix_lstat(m_sWideFile.c_str(), &stLink), 0);
+    EXPECT_TRUE(S_ISREG(stLink.st_mode));
+    const struct utimbuf stTimes = {1000000000, 1000000000};
+    EXPECT_EQ(CDiskFile::Unix_utime(m_sWideFile.c_str(), &stTimes), 0);
+    ASSERT_EQ(stat(m_sFile.c_str(), &stInfo), 0);
+    EXPECT_EQ(stInfo.st_mtime, 1000000000);
+
+    EXPECT_EQ(CDiskFile::Unix_fopen(L"/no/such/dir/f", "r"), nullptr);
+    EXPECT_EQ(CDiskFile::Unix_lstat(L"/no/such/file", &stLink), -1);
+    EXPECT_EQ(CDiskFile::Unix_fopen(nullptr, "r"), nullptr);
+    EXPECT_EQ(CDiskFile::Unix_access(nullptr, F_OK, &nError), -1);
+    EXPECT_EQ(nError, static_cast<unsigned>(EFAULT));
+}
+
+TEST_F(DiskFile, ChangesTheCurrentDirectory) {
+    char szSaved[PATH_MAX];
+    ASSERT_NE(getcwd(szSaved, sizeof szSaved), nullptr);
+    EXPECT_EQ(CDiskFile::Unix_chdir(sWide(m_sDir).c_str()), 0);
+    char szNow[PATH_MAX];
+    ASSERT_NE(getcwd(szNow, sizeof szNow), nullptr);
+    EXPECT_EQ(std::string(szNow), m_sDir);
+    EXPECT_NE(CDiskFile::Unix_chdir(L"/no/such/dir"), 0);
+    ASSERT_EQ(chdir(szSaved), 0);
+}
+
+TEST(DiskFilePaths, SplitPath) {
+    struct {
+        const wchar_t* pszPath;
+        const wchar_t* pszDir;
+        const wchar_t* pszName;
+        const wchar_t* pszExt;
+    } const tabCases[] = {
+        {L"/a/b/file.txt", L"/a/b/", L"file", L".txt"},
+        {L"/a/b.d/file", L"/a/b.d/", L"file", L""},
+        {L"file.tar.gz", L"", L"file.tar", L".gz"},
+        {L"/file", L"/", L"file", L""},
+        {L"C:\\dir\\name.ext", L"C:/dir/", L"name", L".ext"},
+        {L"dir/", L"dir/", L"", L""},
+        {L".hidden", L"", L"", L".hidden"},
+        {L"", L"", L"", L""},
+    };
+    for (const auto& st : tabCases) {
+        wchar_t szDir[64], szName[64], szExt[64], szFile[64];
+        CDiskFile::__SplitPath(st.pszPath, szDir, szName, szExt);
+        EXPECT_STREQ(szDir, st.pszDir) << st.pszPath;
+        EXPECT_STREQ(szName, st.pszName) << st.pszPath;
+        EXPECT_STREQ(szExt, st.pszExt) << st.pszPath;
+        CDiskFile::__SplitPath(st.pszPath, szDir, szFile);
+        EXPECT_EQ(std::wstring(szFile), std::wstring(st.pszName) + st.pszExt) << st.pszPath;
+    }
+    wchar_t szExt[16];
+    CDiskFile::__SplitPath<wchar_t>(L"/x/y.z", nullptr, nullptr, szExt);
+    EXPECT_STREQ(szExt, L".z");
+    wchar_t szDir[16];
+    CDiskFile::__SplitPath<wchar_t>(L"/x/y.z", szDir, nullptr);
+    EXPECT_STREQ(szDir, L"/x/");
+
+    wchar_t szPath[] = L"a\\b\\c";
+    EXPECT_STREQ(CDiskFile::pszBackSlash2Slash(szPath), L"a/b/c");
+    char szPathA[] = "\\x";
+    EXPECT_STREQ(CDiskFile::pszBackSlash2Slash(szPathA), "/x");
+}
+
+}  // namespace

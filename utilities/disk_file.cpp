@@ -1,0 +1,156 @@
+#include "utilities/disk_file.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <cwchar>
+
+#include "toolkit/code_page_conversion.h"
+#include "toolkit/work_buffer.h"
+
+namespace {
+
+// The UTF-8 form of a wide name, on the stack up to 1024 bytes.
+class CUTF8Name {
+public:
+    explicit CUTF8Name(const wchar_t* pszName)
+        : m_clBuffer(pszName ? static_cast<size_t>(nGetUTF8Len(pszName)) + 1 : 1) {
+        if (pszName == nullptr || m_clBuffer.p() == nullptr) return;
+        const int nSize = nGetUTF8Len(pszName);
+        if (nSize <= 0) return;
+        if (WideCharToMultiByte(CP_UTF8, 0, pszName, -1, m_clBuffer.p(), nSize, nullptr, nullptr) == nSize)
+            m_pszName = m_clBuffer.p();
+    }
+    // Null when there was no name or it could not be converted.
+    const char* psz() const { return m_pszName; }
+
+private:
+    CTWorkBuffer<char> m_clBuffer;
+    const char* m_pszName = nullptr;
+};
+
+template <class T>
+T* __pszBackSlash2Slash(T* psz) {
+    if (psz)
+        for (T* p = psz; *p; ++p)
+            if (*p == '\\') *p = '/';
+    return psz;
+}
+
+template <class T>
+size_t __nLen(const T* psz) {
+    size_t n = 0;
+    while (psz[n]) ++n;
+    return n;
+}
+
+template <class T>
+void __Copy(T* pszOut, const T* pBegin, const T* pEnd) {
+    if (pszOut == nullptr) return;
+    const size_t n = static_cast<size_t>(pEnd - pBegin);
+    memmove(pszOut, pBegin, n * sizeof(T));
+    pszOut[n] = 0;
+}
+
+}  // namespace
+
+int CDiskFile::Unix_access(const wchar_t* pszName, int nMode, unsigned* pnError) {
+    const CUTF8Name clName(pszName);
+    int nResult = -1;
+    errno = EFAULT;
+    if (clName.psz()) {
+        errno = 0;
+        nResult = access(clName.psz(), nMode);
+    }
+    if (pnError) *pnError = nResult == 0 ? 0 : static_cast<unsigned>(errno);
+    return nResult;
+}
+
+int CDiskFile::Unix_chdir(const wchar_t* pszName) {
+    const CUTF8Name clName(pszName);
+    if (clName.psz() == nullptr) {
+        errno = EFAULT;
+        return -1;
+    }
+    return chdir(clName.psz());
+}
+
+FILE* CDiskFile::Unix_fopen(const wchar_t* pszName, const char* pszMode) {
+    const CUTF8Name clName(pszName);
+    if (clName.psz() == nullptr || pszMode == nullptr) {
+        errno = EFAULT;
+        return nullptr;
+    }
+    return fopen64(clName.psz(), pszMode);
+}
+
+int CDiskFile::Unix_lstat(const wchar_t* pszName, struct stat* pstInfo) {
+    const CUTF8Name clName(pszName);
+    if (clName.psz() == nullptr || pstInfo == nullptr) {
+        errno = EFAULT;
+        return -1;
+    }
+    return lstat(clName.psz(), pstInfo);
+}
+
+int CDiskFile::Unix_utime(const wchar_t* pszName, const struct utimbuf* pstTimes) {
+    const CUTF8Name clName(pszName);
+    if (clName.psz() == nullptr) {
+        errno = EFAULT;
+        return -1;
+    }
+    return utime(clName.psz(), pstTimes);
+}
+
+char* CDiskFile::pszBackSlash2Slash(char* psz) {
+    return __pszBackSlash2Slash(psz);
+}
+
+wchar_t* CDiskFile::pszBackSlash2Slash(wchar_t* psz) {
+    return __pszBackSlash2Slash(psz);
+}
+
+template <class T>
+void CDiskFile::__SplitPath(const T* pszPath, T* pszDir, T* pszName, T* pszExt) {
+    const size_t nLength = __nLen(pszPath);
+    CTWorkBuffer<T> clCopy(nLength + 1);
+    const T* pszSplit = pszPath;
+    bool bBackslash = false;
+    for (size_t i = 0; i < nLength && !bBackslash; ++i) bBackslash = pszPath[i] == '\\';
+    if (bBackslash && clCopy.p()) {
+        memcpy(clCopy.p(), pszPath, (nLength + 1) * sizeof(T));
+        pszSplit = __pszBackSlash2Slash(clCopy.p());
+    }
+    const T* const pEnd = pszSplit + nLength;
+    const T* pFile = pszSplit;
+    for (const T* p = pszSplit; p < pEnd; ++p)
+        if (*p == '/' || *p == '\\') pFile = p + 1;
+    const T* pDot = nullptr;
+    for (const T* p = pFile; p < pEnd; ++p)
+        if (*p == '.') pDot = p;
+    if (pDot == nullptr) pDot = pEnd;
+    // The outputs may overlap the path only at their own start: write in the path's order.
+    __Copy(pszDir, pszSplit, pFile);
+    __Copy(pszName, pFile, pDot);
+    __Copy(pszExt, pDot, pEnd);
+}
+
+template <class T>
+void CDiskFile::__SplitPath(const T* pszPath, T* pszDir, T* pszFileName) {
+    const size_t nLength = __nLen(pszPath);
+    CTWorkBuffer<T> clName(nLength + 1), clExt(nLength + 1);
+    if (clName.p() == nullptr || clExt.p() == nullptr) {
+        if (pszDir) pszDir[0] = 0;
+        if (pszFileName) pszFileName[0] = 0;
+        return;
+    }
+    __SplitPath(pszPath, pszDir, clName.p(), clExt.p());
+    if (pszFileName == nullptr) return;
+    const size_t nName = __nLen(clName.p());
+    memcpy(pszFileName, clName.p(), nName * sizeof(T));
+    memcpy(pszFileName + nName, clExt.p(), (__nLen(clExt.p()) + 1) * sizeof(T));
+}
+
+template void CDiskFile::__SplitPath<wchar_t>(const wchar_t*, wchar_t*, wchar_t*, wchar_t*);
+template void CDiskFile::__SplitPath<wchar_t>(const wchar_t*, wchar_t*, wchar_t*);

@@ -1,0 +1,36 @@
+// Disk files of the toolkit. For now the class carries the name-level services that the text layer
+// and the Win32 emulation need: the wrappers of the POSIX calls that take wide names (converted to
+// UTF-8) and the splitting of path texts. The stream itself comes with the file utilities.
+#pragma once
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <cstdio>
+
+class CDiskFile {
+public:
+    // POSIX calls on a wide name; the answers and errno are those of the call. A null name fails
+    // with EFAULT.
+    // access(name, mode): 0 when allowed, -1 otherwise; *pnError receives errno (0 on success).
+    static int Unix_access(const wchar_t* pszName, int nMode, unsigned* pnError);
+    static int Unix_chdir(const wchar_t* pszName);
+    // fopen in its large-file form.
+    static FILE* Unix_fopen(const wchar_t* pszName, const char* pszMode);
+    static int Unix_lstat(const wchar_t* pszName, struct stat* pstInfo);
+    static int Unix_utime(const wchar_t* pszName, const struct utimbuf* pstTimes);
+
+    // Every '\' becomes '/' in place; answers the text.
+    static char* pszBackSlash2Slash(char* psz);
+    static wchar_t* pszBackSlash2Slash(wchar_t* psz);
+
+    // Splits a path: pszDir receives it up to and with its last separator ('/' or '\'; empty text
+    // when there is none), pszName the file part up to its last '.', pszExt that '.' and what follows
+    // (empty without a '.'). A path with backslashes is split in a copy whose backslashes are
+    // slashes. Each output may be null; the caller's buffers hold the parts; the path is not null.
+    template <class T>
+    static void __SplitPath(const T* pszPath, T* pszDir, T* pszName, T* pszExt);
+    // The same with the whole file part (name and extension) in pszFileName.
+    template <class T>
+    static void __SplitPath(const T* pszPath, T* pszDir, T* pszFileName);
+};
