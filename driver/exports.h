@@ -5,6 +5,8 @@
 
 #include "interfaces/INADriver.h"
 
+struct _stMyModuleInfo;
+
 extern "C" {
 int CheckVersion();
 int bExternalInitLibrary(void* hModule);
@@ -12,4 +14,7 @@ void ExternalTermLibrary();
 int bDLLCompatible(int nModuleType, unsigned nModuleId, int* pnRequiredId);
 INADriver* piQueryInterface();
 intptr_t Execution(unsigned nCommande, void* pArgument, ...);
+int64_t CommandeComposante(int nCommande, intptr_t nArgument);
+void* DLLRES_pLoadResourceModule(const _stMyModuleInfo* pstInfo, unsigned nId, const wchar_t* pszType,
+                                 unsigned* pnSize);
 }

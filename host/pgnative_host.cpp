@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "host/runtime/message_loader.h"
 #include "host/runtime/plugin_loader.h"
 #include "host/runtime/runtime.h"
 
@@ -40,6 +41,11 @@ int main(int argc, char** argv) {
     STExecutionStartBlock stBlock = tavrin::stMakeStartBlock();
     const intptr_t nStarted = clPlugin.pfExecution(EXECUTION_START, &stBlock);
     std::printf("Execution(start) -> %ld\n", static_cast<long>(nStarted));
+    if (clPlugin.pfCommandeComposante) {
+        const int64_t nInstalled = clPlugin.pfCommandeComposante(
+            COMMANDE_COMPOSANTE_SET_LOADER, reinterpret_cast<intptr_t>(&tavrin::nLoadStringZTM));
+        std::printf("CommandeComposante(2, message loader) -> %lld\n", static_cast<long long>(nInstalled));
+    }
     for (const auto& [nType, pszName] : {std::pair{7, "record engine"}, std::pair{28, "SQL engine"}}) {
         int nRequired = 0;
         const int nAccepted = clPlugin.pfbDLLCompatible(nType, 37, &nRequired);

@@ -1,6 +1,7 @@
 #include "toolkit/main_commun.h"
 
 #include "toolkit/execution_frame.h"
+#include "toolkit/messages.h"
 
 bool CMainCommun39::gbInitLibraryDone = false;
 void* CMainCommun39::ghModule = nullptr;
@@ -8,6 +9,7 @@ void* CMainCommun39::ghModule = nullptr;
 int CMainCommun39::bInitLibraryCommon(void* hModule) {
     if (gbInitLibraryDone) return 1;
     ghModule = hModule;
+    DLLRES_bInit();
     gbInitLibraryDone = true;
     return 1;
 }
@@ -16,5 +18,6 @@ int CMainCommun39::bTermLibraryCommon() {
     if (!gbInitLibraryDone) return 1;
     gbInitLibraryDone = false;
     CBaseExecutionDLL::s_TermineDLL();
+    DLLRES_Term();
     return 1;
 }

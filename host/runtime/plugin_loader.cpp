@@ -24,6 +24,7 @@ bool CPluginModule::bLoad(const std::string& sPath) {
     pfbDLLCompatible = reinterpret_cast<PFN_bDLLCompatible>(pGetSymbol("bDLLCompatible"));
     pfpiQueryInterface = reinterpret_cast<PFN_piQueryInterface>(pGetSymbol("piQueryInterface"));
     pfExecution = reinterpret_cast<PFN_Execution>(pGetSymbol("Execution"));
+    pfCommandeComposante = reinterpret_cast<PFN_CommandeComposante>(pGetSymbol("CommandeComposante"));
     if (!pfCheckVersion || !pfbExternalInitLibrary || !pfExternalTermLibrary || !pfbDLLCompatible ||
         !pfpiQueryInterface || !pfExecution) {
         m_sError = "the module lacks an entry point of a native-access plug-in";
@@ -42,6 +43,7 @@ void CPluginModule::Unload() {
     pfbDLLCompatible = nullptr;
     pfpiQueryInterface = nullptr;
     pfExecution = nullptr;
+    pfCommandeComposante = nullptr;
 }
 
 void* CPluginModule::pGetSymbol(const char* pszName) const {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "interfaces/INADriver.h"
+#include "interfaces/component_command.h"
 #include "interfaces/execution.h"
 
 namespace tavrin {
@@ -40,6 +41,8 @@ public:
     PFN_bDLLCompatible pfbDLLCompatible = nullptr;
     PFN_piQueryInterface pfpiQueryInterface = nullptr;
     PFN_Execution pfExecution = nullptr;
+    // Present in the components that keep messages; the runtime installs its loader through it.
+    PFN_CommandeComposante pfCommandeComposante = nullptr;
 
 private:
     void* m_hModule = nullptr;

@@ -1,5 +1,6 @@
 // Starts the plug-in's code, linked into a test program, the way the runtime starts the plug-in:
-// counted start, then the execution frame bound to the stand-in runtime module.
+// counted start, then the execution frame bound to the stand-in runtime module, then the runtime's
+// message loader installed.
 #pragma once
 
 namespace pgntest {
