@@ -164,13 +164,17 @@ bool CHashTableBounce::__bGrow() {
         pst->nNext = k < nPoolSize ? k + 1 : m_nFreeHead;
     }
     m_nFreeHead = nOldPoolSize + 1;
+    __InstallBuckets(static_cast<uint32_t*>(pBuckets), nIndex);
+    return true;
+}
+
+void CHashTableBounce::__InstallBuckets(uint32_t* pBuckets, int nIndex) {
     free(m_pBuckets);
-    m_pBuckets = static_cast<uint32_t*>(pBuckets);
-    m_nNbBucket = nPrime;
-    m_nPoolSize = nPoolSize;
+    m_pBuckets = pBuckets;
+    m_nNbBucket = g__ToutPretToutChaud[nIndex];
+    m_nPoolSize = m_nNbBucket / 2;
     m_nPrimeIndex = nIndex;
     __RehashElement();
-    return true;
 }
 
 void CHashTableBounce::__RehashElement() {
@@ -270,12 +274,7 @@ bool CHashTableBounce::__bReduce() {
     // A smaller block that cannot be had leaves the larger one in use, which is as good.
     void* pPool = realloc(m_pPool, static_cast<size_t>(nPoolSize) * sizeof(_stELEMENT));
     if (pPool != nullptr) m_pPool = static_cast<_stELEMENT*>(pPool);
-    free(m_pBuckets);
-    m_pBuckets = static_cast<uint32_t*>(pBuckets);
-    m_nNbBucket = nPrime;
-    m_nPoolSize = nPoolSize;
-    m_nPrimeIndex = nIndex;
-    __RehashElement();
+    __InstallBuckets(static_cast<uint32_t*>(pBuckets), nIndex);
     return true;
 }
 

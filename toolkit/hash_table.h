@@ -119,6 +119,8 @@ private:
     // Takes slot nSlot out of its chain and onto the free list.
     void __Unlink(uint32_t nSlot, uint32_t nBucket);
     uint32_t __nBucketOfSlot(uint32_t nSlot) const;
+    // Takes the new buckets of prime index nIndex (the pool already resized) and rehashes.
+    void __InstallBuckets(uint32_t* pBuckets, int nIndex);
     _stELEMENT* __pstSlot(uint32_t nSlot) const { return m_pPool + (nSlot - 1); }
     void __ReleaseStorage();
 
