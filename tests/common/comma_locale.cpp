@@ -1,4 +1,4 @@
-#include "comma_locale.h"
+#include "common/comma_locale.h"
 
 #include <clocale>
 #include <cstdlib>
