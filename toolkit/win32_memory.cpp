@@ -63,7 +63,7 @@ HGLOBAL GlobalFree(HGLOBAL hBlock) {
 }
 
 void* HeapAlloc(HANDLE /*hHeap*/, DWORD dwFlags, size_t nSize) {
-    if (nSize > UINT32_MAX) return __pHeapFailure(dwFlags);
+    if (nSize > UINT32_MAX || nSize > SIZE_MAX - kHeapHeader) return __pHeapFailure(dwFlags);
     auto* pRaw = static_cast<unsigned char*>((dwFlags & HEAP_ZERO_MEMORY) ? calloc(1, kHeapHeader + nSize)
                                                                           : malloc(kHeapHeader + nSize));
     if (pRaw == nullptr) return __pHeapFailure(dwFlags);
@@ -74,7 +74,7 @@ void* HeapAlloc(HANDLE /*hHeap*/, DWORD dwFlags, size_t nSize) {
 
 void* HeapReAlloc(HANDLE /*hHeap*/, DWORD dwFlags, void* pBlock, size_t nSize) {
     if (pBlock == nullptr) return nullptr;
-    if (nSize > UINT32_MAX) return __pHeapFailure(dwFlags);
+    if (nSize > UINT32_MAX || nSize > SIZE_MAX - kHeapHeader) return __pHeapFailure(dwFlags);
     const uint32_t nOldSize = *__pnHeapSize(pBlock);
     auto* pRaw = static_cast<unsigned char*>(
         realloc(static_cast<unsigned char*>(pBlock) - kHeapHeader, kHeapHeader + nSize));
