@@ -429,8 +429,9 @@ bool __bReadFile(const char* pszPath, std::vector<unsigned char>& tabBytes, bool
     const int nFile = open(pszPath, O_RDONLY | O_CLOEXEC);
     if (nFile < 0) return errno == ENOENT;
     bExists = true;
-    struct stat stInfo {};
-    bool bOk = fstat(nFile, &stInfo) == 0 && S_ISREG(stInfo.st_mode);
+    // The 64-bit status: a 32-bit build would fail on large inode numbers.
+    struct stat64 stInfo {};
+    bool bOk = fstat64(nFile, &stInfo) == 0 && S_ISREG(stInfo.st_mode);
     nMode = stInfo.st_mode & 07777;
     unsigned char tabChunk[4096];
     while (bOk) {
@@ -653,8 +654,8 @@ BOOL WritePrivateProfileStringW(const wchar_t* pszSection, const wchar_t* pszKey
         // Through a link, the file it names is rewritten.
         const char* pszTarget = clPath.psz();
         std::unique_ptr<char, void (*)(void*)> pszResolved(nullptr, free);
-        struct stat stLink {};
-        if (lstat(pszTarget, &stLink) == 0 && S_ISLNK(stLink.st_mode)) {
+        struct stat64 stLink {};
+        if (lstat64(pszTarget, &stLink) == 0 && S_ISLNK(stLink.st_mode)) {
             pszResolved.reset(realpath(pszTarget, nullptr));
             if (pszResolved == nullptr) return 0;
             pszTarget = pszResolved.get();

@@ -248,6 +248,12 @@ BOOL CreateProcess(const wchar_t* pszApplication, const wchar_t* pszCommandLine,
             nArguments += nWords;
         }
     }
+    // A program that cannot be run is known before a child exists (some systems report a failed
+    // exec only through the child's exit code).
+    if (nArguments > 0 && access(ppszArguments[0], X_OK) != 0) {
+        __FreeWords(ppszArguments, nArguments);
+        nArguments = -1;
+    }
     if (nArguments > 0) {
         pid_t nPid = -1;
         if (posix_spawn(&nPid, ppszArguments[0], nullptr, nullptr, ppszArguments, environ) == 0) {

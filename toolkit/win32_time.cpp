@@ -169,8 +169,9 @@ void TimeToFileTime(int64_t nTime, FILETIME* pstFile) {
 }
 
 BOOL GetFileTime(int nDescriptor, FILETIME* pstCreation, FILETIME* pstAccess, FILETIME* pstWrite) {
-    struct stat stInfo {};
-    if (fstat(nDescriptor, &stInfo) != 0) return 0;
+    // The 64-bit status: a 32-bit build would fail on large inode numbers.
+    struct stat64 stInfo {};
+    if (fstat64(nDescriptor, &stInfo) != 0) return 0;
     TimeToFileTime(static_cast<int64_t>(stInfo.st_ctime), pstCreation);
     TimeToFileTime(static_cast<int64_t>(stInfo.st_atime), pstAccess);
     TimeToFileTime(static_cast<int64_t>(stInfo.st_mtime), pstWrite);

@@ -39,7 +39,7 @@ protected:
     std::vector<std::string> tabFiles() const {
         std::vector<std::string> tab;
         if (DIR* pDir = opendir(m_sDir.c_str())) {
-            while (dirent* p = readdir(pDir))
+            while (dirent64* p = readdir64(pDir))
                 if (std::string(p->d_name) != "." && std::string(p->d_name) != "..")
                     tab.emplace_back(p->d_name);
             closedir(pDir);

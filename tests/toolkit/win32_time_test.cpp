@@ -135,7 +135,9 @@ TEST_F(Win32Time, TheClockReadsTheCurrentTime) {
     EXPECT_LE(nSeconds, nAfter);
     EXPECT_GE(static_cast<int64_t>(nTicks / 1000), nBefore);
     EXPECT_LE(static_cast<int64_t>(nTicks / 1000), nAfter);
-    EXPECT_EQ(static_cast<DWORD>(GetTickCount64()) - GetTickCount() < 1000u, true);
+    const DWORD nTicks32 = GetTickCount();
+    const uint64_t nTicks64 = GetTickCount64();
+    EXPECT_LT(static_cast<DWORD>(nTicks64) - nTicks32, 1000u);  // the low 32 bits, wrapping
 
     // The local reading is the UTC reading shifted by one or two hours.
     const int64_t nShift = static_cast<int64_t>(nFromSystem(stLocal) - nFromSystem(stUTC)) /
