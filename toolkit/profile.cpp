@@ -48,11 +48,11 @@ struct CUnits<uint16_t> {
     static int nCompare(const uint16_t* a, const uint16_t* b, size_t n) { return utf16nicmp(a, b, n); }
 };
 
-template <class U>
-size_t __nLen(const U* p) {
-    size_t n = 0;
-    while (p[n]) ++n;
-    return n;
+size_t __nLen(const char* p) {
+    return strlen(p);
+}
+size_t __nLen(const uint16_t* p) {
+    return XALIGN_utf16len(p);
 }
 
 template <class U>

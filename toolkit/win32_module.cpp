@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <string>
 
 #include "toolkit/utf8_work_text.h"
 
@@ -34,29 +35,22 @@ char* __pszReadExecutablePath() {
 }
 
 template <class T>
-size_t __nLen(const T* psz) {
-    size_t n = 0;
-    while (psz[n]) ++n;
-    return n;
-}
-
-template <class T>
 void __makepath(T* pszPath, const T* pszDir, const T* pszName, const T* pszExt) {
     if (pszPath == nullptr) return;
     T* p = pszPath;
     if (pszDir && *pszDir) {
-        const size_t n = __nLen(pszDir);
+        const size_t n = std::char_traits<T>::length(pszDir);
         memmove(p, pszDir, n * sizeof(T));
         p += n;
         if (pszDir[n - 1] != '/') *p++ = '/';
     }
     if (pszName && *pszName) {
-        const size_t n = __nLen(pszName);
+        const size_t n = std::char_traits<T>::length(pszName);
         memmove(p, pszName, n * sizeof(T));
         p += n;
         if (pszExt && *pszExt) {
             if (*pszExt != '.') *p++ = '.';
-            const size_t nExt = __nLen(pszExt);
+            const size_t nExt = std::char_traits<T>::length(pszExt);
             memmove(p, pszExt, nExt * sizeof(T));
             p += nExt;
         }
