@@ -52,3 +52,9 @@ bool CSimpleBuffer::CopyBuffer(const void* pBytes, size_t nSize) {
     if (m_puData != nullptr && nSize > 0) std::memmove(m_puData, pBytes, nSize);
     return true;
 }
+
+CSimpleBufferExt::~CSimpleBufferExt() {
+    std::free(m_puData);
+    m_puData = nullptr;
+    m_nSize = 0;
+}

@@ -46,3 +46,10 @@ public:
     // Sets the size, then copies the bytes in. False when memory runs out (buffer left empty).
     bool CopyBuffer(const void* pBytes, size_t nSize);
 };
+
+// A byte buffer whose own destructor frees the bytes (the random generator's blocks).
+class CSimpleBufferExt : public CSimpleBuffer {
+public:
+    using CSimpleBuffer::CSimpleBuffer;
+    ~CSimpleBufferExt() override;
+};

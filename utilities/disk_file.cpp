@@ -6,29 +6,10 @@
 #include <cstring>
 #include <cwchar>
 
-#include "toolkit/code_page_conversion.h"
+#include "toolkit/utf8_work_text.h"
 #include "toolkit/work_buffer.h"
 
 namespace {
-
-// The UTF-8 form of a wide name, on the stack up to 1024 bytes.
-class CUTF8Name {
-public:
-    explicit CUTF8Name(const wchar_t* pszName)
-        : m_clBuffer(pszName ? static_cast<size_t>(nGetUTF8Len(pszName)) + 1 : 1) {
-        if (pszName == nullptr || m_clBuffer.p() == nullptr) return;
-        const int nSize = nGetUTF8Len(pszName);
-        if (nSize <= 0) return;
-        if (WideCharToMultiByte(CP_UTF8, 0, pszName, -1, m_clBuffer.p(), nSize, nullptr, nullptr) == nSize)
-            m_pszName = m_clBuffer.p();
-    }
-    // Null when there was no name or it could not be converted.
-    const char* psz() const { return m_pszName; }
-
-private:
-    CTWorkBuffer<char> m_clBuffer;
-    const char* m_pszName = nullptr;
-};
 
 template <class T>
 T* __pszBackSlash2Slash(T* psz) {

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "toolkit/win32_time.h"
+
+namespace {
+
+// Runs the test body under a given TZ and puts UTC back afterwards.
+class Win32Time : public ::testing::Test {
+protected:
+    static void SetZone(const char* pszZone) {
+        setenv("TZ", pszZone, 1);
+        tzset();
+    }
+    void TearDown() override { SetZone("UTC"); }
+};
+
+// Central European time with its summer rule, written out so that no time-zone database is needed.
+constexpr const char* kParis = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+SYSTEMTIME stTime(WORD y, WORD mo, WORD d, WORD h, WORD mi, WORD s, WORD ms) {
+    SYSTEMTIME st{};
+    st.wYear = y;
+    st.wMonth = mo;
+    st.wDay = d;
+    st.wHour = h;
+    st.wMinute = mi;
+    st.wSecond = s;
+    st.wMilliseconds = ms;
+    return st;
+}
+
+uint64_t nFromSystem(const SYSTEMTIME& st) {
+    FILETIME ft{};
+    EXPECT_TRUE(SystemTimeToFileTime(&st, &ft));
+    return nFileTimeValue(ft);
+}
+
+TEST_F(Win32Time, FileTimeAndSystemTimeConvertBothWays) {
+    FILETIME ft{};
+    SetFileTimeValue(ft, FILETIME_UNIX_EPOCH);
+    SYSTEMTIME st{};
+    ASSERT_TRUE(FileTimeToSystemTime(&ft, &st));
+    EXPECT_EQ(st.wYear, 1970);
+    EXPECT_EQ(st.wMonth, 1);
+    EXPECT_EQ(st.wDay, 1);
+    EXPECT_EQ(st.wDayOfWeek, 4);  // a Thursday
+    EXPECT_EQ(st.wHour + st.wMinute + st.wSecond + st.wMilliseconds, 0);
+
+    const SYSTEMTIME stLeap = stTime(2024, 2, 29, 12, 34, 56, 789);
+    const uint64_t n = nFromSystem(stLeap);
+    EXPECT_EQ(n, (1709210096ull) * FILETIME_UNITS_PER_SECOND + 7890000 + FILETIME_UNIX_EPOCH);
+    SetFileTimeValue(ft, n + 1234);  // below a millisecond: dropped
+    ASSERT_TRUE(FileTimeToSystemTime(&ft, &st));
+    EXPECT_EQ(st.wYear, 2024);
+    EXPECT_EQ(st.wDay, 29);
+    EXPECT_EQ(st.wDayOfWeek, 4);
+    EXPECT_EQ(st.wSecond, 56);
+    EXPECT_EQ(st.wMilliseconds, 789);
+
+    // Before 1970: the second and the milliseconds still agree.
+    SetFileTimeValue(ft, FILETIME_UNIX_EPOCH - 5000);  // 0.5 ms before 1970
+    ASSERT_TRUE(FileTimeToSystemTime(&ft, &st));
+    EXPECT_EQ(st.wYear, 1969);
+    EXPECT_EQ(st.wSecond, 59);
+    EXPECT_EQ(st.wMilliseconds, 999);
+}
+
+TEST_F(Win32Time, InstantsOutsideTheRangesFail) {
+    FILETIME ft{};
+    SYSTEMTIME st{};
+    const SYSTEMTIME st1601 = stTime(1601, 1, 1, 0, 0, 0, 0);
+    if (sizeof(time_t) == 8) {
+        ASSERT_TRUE(SystemTimeToFileTime(&st1601, &ft));
+        EXPECT_EQ(nFileTimeValue(ft), 0u);
+    } else {
+        EXPECT_FALSE(SystemTimeToFileTime(&st1601, &ft));  // beyond a 32-bit time_t
+    }
+    const SYSTEMTIME st1600 = stTime(1600, 12, 31, 23, 59, 59, 0);
+    EXPECT_FALSE(SystemTimeToFileTime(&st1600, &ft));
+    SetFileTimeValue(ft, 0x8000000000000000ull);
+    EXPECT_FALSE(FileTimeToSystemTime(&ft, &st));
+    // The second before 1970 is a real instant, not timegm's failure.
+    const SYSTEMTIME stBefore = stTime(1969, 12, 31, 23, 59, 59, 0);
+    ASSERT_TRUE(SystemTimeToFileTime(&stBefore, &ft));
+    EXPECT_EQ(nFileTimeValue(ft), FILETIME_UNIX_EPOCH - FILETIME_UNITS_PER_SECOND);
+}
+
+TEST_F(Win32Time, LocalFileTimesFollowTheOffsetOfTheirInstant) {
+    struct Case {
+        const char* pszZone;
+        SYSTEMTIME stUTC;
+        int nOffsetHours;
+    } tabCases[] = {
+        {"UTC", stTime(2024, 1, 15, 12, 0, 0, 250), 0},
+        {kParis, stTime(2024, 1, 15, 12, 0, 0, 250), 1},
+        {kParis, stTime(2024, 7, 15, 12, 0, 0, 250), 2},
+        {kParis, stTime(2024, 3, 31, 0, 59, 59, 0), 1},  // the second before summer time
+        {kParis, stTime(2024, 3, 31, 1, 0, 0, 0), 2},
+    };
+    for (const Case& c : tabCases) {
+        SetZone(c.pszZone);
+        FILETIME ftUTC{}, ftLocal{}, ftBack{};
+        SetFileTimeValue(ftUTC, nFromSystem(c.stUTC) + 4321);
+        ASSERT_TRUE(FileTimeToLocalFileTime(&ftUTC, &ftLocal));
+        EXPECT_EQ(nFileTimeValue(ftLocal) - nFileTimeValue(ftUTC),
+                  static_cast<uint64_t>(c.nOffsetHours) * 3600 * FILETIME_UNITS_PER_SECOND)
+            << c.pszZone << " " << c.stUTC.wMonth;
+        ASSERT_TRUE(LocalFileTimeToFileTime(&ftLocal, &ftBack));
+        EXPECT_EQ(nFileTimeValue(ftBack), nFileTimeValue(ftUTC)) << c.pszZone << " " << c.stUTC.wMonth;
+    }
+}
+
+TEST_F(Win32Time, TheClockReadsTheCurrentTime) {
+    SetZone(kParis);
+    const time_t nBefore = time(nullptr);
+    FILETIME ft{};
+    GetSystemTimeAsFileTime(&ft);
+    SYSTEMTIME stUTC{}, stLocal{};
+    GetSystemTime(&stUTC);
+    GetLocalTime(&stLocal);
+    const uint64_t nTicks = GetTickCount64();
+    const time_t nAfter = time(nullptr);
+
+    const int64_t nSeconds = static_cast<int64_t>(nFileTimeValue(ft) / FILETIME_UNITS_PER_SECOND) -
+                             static_cast<int64_t>(FILETIME_UNIX_EPOCH / FILETIME_UNITS_PER_SECOND);
+    EXPECT_GE(nSeconds, nBefore);
+    EXPECT_LE(nSeconds, nAfter);
+    EXPECT_GE(static_cast<int64_t>(nTicks / 1000), nBefore);
+    EXPECT_LE(static_cast<int64_t>(nTicks / 1000), nAfter);
+    const DWORD nTicks32 = GetTickCount();
+    const uint64_t nTicks64 = GetTickCount64();
+    EXPECT_LT(static_cast<DWORD>(nTicks64) - nTicks32, 1000u);  // the low 32 bits, wrapping
+
+    // The local reading is the UTC reading shifted by one or two hours.
+    const int64_t nShift = static_cast<int64_t>(nFromSystem(stLocal) - nFromSystem(stUTC)) /
+                           static_cast<int64_t>(FILETIME_UNITS_PER_SECOND);
+    EXPECT_TRUE((nShift >= 3590 && nShift <= 3610) || (nShift >= 7190 && nShift <= 7210)) << nShift;
+    EXPECT_LT(stUTC.wMilliseconds, 1000);
+}
+
+TEST_F(Win32Time, TimesOfFiles) {
+    char szPath[] = "/tmp/pgn_filetime_XXXXXX";
+    const int nFile = mkstemp(szPath);
+    ASSERT_GE(nFile, 0);
+    const std::wstring sPath(szPath, szPath + sizeof szPath - 1);
+
+    FILETIME ftAccess{}, ftWrite{};
+    TimeToFileTime(1000000000, &ftAccess);
+    TimeToFileTime(1100000000, &ftWrite);
+    EXPECT_TRUE(SetFileTime(sPath.c_str(), nullptr, &ftAccess, &ftWrite));
+    FILETIME ftCreation{}, ftA{}, ftW{};
+    ASSERT_TRUE(GetFileTime(nFile, &ftCreation, &ftA, &ftW));
+    EXPECT_EQ(nFileTimeValue(ftA), nFileTimeValue(ftAccess));
+    EXPECT_EQ(nFileTimeValue(ftW), nFileTimeValue(ftWrite));
+    EXPECT_GT(nFileTimeValue(ftCreation), nFileTimeValue(ftWrite));  // the status change is recent
+
+    // One time given: the other keeps its value.
+    FILETIME ftNewWrite{};
+    TimeToFileTime(1200000000, &ftNewWrite);
+    EXPECT_TRUE(SetFileTime(sPath.c_str(), nullptr, nullptr, &ftNewWrite));
+    ASSERT_TRUE(GetFileTime(nFile, nullptr, &ftA, &ftW));
+    EXPECT_EQ(nFileTimeValue(ftA), nFileTimeValue(ftAccess));
+    EXPECT_EQ(nFileTimeValue(ftW), nFileTimeValue(ftNewWrite));
+
+    EXPECT_TRUE(SetFileTime(L"/nonexistent/file", nullptr, nullptr, nullptr));  // nothing asked
+    EXPECT_FALSE(SetFileTime(L"/nonexistent/file", nullptr, &ftAccess, nullptr));
+    close(nFile);
+    unlink(szPath);
+    EXPECT_FALSE(GetFileTime(nFile, &ftA, nullptr, nullptr));
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+#include "toolkit/win32_time.h"
+
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <utime.h>
+
+#include <cerrno>
+#include <climits>
+#include <ctime>
+
+#include "utilities/disk_file.h"
+
+namespace {
+
+constexpr int64_t kEpochSeconds = static_cast<int64_t>(FILETIME_UNIX_EPOCH / FILETIME_UNITS_PER_SECOND);
+
+void __FromTm(const struct tm& stTm, WORD wMilliseconds, SYSTEMTIME* pstTime) {
+    pstTime->wYear = static_cast<WORD>(stTm.tm_year + 1900);
+    pstTime->wMonth = static_cast<WORD>(stTm.tm_mon + 1);
+    pstTime->wDayOfWeek = static_cast<WORD>(stTm.tm_wday);
+    pstTime->wDay = static_cast<WORD>(stTm.tm_mday);
+    pstTime->wHour = static_cast<WORD>(stTm.tm_hour);
+    pstTime->wMinute = static_cast<WORD>(stTm.tm_min);
+    pstTime->wSecond = static_cast<WORD>(stTm.tm_sec);
+    pstTime->wMilliseconds = wMilliseconds;
+}
+
+struct tm __ToTm(const SYSTEMTIME& stTime) {
+    struct tm stTm {};
+    stTm.tm_year = stTime.wYear - 1900;
+    stTm.tm_mon = stTime.wMonth - 1;
+    stTm.tm_mday = stTime.wDay;
+    stTm.tm_hour = stTime.wHour;
+    stTm.tm_min = stTime.wMinute;
+    stTm.tm_sec = stTime.wSecond;
+    stTm.tm_isdst = -1;
+    return stTm;
+}
+
+void __CurrentTime(SYSTEMTIME* pstTime, struct tm* (*pfBreakDown)(const time_t*, struct tm*)) {
+    if (pstTime == nullptr) return;
+    struct timeval stNow {};
+    gettimeofday(&stNow, nullptr);
+    const time_t nSeconds = stNow.tv_sec;
+    struct tm stTm {};
+    if (pfBreakDown(&nSeconds, &stTm) == nullptr) return;
+    __FromTm(stTm, static_cast<WORD>(stNow.tv_usec / 1000), pstTime);
+}
+
+// Whole seconds of a FILETIME as a time_t, false when time_t cannot hold them.
+bool __bToTime(uint64_t nFileTime, time_t& nTime) {
+    const int64_t nSeconds = static_cast<int64_t>(nFileTime / FILETIME_UNITS_PER_SECOND) - kEpochSeconds;
+    if (nFileTime > static_cast<uint64_t>(INT64_MAX)) return false;
+    if constexpr (sizeof(time_t) < sizeof(int64_t)) {
+        if (nSeconds < INT32_MIN || nSeconds > INT32_MAX) return false;
+    }
+    nTime = static_cast<time_t>(nSeconds);
+    return true;
+}
+
+// A count of seconds since 1970 and a sub-second part as a FILETIME; false before 1601.
+bool __bFromTime(int64_t nSeconds, uint64_t nSubSecond, FILETIME* pstFile) {
+    if (nSeconds < -kEpochSeconds) return false;
+    if (nSeconds > static_cast<int64_t>((UINT64_MAX - FILETIME_UNIX_EPOCH) / FILETIME_UNITS_PER_SECOND) - 1)
+        return false;
+    SetFileTimeValue(
+        *pstFile, static_cast<uint64_t>(nSeconds + kEpochSeconds) * FILETIME_UNITS_PER_SECOND + nSubSecond);
+    return true;
+}
+
+// timegm and mktime answer -1 both for a failure and for the second before 1970: errno tells.
+bool __bTimeOk(time_t nTime) {
+    return nTime != static_cast<time_t>(-1) || errno == 0;
+}
+
+}  // namespace
+
+void GetSystemTime(SYSTEMTIME* pstTime) {
+    __CurrentTime(pstTime, gmtime_r);
+}
+
+void GetLocalTime(SYSTEMTIME* pstTime) {
+    __CurrentTime(pstTime, localtime_r);
+}
+
+BOOL SetLocalTime(const SYSTEMTIME* pstTime) {
+    if (pstTime == nullptr) return 0;
+    struct tm stTm = __ToTm(*pstTime);
+    errno = 0;
+    const time_t nTime = mktime(&stTm);
+    if (!__bTimeOk(nTime)) return 0;
+    const struct timeval stValue = {nTime, 0};
+    return settimeofday(&stValue, nullptr) == 0 ? 1 : 0;
+}
+
+void GetSystemTimeAsFileTime(FILETIME* pstTime) {
+    if (pstTime == nullptr) return;
+    struct timeval stNow {};
+    gettimeofday(&stNow, nullptr);
+    SetFileTimeValue(*pstTime, static_cast<uint64_t>(stNow.tv_sec) * FILETIME_UNITS_PER_SECOND +
+                                   static_cast<uint64_t>(stNow.tv_usec) * 10 + FILETIME_UNIX_EPOCH);
+}
+
+uint64_t GetTickCount64() {
+    struct timeval stNow {};
+    gettimeofday(&stNow, nullptr);
+    return static_cast<uint64_t>(stNow.tv_sec) * 1000 + static_cast<uint64_t>(stNow.tv_usec) / 1000;
+}
+
+DWORD GetTickCount() {
+    return static_cast<DWORD>(GetTickCount64());
+}
+
+BOOL SystemTimeToFileTime(const SYSTEMTIME* pstSystem, FILETIME* pstFile) {
+    if (pstSystem == nullptr || pstFile == nullptr) return 0;
+    struct tm stTm = __ToTm(*pstSystem);
+    stTm.tm_isdst = 0;
+    errno = 0;
+    const time_t nTime = timegm(&stTm);
+    if (!__bTimeOk(nTime)) return 0;
+    return __bFromTime(static_cast<int64_t>(nTime), static_cast<uint64_t>(pstSystem->wMilliseconds) * 10000,
+                       pstFile)
+               ? 1
+               : 0;
+}
+
+BOOL FileTimeToSystemTime(const FILETIME* pstFile, SYSTEMTIME* pstSystem) {
+    if (pstFile == nullptr || pstSystem == nullptr) return 0;
+    const uint64_t nValue = nFileTimeValue(*pstFile);
+    time_t nTime = 0;
+    struct tm stTm {};
+    if (!__bToTime(nValue, nTime) || gmtime_r(&nTime, &stTm) == nullptr) return 0;
+    __FromTm(stTm, static_cast<WORD>((nValue / 10000) % 1000), pstSystem);
+    return 1;
+}
+
+BOOL FileTimeToLocalFileTime(const FILETIME* pstFile, FILETIME* pstLocal) {
+    if (pstFile == nullptr || pstLocal == nullptr) return 0;
+    const uint64_t nValue = nFileTimeValue(*pstFile);
+    time_t nTime = 0;
+    struct tm stTm {};
+    if (!__bToTime(nValue, nTime) || localtime_r(&nTime, &stTm) == nullptr) return 0;
+    // The local fields read as UTC: the instant shifted by the offset in force at that instant.
+    stTm.tm_isdst = 0;
+    errno = 0;
+    const time_t nLocal = timegm(&stTm);
+    if (!__bTimeOk(nLocal)) return 0;
+    return __bFromTime(static_cast<int64_t>(nLocal), nValue % FILETIME_UNITS_PER_SECOND, pstLocal) ? 1 : 0;
+}
+
+BOOL LocalFileTimeToFileTime(const FILETIME* pstLocal, FILETIME* pstFile) {
+    if (pstLocal == nullptr || pstFile == nullptr) return 0;
+    const uint64_t nValue = nFileTimeValue(*pstLocal);
+    time_t nTime = 0;
+    struct tm stTm {};
+    if (!__bToTime(nValue, nTime) || gmtime_r(&nTime, &stTm) == nullptr) return 0;
+    // The fields read back as local time, the C library deciding whether daylight saving applies.
+    stTm.tm_isdst = -1;
+    errno = 0;
+    const time_t nUTC = mktime(&stTm);
+    if (!__bTimeOk(nUTC)) return 0;
+    return __bFromTime(static_cast<int64_t>(nUTC), nValue % FILETIME_UNITS_PER_SECOND, pstFile) ? 1 : 0;
+}
+
+void TimeToFileTime(int64_t nTime, FILETIME* pstFile) {
+    if (pstFile == nullptr) return;
+    SetFileTimeValue(*pstFile,
+                     static_cast<uint64_t>(nTime) * FILETIME_UNITS_PER_SECOND + FILETIME_UNIX_EPOCH);
+}
+
+BOOL GetFileTime(int nDescriptor, FILETIME* pstCreation, FILETIME* pstAccess, FILETIME* pstWrite) {
+    // The 64-bit status: a 32-bit build would fail on large inode numbers.
+    struct stat64 stInfo {};
+    if (fstat64(nDescriptor, &stInfo) != 0) return 0;
+    TimeToFileTime(static_cast<int64_t>(stInfo.st_ctime), pstCreation);
+    TimeToFileTime(static_cast<int64_t>(stInfo.st_atime), pstAccess);
+    TimeToFileTime(static_cast<int64_t>(stInfo.st_mtime), pstWrite);
+    return 1;
+}
+
+BOOL SetFileTime(const wchar_t* pszPath, const FILETIME* /*pstCreation*/, const FILETIME* pstAccess,
+                 const FILETIME* pstWrite) {
+    if (pstAccess == nullptr && pstWrite == nullptr) return 1;
+    struct utimbuf stTimes {};
+    if (pstAccess == nullptr || pstWrite == nullptr) {
+        struct stat stInfo {};
+        if (CDiskFile::Unix_lstat(pszPath, &stInfo) != 0) return 0;
+        stTimes.actime = stInfo.st_atime;
+        stTimes.modtime = stInfo.st_mtime;
+    }
+    if (pstAccess != nullptr && !__bToTime(nFileTimeValue(*pstAccess), stTimes.actime)) return 0;
+    if (pstWrite != nullptr && !__bToTime(nFileTimeValue(*pstWrite), stTimes.modtime)) return 0;
+    return CDiskFile::Unix_utime(pszPath, &stTimes) == 0 ? 1 : 0;
+}
