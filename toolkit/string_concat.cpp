@@ -26,8 +26,13 @@ bool CXYStringConcat<T>::_bReserve(size_t n) {
     const size_t nBesoin = nLongueur + n;
     if (m_pData != nullptr && m_nCapacite >= nBesoin) return true;
     const size_t nPas = m_nPas != 0 ? m_nPas : PAS_DEFAUT;
-    if (nBesoin / nPas + 1 > (SIZE_MAX / sizeof(T) - 1) / nPas) return false;
-    const size_t nCapacite = nPas * (nBesoin / nPas + 1);
+    // Whole steps above the need; a long text grows by half its capacity at least, so that a run of
+    // appends costs time in proportion to the text and not to its square.
+    size_t nCible = nBesoin;
+    if (m_nCapacite / 2 > nBesoin - m_nCapacite && m_nCapacite <= SIZE_MAX / 4)
+        nCible = m_nCapacite + m_nCapacite / 2;
+    if (nCible / nPas + 1 > (SIZE_MAX / sizeof(T) - 1) / nPas) return false;
+    const size_t nCapacite = nPas * (nCible / nPas + 1);
     auto* p = static_cast<T*>(realloc(m_pData, (nCapacite + 1) * sizeof(T)));
     if (p == nullptr) return false;
     m_pData = p;
@@ -210,9 +215,10 @@ bool CXYStringConcat<T>::AddAnsi(const char* psz, intptr_t n, unsigned nCodePage
     if constexpr (kNarrow) {
         return _bAjoute(psz, static_cast<size_t>(n));
     } else {
-        if (n > INT32_MAX / 4 || !_bReserve(4 * static_cast<size_t>(n))) return false;
+        // A byte never gives more than one wide character: the byte count is room enough.
+        if (n > INT32_MAX || !_bReserve(static_cast<size_t>(n))) return false;
         const int nProduits = MultiByteToWideChar(nCodePage, 0, psz, static_cast<int>(n),
-                                                  m_pData + m_nLongueur, static_cast<int>(4 * n));
+                                                  m_pData + m_nLongueur, static_cast<int>(n));
         m_nLongueur += nProduits > 0 ? nProduits : 0;
         _Termine();
         return nProduits > 0;

@@ -32,6 +32,18 @@ TEST(CXYStringConcat, GrowsInWholeSteps) {
     CXYStringConcat<char> clPasNul(0);
     ASSERT_TRUE(clPasNul.AddAnsi("x", 1, 0));
     EXPECT_EQ(clPasNul.m_nCapacite, 1024u);
+    // A long run of appends reallocates a logarithmic number of times, in whole steps.
+    CXYStringConcat<char> clLong;
+    int nCroissances = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const size_t nAvant = clLong.m_nCapacite;
+        ASSERT_TRUE(clLong.AddAnsi("x", 1, 0));
+        if (clLong.m_nCapacite != nAvant) {
+            ++nCroissances;
+            EXPECT_EQ(clLong.m_nCapacite % 1024, 0u);
+        }
+    }
+    EXPECT_LT(nCroissances, 20);
     // Appending its own text.
     ASSERT_TRUE(cl.Add(cl.pszGet(), 3));
     EXPECT_EQ(cl.nGetLongueur(), 1027);
