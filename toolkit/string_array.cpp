@@ -4,8 +4,6 @@
 #include <cwchar>
 #include <new>
 
-#include "toolkit/win32_text.h"
-
 namespace {
 
 const wchar_t* __pszTexte(const void* pElement) {
@@ -199,12 +197,8 @@ bool CTStringArray::AjouteFormatMessageWin(const wchar_t* pszFormat, ...) {
     if (!_bAjouteNouveau(pcl)) return false;
     va_list args;
     va_start(args, pszFormat);
-    wchar_t* pszResultat = nullptr;
-    const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_STRING, pszFormat,
-                                     0, 0, reinterpret_cast<wchar_t*>(&pszResultat), 0, &args);
+    pcl->FormatMessageV(pszFormat, args);
     va_end(args);
-    if (n != 0) pcl->Set(pszResultat);
-    free(pszResultat);
     return true;
 }
 

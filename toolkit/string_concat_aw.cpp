@@ -217,53 +217,38 @@ bool CTStringConcatAW::AddUTF8(const char* psz, long n) {
     return bOk;
 }
 
+template <class F>
+bool CTStringConcatAW::_bAjouteAuMaitre(F fAjoute) {
+    if (bModeUnicode()) {
+        m_clA.m_nLongueur = 0;
+        return fAjoute(m_clW);
+    }
+    m_clW.m_nLongueur = 0;
+    return fAjoute(m_clA);
+}
+
 bool CTStringConcatAW::AddNumber(int nValeur, int nLargeur) {
     return AddNumber(static_cast<int64_t>(nValeur), nLargeur);
 }
 
 bool CTStringConcatAW::AddNumber(int64_t nValeur, int nLargeur) {
-    if (bModeUnicode()) {
-        m_clA.m_nLongueur = 0;
-        return m_clW.AddNumber(nValeur, nLargeur);
-    }
-    m_clW.m_nLongueur = 0;
-    return m_clA.AddNumber(nValeur, nLargeur);
+    return _bAjouteAuMaitre([&](auto& cl) { return cl.AddNumber(nValeur, nLargeur); });
 }
 
 bool CTStringConcatAW::AddNumberHexa(unsigned char n) {
-    if (bModeUnicode()) {
-        m_clA.m_nLongueur = 0;
-        return m_clW.AddNumberHexa(n);
-    }
-    m_clW.m_nLongueur = 0;
-    return m_clA.AddNumberHexa(n);
+    return _bAjouteAuMaitre([&](auto& cl) { return cl.AddNumberHexa(n); });
 }
 
 bool CTStringConcatAW::AddNumberHexa(unsigned short n) {
-    if (bModeUnicode()) {
-        m_clA.m_nLongueur = 0;
-        return m_clW.AddNumberHexa(n);
-    }
-    m_clW.m_nLongueur = 0;
-    return m_clA.AddNumberHexa(n);
+    return _bAjouteAuMaitre([&](auto& cl) { return cl.AddNumberHexa(n); });
 }
 
 bool CTStringConcatAW::AddNumberHexa(unsigned int n) {
-    if (bModeUnicode()) {
-        m_clA.m_nLongueur = 0;
-        return m_clW.AddNumberHexa(n);
-    }
-    m_clW.m_nLongueur = 0;
-    return m_clA.AddNumberHexa(n);
+    return _bAjouteAuMaitre([&](auto& cl) { return cl.AddNumberHexa(n); });
 }
 
 bool CTStringConcatAW::AddNumberHexa(uint64_t n) {
-    if (bModeUnicode()) {
-        m_clA.m_nLongueur = 0;
-        return m_clW.AddNumberHexa(n);
-    }
-    m_clW.m_nLongueur = 0;
-    return m_clA.AddNumberHexa(n);
+    return _bAjouteAuMaitre([&](auto& cl) { return cl.AddNumberHexa(n); });
 }
 
 // --- Editing ------------------------------------------------------------------------------------

@@ -103,6 +103,9 @@ private:
     bool _bSortieVersTexte(const char* psz, long n, CXYStringConcat<char>& clOut) const;
     // First occurrence of bytes in the 8-bit form from nStart, on a character boundary; -1.
     long _nTrouveA(const char* pby, size_t n, long nStart) const;
+    // Appends to the master form with the builder's operation and empties the cache.
+    template <class F>
+    bool _bAjouteAuMaitre(F fAjoute);
     bool _bRemplaceTout(const void* pMotif, size_t nMotif, const void* pRemplacement, size_t nRemplacement,
                         long nStart);
 };

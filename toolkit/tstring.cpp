@@ -206,84 +206,55 @@ void CTString::SetI8(int64_t n) {
 
 // --- Cut at a character ---------------------------------------------------------------------------
 
-const wchar_t* CTString::pszSetFinPremier(const wchar_t* psz, wchar_t c) {
-    const wchar_t* p = psz ? wcschr(psz, c) : nullptr;
+const wchar_t* CTString::_pszSetPartie(const wchar_t* psz, wchar_t c, bool bDernier, bool bFin,
+                                       bool bExistant) {
+    const wchar_t* p = psz ? (bDernier ? wcsrchr(psz, c) : wcschr(psz, c)) : nullptr;
     if (p == nullptr) {
+        // Without the character: the whole text, or nothing for the "Existant" forms.
+        if (bExistant) {
+            Vide();
+            return psz;
+        }
         Set(psz);
         return nullptr;
     }
-    Set(p + 1);
+    if (bFin)
+        Set(p + 1);
+    else
+        Set(psz, static_cast<unsigned long>(p - psz));
     return p + 1;
+}
+
+const wchar_t* CTString::pszSetFinPremier(const wchar_t* psz, wchar_t c) {
+    return _pszSetPartie(psz, c, false, true, false);
 }
 
 const wchar_t* CTString::pszSetFinPremierExistant(const wchar_t* psz, wchar_t c) {
-    const wchar_t* p = psz ? wcschr(psz, c) : nullptr;
-    if (p == nullptr) {
-        Vide();
-        return psz;
-    }
-    Set(p + 1);
-    return p + 1;
+    return _pszSetPartie(psz, c, false, true, true);
 }
 
 const wchar_t* CTString::pszSetFinDernier(const wchar_t* psz, wchar_t c) {
-    const wchar_t* p = psz ? wcsrchr(psz, c) : nullptr;
-    if (p == nullptr) {
-        Set(psz);
-        return nullptr;
-    }
-    Set(p + 1);
-    return p + 1;
+    return _pszSetPartie(psz, c, true, true, false);
 }
 
 const wchar_t* CTString::pszSetFinDernierExistant(const wchar_t* psz, wchar_t c) {
-    const wchar_t* p = psz ? wcsrchr(psz, c) : nullptr;
-    if (p == nullptr) {
-        Vide();
-        return psz;
-    }
-    Set(p + 1);
-    return p + 1;
+    return _pszSetPartie(psz, c, true, true, true);
 }
 
 const wchar_t* CTString::pszSetDebutPremier(const wchar_t* psz, wchar_t c) {
-    const wchar_t* p = psz ? wcschr(psz, c) : nullptr;
-    if (p == nullptr) {
-        Set(psz);
-        return nullptr;
-    }
-    Set(psz, static_cast<unsigned long>(p - psz));
-    return p + 1;
+    return _pszSetPartie(psz, c, false, false, false);
 }
 
 const wchar_t* CTString::pszSetDebutPremierExistant(const wchar_t* psz, wchar_t c) {
-    const wchar_t* p = psz ? wcschr(psz, c) : nullptr;
-    if (p == nullptr) {
-        Vide();
-        return psz;
-    }
-    Set(psz, static_cast<unsigned long>(p - psz));
-    return p + 1;
+    return _pszSetPartie(psz, c, false, false, true);
 }
 
 const wchar_t* CTString::pszSetDebutDernier(const wchar_t* psz, wchar_t c) {
-    const wchar_t* p = psz ? wcsrchr(psz, c) : nullptr;
-    if (p == nullptr) {
-        Set(psz);
-        return nullptr;
-    }
-    Set(psz, static_cast<unsigned long>(p - psz));
-    return p + 1;
+    return _pszSetPartie(psz, c, true, false, false);
 }
 
 const wchar_t* CTString::pszSetDebutDernierExistant(const wchar_t* psz, wchar_t c) {
-    const wchar_t* p = psz ? wcsrchr(psz, c) : nullptr;
-    if (p == nullptr) {
-        Vide();
-        return psz;
-    }
-    Set(psz, static_cast<unsigned long>(p - psz));
-    return p + 1;
+    return _pszSetPartie(psz, c, true, false, true);
 }
 
 // --- Appending and inserting ----------------------------------------------------------------------
@@ -834,15 +805,23 @@ int CTString::printf(const wchar_t* pszFormat, ...) {
     return n;
 }
 
+unsigned CTString::FormatMessageV(const wchar_t* pszFormat, va_list args) {
+    wchar_t* pszResultat = nullptr;
+    va_list argsCopie;
+    va_copy(argsCopie, args);
+    const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_STRING, pszFormat,
+                                     0, 0, reinterpret_cast<wchar_t*>(&pszResultat), 0, &argsCopie);
+    va_end(argsCopie);
+    if (n != 0) Set(pszResultat);
+    free(pszResultat);
+    return n;
+}
+
 unsigned CTString::FormatMessageW(const wchar_t* pszFormat, ...) {
     va_list args;
     va_start(args, pszFormat);
-    wchar_t* pszResultat = nullptr;
-    const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_STRING, pszFormat,
-                                     0, 0, reinterpret_cast<wchar_t*>(&pszResultat), 0, &args);
+    const unsigned n = FormatMessageV(pszFormat, args);
     va_end(args);
-    if (n != 0) Set(pszResultat);
-    free(pszResultat);
     return n;
 }
 
@@ -925,10 +904,6 @@ CTStringFormat::CTStringFormat(const wchar_t* pszFormat, ...) {
 CTStringFormatMessage::CTStringFormatMessage(const wchar_t* pszFormat, ...) {
     va_list args;
     va_start(args, pszFormat);
-    wchar_t* pszResultat = nullptr;
-    const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_STRING, pszFormat,
-                                     0, 0, reinterpret_cast<wchar_t*>(&pszResultat), 0, &args);
+    FormatMessageV(pszFormat, args);
     va_end(args);
-    if (n != 0) Set(pszResultat);
-    free(pszResultat);
 }

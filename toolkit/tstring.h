@@ -190,8 +190,10 @@ public:
     // string is then empty).
     int FormatV(const wchar_t* pszFormat, va_list args);
     int printf(const wchar_t* pszFormat, ...);
-    // Positional inserts (%1$s ...); answers the characters formatted, 0 on failure.
+    // Positional inserts (%1$s ...); answers the characters formatted, 0 on failure (the string is
+    // then unchanged).
     unsigned FormatMessageW(const wchar_t* pszFormat, ...);
+    unsigned FormatMessageV(const wchar_t* pszFormat, va_list args);
     // Windows inserts (%1!s! ...).
     unsigned FormatMessageWin(const wchar_t* pszFormat, ...);
     // clMilieu(nPos, n) read as an unsigned number in a base (digits 0-9, a-z, A-Z).
@@ -204,6 +206,7 @@ protected:
 
 private:
     bool _bDansBuffer(const wchar_t* psz) const;
+    const wchar_t* _pszSetPartie(const wchar_t* psz, wchar_t c, bool bDernier, bool bFin, bool bExistant);
     // Replaces the buffer by a new one (the old one freed).
     void _Adopte(wchar_t* psz);
     void _Remplace(const wchar_t* pszAncien, const wchar_t* pszNouveau, long nStart, bool bSansCasse);

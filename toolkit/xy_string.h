@@ -195,6 +195,7 @@ private:
     bool _bDansBuffer(const T* pt) const;
     // Marker rule of the conversions: the last character is the marker and flagged as such.
     bool _bFinitParMarqueur() const;
+    int _nAffecteExplicite(const CXYString<TAutre>& clSrc, int nCodePage, int nFlags, const T* ptDefault);
 
     T* m_p = nullptr;
 };

@@ -205,14 +205,14 @@ int CXYString<T>::nAffecteUTF8(const char* pszUTF8, int nLen) requires kWide {
 }
 
 template <class T>
-int CXYString<T>::nAffecteConversionExplicite(const CXYString<wchar_t>& clSrc, int nCodePage, int nFlags,
-                                              const char* pszDefault) requires kNarrow {
+int CXYString<T>::_nAffecteExplicite(const CXYString<TAutre>& clSrc, int nCodePage, int nFlags,
+                                     const T* ptDefault) {
     if (nCodePage == static_cast<int>(CP_UTF8) || !clSrc._bFinitParMarqueur())
-        return __nConversion(clSrc.m_p, clSrc.nGetLongueur(), 0, nCodePage, nFlags, pszDefault);
+        return __nConversion(clSrc.m_p, clSrc.nGetLongueur(), 0, nCodePage, nFlags, ptDefault);
     // The marker is not text: the characters before it are converted and the marker of this width
     // put after them.
     const int n = clSrc.nGetLongueur() - 1;
-    int nStatus = n > 0 ? __nConversion(clSrc.m_p, n, 1, nCodePage, nFlags, pszDefault) : (Vide(), 0);
+    int nStatus = n > 0 ? __nConversion(clSrc.m_p, n, 1, nCodePage, nFlags, ptDefault) : (Vide(), 0);
     if (nStatus != 0 && nStatus != XYSTR_ERR_CONVERSION) return nStatus;
     if (m_p == nullptr) {
         const T cMarqueur = MARQUEUR;
@@ -228,24 +228,15 @@ int CXYString<T>::nAffecteConversionExplicite(const CXYString<wchar_t>& clSrc, i
 }
 
 template <class T>
+int CXYString<T>::nAffecteConversionExplicite(const CXYString<wchar_t>& clSrc, int nCodePage, int nFlags,
+                                              const char* pszDefault) requires kNarrow {
+    return _nAffecteExplicite(clSrc, nCodePage, nFlags, pszDefault);
+}
+
+template <class T>
 int CXYString<T>::nAffecteConversionExplicite(const CXYString<char>& clSrc, int nCodePage,
                                               int nFlags) requires kWide {
-    if (nCodePage == static_cast<int>(CP_UTF8) || !clSrc._bFinitParMarqueur())
-        return __nConversion(clSrc.m_p, clSrc.nGetLongueur(), 0, nCodePage, nFlags, nullptr);
-    const int n = clSrc.nGetLongueur() - 1;
-    int nStatus = n > 0 ? __nConversion(clSrc.m_p, n, 1, nCodePage, nFlags, nullptr) : (Vide(), 0);
-    if (nStatus != 0 && nStatus != XYSTR_ERR_CONVERSION) return nStatus;
-    if (m_p == nullptr) {
-        const T cMarqueur = MARQUEUR;
-        nStatus = __nNew(1, &cMarqueur, 1, 0);
-        if (nStatus != 0) return nStatus;
-    } else {
-        const int nLongueur = nGetLongueur();
-        m_p[nLongueur] = MARQUEUR;
-        _SetLongueur(nLongueur + 1);
-    }
-    _pstHeader()->nFlags = XYSTR_FLAG_MARQUEUR;
-    return 0;
+    return _nAffecteExplicite(clSrc, nCodePage, nFlags, nullptr);
 }
 
 template <class T>
@@ -308,6 +299,8 @@ template int CXYString<char>::nAffecteUTF32(const wchar_t*, int, int, int, const
 template int CXYString<wchar_t>::nAffecteUTF32(const wchar_t*, int);
 template int CXYString<char>::nAffecteUTF8(const char*, int, int, int, const char*, int*);
 template int CXYString<wchar_t>::nAffecteUTF8(const char*, int);
+template int CXYString<char>::_nAffecteExplicite(const CXYString<wchar_t>&, int, int, const char*);
+template int CXYString<wchar_t>::_nAffecteExplicite(const CXYString<char>&, int, int, const wchar_t*);
 template int CXYString<char>::nAffecteConversionExplicite(const CXYString<wchar_t>&, int, int, const char*);
 template int CXYString<wchar_t>::nAffecteConversionExplicite(const CXYString<char>&, int, int);
 template bool CXYString<char>::bCreateY(wchar_t*&, int) const;
