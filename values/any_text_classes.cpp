@@ -211,10 +211,10 @@ void CAny_VGDSTRW::s_SetFromUTF16(CAny* pcl, const uint16_t* pUnites, int nUnite
         cl->Vide();
         return;
     }
-    const int nCaracteres = UTF16ToWideChar(pUnites, nUnites, nullptr, 0);
-    if (nCaracteres < 1 || cl->__nPrepareModification(nCaracteres, 0) != 0) return;
-    UTF16ToWideChar(pUnites, nUnites, cl->ptGetBuffer(), nCaracteres);
-    cl->SetUtilLength(nCaracteres);
+    // Never more characters than units: pairs join into one.
+    if (cl->__nPrepareModification(nUnites, 0) != 0) return;
+    const int nCaracteres = UTF16ToWideChar(pUnites, nUnites, cl->ptGetBuffer(), nUnites);
+    cl->SetUtilLength(nCaracteres > 0 ? nCaracteres : 0);
 }
 
 // --- C-allocated texts -----------------------------------------------------------------------------------
@@ -411,11 +411,10 @@ void CAny_VGPSTRW::SetValueFromANSI_CP(int nCodePage, const void* p, uint64_t nL
 
 void CAny_VGPSTRW::s_SetFromUTF16(CAny* pcl, const uint16_t* pUnites, int nUnites) {
     if (pcl == nullptr || pcl->nGetType() != VG_PSTRW || pUnites == nullptr || nUnites < 1) return;
-    const int nCaracteres = UTF16ToWideChar(pUnites, nUnites, nullptr, 0);
-    if (nCaracteres < 0) return;
-    auto* psz = static_cast<wchar_t*>(calloc(static_cast<size_t>(nCaracteres) + 1, sizeof(wchar_t)));
+    // Never more characters than units: pairs join into one.
+    auto* psz = static_cast<wchar_t*>(calloc(static_cast<size_t>(nUnites) + 1, sizeof(wchar_t)));
     if (psz == nullptr) return;
-    UTF16ToWideChar(pUnites, nUnites, psz, nCaracteres);
+    UTF16ToWideChar(pUnites, nUnites, psz, nUnites);
     unsigned char* pbyZone = pcl->pbyGetZone();
     free(tLitZone<wchar_t*>(pbyZone));
     EcritZone(pbyZone, psz);

@@ -193,7 +193,8 @@ int __nVersValeur(int nStatus, int n, uint16_t nType, CAny* pclResultat) {
     }                                                                                  \
     int nom(const CAny& a, const CAny& b, CAny* pclResultat, unsigned nOptions) {      \
         int n = 0;                                                                     \
-        return __nVersValeur(appel(pfn, a, b, &n, nOptions), n, VG_BOOL, pclResultat); \
+        const int nStatus = appel(pfn, a, b, &n, nOptions);                            \
+        return __nVersValeur(nStatus, n, VG_BOOL, pclResultat);                        \
     }
 PGN_COMPARAISON_VM(nEgalite, gpfnEgaliteEx, __nCompare)
 PGN_COMPARAISON_VM(nDifferent, gpfnEgaliteEx, __nCompareNie)
@@ -222,7 +223,8 @@ int nCompare(const CAny& a, const CAny& b, int* pnResultat, unsigned nOptions) {
 
 int nCompare(const CAny& a, const CAny& b, CAny* pclResultat) {
     int n = 0;
-    return __nVersValeur(nCompare(a, b, &n, 0), n, VG_I4, pclResultat);
+    const int nStatus = nCompare(a, b, &n, 0);
+    return __nVersValeur(nStatus, n, VG_I4, pclResultat);
 }
 
 int nNot(const CAny& a, int* pnResultat, unsigned nOptions) {
@@ -236,7 +238,8 @@ int nNot(const CAny& a, int* pnResultat, unsigned nOptions) {
 
 int nNot(const CAny& a, CAny* pclResultat, unsigned nOptions) {
     int n = 0;
-    return __nVersValeur(nNot(a, &n, nOptions), n, VG_BOOL, pclResultat);
+    const int nStatus = nNot(a, &n, nOptions);
+    return __nVersValeur(nStatus, n, VG_BOOL, pclResultat);
 }
 
 // --- Arithmetic

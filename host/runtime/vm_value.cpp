@@ -359,14 +359,17 @@ int __nEcritReel(const CValeurVM& cl, uint16_t nType, void* pZone) {
     double d = 0;
     const int nStatus = nVersReel(cl, &d);
     if (nStatus != VG_OK) return nStatus;
-    const bool bSourceFinie = cl.eFamille != eFamilleVM::Reel || std::isfinite(cl.dReel);
+    // An infinity is a value of its own when the source is one (a real, or a text that says so);
+    // reached from a finite number it is an overflow.
+    const bool bInfiniDemande =
+        std::isinf(d) && (cl.eFamille == eFamilleVM::Reel || cl.eFamille == eFamilleVM::Texte);
     if (nType == VG_R4) {
         const auto f = static_cast<float>(d);
-        if (std::isinf(f) && bSourceFinie) return VM_ERR_DEPASSEMENT;
+        if (std::isinf(f) && !bInfiniDemande) return VM_ERR_DEPASSEMENT;
         __Ecrit(pZone, f);
         return VG_OK;
     }
-    if (std::isinf(d) && bSourceFinie) return VM_ERR_DEPASSEMENT;
+    if (std::isinf(d) && !bInfiniDemande) return VM_ERR_DEPASSEMENT;
     __Ecrit(pZone, d);
     return VG_OK;
 }
