@@ -74,8 +74,14 @@ protected:
     ~IInfoLocale() = default;
 };
 
-// Service 13: the allocator of the buffers shared between the runtime and its components. ppObject
-// points to a string object (a pointer to the characters); sizes are in bytes.
+// Service 13: the allocator of the buffers shared between the runtime and its components. A buffer
+// is a header of four 32-bit words (flags, reference count, capacity in bytes, length in bytes)
+// followed by the characters, with four spare bytes beyond the capacity for a 32-bit terminator.
+// ppObject points to a string object (a pointer to the characters, just past the header); sizes are
+// in bytes. nCreate overwrites the object with a new buffer (count 1, flags 0, length 0) without
+// releasing what it held; nGrow reallocates the object's buffer (it may move) keeping header and
+// characters. Both answer 0 or a failure status of the runtime. Release frees a buffer whatever its
+// count: the components count the references themselves.
 class IStrMemAlloc {
 public:
     virtual void Reserved1() = 0;

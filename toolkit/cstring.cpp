@@ -400,12 +400,17 @@ wchar_t* STR_Complete(wchar_t* psz, size_t nSize, wchar_t cFill) {
 }
 
 void STR_Ellipsis(wchar_t* pszDst, const wchar_t* pszSrc, int nMax, int nPosition) {
-    if (pszDst == nullptr || nMax < 3) return;
+    if (pszDst == nullptr || nMax < 0) return;
     const size_t nSrc = __nLen(pszSrc);
     const auto nLimit = static_cast<size_t>(nMax);
     if (nSrc <= nLimit) {
         if (nSrc) wmemmove(pszDst, pszSrc, nSrc);
         pszDst[nSrc] = 0;
+        return;
+    }
+    // No room for the dots: the destination still holds a terminated (empty) text.
+    if (nMax < 3) {
+        pszDst[0] = 0;
         return;
     }
     size_t nHead, nTail;

@@ -93,7 +93,8 @@ wchar_t* STR_SuppressSideCar(wchar_t* psz, wchar_t c);
 char* STR_Complete(char* psz, size_t nSize, char cFill);
 wchar_t* STR_Complete(wchar_t* psz, size_t nSize, wchar_t cFill);
 // At most nMax characters of src with "..." where it is cut: nPosition 0 at the end, 1 in the
-// middle, 2 at the start. nMax below 3 writes nothing. pszDst holds nMax + 1 characters.
+// middle, 2 at the start. A text longer than nMax below 3 gives an empty text. pszDst holds nMax + 1
+// characters.
 void STR_Ellipsis(wchar_t* pszDst, const wchar_t* pszSrc, int nMax, int nPosition);
 
 // --- Search -------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "host/runtime/global_factory.h"
 #include "host/runtime/locale_service.h"
 #include "host/runtime/runtime.h"
+#include "host/runtime/string_allocator.h"
 
 namespace tavrin {
 namespace {
@@ -49,7 +50,8 @@ void __SetDefaults() {
     CInfoLocale* pclInfoLocale = pclGetInfoLocale();
     pclInfoLocale->SetCurrent(0, 1252, 1036);
     gServices[SERVICE_LOCALE] = reinterpret_cast<intptr_t>(static_cast<IInfoLocale*>(pclInfoLocale));
-    gServices[SERVICE_STRING_ALLOCATOR] = 0;
+    gServices[SERVICE_STRING_ALLOCATOR] =
+        reinterpret_cast<intptr_t>(static_cast<IStrMemAlloc*>(pclGetStrMemAlloc()));
     gServices[SERVICE_MULTITHREAD_FLAG] = reinterpret_cast<intptr_t>(&gnMultithread);
     gServices[SERVICE_COMPONENT_INFORMATION] = reinterpret_cast<intptr_t>(&gstInformationComposante);
     gServices[SERVICE_MAIN_THREAD_ID] = static_cast<intptr_t>(pthread_self());

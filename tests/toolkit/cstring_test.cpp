@@ -167,9 +167,12 @@ TEST(CString, Ellipsis) {
     EXPECT_STREQ(sz, L"...nopqrst");
     STR_Ellipsis(sz, L"short", 10, 1);
     EXPECT_STREQ(sz, L"short");
-    wcscpy(sz, L"kept");
+    // Without room for the dots the destination is still terminated.
+    wcscpy(sz, L"stale");
     STR_Ellipsis(sz, pszSrc, 2, 0);
-    EXPECT_STREQ(sz, L"kept");
+    EXPECT_STREQ(sz, L"");
+    STR_Ellipsis(sz, L"ab", 2, 0);
+    EXPECT_STREQ(sz, L"ab");
 }
 
 TEST(CString, Searches) {

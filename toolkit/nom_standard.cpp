@@ -1,0 +1,3 @@
+#include "toolkit/nom_standard.h"
+
+const CNomStandardStatique CNomStandardStatique::ChaineVide(L"", L"");
