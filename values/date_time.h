@@ -21,6 +21,10 @@
 #include "utilities/disk_file.h"
 
 class CDureeBase;
+class CTString;
+class CVGBIN;
+template <class T>
+class CXYString;
 
 // Statuses of the counting and reading operations.
 inline constexpr int DATETIME_OK = 0;
@@ -173,6 +177,16 @@ public:
     int nVersHeure(wchar_t* psz, size_t n) const;
     // A copy of the 17-digit text from the C allocator (STR_Delete), null when it failed.
     wchar_t* pszCreeChaine() const;
+    // The 17-digit wide text.
+    void VersChaine(CTString* pcl) const;
+    CTString VersChaine() const;
+    // The 17-digit text into a shared string: 0, or the string allocator's status.
+    int nVersChaine(CXYString<wchar_t>* pcl) const;
+    // The 17 digits as bytes: the binary's sizing status (0 on success). The second argument is
+    // not used.
+    int nVersBinaire(CVGBIN* pcl, unsigned nInutilise) const;
+    // "year-month-day hour:minute:second,millisecond" without leading zeros.
+    CTString VersChaineFormate() const;
 
     // Unchecked readers: whatever the digits give is stored. The milliseconds become 0; year, month
     // and day come from positions 0, 4 and 6; a text of 9 characters or more carries the time from
@@ -192,6 +206,13 @@ public:
     // digits carry tenths, hundredths and milliseconds.
     bool __bSetPartieDateValide(const char* psz);
     bool __bSetPartieHeureValide(const char* psz);
+
+    // The binary's bytes (at most 17) as a digit text: milliseconds 0, then the date and, past 8
+    // characters, the time. The unchecked form stores what the digits give; the checked one
+    // answers DATETIME_ERR_DATE_INVALIDE or DATETIME_ERR_HEURE_INVALIDE for a part that does not
+    // read (that part unchanged), DATETIME_OK otherwise. The second argument is not used.
+    void DepuisBinaire(const CVGBIN* pcl, unsigned nInutilise);
+    int nDepuisBinaireValide(const CVGBIN* pcl, unsigned nInutilise);
 
     // System records from texts: the date (time 0) / the time (date 0); DATETIME_OK.
     static int nDateVersSysteme(const wchar_t* psz, SYSTEMTIME* pstTime);

@@ -3,6 +3,9 @@
 #include <cwchar>
 
 #include "toolkit/cstring.h"
+#include "toolkit/tstring.h"
+#include "toolkit/vgbin.h"
+#include "toolkit/xy_string.h"
 #include "values/date_time.h"
 
 namespace {
@@ -163,6 +166,37 @@ wchar_t* CDateTimeBase::pszCreeChaine() const {
     return STR_pszCreateW(sz);
 }
 
+void CDateTimeBase::VersChaine(CTString* pcl) const {
+    wchar_t sz[kChiffresDateHeure + 1];
+    VersChaine(sz, kChiffresDateHeure);
+    pcl->Set(sz);
+}
+
+CTString CDateTimeBase::VersChaine() const {
+    CTString cl;
+    VersChaine(&cl);
+    return cl;
+}
+
+int CDateTimeBase::nVersChaine(CXYString<wchar_t>* pcl) const {
+    wchar_t sz[kChiffresDateHeure + 1];
+    VersChaine(sz, kChiffresDateHeure);
+    return pcl->nAffecteConversion(sz, static_cast<int>(kChiffresDateHeure));
+}
+
+int CDateTimeBase::nVersBinaire(CVGBIN* pcl, unsigned /*nInutilise*/) const {
+    char sz[kChiffresDateHeure + 1];
+    VersChaine(sz, kChiffresDateHeure);
+    return pcl->nAssign(reinterpret_cast<const unsigned char*>(sz), static_cast<int>(kChiffresDateHeure));
+}
+
+CTString CDateTimeBase::VersChaineFormate() const {
+    CTString cl;
+    cl.printf(L"%d-%d-%d %d:%d:%d,%d", m_wAnnee, m_byMois, m_byJour, nGetHeure(), nGetMinute(), nGetSeconde(),
+              nGetMilli());
+    return cl;
+}
+
 // --- Unchecked readers ----------------------------------------------------------------------------
 
 template <class T>
@@ -243,6 +277,37 @@ bool CDateTimeBase::__bSetPartieHeureValide(const char* psz) {
     _SetPartiesHeure(static_cast<uint32_t>(nHeure), static_cast<uint32_t>(nMinute),
                      static_cast<uint32_t>(nSeconde), static_cast<uint32_t>(nMilli));
     return true;
+}
+
+namespace {
+
+// The first (at most 17) bytes of a binary as a terminated 8-bit text.
+void __TexteDuBinaire(const CVGBIN* pcl, char (&sz)[kChiffresDateHeure + 1]) {
+    size_t n = pcl ? static_cast<size_t>(pcl->nGetTaille()) : 0;
+    if (n > kChiffresDateHeure) n = kChiffresDateHeure;
+    for (size_t i = 0; i < n; ++i) sz[i] = static_cast<char>(pcl->pbyGet()[i]);
+    sz[n] = 0;
+}
+
+}  // namespace
+
+void CDateTimeBase::DepuisBinaire(const CVGBIN* pcl, unsigned /*nInutilise*/) {
+    char sz[kChiffresDateHeure + 1];
+    __TexteDuBinaire(pcl, sz);
+    m_dwMilli = 0;
+    __SetPartieDate(sz);
+    if (__nLongueurBornee(sz, kChiffresDate + 1) > kChiffresDate) __SetPartieHeure(sz + kChiffresDate);
+}
+
+int CDateTimeBase::nDepuisBinaireValide(const CVGBIN* pcl, unsigned /*nInutilise*/) {
+    char sz[kChiffresDateHeure + 1];
+    __TexteDuBinaire(pcl, sz);
+    m_dwMilli = 0;
+    if (!__bSetPartieDateValide(sz)) return DATETIME_ERR_DATE_INVALIDE;
+    if (__nLongueurBornee(sz, kChiffresDate + 1) > kChiffresDate &&
+        !__bSetPartieHeureValide(sz + kChiffresDate))
+        return DATETIME_ERR_HEURE_INVALIDE;
+    return DATETIME_OK;
 }
 
 // --- System records -------------------------------------------------------------------------------

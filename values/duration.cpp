@@ -3,6 +3,8 @@
 #include <cwchar>
 
 #include "toolkit/cstring.h"
+#include "toolkit/vgbin.h"
+#include "toolkit/xy_string.h"
 #include "values/date_time.h"
 
 namespace {
@@ -23,6 +25,23 @@ bool __bEstFormat(const wchar_t* pszFormat, const wchar_t* pszConnu) {
 
 // --- Reading digit texts --------------------------------------------------------------------------
 
+// The days in front of the fixed fields, read as the field reader reads numbers (blanks, a sign,
+// digits up to the first non-digit) but on 64 bits; false when they do not fit.
+bool __bLitJours(const wchar_t* psz, size_t n, int64_t* pnJours) {
+    size_t i = 0;
+    while (i < n && (psz[i] == L' ' || (psz[i] >= L'\t' && psz[i] <= L'\r'))) ++i;
+    int64_t nSigne = 1;
+    if (i < n && (psz[i] == L'+' || psz[i] == L'-')) nSigne = psz[i++] == L'-' ? -1 : 1;
+    int64_t nValeur = 0;
+    for (; i < n && psz[i] >= L'0' && psz[i] <= L'9'; ++i) {
+        if (__builtin_mul_overflow(nValeur, 10, &nValeur) ||
+            __builtin_add_overflow(nValeur, static_cast<int64_t>(psz[i] - L'0'), &nValeur))
+            return false;
+    }
+    *pnJours = nValeur * nSigne;
+    return true;
+}
+
 int __nDepuisChiffres(const wchar_t* psz, size_t nChiffresFraction, int64_t nEchelleFraction,
                       int64_t* pnDuree) {
     if (psz == nullptr) return DUREE_ERR_TEXTE;
@@ -37,13 +56,20 @@ int __nDepuisChiffres(const wchar_t* psz, size_t nChiffresFraction, int64_t nEch
     const size_t n = wcslen(psz);
     if (n <= nFixe) return DUREE_ERR_TEXTE;
     const size_t nJours = n - nFixe;
-    const int64_t nDuree =
-        CDateTimeBase::nGetPropDateTime(psz, 0, nJours, 0) * kMilliParJour +
+    // The fixed fields are small; the days may be any number the 64-bit count holds. The sign is
+    // applied to each part before the sum, so that the most negative duration reads back too.
+    const int64_t nSigne = bNegatif ? -1 : 1;
+    const int64_t nPetits =
         CDateTimeBase::nGetPropDateTime(psz, nJours, 2, 0) * kMilliParHeure +
         CDateTimeBase::nGetPropDateTime(psz, nJours + 2, 2, 0) * kMilliParMinute +
         CDateTimeBase::nGetPropDateTime(psz, nJours + 4, 2, 0) * kMilliParSeconde +
         CDateTimeBase::nGetPropDateTime(psz, nJours + 6, nChiffresFraction, 0) * nEchelleFraction;
-    *pnDuree = bNegatif ? -nDuree : nDuree;
+    int64_t nJoursLus = 0, nDuree = 0;
+    if (!__bLitJours(psz, nJours, &nJoursLus) ||
+        __builtin_mul_overflow(nJoursLus * nSigne, kMilliParJour, &nDuree) ||
+        __builtin_add_overflow(nDuree, nPetits * nSigne, &nDuree))
+        return DUREE_ERR_TEXTE;
+    *pnDuree = nDuree;
     return DUREE_OK;
 }
 
@@ -213,6 +239,26 @@ wchar_t* CDureeBase::pszCreeChaine() const {
     return STR_pszCreateW(sz);
 }
 
+int CDureeBase::nVersChaine(CXYString<wchar_t>* pcl) const {
+    wchar_t sz[TAILLE_CHAINE_MAX + 1];
+    const int n = __nVersChaine(sz, ms_pcszFormatAffichageMillieme, TAILLE_CHAINE_MAX);
+    return pcl->nAffecteConversion(sz, n < 0 ? 0 : n);
+}
+
+int CDureeBase::nVersChaineCentieme(CXYString<wchar_t>* pcl) const {
+    wchar_t sz[TAILLE_CHAINE_MAX + 1];
+    const int n = __nVersChaine(sz, ms_cpszFormatAffichageCentieme, TAILLE_CHAINE_MAX);
+    return pcl->nAffecteConversion(sz, n < 0 ? 0 : n);
+}
+
+int CDureeBase::nVersBinaire(CVGBIN* pcl, unsigned /*nInutilise*/) const {
+    wchar_t sz[TAILLE_CHAINE_MAX + 1];
+    const int n = __nVersChaine(sz, ms_pcszFormatAffichageMillieme, TAILLE_CHAINE_MAX);
+    unsigned char aby[TAILLE_CHAINE_MAX];
+    for (int i = 0; i < n; ++i) aby[i] = static_cast<unsigned char>(sz[i]);
+    return pcl->nAssign(aby, n < 0 ? 0 : n);
+}
+
 // --- Reading --------------------------------------------------------------------------------------
 
 int CDureeBase::nDepuisChaine(const wchar_t* psz) {
@@ -221,6 +267,15 @@ int CDureeBase::nDepuisChaine(const wchar_t* psz) {
 
 int CDureeBase::nDepuisChaineCentieme(const wchar_t* psz) {
     return __nDepuisChiffres(psz, 2, 10, &m_llDuree);
+}
+
+int CDureeBase::nDepuisBinaire(const CVGBIN* pcl, unsigned /*nInutilise*/) {
+    wchar_t sz[TAILLE_CHAINE_MAX + 1];
+    int n = pcl ? pcl->nGetTaille() : 0;
+    if (n > static_cast<int>(TAILLE_CHAINE_MAX)) n = static_cast<int>(TAILLE_CHAINE_MAX);
+    for (int i = 0; i < n; ++i) sz[i] = static_cast<wchar_t>(static_cast<signed char>(pcl->pbyGet()[i]));
+    sz[n] = 0;
+    return nDepuisChaine(sz);
 }
 
 int CDureeBase::nDepuisChaineNaturelle(const wchar_t* psz, const wchar_t** ppszFin) {

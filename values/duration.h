@@ -8,6 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+class CVGBIN;
+template <class T>
+class CXYString;
+
 // Statuses.
 inline constexpr int DUREE_OK = 0;
 inline constexpr int DUREE_ERR_TEXTE = 112;  // text too short, or a value out of range
@@ -35,6 +39,13 @@ public:
     void VersChaine(char (&sz)[TAILLE_CHAINE_MAX + 1]) const;
     // A copy of the text with milliseconds from the C allocator (STR_Delete); null when it failed.
     wchar_t* pszCreeChaine() const;
+    // The text with milliseconds / hundredths into a shared string: 0, or the string allocator's
+    // status.
+    int nVersChaine(CXYString<wchar_t>* pcl) const;
+    int nVersChaineCentieme(CXYString<wchar_t>* pcl) const;
+    // The text with milliseconds as bytes, without terminator: the binary's sizing status. The
+    // second argument is not used.
+    int nVersBinaire(CVGBIN* pcl, unsigned nInutilise) const;
 
     // Reads a digit text with milliseconds / hundredths: an optional sign ("+" or "-", or their
     // full-width forms), then at least 10 / 9 characters whose last ones are the fixed fields and
@@ -42,6 +53,9 @@ public:
     // (the duration unchanged) for a text too short.
     int nDepuisChaine(const wchar_t* psz);
     int nDepuisChaineCentieme(const wchar_t* psz);
+    // The binary's first (at most 24) bytes read as the text with milliseconds (each byte
+    // sign-extended into a wide character). The second argument is not used.
+    int nDepuisBinaire(const CVGBIN* pcl, unsigned nInutilise);
 
     // Reads a duration written in words, number-and-unit pairs such as "2 h 30 min": units "d" or
     // "j", "h", "min", "s", "ms", "cs" (lower case, ASCII or full-width), from the larger to the

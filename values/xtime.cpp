@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "toolkit/time64.h"
+#include "toolkit/tstring.h"
 #include "toolkit/win32_time.h"
 #include "values/date_time.h"
 
@@ -418,6 +419,66 @@ template bool CXTime::bSetVGDateTime<char>(const char*, int);
 template bool CXTime::bSetVGDateTime<wchar_t>(const wchar_t*, int);
 
 // --- Texts out ------------------------------------------------------------------------------------
+
+void CXTime::GetVGDate(CTString& cl) const {
+    cl.printf(L"%04d%02d%02d", m_tm.tm_year + 1900, m_tm.tm_mon + 1, m_tm.tm_mday);
+}
+
+void CXTime::GetVGTimeHHMM(CTString& cl) const {
+    cl.printf(L"%02d%02d", m_tm.tm_hour, m_tm.tm_min);
+}
+
+void CXTime::GetVGTimeHHMMSS(CTString& cl) const {
+    cl.printf(L"%02d%02d%02d", m_tm.tm_hour, m_tm.tm_min, m_tm.tm_sec);
+}
+
+void CXTime::GetVGTimeAAAAMMJJ_HHMMSS(CTString& cl) const {
+    cl.printf(L"%04d%02d%02d %02d%02d%02d", m_tm.tm_year + 1900, m_tm.tm_mon + 1, m_tm.tm_mday, m_tm.tm_hour,
+              m_tm.tm_min, m_tm.tm_sec);
+}
+
+void CXTime::GetVGTimeAAAAMMJJHHMMSSCCm(CTString& cl) const {
+    cl.printf(L"%04d%02d%02d%02d%02d%02d%03d", m_tm.tm_year + 1900, m_tm.tm_mon + 1, m_tm.tm_mday,
+              m_tm.tm_hour, m_tm.tm_min, m_tm.tm_sec, m_nMilli);
+}
+
+void CXTime::GetVGTimeHHMMSSCCm(CTString& cl) const {
+    cl.printf(L"%02d%02d%02d%03d", m_tm.tm_hour, m_tm.tm_min, m_tm.tm_sec, m_nMilli);
+}
+
+void CXTime::GetVGTimeReadable(CTString& cl) const {
+    cl.printf(L"%02d/%02d/%04d %02d:%02d:%02d,%03d", m_tm.tm_mday, m_tm.tm_mon + 1, m_tm.tm_year + 1900,
+              m_tm.tm_hour, m_tm.tm_min, m_tm.tm_sec, m_nMilli);
+}
+
+void CXTime::GetVGTimeReadableSS(CTString& cl) const {
+    cl.printf(L"%02d/%02d/%04d %02d:%02d:%02d", m_tm.tm_mday, m_tm.tm_mon + 1, m_tm.tm_year + 1900,
+              m_tm.tm_hour, m_tm.tm_min, m_tm.tm_sec);
+}
+
+void CXTime::Format(const wchar_t* pszFormat, CTString& cl) const {
+    wchar_t sz[FORMAT_MAX + 1];
+    Format(pszFormat, sz);
+    cl.Set(sz);
+}
+
+void CXTime::FormatToOdbcDate(CTString& cl) const {
+    wchar_t sz[64];
+    FormatToOdbcDate(sz);
+    cl.Set(sz);
+}
+
+void CXTime::FormatToOdbcTime(CTString& cl) const {
+    wchar_t sz[80];
+    FormatToOdbcTime(sz);
+    cl.Set(sz);
+}
+
+void CXTime::FormatToOdbcTimeStamp(CTString& cl) const {
+    wchar_t sz[128];
+    FormatToOdbcTimeStamp(sz);
+    cl.Set(sz);
+}
 
 void CXTime::GetVGTimeHHMMSS(wchar_t* psz) const {
     swprintf(psz, 7, L"%02d%02d%02d", m_tm.tm_hour, m_tm.tm_min, m_tm.tm_sec);

@@ -20,6 +20,7 @@
 #include "toolkit/win32_types.h"
 
 class CDateTime;
+class CTString;
 
 // A local time into UTC: false (the output untouched) when the year or the month is 0 or the
 // fields name no instant; the day of week is filled, the milliseconds copied.
@@ -92,6 +93,21 @@ public:
 
     // --- Texts out --------------------------------------------------------------------------------
     // The caller's buffer must hold the text and its terminator. Years keep four digits.
+
+    // "AAAAMMJJ", "HHMM", "HHMMSS", "AAAAMMJJ HHMMSS", "AAAAMMJJHHMMSSmmm", "HHMMSSmmm".
+    void GetVGDate(CTString& cl) const;
+    void GetVGTimeHHMM(CTString& cl) const;
+    void GetVGTimeHHMMSS(CTString& cl) const;
+    void GetVGTimeAAAAMMJJ_HHMMSS(CTString& cl) const;
+    void GetVGTimeAAAAMMJJHHMMSSCCm(CTString& cl) const;
+    void GetVGTimeHHMMSSCCm(CTString& cl) const;
+    // "JJ/MM/AAAA HH:MM:SS,mmm" / without the milliseconds.
+    void GetVGTimeReadable(CTString& cl) const;
+    void GetVGTimeReadableSS(CTString& cl) const;
+    void Format(const wchar_t* pszFormat, CTString& cl) const;
+    void FormatToOdbcDate(CTString& cl) const;
+    void FormatToOdbcTime(CTString& cl) const;
+    void FormatToOdbcTimeStamp(CTString& cl) const;
 
     void GetVGTimeHHMMSS(wchar_t* psz) const;
     // Any strftime format; an empty text when the result exceeds FORMAT_MAX characters.
