@@ -12,29 +12,6 @@ namespace {
 
 constexpr int64_t kSecondesAvant1970 = static_cast<int64_t>(FILETIME_UNIX_EPOCH / FILETIME_UNITS_PER_SECOND);
 
-struct tm __stDepuisSysteme(const SYSTEMTIME& st) {
-    struct tm stTm {};
-    stTm.tm_year = st.wYear - 1900;
-    stTm.tm_mon = st.wMonth - 1;
-    stTm.tm_mday = st.wDay;
-    stTm.tm_hour = st.wHour;
-    stTm.tm_min = st.wMinute;
-    stTm.tm_sec = st.wSecond;
-    stTm.tm_isdst = -1;
-    return stTm;
-}
-
-void __VersSysteme(const struct tm& stTm, int nMilli, SYSTEMTIME* pst) {
-    pst->wYear = static_cast<WORD>(stTm.tm_year + 1900);
-    pst->wMonth = static_cast<WORD>(stTm.tm_mon + 1);
-    pst->wDayOfWeek = static_cast<WORD>(stTm.tm_wday);
-    pst->wDay = static_cast<WORD>(stTm.tm_mday);
-    pst->wHour = static_cast<WORD>(stTm.tm_hour);
-    pst->wMinute = static_cast<WORD>(stTm.tm_min);
-    pst->wSecond = static_cast<WORD>(stTm.tm_sec);
-    pst->wMilliseconds = static_cast<WORD>(nMilli);
-}
-
 // The ASCII text widened.
 void __Elargit(const char* psz, wchar_t* pszOut) {
     while ((*pszOut++ = static_cast<unsigned char>(*psz++)) != 0) {
@@ -56,9 +33,9 @@ int __nChamp(const wchar_t* psz, size_t nTexte, size_t nDebut, size_t nLongueur)
     return CDateTimeBase::nGetPropDateTime(sz, 0, nLongueur, 0);
 }
 
-// A UTC record as seconds since 1970 and the sub-second part (truncated toward the earlier second).
+// A UTC record as seconds since 1970, the milliseconds left out.
 bool __bSystemeVersInstant(const SYSTEMTIME& st, int64_t* pnTime) {
-    struct tm stTm = __stDepuisSysteme(st);
+    struct tm stTm = SystemTimeToTm(st);
     stTm.tm_isdst = 0;
     return toolkit::bTimeGm64(&stTm, pnTime);
 }
@@ -70,11 +47,11 @@ bool __bSystemeVersInstant(const SYSTEMTIME& st, int64_t* pnTime) {
 bool bLocalVersUTC(const SYSTEMTIME* pstLocal, SYSTEMTIME* pstUTC) {
     if (pstLocal == nullptr || pstUTC == nullptr || pstLocal->wYear == 0 || pstLocal->wMonth == 0)
         return false;
-    struct tm stTm = __stDepuisSysteme(*pstLocal);
+    struct tm stTm = SystemTimeToTm(*pstLocal);
     int64_t nTime = 0;
     struct tm stUTC {};
     if (!toolkit::bMkTime64(&stTm, &nTime) || !toolkit::bGmTime64(nTime, &stUTC)) return false;
-    __VersSysteme(stUTC, pstLocal->wMilliseconds, pstUTC);
+    TmToSystemTime(stUTC, pstLocal->wMilliseconds, pstUTC);
     return true;
 }
 
@@ -83,7 +60,7 @@ bool bUTCVersLocal(const SYSTEMTIME* pstUTC, SYSTEMTIME* pstLocal) {
     int64_t nTime = 0;
     struct tm stLocal {};
     if (!__bSystemeVersInstant(*pstUTC, &nTime) || !toolkit::bLocalTime64(nTime, &stLocal)) return false;
-    __VersSysteme(stLocal, pstUTC->wMilliseconds, pstLocal);
+    TmToSystemTime(stLocal, pstUTC->wMilliseconds, pstLocal);
     return true;
 }
 
@@ -160,7 +137,7 @@ void CXTime::SetTime(uint16_t wDateDOS, uint16_t wHeureDOS, int nDST) {
 }
 
 void CXTime::SetTime(const SYSTEMTIME& st, int nDST) {
-    m_tm = __stDepuisSysteme(st);
+    m_tm = SystemTimeToTm(st);
     m_tm.tm_wday = st.wDayOfWeek;
     m_tm.tm_yday = -1;
     m_tm.tm_isdst = nDST;
@@ -202,7 +179,7 @@ void CXTime::SetTime(const FILETIME& ft, int nDST) {
         return;
     }
     SYSTEMTIME st{};
-    __VersSysteme(stTm, static_cast<int>(nValeur / 10000 % 1000), &st);
+    TmToSystemTime(stTm, static_cast<WORD>(nValeur / 10000 % 1000), &st);
     SetTime(st, nDST);
 }
 
@@ -545,12 +522,12 @@ void CXTime::GetVGDateTime(CDateTime* pcl) const {
 // --- Other conversions ----------------------------------------------------------------------------
 
 bool CXTime::bGetAsSystemTime(SYSTEMTIME& st) const {
-    __VersSysteme(m_tm, m_nMilli, &st);
+    TmToSystemTime(m_tm, static_cast<WORD>(m_nMilli), &st);
     return true;
 }
 
 void CXTime::GetAsSystemTime(SYSTEMTIME& st, const struct tm& stTm) {
-    __VersSysteme(stTm, 0, &st);
+    TmToSystemTime(stTm, 0, &st);
 }
 
 bool CXTime::bGetAsFileTime(FILETIME& ft) const {
@@ -704,6 +681,6 @@ int64_t CXTime::SystemTimeToUnixTime(const SYSTEMTIME& st) {
 SYSTEMTIME CXTime::UnixTimeToSystemTime(int64_t nTime) {
     SYSTEMTIME st{};
     struct tm stTm {};
-    if (toolkit::bGmTime64(nTime, &stTm)) __VersSysteme(stTm, 0, &st);
+    if (toolkit::bGmTime64(nTime, &stTm)) TmToSystemTime(stTm, 0, &st);
     return st;
 }

@@ -3,24 +3,15 @@
 #include <cstdint>
 #include <string>
 
-#include "time_zone.h"
+#include "date_time_support.h"
 #include "toolkit/win32_time.h"
 #include "values/date_time.h"
 #include "values/duration.h"
 
 namespace {
 
-CDateTimeBase clDate(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-    CDateTimeBase cl;
-    cl.Set(y, mo, d, h, mi, s, ms);
-    return cl;
-}
-
-std::string sTexte(const CDateTimeBase& cl) {
-    char sz[18];
-    cl.VersChaine(sz, 17);
-    return sz;
-}
+using pgntest::clDate;
+using pgntest::sTexte;
 
 bool bMemeValeur(const CDateTimeBase& a, const CDateTimeBase& b) {
     return CDateTimeBase::nCompare(&a, &b) == 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "date_time_support.h"
 #include "toolkit/cstring.h"
 #include "toolkit/tstring.h"
 #include "toolkit/vgbin.h"
@@ -13,17 +14,8 @@
 
 namespace {
 
-CDateTimeBase clDate(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-    CDateTimeBase cl;
-    cl.Set(y, mo, d, h, mi, s, ms);
-    return cl;
-}
-
-std::string sTexte(const CDateTimeBase& cl) {
-    char sz[18];
-    cl.VersChaine(sz, 17);
-    return sz;
-}
+using pgntest::clDate;
+using pgntest::sTexte;
 
 CVGBIN clBinaire(const char* psz) {
     return CVGBIN(reinterpret_cast<const unsigned char*>(psz), static_cast<int>(strlen(psz)));

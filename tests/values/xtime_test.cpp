@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "time_zone.h"
+#include "date_time_support.h"
 #include "toolkit/tstring.h"
 #include "toolkit/win32_time.h"
 #include "values/date_time.h"
