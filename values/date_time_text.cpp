@@ -52,7 +52,8 @@ int __nGetPropDateTime(const T* psz, size_t nPos, size_t nLen, int bEchelle) {
     if (nTexte >= nFin) return __nLitNombre(psz + nPos, nLen);
     if (!bEchelle || nTexte <= nPos) return 0;
     int64_t nValeur = __nLitNombre(psz + nPos, nTexte - nPos);
-    for (size_t nManque = nFin - nTexte; nManque > 0 && nValeur != 0; --nManque) {
+    for (size_t nManque = nFin - nTexte;
+         nManque > 0 && nValeur != 0 && nValeur != INT_MAX && nValeur != INT_MIN; --nManque) {
         nValeur = __nBorne(nValeur * 10);
     }
     return static_cast<int>(nValeur);

@@ -104,6 +104,7 @@ TEST(CDateTimeBaseTexte, FieldsAreReadAndWrittenAtTheirPositions) {
         {"-5", 0, 2, 0, -5},
         {"1", 0, 3, 1, 100},
         {"99999999999", 0, 11, 0, INT_MAX},
+        {"12", 0, SIZE_MAX, 1, INT_MAX},
         {"12345", 1, 2, 0, 23},
     };
     for (const Case& c : tabCases) {
