@@ -14,29 +14,6 @@ namespace {
 
 constexpr int64_t kEpochSeconds = static_cast<int64_t>(FILETIME_UNIX_EPOCH / FILETIME_UNITS_PER_SECOND);
 
-void __FromTm(const struct tm& stTm, WORD wMilliseconds, SYSTEMTIME* pstTime) {
-    pstTime->wYear = static_cast<WORD>(stTm.tm_year + 1900);
-    pstTime->wMonth = static_cast<WORD>(stTm.tm_mon + 1);
-    pstTime->wDayOfWeek = static_cast<WORD>(stTm.tm_wday);
-    pstTime->wDay = static_cast<WORD>(stTm.tm_mday);
-    pstTime->wHour = static_cast<WORD>(stTm.tm_hour);
-    pstTime->wMinute = static_cast<WORD>(stTm.tm_min);
-    pstTime->wSecond = static_cast<WORD>(stTm.tm_sec);
-    pstTime->wMilliseconds = wMilliseconds;
-}
-
-struct tm __ToTm(const SYSTEMTIME& stTime) {
-    struct tm stTm {};
-    stTm.tm_year = stTime.wYear - 1900;
-    stTm.tm_mon = stTime.wMonth - 1;
-    stTm.tm_mday = stTime.wDay;
-    stTm.tm_hour = stTime.wHour;
-    stTm.tm_min = stTime.wMinute;
-    stTm.tm_sec = stTime.wSecond;
-    stTm.tm_isdst = -1;
-    return stTm;
-}
-
 void __CurrentTime(SYSTEMTIME* pstTime, struct tm* (*pfBreakDown)(const time_t*, struct tm*)) {
     if (pstTime == nullptr) return;
     struct timeval stNow {};
@@ -44,7 +21,7 @@ void __CurrentTime(SYSTEMTIME* pstTime, struct tm* (*pfBreakDown)(const time_t*,
     const time_t nSeconds = stNow.tv_sec;
     struct tm stTm {};
     if (pfBreakDown(&nSeconds, &stTm) == nullptr) return;
-    __FromTm(stTm, static_cast<WORD>(stNow.tv_usec / 1000), pstTime);
+    TmToSystemTime(stTm, static_cast<WORD>(stNow.tv_usec / 1000), pstTime);
 }
 
 // Whole seconds of a FILETIME as a time_t, false when time_t cannot hold them.
@@ -75,6 +52,29 @@ bool __bTimeOk(time_t nTime) {
 
 }  // namespace
 
+void TmToSystemTime(const struct tm& stTm, WORD wMilliseconds, SYSTEMTIME* pstTime) {
+    pstTime->wYear = static_cast<WORD>(stTm.tm_year + 1900);
+    pstTime->wMonth = static_cast<WORD>(stTm.tm_mon + 1);
+    pstTime->wDayOfWeek = static_cast<WORD>(stTm.tm_wday);
+    pstTime->wDay = static_cast<WORD>(stTm.tm_mday);
+    pstTime->wHour = static_cast<WORD>(stTm.tm_hour);
+    pstTime->wMinute = static_cast<WORD>(stTm.tm_min);
+    pstTime->wSecond = static_cast<WORD>(stTm.tm_sec);
+    pstTime->wMilliseconds = wMilliseconds;
+}
+
+struct tm SystemTimeToTm(const SYSTEMTIME& stTime) {
+    struct tm stTm {};
+    stTm.tm_year = stTime.wYear - 1900;
+    stTm.tm_mon = stTime.wMonth - 1;
+    stTm.tm_mday = stTime.wDay;
+    stTm.tm_hour = stTime.wHour;
+    stTm.tm_min = stTime.wMinute;
+    stTm.tm_sec = stTime.wSecond;
+    stTm.tm_isdst = -1;
+    return stTm;
+}
+
 void GetSystemTime(SYSTEMTIME* pstTime) {
     __CurrentTime(pstTime, gmtime_r);
 }
@@ -85,7 +85,7 @@ void GetLocalTime(SYSTEMTIME* pstTime) {
 
 BOOL SetLocalTime(const SYSTEMTIME* pstTime) {
     if (pstTime == nullptr) return 0;
-    struct tm stTm = __ToTm(*pstTime);
+    struct tm stTm = SystemTimeToTm(*pstTime);
     errno = 0;
     const time_t nTime = mktime(&stTm);
     if (!__bTimeOk(nTime)) return 0;
@@ -113,7 +113,7 @@ DWORD GetTickCount() {
 
 BOOL SystemTimeToFileTime(const SYSTEMTIME* pstSystem, FILETIME* pstFile) {
     if (pstSystem == nullptr || pstFile == nullptr) return 0;
-    struct tm stTm = __ToTm(*pstSystem);
+    struct tm stTm = SystemTimeToTm(*pstSystem);
     stTm.tm_isdst = 0;
     errno = 0;
     const time_t nTime = timegm(&stTm);
@@ -130,7 +130,7 @@ BOOL FileTimeToSystemTime(const FILETIME* pstFile, SYSTEMTIME* pstSystem) {
     time_t nTime = 0;
     struct tm stTm {};
     if (!__bToTime(nValue, nTime) || gmtime_r(&nTime, &stTm) == nullptr) return 0;
-    __FromTm(stTm, static_cast<WORD>((nValue / 10000) % 1000), pstSystem);
+    TmToSystemTime(stTm, static_cast<WORD>((nValue / 10000) % 1000), pstSystem);
     return 1;
 }
 
