@@ -10,6 +10,7 @@
 
 #include "interfaces/runtime_services.h"
 #include "toolkit/code_page_conversion.h"
+#include "toolkit/cstring.h"
 #include "toolkit/execution_frame.h"
 #include "toolkit/messages.h"
 #include "toolkit/win32_text.h"
@@ -61,23 +62,11 @@ enum : unsigned {
     MSG_PAS_ASSEZ_DE_MEMOIRE = 25193,
 };
 
-// A copy of a text from the C allocator; null when memory runs out.
-wchar_t* __pszDuplique(const wchar_t* psz) {
-    const size_t n = wcslen(psz);
-    auto* pszCopie = static_cast<wchar_t*>(malloc((n + 1) * sizeof(wchar_t)));
-    if (pszCopie != nullptr) wmemcpy(pszCopie, psz, n + 1);
-    return pszCopie;
-}
-
-// The three texts joined, from the C allocator; null when memory runs out.
-wchar_t* __pszJoint(const wchar_t* pszA, const wchar_t* pszB, const wchar_t* pszC) {
-    const size_t nA = wcslen(pszA), nB = wcslen(pszB), nC = wcslen(pszC);
-    auto* psz = static_cast<wchar_t*>(malloc((nA + nB + nC + 1) * sizeof(wchar_t)));
-    if (psz == nullptr) return nullptr;
-    wmemcpy(psz, pszA, nA);
-    wmemcpy(psz + nA, pszB, nB);
-    wmemcpy(psz + nA + nB, pszC, nC + 1);
-    return psz;
+// A printf-style text (Windows conventions); empty when formatting fails.
+CTString __clFormatV(const wchar_t* pszFormat, va_list args) {
+    CTString cl;
+    cl.FormatV(pszFormat, args);
+    return cl;
 }
 
 bool __bVide(const wchar_t* psz) {
@@ -251,7 +240,7 @@ wchar_t* CXError::__vpszAllocString(wchar_t** ppszSlot, const wchar_t* pszTexte)
         return nullptr;
     }
     // Copied before the old text goes: the new text may be a part of it.
-    wchar_t* pszCopie = __pszDuplique(pszTexte);
+    wchar_t* pszCopie = STR_pszCreateW(pszTexte);
     if (pszCopie == nullptr) return nullptr;
     free(*ppszSlot);
     *ppszSlot = pszCopie;
@@ -279,7 +268,7 @@ wchar_t* CXError::__vpszConcatString(wchar_t** ppszSlot, const wchar_t* pszTexte
     if (ppszSlot == nullptr) return nullptr;
     if (__bVide(pszTexte)) return *ppszSlot;
     if (*ppszSlot == nullptr) return __vpszAllocString(ppszSlot, pszTexte);
-    wchar_t* psz = __pszJoint(*ppszSlot, pszTexte, L"");
+    wchar_t* psz = STR_pszConcat(*ppszSlot, pszTexte, L"");
     if (psz == nullptr) return nullptr;
     free(*ppszSlot);
     *ppszSlot = psz;
@@ -295,7 +284,7 @@ void CXError::__vDeleteString(wchar_t** ppszSlot) {
 void CXError::_AppendLine(wchar_t** ppszSlot, const wchar_t* pszTexte) {
     if (pszTexte == nullptr) pszTexte = L"";
     if (!__bVide(*ppszSlot)) {
-        wchar_t* psz = __pszJoint(L"\r\n", pszTexte, L"");
+        wchar_t* psz = STR_pszConcat(L"\r\n", pszTexte, L"");
         if (psz == nullptr) return;
         __vpszConcatString(ppszSlot, psz);
         free(psz);
@@ -307,7 +296,7 @@ void CXError::_AppendLine(wchar_t** ppszSlot, const wchar_t* pszTexte) {
 void CXError::_PrependLine(wchar_t** ppszSlot, const wchar_t* pszTexte) {
     if (pszTexte == nullptr) pszTexte = L"";
     if (!__bVide(*ppszSlot)) {
-        wchar_t* psz = __pszJoint(pszTexte, L"\r\n", *ppszSlot);
+        wchar_t* psz = STR_pszConcat(pszTexte, L"\r\n", *ppszSlot);
         if (psz == nullptr) return;
         __vpszReallocString(ppszSlot, psz);
         free(psz);
@@ -447,12 +436,10 @@ void CXError::AddDebugMessageList(const _stMyModuleInfo* pstInfo, unsigned nId, 
 }
 
 void CXError::AddDebugMessagePrintf(const wchar_t* pszFormat, ...) {
-    CTString clTexte;
     va_list args;
     va_start(args, pszFormat);
-    clTexte.FormatV(pszFormat, args);
+    AddDebugMessageNoFormat(__clFormatV(pszFormat, args).pszGet());
     va_end(args);
-    AddDebugMessageNoFormat(clTexte.pszGet());
 }
 
 // --- Codes and identifiers ---------------------------------------------------------------------
@@ -559,7 +546,7 @@ bool CXError::_bCopieInfo(eERRORINFOTYPE eType, const void* pValeur, _stERRORINF
     stCible.uValeur.ll = 0;
     switch (__eGetGenre(eType)) {
         case eVALEUR::TEXTE:
-            stCible.uValeur.psz = __pszDuplique(static_cast<const wchar_t*>(pValeur));
+            stCible.uValeur.psz = STR_pszCreateW(static_cast<const wchar_t*>(pValeur));
             return stCible.uValeur.psz != nullptr;
         case eVALEUR::ENTIER:
             memcpy(&stCible.uValeur.n, pValeur, sizeof stCible.uValeur.n);
@@ -694,12 +681,10 @@ void CXError::SetSystemErrorMessageA(const char* pszUTF8) {
 }
 
 void CXError::SetSystemErrorMessagePrintf(const wchar_t* pszFormat, ...) {
-    CTString clTexte;
     va_list args;
     va_start(args, pszFormat);
-    clTexte.FormatV(pszFormat, args);
+    SetSystemError(0, __clFormatV(pszFormat, args).pszGet());
     va_end(args);
-    SetSystemError(0, clTexte.pszGet());
 }
 
 void CXError::SetSystemErrorMessage(unsigned nCode, const wchar_t* pszTexte) {
@@ -707,12 +692,10 @@ void CXError::SetSystemErrorMessage(unsigned nCode, const wchar_t* pszTexte) {
 }
 
 void CXError::SetSystemErrorMessagePrintf(unsigned nCode, const wchar_t* pszFormat, ...) {
-    CTString clTexte;
     va_list args;
     va_start(args, pszFormat);
-    clTexte.FormatV(pszFormat, args);
+    SetSystemError(nCode, __clFormatV(pszFormat, args).pszGet());
     va_end(args);
-    SetSystemError(nCode, clTexte.pszGet());
 }
 
 void CXError::SetSystemErrorMessage(const _stMyModuleInfo* pstInfo, unsigned nId, ...) {

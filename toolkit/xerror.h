@@ -217,8 +217,9 @@ public:
 
     // --- Information items ------------------------------------------------------------------------
     // A value is given and read back as for its kind: the text itself, the address of a 32-bit or
-    // 64-bit number, or the object or pointer itself. A value read back lives in the record until
-    // the items change.
+    // 64-bit number, the counted object itself (as a CZTUnknown*, on which the item holds a
+    // reference) or the plain pointer itself. A value read back lives in the record until the items
+    // change.
 
     // Types above 44, 0, 34, 35 and a null value are ignored; an item of the same type is replaced.
     void AddInfo(eERRORINFOTYPE eType, const void* pValeur);

@@ -1,8 +1,8 @@
 #include "values/query_dump_captions.h"
 
 #include <cstdlib>
-#include <cwchar>
 
+#include "toolkit/cstring.h"
 #include "toolkit/error_table.h"
 #include "toolkit/messages.h"
 #include "toolkit/tstring.h"
@@ -37,13 +37,6 @@ const STCaption kastCaptions[] = {
 
 constexpr size_t knCaptions = sizeof kastCaptions / sizeof kastCaptions[0];
 
-wchar_t* __pszCopie(const wchar_t* psz) {
-    const size_t n = wcslen(psz);
-    auto* pszCopie = static_cast<wchar_t*>(malloc((n + 1) * sizeof(wchar_t)));
-    if (pszCopie != nullptr) wmemcpy(pszCopie, psz, n + 1);
-    return pszCopie;
-}
-
 }  // namespace
 
 void CZTVariant::InitQueryDumpRessources() {
@@ -58,7 +51,7 @@ void CZTVariant::_InitQueryDumpRessources(const _stMyModuleInfo* pstInfo) {
     for (size_t i = 0; i < knCaptions; ++i) {
         // A second load replaces the captions instead of losing the first ones.
         free(*kastCaptions[i].ppszStatic);
-        *kastCaptions[i].ppszStatic = __pszCopie(aclTextes[i].pszGet());
+        *kastCaptions[i].ppszStatic = STR_pszCreateW(aclTextes[i].pszGet());
     }
 }
 

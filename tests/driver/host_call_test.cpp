@@ -3,21 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
-#include <thread>
 
 #include "driver/host_call.h"
+#include "lock_probe.h"
 
 namespace {
 
-bool bLockIsFree() {
-    bool bFree = false;
-    std::thread th([&bFree] {
-        bFree = CNADriver::m_gstDriverCriticalSection.bTryLock();
-        if (bFree) CNADriver::m_gstDriverCriticalSection.Unlock();
-    });
-    th.join();
-    return bFree;
-}
+using pgntest::bLockIsFree;
 
 // A runtime-facing operation as the driver writes them: raises code 14 and fails when asked to.
 int bOperation(INAError*& rpiError, bool bFail, bool bThrow = false, bool bLock = true) {

@@ -131,8 +131,7 @@ TEST_F(XError, AMessageThatCannotBeLoadedOrIsEmptyBecomesADebugLine) {
     EXPECT_EQ(sOf(cl.pszGetSystemErrorMessage()), L"La connexion <c> n'est pas une connexion valide.");
 }
 
-TEST_F(XError, LevelOneEmptiesTheWholeRecord) {
-    CXError cl(gpstInfo);
+void Fill(CXError& cl) {
     cl.SetUserError(gpstInfo, 14, L"c");
     cl.AddDebugMessageNoFormat(L"d");
     cl.SetSystemError(2, L"s");
@@ -141,8 +140,13 @@ TEST_F(XError, LevelOneEmptiesTheWholeRecord) {
     cl.SetUserErrorCode55(55);
     cl.AddInfo(CXError::EIT_SRCFILE, L"x");
     CXError clSous(gpstInfo);
-    clSous.AddUserMessage(L"sous");
+    clSous.SetUserError(gpstInfo, 9, L"T");
     cl.AddSubError(&clSous);
+}
+
+TEST_F(XError, LevelOneEmptiesTheWholeRecord) {
+    CXError cl(gpstInfo);
+    Fill(cl);
 
     cl.SetErrorLevel(CXError::EL_FATAL);
     EXPECT_EQ(cl.nGetUserErrorCode(), 14u) << "the same level changes nothing";
@@ -264,19 +268,6 @@ TEST_F(XError, ObjectItemsHoldAReferenceAndStayInTheirModule) {
 }
 
 // --- Copies, moves and sub-errors ----------------------------------------------------------------
-
-void Fill(CXError& cl) {
-    cl.SetUserError(gpstInfo, 14, L"c");
-    cl.AddDebugMessageNoFormat(L"d");
-    cl.SetSystemError(2, L"s");
-    cl.SetFunctionName(L"f", 3);
-    cl.SetVMContext(L"t", L"o", 1, 2, 3, 4);
-    cl.SetUserErrorCode55(55);
-    cl.AddInfo(CXError::EIT_SRCFILE, L"x");
-    CXError clSous(gpstInfo);
-    clSous.SetUserError(gpstInfo, 9, L"T");
-    cl.AddSubError(&clSous);
-}
 
 TEST_F(XError, CopyLeavesTheSourceAndLightCopyEmptiesIt) {
     CXError clSource(gpstInfo);
