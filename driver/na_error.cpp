@@ -244,21 +244,12 @@ void CNAError::SetDataBaseErrorCode(int32_t nCode) {
     _pclGetLastXError()->AddInfo(CXError::EIT_BASECODE, &nCode);
 }
 
-namespace {
-
-uint32_t __dwNombre(const CXError* pclRecord, CXError::eERRORINFOTYPE eType) {
-    const void* p = nullptr;
-    return pclRecord->bGetInfo(eType, &p) ? *static_cast<const uint32_t*>(p) : 0;
-}
-
-}  // namespace
-
 uint32_t CNAError::dwGetDataBaseErrorCode() {
-    return __dwNombre(_pclGetLastXError(), CXError::EIT_BASECODE);
+    return _pclGetLastXError()->_dwGetNombre(CXError::EIT_BASECODE, 0);
 }
 
 uint32_t CNAError::dwGetADOErrorCode() {
-    return __dwNombre(_pclGetLastXError(), CXError::EIT_ADOCODE);
+    return _pclGetLastXError()->_dwGetNombre(CXError::EIT_ADOCODE, 0);
 }
 
 void CNAError::SetDataBaseErrorMessage(const wchar_t* pszTexte) {

@@ -607,26 +607,27 @@ void CXError::_DeleteAllInfo() {
     m_tabInfo.SupprimeToutEtLibere();
 }
 
+uint32_t CXError::_dwGetNombre(eERRORINFOTYPE eType, uint32_t dwAbsent) const {
+    const int nIndice = _nChercheInfo(eType);
+    return nIndice >= 0 ? static_cast<uint32_t>(m_tabInfo[nIndice].uValeur.n) : dwAbsent;
+}
+
 uint32_t CXError::dwGetTypeZTFile() const {
-    const void* p = nullptr;
-    return bGetInfo(EIT_TYPE_ZTFILE, &p) ? *static_cast<const uint32_t*>(p) : 0;
+    return _dwGetNombre(EIT_TYPE_ZTFILE, 0);
 }
 
 uint32_t CXError::dwGetIdCode() const {
-    const void* p = nullptr;
-    return bGetInfo(EIT_IDCODE, &p) ? *static_cast<const uint32_t*>(p) : 0xFFFFFFFFu;
+    return _dwGetNombre(EIT_IDCODE, 0xFFFFFFFFu);
 }
 
 void CXError::__SetXInfo(uint32_t dwBits, int bSet) {
-    const void* p = nullptr;
-    uint32_t dw = bGetInfo(EIT_XINFO, &p) ? *static_cast<const uint32_t*>(p) : 0;
+    uint32_t dw = _dwGetNombre(EIT_XINFO, 0);
     dw = bSet ? (dw | dwBits) : (dw & ~dwBits);
     AddInfo(EIT_XINFO, &dw);
 }
 
 int CXError::__bGetXInfo(uint32_t dwBit) const {
-    const void* p = nullptr;
-    return bGetInfo(EIT_XINFO, &p) && (*static_cast<const uint32_t*>(p) & dwBit) != 0 ? 1 : 0;
+    return (_dwGetNombre(EIT_XINFO, 0) & dwBit) != 0 ? 1 : 0;
 }
 
 // --- System error ------------------------------------------------------------------------------

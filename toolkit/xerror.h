@@ -229,6 +229,8 @@ public:
     int bHasInfo(eERRORINFOTYPE eType) const { return _nChercheInfo(eType) >= 0 ? 1 : 0; }
     void DeleteInfo(eERRORINFOTYPE eType);
     int nNumInfo() const { return m_tabInfo.nGetNbElement(); }
+    // The number of a 32-bit item, or dwAbsent when there is no item of that type.
+    uint32_t _dwGetNombre(eERRORINFOTYPE eType, uint32_t dwAbsent) const;
     uint32_t dwGetTypeZTFile() const;  // item 41, or 0
     uint32_t dwGetIdCode() const;      // item 42, or 0xFFFFFFFF
     void __SetXInfo(uint32_t dwBits, int bSet);
