@@ -2,6 +2,7 @@
 
 #include "toolkit/execution_frame.h"
 #include "toolkit/messages.h"
+#include "values/query_dump_captions.h"
 
 bool CMainCommun39::gbInitLibraryDone = false;
 void* CMainCommun39::ghModule = nullptr;
@@ -17,6 +18,7 @@ int CMainCommun39::bInitLibraryCommon(void* hModule) {
 int CMainCommun39::bTermLibraryCommon() {
     if (!gbInitLibraryDone) return 1;
     gbInitLibraryDone = false;
+    CZTVariant::FreeQueryDumpRessources();
     CBaseExecutionDLL::s_TermineDLL();
     DLLRES_Term();
     return 1;

@@ -2,8 +2,14 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
+#include <cwchar>
+#include <new>
+
 #include "toolkit/data_compressor.h"
 #include "toolkit/message_table.h"
+#include "toolkit/tstring.h"
+#include "toolkit/win32_text.h"
 
 PFN_LoadStringZTM gpfnLoadStringZTM = nullptr;
 
@@ -26,6 +32,9 @@ bool bFindInTable(const _stMyModuleInfo* pstInfo, unsigned nId, STRessourceModul
     stRessource = STRessourceModule{nId, 0, nullptr, 0, 0, -1};
     return pstInfo->pfbGetRessource(stRessource) != 0;
 }
+
+// Room asked of the runtime's loader on a first try; longer texts take a second call sized to them.
+constexpr int knPremierEssai = 256;
 
 }  // namespace
 
@@ -56,6 +65,121 @@ int DLLRES_nLoadString(const _stMyModuleInfo* pstInfo, unsigned nId, wchar_t* ps
             pszBuffer[0] = 0;
             return 0;
     }
+}
+
+int ZTM_bLoadString(unsigned nId, CTString* pclTexte) {
+    if (gpfnLoadStringZTM == nullptr || pclTexte == nullptr) return 0;
+    // The loader is called directly: its answer is the full length even when the text did not fit,
+    // and that length sizes the second call.
+    wchar_t szBuffer[knPremierEssai + 1];
+    const int nLongueur = gpfnLoadStringZTM(nId, szBuffer, knPremierEssai);
+    if (nLongueur <= 0) return 0;
+    if (nLongueur <= knPremierEssai) {
+        pclTexte->Set(szBuffer, static_cast<unsigned long>(nLongueur));
+        return 1;
+    }
+    auto* pszBuffer = static_cast<wchar_t*>(malloc((static_cast<size_t>(nLongueur) + 1) * sizeof(wchar_t)));
+    if (pszBuffer == nullptr) return 0;
+    // The text may have changed between the two calls: never read past what this buffer holds.
+    const int nSecond = gpfnLoadStringZTM(nId, pszBuffer, nLongueur);
+    if (nSecond > 0)
+        pclTexte->Set(pszBuffer, static_cast<unsigned long>(nSecond < nLongueur ? nSecond : nLongueur));
+    free(pszBuffer);
+    return nSecond > 0 ? 1 : 0;
+}
+
+int DLLRES_bLoadString(const _stMyModuleInfo* pstInfo, unsigned nId, CTString* pclTexte) {
+    if (pclTexte == nullptr) return 0;
+    if (gpfnLoadStringZTM != nullptr && ZTM_bLoadString(nId, pclTexte)) return 1;
+    STRessourceModule stRessource;
+    if (!bFindInTable(pstInfo, nId, stRessource)) return 0;
+    wchar_t* pszTexte = CDataCompressor::s_pszDeCompress(stRessource);
+    pclTexte->Set(pszTexte);
+    free(pszTexte);
+    return 1;
+}
+
+DWORD DLLRES_dwFormatMessage(const wchar_t* pszTexte, wchar_t** ppszOut, va_list args) {
+    if (ppszOut == nullptr) return 0;
+    *ppszOut = nullptr;
+    if (pszTexte == nullptr) return 0;
+    va_list argsCopie;
+    va_copy(argsCopie, args);
+    const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_STRING, pszTexte, 0,
+                                     0, reinterpret_cast<wchar_t*>(ppszOut), 0, &argsCopie);
+    va_end(argsCopie);
+    // An empty result still comes in a buffer; a caller told "nothing" must not have to free it.
+    if (n == 0) {
+        free(*ppszOut);
+        *ppszOut = nullptr;
+    }
+    return n;
+}
+
+DWORD DLLRES_dwFormatMessage(const wchar_t* pszTexte, CTString* pclTexte, va_list args) {
+    if (pclTexte == nullptr) return 0;
+    wchar_t* pszResultat = nullptr;
+    const DWORD n = DLLRES_dwFormatMessage(pszTexte, &pszResultat, args);
+    if (n != 0) pclTexte->SetBuffer(pszResultat);
+    return n;
+}
+
+int DLLRES_nFormatMessageList(const _stMyModuleInfo* pstInfo, unsigned nId, wchar_t** ppszOut, va_list args) {
+    if (ppszOut == nullptr) return 0;
+    *ppszOut = nullptr;
+    CTString clMessage;
+    if (!DLLRES_bLoadString(pstInfo, nId, &clMessage)) return 0;
+    return static_cast<int>(DLLRES_dwFormatMessage(clMessage.pszGet(), ppszOut, args));
+}
+
+int DLLRES_nFormatMessage(const _stMyModuleInfo* pstInfo, unsigned nId, wchar_t** ppszOut, ...) {
+    va_list args;
+    va_start(args, ppszOut);
+    const int n = DLLRES_nFormatMessageList(pstInfo, nId, ppszOut, args);
+    va_end(args);
+    return n;
+}
+
+int DLLRES_bFormatMessageList(const _stMyModuleInfo* pstInfo, unsigned nId, CTString* pclTexte,
+                              va_list args) {
+    if (pclTexte == nullptr) return 0;
+    CTString clMessage;
+    if (!DLLRES_bLoadString(pstInfo, nId, &clMessage)) return 0;
+    return DLLRES_dwFormatMessage(clMessage.pszGet(), pclTexte, args) != 0 ? 1 : 0;
+}
+
+int DLLRES_bFormatMessage(const _stMyModuleInfo* pstInfo, unsigned nId, CTString* pclTexte, ...) {
+    va_list args;
+    va_start(args, pclTexte);
+    const int b = DLLRES_bFormatMessageList(pstInfo, nId, pclTexte, args);
+    va_end(args);
+    return b;
+}
+
+int DLLRES_bFormatMessageSingulierPlurielList(const _stMyModuleInfo* pstInfo, int nForme, unsigned nId,
+                                              CTString* pclTexte, va_list args) {
+    if (pclTexte == nullptr || (nForme != DLLRES_SINGULIER && nForme != DLLRES_PLURIEL)) return 0;
+    CTString clMessage;
+    if (!DLLRES_bLoadString(pstInfo, nId, &clMessage)) return 0;
+    const int nSeparateur = clMessage.nPos(DLLRES_SEPARATEUR_SINGULIER_PLURIEL);
+    CTString clForme;
+    if (nForme == DLLRES_SINGULIER) {
+        clForme = nSeparateur < 0 ? clMessage : clMessage.clGauche(nSeparateur);
+    } else {
+        if (nSeparateur < 0) return 0;
+        clForme =
+            clMessage.clMilieu(nSeparateur + static_cast<long>(wcslen(DLLRES_SEPARATEUR_SINGULIER_PLURIEL)));
+    }
+    return DLLRES_dwFormatMessage(clForme.pszGet(), pclTexte, args) != 0 ? 1 : 0;
+}
+
+int DLLRES_bFormatMessageSingulierPluriel(const _stMyModuleInfo* pstInfo, int nForme, unsigned nId,
+                                          CTString* pclTexte, ...) {
+    va_list args;
+    va_start(args, pclTexte);
+    const int b = DLLRES_bFormatMessageSingulierPlurielList(pstInfo, nForme, nId, pclTexte, args);
+    va_end(args);
+    return b;
 }
 
 int DLLRES_nGetUtilisation(const _stMyModuleInfo* pstInfo, unsigned nId) {

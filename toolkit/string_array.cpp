@@ -165,6 +165,17 @@ bool CTStringArray::Initialise(const wchar_t* psz, int n) {
     return true;
 }
 
+bool CTStringArray::Initialise(const void* pValeur, int nNombre) {
+    // Copied before the old elements go: the value may be one of them.
+    const CTString clTexte(pValeur ? __pszTexte(pValeur) : nullptr);
+    SupprimeTout();
+    return nNombre <= 0 || Initialise(clTexte.pszGet(), nNombre);
+}
+
+bool CTStringArray::Initialise(CTString* const& pclValeur, int nNombre) {
+    return Initialise(static_cast<const void*>(&pclValeur), nNombre);
+}
+
 bool CTStringArray::vAjoute(const wchar_t* psz, long n) {
     return _bAjouteNouveau(new (std::nothrow) CTString(psz, n));
 }

@@ -12,8 +12,6 @@ public:
     CTStringArray() : CTTableau<CTString*>(20, 30) {}
     ~CTStringArray() override;
 
-    using CTTableau<CTString*>::Initialise;
-
     virtual bool Ajoute(const CTString* pcl);
     // A copy of the text (null: an empty string) appended.
     virtual bool Ajoute(const wchar_t* psz);
@@ -50,6 +48,12 @@ public:
     static bool g_bTrieCroissantI(CTString* pclOut, const wchar_t* pszListe, const wchar_t* pszSep);
 
 private:
+    // The raw fills of the base arrays would copy string pointers, sharing one string between
+    // elements and losing the old ones. They cannot be named on a string array; reached through a
+    // base array they replace the contents with n copies of the pointed-to string's text.
+    bool Initialise(const void* pValeur, int nNombre) override;
+    bool Initialise(CTString* const& pclValeur, int nNombre) override;
+
     bool _bAjouteNouveau(CTString* pcl);
     static int __nCompare(const void* pA, const void* pB);
     static int __nCompareInverse(const void* pA, const void* pB);

@@ -4,53 +4,36 @@
 #include <sys/time.h>
 #include <utime.h>
 
-#include <cerrno>
 #include <climits>
 #include <ctime>
 
+#include "toolkit/time64.h"
 #include "utilities/disk_file.h"
 
 namespace {
 
 constexpr int64_t kEpochSeconds = static_cast<int64_t>(FILETIME_UNIX_EPOCH / FILETIME_UNITS_PER_SECOND);
 
-void __FromTm(const struct tm& stTm, WORD wMilliseconds, SYSTEMTIME* pstTime) {
-    pstTime->wYear = static_cast<WORD>(stTm.tm_year + 1900);
-    pstTime->wMonth = static_cast<WORD>(stTm.tm_mon + 1);
-    pstTime->wDayOfWeek = static_cast<WORD>(stTm.tm_wday);
-    pstTime->wDay = static_cast<WORD>(stTm.tm_mday);
-    pstTime->wHour = static_cast<WORD>(stTm.tm_hour);
-    pstTime->wMinute = static_cast<WORD>(stTm.tm_min);
-    pstTime->wSecond = static_cast<WORD>(stTm.tm_sec);
-    pstTime->wMilliseconds = wMilliseconds;
-}
-
-struct tm __ToTm(const SYSTEMTIME& stTime) {
-    struct tm stTm {};
-    stTm.tm_year = stTime.wYear - 1900;
-    stTm.tm_mon = stTime.wMonth - 1;
-    stTm.tm_mday = stTime.wDay;
-    stTm.tm_hour = stTime.wHour;
-    stTm.tm_min = stTime.wMinute;
-    stTm.tm_sec = stTime.wSecond;
-    stTm.tm_isdst = -1;
-    return stTm;
-}
-
-void __CurrentTime(SYSTEMTIME* pstTime, struct tm* (*pfBreakDown)(const time_t*, struct tm*)) {
+void __CurrentTime(SYSTEMTIME* pstTime, bool (*pfBreakDown)(int64_t, struct tm*)) {
     if (pstTime == nullptr) return;
     struct timeval stNow {};
     gettimeofday(&stNow, nullptr);
-    const time_t nSeconds = stNow.tv_sec;
     struct tm stTm {};
-    if (pfBreakDown(&nSeconds, &stTm) == nullptr) return;
-    __FromTm(stTm, static_cast<WORD>(stNow.tv_usec / 1000), pstTime);
+    if (!pfBreakDown(static_cast<int64_t>(stNow.tv_sec), &stTm)) return;
+    TmToSystemTime(stTm, static_cast<WORD>(stNow.tv_usec / 1000), pstTime);
 }
 
-// Whole seconds of a FILETIME as a time_t, false when time_t cannot hold them.
-bool __bToTime(uint64_t nFileTime, time_t& nTime) {
-    const int64_t nSeconds = static_cast<int64_t>(nFileTime / FILETIME_UNITS_PER_SECOND) - kEpochSeconds;
+// Whole seconds of a FILETIME since 1970, false when the value is beyond a signed count.
+bool __bToSeconds(uint64_t nFileTime, int64_t& nSeconds) {
     if (nFileTime > static_cast<uint64_t>(INT64_MAX)) return false;
+    nSeconds = static_cast<int64_t>(nFileTime / FILETIME_UNITS_PER_SECOND) - kEpochSeconds;
+    return true;
+}
+
+// The same as a time_t for the file-time system calls, which a 32-bit build cannot give more.
+bool __bToTime(uint64_t nFileTime, time_t& nTime) {
+    int64_t nSeconds = 0;
+    if (!__bToSeconds(nFileTime, nSeconds)) return false;
     if constexpr (sizeof(time_t) < sizeof(int64_t)) {
         if (nSeconds < INT32_MIN || nSeconds > INT32_MAX) return false;
     }
@@ -68,28 +51,48 @@ bool __bFromTime(int64_t nSeconds, uint64_t nSubSecond, FILETIME* pstFile) {
     return true;
 }
 
-// timegm and mktime answer -1 both for a failure and for the second before 1970: errno tells.
-bool __bTimeOk(time_t nTime) {
-    return nTime != static_cast<time_t>(-1) || errno == 0;
-}
-
 }  // namespace
 
+void TmToSystemTime(const struct tm& stTm, WORD wMilliseconds, SYSTEMTIME* pstTime) {
+    pstTime->wYear = static_cast<WORD>(stTm.tm_year + 1900);
+    pstTime->wMonth = static_cast<WORD>(stTm.tm_mon + 1);
+    pstTime->wDayOfWeek = static_cast<WORD>(stTm.tm_wday);
+    pstTime->wDay = static_cast<WORD>(stTm.tm_mday);
+    pstTime->wHour = static_cast<WORD>(stTm.tm_hour);
+    pstTime->wMinute = static_cast<WORD>(stTm.tm_min);
+    pstTime->wSecond = static_cast<WORD>(stTm.tm_sec);
+    pstTime->wMilliseconds = wMilliseconds;
+}
+
+struct tm SystemTimeToTm(const SYSTEMTIME& stTime) {
+    struct tm stTm {};
+    stTm.tm_year = stTime.wYear - 1900;
+    stTm.tm_mon = stTime.wMonth - 1;
+    stTm.tm_mday = stTime.wDay;
+    stTm.tm_hour = stTime.wHour;
+    stTm.tm_min = stTime.wMinute;
+    stTm.tm_sec = stTime.wSecond;
+    stTm.tm_isdst = -1;
+    return stTm;
+}
+
 void GetSystemTime(SYSTEMTIME* pstTime) {
-    __CurrentTime(pstTime, gmtime_r);
+    __CurrentTime(pstTime, toolkit::bGmTime64);
 }
 
 void GetLocalTime(SYSTEMTIME* pstTime) {
-    __CurrentTime(pstTime, localtime_r);
+    __CurrentTime(pstTime, toolkit::bLocalTime64);
 }
 
 BOOL SetLocalTime(const SYSTEMTIME* pstTime) {
     if (pstTime == nullptr) return 0;
-    struct tm stTm = __ToTm(*pstTime);
-    errno = 0;
-    const time_t nTime = mktime(&stTm);
-    if (!__bTimeOk(nTime)) return 0;
-    const struct timeval stValue = {nTime, 0};
+    struct tm stTm = SystemTimeToTm(*pstTime);
+    int64_t nTime = 0;
+    if (!toolkit::bMkTime64(&stTm, &nTime)) return 0;
+    if constexpr (sizeof(time_t) < sizeof(int64_t)) {
+        if (nTime < INT32_MIN || nTime > INT32_MAX) return 0;
+    }
+    const struct timeval stValue = {static_cast<time_t>(nTime), 0};
     return settimeofday(&stValue, nullptr) == 0 ? 1 : 0;
 }
 
@@ -113,53 +116,47 @@ DWORD GetTickCount() {
 
 BOOL SystemTimeToFileTime(const SYSTEMTIME* pstSystem, FILETIME* pstFile) {
     if (pstSystem == nullptr || pstFile == nullptr) return 0;
-    struct tm stTm = __ToTm(*pstSystem);
+    struct tm stTm = SystemTimeToTm(*pstSystem);
     stTm.tm_isdst = 0;
-    errno = 0;
-    const time_t nTime = timegm(&stTm);
-    if (!__bTimeOk(nTime)) return 0;
-    return __bFromTime(static_cast<int64_t>(nTime), static_cast<uint64_t>(pstSystem->wMilliseconds) * 10000,
-                       pstFile)
-               ? 1
-               : 0;
+    int64_t nTime = 0;
+    if (!toolkit::bTimeGm64(&stTm, &nTime)) return 0;
+    return __bFromTime(nTime, static_cast<uint64_t>(pstSystem->wMilliseconds) * 10000, pstFile) ? 1 : 0;
 }
 
 BOOL FileTimeToSystemTime(const FILETIME* pstFile, SYSTEMTIME* pstSystem) {
     if (pstFile == nullptr || pstSystem == nullptr) return 0;
     const uint64_t nValue = nFileTimeValue(*pstFile);
-    time_t nTime = 0;
+    int64_t nTime = 0;
     struct tm stTm {};
-    if (!__bToTime(nValue, nTime) || gmtime_r(&nTime, &stTm) == nullptr) return 0;
-    __FromTm(stTm, static_cast<WORD>((nValue / 10000) % 1000), pstSystem);
+    if (!__bToSeconds(nValue, nTime) || !toolkit::bGmTime64(nTime, &stTm)) return 0;
+    TmToSystemTime(stTm, static_cast<WORD>((nValue / 10000) % 1000), pstSystem);
     return 1;
 }
 
 BOOL FileTimeToLocalFileTime(const FILETIME* pstFile, FILETIME* pstLocal) {
     if (pstFile == nullptr || pstLocal == nullptr) return 0;
     const uint64_t nValue = nFileTimeValue(*pstFile);
-    time_t nTime = 0;
+    int64_t nTime = 0;
     struct tm stTm {};
-    if (!__bToTime(nValue, nTime) || localtime_r(&nTime, &stTm) == nullptr) return 0;
+    if (!__bToSeconds(nValue, nTime) || !toolkit::bLocalTime64(nTime, &stTm)) return 0;
     // The local fields read as UTC: the instant shifted by the offset in force at that instant.
     stTm.tm_isdst = 0;
-    errno = 0;
-    const time_t nLocal = timegm(&stTm);
-    if (!__bTimeOk(nLocal)) return 0;
-    return __bFromTime(static_cast<int64_t>(nLocal), nValue % FILETIME_UNITS_PER_SECOND, pstLocal) ? 1 : 0;
+    int64_t nLocal = 0;
+    if (!toolkit::bTimeGm64(&stTm, &nLocal)) return 0;
+    return __bFromTime(nLocal, nValue % FILETIME_UNITS_PER_SECOND, pstLocal) ? 1 : 0;
 }
 
 BOOL LocalFileTimeToFileTime(const FILETIME* pstLocal, FILETIME* pstFile) {
     if (pstLocal == nullptr || pstFile == nullptr) return 0;
     const uint64_t nValue = nFileTimeValue(*pstLocal);
-    time_t nTime = 0;
+    int64_t nTime = 0;
     struct tm stTm {};
-    if (!__bToTime(nValue, nTime) || gmtime_r(&nTime, &stTm) == nullptr) return 0;
+    if (!__bToSeconds(nValue, nTime) || !toolkit::bGmTime64(nTime, &stTm)) return 0;
     // The fields read back as local time, the C library deciding whether daylight saving applies.
     stTm.tm_isdst = -1;
-    errno = 0;
-    const time_t nUTC = mktime(&stTm);
-    if (!__bTimeOk(nUTC)) return 0;
-    return __bFromTime(static_cast<int64_t>(nUTC), nValue % FILETIME_UNITS_PER_SECOND, pstFile) ? 1 : 0;
+    int64_t nUTC = 0;
+    if (!toolkit::bMkTime64(&stTm, &nUTC)) return 0;
+    return __bFromTime(nUTC, nValue % FILETIME_UNITS_PER_SECOND, pstFile) ? 1 : 0;
 }
 
 void TimeToFileTime(int64_t nTime, FILETIME* pstFile) {

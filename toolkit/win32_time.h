@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 #include "toolkit/win32_types.h"
 
@@ -20,6 +21,10 @@ inline void SetFileTimeValue(FILETIME& stTime, uint64_t nValue) {
     stTime.dwLowDateTime = static_cast<DWORD>(nValue);
     stTime.dwHighDateTime = static_cast<DWORD>(nValue >> 32);
 }
+
+// The broken-down fields of a record (tm_isdst -1: not known) and back (the week day from tm_wday).
+struct tm SystemTimeToTm(const SYSTEMTIME& stTime);
+void TmToSystemTime(const struct tm& stTm, WORD wMilliseconds, SYSTEMTIME* pstTime);
 
 // The current time of day, broken down in UTC / in local time (milliseconds included).
 void GetSystemTime(SYSTEMTIME* pstTime);

@@ -6,10 +6,24 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <cstdint>
 #include <cstdio>
 
 class CDiskFile {
 public:
+    // The time of a file as the file utilities hand it out: local time, broken down, without a
+    // week day.
+    struct _stXFILETIME {
+        uint16_t wYear;
+        uint16_t wMonth;
+        uint16_t wDay;
+        uint16_t wHour;
+        uint16_t wMinute;
+        uint16_t wSecond;
+        uint16_t wMilliseconds;
+    };
+    static_assert(sizeof(_stXFILETIME) == 14);
+
     // POSIX calls on a wide name; the answers and errno are those of the call. A null name fails
     // with EFAULT.
     // access(name, mode): 0 when allowed, -1 otherwise; *pnError receives errno (0 on success).

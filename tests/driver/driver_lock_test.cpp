@@ -6,19 +6,11 @@
 #include <vector>
 
 #include "driver/host_call.h"
+#include "lock_probe.h"
 
 namespace {
 
-// True when another thread can take the driver lock right now.
-bool bLockIsFree() {
-    bool bFree = false;
-    std::thread th([&bFree] {
-        bFree = CNADriver::m_gstDriverCriticalSection.bTryLock();
-        if (bFree) CNADriver::m_gstDriverCriticalSection.Unlock();
-    });
-    th.join();
-    return bFree;
-}
+using pgntest::bLockIsFree;
 
 int nLockedOperation(bool bThrow) {
     CNAHostCallGuard clGuard(true);

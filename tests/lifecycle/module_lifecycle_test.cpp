@@ -3,6 +3,7 @@
 #include "driver/driver.h"
 #include "driver/exports.h"
 #include "toolkit/main_commun.h"
+#include "values/query_dump_captions.h"
 
 namespace {
 
@@ -35,6 +36,16 @@ TEST(ModuleLifecycle, CountedStartRunsStartUpOnceAndSecondStopTearsDown) {
     EXPECT_EQ(gnNbInitialisation, 0);
     EXPECT_FALSE(CMainCommun39::bIsStarted());
     EXPECT_FALSE(CNADriver::m_gstDriverCriticalSection.bIsInitialised());
+}
+
+TEST(ModuleLifecycle, TearDownFreesTheValueDumpCaptions) {
+    EXPECT_EQ(bExternalInitLibrary(ghFirst), 1);
+    CZTVariant::InitQueryDumpRessources();
+    ASSERT_NE(CZTVariant::s_pszDumpVGType, nullptr);
+    EXPECT_STREQ(CZTVariant::s_pszDumpVGType, L"Type Vogalis :");
+    ExternalTermLibrary();
+    EXPECT_EQ(CZTVariant::s_pszDumpVGType, nullptr);
+    EXPECT_EQ(CZTVariant::s_pszDumpConvFailed_Time, nullptr);
 }
 
 TEST(ModuleLifecycle, StartAfterFullTearDownRunsStartUpAgain) {

@@ -81,4 +81,39 @@ TEST(CTStringArray, ElementsAreOwnedCopies) {
     EXPECT_EQ(clUn.nGetNbElement(), 0);
 }
 
+// The base arrays' raw fills copy element pointers: on a string array they cannot be named, and
+// reached through a base array they fill it with owned copies (freed once, by the array).
+template <class A>
+concept bRemplissageBrut = requires(A& cl, const void* p) {
+    {cl.Initialise(p, 1)};
+}
+|| requires(A& cl, CTString* const& pcl) {
+    {cl.Initialise(pcl, 1)};
+};
+static_assert(!bRemplissageBrut<CTStringArray>);
+static_assert(bRemplissageBrut<CTTableau<CTString*>>);
+
+TEST(CTStringArray, RawFillThroughABaseArrayMakesOwnedCopies) {
+    CTStringArray cl;
+    cl.Ajoute(L"ancien");
+    cl.Ajoute(L"source");
+    CTableauDeBuffer& clBase = cl;
+    CTString* pclSource = cl[1];
+    // The value is an element that the fill replaces.
+    ASSERT_TRUE(clBase.Initialise(&pclSource, 3));
+    EXPECT_EQ(Joint(cl), L"source|source|source");
+    EXPECT_NE(cl[0], cl[1]);
+    cl.SetAt(L"changé", 0);
+    EXPECT_EQ(Joint(cl), L"changé|source|source");
+
+    CTTableau<CTString*>& clType = cl;
+    CTString clAutre(L"x");
+    CTString* pclAutre = &clAutre;
+    ASSERT_TRUE(clType.Initialise(pclAutre, 2));
+    EXPECT_EQ(Joint(cl), L"x|x");
+    EXPECT_NE(cl[0], &clAutre);
+    ASSERT_TRUE(clBase.Initialise(nullptr, 0));
+    EXPECT_EQ(cl.nGetNbElement(), 0);
+}
+
 }  // namespace

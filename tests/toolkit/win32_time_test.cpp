@@ -77,12 +77,21 @@ TEST_F(Win32Time, InstantsOutsideTheRangesFail) {
     FILETIME ft{};
     SYSTEMTIME st{};
     const SYSTEMTIME st1601 = stTime(1601, 1, 1, 0, 0, 0, 0);
-    if (sizeof(time_t) == 8) {
-        ASSERT_TRUE(SystemTimeToFileTime(&st1601, &ft));
-        EXPECT_EQ(nFileTimeValue(ft), 0u);
-    } else {
-        EXPECT_FALSE(SystemTimeToFileTime(&st1601, &ft));  // beyond a 32-bit time_t
-    }
+    // Every build converts the whole FILETIME range, a 32-bit one included.
+    ASSERT_TRUE(SystemTimeToFileTime(&st1601, &ft));
+    EXPECT_EQ(nFileTimeValue(ft), 0u);
+    const SYSTEMTIME st2100 = stTime(2100, 3, 1, 12, 0, 0, 5);
+    ASSERT_TRUE(SystemTimeToFileTime(&st2100, &ft));
+    ASSERT_TRUE(FileTimeToSystemTime(&ft, &st));
+    EXPECT_EQ(st.wYear, 2100);
+    EXPECT_EQ(st.wMonth, 3);
+    EXPECT_EQ(st.wHour, 12);
+    EXPECT_EQ(st.wMilliseconds, 5);
+    FILETIME ftLocal{};
+    ASSERT_TRUE(FileTimeToLocalFileTime(&ft, &ftLocal));
+    FILETIME ftBack{};
+    ASSERT_TRUE(LocalFileTimeToFileTime(&ftLocal, &ftBack));
+    EXPECT_EQ(nFileTimeValue(ftBack), nFileTimeValue(ft));
     const SYSTEMTIME st1600 = stTime(1600, 12, 31, 23, 59, 59, 0);
     EXPECT_FALSE(SystemTimeToFileTime(&st1600, &ft));
     SetFileTimeValue(ft, 0x8000000000000000ull);
