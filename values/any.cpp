@@ -1,5 +1,6 @@
 #include "values/any.h"
 
+#include <cstddef>
 #include <cstring>
 #include <cwchar>
 #include <new>
@@ -157,6 +158,7 @@ const CAny_Intern* CAny::_pclIntern() const {
 }
 
 CAny::CAny() : m_nEnTete(0) {
+    static_assert(offsetof(CAny, m_abyObjet) == 4, "the value object's table pointer follows the leading word");
     auto* pcl = ::new (static_cast<void*>(m_abyObjet)) CAny_Intern;
     pcl->m_wType = VG_VIDE;
     pcl->m_wReserve = 0;

@@ -4,14 +4,14 @@
 #include <cstring>
 #include <new>
 
+#include "values/date_time.h"
+#include "values/duration.h"
 #include "values/value_operators.h"
 
-namespace {
+static_assert(sizeof(CDateTimeBase) == 8, "the value area of a date-time holds a CDateTimeBase");
+static_assert(sizeof(CDureeBase) == 8, "the value area of a duration holds a CDureeBase");
 
-// The initial texts of the runtime's date and time values: an empty date, and a time of "0000"
-// completed with zeros.
-constexpr const wchar_t* gpszValeurInitDate = L"";
-constexpr const wchar_t* gpszValeurInitTime = L"0000";
+namespace {
 
 template <class C>
 void __Installe(void* pObjet) {
@@ -185,16 +185,16 @@ void __InitialiseValeurAny(unsigned char* pbyZone, uint16_t nType) {
             break;
         }
         case VG_DATEW:
-            __TexteInitial<wchar_t>(pbyZone, gpszValeurInitDate, 8, 0, L'0');
+            __TexteInitial<wchar_t>(pbyZone, CDateTimeBase::ms_pcszValeurInitDate, 8, 0, L'0');
             break;
         case VG_DATEA:
-            __TexteInitial<char>(pbyZone, gpszValeurInitDate, 8, 0, L'0');
+            __TexteInitial<char>(pbyZone, CDateTimeBase::ms_pcszValeurInitDate, 8, 0, L'0');
             break;
         case VG_TIMEW:
-            __TexteInitial<wchar_t>(pbyZone, gpszValeurInitTime, 9, 9, L'0');
+            __TexteInitial<wchar_t>(pbyZone, CDateTimeBase::ms_pcszValeurInitTime, 9, 9, L'0');
             break;
         case VG_TIMEA:
-            __TexteInitial<char>(pbyZone, gpszValeurInitTime, 9, 9, L'0');
+            __TexteInitial<char>(pbyZone, CDateTimeBase::ms_pcszValeurInitTime, 9, 9, L'0');
             break;
         default:
             break;

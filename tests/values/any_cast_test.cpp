@@ -6,6 +6,7 @@
 
 #include "any_helpers.h"
 #include "host/runtime/vm_module.h"
+#include "values/date_time.h"
 #include "values/money.h"
 #include "values/value_area.h"
 #include "values/value_operators.h"
@@ -121,6 +122,10 @@ TEST(AnyCast, NumbersBetweenTypes) {
 
 TEST(AnyCast, DatesTimesAndDurations) {
     CAny cl = clDepuisTexte(L"20240305140709045", VG_DATETIME);
+    const auto stDateHeure = tLit<CDateTimeBase>(cl);
+    EXPECT_EQ(stDateHeure.nGetAnnee(), 2024);
+    EXPECT_EQ(stDateHeure.nGetJour(), 5);
+    EXPECT_EQ(stDateHeure.nGetMilli(), 45);
     CAny clDate(cl), clHeure(cl);
     EXPECT_EQ(clDate.__nCastTo(VG_DATEA, nullptr, 0), VG_OK);
     EXPECT_EQ(sTexteDe(clDate), L"20240305");
