@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 #include <cwchar>
+#include <initializer_list>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -158,7 +159,8 @@ const CAny_Intern* CAny::_pclIntern() const {
 }
 
 CAny::CAny() : m_nEnTete(0) {
-    static_assert(offsetof(CAny, m_abyObjet) == 4, "the value object's table pointer follows the leading word");
+    static_assert(offsetof(CAny, m_abyObjet) == 4,
+                  "the value object's table pointer follows the leading word");
     auto* pcl = ::new (static_cast<void*>(m_abyObjet)) CAny_Intern;
     pcl->m_wType = VG_VIDE;
     pcl->m_wReserve = 0;
@@ -373,92 +375,63 @@ int CAny::nCastFrom_BIN_DUREE_To_DUREE() {
 // --- Typed getters
 // ------------------------------------------------------------------------------------------
 
-int CAny::nGetINT(int* pn) const {
-    const unsigned char* pby = pbyGetZone();
-    switch (wGetType()) {
+namespace {
+
+// The integer of a value of type 1 to 9 or 14, sign- or zero-extended to 64 bits as its type is.
+int64_t __nEntier(uint16_t nType, const unsigned char* pby) {
+    switch (nType) {
+        case VG_UI1:
+            return tLitZone<uint8_t>(pby);
+        case VG_UI2:
+            return tLitZone<uint16_t>(pby);
+        case VG_UI4:
+            return tLitZone<uint32_t>(pby);
+        case VG_I1:
+            return tLitZone<int8_t>(pby);
+        case VG_I2:
+            return tLitZone<int16_t>(pby);
         case VG_BOOL:
         case VG_I4:
-            *pn = tLitZone<int32_t>(pby);
-            return VG_OK;
-        case VG_UI1:
-            *pn = tLitZone<uint8_t>(pby);
-            return VG_OK;
-        case VG_UI2:
-            *pn = tLitZone<uint16_t>(pby);
-            return VG_OK;
-        case VG_I1:
-            *pn = tLitZone<int8_t>(pby);
-            return VG_OK;
-        case VG_I2:
-            *pn = tLitZone<int16_t>(pby);
-            return VG_OK;
-        default:
-            *pn = 0;
-            return VG_ERR_TYPE;
+            return tLitZone<int32_t>(pby);
+        default:  // 64-bit types
+            return tLitZone<int64_t>(pby);
     }
+}
+
+// Whether the whole type word is one of the codes.
+bool __bParmi(uint16_t wType, std::initializer_list<uint16_t> anTypes) {
+    for (uint16_t n : anTypes)
+        if (wType == n) return true;
+    return false;
+}
+
+}  // namespace
+
+int CAny::nGetINT(int* pn) const {
+    if (!__bParmi(wGetType(), {VG_BOOL, VG_I4, VG_UI1, VG_UI2, VG_I1, VG_I2})) {
+        *pn = 0;
+        return VG_ERR_TYPE;
+    }
+    *pn = static_cast<int>(__nEntier(wGetType(), pbyGetZone()));
+    return VG_OK;
 }
 
 int CAny::nGetINT_64(int64_t* pn) const {
-    const unsigned char* pby = pbyGetZone();
-    switch (wGetType()) {
-        case VG_BOOL:
-        case VG_I4:
-            *pn = tLitZone<int32_t>(pby);
-            return VG_OK;
-        case VG_UI1:
-            *pn = tLitZone<uint8_t>(pby);
-            return VG_OK;
-        case VG_UI2:
-            *pn = tLitZone<uint16_t>(pby);
-            return VG_OK;
-        case VG_UI4:
-            *pn = tLitZone<uint32_t>(pby);
-            return VG_OK;
-        case VG_I1:
-            *pn = tLitZone<int8_t>(pby);
-            return VG_OK;
-        case VG_I2:
-            *pn = tLitZone<int16_t>(pby);
-            return VG_OK;
-        case VG_I8:
-            *pn = tLitZone<int64_t>(pby);
-            return VG_OK;
-        default:
-            *pn = 0;
-            return VG_ERR_TYPE;
+    if (!__bParmi(wGetType(), {VG_BOOL, VG_I4, VG_UI1, VG_UI2, VG_UI4, VG_I1, VG_I2, VG_I8})) {
+        *pn = 0;
+        return VG_ERR_TYPE;
     }
+    *pn = __nEntier(wGetType(), pbyGetZone());
+    return VG_OK;
 }
 
 int CAny::nGetBitField_64(uint64_t& n) const {
-    const unsigned char* pby = pbyGetZone();
-    switch (wGetType()) {
-        case VG_UI1:
-            n = tLitZone<uint8_t>(pby);
-            return VG_OK;
-        case VG_UI2:
-            n = tLitZone<uint16_t>(pby);
-            return VG_OK;
-        case VG_UI4:
-            n = tLitZone<uint32_t>(pby);
-            return VG_OK;
-        case VG_UI8:
-        case VG_I8:
-        case VG_UIX:
-            n = tLitZone<uint64_t>(pby);
-            return VG_OK;
-        case VG_I1:
-            n = static_cast<uint64_t>(static_cast<int64_t>(tLitZone<int8_t>(pby)));
-            return VG_OK;
-        case VG_I2:
-            n = static_cast<uint64_t>(static_cast<int64_t>(tLitZone<int16_t>(pby)));
-            return VG_OK;
-        case VG_I4:
-            n = static_cast<uint64_t>(static_cast<int64_t>(tLitZone<int32_t>(pby)));
-            return VG_OK;
-        default:
-            n = 0;
-            return VG_ERR_TYPE;
+    if (!__bParmi(wGetType(), {VG_UI1, VG_UI2, VG_UI4, VG_UI8, VG_I8, VG_UIX, VG_I1, VG_I2, VG_I4})) {
+        n = 0;
+        return VG_ERR_TYPE;
     }
+    n = static_cast<uint64_t>(__nEntier(wGetType(), pbyGetZone()));
+    return VG_OK;
 }
 
 int CAny::nGetREAL(double* pd) const {

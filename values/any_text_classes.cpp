@@ -35,6 +35,18 @@ wchar_t* __pszCopie(const wchar_t* psz, uint64_t n) {
     return STR_pszCreateW(wcsnlen(psz, n < SIZE_MAX ? static_cast<size_t>(n) : SIZE_MAX), psz);
 }
 
+// A class's own text, when it is asked for in its own width; the root's refusal otherwise.
+template <class T, class U>
+int __nTexteDirect(const void* pTexte, const U** ppsz) {
+    if constexpr (std::is_same_v<T, U>) {
+        if (ppsz) *ppsz = static_cast<const U*>(pTexte);
+        return VG_OK;
+    } else {
+        if (ppsz) *ppsz = nullptr;
+        return VG_ERR_TYPE;
+    }
+}
+
 int __nCodePageCourant() {
     IInfoLocale* piLocale = CInformationDLL::ms_piInfoLocale;
     return piLocale ? piLocale->nGetCurrentCodePage() : 1252;
@@ -139,26 +151,16 @@ void CAny_VGDSTR<T>::SetValue(const void* p, uint64_t nLongueur) {
 
 template <class T>
 int CAny_VGDSTR<T>::nGetPCASTR(const char** ppsz) const {
-    if constexpr (std::is_same_v<T, char>) {
-        void* p = nullptr;
-        nGetDataAdr(&p);
-        if (ppsz) *ppsz = static_cast<const char*>(p);
-        return VG_OK;
-    } else {
-        return CAny_Intern::nGetPCASTR(ppsz);
-    }
+    void* p = nullptr;
+    nGetDataAdr(&p);
+    return __nTexteDirect<T, char>(p, ppsz);
 }
 
 template <class T>
 int CAny_VGDSTR<T>::nGetPCWSTR(const wchar_t** ppsz) const {
-    if constexpr (std::is_same_v<T, wchar_t>) {
-        void* p = nullptr;
-        nGetDataAdr(&p);
-        if (ppsz) *ppsz = static_cast<const wchar_t*>(p);
-        return VG_OK;
-    } else {
-        return CAny_Intern::nGetPCWSTR(ppsz);
-    }
+    void* p = nullptr;
+    nGetDataAdr(&p);
+    return __nTexteDirect<T, wchar_t>(p, ppsz);
 }
 
 template <class T>
@@ -320,26 +322,16 @@ void CAny_VGPSTR<T>::SetValue(const void* p, uint64_t nLongueur) {
 
 template <class T>
 int CAny_VGPSTR<T>::nGetPCASTR(const char** ppsz) const {
-    if constexpr (std::is_same_v<T, char>) {
-        void* p = nullptr;
-        nGetDataAdr(&p);
-        if (ppsz) *ppsz = static_cast<const char*>(p);
-        return VG_OK;
-    } else {
-        return CAny_Intern::nGetPCASTR(ppsz);
-    }
+    void* p = nullptr;
+    nGetDataAdr(&p);
+    return __nTexteDirect<T, char>(p, ppsz);
 }
 
 template <class T>
 int CAny_VGPSTR<T>::nGetPCWSTR(const wchar_t** ppsz) const {
-    if constexpr (std::is_same_v<T, wchar_t>) {
-        void* p = nullptr;
-        nGetDataAdr(&p);
-        if (ppsz) *ppsz = static_cast<const wchar_t*>(p);
-        return VG_OK;
-    } else {
-        return CAny_Intern::nGetPCWSTR(ppsz);
-    }
+    void* p = nullptr;
+    nGetDataAdr(&p);
+    return __nTexteDirect<T, wchar_t>(p, ppsz);
 }
 
 template <class T>
@@ -431,22 +423,12 @@ void CAny_VGCar<T>::SetValue(const void* p) {
 
 template <class T>
 int CAny_VGCar<T>::nGetPCASTR(const char** ppsz) const {
-    if constexpr (std::is_same_v<T, char>) {
-        if (ppsz) *ppsz = reinterpret_cast<const char*>(this->_pbyZone());
-        return VG_OK;
-    } else {
-        return CAny_Intern::nGetPCASTR(ppsz);
-    }
+    return __nTexteDirect<T, char>(this->_pbyZone(), ppsz);
 }
 
 template <class T>
 int CAny_VGCar<T>::nGetPCWSTR(const wchar_t** ppsz) const {
-    if constexpr (std::is_same_v<T, wchar_t>) {
-        if (ppsz) *ppsz = reinterpret_cast<const wchar_t*>(this->_pbyZone());
-        return VG_OK;
-    } else {
-        return CAny_Intern::nGetPCWSTR(ppsz);
-    }
+    return __nTexteDirect<T, wchar_t>(this->_pbyZone(), ppsz);
 }
 
 template <class T>
@@ -578,22 +560,12 @@ void CAny_VGTexteFixe<T, N>::SetValue(const void* p) {
 
 template <class T, size_t N>
 int CAny_VGTexteFixe<T, N>::nGetPCASTR(const char** ppsz) const {
-    if constexpr (std::is_same_v<T, char>) {
-        if (ppsz) *ppsz = reinterpret_cast<const char*>(_pbyZone());
-        return VG_OK;
-    } else {
-        return CAny_Intern::nGetPCASTR(ppsz);
-    }
+    return __nTexteDirect<T, char>(_pbyZone(), ppsz);
 }
 
 template <class T, size_t N>
 int CAny_VGTexteFixe<T, N>::nGetPCWSTR(const wchar_t** ppsz) const {
-    if constexpr (std::is_same_v<T, wchar_t>) {
-        if (ppsz) *ppsz = reinterpret_cast<const wchar_t*>(_pbyZone());
-        return VG_OK;
-    } else {
-        return CAny_Intern::nGetPCWSTR(ppsz);
-    }
+    return __nTexteDirect<T, wchar_t>(_pbyZone(), ppsz);
 }
 
 template <class T, size_t N>

@@ -187,14 +187,14 @@ int __nVersValeur(int nStatus, int n, uint16_t nType, CAny* pclResultat) {
 
 }  // namespace
 
-#define PGN_COMPARAISON_VM(nom, pfn, appel)                                            \
-    int nom(const CAny& a, const CAny& b, int* pnResultat, unsigned nOptions) {        \
-        return appel(pfn, a, b, pnResultat, nOptions);                                 \
-    }                                                                                  \
-    int nom(const CAny& a, const CAny& b, CAny* pclResultat, unsigned nOptions) {      \
-        int n = 0;                                                                     \
-        const int nStatus = appel(pfn, a, b, &n, nOptions);                            \
-        return __nVersValeur(nStatus, n, VG_BOOL, pclResultat);                        \
+#define PGN_COMPARAISON_VM(nom, pfn, appel)                                       \
+    int nom(const CAny& a, const CAny& b, int* pnResultat, unsigned nOptions) {   \
+        return appel(pfn, a, b, pnResultat, nOptions);                            \
+    }                                                                             \
+    int nom(const CAny& a, const CAny& b, CAny* pclResultat, unsigned nOptions) { \
+        int n = 0;                                                                \
+        const int nStatus = appel(pfn, a, b, &n, nOptions);                       \
+        return __nVersValeur(nStatus, n, VG_BOOL, pclResultat);                   \
     }
 PGN_COMPARAISON_VM(nEgalite, gpfnEgaliteEx, __nCompare)
 PGN_COMPARAISON_VM(nDifferent, gpfnEgaliteEx, __nCompareNie)

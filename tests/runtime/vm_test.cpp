@@ -75,11 +75,20 @@ TEST(VirtualMachine, TextForms) {
         const wchar_t* pszTexte;
     };
     const STForme astFormes[] = {
-        {L"-0", VG_R8, L"-0"},           {L"1e20", VG_R8, L"1e+20"},       {L"123456.5", VG_R8, L"123456.5"},
-        {L"0.3", VG_R4, L"0.3"},         {L"1", VG_CY, L"1"},              {L"-0.50", VG_CY, L"-0.5"},
-        {L"7", VG_DECIMAL, L"7"},        {L"7.10", VG_DECIMAL, L"7.10"},   {L"-.5", VG_DECIMAL, L"-0.5"},
-        {L"1e-3", VG_DECIMAL, L"0.001"}, {L"12", VG_BOOL, L"1"},           {L"+5", VG_UI2, L"5"},
-        {L"00042", VG_I8, L"42"},        {L"20240305", VG_DATETIME, L"20240305000000000"},
+        {L"-0", VG_R8, L"-0"},
+        {L"1e20", VG_R8, L"1e+20"},
+        {L"123456.5", VG_R8, L"123456.5"},
+        {L"0.3", VG_R4, L"0.3"},
+        {L"1", VG_CY, L"1"},
+        {L"-0.50", VG_CY, L"-0.5"},
+        {L"7", VG_DECIMAL, L"7"},
+        {L"7.10", VG_DECIMAL, L"7.10"},
+        {L"-.5", VG_DECIMAL, L"-0.5"},
+        {L"1e-3", VG_DECIMAL, L"0.001"},
+        {L"12", VG_BOOL, L"1"},
+        {L"+5", VG_UI2, L"5"},
+        {L"00042", VG_I8, L"42"},
+        {L"20240305", VG_DATETIME, L"20240305000000000"},
     };
     for (const auto& st : astFormes) {
         SCOPED_TRACE(::testing::Message() << st.pszSource << " as " << st.nType);
@@ -99,20 +108,30 @@ TEST(VirtualMachine, NullRulesOfTheComparisons) {
         int32_t nAttendu;
     };
     const STRegle astRegles[] = {
-        {nEgaliteEx, wNull, wNull, 1},          {nEgaliteEx, wNull, VG_I4, 0},
-        {nEgaliteEx, VG_I4, wNull, 0},          {nComparaisonEx, wNull, wNull, 0},
-        {nComparaisonEx, wNull, VG_I4, -1},     {nComparaisonEx, VG_I4, wNull, 1},
-        {nSuperieurEx, wNull, VG_I4, 0},        {nSuperieurEx, VG_I4, wNull, 1},
-        {nInferieurEx, wNull, VG_I4, 1},        {nInferieurEx, wNull, wNull, 0},
-        {nPresqueEgalEx, wNull, wNull, 1},      {nSoupleEgalEx, VG_I4, wNull, 0},
-        {nCommenceParEx, wNull, wNull, 0},      {nContientSoupleEx, VG_I4, wNull, 0},
-        {nTermineParTresSoupleEx, wNull, VG_I4, 0}, {nETLogiqueEx, wNull, VG_I4, 0},
-        {nOULogiqueEx, wNull, VG_I4, 1},        {nOULogiqueEx, wNull, wNull, 0},
+        {nEgaliteEx, wNull, wNull, 1},
+        {nEgaliteEx, wNull, VG_I4, 0},
+        {nEgaliteEx, VG_I4, wNull, 0},
+        {nComparaisonEx, wNull, wNull, 0},
+        {nComparaisonEx, wNull, VG_I4, -1},
+        {nComparaisonEx, VG_I4, wNull, 1},
+        {nSuperieurEx, wNull, VG_I4, 0},
+        {nSuperieurEx, VG_I4, wNull, 1},
+        {nInferieurEx, wNull, VG_I4, 1},
+        {nInferieurEx, wNull, wNull, 0},
+        {nPresqueEgalEx, wNull, wNull, 1},
+        {nSoupleEgalEx, VG_I4, wNull, 0},
+        {nCommenceParEx, wNull, wNull, 0},
+        {nContientSoupleEx, VG_I4, wNull, 0},
+        {nTermineParTresSoupleEx, wNull, VG_I4, 0},
+        {nETLogiqueEx, wNull, VG_I4, 0},
+        {nOULogiqueEx, wNull, VG_I4, 1},
+        {nOULogiqueEx, wNull, wNull, 0},
     };
     for (size_t i = 0; i < std::size(astRegles); ++i) {
         SCOPED_TRACE(i);
         n = -9;
-        EXPECT_EQ(astRegles[i].pfn(clUn.aby, astRegles[i].wA, clUn.aby, astRegles[i].wB, &n, 0, nullptr), VG_OK);
+        EXPECT_EQ(astRegles[i].pfn(clUn.aby, astRegles[i].wA, clUn.aby, astRegles[i].wB, &n, 0, nullptr),
+                  VG_OK);
         EXPECT_EQ(n, astRegles[i].nAttendu);
     }
     EXPECT_EQ(nNONLogiqueEx(clUn.aby, wNull, &n, 0, nullptr), VG_OK);
@@ -175,7 +194,8 @@ TEST(VirtualMachine, DecimalArithmeticIsExact) {
     nVers(L"99999999999999999999.999999999999999999", VG_DECIMAL, &clGrand);  // 38 digits
     EXPECT_EQ(sTexteDe(clGrand), L"99999999999999999999.999999999999999999");
     clProduit.nType = VG_DECIMAL;
-    ASSERT_EQ(nMultiplicationEx(clGrand.aby, VG_DECIMAL, clGrand.aby, VG_DECIMAL, clProduit.aby, &nType, 0, nullptr),
+    ASSERT_EQ(nMultiplicationEx(clGrand.aby, VG_DECIMAL, clGrand.aby, VG_DECIMAL, clProduit.aby, &nType, 0,
+                                nullptr),
               VM_ERR_DEPASSEMENT);
 
     CZone clTiers;
@@ -228,8 +248,8 @@ TEST(VirtualMachine, DecimalPrecisionScaleAndBinaryForm) {
 }
 
 TEST(VirtualMachine, DecimalKeysSortLikeTheValues) {
-    const char32_t* apszValeurs[] = {U"-99999999.99", U"-10.5", U"-1", U"-0.01", U"0", U"0.01", U"1", U"99.99",
-                                     U"12345678.9"};
+    const char32_t* apszValeurs[] = {U"-99999999.99", U"-10.5", U"-1",    U"-0.01",     U"0",
+                                     U"0.01",         U"1",     U"99.99", U"12345678.9"};
     std::vector<std::string> asCles;
     for (const char32_t* psz : apszValeurs) {
         CDecimalVM cl;
@@ -289,7 +309,8 @@ TEST(VirtualMachine, DurationsAndOverflow) {
     const CZone a(VG_DUREE, int64_t{INT64_MAX}), b(VG_DUREE, int64_t{1});
     CZone clResultat;
     uint16_t nType = 0;
-    EXPECT_EQ(nAdditionEx(a.aby, VG_DUREE, b.aby, VG_DUREE, clResultat.aby, &nType, 0, nullptr), VM_ERR_DEPASSEMENT);
+    EXPECT_EQ(nAdditionEx(a.aby, VG_DUREE, b.aby, VG_DUREE, clResultat.aby, &nType, 0, nullptr),
+              VM_ERR_DEPASSEMENT);
     EXPECT_EQ(nSoustractionEx(b.aby, VG_DUREE, a.aby, VG_DUREE, clResultat.aby, &nType, 0, nullptr), VG_OK);
     EXPECT_EQ(nType, VG_DUREE);
     const CZone clMin(VG_I8, int64_t{INT64_MIN});

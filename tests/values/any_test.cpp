@@ -40,19 +40,57 @@ struct STClasse {
 
 // The size of the inline form, of the data and of the useful data of each type's initial value.
 const STClasse gastClasses[] = {
-    {1, 1, 4, 4, 4},       {2, 2, 1, 1, 1},        {3, 3, 2, 2, 2},          {4, 4, 4, 4, 4},
-    {5, 5, 8, 8, 8},       {6, 6, 1, 1, 1},        {7, 7, 2, 2, 2},          {8, 8, 4, 4, 4},
-    {9, 9, 8, 8, 8},       {15, 9, 8, 8, 8},       {10, 10, 10, 10, 10},     {11, 11, 4, 4, 4},
-    {12, 12, 8, 8, 8},     {13, 13, P, 18, 18},    {14, 14, 8, 8, 8},        {16, 16, P, W, 0},
-    {17, 17, 1, 1, 1},     {18, 18, P, 1, 0},      {19, 19, P, 1, 0},        {20, 20, P, W, 0},
-    {21, 21, P, 1, 0},     {22, 22, P, 1, 0},      {23, 23, P, 1, 0},        {24, 24, 8 * W, 9 * W, 8 * W},
-    {25, 25, 9 * W, 10 * W, 9 * W}, {26, 26, 8, 8, 8}, {27, 27, 8, 8, 8},      {28, 28, P, 0, 0},
-    {29, 29, P, 0, 0},     {30, 30, P, P, P},      {50, 50, P, P, P},        {65, 65, P, P, P},
-    {81, 81, W, W, W},     {83, 83, P, P, P},      {108, 108, P, P, P},      {110, 110, P, W, 0},
-    {111, 111, P, P, P},   {128, 128, 8, 9, 8},    {129, 129, 9, 10, 9},     {134, 134, P, 1, 0},
-    {135, 135, P, P, P},   {136, 136, P, P, P},    {141, 141, P, P, P},      {142, 142, P, P, P},
-    {143, 143, P, P, P},   {148, 148, P, W, 0},    {149, 149, P, W, 0},      {150, 150, 8, 8, 8},
-    {151, 151, 16, 16, 16}, {154, 154, 16, 16, 16}, {155, 155, P, 32, 32},
+    {1, 1, 4, 4, 4},
+    {2, 2, 1, 1, 1},
+    {3, 3, 2, 2, 2},
+    {4, 4, 4, 4, 4},
+    {5, 5, 8, 8, 8},
+    {6, 6, 1, 1, 1},
+    {7, 7, 2, 2, 2},
+    {8, 8, 4, 4, 4},
+    {9, 9, 8, 8, 8},
+    {15, 9, 8, 8, 8},
+    {10, 10, 10, 10, 10},
+    {11, 11, 4, 4, 4},
+    {12, 12, 8, 8, 8},
+    {13, 13, P, 18, 18},
+    {14, 14, 8, 8, 8},
+    {16, 16, P, W, 0},
+    {17, 17, 1, 1, 1},
+    {18, 18, P, 1, 0},
+    {19, 19, P, 1, 0},
+    {20, 20, P, W, 0},
+    {21, 21, P, 1, 0},
+    {22, 22, P, 1, 0},
+    {23, 23, P, 1, 0},
+    {24, 24, 8 * W, 9 * W, 8 * W},
+    {25, 25, 9 * W, 10 * W, 9 * W},
+    {26, 26, 8, 8, 8},
+    {27, 27, 8, 8, 8},
+    {28, 28, P, 0, 0},
+    {29, 29, P, 0, 0},
+    {30, 30, P, P, P},
+    {50, 50, P, P, P},
+    {65, 65, P, P, P},
+    {81, 81, W, W, W},
+    {83, 83, P, P, P},
+    {108, 108, P, P, P},
+    {110, 110, P, W, 0},
+    {111, 111, P, P, P},
+    {128, 128, 8, 9, 8},
+    {129, 129, 9, 10, 9},
+    {134, 134, P, 1, 0},
+    {135, 135, P, P, P},
+    {136, 136, P, P, P},
+    {141, 141, P, P, P},
+    {142, 142, P, P, P},
+    {143, 143, P, P, P},
+    {148, 148, P, W, 0},
+    {149, 149, P, W, 0},
+    {150, 150, 8, 8, 8},
+    {151, 151, 16, 16, 16},
+    {154, 154, 16, 16, 16},
+    {155, 155, P, 32, 32},
 };
 
 TEST(Any, EachTypeCodeSelectsItsClassWithItsSizes) {
@@ -151,7 +189,8 @@ TEST(Any, ExtraTextCodesBehaveAsTextsOfTheirWidth) {
     }
 }
 
-// --- Copies --------------------------------------------------------------------------------------------------
+// --- Copies
+// --------------------------------------------------------------------------------------------------
 
 struct STCopie {
     uint16_t nType;
@@ -160,17 +199,38 @@ struct STCopie {
 };
 
 const STCopie gastCopies[] = {
-    {VG_BOOL, VG_BOOL, true},     {VG_I4, VG_I4, true},          {VG_CY, VG_CY, true},
-    {VG_R8, VG_R8, true},         {VG_DECIMAL, VG_DECIMAL, true}, {VG_DSTRW, VG_DSTRW, true},
-    {VG_DSTRW_148, VG_DSTRW, true}, {VG_DSTRW_149, VG_DSTRW, true}, {VG_TEXTEW_20, VG_DSTRW, true},
-    {VG_DSTRA, VG_DSTRA, true},   {VG_TEXTEA_134, VG_DSTRA, true}, {VG_PSTRA, VG_PSTRA, true},
-    {VG_PSTRW, VG_PSTRW, true},   {VG_CARA, VG_CARA, true},       {VG_CARW, VG_CARW, true},
-    {VG_DATEW, VG_DATEW, true},   {VG_TIMEA, VG_TIMEA, true},     {VG_DATETIME, VG_DATETIME, true},
-    {VG_DUREE, VG_DUREE, true},   {VG_BIN, VG_BIN, true},         {VG_BUFFER, VG_BUFFER, true},
-    {VG_POINT, VG_POINT, true},   {VG_RECTANGLE, VG_RECTANGLE, true}, {VG_UUID_128, VG_UUID_128, true},
-    {VG_UUID_256, VG_UUID_256, true}, {VG_MEMOIMG, VG_MEMOIMG, true}, {VG_POLICE, VG_POLICE, true},
-    {VG_CONVOYEUR, VG_CONVOYEUR, true}, {VG_TABVALANY, VG_TABVALANY, false}, {VG_OBJET_108, VG_OBJET_108, false},
-    {VG_OBJET_TRAITEMENT, VG_OBJET_TRAITEMENT, false}, {VG_OBJET_ANY, VG_OBJET_ANY, false},
+    {VG_BOOL, VG_BOOL, true},
+    {VG_I4, VG_I4, true},
+    {VG_CY, VG_CY, true},
+    {VG_R8, VG_R8, true},
+    {VG_DECIMAL, VG_DECIMAL, true},
+    {VG_DSTRW, VG_DSTRW, true},
+    {VG_DSTRW_148, VG_DSTRW, true},
+    {VG_DSTRW_149, VG_DSTRW, true},
+    {VG_TEXTEW_20, VG_DSTRW, true},
+    {VG_DSTRA, VG_DSTRA, true},
+    {VG_TEXTEA_134, VG_DSTRA, true},
+    {VG_PSTRA, VG_PSTRA, true},
+    {VG_PSTRW, VG_PSTRW, true},
+    {VG_CARA, VG_CARA, true},
+    {VG_CARW, VG_CARW, true},
+    {VG_DATEW, VG_DATEW, true},
+    {VG_TIMEA, VG_TIMEA, true},
+    {VG_DATETIME, VG_DATETIME, true},
+    {VG_DUREE, VG_DUREE, true},
+    {VG_BIN, VG_BIN, true},
+    {VG_BUFFER, VG_BUFFER, true},
+    {VG_POINT, VG_POINT, true},
+    {VG_RECTANGLE, VG_RECTANGLE, true},
+    {VG_UUID_128, VG_UUID_128, true},
+    {VG_UUID_256, VG_UUID_256, true},
+    {VG_MEMOIMG, VG_MEMOIMG, true},
+    {VG_POLICE, VG_POLICE, true},
+    {VG_CONVOYEUR, VG_CONVOYEUR, true},
+    {VG_TABVALANY, VG_TABVALANY, false},
+    {VG_OBJET_108, VG_OBJET_108, false},
+    {VG_OBJET_TRAITEMENT, VG_OBJET_TRAITEMENT, false},
+    {VG_OBJET_ANY, VG_OBJET_ANY, false},
     {VG_DINO, VG_DINO, false},
 };
 
@@ -256,7 +316,7 @@ TEST(Any, TransferReleasesWhatTheValueHeldAlsoOfTheSameType) {
     clOctets.Abandonne();
     memcpy(abyZone, &p, sizeof p);
     cl.__TransfertValeurInterne(VG_UUID_256, abyZone);
-    EXPECT_EQ(cl.wGetType(), VG_UUID_256);  // marks cleared
+    EXPECT_EQ(cl.wGetType(), VG_UUID_256);   // marks cleared
     EXPECT_EQ(nBlocsVivants(), nAvant + 1);  // the initial buffer went
     unsigned char aby[32] = {};
     cl->nFillDataBuffer(aby);
@@ -291,7 +351,8 @@ TEST(Any, SettingAnObjectReleasesThePreviousOne) {
     EXPECT_EQ(clObjet.m_nReferences, 0);
 }
 
-// --- Steps and signs -------------------------------------------------------------------------------------------
+// --- Steps and signs
+// -------------------------------------------------------------------------------------------
 
 template <class T>
 void __VerifiePas(uint16_t nType, T v, int nPas, T vAttendu, int nAttendu) {
@@ -356,7 +417,8 @@ TEST(Any, SignsOfTheClasses) {
     EXPECT_FALSE(clDecimal->bIsPositive());
 }
 
-// --- Setters of the classes -------------------------------------------------------------------------------------
+// --- Setters of the classes
+// -------------------------------------------------------------------------------------
 
 TEST(Any, SettersThatRefuseOtherLengths) {
     CAny clBool = clValeur<int32_t>(VG_BOOL, -1);
@@ -473,7 +535,8 @@ TEST(Any, SharedStringsFromOtherWidths) {
     EXPECT_EQ(tLit<void*>(cl), nullptr);  // released
 }
 
-// --- Getters -----------------------------------------------------------------------------------------------------
+// --- Getters
+// -----------------------------------------------------------------------------------------------------
 
 TEST(Any, TypedGettersTestTheWholeTypeWord) {
     int n = 0;
@@ -568,7 +631,8 @@ TEST(Any, BinaryOfEightBytesBecomesADateTimeOrADuration) {
     EXPECT_EQ(clDuree.nGetType(), VG_DUREE);
 }
 
-// --- Hash and debug text ------------------------------------------------------------------------------------------
+// --- Hash and debug text
+// ------------------------------------------------------------------------------------------
 
 TEST(Any, HashFollowsItsFormula) {
     EXPECT_EQ(clTexte(L"").dwGetHash(), VG_DSTRW);
@@ -596,7 +660,8 @@ std::wstring __sDebug(const CAny& cl, const wchar_t* pszPrefixe, int bDetails, i
 
 TEST(Any, DebugTexts) {
     EXPECT_EQ(__sDebug(CAny(), L"v: ", 1), L"v: <Empty>");
-    EXPECT_EQ(__sDebug(clValeur<int32_t>(VG_I4, 42), L"v: ", 1), L"v: Type=8, Len=4, Value=42, Value(binary)=2A000000");
+    EXPECT_EQ(__sDebug(clValeur<int32_t>(VG_I4, 42), L"v: ", 1),
+              L"v: Type=8, Len=4, Value=42, Value(binary)=2A000000");
     EXPECT_EQ(__sDebug(clValeur<int32_t>(VG_I4, 42), nullptr, 0), L"42");
     CAny clNull = clValeur<int32_t>(VG_I4, 42);
     clNull.SetNull();

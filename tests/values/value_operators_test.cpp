@@ -271,16 +271,17 @@ TEST(ValueOperators, UnboundOperatorsFailWithoutCallingAnything) {
     gpfnNONLogiqueEx = pfnNon;
 }
 
-// --- Binding ---------------------------------------------------------------------------------------------------
-// The bound pointers are process-wide: each case binds in a child process, which reports its
-// first failed check and exits 0 when all held.
+// --- Binding
+// --------------------------------------------------------------------------------------------------- The
+// bound pointers are process-wide: each case binds in a child process, which reports its first failed check
+// and exits 0 when all held.
 
-#define CHILD_CHECK(condition)                                             \
-    do {                                                                   \
-        if (!(condition)) {                                                \
-            std::fprintf(stderr, "failed: %s\n", #condition);              \
-            _exit(1);                                                      \
-        }                                                                  \
+#define CHILD_CHECK(condition)                                \
+    do {                                                      \
+        if (!(condition)) {                                   \
+            std::fprintf(stderr, "failed: %s\n", #condition); \
+            _exit(1);                                         \
+        }                                                     \
     } while (0)
 
 void* __hRuntime() {
@@ -337,7 +338,8 @@ TEST(ValueOperatorsBinding, ConversionsNeedAFactory) {
             void* hPartiel = dlopen(PGN_VM_PARTIAL_PATH, RTLD_NOW | RTLD_LOCAL);
             CHILD_CHECK(hPartiel != nullptr);
             CHILD_CHECK(bInitVGConvFromVM(hPartiel, 2, 2) == 0);
-            CHILD_CHECK(reinterpret_cast<void*>(gpfnConvDepExt) == dlsym(hPartiel, "nConversionDepassementExt"));
+            CHILD_CHECK(reinterpret_cast<void*>(gpfnConvDepExt) ==
+                        dlsym(hPartiel, "nConversionDepassementExt"));
             CHILD_CHECK(ghConvVM == hPartiel);
             CHILD_CHECK(gpiVMFactory == nullptr);
             CHILD_CHECK(bInitFactory(hPartiel) == 0);

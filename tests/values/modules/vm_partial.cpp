@@ -20,10 +20,10 @@ PARTIAL_EXPORT int bCanCompareEx(uint16_t, uint16_t) {
     return 0;
 }
 
-#define PARTIAL_TYPE(nom)                \
+#define PARTIAL_TYPE(nom)                             \
     PARTIAL_EXPORT uint16_t nom(uint16_t, uint16_t) { \
-        ++gnAppels;                      \
-        return 0;                        \
+        ++gnAppels;                                   \
+        return 0;                                     \
     }
 PARTIAL_TYPE(wAjouteEx)
 PARTIAL_TYPE(wSoustraitEx)
@@ -31,10 +31,10 @@ PARTIAL_TYPE(wMultiplieEx)
 PARTIAL_TYPE(wDiviseEx)
 PARTIAL_TYPE(wModuloEx)
 
-#define PARTIAL_COMPARAISON(nom)                                                                   \
+#define PARTIAL_COMPARAISON(nom)                                                                      \
     PARTIAL_EXPORT int nom(const void*, uint16_t, const void*, uint16_t, int32_t*, unsigned, void*) { \
-        ++gnAppels;                                                                                \
-        return VM_ERR_OPERATION;                                                                   \
+        ++gnAppels;                                                                                   \
+        return VM_ERR_OPERATION;                                                                      \
     }
 PARTIAL_COMPARAISON(nComparaisonEx)
 PARTIAL_COMPARAISON(nEgaliteEx)
@@ -64,17 +64,19 @@ PARTIAL_EXPORT int nNegationEx(const void*, uint16_t, void*, uint16_t*, unsigned
     return VM_ERR_OPERATION;
 }
 
-#define PARTIAL_ARITHMETIQUE(nom)                                                                           \
-    PARTIAL_EXPORT int nom(const void*, uint16_t, const void*, uint16_t, void*, uint16_t*, unsigned, void*) { \
-        ++gnAppels;                                                                                         \
-        return VM_ERR_OPERATION;                                                                            \
+#define PARTIAL_ARITHMETIQUE(nom)                                                                    \
+    PARTIAL_EXPORT int nom(const void*, uint16_t, const void*, uint16_t, void*, uint16_t*, unsigned, \
+                           void*) {                                                                  \
+        ++gnAppels;                                                                                  \
+        return VM_ERR_OPERATION;                                                                     \
     }
 PARTIAL_ARITHMETIQUE(nAdditionEx)
 PARTIAL_ARITHMETIQUE(nSoustractionEx)
 PARTIAL_ARITHMETIQUE(nMultiplicationEx)
 PARTIAL_ARITHMETIQUE(nDivisionEx)
 
-PARTIAL_EXPORT int nConversionDepassementExt(const void*, uint16_t, void*, uint16_t, unsigned, const STOCAW*) {
+PARTIAL_EXPORT int nConversionDepassementExt(const void*, uint16_t, void*, uint16_t, unsigned,
+                                             const STOCAW*) {
     ++gnAppels;
     return VM_ERR_CONVERSION;
 }
