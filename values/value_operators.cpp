@@ -52,6 +52,8 @@ namespace {
 // Stores the module's export as soon as it is found; false when the module lacks it.
 template <class F>
 bool __bLie(void* hModule, const char* pszNom, F* ppfn) {
+    // A null handle would make the lookup search every loaded module instead of the runtime's.
+    if (hModule == nullptr) return false;
     void* p = dlsym(hModule, pszNom);
     if (p == nullptr) return false;
     *ppfn = reinterpret_cast<F>(p);

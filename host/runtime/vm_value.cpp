@@ -756,6 +756,7 @@ int nLitValeur(const void* pZone, uint16_t nType, int nCodePage, CValeurVM* pcl)
         }
         case VG_BUFFER: {
             const auto st = __Lit<STVGBuffer>(pZone);
+            if (st.nLongueur > CStrMemAlloc::MAX_SIZE) return VG_ERR_TROP_LONG;
             if (st.pData)
                 cl.sOctets.assign(static_cast<const char*>(st.pData), static_cast<size_t>(st.nLongueur));
             break;

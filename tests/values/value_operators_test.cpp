@@ -299,6 +299,9 @@ TEST(ValueOperatorsBinding, RefusedVersionsLookNothingUp) {
             gpfnConvDepExt = nullptr;
             CHILD_CHECK(bInitVGConvFromVM(__hRuntime(), 1, 2) == 0);
             CHILD_CHECK(gpfnConvDepExt == nullptr);
+            // No module at all binds nothing either (rather than whatever the process exports).
+            CHILD_CHECK(bInitVGCalcFromVM(nullptr, 2, 2) == 0);
+            CHILD_CHECK(gpfnEgaliteEx == nullptr);
             CHILD_CHECK(bInitVGCalcFromVM(__hRuntime(), 3, 2) == 1);
             CHILD_CHECK(gpfnEgaliteEx == pfnAvant);
             CHILD_CHECK(gnVersionCalcVM == 3);
