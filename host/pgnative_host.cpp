@@ -8,6 +8,7 @@
 #include "host/runtime/message_loader.h"
 #include "host/runtime/plugin_loader.h"
 #include "host/runtime/runtime.h"
+#include "interfaces/vm_values.h"
 
 namespace {
 
@@ -50,6 +51,16 @@ int main(int argc, char** argv) {
         int nRequired = 0;
         const int nAccepted = clPlugin.pfbDLLCompatible(nType, 37, &nRequired);
         std::printf("bDLLCompatible(%s, 37) -> %d (requires %d)\n", pszName, nAccepted, nRequired);
+    }
+    // The runtime's virtual machine (this runtime module) goes to the plug-in before the driver.
+    void* hVM = tavrin::hGetModuleHandle();
+    for (const auto& [pfnInit, pszName] : {std::pair{clPlugin.pfbInitVGCalcFromVM, "bInitVGCalcFromVM"},
+                                           std::pair{clPlugin.pfbInitVGConvFromVM, "bInitVGConvFromVM"}}) {
+        if (pfnInit)
+            std::printf("%s(VM, %d, %d) -> %d\n", pszName, VM_VERSION_VALEURS, VM_VERSION_VALEURS,
+                        pfnInit(hVM, VM_VERSION_VALEURS, VM_VERSION_VALEURS));
+        else
+            std::printf("%s: not exported\n", pszName);
     }
 
     int nResult = 0;

@@ -40,6 +40,11 @@ public:
     void Take(const CVGBIN* pclAutre);
     // Forgets the buffer without releasing it (its reference has been handed elsewhere).
     void Abandonne() { m_p = nullptr; }
+    // Takes over a reference to a buffer (or null) without adding one, releasing its own first.
+    void Adopte(unsigned char* p) {
+        Vide();
+        m_p = p;
+    }
 
     // --- Buffer protocol --------------------------------------------------------------------------
 

@@ -221,7 +221,7 @@ void CXYString<T>::SetUtilLength(int n) requires kWide {
 // --- CXYString: assigning and appending ----------------------------------------------------------
 
 template <class T>
-int CXYString<T>::nAffecteConversion(const T* ptText, int nLen) requires kWide {
+int CXYString<T>::nAffecteConversion(const T* ptText, int nLen) {
     const int64_t n = __nLongueur(ptText, nLen);
     if (n <= 0 || ptText[0] == 0) {
         Vide();

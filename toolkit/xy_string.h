@@ -109,6 +109,17 @@ public:
 
     // Releases the buffer: the string is empty.
     void Vide();
+    // Takes over a reference to a buffer (or null) without adding one, releasing its own first.
+    void Adopte(T* p) {
+        Vide();
+        m_p = p;
+    }
+    // Forgets the buffer and hands its reference to the caller.
+    T* ptAbandonne() {
+        T* p = m_p;
+        m_p = nullptr;
+        return p;
+    }
 
     // --- Buffer protocol --------------------------------------------------------------------------
 
@@ -125,7 +136,9 @@ public:
 
     // --- Assigning and appending ------------------------------------------------------------------
 
-    int nAffecteConversion(const T* ptText, int nLen) requires kWide;
+    // The string becomes a copy of the text (nLen -1: up to the NUL), in its own buffer when that
+    // is exclusive and large enough.
+    int nAffecteConversion(const T* ptText, int nLen);
     int nConcat(const T* ptText, int nLen);
     int nConcat(const CXYString& clAutre) requires kWide;
     int printf(const wchar_t* pszFormat, ...) requires kWide;

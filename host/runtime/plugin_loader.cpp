@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include "host/runtime/runtime.h"
+#include "interfaces/vm_values.h"
 
 namespace tavrin {
 
@@ -25,6 +26,8 @@ bool CPluginModule::bLoad(const std::string& sPath) {
     pfpiQueryInterface = reinterpret_cast<PFN_piQueryInterface>(pGetSymbol("piQueryInterface"));
     pfExecution = reinterpret_cast<PFN_Execution>(pGetSymbol("Execution"));
     pfCommandeComposante = reinterpret_cast<PFN_CommandeComposante>(pGetSymbol("CommandeComposante"));
+    pfbInitVGCalcFromVM = reinterpret_cast<PFN_bInitVG>(pGetSymbol("bInitVGCalcFromVM"));
+    pfbInitVGConvFromVM = reinterpret_cast<PFN_bInitVG>(pGetSymbol("bInitVGConvFromVM"));
     if (!pfCheckVersion || !pfbExternalInitLibrary || !pfExternalTermLibrary || !pfbDLLCompatible ||
         !pfpiQueryInterface || !pfExecution) {
         m_sError = "the module lacks an entry point of a native-access plug-in";
@@ -44,10 +47,21 @@ void CPluginModule::Unload() {
     pfpiQueryInterface = nullptr;
     pfExecution = nullptr;
     pfCommandeComposante = nullptr;
+    pfbInitVGCalcFromVM = nullptr;
+    pfbInitVGConvFromVM = nullptr;
 }
 
 void* CPluginModule::pGetSymbol(const char* pszName) const {
     return m_hModule ? dlsym(m_hModule, pszName) : nullptr;
+}
+
+bool bInitVGFromVM(const CPluginModule& clModule) {
+    void* hVM = hGetModuleHandle();
+    const bool bCalc = clModule.pfbInitVGCalcFromVM == nullptr ||
+                       clModule.pfbInitVGCalcFromVM(hVM, VM_VERSION_VALEURS, VM_VERSION_VALEURS) == 1;
+    const bool bConv = clModule.pfbInitVGConvFromVM == nullptr ||
+                       clModule.pfbInitVGConvFromVM(hVM, VM_VERSION_VALEURS, VM_VERSION_VALEURS) == 1;
+    return bCalc && bConv;
 }
 
 STExecutionStartBlock stMakeStartBlock(intptr_t nVersion) {

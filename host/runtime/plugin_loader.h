@@ -18,6 +18,7 @@ public:
     using PFN_ExternalTermLibrary = void (*)();
     using PFN_bDLLCompatible = int (*)(int, unsigned, int*);
     using PFN_piQueryInterface = INADriver* (*)();
+    using PFN_bInitVG = int (*)(void* hModule, int nVersion, int nVersionCompat);
 
     CPluginModule() = default;
     ~CPluginModule();
@@ -43,11 +44,19 @@ public:
     PFN_Execution pfExecution = nullptr;
     // Present in the components that keep messages; the runtime installs its loader through it.
     PFN_CommandeComposante pfCommandeComposante = nullptr;
+    // Present in the components that use the runtime's values: the runtime hands them its virtual
+    // machine through these, after bDLLCompatible and before piQueryInterface.
+    PFN_bInitVG pfbInitVGCalcFromVM = nullptr;
+    PFN_bInitVG pfbInitVGConvFromVM = nullptr;
 
 private:
     void* m_hModule = nullptr;
     std::string m_sError;
 };
+
+// Hands the runtime's virtual machine (this module) to a component: its operators, then its
+// conversions. True when the component bound both (a component without the exports needs neither).
+bool bInitVGFromVM(const CPluginModule& clModule);
 
 // The block the runtime sends with the start notification, pointing at this runtime module.
 STExecutionStartBlock stMakeStartBlock(intptr_t nVersion = EXECUTION_START_VERSION_WITH_LIBSHOP);

@@ -20,6 +20,11 @@ STBlockHeader* __pstHeaderOf(void* pCharacters) {
     return reinterpret_cast<STBlockHeader*>(static_cast<unsigned char*>(pCharacters) - sizeof(STBlockHeader));
 }
 
+const STBlockHeader* __pstHeaderOf(const void* pCharacters) {
+    return reinterpret_cast<const STBlockHeader*>(static_cast<const unsigned char*>(pCharacters) -
+                                                  sizeof(STBlockHeader));
+}
+
 unsigned char* __pCharactersOf(STBlockHeader* pstHeader) {
     return reinterpret_cast<unsigned char*>(pstHeader) + sizeof(STBlockHeader);
 }
@@ -75,6 +80,47 @@ int CStrMemAlloc::nGrow(void** ppObject, uint32_t nSize, unsigned /*nAllocFlags*
 CStrMemAlloc* pclGetStrMemAlloc() {
     static CStrMemAlloc s_clAllocator;
     return &s_clAllocator;
+}
+
+void* pCreeTampon(const void* pBytes, uint32_t nBytes, int* pnStatus) {
+    *pnStatus = 0;
+    if (nBytes == 0) return nullptr;
+    void* pCharacters = nullptr;
+    *pnStatus = pclGetStrMemAlloc()->nCreate(&pCharacters, nBytes, 0);
+    if (*pnStatus != 0) return nullptr;
+    if (pBytes) memcpy(pCharacters, pBytes, nBytes);
+    __pstHeaderOf(pCharacters)->nLength = static_cast<int32_t>(nBytes);
+    memset(static_cast<unsigned char*>(pCharacters) + nBytes, 0, kSpare);
+    return pCharacters;
+}
+
+void LibereTampon(void* pCharacters) {
+    if (pCharacters == nullptr) return;
+    if (std::atomic_ref<int32_t>(__pstHeaderOf(pCharacters)->nRefCount).fetch_sub(1) == 1)
+        pclGetStrMemAlloc()->Release(pCharacters);
+}
+
+void AjouteReferenceTampon(void* pCharacters) {
+    if (pCharacters) std::atomic_ref<int32_t>(__pstHeaderOf(pCharacters)->nRefCount).fetch_add(1);
+}
+
+uint32_t nLongueurTampon(const void* pCharacters) {
+    return pCharacters ? static_cast<uint32_t>(__pstHeaderOf(pCharacters)->nLength) : 0;
+}
+
+int32_t nFlagsTampon(const void* pCharacters) {
+    return pCharacters ? __pstHeaderOf(pCharacters)->nFlags : 0;
+}
+
+void SetFlagsTampon(void* pCharacters, int32_t nFlags) {
+    if (pCharacters) __pstHeaderOf(pCharacters)->nFlags = nFlags;
+}
+
+int32_t nReferencesTampon(const void* pCharacters) {
+    return pCharacters
+               ? std::atomic_ref<int32_t>(const_cast<STBlockHeader*>(__pstHeaderOf(pCharacters))->nRefCount)
+                     .load()
+               : 0;
 }
 
 }  // namespace tavrin

@@ -41,4 +41,17 @@ private:
 
 CStrMemAlloc* pclGetStrMemAlloc();
 
+// The runtime's own use of its shared buffers, counting references as the components do. A new
+// buffer holds nBytes bytes of pBytes (count 1, flags 0, length nBytes) and a 32-bit terminator;
+// no bytes give null and status 0.
+void* pCreeTampon(const void* pBytes, uint32_t nBytes, int* pnStatus);
+// One reference less (null-safe); the last one frees the buffer.
+void LibereTampon(void* pCharacters);
+void AjouteReferenceTampon(void* pCharacters);
+// Length in bytes and flags word of a buffer; 0 for null.
+uint32_t nLongueurTampon(const void* pCharacters);
+int32_t nFlagsTampon(const void* pCharacters);
+void SetFlagsTampon(void* pCharacters, int32_t nFlags);
+int32_t nReferencesTampon(const void* pCharacters);
+
 }  // namespace tavrin

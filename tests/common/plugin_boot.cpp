@@ -3,6 +3,8 @@
 #include "driver/exports.h"
 #include "host/runtime/message_loader.h"
 #include "host/runtime/plugin_loader.h"
+#include "host/runtime/runtime.h"
+#include "values/value_operators.h"
 
 namespace pgntest {
 
@@ -13,6 +15,10 @@ bool bStartPlugin() {
     bOk = CommandeComposante(COMMANDE_COMPOSANTE_SET_LOADER,
                              reinterpret_cast<intptr_t>(&tavrin::nLoadStringZTM)) == 1 &&
           bOk;
+    // The runtime hands over its virtual machine before it asks for the driver.
+    void* hVM = tavrin::hGetModuleHandle();
+    bOk = bInitVGCalcFromVM(hVM, VM_VERSION_VALEURS, VM_VERSION_VALEURS) == 1 && bOk;
+    bOk = bInitVGConvFromVM(hVM, VM_VERSION_VALEURS, VM_VERSION_VALEURS) == 1 && bOk;
     return bOk;
 }
 

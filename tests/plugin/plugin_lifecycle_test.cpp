@@ -15,6 +15,9 @@ void RunWholeOrder(tavrin::CPluginModule& clPlugin) {
     EXPECT_EQ(clPlugin.pfbDLLCompatible(7, 37, &nRequired), 1);
     EXPECT_EQ(nRequired, 37);
     EXPECT_EQ(clPlugin.pfbDLLCompatible(28, 40, &nRequired), 1);
+    ASSERT_NE(clPlugin.pfbInitVGCalcFromVM, nullptr);
+    ASSERT_NE(clPlugin.pfbInitVGConvFromVM, nullptr);
+    EXPECT_TRUE(tavrin::bInitVGFromVM(clPlugin));
 
     INADriver* piDriver = clPlugin.pfpiQueryInterface();
     ASSERT_NE(piDriver, nullptr);
