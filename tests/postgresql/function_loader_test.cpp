@@ -417,7 +417,9 @@ TEST(FunctionLoaderNames, LibraryNameAnswers) {
 }
 
 TEST(FunctionLoaderNames, BoundSignaturesMatchThePublishedHeader) {
-    if (!pgntest::bHaveLibpqHeader()) GTEST_SKIP() << "the client library's header is not installed";
+    if (!pgntest::bHaveLibpqHeader())
+        GTEST_SKIP()
+            << "the client library's header is read by 64-bit builds where it is installed, not by this one";
     const auto mapSignatures = pgntest::mapLibpqSignatures();
 #define PGN_CHECK_SIGNATURE(ret, fn, params)        \
     ASSERT_EQ(mapSignatures.count(#fn), 1u) << #fn; \
