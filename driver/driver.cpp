@@ -1,5 +1,6 @@
 #include "driver/driver.h"
 
+#include "postgresql/function_loader.h"
 #include "toolkit/main_commun.h"
 
 void* CNADriver::s_hDllHandle = nullptr;
@@ -52,6 +53,7 @@ void CNADriver::g_NAInitModule(void* hModule) {
 
 int CNADriver::g_NATermModule() {
     m_gstDriverCriticalSection.Destroy();
+    CNAFunctionLoader::g_Term();
     --gnNbInitialisation;
     return CMainCommun39::bTermLibraryCommon();
 }

@@ -8,6 +8,9 @@
 #include "interfaces/runtime_classes.h"
 #include "toolkit/recursive_mutex.h"
 
+class CNAConnectionDescription;
+class CNAError;
+
 class CNADriver : public INADriver {
 public:
     CNADriver();
@@ -30,6 +33,11 @@ public:
     int bSetKQ(IKQForNA* piKQ);
 
     virtual int bInitDriver() { return 1; }
+
+    // Called after an unexpected exception inside a client-library call, once error 23 is on the
+    // error object (which may be null); a back end may add what it knows of the failure.
+    virtual void OnFatalErrorAddDebugMessage(CNAError* /*pclError*/,
+                                             CNAConnectionDescription* /*pclConnexion*/) {}
 
     int nGetExternalRefCount() const { return m_nExternalRefCount; }
     int64_t llGetRowLimit() const { return m_llRowLimit; }

@@ -8,6 +8,7 @@
 
 #include "toolkit/utf8_work_text.h"
 #include "toolkit/work_buffer.h"
+#include "toolkit/xerror.h"
 
 namespace {
 
@@ -82,6 +83,41 @@ int CDiskFile::Unix_utime(const wchar_t* pszName, const struct utimbuf* pstTimes
         return -1;
     }
     return utime(clName.psz(), pstTimes);
+}
+
+bool CDiskFile::Unix_getcwd(wchar_t* pszOut, unsigned long nRoom) {
+    if (pszOut == nullptr || nRoom == 0) {
+        errno = EINVAL;
+        return false;
+    }
+    pszOut[0] = 0;
+    CTWorkBuffer<char> clUTF8(nRoom);
+    if (clUTF8.p() == nullptr) {
+        errno = ENOMEM;
+        return false;
+    }
+    if (getcwd(clUTF8.p(), nRoom) == nullptr) return false;
+    // Each wide character takes at least one byte, so the wide form fits in as many characters.
+    UTF8ToWide(pszOut, nRoom, clUTF8.p());
+    return true;
+}
+
+bool CDiskFile::bGetCurrentDirectory(wchar_t* pszOut, CXError* pclError) {
+    constexpr unsigned long knRoom = 261;
+    const bool bOk = Unix_getcwd(pszOut, knRoom);
+    if (_bOnError(bOk, pclError)) pclError->AddUserMessage(&gstMyModuleInfo39, 28307);
+    return bOk;
+}
+
+bool CDiskFile::_bOnError(int bOk, CXError* pclError) {
+    if (bOk || pclError == nullptr) return false;
+    const unsigned nErrno = static_cast<unsigned>(errno);
+    pclError->RAZ();
+    pclError->SetErrorLevel(CXError::EL_FATAL);
+    errno = static_cast<int>(nErrno);
+    pclError->SetSystemErrorParam(nErrno);
+    pclError->InitModInfo(&gstMyModuleInfo39, 0);
+    return true;
 }
 
 char* CDiskFile::pszBackSlash2Slash(char* psz) {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 
+class CXError;
+
 class CDiskFile {
 public:
     // The time of a file as the file utilities hand it out: local time, broken down, without a
@@ -33,6 +35,18 @@ public:
     static FILE* Unix_fopen(const wchar_t* pszName, const char* pszMode);
     static int Unix_lstat(const wchar_t* pszName, struct stat* pstInfo);
     static int Unix_utime(const wchar_t* pszName, const struct utimbuf* pstTimes);
+    // getcwd into nRoom bytes, then its wide form in pszOut (nRoom characters with the terminator);
+    // false when getcwd fails (ERANGE when the directory does not fit) or memory runs out.
+    static bool Unix_getcwd(wchar_t* pszOut, unsigned long nRoom);
+
+    // The current working directory into pszOut (261 characters with the terminator); false when it
+    // cannot be read or does not fit, with message 28307 in pclError when one is given.
+    static bool bGetCurrentDirectory(wchar_t* pszOut, CXError* pclError);
+
+    // The common first half of a failure report: nothing when bOk; otherwise, with an error object,
+    // it is cleared and gets level 3 and the system error of the current errno. Answers whether a
+    // message must follow (a failure with an error object).
+    static bool _bOnError(int bOk, CXError* pclError);
 
     // Every '\' becomes '/' in place; answers the text.
     static char* pszBackSlash2Slash(char* psz);

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <string>
+
 #include "driver/driver.h"
 #include "driver/exports.h"
 #include "toolkit/main_commun.h"
+#include "postgresql/function_loader.h"
 #include "values/query_dump_captions.h"
 
 namespace {
@@ -46,6 +51,24 @@ TEST(ModuleLifecycle, TearDownFreesTheValueDumpCaptions) {
     ExternalTermLibrary();
     EXPECT_EQ(CZTVariant::s_pszDumpVGType, nullptr);
     EXPECT_EQ(CZTVariant::s_pszDumpConvFailed_Time, nullptr);
+}
+
+TEST(ModuleLifecycle, TearDownUnloadsTheClientLibrary) {
+    const std::string sPath = std::string(PGN_FAKE_LIBPQ_DIR) + "complete/libpq.so";
+    const std::wstring sWidePath(sPath.begin(), sPath.end());
+    ASSERT_EQ(bExternalInitLibrary(ghFirst), 1);
+    ASSERT_EQ(CNAFunctionLoader::g_bInitNative(nullptr, nullptr, sWidePath.c_str(), 0), 1);
+    ASSERT_NE(__PQexec, &DefaultError_PQexec);
+
+    ExternalTermLibrary();
+    EXPECT_EQ(CNAFunctionLoader::g_pclNAFunctionLoader, nullptr);
+    EXPECT_EQ(dlopen(sPath.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "the library is still mapped";
+    EXPECT_EQ(__PQexec, &DefaultError_PQexec);
+
+    // A tear-down without a loaded library has nothing to do.
+    ASSERT_EQ(bExternalInitLibrary(ghFirst), 1);
+    ExternalTermLibrary();
+    EXPECT_EQ(CNAFunctionLoader::g_pclNAFunctionLoader, nullptr);
 }
 
 TEST(ModuleLifecycle, StartAfterFullTearDownRunsStartUpAgain) {

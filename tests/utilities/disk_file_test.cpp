@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "toolkit/xerror.h"
 #include "utilities/disk_file.h"
 
 namespace {
@@ -74,6 +75,41 @@ TEST_F(DiskFile, ChangesTheCurrentDirectory) {
     EXPECT_EQ(std::string(szNow), m_sDir);
     EXPECT_NE(CDiskFile::Unix_chdir(L"/no/such/dir"), 0);
     ASSERT_EQ(chdir(szSaved), 0);
+}
+
+TEST_F(DiskFile, ReadsTheCurrentDirectoryWithinItsRoom) {
+    char szSaved[PATH_MAX];
+    ASSERT_NE(getcwd(szSaved, sizeof szSaved), nullptr);
+    // A folder whose name is not ASCII comes back whole.
+    const std::string sAccent = m_sDir + "/r\xC3\xA9pertoire";
+    ASSERT_EQ(mkdir(sAccent.c_str(), 0700), 0);
+    ASSERT_EQ(chdir(sAccent.c_str()), 0);
+    wchar_t szCurrent[261];
+    _CXErrorModule39 clError;
+    EXPECT_TRUE(CDiskFile::bGetCurrentDirectory(szCurrent, &clError));
+    EXPECT_EQ(std::wstring(szCurrent), sWide(m_sDir) + L"/répertoire");
+    EXPECT_EQ(clError.eGetErrorLevel(), CXError::EL_NOERROR);
+
+    // Deeper than the room: refused, with the reason, and the buffer holds no partial path.
+    std::string sDeep = sAccent;
+    const std::string sPart(60, 'd');
+    while (sDeep.size() < 300) {
+        sDeep += "/" + sPart;
+        ASSERT_EQ(mkdir(sDeep.c_str(), 0700), 0);
+    }
+    ASSERT_EQ(chdir(sDeep.c_str()), 0);
+    EXPECT_FALSE(CDiskFile::bGetCurrentDirectory(szCurrent, &clError));
+    EXPECT_EQ(szCurrent[0], L'\0');
+    EXPECT_EQ(clError.eGetErrorLevel(), CXError::EL_FATAL);
+    EXPECT_EQ(clError.dwGetSystemErrorCode(), static_cast<unsigned>(ERANGE));
+    EXPECT_EQ(std::wstring(clError.pszGetUserMessage()), L"Impossible de déterminer le répertoire en cours.");
+    EXPECT_FALSE(CDiskFile::bGetCurrentDirectory(szCurrent, nullptr));
+
+    ASSERT_EQ(chdir(szSaved), 0);
+    while (sDeep.size() > m_sDir.size()) {
+        EXPECT_EQ(rmdir(sDeep.c_str()), 0);
+        sDeep.resize(sDeep.rfind('/'));
+    }
 }
 
 TEST(DiskFilePaths, SplitPath) {

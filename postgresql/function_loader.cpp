@@ -1,0 +1,229 @@
+#include "postgresql/function_loader.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cerrno>
+#include <cstring>
+#include <cwchar>
+#include <new>
+
+#include "driver/driver.h"
+#include "toolkit/code_page_conversion.h"
+#include "toolkit/utf8_work_text.h"
+#include "toolkit/win32_module.h"
+#include "toolkit/work_buffer.h"
+#include "utilities/disk_file.h"
+
+// --- The pointers and their stubs ------------------------------------------------------------------
+
+#define PGN_LIBPQ_DEFINE(ret, name, params)              \
+    ret DefaultError_##name params {                     \
+        CNAFunctionLoader::s_SetErrorOccured(L"" #name); \
+    }                                                    \
+    PFN_##name __##name = &DefaultError_##name;
+PGN_LIBPQ_FUNCTIONS(PGN_LIBPQ_DEFINE)
+#undef PGN_LIBPQ_DEFINE
+
+namespace {
+
+constexpr wchar_t kszDefaultLibrary[] = L"libpq.so";
+constexpr wchar_t kszBackEnd[] = L"PostgreSQL";
+// Room of the working-directory and program-path buffers, terminator included.
+constexpr unsigned knRoom = 261;
+
+struct STFunction {
+    const char* pszName;
+    // Points the function's pointer at the symbol, or back at its stub when the symbol is null.
+    void (*pfnSet)(void* pSymbol);
+};
+
+#define PGN_LIBPQ_ENTRY(ret, name, params)                                                             \
+    {#name, [](void* pSymbol) {                                                                        \
+         __##name = pSymbol != nullptr ? reinterpret_cast<PFN_##name>(pSymbol) : &DefaultError_##name; \
+     }},
+constexpr STFunction ktabFunctions[] = {PGN_LIBPQ_FUNCTIONS(PGN_LIBPQ_ENTRY)};
+#undef PGN_LIBPQ_ENTRY
+
+void __ResetToStubs() {
+    for (const STFunction& st : ktabFunctions) st.pfnSet(nullptr);
+}
+
+// The bit width of this build, for the load-failure message.
+constexpr int knBits = static_cast<int>(sizeof(void*) * 8);
+
+}  // namespace
+
+// --- The loader --------------------------------------------------------------------------------------
+
+CNAFunctionLoader* CNAFunctionLoader::g_pclNAFunctionLoader = nullptr;
+
+CNAFunctionLoader::~CNAFunctionLoader() {
+    _Term();
+}
+
+void CNAFunctionLoader::_Term() {
+    if (m_hLib == nullptr) return;
+    __ResetToStubs();
+    dlclose(m_hLib);
+    m_hLib = nullptr;
+    m_csFolder.Vide();
+}
+
+const wchar_t* CNAFunctionLoader::_vpszGetLibraryName() {
+    return kszDefaultLibrary;
+}
+
+void CNAFunctionLoader::_GetLibraryName(CTString* pclName, int bOther) {
+    if (pclName != nullptr && bOther == 0) pclName->Set(kszDefaultLibrary);
+}
+
+int CNAFunctionLoader::_g_bInitLoader() {
+    g_pclNAFunctionLoader = new (std::nothrow) CNAFunctionLoader;
+    return g_pclNAFunctionLoader != nullptr ? 1 : 0;
+}
+
+int CNAFunctionLoader::g_bInitNative(CNAError* pclError, CTString* pclClientLibrary,
+                                     const wchar_t* pszConfiguredName, int bLoadOnly) {
+    if (g_pclNAFunctionLoader == nullptr && !_g_bInitLoader()) {
+        _CXErrorModule39 clRecord;
+        clRecord.SetErrorNoMemory();
+        if (pclError != nullptr) pclError->AddError(NA_ERRORTYPE_GENERIC, &clRecord, nullptr);
+        return 0;
+    }
+    return g_pclNAFunctionLoader->_bInitNative(pclError, pclClientLibrary, pszConfiguredName, bLoadOnly);
+}
+
+int CNAFunctionLoader::g_bLoaded() {
+    return g_pclNAFunctionLoader != nullptr && g_pclNAFunctionLoader->m_hLib != nullptr ? 1 : 0;
+}
+
+void CNAFunctionLoader::g_Term() {
+    if (g_pclNAFunctionLoader == nullptr) return;
+    g_pclNAFunctionLoader->_Term();
+    delete g_pclNAFunctionLoader;
+    g_pclNAFunctionLoader = nullptr;
+}
+
+void* CNAFunctionLoader::g_hGetNativeLibHandle() {
+    return g_pclNAFunctionLoader != nullptr ? g_pclNAFunctionLoader->m_hLib : nullptr;
+}
+
+void CNAFunctionLoader::s_SetErrorOccured(const wchar_t* pszFunctionName) {
+    throw CTString(pszFunctionName);
+}
+
+void CNAFunctionLoader::g_OnMissingFunction(CNAError* pclError, CNAConnectionDescription* pclConnexion,
+                                            int nFichier, int nSite, const wchar_t* pszFunctionName) {
+    CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, nFichier, nSite, pclConnexion, nullptr, nullptr,
+                           37, pszFunctionName != nullptr ? pszFunctionName : L"");
+}
+
+void CNAFunctionLoader::g_OnFatalError(CNAError* pclError, CNAConnectionDescription* pclConnexion,
+                                       int nFichier, int nSite) {
+    CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, nFichier, nSite, pclConnexion, nullptr, nullptr,
+                           23, kszBackEnd);
+    if (CNADriver::s_pclDriver != nullptr)
+        CNADriver::s_pclDriver->OnFatalErrorAddDebugMessage(pclError, pclConnexion);
+}
+
+int CNAFunctionLoader::_bInitNative(CNAError* pclError, CTString* pclClientLibrary,
+                                    const wchar_t* pszConfiguredName, int bLoadOnly) {
+    // A library already held is kept: loading again would take a second reference on it that the
+    // tear-down would never give back, and binding again could mix two libraries.
+    if (m_hLib != nullptr) {
+        _GetLoadedPath(pclClientLibrary);
+        return 1;
+    }
+    const wchar_t* pszName = pszConfiguredName != nullptr ? pszConfiguredName : L"";
+    if (pszName[0] == 0 && !bLoadOnly) pszName = kszDefaultLibrary;
+
+    unsigned nError = 0;
+    if (!_bLoadLibraryNative(&nError, pszName)) {
+        CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichier, 1, nullptr, nullptr, nullptr, 52,
+                               kszBackEnd, pszName, knBits);
+        if (pclError != nullptr) pclError->_pclGetLastXError()->SetSystemErrorMessage(m_csLoadError.pszGet());
+        return 0;
+    }
+    _GetLoadedPath(pclClientLibrary);
+    if (bLoadOnly) return 1;
+    _Bind();
+    return 1;
+}
+
+void CNAFunctionLoader::_Bind() {
+    // Every function found is bound; a missing one keeps its stub, so a library that lacks a
+    // function still serves every call that does not need it.
+    for (const STFunction& st : ktabFunctions) st.pfnSet(dlsym(m_hLib, st.pszName));
+}
+
+void CNAFunctionLoader::_GetLoadedPath(CTString* pclPath) const {
+    if (pclPath == nullptr || m_hLib == nullptr) return;
+    // The system loader knows where it found the library; the module-file-name service cannot say
+    // it on Linux, where it names the running program whatever the module.
+    link_map* pstMap = nullptr;
+    if (dlinfo(m_hLib, RTLD_DI_LINKMAP, &pstMap) == 0 && pstMap != nullptr && pstMap->l_name != nullptr &&
+        pstMap->l_name[0] != 0)
+        pclPath->SetANSIEx(pstMap->l_name, -1, CP_UTF8);
+}
+
+int CNAFunctionLoader::_bLoadLibraryNative(unsigned* pnError, const wchar_t* pszName) {
+    // The parts are sized to the name, so a long configured name is tried as it is.
+    const size_t nLength = wcslen(pszName);
+    CTWorkBuffer<wchar_t> clFolder(nLength + 1), clFile(nLength + 1);
+    if (clFolder.p() == nullptr || clFile.p() == nullptr) {
+        *pnError = ENOMEM;
+        m_csLoadError.SetANSIEx(strerror(ENOMEM), -1, CP_UTF8);
+        return 0;
+    }
+    CDiskFile::__SplitPath(pszName, clFolder.p(), clFile.p());
+    if (clFolder.p()[0] != 0) return _bLoadLibraryNative(pnError, clFile.p(), clFolder.p());
+
+    wchar_t szProgram[knRoom];
+    const DWORD nProgram =
+        GetModuleFileNameW(static_cast<HMODULE>(CNADriver::s_hDllHandle), szProgram, knRoom);
+    if (nProgram > 0 && nProgram < knRoom) {
+        wchar_t szProgramFolder[knRoom];
+        CDiskFile::__SplitPath(szProgram, szProgramFolder, static_cast<wchar_t*>(nullptr));
+        if (_bLoadLibraryNative(pnError, clFile.p(), szProgramFolder)) return 1;
+    }
+    return _bLoadLibraryNative(pnError, clFile.p(), nullptr);
+}
+
+int CNAFunctionLoader::_bLoadLibraryNative(unsigned* pnError, const wchar_t* pszFileName,
+                                           const wchar_t* pszFolder) {
+    const bool bFolder = pszFolder != nullptr && pszFolder[0] != 0;
+    // The directory is switched only when it can be put back: a load must not move the host
+    // process's working directory for good.
+    wchar_t szPrevious[knRoom];
+    const bool bSwitched = bFolder && CDiskFile::bGetCurrentDirectory(szPrevious, nullptr);
+    if (bSwitched) SetCurrentDirectoryW(pszFolder);
+
+    CTString clPath;
+    if (bFolder) clPath.Set(pszFolder);
+    clPath.Add(pszFileName);
+    const CUTF8Name clUTF8(clPath.pszGet());
+
+    void* hLib = nullptr;
+    if (pszFileName[0] == 0 || clUTF8.psz() == nullptr) {
+        // No file to open: an empty name would open the running program itself.
+        const int nErrno = pszFileName[0] == 0 ? ENOENT : EINVAL;
+        *pnError = static_cast<unsigned>(nErrno);
+        m_csLoadError.SetANSIEx(strerror(nErrno), -1, CP_UTF8);
+    } else {
+        errno = 0;
+        hLib = dlopen(clUTF8.psz(), RTLD_NOW);
+        if (hLib == nullptr) {
+            *pnError = static_cast<unsigned>(errno);
+            const char* pszMessage = dlerror();
+            m_csLoadError.SetANSIEx(pszMessage != nullptr ? pszMessage : "", -1, CP_UTF8);
+        }
+    }
+
+    if (hLib != nullptr) {
+        m_hLib = hLib;
+        if (bFolder) m_csFolder.Set(pszFolder);
+    }
+    if (bSwitched) SetCurrentDirectoryW(szPrevious);
+    return hLib != nullptr ? 1 : 0;
+}
