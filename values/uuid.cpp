@@ -90,6 +90,14 @@ int __nLitUUID256(unsigned char* pby, const T* pt, size_t nLongueur) {
     return __bLitOctets(pby, CUUID256::TAILLE, pt, nLongueur, false) ? 0 : UUID256_ERR_TEXTE;
 }
 
+// A text form of N characters written by fnEcrit, assigned to a runtime string.
+template <int N, class T, class FnEcrit>
+int __nAffecte(CXYString<T>& cl, FnEcrit fnEcrit) {
+    T sz[N + 1];
+    fnEcrit(sz);
+    return cl.nAffecteConversion(sz, N);
+}
+
 template <class T>
 size_t __nLongueur(const CXYString<T>& cl) {
     return static_cast<size_t>(cl.nGetLongueur());
@@ -123,36 +131,28 @@ void CUUID128::ToStringFormat(wchar_t* psz) const {
 }
 
 int CUUID128::ToStringRaw(CXYString<char>& cl) const {
-    char sz[LONGUEUR_RAW + 1];
-    ToStringRaw(sz);
-    return cl.nAffecteConversion(sz, LONGUEUR_RAW);
+    return __nAffecte<LONGUEUR_RAW>(cl, [this](char* psz) { ToStringRaw(psz); });
 }
 
 int CUUID128::ToStringRaw(CXYString<wchar_t>& cl) const {
-    wchar_t sz[LONGUEUR_RAW + 1];
-    ToStringRaw(sz);
-    return cl.nAffecteConversion(sz, LONGUEUR_RAW);
+    return __nAffecte<LONGUEUR_RAW>(cl, [this](wchar_t* psz) { ToStringRaw(psz); });
 }
 
 int CUUID128::ToStringFormat(CXYString<char>& cl) const {
-    char sz[LONGUEUR_FORMAT + 1];
-    ToStringFormat(sz);
-    return cl.nAffecteConversion(sz, LONGUEUR_FORMAT);
+    return __nAffecte<LONGUEUR_FORMAT>(cl, [this](char* psz) { ToStringFormat(psz); });
 }
 
 int CUUID128::ToStringFormat(CXYString<wchar_t>& cl) const {
-    wchar_t sz[LONGUEUR_FORMAT + 1];
-    ToStringFormat(sz);
-    return cl.nAffecteConversion(sz, LONGUEUR_FORMAT);
+    return __nAffecte<LONGUEUR_FORMAT>(cl, [this](wchar_t* psz) { ToStringFormat(psz); });
 }
 
 int CUUID128::ToStringFormatCur(CXYString<wchar_t>& cl) const {
-    wchar_t sz[LONGUEUR_FORMAT_CUR + 1];
-    sz[0] = L'{';
-    ToStringFormat(sz + 1);
-    sz[LONGUEUR_FORMAT_CUR - 1] = L'}';
-    sz[LONGUEUR_FORMAT_CUR] = 0;
-    return cl.nAffecteConversion(sz, LONGUEUR_FORMAT_CUR);
+    return __nAffecte<LONGUEUR_FORMAT_CUR>(cl, [this](wchar_t* psz) {
+        psz[0] = L'{';
+        ToStringFormat(psz + 1);
+        psz[LONGUEUR_FORMAT_CUR - 1] = L'}';
+        psz[LONGUEUR_FORMAT_CUR] = 0;
+    });
 }
 
 int CUUID128::nFromString(const char* psz) {
@@ -200,15 +200,11 @@ void CUUID256::ToStringRaw(wchar_t* psz) const {
 }
 
 int CUUID256::ToStringRaw(CXYString<char>& cl) const {
-    char sz[LONGUEUR_RAW + 1];
-    ToStringRaw(sz);
-    return cl.nAffecteConversion(sz, LONGUEUR_RAW);
+    return __nAffecte<LONGUEUR_RAW>(cl, [this](char* psz) { ToStringRaw(psz); });
 }
 
 int CUUID256::ToStringRaw(CXYString<wchar_t>& cl) const {
-    wchar_t sz[LONGUEUR_RAW + 1];
-    ToStringRaw(sz);
-    return cl.nAffecteConversion(sz, LONGUEUR_RAW);
+    return __nAffecte<LONGUEUR_RAW>(cl, [this](wchar_t* psz) { ToStringRaw(psz); });
 }
 
 int CUUID256::nFromString(const char* psz) {

@@ -202,21 +202,14 @@ CAny clBinaireAlea(Alea& rnd) {
     return clBinaire(s);
 }
 
-CAny clUuid128(Alea& rnd) {
-    unsigned char aby[16];
+// Identifiers with many bytes in common.
+template <uint16_t TYPE, size_t N>
+CAny clUuid(Alea& rnd) {
+    unsigned char aby[N];
     for (auto& c : aby) c = static_cast<unsigned char>(rnd() % 3 == 0 ? 0x42 : rnd());
     CAny cl;
-    cl.SetType(VG_UUID_128, 0);
-    cl->SetValue(aby, sizeof aby);
-    return cl;
-}
-
-CAny clUuid256(Alea& rnd) {
-    unsigned char aby[32];
-    for (auto& c : aby) c = static_cast<unsigned char>(rnd() % 3 == 0 ? 0x42 : rnd());
-    CAny cl;
-    cl.SetType(VG_UUID_256, 0);
-    cl->SetValue(aby, sizeof aby);
+    cl.SetType(TYPE, 0);
+    cl->SetValue(aby, N);
     return cl;
 }
 
@@ -256,8 +249,8 @@ const std::vector<STType>& vTypes() {
         {"DUREE", VG_DUREE, 8, true, clDuree},
         // Trailing zero bytes key like the key's own filling: only the order is kept.
         {"BIN", VG_BIN, 8, false, clBinaireAlea},
-        {"UUID_128", VG_UUID_128, 16, true, clUuid128},
-        {"UUID_256", VG_UUID_256, 32, true, clUuid256},
+        {"UUID_128", VG_UUID_128, 16, true, clUuid<VG_UUID_128, 16>},
+        {"UUID_256", VG_UUID_256, 32, true, clUuid<VG_UUID_256, 32>},
     };
     return v;
 }
