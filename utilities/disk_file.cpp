@@ -1,12 +1,15 @@
 #include "utilities/disk_file.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <cwchar>
+#include <utility>
 
 #include "toolkit/utf8_work_text.h"
+#include "toolkit/vgbin.h"
 #include "toolkit/work_buffer.h"
 #include "toolkit/xerror.h"
 
@@ -107,6 +110,102 @@ bool CDiskFile::bGetCurrentDirectory(wchar_t* pszOut, CXError* pclError) {
     const bool bOk = Unix_getcwd(pszOut, knRoom);
     if (_bOnError(bOk, pclError)) pclError->AddUserMessage(&gstMyModuleInfo39, 28307);
     return bOk;
+}
+
+namespace {
+
+// An open descriptor, closed when the reader goes.
+class CDescripteur {
+public:
+    explicit CDescripteur(int n) : m_n(n) {}
+    ~CDescripteur() {
+        if (m_n >= 0) close(m_n);
+    }
+    CDescripteur(const CDescripteur&) = delete;
+    CDescripteur& operator=(const CDescripteur&) = delete;
+    int n() const { return m_n; }
+
+private:
+    int m_n;
+};
+
+// The report of a failing stream: the handle, the operation's own debug lines, its message with
+// the name, and the name as information item 1.
+void __RapporteEchecFichier(CXError* pclError, int nErrno, int nDescripteur, unsigned nMessage,
+                            const wchar_t* pszName) {
+    errno = nErrno;
+    if (!CDiskFile::_bOnError(0, pclError)) return;
+    pclError->AddDebugMessagePrintf(L"##(IXStream)-Handle=<%p>##",
+                                    reinterpret_cast<void*>(static_cast<intptr_t>(nDescripteur)));
+    pclError->AddUserMessage(&gstMyModuleInfo39, nMessage, pszName);
+    pclError->AddInfo(CXError::EIT_SRCFILE, pszName);
+}
+
+}  // namespace
+
+bool CDiskFile::bChargeFichier(CVGBIN& clOut, const wchar_t* pszName, CXError* pclError) {
+    if (pszName == nullptr) {
+        __RapporteEchecFichier(pclError, EFAULT, -1, 28139, L"");
+        return false;
+    }
+    const wchar_t* pszNom = pszName;
+    const size_t nLongueur = wcslen(pszNom);
+    CTWorkBuffer<wchar_t> clNom(nLongueur + 1);
+    if (clNom.p() == nullptr) {
+        __RapporteEchecFichier(pclError, ENOMEM, -1, 28139, pszNom);
+        return false;
+    }
+    wmemcpy(clNom.p(), pszNom, nLongueur + 1);
+    pszBackSlash2Slash(clNom.p());
+    pszNom = clNom.p();
+
+    const CUTF8Name clUTF8(pszNom);
+    if (clUTF8.psz() == nullptr) {
+        __RapporteEchecFichier(pclError, EINVAL, -1, 28139, pszNom);
+        return false;
+    }
+    const CDescripteur clFichier(open(clUTF8.psz(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (clFichier.n() < 0) {
+        __RapporteEchecFichier(pclError, errno, -1, 28139, pszNom);
+        return false;
+    }
+    const auto EchecLecture = [&](int nErrno, uint64_t nALire, uint64_t nLu) {
+        __RapporteEchecFichier(pclError, nErrno, clFichier.n(), 28003, pszNom);
+        if (pclError == nullptr) return;
+        pclError->AddDebugMessagePrintf(L"##(IXStream)-bExact=<%d>##", 1);
+        pclError->AddDebugMessagePrintf(L"##(IXStream)-A lire=<%u>, lu=<%u>##", static_cast<unsigned>(nALire),
+                                        static_cast<unsigned>(nLu));
+        pclError->AddDebugMessagePrintf(L"##(IXStream)-Offset=<%llu>##", 0ULL);
+    };
+    struct stat stInfo {};
+    if (fstat(clFichier.n(), &stInfo) != 0) {
+        EchecLecture(errno, 0, 0);
+        return false;
+    }
+    const uint64_t nTaille = stInfo.st_size > 0 ? static_cast<uint64_t>(stInfo.st_size) : 0;
+    if (nTaille > static_cast<uint64_t>(XYSTR_LONGUEUR_MAX)) {
+        EchecLecture(EFBIG, nTaille, 0);
+        return false;
+    }
+    CVGBIN clContenu;
+    if (nTaille > 0 && clContenu.nSetSize(static_cast<int>(nTaille)) != XYSTR_OK) {
+        EchecLecture(ENOMEM, nTaille, 0);
+        return false;
+    }
+    uint64_t nLu = 0;
+    while (nLu < nTaille) {
+        const ssize_t n =
+            read(clFichier.n(), clContenu.pbyGetBuffer() + nLu, static_cast<size_t>(nTaille - nLu));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // A file that shrank since it was measured reads short: no system error then.
+            EchecLecture(n < 0 ? errno : 0, nTaille, nLu);
+            return false;
+        }
+        nLu += static_cast<uint64_t>(n);
+    }
+    clOut = std::move(clContenu);
+    return true;
 }
 
 bool CDiskFile::_bOnError(int bOk, CXError* pclError) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
+class CVGBIN;
 class CXError;
 
 class CDiskFile {
@@ -42,6 +43,13 @@ public:
     // The current working directory into pszOut (261 characters with the terminator); false when it
     // cannot be read or does not fit, with message 28307 in pclError when one is given.
     static bool bGetCurrentDirectory(wchar_t* pszOut, CXError* pclError);
+
+    // Reads a whole file (opened read only, without a lock) into a binary value. On failure the value
+    // is unchanged and, with an error object, that holds what a failing stream reports: level 3, the
+    // system error, message 28139 (the file cannot be opened) or 28003 (it cannot be read whole,
+    // also when it is larger than a binary value can hold) with the name, and the name as
+    // information item 1.
+    static bool bChargeFichier(CVGBIN& clOut, const wchar_t* pszName, CXError* pclError);
 
     // The common first half of a failure report: nothing when bOk; otherwise, with an error object,
     // it is cleared and gets level 3 and the system error of the current errno. Answers whether a

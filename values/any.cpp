@@ -11,6 +11,7 @@
 #include "toolkit/execution_frame.h"
 #include "toolkit/tstring.h"
 #include "values/any_classes.h"
+#include "values/uuid.h"
 #include "values/value_area.h"
 #include "values/value_operators.h"
 
@@ -456,7 +457,7 @@ int CAny::nGetI8(int64_t* pn) const {
 int CAny::Get(CUUID128& cl) const {
     if (bEstNull()) return VG_ERR_NULL;
     if (wGetType() != VG_UUID_128) return VG_ERR_TYPE;
-    return _pclIntern()->nFillBuffer(&cl);
+    return _pclIntern()->nFillBuffer(cl.m_aby);
 }
 
 int CAny::Get(CUUID256& cl) const {
@@ -464,7 +465,7 @@ int CAny::Get(CUUID256& cl) const {
     if (wGetType() != VG_UUID_256) return VG_ERR_TYPE;
     // The 32 bytes themselves: the inline form of the class is a shared buffer, which a plain
     // 32-byte identifier cannot hold.
-    return _pclIntern()->nFillDataBuffer(&cl);
+    return _pclIntern()->nFillDataBuffer(cl.m_aby);
 }
 
 int CAny::nGetManipAUB(STManipAUB* pst) const {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "toolkit/vgbin.h"
 #include "toolkit/xerror.h"
 #include "utilities/disk_file.h"
 
@@ -110,6 +111,67 @@ TEST_F(DiskFile, ReadsTheCurrentDirectoryWithinItsRoom) {
         EXPECT_EQ(rmdir(sDeep.c_str()), 0);
         sDeep.resize(sDeep.rfind('/'));
     }
+}
+
+std::string sContenu(const CVGBIN& cl) {
+    return std::string(reinterpret_cast<const char*>(cl.pbyGet()), static_cast<size_t>(cl.nGetTaille()));
+}
+
+TEST_F(DiskFile, LoadsAWholeFileIntoABinaryValue) {
+    std::string sDonnees(200000, '\0');
+    for (size_t i = 0; i < sDonnees.size(); ++i) sDonnees[i] = static_cast<char>((i * 131) >> 3);
+    FILE* pFile = fopen(m_sFile.c_str(), "wb");
+    ASSERT_NE(pFile, nullptr);
+    ASSERT_EQ(fwrite(sDonnees.data(), 1, sDonnees.size(), pFile), sDonnees.size());
+    fclose(pFile);
+
+    CVGBIN clOctets;
+    _CXErrorModule39 clError;
+    EXPECT_TRUE(CDiskFile::bChargeFichier(clOctets, m_sWideFile.c_str(), &clError));
+    EXPECT_EQ(sContenu(clOctets), sDonnees);
+    EXPECT_EQ(clError.eGetErrorLevel(), CXError::EL_NOERROR);
+
+    // The Windows form of the same name.
+    std::wstring sAntislash = m_sWideFile;
+    for (wchar_t& c : sAntislash)
+        if (c == L'/') c = L'\\';
+    CVGBIN clAutre;
+    EXPECT_TRUE(CDiskFile::bChargeFichier(clAutre, sAntislash.c_str(), nullptr));
+    EXPECT_EQ(clAutre.nGetTaille(), 200000);
+
+    // An empty file empties the value.
+    pFile = fopen(m_sFile.c_str(), "wb");
+    ASSERT_NE(pFile, nullptr);
+    fclose(pFile);
+    EXPECT_TRUE(CDiskFile::bChargeFichier(clOctets, m_sWideFile.c_str(), nullptr));
+    EXPECT_EQ(clOctets.nGetTaille(), 0);
+}
+
+TEST_F(DiskFile, AFileThatCannotBeLoadedLeavesTheValueAndSaysWhy) {
+    CVGBIN clOctets;
+    ASSERT_EQ(clOctets.nAssign(reinterpret_cast<const unsigned char*>("avant"), 5), 0);
+    _CXErrorModule39 clError;
+    EXPECT_FALSE(CDiskFile::bChargeFichier(clOctets, m_sWideFile.c_str(), &clError));
+    EXPECT_EQ(sContenu(clOctets), "avant");
+    EXPECT_EQ(clError.eGetErrorLevel(), CXError::EL_FATAL);
+    EXPECT_EQ(clError.dwGetSystemErrorCode(), static_cast<unsigned>(ENOENT));
+    EXPECT_EQ(std::wstring(clError.pszGetUserMessage()),
+              L"Impossible d'ouvrir le fichier <" + m_sWideFile + L">.");
+    const void* pNom = nullptr;
+    ASSERT_TRUE(clError.bGetInfo(CXError::EIT_SRCFILE, &pNom));
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(pNom)), m_sWideFile);
+    EXPECT_NE(std::wstring(clError.pszGetDebugMessage()).find(L"##(IXStream)-Handle="), std::wstring::npos);
+
+    // A directory opens but does not read.
+    _CXErrorModule39 clLecture;
+    EXPECT_FALSE(CDiskFile::bChargeFichier(clOctets, sWide(m_sDir).c_str(), &clLecture));
+    EXPECT_EQ(clLecture.dwGetSystemErrorCode(), static_cast<unsigned>(EISDIR));
+    EXPECT_EQ(std::wstring(clLecture.pszGetUserMessage()),
+              L"Impossible de lire le fichier <" + sWide(m_sDir) + L">.");
+    EXPECT_EQ(sContenu(clOctets), "avant");
+
+    EXPECT_FALSE(CDiskFile::bChargeFichier(clOctets, nullptr, nullptr));
+    EXPECT_FALSE(CDiskFile::bChargeFichier(clOctets, L"", nullptr));
 }
 
 TEST(DiskFilePaths, SplitPath) {
