@@ -15,6 +15,14 @@
 
 // --- Length, copy, concatenation ----------------------------------------------------------------
 
+// The length of a text; 0 for a null text.
+template <class T>
+size_t STR_nLength(const T* psz) {
+    size_t n = 0;
+    if (psz)
+        while (psz[n]) ++n;
+    return n;
+}
 // The length bounded by n (-1: not bounded; any other n <= 0 gives 0).
 intptr_t STR_nLenA(const char* psz, intptr_t n);
 intptr_t STR_nLenW(const wchar_t* psz, intptr_t n);

@@ -11,6 +11,7 @@
 #include <cwctype>
 
 #include "toolkit/c_locale.h"
+#include "toolkit/cstring.h"
 #include "toolkit/cstring_locale.h"
 
 const uint8_t TabUTF8len[64] = {
@@ -669,13 +670,6 @@ inline double __dRead(const wchar_t* psz, wchar_t** ppEnd) {
 }
 
 template <class T>
-size_t __nLength(const T* psz) {
-    size_t n = 0;
-    while (psz[n]) ++n;
-    return n;
-}
-
-template <class T>
 double __dReadReal(const T* psz, T** ppEnd) {
     if (psz == nullptr) {
         if (ppEnd) *ppEnd = nullptr;
@@ -697,7 +691,7 @@ double __dReadReal(const T* psz, T** ppEnd) {
         dValue = __dRead(psz, &pEnd);
     } else {
         // The Fortran exponent letter: read a copy in which it is an 'E'.
-        const size_t nLength = __nLength(psz);
+        const size_t nLength = STR_nLength(psz);
         T szLocal[30];
         T* pszCopy = nLength < 30 ? szLocal : static_cast<T*>(malloc((nLength + 1) * sizeof(T)));
         if (pszCopy == nullptr) {
