@@ -56,25 +56,19 @@ public:
     void SetValue(const void* p, uint64_t nLongueur) override;
 };
 
-// Signed integers of 8, 16 and 32 bits: steps report leaving the signed range.
-class CAny_VGI1 final : public CAny_VGFixe<1> {
+// Integers of 8, 16 and 32 bits: steps wrap and report leaving the type's range; an unsigned value
+// is always positive.
+template <class T>
+class CAny_VGEntier : public CAny_VGFixe<sizeof(T)> {
 public:
     bool bIsPositive() const override;
     int nIncremente() override;
     int nDecremente() override;
 };
-class CAny_VGI2 final : public CAny_VGFixe<2> {
-public:
-    bool bIsPositive() const override;
-    int nIncremente() override;
-    int nDecremente() override;
-};
-class CAny_VGI4 final : public CAny_VGFixe<4> {
-public:
-    bool bIsPositive() const override;
-    int nIncremente() override;
-    int nDecremente() override;
-};
+
+class CAny_VGI1 final : public CAny_VGEntier<int8_t> {};
+class CAny_VGI2 final : public CAny_VGEntier<int16_t> {};
+class CAny_VGI4 final : public CAny_VGEntier<int32_t> {};
 // 64-bit: the value wraps silently.
 class CAny_VGI8 final : public CAny_VGFixe<8> {
 public:
@@ -83,22 +77,9 @@ public:
     int nDecremente() override;
 };
 
-// Unsigned integers of 8, 16 and 32 bits: steps report leaving 0 to the maximum.
-class CAny_VGUI1 final : public CAny_VGFixe<1> {
-public:
-    int nIncremente() override;
-    int nDecremente() override;
-};
-class CAny_VGUI2 final : public CAny_VGFixe<2> {
-public:
-    int nIncremente() override;
-    int nDecremente() override;
-};
-class CAny_VGUI4 final : public CAny_VGFixe<4> {
-public:
-    int nIncremente() override;
-    int nDecremente() override;
-};
+class CAny_VGUI1 final : public CAny_VGEntier<uint8_t> {};
+class CAny_VGUI2 final : public CAny_VGEntier<uint16_t> {};
+class CAny_VGUI4 final : public CAny_VGEntier<uint32_t> {};
 // 64-bit: steps report a result whose top bit is set.
 class CAny_VGUI8 final : public CAny_VGFixe<8> {
 public:
