@@ -216,12 +216,10 @@ bool CXYStringConcat<T>::AddAnsi(const char* psz, intptr_t n, unsigned nCodePage
         return _bAjoute(psz, static_cast<size_t>(n));
     } else {
         // A byte never gives more than one wide character: the byte count is room enough.
-        if (n > INT32_MAX || !_bReserve(static_cast<size_t>(n))) return false;
-        const int nProduits = MultiByteToWideChar(nCodePage, 0, psz, static_cast<int>(n),
-                                                  m_pData + m_nLongueur, static_cast<int>(n));
-        m_nLongueur += nProduits > 0 ? nProduits : 0;
-        _Termine();
-        return nProduits > 0;
+        if (n > INT32_MAX) return false;
+        return _bAjouteConverti(static_cast<size_t>(n), [&](wchar_t* pFin) {
+            return MultiByteToWideChar(nCodePage, 0, psz, static_cast<int>(n), pFin, static_cast<int>(n));
+        });
     }
 }
 
@@ -231,12 +229,11 @@ bool CXYStringConcat<T>::AddAnsiToUTF8(const char* psz, intptr_t n, unsigned nCo
         return AddAnsi(psz, n, nCodePage);
     } else {
         if (psz == nullptr || n <= 0) return true;
-        if (n > INTPTR_MAX / 4 || !_bReserve(4 * static_cast<size_t>(n))) return false;
-        const size_t nProduits = MultiByteToUTF8(nCodePage, psz, static_cast<size_t>(n),
-                                                 m_pData + m_nLongueur, 4 * static_cast<size_t>(n), 0);
-        m_nLongueur += static_cast<intptr_t>(nProduits);
-        _Termine();
-        return nProduits > 0;
+        if (n > INTPTR_MAX / 4) return false;
+        return _bAjouteConverti(4 * static_cast<size_t>(n), [&](char* pFin) {
+            return MultiByteToUTF8(nCodePage, psz, static_cast<size_t>(n), pFin, 4 * static_cast<size_t>(n),
+                                   0);
+        });
     }
 }
 
@@ -246,13 +243,11 @@ bool CXYStringConcat<T>::AddWide(const wchar_t* psz, intptr_t n, unsigned nCodeP
     if constexpr (kWide) {
         return Add(psz, n);
     } else {
-        if (n > INT32_MAX / 4 || !_bReserve(4 * static_cast<size_t>(n))) return false;
-        const int nProduits =
-            WideCharToMultiByte(nCodePage, 0, psz, static_cast<int>(n), m_pData + m_nLongueur,
-                                static_cast<int>(4 * n), nullptr, nullptr);
-        m_nLongueur += nProduits > 0 ? nProduits : 0;
-        _Termine();
-        return nProduits > 0;
+        if (n > INT32_MAX / 4) return false;
+        return _bAjouteConverti(4 * static_cast<size_t>(n), [&](char* pFin) {
+            return WideCharToMultiByte(nCodePage, 0, psz, static_cast<int>(n), pFin, static_cast<int>(4 * n),
+                                       nullptr, nullptr);
+        });
     }
 }
 

@@ -193,26 +193,18 @@ bool CTStringConcatAW::AddUTF8(const char* psz, long n) {
     if (psz == nullptr || n <= 0) return true;
     if (bModeUnicode()) {
         m_clA.m_nLongueur = 0;
-        if (!m_clW._bReserve(static_cast<size_t>(n))) return false;
-        const intptr_t nProduits =
-            CXYStringConcat<wchar_t>::_nUTF8ToX(psz, n, m_clW.m_pData + m_clW.m_nLongueur, CP_UTF8);
-        m_clW.m_nLongueur += nProduits;
-        m_clW.m_pData[m_clW.m_nLongueur] = 0;
-        return nProduits > 0;
+        return m_clW._bAjouteConverti(static_cast<size_t>(n), [&](wchar_t* pFin) {
+            return CXYStringConcat<wchar_t>::_nUTF8ToX(psz, n, pFin, CP_UTF8);
+        });
     }
-    bool bOk;
     const unsigned nTexte = _nCodePageTexte();
-    if (nTexte == CP_UTF8) {
+    bool bOk;
+    if (nTexte == CP_UTF8)
         bOk = m_clA.AddAnsi(psz, n, 0);
-    } else if (!m_clA._bReserve(static_cast<size_t>(n))) {
-        bOk = false;
-    } else {
-        const intptr_t nProduits = CXYStringConcat<char>::_nUTF8ToX(psz, n, m_clA.m_pData + m_clA.m_nLongueur,
-                                                                    static_cast<int>(nTexte));
-        m_clA.m_nLongueur += nProduits;
-        m_clA.m_pData[m_clA.m_nLongueur] = 0;
-        bOk = nProduits > 0;
-    }
+    else
+        bOk = m_clA._bAjouteConverti(static_cast<size_t>(n), [&](char* pFin) {
+            return CXYStringConcat<char>::_nUTF8ToX(psz, n, pFin, static_cast<int>(nTexte));
+        });
     m_clW.m_nLongueur = 0;
     return bOk;
 }
