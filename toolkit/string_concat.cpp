@@ -103,31 +103,30 @@ void __Hexa(T* psz, uint64_t n, int nChiffres) {
 }  // namespace
 
 template <class T>
+bool CXYStringConcat<T>::_bAjouteHexa(uint64_t n, int nChiffres) {
+    T sz[17];
+    __Hexa(sz, n, nChiffres);
+    return _bAjoute(sz, static_cast<size_t>(nChiffres));
+}
+
+template <class T>
 bool CXYStringConcat<T>::AddNumberHexa(unsigned char n) {
-    T sz[3];
-    __Hexa(sz, n, 2);
-    return _bAjoute(sz, 2);
+    return _bAjouteHexa(n, 2);
 }
 
 template <class T>
 bool CXYStringConcat<T>::AddNumberHexa(unsigned short n) {
-    T sz[5];
-    __Hexa(sz, n, 4);
-    return _bAjoute(sz, 4);
+    return _bAjouteHexa(n, 4);
 }
 
 template <class T>
 bool CXYStringConcat<T>::AddNumberHexa(unsigned int n) {
-    T sz[9];
-    __Hexa(sz, n, 8);
-    return _bAjoute(sz, 8);
+    return _bAjouteHexa(n, 8);
 }
 
 template <class T>
 bool CXYStringConcat<T>::AddNumberHexa(uint64_t n) {
-    T sz[17];
-    __Hexa(sz, n, 16);
-    return _bAjoute(sz, 16);
+    return _bAjouteHexa(n, 16);
 }
 
 template <class T>

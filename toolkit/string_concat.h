@@ -94,6 +94,8 @@ public:
 private:
     bool _bAjoute(const T* pt, size_t n);
     bool _bAjoutePadding(T c, size_t n);
+    // nChiffres upper-case hexadecimal digits of n.
+    bool _bAjouteHexa(uint64_t n, int nChiffres);
     void _Termine() {
         if (m_pData) m_pData[m_nLongueur] = 0;
     }
