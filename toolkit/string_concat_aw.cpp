@@ -49,6 +49,12 @@ bool __bRemplacePlage(CXYStringConcat<T>& cl, size_t nPos, size_t n, const T* pt
     return true;
 }
 
+// Units that replacing n units at nPos removes from a text of nLongueur units (n negative or past
+// the end: the rest).
+size_t __nOtes(long nLongueur, long nPos, long n) {
+    return n < 0 || n > nLongueur - nPos ? static_cast<size_t>(nLongueur - nPos) : static_cast<size_t>(n);
+}
+
 template <class T>
 bool __bInsere(CXYStringConcat<T>& cl, const T* pt, size_t n, long nPos) {
     // Compared unsigned: a negative position appends too.
@@ -280,8 +286,7 @@ bool CTStringConcatAW::Remplace(long nPos, long n, const wchar_t* psz, long nLen
     const long nLongueur = nGetLongueur();
     if (nLongueur == 0 || nPos < 0 || nPos > nLongueur) return true;
     if (psz == nullptr || nLen < 0) nLen = 0;
-    const size_t nOtes =
-        n < 0 || n > nLongueur - nPos ? static_cast<size_t>(nLongueur - nPos) : static_cast<size_t>(n);
+    const size_t nOtes = __nOtes(nLongueur, nPos, n);
     if (bModeUnicode()) {
         m_clA.m_nLongueur = 0;
         CXYStringConcat<wchar_t> clCopie(static_cast<size_t>(nLen) + 1);
@@ -300,8 +305,7 @@ bool CTStringConcatAW::Remplace(long nPos, long n, const char* psz, long nLen) {
     const long nLongueur = nGetLongueur();
     if (nLongueur == 0 || nPos < 0 || nPos > nLongueur) return true;
     if (psz == nullptr || nLen < 0) nLen = 0;
-    const size_t nOtes =
-        n < 0 || n > nLongueur - nPos ? static_cast<size_t>(nLongueur - nPos) : static_cast<size_t>(n);
+    const size_t nOtes = __nOtes(nLongueur, nPos, n);
     if (bModeUnicode()) {
         m_clA.m_nLongueur = 0;
         CXYStringConcat<wchar_t> clWide(static_cast<size_t>(nLen) + 1);
