@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 #include "host/runtime/locale_service.h"
 #include "host/runtime/string_allocator.h"
@@ -291,6 +293,26 @@ int __nEcritTexteAnsi(const CValeurVM& cl, uint16_t nType, int nCodePage, void* 
 
 // --- Other targets ----------------------------------------------------------------------------------
 
+// A whole number into an integer area of type T: nStatus, or VM_ERR_DEPASSEMENT outside T's range.
+template <class T>
+int __nEcritEntierDe(const CNombreExact& clNombre, int nStatus, void* pZone) {
+    if constexpr (std::is_signed_v<T>) {
+        int64_t n = 0;
+        if (!clNombre.bVersEntier64(&n)) return VM_ERR_DEPASSEMENT;
+        if constexpr (sizeof(T) < sizeof(int64_t))
+            if (n < std::numeric_limits<T>::min() || n > std::numeric_limits<T>::max())
+                return VM_ERR_DEPASSEMENT;
+        __Ecrit(pZone, static_cast<T>(n));
+    } else {
+        uint64_t u = 0;
+        if (!clNombre.bVersNaturel64(&u)) return VM_ERR_DEPASSEMENT;
+        if constexpr (sizeof(T) < sizeof(uint64_t))
+            if (u > std::numeric_limits<T>::max()) return VM_ERR_DEPASSEMENT;
+        __Ecrit(pZone, static_cast<T>(u));
+    }
+    return nStatus;
+}
+
 int __nEcritEntier(const CValeurVM& cl, uint16_t nType, void* pZone) {
     CNombreExact clNombre;
     int nStatus = nVersExact(cl, &clNombre);
@@ -298,42 +320,24 @@ int __nEcritEntier(const CValeurVM& cl, uint16_t nType, void* pZone) {
     bool bArrondi = false;
     clNombre.Tronque(&bArrondi);
     nStatus = bArrondi ? VG_REMARQUE_ARRONDI : VG_OK;
-    int64_t n = 0;
-    uint64_t u = 0;
     switch (nType) {
         case VG_I1:
-            if (!clNombre.bVersEntier64(&n) || n < INT8_MIN || n > INT8_MAX) return VM_ERR_DEPASSEMENT;
-            __Ecrit(pZone, static_cast<int8_t>(n));
-            return nStatus;
+            return __nEcritEntierDe<int8_t>(clNombre, nStatus, pZone);
         case VG_I2:
-            if (!clNombre.bVersEntier64(&n) || n < INT16_MIN || n > INT16_MAX) return VM_ERR_DEPASSEMENT;
-            __Ecrit(pZone, static_cast<int16_t>(n));
-            return nStatus;
+            return __nEcritEntierDe<int16_t>(clNombre, nStatus, pZone);
         case VG_I4:
-            if (!clNombre.bVersEntier64(&n) || n < INT32_MIN || n > INT32_MAX) return VM_ERR_DEPASSEMENT;
-            __Ecrit(pZone, static_cast<int32_t>(n));
-            return nStatus;
+            return __nEcritEntierDe<int32_t>(clNombre, nStatus, pZone);
         case VG_I8:
         case VG_I8_BIS:
-            if (!clNombre.bVersEntier64(&n)) return VM_ERR_DEPASSEMENT;
-            __Ecrit(pZone, n);
-            return nStatus;
+            return __nEcritEntierDe<int64_t>(clNombre, nStatus, pZone);
         case VG_UI1:
-            if (!clNombre.bVersNaturel64(&u) || u > UINT8_MAX) return VM_ERR_DEPASSEMENT;
-            __Ecrit(pZone, static_cast<uint8_t>(u));
-            return nStatus;
+            return __nEcritEntierDe<uint8_t>(clNombre, nStatus, pZone);
         case VG_UI2:
-            if (!clNombre.bVersNaturel64(&u) || u > UINT16_MAX) return VM_ERR_DEPASSEMENT;
-            __Ecrit(pZone, static_cast<uint16_t>(u));
-            return nStatus;
+            return __nEcritEntierDe<uint16_t>(clNombre, nStatus, pZone);
         case VG_UI4:
-            if (!clNombre.bVersNaturel64(&u) || u > UINT32_MAX) return VM_ERR_DEPASSEMENT;
-            __Ecrit(pZone, static_cast<uint32_t>(u));
-            return nStatus;
+            return __nEcritEntierDe<uint32_t>(clNombre, nStatus, pZone);
         default:  // VG_UI8, VG_UIX
-            if (!clNombre.bVersNaturel64(&u)) return VM_ERR_DEPASSEMENT;
-            __Ecrit(pZone, u);
-            return nStatus;
+            return __nEcritEntierDe<uint64_t>(clNombre, nStatus, pZone);
     }
 }
 
