@@ -233,6 +233,17 @@ int __nBooleen(const void* pA, uint16_t wTypeA, bool* pb) {
     return nVersBooleen(a, pb) == VG_OK ? VG_OK : VM_ERR_OPERATION;
 }
 
+// Both logical operands read, then combined (1 or 0 into the result).
+int __nLogique(const void* pA, uint16_t wTypeA, const void* pB, uint16_t wTypeB, int32_t* pnResultat,
+               bool (*pfnCombine)(bool, bool)) {
+    if (pA == nullptr || pB == nullptr || pnResultat == nullptr) return VM_ERR_ARGUMENT;
+    bool bA = false, bB = false;
+    int nStatus = __nBooleen(pA, wTypeA, &bA);
+    if (nStatus == VG_OK) nStatus = __nBooleen(pB, wTypeB, &bB);
+    if (nStatus == VG_OK) *pnResultat = pfnCombine(bA, bB) ? 1 : 0;
+    return nStatus;
+}
+
 bool __bEstNombre(eFamilleVM e) {
     return e == eFamilleVM::Booleen || e == eFamilleVM::Entier || e == eFamilleVM::Monetaire ||
            e == eFamilleVM::Reel || e == eFamilleVM::Decimal;
@@ -418,22 +429,12 @@ TAVRIN_MOTIF(nTermineParTresSoupleEx, eMode::TresSouple, eMotif::TerminePar)
 
 TAVRIN_EXPORT int nETLogiqueEx(const void* pA, uint16_t wTypeA, const void* pB, uint16_t wTypeB,
                                int32_t* pnResultat, unsigned, void*) {
-    if (pA == nullptr || pB == nullptr || pnResultat == nullptr) return VM_ERR_ARGUMENT;
-    bool bA = false, bB = false;
-    int nStatus = __nBooleen(pA, wTypeA, &bA);
-    if (nStatus == VG_OK) nStatus = __nBooleen(pB, wTypeB, &bB);
-    if (nStatus == VG_OK) *pnResultat = bA && bB ? 1 : 0;
-    return nStatus;
+    return __nLogique(pA, wTypeA, pB, wTypeB, pnResultat, [](bool bA, bool bB) { return bA && bB; });
 }
 
 TAVRIN_EXPORT int nOULogiqueEx(const void* pA, uint16_t wTypeA, const void* pB, uint16_t wTypeB,
                                int32_t* pnResultat, unsigned, void*) {
-    if (pA == nullptr || pB == nullptr || pnResultat == nullptr) return VM_ERR_ARGUMENT;
-    bool bA = false, bB = false;
-    int nStatus = __nBooleen(pA, wTypeA, &bA);
-    if (nStatus == VG_OK) nStatus = __nBooleen(pB, wTypeB, &bB);
-    if (nStatus == VG_OK) *pnResultat = bA || bB ? 1 : 0;
-    return nStatus;
+    return __nLogique(pA, wTypeA, pB, wTypeB, pnResultat, [](bool bA, bool bB) { return bA || bB; });
 }
 
 TAVRIN_EXPORT int nNONLogiqueEx(const void* pA, uint16_t wTypeA, int32_t* pnResultat, unsigned, void*) {
