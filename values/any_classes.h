@@ -146,28 +146,38 @@ public:
 
 // --- Texts ------------------------------------------------------------------------------------------------
 
-// Shared strings (CXYString buffers): copies share.
+// Texts whose value area holds the pointer to their characters: the area is the pointer, the data
+// are the characters and a terminator (the empty text when there are none), read directly.
 template <class T>
-class CAny_VGDSTR : public CAny_Intern {
+class CAny_VGTexteParPointeur : public CAny_Intern {
 public:
-    ~CAny_VGDSTR() override;
-    void Duplique(CAny* pclCible) const override;
     int nGetSize(uint64_t* pnTaille) const override;
     int nGetAdr(void** pp) const override;
-    // Makes a CXYString<T> share this buffer.
-    int nFillBuffer(void* p) const override;
     int nGetDataSize(uint64_t* pnTaille) const override;
     int nGetDataAdr(void** pp) const override;
     int nFillDataBuffer(void* p) const override;
+    int nGetPCASTR(const char** ppsz) const override;
+    int nGetPCWSTR(const wchar_t** ppsz) const override;
+    int nFillUtilDataBuffer(void* p) const override;
+
+protected:
+    const T* _ptCaracteres() const;
+};
+
+// Shared strings (CXYString buffers): copies share.
+template <class T>
+class CAny_VGDSTR : public CAny_VGTexteParPointeur<T> {
+public:
+    ~CAny_VGDSTR() override;
+    void Duplique(CAny* pclCible) const override;
+    // Makes a CXYString<T> share this buffer.
+    int nFillBuffer(void* p) const override;
     // Shares the buffer of a CXYString<T>.
     void SetValue(const void* p) override;
     // Copies a text of nLongueur bytes (all ones: up to its terminator); empty releases the buffer.
     void SetValue(const void* p, uint64_t nLongueur) override;
-    int nGetPCASTR(const char** ppsz) const override;
-    int nGetPCWSTR(const wchar_t** ppsz) const override;
     int nGetSTRLEN(uint64_t* pnLongueur) const override;
     int nGetUtilDataSize(uint64_t* pnTaille) const override;
-    int nFillUtilDataBuffer(void* p) const override;
 
     T* ptGetTampon() const;
 };
@@ -188,25 +198,17 @@ class CAny_VGDSTRA final : public CAny_VGDSTR<char> {};
 
 // C-allocated texts owned by the value.
 template <class T>
-class CAny_VGPSTR : public CAny_Intern {
+class CAny_VGPSTR : public CAny_VGTexteParPointeur<T> {
 public:
     ~CAny_VGPSTR() override;
     void Duplique(CAny* pclCible) const override;
-    int nGetSize(uint64_t* pnTaille) const override;
-    int nGetAdr(void** pp) const override;
     // Writes the text pointer (the empty text when there is none).
     int nFillBuffer(void* p) const override;
-    int nGetDataSize(uint64_t* pnTaille) const override;
-    int nGetDataAdr(void** pp) const override;
-    int nFillDataBuffer(void* p) const override;
     void SetValue(const void* p) override;
     // nLongueur bytes of text.
     void SetValue(const void* p, uint64_t nLongueur) override;
-    int nGetPCASTR(const char** ppsz) const override;
-    int nGetPCWSTR(const wchar_t** ppsz) const override;
     int nGetSTRLEN(uint64_t* pnLongueur) const override;
     int nGetUtilDataSize(uint64_t* pnTaille) const override;
-    int nFillUtilDataBuffer(void* p) const override;
     // Bit 0 of the options: an always allocated, cleared buffer of nLongueur bytes of characters and
     // a terminator, holding at most that much of the text, for the caller to write into.
     void SetValueOption(const void* p, uint64_t nLongueur, unsigned nOptions) override;
