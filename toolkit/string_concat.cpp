@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "toolkit/code_page_conversion.h"
+#include "toolkit/cstring.h"
 #include "toolkit/cstring_locale.h"
 #include "toolkit/unicode.h"
 
@@ -78,8 +79,7 @@ bool CXYStringConcat<T>::AddNumber(int64_t nValeur, int nLargeur) {
         i64tow(nValeur, sz, 10);
     else
         i64toa(nValeur, sz, 10);
-    size_t n = 0;
-    while (sz[n]) ++n;
+    const size_t n = STR_nLength(sz);
     // The zeros go straight to the builder: a wide padding never overflows a local buffer.
     if (nValeur > 0 && nLargeur > 0 && static_cast<size_t>(nLargeur) > n) {
         if (!_bReserve(static_cast<size_t>(nLargeur))) return false;
@@ -142,8 +142,7 @@ bool CXYStringConcat<T>::AddNumberBinary(unsigned char n, int bMSBFirst) {
 template <class T>
 void CXYStringConcat<T>::_AddPrefix0(T* psz, int nLargeur) {
     if (psz == nullptr || nLargeur <= 0) return;
-    size_t n = 0;
-    while (psz[n]) ++n;
+    const size_t n = STR_nLength(psz);
     const auto nCible = static_cast<size_t>(nLargeur);
     if (n >= nCible) return;
     memmove(psz + (nCible - n), psz, (n + 1) * sizeof(T));

@@ -13,14 +13,6 @@
 
 namespace {
 
-template <class T>
-size_t __nLongueur(const T* psz) {
-    if constexpr (std::is_same_v<T, char>)
-        return strlen(psz);
-    else
-        return wcslen(psz);
-}
-
 // C-allocated copies of a text, of at most n characters of it.
 char* __pszCopie(const char* psz) {
     return STR_pszCreateA(psz);
@@ -171,7 +163,7 @@ template <class T>
 void CAny_VGDSTR<T>::SetValue(const void* p, uint64_t nLongueur) {
     const T* pt = static_cast<const T*>(p);
     int64_t n = __nCaracteres<T>(nLongueur);
-    if (pt && n == -1) n = static_cast<int64_t>(__nLongueur(pt));
+    if (pt && n == -1) n = static_cast<int64_t>(STR_nLength(pt));
     if (n > XYSTR_LONGUEUR_MAX) return;
     CTamponZone<CXYString<T>> cl(this->_pbyZone());
     if (pt == nullptr || n < 1 || pt[0] == 0) {
@@ -297,7 +289,7 @@ void CAny_VGPSTR<T>::SetValue(const void* p, uint64_t nLongueur) {
 template <class T>
 int CAny_VGPSTR<T>::nGetSTRLEN(uint64_t* pnLongueur) const {
     const T* psz = ptGetTexte();
-    if (pnLongueur) *pnLongueur = psz ? __nLongueur(psz) : 0;
+    if (pnLongueur) *pnLongueur = STR_nLength(psz);
     return VG_OK;
 }
 
