@@ -303,41 +303,40 @@ class CAny_VGTIMEW final : public CAny_VGTexteFixe<wchar_t, 9> {};
 
 // --- Binaries -----------------------------------------------------------------------------------------
 
-// A CVGBIN: copies share.
-class CAny_VGBIN final : public CAny_Intern {
+// Bytes in a CVGBIN whose pointer the value area holds: copies share the buffer.
+class CAny_VGBinairePartage : public CAny_Intern {
 public:
-    ~CAny_VGBIN() override;
-    void Duplique(CAny* pclCible) const override;
+    using CAny_Intern::SetValue;
+    ~CAny_VGBinairePartage() override;
     int nGetSize(uint64_t* pnTaille) const override;
     int nGetAdr(void** pp) const override;
     // Makes a CVGBIN share this buffer.
     int nFillBuffer(void* p) const override;
-    int nGetDataSize(uint64_t* pnTaille) const override;
-    int nGetDataAdr(void** pp) const override;
-    int nFillDataBuffer(void* p) const override;
-    // Shares the buffer of a CVGBIN; copies nLongueur bytes.
+    // Shares the buffer of a CVGBIN.
     void SetValue(const void* p) override;
-    void SetValue(const void* p, uint64_t nLongueur) override;
-    int nGetUtilDataSize(uint64_t* pnTaille) const override;
-    int nFillUtilDataBuffer(void* p) const override;
 };
 
-// A 32-byte identifier in a CVGBIN.
-class CAny_VGUUID_256 final : public CAny_Intern {
+class CAny_VGBIN final : public CAny_VGBinairePartage {
 public:
-    ~CAny_VGUUID_256() override;
+    using CAny_VGBinairePartage::SetValue;
     void Duplique(CAny* pclCible) const override;
-    int nGetSize(uint64_t* pnTaille) const override;
-    int nGetAdr(void** pp) const override;
-    int nFillBuffer(void* p) const override;
     int nGetDataSize(uint64_t* pnTaille) const override;
     int nGetDataAdr(void** pp) const override;
     int nFillDataBuffer(void* p) const override;
-    void SetValue(const void* p) override;
+    // Copies nLongueur bytes.
+    void SetValue(const void* p, uint64_t nLongueur) override;
+};
+
+// A 32-byte identifier.
+class CAny_VGUUID_256 final : public CAny_VGBinairePartage {
+public:
+    using CAny_VGBinairePartage::SetValue;
+    void Duplique(CAny* pclCible) const override;
+    int nGetDataSize(uint64_t* pnTaille) const override;
+    int nGetDataAdr(void** pp) const override;
+    int nFillDataBuffer(void* p) const override;
     // Exactly 32 bytes; any other length changes nothing.
     void SetValue(const void* p, uint64_t nLongueur) override;
-    int nGetUtilDataSize(uint64_t* pnTaille) const override;
-    int nFillUtilDataBuffer(void* p) const override;
 };
 
 // Borrowed bytes (STVGBuffer), never freed by the value.
@@ -354,29 +353,33 @@ public:
     // The pointer with length 0; the pointer and the length.
     void SetValue(const void* p) override;
     void SetValue(const void* p, uint64_t nLongueur) override;
-    int nGetUtilDataSize(uint64_t* pnTaille) const override;
-    int nFillUtilDataBuffer(void* p) const override;
 };
 
 // --- Object references -----------------------------------------------------------------------------------
 
-// A pointer to a runtime object, holding one reference; copies carry no mark.
-template <class I>
-class CAny_VGReference : public CAny_Intern {
+// A pointer to a runtime object in the value area: the size, the data and the useful data are the
+// pointer itself.
+class CAny_VGPointeurObjet : public CAny_Intern {
 public:
-    using CAny_Intern::SetValue;
-    ~CAny_VGReference() override;
-    void Duplique(CAny* pclCible) const override;
     int nGetSize(uint64_t* pnTaille) const override;
     int nGetAdr(void** pp) const override;
     int nFillBuffer(void* p) const override;
     int nGetDataSize(uint64_t* pnTaille) const override;
     int nGetDataAdr(void** pp) const override;
     int nFillDataBuffer(void* p) const override;
-    // Takes the object pointer itself: one reference on it, the previous object released.
-    void SetValue(const void* p) override;
     int nGetUtilDataSize(uint64_t* pnTaille) const override;
     int nFillUtilDataBuffer(void* p) const override;
+};
+
+// A pointer to a runtime object, holding one reference; copies carry no mark.
+template <class I>
+class CAny_VGReference : public CAny_VGPointeurObjet {
+public:
+    using CAny_Intern::SetValue;
+    ~CAny_VGReference() override;
+    void Duplique(CAny* pclCible) const override;
+    // Takes the object pointer itself: one reference on it, the previous object released.
+    void SetValue(const void* p) override;
 
     I* piGetObjet() const;
 };
@@ -388,21 +391,13 @@ class CAny_VGOBJET_ANY final : public CAny_VGReference<IVMObjet> {};
 class CAny_VGDINO final : public CAny_VGReference<IVMObjet> {};
 
 // A counted runtime object: copies add one to its count and carry the marks.
-class CAny_VGObjetCompte : public CAny_Intern {
+class CAny_VGObjetCompte : public CAny_VGPointeurObjet {
 public:
     using CAny_Intern::SetValue;
     ~CAny_VGObjetCompte() override;
     void Duplique(CAny* pclCible) const override;
-    int nGetSize(uint64_t* pnTaille) const override;
-    int nGetAdr(void** pp) const override;
-    int nFillBuffer(void* p) const override;
-    int nGetDataSize(uint64_t* pnTaille) const override;
-    int nGetDataAdr(void** pp) const override;
-    int nFillDataBuffer(void* p) const override;
     // Takes the object pointer itself: one more on its count, the previous object released.
     void SetValue(const void* p) override;
-    int nGetUtilDataSize(uint64_t* pnTaille) const override;
-    int nFillUtilDataBuffer(void* p) const override;
 
     CVMObjetCompte* pclGetObjet() const;
 };
