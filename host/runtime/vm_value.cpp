@@ -398,10 +398,19 @@ int __nEcritDecimal(const CValeurVM& cl, void* pZone) {
 }
 
 template <class T>
-void __EcritChiffres(const std::string& s, size_t nMax, void* pZone) {
+void __EcritChiffres(const std::u32string& s, size_t nMax, void* pZone) {
     T at[10] = {};
-    for (size_t i = 0; i < s.size() && i < nMax; ++i) at[i] = static_cast<T>(s[i]);
+    for (size_t i = 0; i < s.size() && i < nMax; ++i) at[i] = static_cast<T>(static_cast<char>(s[i]));
     memcpy(pZone, at, (nMax + 1) * sizeof(T));
+}
+
+// At most nMax digits into a date (8) or time (9) text area of wide or 8-bit characters, terminated.
+int __nEcritChiffres(const std::u32string& s, size_t nMax, bool bLarge, void* pZone) {
+    if (bLarge)
+        __EcritChiffres<wchar_t>(s, nMax, pZone);
+    else
+        __EcritChiffres<char>(s, nMax, pZone);
+    return VG_OK;
 }
 
 int __nEcritDateTexte(const CValeurVM& cl, uint16_t nType, void* pZone) {
@@ -420,12 +429,7 @@ int __nEcritDateTexte(const CValeurVM& cl, uint16_t nType, void* pZone) {
         default:
             return VM_ERR_CONVERSION;
     }
-    const std::string sChiffres(s.begin(), s.end());
-    if (nType == VG_DATEW)
-        __EcritChiffres<wchar_t>(sChiffres, 8, pZone);
-    else
-        __EcritChiffres<char>(sChiffres, 8, pZone);
-    return VG_OK;
+    return __nEcritChiffres(s, 8, nType == VG_DATEW, pZone);
 }
 
 int __nEcritHeureTexte(const CValeurVM& cl, uint16_t nType, void* pZone) {
@@ -445,12 +449,7 @@ int __nEcritHeureTexte(const CValeurVM& cl, uint16_t nType, void* pZone) {
         default:
             return VM_ERR_CONVERSION;
     }
-    const std::string sChiffres(s.begin(), s.end());
-    if (nType == VG_TIMEW)
-        __EcritChiffres<wchar_t>(sChiffres, 9, pZone);
-    else
-        __EcritChiffres<char>(sChiffres, 9, pZone);
-    return VG_OK;
+    return __nEcritChiffres(s, 9, nType == VG_TIMEW, pZone);
 }
 
 int __nEcritDateHeure(const CValeurVM& cl, void* pZone) {
