@@ -902,61 +902,51 @@ int nVersBooleen(const CValeurVM& cl, bool* pb) {
 int nEcritValeur(const CValeurVM& cl, uint16_t nType, int nCodePage, void* pZone) {
     if (pZone == nullptr) return VM_ERR_ARGUMENT;
     memset(pZone, 0, VG_TAILLE_ZONE);
-    switch (nType) {
-        case VG_BOOL: {
+    switch (eGetFamille(nType)) {
+        case eFamilleVM::Booleen: {
             bool b = false;
             const int nStatus = nVersBooleen(cl, &b);
             if (nStatus == VG_OK) __Ecrit(pZone, static_cast<int32_t>(b ? 1 : 0));
             return nStatus;
         }
-        case VG_UI1:
-        case VG_UI2:
-        case VG_UI4:
-        case VG_UI8:
-        case VG_I1:
-        case VG_I2:
-        case VG_I4:
-        case VG_I8:
-        case VG_UIX:
-        case VG_I8_BIS:
+        case eFamilleVM::Entier:
             return __nEcritEntier(cl, nType, pZone);
-        case VG_CY:
+        case eFamilleVM::Monetaire:
             return __nEcritMonetaire(cl, pZone);
-        case VG_R4:
-        case VG_R8:
+        case eFamilleVM::Reel:
             return __nEcritReel(cl, nType, pZone);
-        case VG_DECIMAL:
+        case eFamilleVM::Decimal:
             return __nEcritDecimal(cl, pZone);
-        case VG_DATEW:
-        case VG_DATEA:
+        case eFamilleVM::Date:
             return __nEcritDateTexte(cl, nType, pZone);
-        case VG_TIMEW:
-        case VG_TIMEA:
+        case eFamilleVM::Heure:
             return __nEcritHeureTexte(cl, nType, pZone);
-        case VG_DATETIME:
+        case eFamilleVM::DateHeure:
             return __nEcritDateHeure(cl, pZone);
-        case VG_DUREE:
+        case eFamilleVM::Duree:
             return __nEcritDuree(cl, pZone);
-        case VG_BIN:
-            return __nEcritBinaire(cl, nCodePage, pZone);
-        case VG_UUID_128: {
+        case eFamilleVM::Binaire:
+            // A borrowed buffer is never a conversion's target.
+            return nType == VG_BIN ? __nEcritBinaire(cl, nCodePage, pZone) : VM_ERR_CONVERSION;
+        case eFamilleVM::Uuid128: {
             std::string s;
             const int nStatus = __nOctetsUuid(cl, eFamilleVM::Uuid128, &s);
             if (nStatus == VG_OK) memcpy(pZone, s.data(), 16);
             return nStatus;
         }
-        case VG_UUID_256: {
+        case eFamilleVM::Uuid256: {
             std::string s;
             const int nStatus = __nOctetsUuid(cl, eFamilleVM::Uuid256, &s);
             return nStatus == VG_OK ? __nTampon(s.data(), s.size(), 0, pZone) : nStatus;
         }
-        case VG_POINT:
+        case eFamilleVM::Point:
             return __nEcritOctetsFixes(cl, eFamilleVM::Point, 8, pZone);
-        case VG_RECTANGLE:
+        case eFamilleVM::Rectangle:
             return __nEcritOctetsFixes(cl, eFamilleVM::Rectangle, 16, pZone);
+        case eFamilleVM::Texte:
+            return bEstTypeTexteLarge(nType) ? __nEcritTexteLarge(cl, nType, pZone)
+                                             : __nEcritTexteAnsi(cl, nType, nCodePage, pZone);
         default:
-            if (bEstTypeTexteLarge(nType)) return __nEcritTexteLarge(cl, nType, pZone);
-            if (bEstTypeTexte(nType)) return __nEcritTexteAnsi(cl, nType, nCodePage, pZone);
             return VM_ERR_CONVERSION;
     }
 }
