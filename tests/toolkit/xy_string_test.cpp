@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/string_blocks.h"
 #include "host/runtime/string_allocator.h"
 #include "toolkit/xy_string.h"
 
@@ -30,19 +31,14 @@ void SetMarqueur(const CWString& cl, int32_t nFlags) {
     CBaseStrMem::s_pstHeader(cl.ptGetBuffer())->nFlags = nFlags;
 }
 
-int64_t nBlocs() {
-    return tavrin::pclGetStrMemAlloc()->nGetLiveBlocks();
-}
-
-// Every block a test creates is given back by the time its strings are gone.
-class XYString : public ::testing::Test {
+// Every block a test creates is given back by the time its strings are gone, also after a test
+// that made the allocator fail.
+class XYString : public pgntest::CBlocsRendusTest {
 protected:
-    void SetUp() override { m_nBlocs = nBlocs(); }
     void TearDown() override {
         tavrin::pclGetStrMemAlloc()->SetFailureAt(0);
-        EXPECT_EQ(nBlocs(), m_nBlocs) << "blocks leaked or freed twice";
+        CBlocsRendusTest::TearDown();
     }
-    int64_t m_nBlocs = 0;
 };
 
 TEST_F(XYString, BufferLayoutCountsBytesAndEndsWithFourZeroBytes) {
