@@ -69,12 +69,16 @@ public:
 class CAny_VGI1 final : public CAny_VGEntier<int8_t> {};
 class CAny_VGI2 final : public CAny_VGEntier<int16_t> {};
 class CAny_VGI4 final : public CAny_VGEntier<int32_t> {};
-// 64-bit: the value wraps silently.
-class CAny_VGI8 final : public CAny_VGFixe<8> {
+// 64-bit integers whose steps wrap silently.
+class CAny_VGEntier64 : public CAny_VGFixe<8> {
 public:
-    bool bIsPositive() const override;
     int nIncremente() override;
     int nDecremente() override;
+};
+
+class CAny_VGI8 final : public CAny_VGEntier64 {
+public:
+    bool bIsPositive() const override;
 };
 
 class CAny_VGUI1 final : public CAny_VGEntier<uint8_t> {};
@@ -86,11 +90,7 @@ public:
     int nIncremente() override;
     int nDecremente() override;
 };
-class CAny_VGUIX final : public CAny_VGFixe<8> {
-public:
-    int nIncremente() override;
-    int nDecremente() override;
-};
+class CAny_VGUIX final : public CAny_VGEntier64 {};
 
 class CAny_VGR4 final : public CAny_VGFixe<4> {
 public:

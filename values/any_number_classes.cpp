@@ -143,16 +143,17 @@ template class CAny_VGEntier<uint8_t>;
 template class CAny_VGEntier<uint16_t>;
 template class CAny_VGEntier<uint32_t>;
 
-bool CAny_VGI8::bIsPositive() const {
-    return tLitZone<int64_t>(_pbyZone()) >= 0;
-}
-int CAny_VGI8::nIncremente() {
+int CAny_VGEntier64::nIncremente() {
     __nPas64(_pbyZone(), 1);
     return 0;
 }
-int CAny_VGI8::nDecremente() {
+int CAny_VGEntier64::nDecremente() {
     __nPas64(_pbyZone(), -1);
     return 0;
+}
+
+bool CAny_VGI8::bIsPositive() const {
+    return tLitZone<int64_t>(_pbyZone()) >= 0;
 }
 
 int CAny_VGUI8::nIncremente() {
@@ -160,15 +161,6 @@ int CAny_VGUI8::nIncremente() {
 }
 int CAny_VGUI8::nDecremente() {
     return static_cast<int>(__nPas64(_pbyZone(), -1) >> 63);
-}
-
-int CAny_VGUIX::nIncremente() {
-    __nPas64(_pbyZone(), 1);
-    return 0;
-}
-int CAny_VGUIX::nDecremente() {
-    __nPas64(_pbyZone(), -1);
-    return 0;
 }
 
 // --- Reals and currency
