@@ -37,6 +37,13 @@ int __nLit(const void* pZone, uint16_t wType, CValeurVM* pcl) {
     return nLitValeur(pZone, wType & VG_MASQUE_TYPE, nCodePageDe(nullptr), pcl);
 }
 
+// Both operands read; the status of the first that fails.
+int __nLitOperandes(const void* pA, uint16_t wTypeA, const void* pB, uint16_t wTypeB, CValeurVM* pa,
+                    CValeurVM* pb) {
+    const int nStatus = __nLit(pA, wTypeA, pa);
+    return nStatus == VG_OK ? __nLit(pB, wTypeB, pb) : nStatus;
+}
+
 // A text as a number, to meet a number.
 int __nTexteEnNombre(const CValeurVM& clTexte, bool bReel, CValeurVM* pcl) {
     CValeurVM cl;
@@ -149,8 +156,7 @@ int __nCompareAvecNull(const void* pA, uint16_t wTypeA, const void* pB, uint16_t
         return VG_OK;
     }
     CValeurVM a, b;
-    int nStatus = __nLit(pA, wTypeA, &a);
-    if (nStatus == VG_OK) nStatus = __nLit(pB, wTypeB, &b);
+    int nStatus = __nLitOperandes(pA, wTypeA, pB, wTypeB, &a, &b);
     if (nStatus != VG_OK) return nStatus;
     return __nCompare(std::move(a), std::move(b), eMode, pnResultat);
 }
@@ -175,8 +181,7 @@ int __nMotif(const void* pA, uint16_t wTypeA, const void* pB, uint16_t wTypeB, e
         return VG_OK;
     }
     CValeurVM a, b;
-    int nStatus = __nLit(pA, wTypeA, &a);
-    if (nStatus == VG_OK) nStatus = __nLit(pB, wTypeB, &b);
+    int nStatus = __nLitOperandes(pA, wTypeA, pB, wTypeB, &a, &b);
     if (nStatus != VG_OK) return nStatus;
     std::u32string sTexte, sMotif;
     if (a.eFamille == eFamilleVM::Binaire && b.eFamille == eFamilleVM::Binaire) {
@@ -316,8 +321,7 @@ int __nArithmetique(const void* pA, uint16_t nTypeA, const void* pB, uint16_t nT
     uint16_t nType = __nTypeResultat(nTypeA, nTypeB, eOperation);
     if (nType == 0) return VM_ERR_OPERATION;
     CValeurVM a, b;
-    int nStatus = __nLit(pA, nTypeA, &a);
-    if (nStatus == VG_OK) nStatus = __nLit(pB, nTypeB, &b);
+    int nStatus = __nLitOperandes(pA, nTypeA, pB, nTypeB, &a, &b);
     if (nStatus != VG_OK) return nStatus;
     CValeurVM clResultat;
     clResultat.eFamille = eGetFamille(nType);
