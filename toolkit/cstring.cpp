@@ -733,16 +733,16 @@ int __nTerminate(T* psz, int n, bool bWithTerminator) {
     return n;
 }
 
-}  // namespace
-
-bool __STR_CharToWChar(const char* psz, int nLength, UINT nCodePage, wchar_t** ppszOut, int* pnOutCount,
-                       DWORD dwFlags) {
-    if (psz == nullptr || ppszOut == nullptr) return __bFail(ppszOut, pnOutCount);
-    const int nNeeded = MultiByteToWideChar(nCodePage, dwFlags, psz, nLength, nullptr, 0);
+// A C-allocated, terminated conversion made by fnConvertit(pOut, nCapacity), which answers the
+// units written (the units needed when pOut is null) of a text of nLength units (-1: up to and
+// with its terminator).
+template <class TOut, class F>
+bool __bConvertAllocated(int nLength, TOut** ppszOut, int* pnOutCount, F fnConvertit) {
+    const int nNeeded = fnConvertit(nullptr, 0);
     if (nNeeded <= 0) return __bFail(ppszOut, pnOutCount);
-    wchar_t* pszNew = __pszAlloc<wchar_t>(static_cast<size_t>(nNeeded));
+    TOut* pszNew = __pszAlloc<TOut>(static_cast<size_t>(nNeeded));
     if (pszNew == nullptr) return __bFail(ppszOut, pnOutCount);
-    const int n = MultiByteToWideChar(nCodePage, dwFlags, psz, nLength, pszNew, nNeeded);
+    const int n = fnConvertit(pszNew, nNeeded);
     if (n <= 0) {
         free(pszNew);
         return __bFail(ppszOut, pnOutCount);
@@ -753,21 +753,21 @@ bool __STR_CharToWChar(const char* psz, int nLength, UINT nCodePage, wchar_t** p
     return true;
 }
 
+}  // namespace
+
+bool __STR_CharToWChar(const char* psz, int nLength, UINT nCodePage, wchar_t** ppszOut, int* pnOutCount,
+                       DWORD dwFlags) {
+    if (psz == nullptr || ppszOut == nullptr) return __bFail(ppszOut, pnOutCount);
+    return __bConvertAllocated(nLength, ppszOut, pnOutCount, [&](wchar_t* pOut, int nCapacity) {
+        return MultiByteToWideChar(nCodePage, dwFlags, psz, nLength, pOut, nCapacity);
+    });
+}
+
 bool __STR_WCharToChar(const wchar_t* psz, int nLength, char** ppszOut, int* pnOutCount, UINT nCodePage) {
     if (psz == nullptr || ppszOut == nullptr) return __bFail(ppszOut, pnOutCount);
-    const int nNeeded = WideCharToMultiByte(nCodePage, 0, psz, nLength, nullptr, 0, nullptr, nullptr);
-    if (nNeeded <= 0) return __bFail(ppszOut, pnOutCount);
-    char* pszNew = __pszAlloc<char>(static_cast<size_t>(nNeeded));
-    if (pszNew == nullptr) return __bFail(ppszOut, pnOutCount);
-    const int n = WideCharToMultiByte(nCodePage, 0, psz, nLength, pszNew, nNeeded, nullptr, nullptr);
-    if (n <= 0) {
-        free(pszNew);
-        return __bFail(ppszOut, pnOutCount);
-    }
-    const int nCount = __nTerminate(pszNew, n, nLength == -1);
-    *ppszOut = pszNew;
-    if (pnOutCount) *pnOutCount = nCount;
-    return true;
+    return __bConvertAllocated(nLength, ppszOut, pnOutCount, [&](char* pOut, int nCapacity) {
+        return WideCharToMultiByte(nCodePage, 0, psz, nLength, pOut, nCapacity, nullptr, nullptr);
+    });
 }
 
 bool STR_CharToWChar(wchar_t** ppszOut, const char* psz) {
