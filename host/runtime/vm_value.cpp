@@ -127,8 +127,11 @@ bool __bLitDateHeure(const std::u32string& s, STDateHeureVM* pst) {
 
 std::string __sDuree(int64_t nDuree) {
     const uint64_t n = nDuree < 0 ? 0 - static_cast<uint64_t>(nDuree) : static_cast<uint64_t>(nDuree);
-    return (nDuree < 0 ? "-" : "") + std::to_string(n / 86400000) +
-           __sHeure(static_cast<uint32_t>(n % 86400000));
+    // Built by appends: the same text prepended to a temporary trips a false -Wrestrict in GCC 12.
+    std::string s = nDuree < 0 ? "-" : "";
+    s += std::to_string(n / 86400000);
+    s += __sHeure(static_cast<uint32_t>(n % 86400000));
+    return s;
 }
 
 int __nLitDuree(const std::u32string& sTexte, int64_t* pn) {
