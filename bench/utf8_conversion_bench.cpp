@@ -80,31 +80,37 @@ private:
     iconv_t m_cd;
 };
 
+// Times fnConvert, which answers the units it produced (nExpected when it is right), over the bytes
+// of the UTF-8 text.
+template <class F>
+void __Measure(benchmark::State& state, const STTexts& st, size_t nExpected, F fnConvert) {
+    for (auto _ : state) {
+        const size_t n = fnConvert();
+        benchmark::DoNotOptimize(n);
+        if (n != nExpected) state.SkipWithError("conversion failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * st.sUTF8.size()));
+}
+
 // --- UTF-8 to wchar_t ---------------------------------------------------------------------------
 
 void UTF8ToWide_Toolkit(benchmark::State& state) {
     const STTexts& st = stTexts(state.range(0) != 0);
     std::wstring sOut(st.sWide.size(), L'\0');
-    for (auto _ : state) {
-        const int n = MultiByteToWideChar(CP_UTF8, 0, st.sUTF8.data(), static_cast<int>(st.sUTF8.size()),
-                                          sOut.data(), static_cast<int>(sOut.size()));
-        benchmark::DoNotOptimize(n);
-        if (static_cast<size_t>(n) != st.sWide.size()) state.SkipWithError("conversion failed");
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * st.sUTF8.size()));
+    __Measure(state, st, st.sWide.size(), [&] {
+        return static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, st.sUTF8.data(),
+                                                       static_cast<int>(st.sUTF8.size()), sOut.data(),
+                                                       static_cast<int>(sOut.size())));
+    });
 }
 
 void UTF8ToWide_Iconv(benchmark::State& state) {
     const STTexts& st = stTexts(state.range(0) != 0);
     CIconv clIconv("WCHAR_T", "UTF-8");
     std::wstring sOut(st.sWide.size(), L'\0');
-    for (auto _ : state) {
-        const size_t n =
-            clIconv.nConvert(st.sUTF8.data(), st.sUTF8.size(), sOut.data(), sOut.size() * sizeof(wchar_t));
-        benchmark::DoNotOptimize(n);
-        if (n != st.sWide.size() * sizeof(wchar_t)) state.SkipWithError("conversion failed");
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * st.sUTF8.size()));
+    __Measure(state, st, st.sWide.size() * sizeof(wchar_t), [&] {
+        return clIconv.nConvert(st.sUTF8.data(), st.sUTF8.size(), sOut.data(), sOut.size() * sizeof(wchar_t));
+    });
 }
 
 // --- wchar_t to UTF-8 ---------------------------------------------------------------------------
@@ -112,26 +118,20 @@ void UTF8ToWide_Iconv(benchmark::State& state) {
 void WideToUTF8_Toolkit(benchmark::State& state) {
     const STTexts& st = stTexts(state.range(0) != 0);
     std::string sOut(st.sUTF8.size(), '\0');
-    for (auto _ : state) {
-        const int n = WideCharToMultiByte(CP_UTF8, 0, st.sWide.data(), static_cast<int>(st.sWide.size()),
-                                          sOut.data(), static_cast<int>(sOut.size()), nullptr, nullptr);
-        benchmark::DoNotOptimize(n);
-        if (static_cast<size_t>(n) != st.sUTF8.size()) state.SkipWithError("conversion failed");
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * st.sUTF8.size()));
+    __Measure(state, st, st.sUTF8.size(), [&] {
+        return static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, st.sWide.data(),
+                                                       static_cast<int>(st.sWide.size()), sOut.data(),
+                                                       static_cast<int>(sOut.size()), nullptr, nullptr));
+    });
 }
 
 void WideToUTF8_Iconv(benchmark::State& state) {
     const STTexts& st = stTexts(state.range(0) != 0);
     CIconv clIconv("UTF-8", "WCHAR_T");
     std::string sOut(st.sUTF8.size(), '\0');
-    for (auto _ : state) {
-        const size_t n =
-            clIconv.nConvert(st.sWide.data(), st.sWide.size() * sizeof(wchar_t), sOut.data(), sOut.size());
-        benchmark::DoNotOptimize(n);
-        if (n != st.sUTF8.size()) state.SkipWithError("conversion failed");
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * st.sUTF8.size()));
+    __Measure(state, st, st.sUTF8.size(), [&] {
+        return clIconv.nConvert(st.sWide.data(), st.sWide.size() * sizeof(wchar_t), sOut.data(), sOut.size());
+    });
 }
 
 // --- UTF-8 to UTF-16 ----------------------------------------------------------------------------
@@ -139,24 +139,17 @@ void WideToUTF8_Iconv(benchmark::State& state) {
 void UTF8ToUTF16_Toolkit(benchmark::State& state) {
     const STTexts& st = stTexts(state.range(0) != 0);
     std::vector<uint16_t> tabOut(st.tabUTF16.size() + 1);
-    for (auto _ : state) {
-        const size_t n = UTF8ToUTF16(tabOut.data(), tabOut.size(), st.sUTF8.data(), st.sUTF8.size());
-        benchmark::DoNotOptimize(n);
-        if (n != st.tabUTF16.size()) state.SkipWithError("conversion failed");
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * st.sUTF8.size()));
+    __Measure(state, st, st.tabUTF16.size(),
+              [&] { return UTF8ToUTF16(tabOut.data(), tabOut.size(), st.sUTF8.data(), st.sUTF8.size()); });
 }
 
 void UTF8ToUTF16_Iconv(benchmark::State& state) {
     const STTexts& st = stTexts(state.range(0) != 0);
     CIconv clIconv("UTF-16LE", "UTF-8");
     std::vector<uint16_t> tabOut(st.tabUTF16.size() + 1);
-    for (auto _ : state) {
-        const size_t n = clIconv.nConvert(st.sUTF8.data(), st.sUTF8.size(), tabOut.data(), tabOut.size() * 2);
-        benchmark::DoNotOptimize(n);
-        if (n != st.tabUTF16.size() * 2) state.SkipWithError("conversion failed");
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * st.sUTF8.size()));
+    __Measure(state, st, st.tabUTF16.size() * 2, [&] {
+        return clIconv.nConvert(st.sUTF8.data(), st.sUTF8.size(), tabOut.data(), tabOut.size() * 2);
+    });
 }
 
 // --- UTF-16 to UTF-8 ----------------------------------------------------------------------------
@@ -164,26 +157,19 @@ void UTF8ToUTF16_Iconv(benchmark::State& state) {
 void UTF16ToUTF8_Toolkit(benchmark::State& state) {
     const STTexts& st = stTexts(state.range(0) != 0);
     std::string sOut(st.sUTF8.size(), '\0');
-    for (auto _ : state) {
-        const int n = UTF16ToUtf8(st.tabUTF16.data(), static_cast<int>(st.tabUTF16.size()), sOut.data(),
-                                  static_cast<int>(sOut.size()));
-        benchmark::DoNotOptimize(n);
-        if (static_cast<size_t>(n) != st.sUTF8.size()) state.SkipWithError("conversion failed");
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * st.sUTF8.size()));
+    __Measure(state, st, st.sUTF8.size(), [&] {
+        return static_cast<size_t>(UTF16ToUtf8(st.tabUTF16.data(), static_cast<int>(st.tabUTF16.size()),
+                                               sOut.data(), static_cast<int>(sOut.size())));
+    });
 }
 
 void UTF16ToUTF8_Iconv(benchmark::State& state) {
     const STTexts& st = stTexts(state.range(0) != 0);
     CIconv clIconv("UTF-8", "UTF-16LE");
     std::string sOut(st.sUTF8.size(), '\0');
-    for (auto _ : state) {
-        const size_t n =
-            clIconv.nConvert(st.tabUTF16.data(), st.tabUTF16.size() * 2, sOut.data(), sOut.size());
-        benchmark::DoNotOptimize(n);
-        if (n != st.sUTF8.size()) state.SkipWithError("conversion failed");
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * st.sUTF8.size()));
+    __Measure(state, st, st.sUTF8.size(), [&] {
+        return clIconv.nConvert(st.tabUTF16.data(), st.tabUTF16.size() * 2, sOut.data(), sOut.size());
+    });
 }
 
 // Argument 0: ASCII text, 1: mixed text.

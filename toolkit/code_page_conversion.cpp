@@ -275,30 +275,6 @@ intptr_t __nDecodeUTF8(const char* psz, size_t nLength, wchar_t* pszOut, size_t 
                   : __nDecodeUTF8<false>(psz, nLength, nullptr, 0);
 }
 
-inline int __nUTF8Bytes(uint32_t n) {
-    return n <= 0x7F ? 1 : n <= 0x7FF ? 2 : n <= 0xFFFF ? 3 : 4;
-}
-
-inline void __EncodeUTF8(uint32_t n, int nBytes, char* p) {
-    switch (nBytes) {
-        case 2:
-            p[0] = static_cast<char>(0xC0 | (n >> 6));
-            p[1] = static_cast<char>(0x80 | (n & 0x3F));
-            break;
-        case 3:
-            p[0] = static_cast<char>(0xE0 | (n >> 12));
-            p[1] = static_cast<char>(0x80 | ((n >> 6) & 0x3F));
-            p[2] = static_cast<char>(0x80 | (n & 0x3F));
-            break;
-        default:
-            p[0] = static_cast<char>(0xF0 | (n >> 18));
-            p[1] = static_cast<char>(0x80 | ((n >> 12) & 0x3F));
-            p[2] = static_cast<char>(0x80 | ((n >> 6) & 0x3F));
-            p[3] = static_cast<char>(0x80 | (n & 0x3F));
-            break;
-    }
-}
-
 inline bool __bScalarValue(uint32_t n) {
     return n <= 0x10FFFF && (n < 0xD800 || n > 0xDFFF);
 }
@@ -341,10 +317,10 @@ intptr_t __nEncodeUTF8(const wchar_t* psz, size_t nCount, char* pszOut, size_t n
             n += nDefault;
             continue;
         }
-        const int nBytes = __nUTF8Bytes(nCode);
+        const int nBytes = UTF8_nEncodedLength(nCode);
         if constexpr (bWrite) {
             if (nCapacity - n < static_cast<size_t>(nBytes)) return -1;
-            __EncodeUTF8(nCode, nBytes, pszOut + n);
+            UTF8_Encode(nCode, nBytes, pszOut + n);
         }
         n += static_cast<size_t>(nBytes);
     }

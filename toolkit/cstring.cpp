@@ -17,14 +17,6 @@
 namespace {
 
 template <class T>
-size_t __nLen(const T* psz) {
-    size_t n = 0;
-    if (psz)
-        while (psz[n]) ++n;
-    return n;
-}
-
-template <class T>
 T* __pszAlloc(size_t n) {
     if (n >= SIZE_MAX / sizeof(T)) return nullptr;
     return static_cast<T*>(malloc((n + 1) * sizeof(T)));
@@ -35,7 +27,7 @@ T* __pszAlloc(size_t n) {
 template <class T>
 intptr_t __nLenBounded(const T* psz, intptr_t n) {
     if (psz == nullptr || psz[0] == 0) return 0;
-    if (n == -1) return static_cast<intptr_t>(__nLen(psz));
+    if (n == -1) return static_cast<intptr_t>(STR_nLength(psz));
     if (n <= 0) return 0;
     intptr_t i = 0;
     while (i < n && psz[i]) ++i;
@@ -124,7 +116,7 @@ namespace {
 template <class T>
 T* __pszCopy(const T* psz) {
     if (psz == nullptr) return nullptr;
-    const size_t n = __nLen(psz);
+    const size_t n = STR_nLength(psz);
     T* pszNew = __pszAlloc<T>(n);
     if (pszNew) memcpy(pszNew, psz, (n + 1) * sizeof(T));
     return pszNew;
@@ -144,12 +136,12 @@ T* __pszCopyN(size_t n, const T* psz) {
 template <class T>
 T* __pszJoin(std::initializer_list<const T*> lstParts) {
     size_t nTotal = 0;
-    for (const T* psz : lstParts) nTotal += __nLen(psz);
+    for (const T* psz : lstParts) nTotal += STR_nLength(psz);
     T* pszNew = __pszAlloc<T>(nTotal);
     if (pszNew == nullptr) return nullptr;
     T* p = pszNew;
     for (const T* psz : lstParts) {
-        const size_t n = __nLen(psz);
+        const size_t n = STR_nLength(psz);
         if (n) memcpy(p, psz, n * sizeof(T));
         p += n;
     }
@@ -222,8 +214,8 @@ wchar_t* STR_pszConcatPoint(const wchar_t* pszA, const wchar_t* pszB) {
 }
 
 wchar_t* STR_RemplaceW(const wchar_t* pszText, const wchar_t* pszPattern, const wchar_t* pszReplacement) {
-    const size_t nText = __nLen(pszText), nPattern = __nLen(pszPattern),
-                 nReplacement = __nLen(pszReplacement);
+    const size_t nText = STR_nLength(pszText), nPattern = STR_nLength(pszPattern),
+                 nReplacement = STR_nLength(pszReplacement);
     if (nText == 0 || nPattern == 0) return nullptr;
     size_t nCount = 0;
     for (const wchar_t* p = wcsstr(pszText, pszPattern); p; p = wcsstr(p + nPattern, pszPattern)) ++nCount;
@@ -316,7 +308,7 @@ inline bool __bSpace(wchar_t c) {
 template <class T, class Pred>
 T* __pszTrimRight(T* psz, Pred fnDrop) {
     if (psz == nullptr) return psz;
-    size_t n = __nLen(psz);
+    size_t n = STR_nLength(psz);
     while (n > 0 && fnDrop(psz[n - 1])) --n;
     psz[n] = 0;
     return psz;
@@ -327,7 +319,7 @@ T* __pszTrimLeft(T* psz, Pred fnDrop) {
     if (psz == nullptr) return psz;
     size_t nSkip = 0;
     while (psz[nSkip] && fnDrop(psz[nSkip])) ++nSkip;
-    if (nSkip) memmove(psz, psz + nSkip, (__nLen(psz + nSkip) + 1) * sizeof(T));
+    if (nSkip) memmove(psz, psz + nSkip, (STR_nLength(psz + nSkip) + 1) * sizeof(T));
     return psz;
 }
 
@@ -401,7 +393,7 @@ wchar_t* STR_Complete(wchar_t* psz, size_t nSize, wchar_t cFill) {
 
 void STR_Ellipsis(wchar_t* pszDst, const wchar_t* pszSrc, int nMax, int nPosition) {
     if (pszDst == nullptr || nMax < 0) return;
-    const size_t nSrc = __nLen(pszSrc);
+    const size_t nSrc = STR_nLength(pszSrc);
     const auto nLimit = static_cast<size_t>(nMax);
     if (nSrc <= nLimit) {
         if (nSrc) wmemmove(pszDst, pszSrc, nSrc);
@@ -442,7 +434,7 @@ void STR_Ellipsis(wchar_t* pszDst, const wchar_t* pszSrc, int nMax, int nPositio
 const wchar_t* STR_pszStrnstr(const wchar_t* pszText, const wchar_t* pszPattern, size_t n) {
     if (pszPattern == nullptr || pszPattern[0] == 0) return pszText;
     if (pszText == nullptr) return nullptr;
-    const size_t nPattern = __nLen(pszPattern);
+    const size_t nPattern = STR_nLength(pszPattern);
     if (nPattern > n) return nullptr;
     for (size_t i = 0; i <= n - nPattern && pszText[i]; ++i)
         if (wcsncmp(pszText + i, pszPattern, nPattern) == 0) return pszText + i;
@@ -465,7 +457,7 @@ const char* __pszFindWithin(const char* pszText, const char* pszPattern, size_t 
 template <class T>
 const T* __pszLastOccurrence(const T* pszText, intptr_t nPos, const T* pszPattern) {
     if (pszText == nullptr || pszPattern == nullptr || nPos < 0) return nullptr;
-    const size_t nText = __nLen(pszText), nPattern = __nLen(pszPattern);
+    const size_t nText = STR_nLength(pszText), nPattern = STR_nLength(pszPattern);
     if (nPattern > nText) return nullptr;
     size_t i = static_cast<size_t>(nPos);
     if (i > nText - nPattern) i = nText - nPattern;
@@ -478,7 +470,7 @@ const T* __pszLastOccurrence(const T* pszText, intptr_t nPos, const T* pszPatter
 template <class T>
 const T* __pszLastChar(const T* psz, intptr_t nPos, T c) {
     if (psz == nullptr || nPos < 0) return nullptr;
-    const size_t nText = __nLen(psz);
+    const size_t nText = STR_nLength(psz);
     if (nText == 0) return nullptr;
     size_t i = static_cast<size_t>(nPos) < nText ? static_cast<size_t>(nPos) : nText - 1;
     for (;; --i) {
@@ -535,8 +527,8 @@ bool STR_bContainSpace(const wchar_t* psz) {
 }
 
 bool STR_bDebut(const wchar_t* pszPrefix, const wchar_t* pszText) {
-    const size_t nPrefix = __nLen(pszPrefix);
-    if (__nLen(pszText) < nPrefix) return false;
+    const size_t nPrefix = STR_nLength(pszPrefix);
+    if (STR_nLength(pszText) < nPrefix) return false;
     return STR_nNCompare(pszPrefix, pszText, nPrefix,
                          LOCALE_COMPARE_IGNORE_CASE | LOCALE_COMPARE_IGNORE_ACCENT) == 0;
 }
@@ -741,16 +733,16 @@ int __nTerminate(T* psz, int n, bool bWithTerminator) {
     return n;
 }
 
-}  // namespace
-
-bool __STR_CharToWChar(const char* psz, int nLength, UINT nCodePage, wchar_t** ppszOut, int* pnOutCount,
-                       DWORD dwFlags) {
-    if (psz == nullptr || ppszOut == nullptr) return __bFail(ppszOut, pnOutCount);
-    const int nNeeded = MultiByteToWideChar(nCodePage, dwFlags, psz, nLength, nullptr, 0);
+// A C-allocated, terminated conversion made by fnConvertit(pOut, nCapacity), which answers the
+// units written (the units needed when pOut is null) of a text of nLength units (-1: up to and
+// with its terminator).
+template <class TOut, class F>
+bool __bConvertAllocated(int nLength, TOut** ppszOut, int* pnOutCount, F fnConvertit) {
+    const int nNeeded = fnConvertit(nullptr, 0);
     if (nNeeded <= 0) return __bFail(ppszOut, pnOutCount);
-    wchar_t* pszNew = __pszAlloc<wchar_t>(static_cast<size_t>(nNeeded));
+    TOut* pszNew = __pszAlloc<TOut>(static_cast<size_t>(nNeeded));
     if (pszNew == nullptr) return __bFail(ppszOut, pnOutCount);
-    const int n = MultiByteToWideChar(nCodePage, dwFlags, psz, nLength, pszNew, nNeeded);
+    const int n = fnConvertit(pszNew, nNeeded);
     if (n <= 0) {
         free(pszNew);
         return __bFail(ppszOut, pnOutCount);
@@ -761,21 +753,21 @@ bool __STR_CharToWChar(const char* psz, int nLength, UINT nCodePage, wchar_t** p
     return true;
 }
 
+}  // namespace
+
+bool __STR_CharToWChar(const char* psz, int nLength, UINT nCodePage, wchar_t** ppszOut, int* pnOutCount,
+                       DWORD dwFlags) {
+    if (psz == nullptr || ppszOut == nullptr) return __bFail(ppszOut, pnOutCount);
+    return __bConvertAllocated(nLength, ppszOut, pnOutCount, [&](wchar_t* pOut, int nCapacity) {
+        return MultiByteToWideChar(nCodePage, dwFlags, psz, nLength, pOut, nCapacity);
+    });
+}
+
 bool __STR_WCharToChar(const wchar_t* psz, int nLength, char** ppszOut, int* pnOutCount, UINT nCodePage) {
     if (psz == nullptr || ppszOut == nullptr) return __bFail(ppszOut, pnOutCount);
-    const int nNeeded = WideCharToMultiByte(nCodePage, 0, psz, nLength, nullptr, 0, nullptr, nullptr);
-    if (nNeeded <= 0) return __bFail(ppszOut, pnOutCount);
-    char* pszNew = __pszAlloc<char>(static_cast<size_t>(nNeeded));
-    if (pszNew == nullptr) return __bFail(ppszOut, pnOutCount);
-    const int n = WideCharToMultiByte(nCodePage, 0, psz, nLength, pszNew, nNeeded, nullptr, nullptr);
-    if (n <= 0) {
-        free(pszNew);
-        return __bFail(ppszOut, pnOutCount);
-    }
-    const int nCount = __nTerminate(pszNew, n, nLength == -1);
-    *ppszOut = pszNew;
-    if (pnOutCount) *pnOutCount = nCount;
-    return true;
+    return __bConvertAllocated(nLength, ppszOut, pnOutCount, [&](char* pOut, int nCapacity) {
+        return WideCharToMultiByte(nCodePage, 0, psz, nLength, pOut, nCapacity, nullptr, nullptr);
+    });
 }
 
 bool STR_CharToWChar(wchar_t** ppszOut, const char* psz) {

@@ -9,12 +9,29 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <cwchar>
+#include <type_traits>
 
 #include "toolkit/export.h"
 #include "toolkit/win32_types.h"
 
 // --- Length, copy, concatenation ----------------------------------------------------------------
 
+// The length of a text; 0 for a null text.
+template <class T>
+size_t STR_nLength(const T* psz) {
+    if (psz == nullptr) return 0;
+    if constexpr (std::is_same_v<T, char>) {
+        return strlen(psz);
+    } else if constexpr (std::is_same_v<T, wchar_t>) {
+        return wcslen(psz);
+    } else {
+        size_t n = 0;
+        while (psz[n]) ++n;
+        return n;
+    }
+}
 // The length bounded by n (-1: not bounded; any other n <= 0 gives 0).
 intptr_t STR_nLenA(const char* psz, intptr_t n);
 intptr_t STR_nLenW(const wchar_t* psz, intptr_t n);

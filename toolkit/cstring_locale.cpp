@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "toolkit/code_page.h"
+#include "toolkit/cstring.h"
 #include "toolkit/execution_frame.h"
 #include "toolkit/work_buffer.h"
 
@@ -14,16 +15,8 @@ namespace {
 constexpr unsigned kLayerBits = STR_OPT_CURRENT_LCID;
 
 template <class T>
-size_t __nLen(const T* psz) {
-    size_t n = 0;
-    if (psz)
-        while (psz[n]) ++n;
-    return n;
-}
-
-template <class T>
 int __nLenOf(const T* psz, int nLen) {
-    return nLen < 0 ? static_cast<int>(__nLen(psz)) : nLen;
+    return nLen < 0 ? static_cast<int>(STR_nLength(psz)) : nLen;
 }
 
 template <class T>
@@ -232,10 +225,10 @@ wchar_t* __pszCaseW(wchar_t* psz, size_t n, bool bTerminated, unsigned nOptions)
 }  // namespace
 
 char* STR_ToUpper(char* psz) {
-    return __pszCaseA(psz, __nLen(psz), true, LOCALE_MAP_UPPERCASE);
+    return __pszCaseA(psz, STR_nLength(psz), true, LOCALE_MAP_UPPERCASE);
 }
 char* STR_ToLower(char* psz) {
-    return __pszCaseA(psz, __nLen(psz), true, LOCALE_MAP_LOWERCASE);
+    return __pszCaseA(psz, STR_nLength(psz), true, LOCALE_MAP_LOWERCASE);
 }
 char* STR_ToUpperBuff(char* psz, size_t n) {
     return __pszCaseA(psz, n, false, LOCALE_MAP_UPPERCASE);
@@ -244,10 +237,10 @@ char* STR_ToLowerBuff(char* psz, size_t n) {
     return __pszCaseA(psz, n, false, LOCALE_MAP_LOWERCASE);
 }
 wchar_t* STR_ToUpper(wchar_t* psz) {
-    return __pszCaseW(psz, __nLen(psz), true, LOCALE_MAP_UPPERCASE);
+    return __pszCaseW(psz, STR_nLength(psz), true, LOCALE_MAP_UPPERCASE);
 }
 wchar_t* STR_ToLower(wchar_t* psz) {
-    return __pszCaseW(psz, __nLen(psz), true, LOCALE_MAP_LOWERCASE);
+    return __pszCaseW(psz, STR_nLength(psz), true, LOCALE_MAP_LOWERCASE);
 }
 wchar_t* STR_ToUpperBuff(wchar_t* psz, size_t n) {
     return __pszCaseW(psz, n, false, LOCALE_MAP_UPPERCASE);

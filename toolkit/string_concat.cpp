@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "toolkit/code_page_conversion.h"
+#include "toolkit/cstring.h"
 #include "toolkit/cstring_locale.h"
 #include "toolkit/unicode.h"
 
@@ -78,8 +79,7 @@ bool CXYStringConcat<T>::AddNumber(int64_t nValeur, int nLargeur) {
         i64tow(nValeur, sz, 10);
     else
         i64toa(nValeur, sz, 10);
-    size_t n = 0;
-    while (sz[n]) ++n;
+    const size_t n = STR_nLength(sz);
     // The zeros go straight to the builder: a wide padding never overflows a local buffer.
     if (nValeur > 0 && nLargeur > 0 && static_cast<size_t>(nLargeur) > n) {
         if (!_bReserve(static_cast<size_t>(nLargeur))) return false;
@@ -103,31 +103,30 @@ void __Hexa(T* psz, uint64_t n, int nChiffres) {
 }  // namespace
 
 template <class T>
+bool CXYStringConcat<T>::_bAjouteHexa(uint64_t n, int nChiffres) {
+    T sz[17];
+    __Hexa(sz, n, nChiffres);
+    return _bAjoute(sz, static_cast<size_t>(nChiffres));
+}
+
+template <class T>
 bool CXYStringConcat<T>::AddNumberHexa(unsigned char n) {
-    T sz[3];
-    __Hexa(sz, n, 2);
-    return _bAjoute(sz, 2);
+    return _bAjouteHexa(n, 2);
 }
 
 template <class T>
 bool CXYStringConcat<T>::AddNumberHexa(unsigned short n) {
-    T sz[5];
-    __Hexa(sz, n, 4);
-    return _bAjoute(sz, 4);
+    return _bAjouteHexa(n, 4);
 }
 
 template <class T>
 bool CXYStringConcat<T>::AddNumberHexa(unsigned int n) {
-    T sz[9];
-    __Hexa(sz, n, 8);
-    return _bAjoute(sz, 8);
+    return _bAjouteHexa(n, 8);
 }
 
 template <class T>
 bool CXYStringConcat<T>::AddNumberHexa(uint64_t n) {
-    T sz[17];
-    __Hexa(sz, n, 16);
-    return _bAjoute(sz, 16);
+    return _bAjouteHexa(n, 16);
 }
 
 template <class T>
@@ -143,8 +142,7 @@ bool CXYStringConcat<T>::AddNumberBinary(unsigned char n, int bMSBFirst) {
 template <class T>
 void CXYStringConcat<T>::_AddPrefix0(T* psz, int nLargeur) {
     if (psz == nullptr || nLargeur <= 0) return;
-    size_t n = 0;
-    while (psz[n]) ++n;
+    const size_t n = STR_nLength(psz);
     const auto nCible = static_cast<size_t>(nLargeur);
     if (n >= nCible) return;
     memmove(psz + (nCible - n), psz, (n + 1) * sizeof(T));
@@ -216,12 +214,10 @@ bool CXYStringConcat<T>::AddAnsi(const char* psz, intptr_t n, unsigned nCodePage
         return _bAjoute(psz, static_cast<size_t>(n));
     } else {
         // A byte never gives more than one wide character: the byte count is room enough.
-        if (n > INT32_MAX || !_bReserve(static_cast<size_t>(n))) return false;
-        const int nProduits = MultiByteToWideChar(nCodePage, 0, psz, static_cast<int>(n),
-                                                  m_pData + m_nLongueur, static_cast<int>(n));
-        m_nLongueur += nProduits > 0 ? nProduits : 0;
-        _Termine();
-        return nProduits > 0;
+        if (n > INT32_MAX) return false;
+        return _bAjouteConverti(static_cast<size_t>(n), [&](wchar_t* pFin) {
+            return MultiByteToWideChar(nCodePage, 0, psz, static_cast<int>(n), pFin, static_cast<int>(n));
+        });
     }
 }
 
@@ -231,12 +227,11 @@ bool CXYStringConcat<T>::AddAnsiToUTF8(const char* psz, intptr_t n, unsigned nCo
         return AddAnsi(psz, n, nCodePage);
     } else {
         if (psz == nullptr || n <= 0) return true;
-        if (n > INTPTR_MAX / 4 || !_bReserve(4 * static_cast<size_t>(n))) return false;
-        const size_t nProduits = MultiByteToUTF8(nCodePage, psz, static_cast<size_t>(n),
-                                                 m_pData + m_nLongueur, 4 * static_cast<size_t>(n), 0);
-        m_nLongueur += static_cast<intptr_t>(nProduits);
-        _Termine();
-        return nProduits > 0;
+        if (n > INTPTR_MAX / 4) return false;
+        return _bAjouteConverti(4 * static_cast<size_t>(n), [&](char* pFin) {
+            return MultiByteToUTF8(nCodePage, psz, static_cast<size_t>(n), pFin, 4 * static_cast<size_t>(n),
+                                   0);
+        });
     }
 }
 
@@ -246,13 +241,11 @@ bool CXYStringConcat<T>::AddWide(const wchar_t* psz, intptr_t n, unsigned nCodeP
     if constexpr (kWide) {
         return Add(psz, n);
     } else {
-        if (n > INT32_MAX / 4 || !_bReserve(4 * static_cast<size_t>(n))) return false;
-        const int nProduits =
-            WideCharToMultiByte(nCodePage, 0, psz, static_cast<int>(n), m_pData + m_nLongueur,
-                                static_cast<int>(4 * n), nullptr, nullptr);
-        m_nLongueur += nProduits > 0 ? nProduits : 0;
-        _Termine();
-        return nProduits > 0;
+        if (n > INT32_MAX / 4) return false;
+        return _bAjouteConverti(4 * static_cast<size_t>(n), [&](char* pFin) {
+            return WideCharToMultiByte(nCodePage, 0, psz, static_cast<int>(n), pFin, static_cast<int>(4 * n),
+                                       nullptr, nullptr);
+        });
     }
 }
 

@@ -39,6 +39,16 @@ public:
     void Vide();
     // Room for n more characters by the growth rule; false when memory ran out.
     bool _bReserve(size_t n);
+    // Room for nPlace more characters, which fnConvertit(pFin) writes at the end of the text; it
+    // answers the characters written. False when memory ran out or nothing was written.
+    template <class F>
+    bool _bAjouteConverti(size_t nPlace, F fnConvertit) {
+        if (!_bReserve(nPlace)) return false;
+        const auto nProduits = static_cast<intptr_t>(fnConvertit(m_pData + m_nLongueur));
+        m_nLongueur += nProduits > 0 ? nProduits : 0;
+        _Termine();
+        return nProduits > 0;
+    }
 
     // Decimal text; a positive value is left-padded with '0' to nLargeur characters (-1: none).
     bool AddNumber(int nValeur, int nLargeur);
@@ -84,6 +94,8 @@ public:
 private:
     bool _bAjoute(const T* pt, size_t n);
     bool _bAjoutePadding(T c, size_t n);
+    // nChiffres upper-case hexadecimal digits of n.
+    bool _bAjouteHexa(uint64_t n, int nChiffres);
     void _Termine() {
         if (m_pData) m_pData[m_nLongueur] = 0;
     }

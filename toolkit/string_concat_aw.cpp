@@ -49,6 +49,12 @@ bool __bRemplacePlage(CXYStringConcat<T>& cl, size_t nPos, size_t n, const T* pt
     return true;
 }
 
+// Units that replacing n units at nPos removes from a text of nLongueur units (n negative or past
+// the end: the rest).
+size_t __nOtes(long nLongueur, long nPos, long n) {
+    return n < 0 || n > nLongueur - nPos ? static_cast<size_t>(nLongueur - nPos) : static_cast<size_t>(n);
+}
+
 template <class T>
 bool __bInsere(CXYStringConcat<T>& cl, const T* pt, size_t n, long nPos) {
     // Compared unsigned: a negative position appends too.
@@ -193,26 +199,18 @@ bool CTStringConcatAW::AddUTF8(const char* psz, long n) {
     if (psz == nullptr || n <= 0) return true;
     if (bModeUnicode()) {
         m_clA.m_nLongueur = 0;
-        if (!m_clW._bReserve(static_cast<size_t>(n))) return false;
-        const intptr_t nProduits =
-            CXYStringConcat<wchar_t>::_nUTF8ToX(psz, n, m_clW.m_pData + m_clW.m_nLongueur, CP_UTF8);
-        m_clW.m_nLongueur += nProduits;
-        m_clW.m_pData[m_clW.m_nLongueur] = 0;
-        return nProduits > 0;
+        return m_clW._bAjouteConverti(static_cast<size_t>(n), [&](wchar_t* pFin) {
+            return CXYStringConcat<wchar_t>::_nUTF8ToX(psz, n, pFin, CP_UTF8);
+        });
     }
-    bool bOk;
     const unsigned nTexte = _nCodePageTexte();
-    if (nTexte == CP_UTF8) {
+    bool bOk;
+    if (nTexte == CP_UTF8)
         bOk = m_clA.AddAnsi(psz, n, 0);
-    } else if (!m_clA._bReserve(static_cast<size_t>(n))) {
-        bOk = false;
-    } else {
-        const intptr_t nProduits = CXYStringConcat<char>::_nUTF8ToX(psz, n, m_clA.m_pData + m_clA.m_nLongueur,
-                                                                    static_cast<int>(nTexte));
-        m_clA.m_nLongueur += nProduits;
-        m_clA.m_pData[m_clA.m_nLongueur] = 0;
-        bOk = nProduits > 0;
-    }
+    else
+        bOk = m_clA._bAjouteConverti(static_cast<size_t>(n), [&](char* pFin) {
+            return CXYStringConcat<char>::_nUTF8ToX(psz, n, pFin, static_cast<int>(nTexte));
+        });
     m_clW.m_nLongueur = 0;
     return bOk;
 }
@@ -288,8 +286,7 @@ bool CTStringConcatAW::Remplace(long nPos, long n, const wchar_t* psz, long nLen
     const long nLongueur = nGetLongueur();
     if (nLongueur == 0 || nPos < 0 || nPos > nLongueur) return true;
     if (psz == nullptr || nLen < 0) nLen = 0;
-    const size_t nOtes =
-        n < 0 || n > nLongueur - nPos ? static_cast<size_t>(nLongueur - nPos) : static_cast<size_t>(n);
+    const size_t nOtes = __nOtes(nLongueur, nPos, n);
     if (bModeUnicode()) {
         m_clA.m_nLongueur = 0;
         CXYStringConcat<wchar_t> clCopie(static_cast<size_t>(nLen) + 1);
@@ -308,8 +305,7 @@ bool CTStringConcatAW::Remplace(long nPos, long n, const char* psz, long nLen) {
     const long nLongueur = nGetLongueur();
     if (nLongueur == 0 || nPos < 0 || nPos > nLongueur) return true;
     if (psz == nullptr || nLen < 0) nLen = 0;
-    const size_t nOtes =
-        n < 0 || n > nLongueur - nPos ? static_cast<size_t>(nLongueur - nPos) : static_cast<size_t>(n);
+    const size_t nOtes = __nOtes(nLongueur, nPos, n);
     if (bModeUnicode()) {
         m_clA.m_nLongueur = 0;
         CXYStringConcat<wchar_t> clWide(static_cast<size_t>(nLen) + 1);

@@ -140,20 +140,20 @@ void CTableauDeBuffer::SupprimeDernier(int nNombre) {
     m_nNbElement = nNombre >= m_nNbElement ? 0 : m_nNbElement - nNombre;
 }
 
-void CTableauDeBuffer::SupprimeToutEtLibere() {
-    if (m_pBuffer == nullptr) return;
+void CTableauDeBuffer::_Libere() {
     std::free(m_pBuffer);
     m_pBuffer = nullptr;
     m_nNbElement = 0;
     m_nNbElementMax = 0;
 }
 
+void CTableauDeBuffer::SupprimeToutEtLibere() {
+    if (m_pBuffer != nullptr) _Libere();
+}
+
 bool CTableauDeBuffer::Compacter() {
     if (m_nNbElement <= 0) {
-        std::free(m_pBuffer);
-        m_pBuffer = nullptr;
-        m_nNbElement = 0;
-        m_nNbElementMax = 0;
+        _Libere();
         return true;
     }
     if (m_nNbElement == m_nNbElementMax) return true;
@@ -181,10 +181,7 @@ bool CTableauDeBuffer::AgranditMemoire(int nNombre) {
 
 bool CTableauDeBuffer::Initialise(const void* pValeur, int nNombre) {
     if (nNombre <= 0) {
-        std::free(m_pBuffer);
-        m_pBuffer = nullptr;
-        m_nNbElement = 0;
-        m_nNbElementMax = 0;
+        _Libere();
         return true;
     }
     // The new block is filled before the old one goes, so a value taken from this array stays
@@ -232,10 +229,7 @@ void CTableauDeBuffer::_RecupereDonnees(CTableauDeBuffer* pclAutre) {
 
 bool CTableauDeBuffer::_Duplique(const CTableauDeBuffer& clAutre) {
     if (&clAutre == this) return true;
-    std::free(m_pBuffer);
-    m_pBuffer = nullptr;
-    m_nNbElement = 0;
-    m_nNbElementMax = 0;
+    _Libere();
     if (clAutre.m_nNbElement > m_nNbElementMax) {
         if (!_bAgrandirDe(clAutre.m_nNbElement - m_nNbElementMax) || clAutre.m_nNbElement > m_nNbElementMax)
             return false;

@@ -92,6 +92,8 @@ private:
         return static_cast<size_t>(nElements) * static_cast<size_t>(m_nTailleElement);
     }
     bool _bAgrandirDe(int64_t nElements);
+    // The storage freed, the array empty with no room.
+    void _Libere();
     // Where a value argument lies inside our own storage, so it can be found again after the
     // storage moves; -1 when it lies elsewhere.
     intptr_t _nPositionInterne(const void* pValeur) const;

@@ -11,6 +11,7 @@
 #include <cwctype>
 
 #include "toolkit/c_locale.h"
+#include "toolkit/cstring.h"
 #include "toolkit/cstring_locale.h"
 
 const uint8_t TabUTF8len[64] = {
@@ -44,36 +45,7 @@ inline int __nSequenceLength(uint8_t cLead) {
 // Bytes of the UTF-8 form of one wide character; a value that is not a code point is written as
 // '?', one byte.
 inline int __nUTF8Bytes(wchar_t c) {
-    const auto n = static_cast<uint32_t>(c);
-    if (n <= 0x7F) return 1;
-    if (n <= 0x7FF) return 2;
-    if (n <= 0xFFFF) return 3;
-    if (n <= kMaxCodePoint) return 4;
-    return 1;
-}
-
-// Writes the sequence of one code point (nBytes from __nUTF8Bytes).
-inline void __EncodeUTF8(uint32_t n, int nBytes, char* p) {
-    switch (nBytes) {
-        case 1:
-            p[0] = static_cast<char>(n <= 0x7F ? n : kReplacement);
-            break;
-        case 2:
-            p[0] = static_cast<char>(0xC0 | (n >> 6));
-            p[1] = static_cast<char>(0x80 | (n & 0x3F));
-            break;
-        case 3:
-            p[0] = static_cast<char>(0xE0 | (n >> 12));
-            p[1] = static_cast<char>(0x80 | ((n >> 6) & 0x3F));
-            p[2] = static_cast<char>(0x80 | (n & 0x3F));
-            break;
-        default:
-            p[0] = static_cast<char>(0xF0 | (n >> 18));
-            p[1] = static_cast<char>(0x80 | ((n >> 12) & 0x3F));
-            p[2] = static_cast<char>(0x80 | ((n >> 6) & 0x3F));
-            p[3] = static_cast<char>(0x80 | (n & 0x3F));
-            break;
-    }
+    return UTF8_nEncodedLength(static_cast<uint32_t>(c));
 }
 
 inline bool __bASCII8(const char* p) {
@@ -251,7 +223,7 @@ size_t WideToUTF8(char* pszOut, const wchar_t* psz) {
     if (psz)
         for (; *psz; ++psz) {
             const int n = __nUTF8Bytes(*psz);
-            __EncodeUTF8(static_cast<uint32_t>(*psz), n, p);
+            UTF8_Encode(static_cast<uint32_t>(*psz), n, p);
             p += n;
         }
     *p = 0;
@@ -265,7 +237,7 @@ size_t WideToUTF8(char* pszOut, size_t nCapacity, const wchar_t* psz) {
         for (; *psz; ++psz) {
             const int n = __nUTF8Bytes(*psz);
             if (nWritten + static_cast<size_t>(n) >= nCapacity) break;
-            __EncodeUTF8(static_cast<uint32_t>(*psz), n, pszOut + nWritten);
+            UTF8_Encode(static_cast<uint32_t>(*psz), n, pszOut + nWritten);
             nWritten += static_cast<size_t>(n);
         }
     pszOut[nWritten] = 0;
@@ -279,7 +251,7 @@ int nWideToUTF8(char* pszOut, int nCapacity, const wchar_t* psz, int nCount) {
     for (int i = 0; i < nCount; ++i) {
         const int n = __nUTF8Bytes(psz[i]);
         if (nWritten + n > nCapacity) break;
-        __EncodeUTF8(static_cast<uint32_t>(psz[i]), n, pszOut + nWritten);
+        UTF8_Encode(static_cast<uint32_t>(psz[i]), n, pszOut + nWritten);
         nWritten += n;
     }
     return nWritten;
@@ -287,7 +259,7 @@ int nWideToUTF8(char* pszOut, int nCapacity, const wchar_t* psz, int nCount) {
 
 int UTF32ToUTF8(wchar_t c, char* pszOut) {
     const int n = __nUTF8Bytes(c);
-    __EncodeUTF8(static_cast<uint32_t>(c), n, pszOut);
+    UTF8_Encode(static_cast<uint32_t>(c), n, pszOut);
     pszOut[n] = 0;
     return n;
 }
@@ -447,7 +419,7 @@ int UTF16ToUtf8(const uint16_t* pUnits, int nCount, char* pszOut, int nCapacity)
         const int nBytes = __nUTF8Bytes(static_cast<wchar_t>(nCode));
         if (!bQuery) {
             if (n + nBytes > nCapacity) break;
-            __EncodeUTF8(nCode, nBytes, pszOut + n);
+            UTF8_Encode(nCode, nBytes, pszOut + n);
         }
         n += nBytes;
         i += nSkip;
@@ -698,13 +670,6 @@ inline double __dRead(const wchar_t* psz, wchar_t** ppEnd) {
 }
 
 template <class T>
-size_t __nLength(const T* psz) {
-    size_t n = 0;
-    while (psz[n]) ++n;
-    return n;
-}
-
-template <class T>
 double __dReadReal(const T* psz, T** ppEnd) {
     if (psz == nullptr) {
         if (ppEnd) *ppEnd = nullptr;
@@ -726,7 +691,7 @@ double __dReadReal(const T* psz, T** ppEnd) {
         dValue = __dRead(psz, &pEnd);
     } else {
         // The Fortran exponent letter: read a copy in which it is an 'E'.
-        const size_t nLength = __nLength(psz);
+        const size_t nLength = STR_nLength(psz);
         T szLocal[30];
         T* pszCopy = nLength < 30 ? szLocal : static_cast<T*>(malloc((nLength + 1) * sizeof(T)));
         if (pszCopy == nullptr) {

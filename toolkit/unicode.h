@@ -94,6 +94,38 @@ inline int UTF8_nDecodeStrict(const char* p, size_t nLeft, uint32_t& nCode) {
     }
     return 0;
 }
+// Bytes of the UTF-8 form of one value: 1 to 4 for a code point; a value above U+10FFFF counts 1,
+// as it is written as '?'.
+inline int UTF8_nEncodedLength(uint32_t n) {
+    if (n <= 0x7F) return 1;
+    if (n <= 0x7FF) return 2;
+    if (n <= 0xFFFF) return 3;
+    if (n <= 0x10FFFF) return 4;
+    return 1;
+}
+// Writes the nBytes bytes (from UTF8_nEncodedLength) of the sequence of one value; no terminator.
+inline void UTF8_Encode(uint32_t n, int nBytes, char* p) {
+    switch (nBytes) {
+        case 1:
+            p[0] = static_cast<char>(n <= 0x7F ? n : '?');
+            break;
+        case 2:
+            p[0] = static_cast<char>(0xC0 | (n >> 6));
+            p[1] = static_cast<char>(0x80 | (n & 0x3F));
+            break;
+        case 3:
+            p[0] = static_cast<char>(0xE0 | (n >> 12));
+            p[1] = static_cast<char>(0x80 | ((n >> 6) & 0x3F));
+            p[2] = static_cast<char>(0x80 | (n & 0x3F));
+            break;
+        default:
+            p[0] = static_cast<char>(0xF0 | (n >> 18));
+            p[1] = static_cast<char>(0x80 | ((n >> 12) & 0x3F));
+            p[2] = static_cast<char>(0x80 | ((n >> 6) & 0x3F));
+            p[3] = static_cast<char>(0x80 | (n & 0x3F));
+            break;
+    }
+}
 // Whether the bytes are well-formed UTF-8 (no overlong form, no surrogate, nothing above
 // U+10FFFF). nLength -1: up to the terminator.
 bool UTF8Valide(const char* psz, intptr_t nLength);

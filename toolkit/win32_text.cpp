@@ -261,24 +261,49 @@ bool __bNoArgument(const T* pszFormat) {
     return true;
 }
 
-int __nFormatNoArgumentW(wchar_t* pszBuffer, size_t nSize, const wchar_t* pszFormat, ...) {
+// fnFormat(args) on an empty argument list: the list of a call that passes none.
+template <class F>
+int __nOnEmptyList(const F& fnFormat, int nLastNamed, ...) {
     va_list args;
-    va_start(args, pszFormat);
-    const int n = vsnwprintfWin(pszBuffer, nSize, pszFormat, args);
+    va_start(args, nLastNamed);
+    const int n = fnFormat(args);
     va_end(args);
     return n;
 }
 
-int __nAllocNoArgumentW(wchar_t** ppszBuffer, const wchar_t* pszFormat, ...) {
+// fnFormat(args) on a copy of the caller's argument list, or on an empty list when there is none.
+template <class F>
+int __nOnArguments(va_list* pArguments, const F& fnFormat) {
+    if (pArguments == nullptr) return __nOnEmptyList(fnFormat, 0);
     va_list args;
-    va_start(args, pszFormat);
-    const int n = vaswprintf(ppszBuffer, pszFormat, args);
+    va_copy(args, *pArguments);
+    const int n = fnFormat(args);
     va_end(args);
     return n;
 }
 
 void __StorePointer(void* pBuffer, void* p) {
     memcpy(pBuffer, &p, sizeof p);
+}
+
+// Stores a formatted text of n characters (n negative: the formatting failed) allocated for the
+// caller, grown to the nSize characters asked for at least; a failed one is freed and null stored.
+// Answers n, or -1 when the growth failed.
+template <class T>
+int __nStoreAllocated(void* pBuffer, T* pszText, int n, DWORD nSize) {
+    if (n >= 0 && static_cast<DWORD>(n) < nSize) {
+        auto* pszGrown = static_cast<T*>(realloc(pszText, static_cast<size_t>(nSize) * sizeof(T)));
+        if (pszGrown == nullptr)
+            n = -1;
+        else
+            pszText = pszGrown;
+    }
+    if (n < 0) {
+        free(pszText);
+        pszText = nullptr;
+    }
+    __StorePointer(pBuffer, pszText);
+    return n;
 }
 
 }  // namespace
@@ -301,37 +326,11 @@ DWORD FormatMessageW(DWORD dwFlags, const void* pSource, DWORD, DWORD, wchar_t* 
     int n;
     if (bAllocate) {
         wchar_t* pszText = nullptr;
-        if (pArguments) {
-            va_list args;
-            va_copy(args, *pArguments);
-            n = vaswprintf(&pszText, pszFormat, args);
-            va_end(args);
-        } else {
-            n = __nAllocNoArgumentW(&pszText, pszFormat);
-        }
-        if (n >= 0 && static_cast<DWORD>(n) < nSize) {
-            auto* pszGrown =
-                static_cast<wchar_t*>(realloc(pszText, static_cast<size_t>(nSize) * sizeof(wchar_t)));
-            if (pszGrown == nullptr) {
-                free(pszText);
-                pszText = nullptr;
-                n = -1;
-            } else {
-                pszText = pszGrown;
-            }
-        }
-        if (n < 0) {
-            free(pszText);
-            pszText = nullptr;
-        }
-        __StorePointer(pszBuffer, pszText);
-    } else if (pArguments) {
-        va_list args;
-        va_copy(args, *pArguments);
-        n = vsnwprintfWin(pszBuffer, nSize, pszFormat, args);
-        va_end(args);
+        n = __nOnArguments(pArguments, [&](va_list args) { return vaswprintf(&pszText, pszFormat, args); });
+        n = __nStoreAllocated(pszBuffer, pszText, n, nSize);
     } else {
-        n = __nFormatNoArgumentW(pszBuffer, nSize, pszFormat);
+        n = __nOnArguments(pArguments,
+                           [&](va_list args) { return vsnwprintfWin(pszBuffer, nSize, pszFormat, args); });
     }
     free(pszSystem);
     return n > 0 ? static_cast<DWORD>(n) : 0;
@@ -356,22 +355,6 @@ int __nAllocA(char** ppszBuffer, const char* pszFormat, va_list args) {
     return n;
 }
 
-int __nFormatNoArgumentA(char* pszBuffer, size_t nSize, const char* pszFormat, ...) {
-    va_list args;
-    va_start(args, pszFormat);
-    const int n = __nFormatA(pszBuffer, nSize, pszFormat, args);
-    va_end(args);
-    return n;
-}
-
-int __nAllocNoArgumentA(char** ppszBuffer, const char* pszFormat, ...) {
-    va_list args;
-    va_start(args, pszFormat);
-    const int n = __nAllocA(ppszBuffer, pszFormat, args);
-    va_end(args);
-    return n;
-}
-
 }  // namespace
 
 DWORD FormatMessageA(DWORD dwFlags, const void* pSource, DWORD, DWORD, char* pszBuffer, DWORD nSize,
@@ -388,36 +371,12 @@ DWORD FormatMessageA(DWORD dwFlags, const void* pSource, DWORD, DWORD, char* psz
     int n;
     if (bAllocate) {
         char* pszText = nullptr;
-        if (pArguments) {
-            va_list args;
-            va_copy(args, *pArguments);
-            n = __nAllocA(&pszText, pszFormat, args);
-            va_end(args);
-        } else {
-            n = __nAllocNoArgumentA(&pszText, pszFormat);
-        }
-        if (n >= 0 && static_cast<DWORD>(n) < nSize) {
-            auto* pszGrown = static_cast<char*>(realloc(pszText, nSize));
-            if (pszGrown == nullptr)
-                n = -1;
-            else
-                pszText = pszGrown;
-        }
-        if (n < 0) {
-            free(pszText);
-            pszText = nullptr;
-        }
-        __StorePointer(pszBuffer, pszText);
+        n = __nOnArguments(pArguments, [&](va_list args) { return __nAllocA(&pszText, pszFormat, args); });
+        n = __nStoreAllocated(pszBuffer, pszText, n, nSize);
     } else {
         if (nSize == 0) return 0;
-        if (pArguments) {
-            va_list args;
-            va_copy(args, *pArguments);
-            n = __nFormatA(pszBuffer, nSize, pszFormat, args);
-            va_end(args);
-        } else {
-            n = __nFormatNoArgumentA(pszBuffer, nSize, pszFormat);
-        }
+        n = __nOnArguments(pArguments,
+                           [&](va_list args) { return __nFormatA(pszBuffer, nSize, pszFormat, args); });
         // A text cut to the buffer is not a success.
         if (n >= static_cast<int>(nSize)) n = -1;
     }

@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <utility>
 
+#include "toolkit/cstring.h"
 #include "toolkit/win32_text.h"
 #include "toolkit/work_buffer.h"
 
@@ -50,20 +51,12 @@ int CBaseStrMem::s_nGrow(void** ppObject, uint32_t nBytes, unsigned nAllocFlags)
 
 namespace {
 
-template <class T>
-size_t __nLen(const T* pt) {
-    if constexpr (std::is_same_v<T, char>)
-        return strlen(pt);
-    else
-        return wcslen(pt);
-}
-
 // A length given as -1 (up to the NUL) or as a count; -1 for a text beyond any int.
 template <class T>
 int64_t __nLongueur(const T* pt, int nLen) {
     if (pt == nullptr) return 0;
     if (nLen != -1) return nLen;
-    return static_cast<int64_t>(__nLen(pt));
+    return static_cast<int64_t>(STR_nLength(pt));
 }
 
 }  // namespace
@@ -619,11 +612,6 @@ uint64_t __nLireNombre(const T*& p) {
     return n;
 }
 
-template <class T>
-size_t __nLongueurTexte(const T* pt) {
-    return pt ? __nLen(pt) : 0;
-}
-
 }  // namespace
 
 template <class T>
@@ -743,11 +731,11 @@ uint64_t STRG_nCalculeLongueurPrintf(const T* pszFormat, va_list args) {
                     bPropre = c == 's';
                 if (bPropre) {
                     const T* pt = va_arg(args, const T*);
-                    const size_t n = __nLongueurTexte(pt);
+                    const size_t n = STR_nLength(pt);
                     e = pt == nullptr ? 6 : (n == 0 ? 1 : n);
                 } else {
                     const TAutre* pt = va_arg(args, const TAutre*);
-                    const size_t n = __nLongueurTexte(pt);
+                    const size_t n = STR_nLength(pt);
                     e = pt == nullptr ? 6 : (n == 0 ? 1 : n);
                 }
                 bTexte = true;

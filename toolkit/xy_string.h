@@ -209,6 +209,10 @@ private:
     // Marker rule of the conversions: the last character is the marker and flagged as such.
     bool _bFinitParMarqueur() const;
     int _nAffecteExplicite(const CXYString<TAutre>& clSrc, int nCodePage, int nFlags, const T* ptDefault);
+    // The last step of every conversion: a new buffer of nTaille units, which fnRemplit(m_p) fills and
+    // whose units written it answers; none written is a failed conversion and leaves the string empty.
+    template <class F>
+    int _nRemplitConversion(int nTaille, F fnRemplit);
 
     T* m_p = nullptr;
 };

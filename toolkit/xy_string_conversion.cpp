@@ -19,9 +19,43 @@ UINT __nCodePage(int nCodePage) {
     return static_cast<UINT>(nCodePage == -1 ? STR_nGetCurrentCodePage() : nCodePage);
 }
 
+// A C-allocated, terminated copy of nSource units converted by fnConvertit(pOut, nCapacite), which
+// answers the units written (the units needed when pOut is null), followed by cMarqueur when
+// bMarqueur; false when the conversion or the allocation failed.
+template <class TOut, class F>
+bool __bCopieConvertie(TOut*& pszOut, int nSource, bool bMarqueur, TOut cMarqueur, F fnConvertit) {
+    const int nTaille = nSource > 0 ? fnConvertit(nullptr, 0) : 0;
+    if (nSource > 0 && nTaille <= 0) return false;
+    auto* psz = static_cast<TOut*>(malloc((static_cast<size_t>(nTaille) + 2) * sizeof(TOut)));
+    if (psz == nullptr) return false;
+    int n = nSource > 0 ? fnConvertit(psz, nTaille) : 0;
+    if (nSource > 0 && n <= 0) {
+        free(psz);
+        return false;
+    }
+    if (bMarqueur) psz[n++] = cMarqueur;
+    psz[n] = 0;
+    pszOut = psz;
+    return true;
+}
+
 }  // namespace
 
 // --- Conversions of CXYString -------------------------------------------------------------------
+
+template <class T>
+template <class F>
+int CXYString<T>::_nRemplitConversion(int nTaille, F fnRemplit) {
+    const int nStatus = __nNew(nTaille, nullptr, 0, 0);
+    if (nStatus != 0) return nStatus;
+    const auto n = static_cast<int64_t>(fnRemplit(m_p));
+    if (n <= 0) {
+        Vide();
+        return XYSTR_ERR_CONVERSION;
+    }
+    _SetLongueur(static_cast<int>(n));
+    return 0;
+}
 
 template <class T>
 int CXYString<T>::__nConversion(const TAutre* ptText, int nLen, int nExtra, int nCodePage, int nFlags,
@@ -45,14 +79,9 @@ int CXYString<T>::__nConversion(const TAutre* ptText, int nLen, int nExtra, int 
         const int nTaille = WideCharToMultiByte(nCP, dwFlags, ptText, nLen, nullptr, 0, ptDefault, nullptr);
         if (nTaille <= 0) return XYSTR_ERR_CONVERSION;
         if (static_cast<int64_t>(nTaille) + nExtra > kTailleConvertieMax) return XYSTR_ERR_TROP_LONG;
-        const int nStatus = __nNew(nTaille + nExtra, nullptr, 0, 0);
-        if (nStatus != 0) return nStatus;
-        const int n = WideCharToMultiByte(nCP, dwFlags, ptText, nLen, m_p, nTaille, ptDefault, nullptr);
-        if (n <= 0) {
-            Vide();
-            return XYSTR_ERR_CONVERSION;
-        }
-        _SetLongueur(n);
+        return _nRemplitConversion(nTaille + nExtra, [&](char* p) {
+            return WideCharToMultiByte(nCP, dwFlags, ptText, nLen, p, nTaille, ptDefault, nullptr);
+        });
     } else {
         // Windows-1252 without flags reads every byte through the toolkit's own table.
         const bool b1252 = nCodePage == 1252 && nFlags == 0;
@@ -60,17 +89,11 @@ int CXYString<T>::__nConversion(const TAutre* ptText, int nLen, int nExtra, int 
                                   : MultiByteToWideChar(nCP, dwFlags, ptText, nLen, nullptr, 0);
         if (nTaille <= 0) return XYSTR_ERR_CONVERSION;
         if (s_bHorsLimite(static_cast<int64_t>(nTaille) + nExtra, sizeof(T))) return XYSTR_ERR_TROP_LONG;
-        const int nStatus = __nNew(nTaille + nExtra, nullptr, 0, 0);
-        if (nStatus != 0) return nStatus;
-        const int n = b1252 ? STR_CP1252ToWideChar(ptText, nLen, m_p, nTaille)
-                            : MultiByteToWideChar(nCP, dwFlags, ptText, nLen, m_p, nTaille);
-        if (n <= 0) {
-            Vide();
-            return XYSTR_ERR_CONVERSION;
-        }
-        _SetLongueur(n);
+        return _nRemplitConversion(nTaille + nExtra, [&](wchar_t* p) {
+            return b1252 ? STR_CP1252ToWideChar(ptText, nLen, p, nTaille)
+                         : MultiByteToWideChar(nCP, dwFlags, ptText, nLen, p, nTaille);
+        });
     }
-    return 0;
 }
 
 template <class T>
@@ -101,16 +124,10 @@ int CXYString<T>::nAffecteToUTF8(const char* pszText, int nLen, int nCodePage) {
         if (nCodePage == static_cast<int>(CP_UTF8)) return __nNew(nLen, pszText, nLen, 0);
         if (4 * static_cast<int64_t>(nLen) >= 0x7FFFFF00) return XYSTR_ERR_TROP_LONG;
         const int nTaille = 4 * nLen + 1;
-        const int nStatus = __nNew(nTaille, nullptr, 0, 0);
-        if (nStatus != 0) return nStatus;
-        const size_t n = MultiByteToUTF8(static_cast<UINT>(nCodePage), pszText, static_cast<size_t>(nLen),
-                                         m_p, static_cast<size_t>(nTaille), 0);
-        if (n == 0) {
-            Vide();
-            return XYSTR_ERR_CONVERSION;
-        }
-        _SetLongueur(static_cast<int>(n));
-        return 0;
+        return _nRemplitConversion(nTaille, [&](char* p) {
+            return MultiByteToUTF8(static_cast<UINT>(nCodePage), pszText, static_cast<size_t>(nLen), p,
+                                   static_cast<size_t>(nTaille), 0);
+        });
     }
 }
 
@@ -124,16 +141,10 @@ int CXYString<T>::nAffecteUTF16(const uint16_t* pUnits, int nLen, int nCodePage,
         UTF16ToMultiByte(nCP, static_cast<DWORD>(nFlags), pUnits, nLen, nullptr, 0, pszDefault, nullptr);
     if (nTaille <= 0) return XYSTR_ERR_CONVERSION;
     if (s_bHorsLimite(nTaille, 1)) return XYSTR_ERR_TROP_LONG;
-    const int nStatus = __nNew(nTaille, nullptr, 0, 0);
-    if (nStatus != 0) return nStatus;
-    const int n =
-        UTF16ToMultiByte(nCP, static_cast<DWORD>(nFlags), pUnits, nLen, m_p, nTaille, pszDefault, nullptr);
-    if (n <= 0) {
-        Vide();
-        return XYSTR_ERR_CONVERSION;
-    }
-    _SetLongueur(n);
-    return 0;
+    return _nRemplitConversion(nTaille, [&](char* p) {
+        return UTF16ToMultiByte(nCP, static_cast<DWORD>(nFlags), pUnits, nLen, p, nTaille, pszDefault,
+                                nullptr);
+    });
 }
 
 template <class T>
@@ -142,15 +153,7 @@ int CXYString<T>::nAffecteUTF16(const uint16_t* pUnits, int nLen) requires kWide
     if (pUnits == nullptr || nLen <= 0) return 0;
     if (nLen > kTailleConvertieMax) return XYSTR_ERR_TROP_LONG;
     // Pairs only shrink: the unit count is room enough.
-    const int nStatus = __nNew(nLen, nullptr, 0, 0);
-    if (nStatus != 0) return nStatus;
-    const int n = UTF16ToWideChar(pUnits, nLen, m_p, nLen);
-    if (n <= 0) {
-        Vide();
-        return XYSTR_ERR_CONVERSION;
-    }
-    _SetLongueur(n);
-    return 0;
+    return _nRemplitConversion(nLen, [&](wchar_t* p) { return UTF16ToWideChar(pUnits, nLen, p, nLen); });
 }
 
 template <class T>
@@ -167,16 +170,10 @@ int CXYString<T>::nAffecteUTF32(const wchar_t* pszText, int nLen) requires kWide
     Vide();
     if (pszText == nullptr || nLen <= 0) return 0;
     if (s_bHorsLimite(nLen, sizeof(T))) return XYSTR_ERR_TROP_LONG;
-    const int nStatus = __nNew(nLen, nullptr, 0, 0);
-    if (nStatus != 0) return nStatus;
     static_assert(sizeof(wchar_t) == sizeof(uint32_t), "wide text is UTF-32 on this platform");
-    const int n = UTF32ToWideChar(reinterpret_cast<const uint32_t*>(pszText), nLen, m_p, nLen);
-    if (n <= 0) {
-        Vide();
-        return XYSTR_ERR_CONVERSION;
-    }
-    _SetLongueur(n);
-    return 0;
+    return _nRemplitConversion(nLen, [&](wchar_t* p) {
+        return UTF32ToWideChar(reinterpret_cast<const uint32_t*>(pszText), nLen, p, nLen);
+    });
 }
 
 template <class T>
@@ -186,17 +183,11 @@ int CXYString<T>::nAffecteUTF8(const char* pszUTF8, int nLen, int nCodePage, int
     if (pszUTF8 == nullptr || nLen <= 0) return 0;
     if (nCodePage == static_cast<int>(CP_UTF8)) return __nNew(nLen, pszUTF8, nLen, 0);
     if (s_bHorsLimite(static_cast<int64_t>(nLen) + 1, 1)) return XYSTR_ERR_TROP_LONG;
-    const int nStatus = __nNew(nLen + 1, nullptr, 0, 0);
-    if (nStatus != 0) return nStatus;
-    const size_t n =
-        UTF8ToMultiByte(static_cast<UINT>(nCodePage), pszUTF8, static_cast<size_t>(nLen), m_p,
-                        static_cast<size_t>(nLen) + 1, static_cast<DWORD>(nFlags), pszDefault, pbUsedDefault);
-    if (n == 0) {
-        Vide();
-        return XYSTR_ERR_CONVERSION;
-    }
-    _SetLongueur(static_cast<int>(n));
-    return 0;
+    return _nRemplitConversion(nLen + 1, [&](char* p) {
+        return UTF8ToMultiByte(static_cast<UINT>(nCodePage), pszUTF8, static_cast<size_t>(nLen), p,
+                               static_cast<size_t>(nLen) + 1, static_cast<DWORD>(nFlags), pszDefault,
+                               pbUsedDefault);
+    });
 }
 
 template <class T>
@@ -247,19 +238,9 @@ bool CXYString<T>::bCreateY(wchar_t*& pszOut, int nCodePage) const requires kNar
     const bool bMarqueur = nCodePage != static_cast<int>(CP_UTF8) && _bFinitParMarqueur();
     const int nSource = bMarqueur ? nLongueur - 1 : nLongueur;
     const auto nCP = static_cast<UINT>(nCodePage);
-    const int nTaille = nSource > 0 ? MultiByteToWideChar(nCP, 0, m_p, nSource, nullptr, 0) : 0;
-    if (nSource > 0 && nTaille <= 0) return false;
-    auto* psz = static_cast<wchar_t*>(malloc((static_cast<size_t>(nTaille) + 2) * sizeof(wchar_t)));
-    if (psz == nullptr) return false;
-    int n = nSource > 0 ? MultiByteToWideChar(nCP, 0, m_p, nSource, psz, nTaille) : 0;
-    if (nSource > 0 && n <= 0) {
-        free(psz);
-        return false;
-    }
-    if (bMarqueur) psz[n++] = CXYString<wchar_t>::MARQUEUR;
-    psz[n] = 0;
-    pszOut = psz;
-    return true;
+    return __bCopieConvertie(
+        pszOut, nSource, bMarqueur, CXYString<wchar_t>::MARQUEUR,
+        [&](wchar_t* p, int nCapacite) { return MultiByteToWideChar(nCP, 0, m_p, nSource, p, nCapacite); });
 }
 
 template <class T>
@@ -270,20 +251,10 @@ bool CXYString<T>::bCreateY(char*& pszOut, int nCodePage) const requires kWide {
     const bool bMarqueur = nCodePage != static_cast<int>(CP_UTF8) && _bFinitParMarqueur();
     const int nSource = bMarqueur ? nLongueur - 1 : nLongueur;
     const auto nCP = static_cast<UINT>(nCodePage);
-    const int nTaille =
-        nSource > 0 ? WideCharToMultiByte(nCP, 0, m_p, nSource, nullptr, 0, nullptr, nullptr) : 0;
-    if (nSource > 0 && nTaille <= 0) return false;
-    auto* psz = static_cast<char*>(malloc(static_cast<size_t>(nTaille) + 2));
-    if (psz == nullptr) return false;
-    int n = nSource > 0 ? WideCharToMultiByte(nCP, 0, m_p, nSource, psz, nTaille, nullptr, nullptr) : 0;
-    if (nSource > 0 && n <= 0) {
-        free(psz);
-        return false;
-    }
-    if (bMarqueur) psz[n++] = static_cast<char>(XYSTR_MARQUEUR_A);
-    psz[n] = 0;
-    pszOut = psz;
-    return true;
+    return __bCopieConvertie(
+        pszOut, nSource, bMarqueur, static_cast<char>(XYSTR_MARQUEUR_A), [&](char* p, int nCapacite) {
+            return WideCharToMultiByte(nCP, 0, m_p, nSource, p, nCapacite, nullptr, nullptr);
+        });
 }
 
 template int CXYString<char>::__nConversion(const wchar_t*, int, int, int, int, const char*);

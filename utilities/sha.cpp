@@ -125,45 +125,68 @@ void __CompresseSHA1(uint32_t* h, const unsigned char* p) {
     h[4] += e;
 }
 
-void __CompresseSHA256(uint32_t* h, const unsigned char* p) {
-    // The message schedule lives in a ring of 16 words, extended round by round.
-    uint32_t w[16];
-    for (int i = 0; i < 16; ++i) w[i] = __Lit32(p + 4 * i);
+// SHA-256 and SHA-512 share one round structure; they differ in the word, the round count, the
+// constants and the rotation counts of their sigma functions.
+struct CSHA256Regles {
+    using Mot = uint32_t;
+    static constexpr int nRondes = 64;
+    static constexpr const uint32_t* K = K_SHA256;
+    static Mot Lit(const unsigned char* p) { return __Lit32(p); }
+    static Mot Sigma0(Mot x) { return __Rotr32(x, 2) ^ __Rotr32(x, 13) ^ __Rotr32(x, 22); }
+    static Mot Sigma1(Mot x) { return __Rotr32(x, 6) ^ __Rotr32(x, 11) ^ __Rotr32(x, 25); }
+    static Mot sigma0(Mot x) { return __Rotr32(x, 7) ^ __Rotr32(x, 18) ^ (x >> 3); }
+    static Mot sigma1(Mot x) { return __Rotr32(x, 17) ^ __Rotr32(x, 19) ^ (x >> 10); }
+};
 
-    uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], hh = h[7];
-#define PGN_SHA256_W(i)                                                                              \
-    (w[(i)&15] +=                                                                                    \
-     (__Rotr32(w[((i) + 1) & 15], 7) ^ __Rotr32(w[((i) + 1) & 15], 18) ^ (w[((i) + 1) & 15] >> 3)) + \
-     w[((i) + 9) & 15] +                                                                             \
-     (__Rotr32(w[((i) + 14) & 15], 17) ^ __Rotr32(w[((i) + 14) & 15], 19) ^ (w[((i) + 14) & 15] >> 10)))
-#define PGN_SHA256_R(a, b, c, d, e, f, g, h, i, W)                                                           \
-    do {                                                                                                     \
-        const uint32_t t1 = (h) + (__Rotr32(e, 6) ^ __Rotr32(e, 11) ^ __Rotr32(e, 25)) + PGN_F_CH(e, f, g) + \
-                            K_SHA256[i] + (W);                                                               \
-        const uint32_t t2 = (__Rotr32(a, 2) ^ __Rotr32(a, 13) ^ __Rotr32(a, 22)) + PGN_F_MAJ(a, b, c);       \
-        (d) += t1;                                                                                           \
-        (h) = t1 + t2;                                                                                       \
+struct CSHA512Regles {
+    using Mot = uint64_t;
+    static constexpr int nRondes = 80;
+    static constexpr const uint64_t* K = K_SHA512;
+    static Mot Lit(const unsigned char* p) { return __Lit64(p); }
+    static Mot Sigma0(Mot x) { return __Rotr64(x, 28) ^ __Rotr64(x, 34) ^ __Rotr64(x, 39); }
+    static Mot Sigma1(Mot x) { return __Rotr64(x, 14) ^ __Rotr64(x, 18) ^ __Rotr64(x, 41); }
+    static Mot sigma0(Mot x) { return __Rotr64(x, 1) ^ __Rotr64(x, 8) ^ (x >> 7); }
+    static Mot sigma1(Mot x) { return __Rotr64(x, 19) ^ __Rotr64(x, 61) ^ (x >> 6); }
+};
+
+template <class R>
+void __CompresseSHA2(typename R::Mot* h, const unsigned char* p) {
+    using Mot = typename R::Mot;
+    // The message schedule lives in a ring of 16 words, extended round by round.
+    Mot w[16];
+    for (int i = 0; i < 16; ++i) w[i] = R::Lit(p + sizeof(Mot) * i);
+
+    Mot a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], hh = h[7];
+#define PGN_SHA2_W(i) \
+    (w[(i)&15] += R::sigma0(w[((i) + 1) & 15]) + w[((i) + 9) & 15] + R::sigma1(w[((i) + 14) & 15]))
+#define PGN_SHA2_R(a, b, c, d, e, f, g, h, i, W)                               \
+    do {                                                                       \
+        const Mot t1 = (h) + R::Sigma1(e) + PGN_F_CH(e, f, g) + R::K[i] + (W); \
+        const Mot t2 = R::Sigma0(a) + PGN_F_MAJ(a, b, c);                      \
+        (d) += t1;                                                             \
+        (h) = t1 + t2;                                                         \
     } while (0)
-#define PGN_SHA256_8(i, W)                                          \
-    do {                                                            \
-        PGN_SHA256_R(a, b, c, d, e, f, g, hh, (i), W((i)));         \
-        PGN_SHA256_R(hh, a, b, c, d, e, f, g, (i) + 1, W((i) + 1)); \
-        PGN_SHA256_R(g, hh, a, b, c, d, e, f, (i) + 2, W((i) + 2)); \
-        PGN_SHA256_R(f, g, hh, a, b, c, d, e, (i) + 3, W((i) + 3)); \
-        PGN_SHA256_R(e, f, g, hh, a, b, c, d, (i) + 4, W((i) + 4)); \
-        PGN_SHA256_R(d, e, f, g, hh, a, b, c, (i) + 5, W((i) + 5)); \
-        PGN_SHA256_R(c, d, e, f, g, hh, a, b, (i) + 6, W((i) + 6)); \
-        PGN_SHA256_R(b, c, d, e, f, g, hh, a, (i) + 7, W((i) + 7)); \
+#define PGN_SHA2_8(i, W)                                          \
+    do {                                                          \
+        PGN_SHA2_R(a, b, c, d, e, f, g, hh, (i), W((i)));         \
+        PGN_SHA2_R(hh, a, b, c, d, e, f, g, (i) + 1, W((i) + 1)); \
+        PGN_SHA2_R(g, hh, a, b, c, d, e, f, (i) + 2, W((i) + 2)); \
+        PGN_SHA2_R(f, g, hh, a, b, c, d, e, (i) + 3, W((i) + 3)); \
+        PGN_SHA2_R(e, f, g, hh, a, b, c, d, (i) + 4, W((i) + 4)); \
+        PGN_SHA2_R(d, e, f, g, hh, a, b, c, (i) + 5, W((i) + 5)); \
+        PGN_SHA2_R(c, d, e, f, g, hh, a, b, (i) + 6, W((i) + 6)); \
+        PGN_SHA2_R(b, c, d, e, f, g, hh, a, (i) + 7, W((i) + 7)); \
     } while (0)
-#define PGN_SHA256_W0(i) w[(i)]
-    PGN_SHA256_8(0, PGN_SHA256_W0);
-    PGN_SHA256_8(8, PGN_SHA256_W0);
-#pragma GCC unroll 6
-    for (int i = 16; i < 64; i += 8) PGN_SHA256_8(i, PGN_SHA256_W);
-#undef PGN_SHA256_W0
-#undef PGN_SHA256_8
-#undef PGN_SHA256_R
-#undef PGN_SHA256_W
+#define PGN_SHA2_W0(i) w[(i)]
+    PGN_SHA2_8(0, PGN_SHA2_W0);
+    PGN_SHA2_8(8, PGN_SHA2_W0);
+    // Every remaining group is unrolled: 6 of them for SHA-256, 8 for SHA-512.
+#pragma GCC unroll 8
+    for (int i = 16; i < R::nRondes; i += 8) PGN_SHA2_8(i, PGN_SHA2_W);
+#undef PGN_SHA2_W0
+#undef PGN_SHA2_8
+#undef PGN_SHA2_R
+#undef PGN_SHA2_W
 
     h[0] += a;
     h[1] += b;
@@ -175,57 +198,9 @@ void __CompresseSHA256(uint32_t* h, const unsigned char* p) {
     h[7] += hh;
 }
 
-void __CompresseSHA512(uint64_t* h, const unsigned char* p) {
-    uint64_t w[16];
-    for (int i = 0; i < 16; ++i) w[i] = __Lit64(p + 8 * i);
-
-    uint64_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], hh = h[7];
-#define PGN_SHA512_W(i)                                                                             \
-    (w[(i)&15] +=                                                                                   \
-     (__Rotr64(w[((i) + 1) & 15], 1) ^ __Rotr64(w[((i) + 1) & 15], 8) ^ (w[((i) + 1) & 15] >> 7)) + \
-     w[((i) + 9) & 15] +                                                                            \
-     (__Rotr64(w[((i) + 14) & 15], 19) ^ __Rotr64(w[((i) + 14) & 15], 61) ^ (w[((i) + 14) & 15] >> 6)))
-#define PGN_SHA512_R(a, b, c, d, e, f, g, h, i, W)                                                      \
-    do {                                                                                                \
-        const uint64_t t1 = (h) + (__Rotr64(e, 14) ^ __Rotr64(e, 18) ^ __Rotr64(e, 41)) +               \
-                            PGN_F_CH(e, f, g) + K_SHA512[i] + (W);                                      \
-        const uint64_t t2 = (__Rotr64(a, 28) ^ __Rotr64(a, 34) ^ __Rotr64(a, 39)) + PGN_F_MAJ(a, b, c); \
-        (d) += t1;                                                                                      \
-        (h) = t1 + t2;                                                                                  \
-    } while (0)
-#define PGN_SHA512_8(i, W)                                          \
-    do {                                                            \
-        PGN_SHA512_R(a, b, c, d, e, f, g, hh, (i), W((i)));         \
-        PGN_SHA512_R(hh, a, b, c, d, e, f, g, (i) + 1, W((i) + 1)); \
-        PGN_SHA512_R(g, hh, a, b, c, d, e, f, (i) + 2, W((i) + 2)); \
-        PGN_SHA512_R(f, g, hh, a, b, c, d, e, (i) + 3, W((i) + 3)); \
-        PGN_SHA512_R(e, f, g, hh, a, b, c, d, (i) + 4, W((i) + 4)); \
-        PGN_SHA512_R(d, e, f, g, hh, a, b, c, (i) + 5, W((i) + 5)); \
-        PGN_SHA512_R(c, d, e, f, g, hh, a, b, (i) + 6, W((i) + 6)); \
-        PGN_SHA512_R(b, c, d, e, f, g, hh, a, (i) + 7, W((i) + 7)); \
-    } while (0)
-#define PGN_SHA512_W0(i) w[(i)]
-    PGN_SHA512_8(0, PGN_SHA512_W0);
-    PGN_SHA512_8(8, PGN_SHA512_W0);
-#pragma GCC unroll 8
-    for (int i = 16; i < 80; i += 8) PGN_SHA512_8(i, PGN_SHA512_W);
-#undef PGN_SHA512_W0
-#undef PGN_SHA512_8
-#undef PGN_SHA512_R
-#undef PGN_SHA512_W
 #undef PGN_F_CH
 #undef PGN_F_PARITY
 #undef PGN_F_MAJ
-
-    h[0] += a;
-    h[1] += b;
-    h[2] += c;
-    h[3] += d;
-    h[4] += e;
-    h[5] += f;
-    h[6] += g;
-    h[7] += hh;
-}
 
 }  // namespace
 
@@ -280,11 +255,11 @@ void CSHA::_CompresseBlocs(const unsigned char* pBlocs, size_t nBlocs) {
                 pBlocs += 64;
                 break;
             case SHA_256:
-                __CompresseSHA256(m_adwEtat, pBlocs);
+                __CompresseSHA2<CSHA256Regles>(m_adwEtat, pBlocs);
                 pBlocs += 64;
                 break;
             default:
-                __CompresseSHA512(m_allEtat, pBlocs);
+                __CompresseSHA2<CSHA512Regles>(m_allEtat, pBlocs);
                 pBlocs += 128;
                 break;
         }

@@ -13,10 +13,12 @@ static_assert(sizeof(CDureeBase) == 8, "the value area of a duration holds a CDu
 
 namespace {
 
+// Constructs class C over the storage and answers the code the type word is to store.
 template <class C>
-void __Installe(void* pObjet) {
+uint16_t __nInstalle(void* pObjet, uint16_t nTypeStocke) {
     static_assert(sizeof(C) == sizeof(CAny_Intern), "value classes have no members of their own");
     ::new (pObjet) C;
+    return nTypeStocke;
 }
 
 // At most nMax characters of the initial text, completed with cRemplissage up to nLongueur, and
@@ -36,134 +38,90 @@ void __TexteInitial(unsigned char* pbyZone, const wchar_t* pszInit, size_t nMax,
 uint16_t __nInstalleClasseAny(void* pObjet, uint16_t nType) {
     switch (nType) {
         case VG_BOOL:
-            __Installe<CAny_VGBOOL>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGBOOL>(pObjet, nType);
         case VG_UI1:
-            __Installe<CAny_VGUI1>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGUI1>(pObjet, nType);
         case VG_UI2:
-            __Installe<CAny_VGUI2>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGUI2>(pObjet, nType);
         case VG_UI4:
-            __Installe<CAny_VGUI4>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGUI4>(pObjet, nType);
         case VG_UI8:
-            __Installe<CAny_VGUI8>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGUI8>(pObjet, nType);
         case VG_I1:
-            __Installe<CAny_VGI1>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGI1>(pObjet, nType);
         case VG_I2:
-            __Installe<CAny_VGI2>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGI2>(pObjet, nType);
         case VG_I4:
-            __Installe<CAny_VGI4>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGI4>(pObjet, nType);
         case VG_I8:
         case VG_I8_BIS:
-            __Installe<CAny_VGI8>(pObjet);
-            return VG_I8;
+            return __nInstalle<CAny_VGI8>(pObjet, VG_I8);
         case VG_CY:
-            __Installe<CAny_VGCY>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGCY>(pObjet, nType);
         case VG_R4:
-            __Installe<CAny_VGR4>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGR4>(pObjet, nType);
         case VG_R8:
-            __Installe<CAny_VGR8>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGR8>(pObjet, nType);
         case VG_DECIMAL:
-            __Installe<CAny_VGDECIMAL>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGDECIMAL>(pObjet, nType);
         case VG_UIX:
-            __Installe<CAny_VGUIX>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGUIX>(pObjet, nType);
         case VG_CARA:
-            __Installe<CAny_VGCARA>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGCARA>(pObjet, nType);
         case VG_PSTRA:
-            __Installe<CAny_VGPSTRA>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGPSTRA>(pObjet, nType);
         case VG_DATEW:
-            __Installe<CAny_VGDATEW>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGDATEW>(pObjet, nType);
         case VG_TIMEW:
-            __Installe<CAny_VGTIMEW>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGTIMEW>(pObjet, nType);
         case VG_DATETIME:
-            __Installe<CAny_VGDATETIME>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGDATETIME>(pObjet, nType);
         case VG_DUREE:
-            __Installe<CAny_VGDUREE>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGDUREE>(pObjet, nType);
         case VG_BIN:
-            __Installe<CAny_VGBIN>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGBIN>(pObjet, nType);
         case VG_BUFFER:
-            __Installe<CAny_VGBUFFER>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGBUFFER>(pObjet, nType);
         case VG_MEMOIMG:
-            __Installe<CAny_VGMEMOIMG>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGMEMOIMG>(pObjet, nType);
         case VG_CONVOYEUR:
-            __Installe<CAny_VGCONVOYEUR>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGCONVOYEUR>(pObjet, nType);
         case VG_POLICE:
-            __Installe<CAny_VGPOLICE>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGPOLICE>(pObjet, nType);
         case VG_CARW:
-            __Installe<CAny_VGCARW>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGCARW>(pObjet, nType);
         case VG_TABVALANY:
-            __Installe<CAny_VGTABVALANY>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGTABVALANY>(pObjet, nType);
         case VG_OBJET_108:
         case VG_OBJET_135:
         case VG_OBJET_136:
         case VG_OBJET_TRAITEMENT:
         case VG_OBJET_142:
-            __Installe<CAny_VGOBJET_BASE>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGOBJET_BASE>(pObjet, nType);
         case VG_PSTRW:
-            __Installe<CAny_VGPSTRW>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGPSTRW>(pObjet, nType);
         case VG_DINO:
-            __Installe<CAny_VGDINO>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGDINO>(pObjet, nType);
         case VG_DATEA:
-            __Installe<CAny_VGDATEA>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGDATEA>(pObjet, nType);
         case VG_TIMEA:
-            __Installe<CAny_VGTIMEA>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGTIMEA>(pObjet, nType);
         case VG_OBJET_ANY:
-            __Installe<CAny_VGOBJET_ANY>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGOBJET_ANY>(pObjet, nType);
         case VG_POINT:
-            __Installe<CAny_VGPOINT>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGPOINT>(pObjet, nType);
         case VG_RECTANGLE:
-            __Installe<CAny_VGRECTANGLE>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGRECTANGLE>(pObjet, nType);
         case VG_UUID_128:
-            __Installe<CAny_VGUUID_128>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGUUID_128>(pObjet, nType);
         case VG_UUID_256:
-            __Installe<CAny_VGUUID_256>(pObjet);
-            return nType;
+            return __nInstalle<CAny_VGUUID_256>(pObjet, nType);
         default:
             // Text codes without a class of their own take the class of their width, so that no
             // text silently becomes a value without type.
-            if (bVGChaineLarge(nType)) {
-                __Installe<CAny_VGDSTRW>(pObjet);
-                return nType;
-            }
-            if (bVGChaineAnsi(nType)) {
-                __Installe<CAny_VGDSTRA>(pObjet);
-                return nType;
-            }
-            __Installe<CAny_Intern>(pObjet);
-            return VG_VIDE;
+            if (bVGChaineLarge(nType)) return __nInstalle<CAny_VGDSTRW>(pObjet, nType);
+            if (bVGChaineAnsi(nType)) return __nInstalle<CAny_VGDSTRA>(pObjet, nType);
+            return __nInstalle<CAny_Intern>(pObjet, VG_VIDE);
     }
 }
 

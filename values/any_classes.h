@@ -56,60 +56,41 @@ public:
     void SetValue(const void* p, uint64_t nLongueur) override;
 };
 
-// Signed integers of 8, 16 and 32 bits: steps report leaving the signed range.
-class CAny_VGI1 final : public CAny_VGFixe<1> {
-public:
-    bool bIsPositive() const override;
-    int nIncremente() override;
-    int nDecremente() override;
-};
-class CAny_VGI2 final : public CAny_VGFixe<2> {
-public:
-    bool bIsPositive() const override;
-    int nIncremente() override;
-    int nDecremente() override;
-};
-class CAny_VGI4 final : public CAny_VGFixe<4> {
-public:
-    bool bIsPositive() const override;
-    int nIncremente() override;
-    int nDecremente() override;
-};
-// 64-bit: the value wraps silently.
-class CAny_VGI8 final : public CAny_VGFixe<8> {
+// Integers of 8, 16 and 32 bits: steps wrap and report leaving the type's range; an unsigned value
+// is always positive.
+template <class T>
+class CAny_VGEntier : public CAny_VGFixe<sizeof(T)> {
 public:
     bool bIsPositive() const override;
     int nIncremente() override;
     int nDecremente() override;
 };
 
-// Unsigned integers of 8, 16 and 32 bits: steps report leaving 0 to the maximum.
-class CAny_VGUI1 final : public CAny_VGFixe<1> {
+class CAny_VGI1 final : public CAny_VGEntier<int8_t> {};
+class CAny_VGI2 final : public CAny_VGEntier<int16_t> {};
+class CAny_VGI4 final : public CAny_VGEntier<int32_t> {};
+// 64-bit integers whose steps wrap silently.
+class CAny_VGEntier64 : public CAny_VGFixe<8> {
 public:
     int nIncremente() override;
     int nDecremente() override;
 };
-class CAny_VGUI2 final : public CAny_VGFixe<2> {
+
+class CAny_VGI8 final : public CAny_VGEntier64 {
 public:
-    int nIncremente() override;
-    int nDecremente() override;
+    bool bIsPositive() const override;
 };
-class CAny_VGUI4 final : public CAny_VGFixe<4> {
-public:
-    int nIncremente() override;
-    int nDecremente() override;
-};
+
+class CAny_VGUI1 final : public CAny_VGEntier<uint8_t> {};
+class CAny_VGUI2 final : public CAny_VGEntier<uint16_t> {};
+class CAny_VGUI4 final : public CAny_VGEntier<uint32_t> {};
 // 64-bit: steps report a result whose top bit is set.
 class CAny_VGUI8 final : public CAny_VGFixe<8> {
 public:
     int nIncremente() override;
     int nDecremente() override;
 };
-class CAny_VGUIX final : public CAny_VGFixe<8> {
-public:
-    int nIncremente() override;
-    int nDecremente() override;
-};
+class CAny_VGUIX final : public CAny_VGEntier64 {};
 
 class CAny_VGR4 final : public CAny_VGFixe<4> {
 public:
@@ -165,28 +146,38 @@ public:
 
 // --- Texts ------------------------------------------------------------------------------------------------
 
-// Shared strings (CXYString buffers): copies share.
+// Texts whose value area holds the pointer to their characters: the area is the pointer, the data
+// are the characters and a terminator (the empty text when there are none), read directly.
 template <class T>
-class CAny_VGDSTR : public CAny_Intern {
+class CAny_VGTexteParPointeur : public CAny_Intern {
 public:
-    ~CAny_VGDSTR() override;
-    void Duplique(CAny* pclCible) const override;
     int nGetSize(uint64_t* pnTaille) const override;
     int nGetAdr(void** pp) const override;
-    // Makes a CXYString<T> share this buffer.
-    int nFillBuffer(void* p) const override;
     int nGetDataSize(uint64_t* pnTaille) const override;
     int nGetDataAdr(void** pp) const override;
     int nFillDataBuffer(void* p) const override;
+    int nGetPCASTR(const char** ppsz) const override;
+    int nGetPCWSTR(const wchar_t** ppsz) const override;
+    int nFillUtilDataBuffer(void* p) const override;
+
+protected:
+    const T* _ptCaracteres() const;
+};
+
+// Shared strings (CXYString buffers): copies share.
+template <class T>
+class CAny_VGDSTR : public CAny_VGTexteParPointeur<T> {
+public:
+    ~CAny_VGDSTR() override;
+    void Duplique(CAny* pclCible) const override;
+    // Makes a CXYString<T> share this buffer.
+    int nFillBuffer(void* p) const override;
     // Shares the buffer of a CXYString<T>.
     void SetValue(const void* p) override;
     // Copies a text of nLongueur bytes (all ones: up to its terminator); empty releases the buffer.
     void SetValue(const void* p, uint64_t nLongueur) override;
-    int nGetPCASTR(const char** ppsz) const override;
-    int nGetPCWSTR(const wchar_t** ppsz) const override;
     int nGetSTRLEN(uint64_t* pnLongueur) const override;
     int nGetUtilDataSize(uint64_t* pnTaille) const override;
-    int nFillUtilDataBuffer(void* p) const override;
 
     T* ptGetTampon() const;
 };
@@ -207,25 +198,17 @@ class CAny_VGDSTRA final : public CAny_VGDSTR<char> {};
 
 // C-allocated texts owned by the value.
 template <class T>
-class CAny_VGPSTR : public CAny_Intern {
+class CAny_VGPSTR : public CAny_VGTexteParPointeur<T> {
 public:
     ~CAny_VGPSTR() override;
     void Duplique(CAny* pclCible) const override;
-    int nGetSize(uint64_t* pnTaille) const override;
-    int nGetAdr(void** pp) const override;
     // Writes the text pointer (the empty text when there is none).
     int nFillBuffer(void* p) const override;
-    int nGetDataSize(uint64_t* pnTaille) const override;
-    int nGetDataAdr(void** pp) const override;
-    int nFillDataBuffer(void* p) const override;
     void SetValue(const void* p) override;
     // nLongueur bytes of text.
     void SetValue(const void* p, uint64_t nLongueur) override;
-    int nGetPCASTR(const char** ppsz) const override;
-    int nGetPCWSTR(const wchar_t** ppsz) const override;
     int nGetSTRLEN(uint64_t* pnLongueur) const override;
     int nGetUtilDataSize(uint64_t* pnTaille) const override;
-    int nFillUtilDataBuffer(void* p) const override;
     // Bit 0 of the options: an always allocated, cleared buffer of nLongueur bytes of characters and
     // a terminator, holding at most that much of the text, for the caller to write into.
     void SetValueOption(const void* p, uint64_t nLongueur, unsigned nOptions) override;
@@ -320,41 +303,40 @@ class CAny_VGTIMEW final : public CAny_VGTexteFixe<wchar_t, 9> {};
 
 // --- Binaries -----------------------------------------------------------------------------------------
 
-// A CVGBIN: copies share.
-class CAny_VGBIN final : public CAny_Intern {
+// Bytes in a CVGBIN whose pointer the value area holds: copies share the buffer.
+class CAny_VGBinairePartage : public CAny_Intern {
 public:
-    ~CAny_VGBIN() override;
-    void Duplique(CAny* pclCible) const override;
+    using CAny_Intern::SetValue;
+    ~CAny_VGBinairePartage() override;
     int nGetSize(uint64_t* pnTaille) const override;
     int nGetAdr(void** pp) const override;
     // Makes a CVGBIN share this buffer.
     int nFillBuffer(void* p) const override;
-    int nGetDataSize(uint64_t* pnTaille) const override;
-    int nGetDataAdr(void** pp) const override;
-    int nFillDataBuffer(void* p) const override;
-    // Shares the buffer of a CVGBIN; copies nLongueur bytes.
+    // Shares the buffer of a CVGBIN.
     void SetValue(const void* p) override;
-    void SetValue(const void* p, uint64_t nLongueur) override;
-    int nGetUtilDataSize(uint64_t* pnTaille) const override;
-    int nFillUtilDataBuffer(void* p) const override;
 };
 
-// A 32-byte identifier in a CVGBIN.
-class CAny_VGUUID_256 final : public CAny_Intern {
+class CAny_VGBIN final : public CAny_VGBinairePartage {
 public:
-    ~CAny_VGUUID_256() override;
+    using CAny_VGBinairePartage::SetValue;
     void Duplique(CAny* pclCible) const override;
-    int nGetSize(uint64_t* pnTaille) const override;
-    int nGetAdr(void** pp) const override;
-    int nFillBuffer(void* p) const override;
     int nGetDataSize(uint64_t* pnTaille) const override;
     int nGetDataAdr(void** pp) const override;
     int nFillDataBuffer(void* p) const override;
-    void SetValue(const void* p) override;
+    // Copies nLongueur bytes.
+    void SetValue(const void* p, uint64_t nLongueur) override;
+};
+
+// A 32-byte identifier.
+class CAny_VGUUID_256 final : public CAny_VGBinairePartage {
+public:
+    using CAny_VGBinairePartage::SetValue;
+    void Duplique(CAny* pclCible) const override;
+    int nGetDataSize(uint64_t* pnTaille) const override;
+    int nGetDataAdr(void** pp) const override;
+    int nFillDataBuffer(void* p) const override;
     // Exactly 32 bytes; any other length changes nothing.
     void SetValue(const void* p, uint64_t nLongueur) override;
-    int nGetUtilDataSize(uint64_t* pnTaille) const override;
-    int nFillUtilDataBuffer(void* p) const override;
 };
 
 // Borrowed bytes (STVGBuffer), never freed by the value.
@@ -371,29 +353,33 @@ public:
     // The pointer with length 0; the pointer and the length.
     void SetValue(const void* p) override;
     void SetValue(const void* p, uint64_t nLongueur) override;
-    int nGetUtilDataSize(uint64_t* pnTaille) const override;
-    int nFillUtilDataBuffer(void* p) const override;
 };
 
 // --- Object references -----------------------------------------------------------------------------------
 
-// A pointer to a runtime object, holding one reference; copies carry no mark.
-template <class I>
-class CAny_VGReference : public CAny_Intern {
+// A pointer to a runtime object in the value area: the size, the data and the useful data are the
+// pointer itself.
+class CAny_VGPointeurObjet : public CAny_Intern {
 public:
-    using CAny_Intern::SetValue;
-    ~CAny_VGReference() override;
-    void Duplique(CAny* pclCible) const override;
     int nGetSize(uint64_t* pnTaille) const override;
     int nGetAdr(void** pp) const override;
     int nFillBuffer(void* p) const override;
     int nGetDataSize(uint64_t* pnTaille) const override;
     int nGetDataAdr(void** pp) const override;
     int nFillDataBuffer(void* p) const override;
-    // Takes the object pointer itself: one reference on it, the previous object released.
-    void SetValue(const void* p) override;
     int nGetUtilDataSize(uint64_t* pnTaille) const override;
     int nFillUtilDataBuffer(void* p) const override;
+};
+
+// A pointer to a runtime object, holding one reference; copies carry no mark.
+template <class I>
+class CAny_VGReference : public CAny_VGPointeurObjet {
+public:
+    using CAny_Intern::SetValue;
+    ~CAny_VGReference() override;
+    void Duplique(CAny* pclCible) const override;
+    // Takes the object pointer itself: one reference on it, the previous object released.
+    void SetValue(const void* p) override;
 
     I* piGetObjet() const;
 };
@@ -405,21 +391,13 @@ class CAny_VGOBJET_ANY final : public CAny_VGReference<IVMObjet> {};
 class CAny_VGDINO final : public CAny_VGReference<IVMObjet> {};
 
 // A counted runtime object: copies add one to its count and carry the marks.
-class CAny_VGObjetCompte : public CAny_Intern {
+class CAny_VGObjetCompte : public CAny_VGPointeurObjet {
 public:
     using CAny_Intern::SetValue;
     ~CAny_VGObjetCompte() override;
     void Duplique(CAny* pclCible) const override;
-    int nGetSize(uint64_t* pnTaille) const override;
-    int nGetAdr(void** pp) const override;
-    int nFillBuffer(void* p) const override;
-    int nGetDataSize(uint64_t* pnTaille) const override;
-    int nGetDataAdr(void** pp) const override;
-    int nFillDataBuffer(void* p) const override;
     // Takes the object pointer itself: one more on its count, the previous object released.
     void SetValue(const void* p) override;
-    int nGetUtilDataSize(uint64_t* pnTaille) const override;
-    int nFillUtilDataBuffer(void* p) const override;
 
     CVMObjetCompte* pclGetObjet() const;
 };

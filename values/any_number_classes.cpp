@@ -2,6 +2,7 @@
 // rectangles, 128-bit UUIDs) and the decimal, whose work the runtime's decimal object does.
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "values/any_classes.h"
 #include "values/money.h"
@@ -119,67 +120,40 @@ void CAny_VGUUID_128::SetValue(const void* p, uint64_t nLongueur) {
 // --- Integers
 // ------------------------------------------------------------------------------------------------
 
-bool CAny_VGI1::bIsPositive() const {
-    return tLitZone<int8_t>(_pbyZone()) >= 0;
+template <class T>
+bool CAny_VGEntier<T>::bIsPositive() const {
+    if constexpr (std::is_signed_v<T>)
+        return tLitZone<T>(this->_pbyZone()) >= 0;
+    else
+        return true;
 }
-int CAny_VGI1::nIncremente() {
-    return __nPas<int8_t>(_pbyZone(), 1);
+template <class T>
+int CAny_VGEntier<T>::nIncremente() {
+    return __nPas<T>(this->_pbyZone(), 1);
 }
-int CAny_VGI1::nDecremente() {
-    return __nPas<int8_t>(_pbyZone(), -1);
-}
-
-bool CAny_VGI2::bIsPositive() const {
-    return tLitZone<int16_t>(_pbyZone()) >= 0;
-}
-int CAny_VGI2::nIncremente() {
-    return __nPas<int16_t>(_pbyZone(), 1);
-}
-int CAny_VGI2::nDecremente() {
-    return __nPas<int16_t>(_pbyZone(), -1);
+template <class T>
+int CAny_VGEntier<T>::nDecremente() {
+    return __nPas<T>(this->_pbyZone(), -1);
 }
 
-bool CAny_VGI4::bIsPositive() const {
-    return tLitZone<int32_t>(_pbyZone()) >= 0;
-}
-int CAny_VGI4::nIncremente() {
-    return __nPas<int32_t>(_pbyZone(), 1);
-}
-int CAny_VGI4::nDecremente() {
-    return __nPas<int32_t>(_pbyZone(), -1);
-}
+template class CAny_VGEntier<int8_t>;
+template class CAny_VGEntier<int16_t>;
+template class CAny_VGEntier<int32_t>;
+template class CAny_VGEntier<uint8_t>;
+template class CAny_VGEntier<uint16_t>;
+template class CAny_VGEntier<uint32_t>;
 
-bool CAny_VGI8::bIsPositive() const {
-    return tLitZone<int64_t>(_pbyZone()) >= 0;
-}
-int CAny_VGI8::nIncremente() {
+int CAny_VGEntier64::nIncremente() {
     __nPas64(_pbyZone(), 1);
     return 0;
 }
-int CAny_VGI8::nDecremente() {
+int CAny_VGEntier64::nDecremente() {
     __nPas64(_pbyZone(), -1);
     return 0;
 }
 
-int CAny_VGUI1::nIncremente() {
-    return __nPas<uint8_t>(_pbyZone(), 1);
-}
-int CAny_VGUI1::nDecremente() {
-    return __nPas<uint8_t>(_pbyZone(), -1);
-}
-
-int CAny_VGUI2::nIncremente() {
-    return __nPas<uint16_t>(_pbyZone(), 1);
-}
-int CAny_VGUI2::nDecremente() {
-    return __nPas<uint16_t>(_pbyZone(), -1);
-}
-
-int CAny_VGUI4::nIncremente() {
-    return __nPas<uint32_t>(_pbyZone(), 1);
-}
-int CAny_VGUI4::nDecremente() {
-    return __nPas<uint32_t>(_pbyZone(), -1);
+bool CAny_VGI8::bIsPositive() const {
+    return tLitZone<int64_t>(_pbyZone()) >= 0;
 }
 
 int CAny_VGUI8::nIncremente() {
@@ -187,15 +161,6 @@ int CAny_VGUI8::nIncremente() {
 }
 int CAny_VGUI8::nDecremente() {
     return static_cast<int>(__nPas64(_pbyZone(), -1) >> 63);
-}
-
-int CAny_VGUIX::nIncremente() {
-    __nPas64(_pbyZone(), 1);
-    return 0;
-}
-int CAny_VGUIX::nDecremente() {
-    __nPas64(_pbyZone(), -1);
-    return 0;
 }
 
 // --- Reals and currency

@@ -49,27 +49,31 @@ void __LibereReference(IVMTableauValeurs* pi) {
 
 // --- Shared binaries ------------------------------------------------------------------------------------
 
-CAny_VGBIN::~CAny_VGBIN() {
+CAny_VGBinairePartage::~CAny_VGBinairePartage() {
     CBaseStrMem::s_ReleaseStrMem(__pbyTampon(_pbyZone()));
+}
+
+int CAny_VGBinairePartage::nGetSize(uint64_t* pnTaille) const {
+    return __nTaillePointeur(pnTaille);
+}
+
+int CAny_VGBinairePartage::nGetAdr(void** pp) const {
+    return __nAdresseZone(_pbyZone(), pp);
+}
+
+int CAny_VGBinairePartage::nFillBuffer(void* p) const {
+    PartageTampon<CVGBIN>(_pbyZone(), p);
+    return VG_OK;
+}
+
+void CAny_VGBinairePartage::SetValue(const void* p) {
+    PrendTampon<CVGBIN>(_pbyZone(), p);
 }
 
 void CAny_VGBIN::Duplique(CAny* pclCible) const {
     pclCible->__SetType(VG_BIN, 0);
     (*pclCible)->SetValue(_pbyZone());
     _RemplaceFlags(pclCible);
-}
-
-int CAny_VGBIN::nGetSize(uint64_t* pnTaille) const {
-    return __nTaillePointeur(pnTaille);
-}
-
-int CAny_VGBIN::nGetAdr(void** pp) const {
-    return __nAdresseZone(_pbyZone(), pp);
-}
-
-int CAny_VGBIN::nFillBuffer(void* p) const {
-    PartageTampon<CVGBIN>(_pbyZone(), p);
-    return VG_OK;
 }
 
 int CAny_VGBIN::nGetDataSize(uint64_t* pnTaille) const {
@@ -88,47 +92,18 @@ int CAny_VGBIN::nFillDataBuffer(void* p) const {
     return VG_OK;
 }
 
-void CAny_VGBIN::SetValue(const void* p) {
-    PrendTampon<CVGBIN>(_pbyZone(), p);
-}
-
 void CAny_VGBIN::SetValue(const void* p, uint64_t nLongueur) {
     if (nLongueur > static_cast<uint64_t>(XYSTR_LONGUEUR_MAX)) return;
     CTamponZone<CVGBIN> cl(_pbyZone());
     cl->nAssign(static_cast<const unsigned char*>(p), p ? static_cast<int>(nLongueur) : 0);
 }
 
-int CAny_VGBIN::nGetUtilDataSize(uint64_t* pnTaille) const {
-    return nGetDataSize(pnTaille);
-}
-
-int CAny_VGBIN::nFillUtilDataBuffer(void* p) const {
-    return nFillDataBuffer(p);
-}
-
 // --- 32-byte identifiers ---------------------------------------------------------------------------------
-
-CAny_VGUUID_256::~CAny_VGUUID_256() {
-    CBaseStrMem::s_ReleaseStrMem(__pbyTampon(_pbyZone()));
-}
 
 void CAny_VGUUID_256::Duplique(CAny* pclCible) const {
     pclCible->__SetType(VG_UUID_256, 0);
     (*pclCible)->SetValue(_pbyZone());
     _RemplaceFlags(pclCible);
-}
-
-int CAny_VGUUID_256::nGetSize(uint64_t* pnTaille) const {
-    return __nTaillePointeur(pnTaille);
-}
-
-int CAny_VGUUID_256::nGetAdr(void** pp) const {
-    return __nAdresseZone(_pbyZone(), pp);
-}
-
-int CAny_VGUUID_256::nFillBuffer(void* p) const {
-    PartageTampon<CVGBIN>(_pbyZone(), p);
-    return VG_OK;
 }
 
 int CAny_VGUUID_256::nGetDataSize(uint64_t* pnTaille) const {
@@ -151,22 +126,10 @@ int CAny_VGUUID_256::nFillDataBuffer(void* p) const {
     return VG_OK;
 }
 
-void CAny_VGUUID_256::SetValue(const void* p) {
-    PrendTampon<CVGBIN>(_pbyZone(), p);
-}
-
 void CAny_VGUUID_256::SetValue(const void* p, uint64_t nLongueur) {
     if (p == nullptr || nLongueur != 32) return;
     CTamponZone<CVGBIN> cl(_pbyZone());
     cl->nAssign(static_cast<const unsigned char*>(p), 32);
-}
-
-int CAny_VGUUID_256::nGetUtilDataSize(uint64_t* pnTaille) const {
-    return nGetDataSize(pnTaille);
-}
-
-int CAny_VGUUID_256::nFillUtilDataBuffer(void* p) const {
-    return nFillDataBuffer(p);
 }
 
 // --- Borrowed buffers
@@ -215,16 +178,40 @@ void CAny_VGBUFFER::SetValue(const void* p, uint64_t nLongueur) {
     EcritZone(_pbyZone(), STVGBuffer{p, nLongueur});
 }
 
-int CAny_VGBUFFER::nGetUtilDataSize(uint64_t* pnTaille) const {
-    return nGetDataSize(pnTaille);
-}
-
-int CAny_VGBUFFER::nFillUtilDataBuffer(void* p) const {
-    return nFillDataBuffer(p);
-}
-
 // --- Object references
 // ---------------------------------------------------------------------------------------
+
+int CAny_VGPointeurObjet::nGetSize(uint64_t* pnTaille) const {
+    return __nTaillePointeur(pnTaille);
+}
+
+int CAny_VGPointeurObjet::nGetAdr(void** pp) const {
+    return __nAdresseZone(_pbyZone(), pp);
+}
+
+int CAny_VGPointeurObjet::nFillBuffer(void* p) const {
+    return __nCopiePointeur(_pbyZone(), p);
+}
+
+int CAny_VGPointeurObjet::nGetDataSize(uint64_t* pnTaille) const {
+    return __nTaillePointeur(pnTaille);
+}
+
+int CAny_VGPointeurObjet::nGetDataAdr(void** pp) const {
+    return __nAdresseZone(_pbyZone(), pp);
+}
+
+int CAny_VGPointeurObjet::nFillDataBuffer(void* p) const {
+    return __nCopiePointeur(_pbyZone(), p);
+}
+
+int CAny_VGPointeurObjet::nGetUtilDataSize(uint64_t* pnTaille) const {
+    return __nTaillePointeur(pnTaille);
+}
+
+int CAny_VGPointeurObjet::nFillUtilDataBuffer(void* p) const {
+    return __nCopiePointeur(_pbyZone(), p);
+}
 
 template <class I>
 I* CAny_VGReference<I>::piGetObjet() const {
@@ -244,36 +231,6 @@ void CAny_VGReference<I>::Duplique(CAny* pclCible) const {
 }
 
 template <class I>
-int CAny_VGReference<I>::nGetSize(uint64_t* pnTaille) const {
-    return __nTaillePointeur(pnTaille);
-}
-
-template <class I>
-int CAny_VGReference<I>::nGetAdr(void** pp) const {
-    return __nAdresseZone(_pbyZone(), pp);
-}
-
-template <class I>
-int CAny_VGReference<I>::nFillBuffer(void* p) const {
-    return __nCopiePointeur(_pbyZone(), p);
-}
-
-template <class I>
-int CAny_VGReference<I>::nGetDataSize(uint64_t* pnTaille) const {
-    return __nTaillePointeur(pnTaille);
-}
-
-template <class I>
-int CAny_VGReference<I>::nGetDataAdr(void** pp) const {
-    return __nAdresseZone(_pbyZone(), pp);
-}
-
-template <class I>
-int CAny_VGReference<I>::nFillDataBuffer(void* p) const {
-    return __nCopiePointeur(_pbyZone(), p);
-}
-
-template <class I>
 void CAny_VGReference<I>::SetValue(const void* p) {
     // The new reference is taken before the old one goes: they may be the same object.
     I* piNouveau = static_cast<I*>(const_cast<void*>(p));
@@ -281,16 +238,6 @@ void CAny_VGReference<I>::SetValue(const void* p) {
     I* piAncien = piGetObjet();
     EcritZone(_pbyZone(), piNouveau);
     if (piAncien) __LibereReference(piAncien);
-}
-
-template <class I>
-int CAny_VGReference<I>::nGetUtilDataSize(uint64_t* pnTaille) const {
-    return __nTaillePointeur(pnTaille);
-}
-
-template <class I>
-int CAny_VGReference<I>::nFillUtilDataBuffer(void* p) const {
-    return __nCopiePointeur(_pbyZone(), p);
 }
 
 template class CAny_VGReference<IVMObjet>;
@@ -313,30 +260,6 @@ void CAny_VGObjetCompte::Duplique(CAny* pclCible) const {
     _RemplaceFlags(pclCible);
 }
 
-int CAny_VGObjetCompte::nGetSize(uint64_t* pnTaille) const {
-    return __nTaillePointeur(pnTaille);
-}
-
-int CAny_VGObjetCompte::nGetAdr(void** pp) const {
-    return __nAdresseZone(_pbyZone(), pp);
-}
-
-int CAny_VGObjetCompte::nFillBuffer(void* p) const {
-    return __nCopiePointeur(_pbyZone(), p);
-}
-
-int CAny_VGObjetCompte::nGetDataSize(uint64_t* pnTaille) const {
-    return __nTaillePointeur(pnTaille);
-}
-
-int CAny_VGObjetCompte::nGetDataAdr(void** pp) const {
-    return __nAdresseZone(_pbyZone(), pp);
-}
-
-int CAny_VGObjetCompte::nFillDataBuffer(void* p) const {
-    return __nCopiePointeur(_pbyZone(), p);
-}
-
 void CAny_VGObjetCompte::SetValue(const void* p) {
     auto* pclNouveau = static_cast<CVMObjetCompte*>(const_cast<void*>(p));
     if (pclNouveau) std::atomic_ref<int32_t>(pclNouveau->m_nNbReferences).fetch_add(1);
@@ -344,12 +267,4 @@ void CAny_VGObjetCompte::SetValue(const void* p) {
     EcritZone(_pbyZone(), pclNouveau);
     // Overwriting a held object releases it, as every other holder of a reference does.
     if (pclAncien) pclAncien->Libere();
-}
-
-int CAny_VGObjetCompte::nGetUtilDataSize(uint64_t* pnTaille) const {
-    return __nTaillePointeur(pnTaille);
-}
-
-int CAny_VGObjetCompte::nFillUtilDataBuffer(void* p) const {
-    return __nCopiePointeur(_pbyZone(), p);
 }

@@ -13,14 +13,6 @@
 
 namespace {
 
-template <class T>
-size_t __nLongueur(const T* psz) {
-    if constexpr (std::is_same_v<T, char>)
-        return strlen(psz);
-    else
-        return wcslen(psz);
-}
-
 // C-allocated copies of a text, of at most n characters of it.
 char* __pszCopie(const char* psz) {
     return STR_pszCreateA(psz);
@@ -69,11 +61,79 @@ void __ConvertitAnsi(unsigned char* pbyZone, int nCodePage, const void* p, uint6
 
 }  // namespace
 
+// --- Texts held through a pointer -------------------------------------------------------------------
+
+template <class T>
+const T* CAny_VGTexteParPointeur<T>::_ptCaracteres() const {
+    return tLitZone<const T*>(_pbyZone());
+}
+
+template <class T>
+int CAny_VGTexteParPointeur<T>::nGetSize(uint64_t* pnTaille) const {
+    if (pnTaille) *pnTaille = sizeof(T*);
+    return VG_OK;
+}
+
+template <class T>
+int CAny_VGTexteParPointeur<T>::nGetAdr(void** pp) const {
+    if (pp) *pp = const_cast<unsigned char*>(_pbyZone());
+    return VG_OK;
+}
+
+template <class T>
+int CAny_VGTexteParPointeur<T>::nGetDataSize(uint64_t* pnTaille) const {
+    uint64_t n = 0;
+    nGetUtilDataSize(&n);
+    if (pnTaille) *pnTaille = n + sizeof(T);
+    return VG_OK;
+}
+
+template <class T>
+int CAny_VGTexteParPointeur<T>::nGetDataAdr(void** pp) const {
+    const T* pt = _ptCaracteres();
+    if (pp) *pp = const_cast<T*>(pt ? pt : CXYString<T>::ChaineVide);
+    return VG_OK;
+}
+
+template <class T>
+int CAny_VGTexteParPointeur<T>::nFillDataBuffer(void* p) const {
+    uint64_t n = 0;
+    nGetUtilDataSize(&n);
+    if (n) memcpy(p, _ptCaracteres(), static_cast<size_t>(n));
+    memset(static_cast<unsigned char*>(p) + n, 0, sizeof(T));
+    return VG_OK;
+}
+
+template <class T>
+int CAny_VGTexteParPointeur<T>::nGetPCASTR(const char** ppsz) const {
+    void* p = nullptr;
+    nGetDataAdr(&p);
+    return __nTexteDirect<T, char>(p, ppsz);
+}
+
+template <class T>
+int CAny_VGTexteParPointeur<T>::nGetPCWSTR(const wchar_t** ppsz) const {
+    void* p = nullptr;
+    nGetDataAdr(&p);
+    return __nTexteDirect<T, wchar_t>(p, ppsz);
+}
+
+template <class T>
+int CAny_VGTexteParPointeur<T>::nFillUtilDataBuffer(void* p) const {
+    uint64_t n = 0;
+    nGetUtilDataSize(&n);
+    if (n) memcpy(p, _ptCaracteres(), static_cast<size_t>(n));
+    return VG_OK;
+}
+
+template class CAny_VGTexteParPointeur<char>;
+template class CAny_VGTexteParPointeur<wchar_t>;
+
 // --- Shared strings ------------------------------------------------------------------------------------
 
 template <class T>
 T* CAny_VGDSTR<T>::ptGetTampon() const {
-    return tLitZone<T*>(_pbyZone());
+    return tLitZone<T*>(this->_pbyZone());
 }
 
 template <class T>
@@ -84,83 +144,33 @@ CAny_VGDSTR<T>::~CAny_VGDSTR() {
 template <class T>
 void CAny_VGDSTR<T>::Duplique(CAny* pclCible) const {
     pclCible->__SetType(std::is_same_v<T, wchar_t> ? VG_DSTRW : VG_DSTRA, 0);
-    (*pclCible)->SetValue(_pbyZone());
-    _RemplaceFlags(pclCible);
-}
-
-template <class T>
-int CAny_VGDSTR<T>::nGetSize(uint64_t* pnTaille) const {
-    if (pnTaille) *pnTaille = sizeof(T*);
-    return VG_OK;
-}
-
-template <class T>
-int CAny_VGDSTR<T>::nGetAdr(void** pp) const {
-    if (pp) *pp = const_cast<unsigned char*>(_pbyZone());
-    return VG_OK;
+    (*pclCible)->SetValue(this->_pbyZone());
+    this->_RemplaceFlags(pclCible);
 }
 
 template <class T>
 int CAny_VGDSTR<T>::nFillBuffer(void* p) const {
-    PartageTampon<CXYString<T>>(_pbyZone(), p);
-    return VG_OK;
-}
-
-template <class T>
-int CAny_VGDSTR<T>::nGetDataSize(uint64_t* pnTaille) const {
-    uint64_t n = 0;
-    nGetUtilDataSize(&n);
-    if (pnTaille) *pnTaille = n + sizeof(T);
-    return VG_OK;
-}
-
-template <class T>
-int CAny_VGDSTR<T>::nGetDataAdr(void** pp) const {
-    T* pt = ptGetTampon();
-    if (pp) *pp = pt ? static_cast<void*>(pt) : const_cast<T*>(CXYString<T>::ChaineVide);
-    return VG_OK;
-}
-
-template <class T>
-int CAny_VGDSTR<T>::nFillDataBuffer(void* p) const {
-    uint64_t n = 0;
-    nGetUtilDataSize(&n);
-    if (n) memcpy(p, ptGetTampon(), static_cast<size_t>(n));
-    memset(static_cast<unsigned char*>(p) + n, 0, sizeof(T));
+    PartageTampon<CXYString<T>>(this->_pbyZone(), p);
     return VG_OK;
 }
 
 template <class T>
 void CAny_VGDSTR<T>::SetValue(const void* p) {
-    PrendTampon<CXYString<T>>(_pbyZone(), p);
+    PrendTampon<CXYString<T>>(this->_pbyZone(), p);
 }
 
 template <class T>
 void CAny_VGDSTR<T>::SetValue(const void* p, uint64_t nLongueur) {
     const T* pt = static_cast<const T*>(p);
     int64_t n = __nCaracteres<T>(nLongueur);
-    if (pt && n == -1) n = static_cast<int64_t>(__nLongueur(pt));
+    if (pt && n == -1) n = static_cast<int64_t>(STR_nLength(pt));
     if (n > XYSTR_LONGUEUR_MAX) return;
-    CTamponZone<CXYString<T>> cl(_pbyZone());
+    CTamponZone<CXYString<T>> cl(this->_pbyZone());
     if (pt == nullptr || n < 1 || pt[0] == 0) {
         cl->Vide();
         return;
     }
     cl->nAffecteConversion(pt, static_cast<int>(n));
-}
-
-template <class T>
-int CAny_VGDSTR<T>::nGetPCASTR(const char** ppsz) const {
-    void* p = nullptr;
-    nGetDataAdr(&p);
-    return __nTexteDirect<T, char>(p, ppsz);
-}
-
-template <class T>
-int CAny_VGDSTR<T>::nGetPCWSTR(const wchar_t** ppsz) const {
-    void* p = nullptr;
-    nGetDataAdr(&p);
-    return __nTexteDirect<T, wchar_t>(p, ppsz);
 }
 
 template <class T>
@@ -175,14 +185,6 @@ template <class T>
 int CAny_VGDSTR<T>::nGetUtilDataSize(uint64_t* pnTaille) const {
     const T* pt = ptGetTampon();
     if (pnTaille) *pnTaille = pt ? static_cast<uint64_t>(CBaseStrMem::s_pstHeader(pt)->nLength) : 0;
-    return VG_OK;
-}
-
-template <class T>
-int CAny_VGDSTR<T>::nFillUtilDataBuffer(void* p) const {
-    uint64_t n = 0;
-    nGetUtilDataSize(&n);
-    if (n) memcpy(p, ptGetTampon(), static_cast<size_t>(n));
     return VG_OK;
 }
 
@@ -223,12 +225,12 @@ void CAny_VGDSTRW::s_SetFromUTF16(CAny* pcl, const uint16_t* pUnites, int nUnite
 
 template <class T>
 const T* CAny_VGPSTR<T>::ptGetTexte() const {
-    return tLitZone<const T*>(_pbyZone());
+    return tLitZone<const T*>(this->_pbyZone());
 }
 
 template <class T>
 void CAny_VGPSTR<T>::_SetTexte(T* psz) {
-    EcritZone(_pbyZone(), psz);
+    EcritZone(this->_pbyZone(), psz);
 }
 
 template <class T>
@@ -254,52 +256,16 @@ void CAny_VGPSTR<T>::__DeleteStr() {
 
 template <class T>
 void CAny_VGPSTR<T>::Duplique(CAny* pclCible) const {
-    pclCible->__SetType(nGetType(), 0);
+    pclCible->__SetType(this->nGetType(), 0);
     (*pclCible)->SetValue(ptGetTexte());
-    _RemplaceFlags(pclCible);
-}
-
-template <class T>
-int CAny_VGPSTR<T>::nGetSize(uint64_t* pnTaille) const {
-    if (pnTaille) *pnTaille = sizeof(T*);
-    return VG_OK;
-}
-
-template <class T>
-int CAny_VGPSTR<T>::nGetAdr(void** pp) const {
-    if (pp) *pp = const_cast<unsigned char*>(_pbyZone());
-    return VG_OK;
+    this->_RemplaceFlags(pclCible);
 }
 
 template <class T>
 int CAny_VGPSTR<T>::nFillBuffer(void* p) const {
     void* pTexte = nullptr;
-    nGetDataAdr(&pTexte);
+    this->nGetDataAdr(&pTexte);
     EcritZone(p, pTexte);
-    return VG_OK;
-}
-
-template <class T>
-int CAny_VGPSTR<T>::nGetDataSize(uint64_t* pnTaille) const {
-    uint64_t n = 0;
-    nGetUtilDataSize(&n);
-    if (pnTaille) *pnTaille = n + sizeof(T);
-    return VG_OK;
-}
-
-template <class T>
-int CAny_VGPSTR<T>::nGetDataAdr(void** pp) const {
-    const T* psz = ptGetTexte();
-    if (pp) *pp = const_cast<T*>(psz ? psz : CXYString<T>::ChaineVide);
-    return VG_OK;
-}
-
-template <class T>
-int CAny_VGPSTR<T>::nFillDataBuffer(void* p) const {
-    uint64_t n = 0;
-    nGetUtilDataSize(&n);
-    if (n) memcpy(p, ptGetTexte(), static_cast<size_t>(n));
-    memset(static_cast<unsigned char*>(p) + n, 0, sizeof(T));
     return VG_OK;
 }
 
@@ -321,23 +287,9 @@ void CAny_VGPSTR<T>::SetValue(const void* p, uint64_t nLongueur) {
 }
 
 template <class T>
-int CAny_VGPSTR<T>::nGetPCASTR(const char** ppsz) const {
-    void* p = nullptr;
-    nGetDataAdr(&p);
-    return __nTexteDirect<T, char>(p, ppsz);
-}
-
-template <class T>
-int CAny_VGPSTR<T>::nGetPCWSTR(const wchar_t** ppsz) const {
-    void* p = nullptr;
-    nGetDataAdr(&p);
-    return __nTexteDirect<T, wchar_t>(p, ppsz);
-}
-
-template <class T>
 int CAny_VGPSTR<T>::nGetSTRLEN(uint64_t* pnLongueur) const {
     const T* psz = ptGetTexte();
-    if (pnLongueur) *pnLongueur = psz ? __nLongueur(psz) : 0;
+    if (pnLongueur) *pnLongueur = STR_nLength(psz);
     return VG_OK;
 }
 
@@ -346,14 +298,6 @@ int CAny_VGPSTR<T>::nGetUtilDataSize(uint64_t* pnTaille) const {
     uint64_t n = 0;
     nGetSTRLEN(&n);
     if (pnTaille) *pnTaille = n * sizeof(T);
-    return VG_OK;
-}
-
-template <class T>
-int CAny_VGPSTR<T>::nFillUtilDataBuffer(void* p) const {
-    uint64_t n = 0;
-    nGetUtilDataSize(&n);
-    if (n) memcpy(p, ptGetTexte(), static_cast<size_t>(n));
     return VG_OK;
 }
 

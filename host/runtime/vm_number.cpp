@@ -56,6 +56,16 @@ int __nDecoupe(const std::u32string& s, STNombreLu* pst) {
     return i == n ? VG_OK : VM_ERR_FORMAT;
 }
 
+// The shortest text that reads back as the same value of the real's own precision.
+template <class R>
+std::string __sReelVersTexte(R r) {
+    if (std::isnan(r)) return "NaN";
+    if (std::isinf(r)) return r < 0 ? "-Infinity" : "Infinity";
+    char sz[64];
+    const auto st = std::to_chars(sz, sz + sizeof sz, r);
+    return std::string(sz, st.ptr);
+}
+
 }  // namespace
 
 CNombreExact CNombreExact::s_DepuisEntier(int64_t n) {
@@ -291,19 +301,11 @@ bool CNombreExact::s_bModulo(const CNombreExact& a, const CNombreExact& b, CNomb
 }
 
 std::string sReelVersTexte(double d) {
-    if (std::isnan(d)) return "NaN";
-    if (std::isinf(d)) return d < 0 ? "-Infinity" : "Infinity";
-    char sz[64];
-    const auto st = std::to_chars(sz, sz + sizeof sz, d);
-    return std::string(sz, st.ptr);
+    return __sReelVersTexte(d);
 }
 
 std::string sReel4VersTexte(float f) {
-    if (std::isnan(f)) return "NaN";
-    if (std::isinf(f)) return f < 0 ? "-Infinity" : "Infinity";
-    char sz[64];
-    const auto st = std::to_chars(sz, sz + sizeof sz, f);
-    return std::string(sz, st.ptr);
+    return __sReelVersTexte(f);
 }
 
 int nLireReel(const std::u32string& s, double* pd) {

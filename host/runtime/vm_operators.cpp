@@ -37,6 +37,13 @@ int __nLit(const void* pZone, uint16_t wType, CValeurVM* pcl) {
     return nLitValeur(pZone, wType & VG_MASQUE_TYPE, nCodePageDe(nullptr), pcl);
 }
 
+// Both operands read; the status of the first that fails.
+int __nLitOperandes(const void* pA, uint16_t wTypeA, const void* pB, uint16_t wTypeB, CValeurVM* pa,
+                    CValeurVM* pb) {
+    const int nStatus = __nLit(pA, wTypeA, pa);
+    return nStatus == VG_OK ? __nLit(pB, wTypeB, pb) : nStatus;
+}
+
 // A text as a number, to meet a number.
 int __nTexteEnNombre(const CValeurVM& clTexte, bool bReel, CValeurVM* pcl) {
     CValeurVM cl;
@@ -149,8 +156,7 @@ int __nCompareAvecNull(const void* pA, uint16_t wTypeA, const void* pB, uint16_t
         return VG_OK;
     }
     CValeurVM a, b;
-    int nStatus = __nLit(pA, wTypeA, &a);
-    if (nStatus == VG_OK) nStatus = __nLit(pB, wTypeB, &b);
+    int nStatus = __nLitOperandes(pA, wTypeA, pB, wTypeB, &a, &b);
     if (nStatus != VG_OK) return nStatus;
     return __nCompare(std::move(a), std::move(b), eMode, pnResultat);
 }
@@ -175,8 +181,7 @@ int __nMotif(const void* pA, uint16_t wTypeA, const void* pB, uint16_t wTypeB, e
         return VG_OK;
     }
     CValeurVM a, b;
-    int nStatus = __nLit(pA, wTypeA, &a);
-    if (nStatus == VG_OK) nStatus = __nLit(pB, wTypeB, &b);
+    int nStatus = __nLitOperandes(pA, wTypeA, pB, wTypeB, &a, &b);
     if (nStatus != VG_OK) return nStatus;
     std::u32string sTexte, sMotif;
     if (a.eFamille == eFamilleVM::Binaire && b.eFamille == eFamilleVM::Binaire) {
@@ -231,6 +236,17 @@ int __nBooleen(const void* pA, uint16_t wTypeA, bool* pb) {
     if (nStatus != VG_OK) return nStatus;
     if (!a.bEstNombre() && a.eFamille != eFamilleVM::Texte) return VM_ERR_OPERATION;
     return nVersBooleen(a, pb) == VG_OK ? VG_OK : VM_ERR_OPERATION;
+}
+
+// Both logical operands read, then combined (1 or 0 into the result).
+int __nLogique(const void* pA, uint16_t wTypeA, const void* pB, uint16_t wTypeB, int32_t* pnResultat,
+               bool (*pfnCombine)(bool, bool)) {
+    if (pA == nullptr || pB == nullptr || pnResultat == nullptr) return VM_ERR_ARGUMENT;
+    bool bA = false, bB = false;
+    int nStatus = __nBooleen(pA, wTypeA, &bA);
+    if (nStatus == VG_OK) nStatus = __nBooleen(pB, wTypeB, &bB);
+    if (nStatus == VG_OK) *pnResultat = pfnCombine(bA, bB) ? 1 : 0;
+    return nStatus;
 }
 
 bool __bEstNombre(eFamilleVM e) {
@@ -305,8 +321,7 @@ int __nArithmetique(const void* pA, uint16_t nTypeA, const void* pB, uint16_t nT
     uint16_t nType = __nTypeResultat(nTypeA, nTypeB, eOperation);
     if (nType == 0) return VM_ERR_OPERATION;
     CValeurVM a, b;
-    int nStatus = __nLit(pA, nTypeA, &a);
-    if (nStatus == VG_OK) nStatus = __nLit(pB, nTypeB, &b);
+    int nStatus = __nLitOperandes(pA, nTypeA, pB, nTypeB, &a, &b);
     if (nStatus != VG_OK) return nStatus;
     CValeurVM clResultat;
     clResultat.eFamille = eGetFamille(nType);
@@ -418,22 +433,12 @@ TAVRIN_MOTIF(nTermineParTresSoupleEx, eMode::TresSouple, eMotif::TerminePar)
 
 TAVRIN_EXPORT int nETLogiqueEx(const void* pA, uint16_t wTypeA, const void* pB, uint16_t wTypeB,
                                int32_t* pnResultat, unsigned, void*) {
-    if (pA == nullptr || pB == nullptr || pnResultat == nullptr) return VM_ERR_ARGUMENT;
-    bool bA = false, bB = false;
-    int nStatus = __nBooleen(pA, wTypeA, &bA);
-    if (nStatus == VG_OK) nStatus = __nBooleen(pB, wTypeB, &bB);
-    if (nStatus == VG_OK) *pnResultat = bA && bB ? 1 : 0;
-    return nStatus;
+    return __nLogique(pA, wTypeA, pB, wTypeB, pnResultat, [](bool bA, bool bB) { return bA && bB; });
 }
 
 TAVRIN_EXPORT int nOULogiqueEx(const void* pA, uint16_t wTypeA, const void* pB, uint16_t wTypeB,
                                int32_t* pnResultat, unsigned, void*) {
-    if (pA == nullptr || pB == nullptr || pnResultat == nullptr) return VM_ERR_ARGUMENT;
-    bool bA = false, bB = false;
-    int nStatus = __nBooleen(pA, wTypeA, &bA);
-    if (nStatus == VG_OK) nStatus = __nBooleen(pB, wTypeB, &bB);
-    if (nStatus == VG_OK) *pnResultat = bA || bB ? 1 : 0;
-    return nStatus;
+    return __nLogique(pA, wTypeA, pB, wTypeB, pnResultat, [](bool bA, bool bB) { return bA || bB; });
 }
 
 TAVRIN_EXPORT int nNONLogiqueEx(const void* pA, uint16_t wTypeA, int32_t* pnResultat, unsigned, void*) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 #include "host/runtime/locale_service.h"
 #include "host/runtime/string_allocator.h"
@@ -125,8 +127,11 @@ bool __bLitDateHeure(const std::u32string& s, STDateHeureVM* pst) {
 
 std::string __sDuree(int64_t nDuree) {
     const uint64_t n = nDuree < 0 ? 0 - static_cast<uint64_t>(nDuree) : static_cast<uint64_t>(nDuree);
-    return (nDuree < 0 ? "-" : "") + std::to_string(n / 86400000) +
-           __sHeure(static_cast<uint32_t>(n % 86400000));
+    // Built by appends: the same text prepended to a temporary trips a false -Wrestrict in GCC 12.
+    std::string s = nDuree < 0 ? "-" : "";
+    s += std::to_string(n / 86400000);
+    s += __sHeure(static_cast<uint32_t>(n % 86400000));
+    return s;
 }
 
 int __nLitDuree(const std::u32string& sTexte, int64_t* pn) {
@@ -291,6 +296,26 @@ int __nEcritTexteAnsi(const CValeurVM& cl, uint16_t nType, int nCodePage, void* 
 
 // --- Other targets ----------------------------------------------------------------------------------
 
+// A whole number into an integer area of type T: nStatus, or VM_ERR_DEPASSEMENT outside T's range.
+template <class T>
+int __nEcritEntierDe(const CNombreExact& clNombre, int nStatus, void* pZone) {
+    if constexpr (std::is_signed_v<T>) {
+        int64_t n = 0;
+        if (!clNombre.bVersEntier64(&n)) return VM_ERR_DEPASSEMENT;
+        if constexpr (sizeof(T) < sizeof(int64_t))
+            if (n < std::numeric_limits<T>::min() || n > std::numeric_limits<T>::max())
+                return VM_ERR_DEPASSEMENT;
+        __Ecrit(pZone, static_cast<T>(n));
+    } else {
+        uint64_t u = 0;
+        if (!clNombre.bVersNaturel64(&u)) return VM_ERR_DEPASSEMENT;
+        if constexpr (sizeof(T) < sizeof(uint64_t))
+            if (u > std::numeric_limits<T>::max()) return VM_ERR_DEPASSEMENT;
+        __Ecrit(pZone, static_cast<T>(u));
+    }
+    return nStatus;
+}
+
 int __nEcritEntier(const CValeurVM& cl, uint16_t nType, void* pZone) {
     CNombreExact clNombre;
     int nStatus = nVersExact(cl, &clNombre);
@@ -298,42 +323,24 @@ int __nEcritEntier(const CValeurVM& cl, uint16_t nType, void* pZone) {
     bool bArrondi = false;
     clNombre.Tronque(&bArrondi);
     nStatus = bArrondi ? VG_REMARQUE_ARRONDI : VG_OK;
-    int64_t n = 0;
-    uint64_t u = 0;
     switch (nType) {
         case VG_I1:
-            if (!clNombre.bVersEntier64(&n) || n < INT8_MIN || n > INT8_MAX) return VM_ERR_DEPASSEMENT;
-            __Ecrit(pZone, static_cast<int8_t>(n));
-            return nStatus;
+            return __nEcritEntierDe<int8_t>(clNombre, nStatus, pZone);
         case VG_I2:
-            if (!clNombre.bVersEntier64(&n) || n < INT16_MIN || n > INT16_MAX) return VM_ERR_DEPASSEMENT;
-            __Ecrit(pZone, static_cast<int16_t>(n));
-            return nStatus;
+            return __nEcritEntierDe<int16_t>(clNombre, nStatus, pZone);
         case VG_I4:
-            if (!clNombre.bVersEntier64(&n) || n < INT32_MIN || n > INT32_MAX) return VM_ERR_DEPASSEMENT;
-            __Ecrit(pZone, static_cast<int32_t>(n));
-            return nStatus;
+            return __nEcritEntierDe<int32_t>(clNombre, nStatus, pZone);
         case VG_I8:
         case VG_I8_BIS:
-            if (!clNombre.bVersEntier64(&n)) return VM_ERR_DEPASSEMENT;
-            __Ecrit(pZone, n);
-            return nStatus;
+            return __nEcritEntierDe<int64_t>(clNombre, nStatus, pZone);
         case VG_UI1:
-            if (!clNombre.bVersNaturel64(&u) || u > UINT8_MAX) return VM_ERR_DEPASSEMENT;
-            __Ecrit(pZone, static_cast<uint8_t>(u));
-            return nStatus;
+            return __nEcritEntierDe<uint8_t>(clNombre, nStatus, pZone);
         case VG_UI2:
-            if (!clNombre.bVersNaturel64(&u) || u > UINT16_MAX) return VM_ERR_DEPASSEMENT;
-            __Ecrit(pZone, static_cast<uint16_t>(u));
-            return nStatus;
+            return __nEcritEntierDe<uint16_t>(clNombre, nStatus, pZone);
         case VG_UI4:
-            if (!clNombre.bVersNaturel64(&u) || u > UINT32_MAX) return VM_ERR_DEPASSEMENT;
-            __Ecrit(pZone, static_cast<uint32_t>(u));
-            return nStatus;
+            return __nEcritEntierDe<uint32_t>(clNombre, nStatus, pZone);
         default:  // VG_UI8, VG_UIX
-            if (!clNombre.bVersNaturel64(&u)) return VM_ERR_DEPASSEMENT;
-            __Ecrit(pZone, u);
-            return nStatus;
+            return __nEcritEntierDe<uint64_t>(clNombre, nStatus, pZone);
     }
 }
 
@@ -394,10 +401,19 @@ int __nEcritDecimal(const CValeurVM& cl, void* pZone) {
 }
 
 template <class T>
-void __EcritChiffres(const std::string& s, size_t nMax, void* pZone) {
+void __EcritChiffres(const std::u32string& s, size_t nMax, void* pZone) {
     T at[10] = {};
-    for (size_t i = 0; i < s.size() && i < nMax; ++i) at[i] = static_cast<T>(s[i]);
+    for (size_t i = 0; i < s.size() && i < nMax; ++i) at[i] = static_cast<T>(static_cast<char>(s[i]));
     memcpy(pZone, at, (nMax + 1) * sizeof(T));
+}
+
+// At most nMax digits into a date (8) or time (9) text area of wide or 8-bit characters, terminated.
+int __nEcritChiffres(const std::u32string& s, size_t nMax, bool bLarge, void* pZone) {
+    if (bLarge)
+        __EcritChiffres<wchar_t>(s, nMax, pZone);
+    else
+        __EcritChiffres<char>(s, nMax, pZone);
+    return VG_OK;
 }
 
 int __nEcritDateTexte(const CValeurVM& cl, uint16_t nType, void* pZone) {
@@ -416,12 +432,7 @@ int __nEcritDateTexte(const CValeurVM& cl, uint16_t nType, void* pZone) {
         default:
             return VM_ERR_CONVERSION;
     }
-    const std::string sChiffres(s.begin(), s.end());
-    if (nType == VG_DATEW)
-        __EcritChiffres<wchar_t>(sChiffres, 8, pZone);
-    else
-        __EcritChiffres<char>(sChiffres, 8, pZone);
-    return VG_OK;
+    return __nEcritChiffres(s, 8, nType == VG_DATEW, pZone);
 }
 
 int __nEcritHeureTexte(const CValeurVM& cl, uint16_t nType, void* pZone) {
@@ -441,12 +452,7 @@ int __nEcritHeureTexte(const CValeurVM& cl, uint16_t nType, void* pZone) {
         default:
             return VM_ERR_CONVERSION;
     }
-    const std::string sChiffres(s.begin(), s.end());
-    if (nType == VG_TIMEW)
-        __EcritChiffres<wchar_t>(sChiffres, 9, pZone);
-    else
-        __EcritChiffres<char>(sChiffres, 9, pZone);
-    return VG_OK;
+    return __nEcritChiffres(s, 9, nType == VG_TIMEW, pZone);
 }
 
 int __nEcritDateHeure(const CValeurVM& cl, void* pZone) {
@@ -899,61 +905,51 @@ int nVersBooleen(const CValeurVM& cl, bool* pb) {
 int nEcritValeur(const CValeurVM& cl, uint16_t nType, int nCodePage, void* pZone) {
     if (pZone == nullptr) return VM_ERR_ARGUMENT;
     memset(pZone, 0, VG_TAILLE_ZONE);
-    switch (nType) {
-        case VG_BOOL: {
+    switch (eGetFamille(nType)) {
+        case eFamilleVM::Booleen: {
             bool b = false;
             const int nStatus = nVersBooleen(cl, &b);
             if (nStatus == VG_OK) __Ecrit(pZone, static_cast<int32_t>(b ? 1 : 0));
             return nStatus;
         }
-        case VG_UI1:
-        case VG_UI2:
-        case VG_UI4:
-        case VG_UI8:
-        case VG_I1:
-        case VG_I2:
-        case VG_I4:
-        case VG_I8:
-        case VG_UIX:
-        case VG_I8_BIS:
+        case eFamilleVM::Entier:
             return __nEcritEntier(cl, nType, pZone);
-        case VG_CY:
+        case eFamilleVM::Monetaire:
             return __nEcritMonetaire(cl, pZone);
-        case VG_R4:
-        case VG_R8:
+        case eFamilleVM::Reel:
             return __nEcritReel(cl, nType, pZone);
-        case VG_DECIMAL:
+        case eFamilleVM::Decimal:
             return __nEcritDecimal(cl, pZone);
-        case VG_DATEW:
-        case VG_DATEA:
+        case eFamilleVM::Date:
             return __nEcritDateTexte(cl, nType, pZone);
-        case VG_TIMEW:
-        case VG_TIMEA:
+        case eFamilleVM::Heure:
             return __nEcritHeureTexte(cl, nType, pZone);
-        case VG_DATETIME:
+        case eFamilleVM::DateHeure:
             return __nEcritDateHeure(cl, pZone);
-        case VG_DUREE:
+        case eFamilleVM::Duree:
             return __nEcritDuree(cl, pZone);
-        case VG_BIN:
-            return __nEcritBinaire(cl, nCodePage, pZone);
-        case VG_UUID_128: {
+        case eFamilleVM::Binaire:
+            // A borrowed buffer is never a conversion's target.
+            return nType == VG_BIN ? __nEcritBinaire(cl, nCodePage, pZone) : VM_ERR_CONVERSION;
+        case eFamilleVM::Uuid128: {
             std::string s;
             const int nStatus = __nOctetsUuid(cl, eFamilleVM::Uuid128, &s);
             if (nStatus == VG_OK) memcpy(pZone, s.data(), 16);
             return nStatus;
         }
-        case VG_UUID_256: {
+        case eFamilleVM::Uuid256: {
             std::string s;
             const int nStatus = __nOctetsUuid(cl, eFamilleVM::Uuid256, &s);
             return nStatus == VG_OK ? __nTampon(s.data(), s.size(), 0, pZone) : nStatus;
         }
-        case VG_POINT:
+        case eFamilleVM::Point:
             return __nEcritOctetsFixes(cl, eFamilleVM::Point, 8, pZone);
-        case VG_RECTANGLE:
+        case eFamilleVM::Rectangle:
             return __nEcritOctetsFixes(cl, eFamilleVM::Rectangle, 16, pZone);
+        case eFamilleVM::Texte:
+            return bEstTypeTexteLarge(nType) ? __nEcritTexteLarge(cl, nType, pZone)
+                                             : __nEcritTexteAnsi(cl, nType, nCodePage, pZone);
         default:
-            if (bEstTypeTexteLarge(nType)) return __nEcritTexteLarge(cl, nType, pZone);
-            if (bEstTypeTexte(nType)) return __nEcritTexteAnsi(cl, nType, nCodePage, pZone);
             return VM_ERR_CONVERSION;
     }
 }

@@ -4,23 +4,15 @@
 #include <thread>
 #include <vector>
 
+#include "common/watched_object.h"
 #include "driver/driver.h"
 #include "postgresql/psql_driver.h"
 #include "toolkit/interf.h"
 
 namespace {
 
-struct Tracked : CInterf {
-    explicit Tracked(int* pnDeleted) : m_pnDeleted(pnDeleted) {}
-    ~Tracked() override { ++*m_pnDeleted; }
-    int* m_pnDeleted;
-};
-
-struct TrackedShared : CZTUnknown {
-    explicit TrackedShared(std::atomic<int>* pnDeleted) : m_pnDeleted(pnDeleted) {}
-    ~TrackedShared() override { ++*m_pnDeleted; }
-    std::atomic<int>* m_pnDeleted;
-};
+using Tracked = pgntest::CObjetSurveille<CInterf>;
+using TrackedShared = pgntest::CObjetSurveille<CZTUnknown, std::atomic<int>>;
 
 TEST(CInterf, CountsAndDeletesAtZero) {
     int nDeleted = 0;

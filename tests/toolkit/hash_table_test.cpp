@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/watched_object.h"
 #include "host/runtime/locale_service.h"
 #include "toolkit/hash_table.h"
 #include "toolkit/interf.h"
@@ -321,23 +322,8 @@ TEST(CHashTableBounce, AgreesWithAModelThroughGrowthAndShrink) {
 
 // --- Reference tables -----------------------------------------------------------------------------
 
-class CObjet : public CInterf {
-public:
-    explicit CObjet(int* pnDetruits) : m_pnDetruits(pnDetruits) {}
-    ~CObjet() override { ++*m_pnDetruits; }
-
-private:
-    int* m_pnDetruits;
-};
-
-class CObjetZT : public CZTUnknown {
-public:
-    explicit CObjetZT(int* pnDetruits) : m_pnDetruits(pnDetruits) {}
-    ~CObjetZT() override { ++*m_pnDetruits; }
-
-private:
-    int* m_pnDetruits;
-};
+using CObjet = pgntest::CObjetSurveille<CInterf>;
+using CObjetZT = pgntest::CObjetSurveille<CZTUnknown>;
 
 enum class eGenre : int16_t { Premier = -2, Second = 7 };
 

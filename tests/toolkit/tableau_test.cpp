@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/watched_object.h"
 #include "toolkit/tableau.h"
 
 namespace {
@@ -282,11 +283,7 @@ struct CPlain : CInterf {
     CPlain* m_pclTenu;
 };
 
-struct CShared : CZTUnknown {
-    explicit CShared(int* pn) : m_pn(pn) {}
-    ~CShared() override { ++*m_pn; }
-    int* m_pn;
-};
+using CShared = pgntest::CObjetSurveille<CZTUnknown>;
 
 // An element that the array must count through its own pair of operations.
 struct CExterne {

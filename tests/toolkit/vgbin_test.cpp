@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/runtime/string_allocator.h"
+#include "common/string_blocks.h"
 #include "toolkit/vgbin.h"
 
 namespace {
@@ -16,12 +16,8 @@ std::string S(const CVGBIN& cl) {
     return std::string(reinterpret_cast<const char*>(cl.pbyGet()), static_cast<size_t>(cl.nGetTaille()));
 }
 
-class VGBIN : public ::testing::Test {
-protected:
-    void SetUp() override { m_nBlocs = tavrin::pclGetStrMemAlloc()->nGetLiveBlocks(); }
-    void TearDown() override { EXPECT_EQ(tavrin::pclGetStrMemAlloc()->nGetLiveBlocks(), m_nBlocs); }
-    int64_t m_nBlocs = 0;
-};
+// Every block a test creates is given back.
+class VGBIN : public pgntest::CBlocsRendusTest {};
 
 TEST_F(VGBIN, AssignSharesCutsOrEmpties) {
     CVGBIN clDix = Bin("0123456789");

@@ -8,34 +8,16 @@
 #include <ctime>
 #include <string>
 
+#include "common/time_zone.h"
 #include "toolkit/win32_time.h"
 
 namespace {
 
 // Runs the test body under a given TZ and puts UTC back afterwards.
-class Win32Time : public ::testing::Test {
-protected:
-    static void SetZone(const char* pszZone) {
-        setenv("TZ", pszZone, 1);
-        tzset();
-    }
-    void TearDown() override { SetZone("UTC"); }
-};
+class Win32Time : public pgntest::CZoneTest {};
 
-// Central European time with its summer rule, written out so that no time-zone database is needed.
-constexpr const char* kParis = "CET-1CEST,M3.5.0,M10.5.0/3";
-
-SYSTEMTIME stTime(WORD y, WORD mo, WORD d, WORD h, WORD mi, WORD s, WORD ms) {
-    SYSTEMTIME st{};
-    st.wYear = y;
-    st.wMonth = mo;
-    st.wDay = d;
-    st.wHour = h;
-    st.wMinute = mi;
-    st.wSecond = s;
-    st.wMilliseconds = ms;
-    return st;
-}
+using pgntest::kZoneParis;
+using pgntest::stSystemTime;
 
 uint64_t nFromSystem(const SYSTEMTIME& st) {
     FILETIME ft{};
@@ -54,7 +36,7 @@ TEST_F(Win32Time, FileTimeAndSystemTimeConvertBothWays) {
     EXPECT_EQ(st.wDayOfWeek, 4);  // a Thursday
     EXPECT_EQ(st.wHour + st.wMinute + st.wSecond + st.wMilliseconds, 0);
 
-    const SYSTEMTIME stLeap = stTime(2024, 2, 29, 12, 34, 56, 789);
+    const SYSTEMTIME stLeap = stSystemTime(2024, 2, 29, 12, 34, 56, 789);
     const uint64_t n = nFromSystem(stLeap);
     EXPECT_EQ(n, (1709210096ull) * FILETIME_UNITS_PER_SECOND + 7890000 + FILETIME_UNIX_EPOCH);
     SetFileTimeValue(ft, n + 1234);  // below a millisecond: dropped
@@ -76,11 +58,11 @@ TEST_F(Win32Time, FileTimeAndSystemTimeConvertBothWays) {
 TEST_F(Win32Time, InstantsOutsideTheRangesFail) {
     FILETIME ft{};
     SYSTEMTIME st{};
-    const SYSTEMTIME st1601 = stTime(1601, 1, 1, 0, 0, 0, 0);
+    const SYSTEMTIME st1601 = stSystemTime(1601, 1, 1, 0, 0, 0, 0);
     // Every build converts the whole FILETIME range, a 32-bit one included.
     ASSERT_TRUE(SystemTimeToFileTime(&st1601, &ft));
     EXPECT_EQ(nFileTimeValue(ft), 0u);
-    const SYSTEMTIME st2100 = stTime(2100, 3, 1, 12, 0, 0, 5);
+    const SYSTEMTIME st2100 = stSystemTime(2100, 3, 1, 12, 0, 0, 5);
     ASSERT_TRUE(SystemTimeToFileTime(&st2100, &ft));
     ASSERT_TRUE(FileTimeToSystemTime(&ft, &st));
     EXPECT_EQ(st.wYear, 2100);
@@ -92,12 +74,12 @@ TEST_F(Win32Time, InstantsOutsideTheRangesFail) {
     FILETIME ftBack{};
     ASSERT_TRUE(LocalFileTimeToFileTime(&ftLocal, &ftBack));
     EXPECT_EQ(nFileTimeValue(ftBack), nFileTimeValue(ft));
-    const SYSTEMTIME st1600 = stTime(1600, 12, 31, 23, 59, 59, 0);
+    const SYSTEMTIME st1600 = stSystemTime(1600, 12, 31, 23, 59, 59, 0);
     EXPECT_FALSE(SystemTimeToFileTime(&st1600, &ft));
     SetFileTimeValue(ft, 0x8000000000000000ull);
     EXPECT_FALSE(FileTimeToSystemTime(&ft, &st));
     // The second before 1970 is a real instant, not timegm's failure.
-    const SYSTEMTIME stBefore = stTime(1969, 12, 31, 23, 59, 59, 0);
+    const SYSTEMTIME stBefore = stSystemTime(1969, 12, 31, 23, 59, 59, 0);
     ASSERT_TRUE(SystemTimeToFileTime(&stBefore, &ft));
     EXPECT_EQ(nFileTimeValue(ft), FILETIME_UNIX_EPOCH - FILETIME_UNITS_PER_SECOND);
 }
@@ -108,11 +90,11 @@ TEST_F(Win32Time, LocalFileTimesFollowTheOffsetOfTheirInstant) {
         SYSTEMTIME stUTC;
         int nOffsetHours;
     } tabCases[] = {
-        {"UTC", stTime(2024, 1, 15, 12, 0, 0, 250), 0},
-        {kParis, stTime(2024, 1, 15, 12, 0, 0, 250), 1},
-        {kParis, stTime(2024, 7, 15, 12, 0, 0, 250), 2},
-        {kParis, stTime(2024, 3, 31, 0, 59, 59, 0), 1},  // the second before summer time
-        {kParis, stTime(2024, 3, 31, 1, 0, 0, 0), 2},
+        {"UTC", stSystemTime(2024, 1, 15, 12, 0, 0, 250), 0},
+        {kZoneParis, stSystemTime(2024, 1, 15, 12, 0, 0, 250), 1},
+        {kZoneParis, stSystemTime(2024, 7, 15, 12, 0, 0, 250), 2},
+        {kZoneParis, stSystemTime(2024, 3, 31, 0, 59, 59, 0), 1},  // the second before summer time
+        {kZoneParis, stSystemTime(2024, 3, 31, 1, 0, 0, 0), 2},
     };
     for (const Case& c : tabCases) {
         SetZone(c.pszZone);
@@ -128,7 +110,7 @@ TEST_F(Win32Time, LocalFileTimesFollowTheOffsetOfTheirInstant) {
 }
 
 TEST_F(Win32Time, TheClockReadsTheCurrentTime) {
-    SetZone(kParis);
+    SetZone(kZoneParis);
     const time_t nBefore = time(nullptr);
     FILETIME ft{};
     GetSystemTimeAsFileTime(&ft);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/watched_object.h"
 #include "host/runtime/message_loader.h"
 #include "toolkit/messages.h"
 #include "toolkit/xerror.h"
@@ -23,14 +24,7 @@ std::wstring sModule() {
 }
 
 // A counted object whose life the tests can watch.
-class CWatched : public CZTUnknown {
-public:
-    explicit CWatched(int* pnDeaths) : m_pnDeaths(pnDeaths) {}
-    ~CWatched() override { ++*m_pnDeaths; }
-
-private:
-    int* m_pnDeaths;
-};
+using CWatched = pgntest::CObjetSurveille<CZTUnknown>;
 
 class XError : public ::testing::Test {
 protected:

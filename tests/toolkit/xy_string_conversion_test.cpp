@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/runtime/string_allocator.h"
+#include "common/string_blocks.h"
 #include "toolkit/xy_string_conversion.h"
 
 namespace {
@@ -25,12 +25,8 @@ void Marque(const void* p) {
     CBaseStrMem::s_pstHeader(p)->nFlags = XYSTR_FLAG_MARQUEUR;
 }
 
-class XYStringConversion : public ::testing::Test {
-protected:
-    void SetUp() override { m_nBlocs = tavrin::pclGetStrMemAlloc()->nGetLiveBlocks(); }
-    void TearDown() override { EXPECT_EQ(tavrin::pclGetStrMemAlloc()->nGetLiveBlocks(), m_nBlocs); }
-    int64_t m_nBlocs = 0;
-};
+// Every block a test creates is given back.
+class XYStringConversion : public pgntest::CBlocsRendusTest {};
 
 TEST_F(XYStringConversion, WideAnd8BitTextInCodePages) {
     CAString clA;

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/string_blocks.h"
 #include "host/runtime/string_allocator.h"
 #include "toolkit/xy_string.h"
 
@@ -30,19 +31,14 @@ void SetMarqueur(const CWString& cl, int32_t nFlags) {
     CBaseStrMem::s_pstHeader(cl.ptGetBuffer())->nFlags = nFlags;
 }
 
-int64_t nBlocs() {
-    return tavrin::pclGetStrMemAlloc()->nGetLiveBlocks();
-}
-
-// Every block a test creates is given back by the time its strings are gone.
-class XYString : public ::testing::Test {
+// Every block a test creates is given back by the time its strings are gone, also after a test
+// that made the allocator fail.
+class XYString : public pgntest::CBlocsRendusTest {
 protected:
-    void SetUp() override { m_nBlocs = nBlocs(); }
     void TearDown() override {
         tavrin::pclGetStrMemAlloc()->SetFailureAt(0);
-        EXPECT_EQ(nBlocs(), m_nBlocs) << "blocks leaked or freed twice";
+        CBlocsRendusTest::TearDown();
     }
-    int64_t m_nBlocs = 0;
 };
 
 TEST_F(XYString, BufferLayoutCountsBytesAndEndsWithFourZeroBytes) {
@@ -251,15 +247,8 @@ TEST_F(XYString, PrintfFormatsWithWindowsConventionsAndGrowsPastAShortEstimate) 
     EXPECT_EQ(cl.ptGetBuffer(), nullptr);
 }
 
-uint64_t nBorneW(const wchar_t* pszFormat, ...) {
-    va_list args;
-    va_start(args, pszFormat);
-    const uint64_t n = STRG_nCalculeLongueurPrintf(pszFormat, args);
-    va_end(args);
-    return n;
-}
-
-uint64_t nBorneA(const char* pszFormat, ...) {
+template <class T>
+uint64_t nBorne(const T* pszFormat, ...) {
     va_list args;
     va_start(args, pszFormat);
     const uint64_t n = STRG_nCalculeLongueurPrintf(pszFormat, args);
@@ -268,24 +257,24 @@ uint64_t nBorneA(const char* pszFormat, ...) {
 }
 
 TEST(STRG_nCalculeLongueurPrintf, CountsByConversion) {
-    EXPECT_EQ(nBorneW(L"%5.2s", L"abcdef"), 2u);
-    EXPECT_EQ(nBorneW(L"%d", 5), 32u);
-    EXPECT_EQ(nBorneA("ab%%"), 3u);
-    EXPECT_EQ(nBorneW(L"ab%%"), 12u);
-    EXPECT_EQ(nBorneW(L"%s", static_cast<const wchar_t*>(nullptr)), 6u);
-    EXPECT_EQ(nBorneW(L"%s", L""), 1u);
-    EXPECT_EQ(nBorneW(L"%S", "abc"), 3u);
-    EXPECT_EQ(nBorneW(L"%hs%ls", "abcd", L"ab"), 6u);
-    EXPECT_EQ(nBorneA("%s%S", "abcd", L"ab"), 6u);
-    EXPECT_EQ(nBorneW(L"%10c", L'x'), 10u);
-    EXPECT_EQ(nBorneW(L"%#x", 255), 34u);
-    EXPECT_EQ(nBorneW(L"%40.10d", 1), 50u);
-    EXPECT_EQ(nBorneW(L"%f", 1.5), 512u);
-    EXPECT_EQ(nBorneW(L"%*s", 9, L"ab"), 9u);
-    EXPECT_EQ(nBorneW(L"%.*s", 1, L"ab"), 1u);
+    EXPECT_EQ(nBorne(L"%5.2s", L"abcdef"), 2u);
+    EXPECT_EQ(nBorne(L"%d", 5), 32u);
+    EXPECT_EQ(nBorne("ab%%"), 3u);
+    EXPECT_EQ(nBorne(L"ab%%"), 12u);
+    EXPECT_EQ(nBorne(L"%s", static_cast<const wchar_t*>(nullptr)), 6u);
+    EXPECT_EQ(nBorne(L"%s", L""), 1u);
+    EXPECT_EQ(nBorne(L"%S", "abc"), 3u);
+    EXPECT_EQ(nBorne(L"%hs%ls", "abcd", L"ab"), 6u);
+    EXPECT_EQ(nBorne("%s%S", "abcd", L"ab"), 6u);
+    EXPECT_EQ(nBorne(L"%10c", L'x'), 10u);
+    EXPECT_EQ(nBorne(L"%#x", 255), 34u);
+    EXPECT_EQ(nBorne(L"%40.10d", 1), 50u);
+    EXPECT_EQ(nBorne(L"%f", 1.5), 512u);
+    EXPECT_EQ(nBorne(L"%*s", 9, L"ab"), 9u);
+    EXPECT_EQ(nBorne(L"%.*s", 1, L"ab"), 1u);
     // Arguments of every size are stepped over correctly before a text argument.
-    EXPECT_EQ(nBorneW(L"%I64d%lld%ld%c%e%s", int64_t{1}, 2LL, 3L, L'c', 4.0, L"abc"), 32u * 3 + 2 + 512 + 3);
-    EXPECT_EQ(nBorneW(L"%n", static_cast<int*>(nullptr)), 0u);
+    EXPECT_EQ(nBorne(L"%I64d%lld%ld%c%e%s", int64_t{1}, 2LL, 3L, L'c', 4.0, L"abc"), 32u * 3 + 2 + 512 + 3);
+    EXPECT_EQ(nBorne(L"%n", static_cast<int*>(nullptr)), 0u);
 }
 
 TEST_F(XYString, ThreadsShareOneBufferWithAtomicCounts) {

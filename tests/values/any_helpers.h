@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/runtime/string_allocator.h"
+#include "common/string_blocks.h"
 #include "values/any.h"
 
 namespace pgntest {
@@ -56,10 +56,6 @@ T tLit(const CAny& cl) {
     T v;
     memcpy(&v, cl.pbyGetZone(), sizeof v);
     return v;
-}
-
-inline int64_t nBlocsVivants() {
-    return tavrin::pclGetStrMemAlloc()->nGetLiveBlocks();
 }
 
 // Runtime objects that count the references values take on them.

@@ -1,14 +1,12 @@
-// Support of the date and time tests: date-time values written as their 17-digit texts, and a
-// fixture for the tests that depend on the local time zone, which run under a TZ rule written
-// inline (no time-zone database needed) and put UTC back afterwards.
+// Support of the date and time tests: date-time values written as their 17-digit texts, and the
+// time-zone fixture they share with the toolkit's clock tests.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <string>
 
+#include "common/time_zone.h"
 #include "values/date_time.h"
 
 namespace pgntest {
@@ -25,19 +23,5 @@ inline std::string sTexte(const CDateTimeBase& cl) {
     cl.VersChaine(sz, 17);
     return sz;
 }
-
-// Central European time with its summer rule: UTC+1, UTC+2 from the last Sunday of March at 02:00
-// to the last Sunday of October at 03:00.
-inline constexpr const char* kZoneParis = "CET-1CEST,M3.5.0,M10.5.0/3";
-
-class CZoneTest : public ::testing::Test {
-protected:
-    static void SetZone(const char* pszZone) {
-        setenv("TZ", pszZone, 1);
-        tzset();
-    }
-    void SetUp() override { SetZone("UTC"); }
-    void TearDown() override { SetZone("UTC"); }
-};
 
 }  // namespace pgntest

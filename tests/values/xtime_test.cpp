@@ -22,18 +22,6 @@ std::string sTexte(const CXTime& cl) {
     return std::string(szDate) + szHeure;
 }
 
-SYSTEMTIME stSysteme(WORD y, WORD mo, WORD d, WORD h, WORD mi, WORD s, WORD ms) {
-    SYSTEMTIME st{};
-    st.wYear = y;
-    st.wMonth = mo;
-    st.wDay = d;
-    st.wHour = h;
-    st.wMinute = mi;
-    st.wSecond = s;
-    st.wMilliseconds = ms;
-    return st;
-}
-
 // --- Partial texts --------------------------------------------------------------------------------
 
 TEST_F(CXTimeTest, LowestCompletionsOfPartialTexts) {
@@ -275,7 +263,7 @@ TEST_F(CXTimeTest, ExactTexts) {
 
 TEST_F(CXTimeTest, TextsOut) {
     CXTime cl(2024, 3, 5, 14, 7, 9, 0);
-    SYSTEMTIME st = stSysteme(2024, 3, 5, 14, 7, 9, 45);
+    SYSTEMTIME st = pgntest::stSystemTime(2024, 3, 5, 14, 7, 9, 45);
     cl.SetTime(st, 0);
     CTString clTexte;
     cl.GetVGDate(clTexte);
@@ -365,7 +353,7 @@ TEST_F(CXTimeTest, ConstructionFromEverySource) {
     const uint16_t wHeure = static_cast<uint16_t>((14 << 11) | (7 << 5) | 4);
     EXPECT_EQ(sTexte(CXTime(wDate, wHeure, 0)), "20240305140708000");
 
-    SYSTEMTIME st = stSysteme(2024, 3, 5, 14, 7, 9, 45);
+    SYSTEMTIME st = pgntest::stSystemTime(2024, 3, 5, 14, 7, 9, 45);
     st.wDayOfWeek = 2;
     const CXTime clSysteme(st, 1);
     EXPECT_EQ(sTexte(clSysteme), "20240305140709045");
@@ -450,12 +438,15 @@ TEST_F(CXTimeTest, SystemRecordsBetweenLocalAndUniversalTime) {
         SYSTEMTIME stLocal;
         WORD wJourSemaineUTC;
     } tabCases[] = {
-        {stSysteme(2024, 1, 15, 12, 0, 0, 250), stSysteme(2024, 1, 15, 13, 0, 0, 250), 1},
-        {stSysteme(2024, 7, 15, 12, 0, 0, 250), stSysteme(2024, 7, 15, 14, 0, 0, 250), 1},
-        {stSysteme(2024, 3, 31, 1, 0, 0, 0), stSysteme(2024, 3, 31, 3, 0, 0, 0), 0},
-        {stSysteme(2024, 10, 27, 2, 0, 0, 0), stSysteme(2024, 10, 27, 3, 0, 0, 0), 0},  // back to winter time
-        {stSysteme(2100, 7, 1, 0, 0, 0, 999), stSysteme(2100, 7, 1, 2, 0, 0, 999), 4},
-        {stSysteme(1850, 1, 1, 23, 30, 0, 1), stSysteme(1850, 1, 2, 0, 30, 0, 1), 2},
+        {pgntest::stSystemTime(2024, 1, 15, 12, 0, 0, 250), pgntest::stSystemTime(2024, 1, 15, 13, 0, 0, 250),
+         1},
+        {pgntest::stSystemTime(2024, 7, 15, 12, 0, 0, 250), pgntest::stSystemTime(2024, 7, 15, 14, 0, 0, 250),
+         1},
+        {pgntest::stSystemTime(2024, 3, 31, 1, 0, 0, 0), pgntest::stSystemTime(2024, 3, 31, 3, 0, 0, 0), 0},
+        {pgntest::stSystemTime(2024, 10, 27, 2, 0, 0, 0), pgntest::stSystemTime(2024, 10, 27, 3, 0, 0, 0),
+         0},  // back to winter time
+        {pgntest::stSystemTime(2100, 7, 1, 0, 0, 0, 999), pgntest::stSystemTime(2100, 7, 1, 2, 0, 0, 999), 4},
+        {pgntest::stSystemTime(1850, 1, 1, 23, 30, 0, 1), pgntest::stSystemTime(1850, 1, 2, 0, 30, 0, 1), 2},
     };
     for (const Case& c : tabCases) {
         SYSTEMTIME st{};
@@ -467,11 +458,12 @@ TEST_F(CXTimeTest, SystemRecordsBetweenLocalAndUniversalTime) {
         st.wDayOfWeek = 0;
         EXPECT_EQ(memcmp(&st, &c.stUTC, sizeof(st)), 0) << c.stUTC.wYear << "-" << c.stUTC.wMonth;
     }
-    SYSTEMTIME stVide = stSysteme(0, 1, 1, 0, 0, 0, 0), stSortie = stSysteme(7, 7, 7, 7, 7, 7, 7);
+    SYSTEMTIME stVide = pgntest::stSystemTime(0, 1, 1, 0, 0, 0, 0),
+               stSortie = pgntest::stSystemTime(7, 7, 7, 7, 7, 7, 7);
     const SYSTEMTIME stAvant = stSortie;
     EXPECT_FALSE(bLocalVersUTC(&stVide, &stSortie));
     EXPECT_FALSE(bUTCVersLocal(&stVide, &stSortie));
-    stVide = stSysteme(2024, 0, 1, 0, 0, 0, 0);
+    stVide = pgntest::stSystemTime(2024, 0, 1, 0, 0, 0, 0);
     EXPECT_FALSE(bLocalVersUTC(&stVide, &stSortie));
     EXPECT_EQ(memcmp(&stSortie, &stAvant, sizeof(stAvant)), 0);
 
@@ -502,9 +494,9 @@ TEST_F(CXTimeTest, ConversionsBetweenTheClockCounts) {
     EXPECT_EQ(nFileTimeValue(CXTime::UnixTimeToFileTime(4102444800)),
               4102444800ull * FILETIME_UNITS_PER_SECOND + FILETIME_UNIX_EPOCH);
 
-    EXPECT_EQ(CXTime::SystemTimeToUnixTime(stSysteme(1969, 12, 31, 23, 59, 59, 500)), 0);
-    EXPECT_EQ(CXTime::SystemTimeToUnixTime(stSysteme(1969, 12, 31, 23, 59, 58, 0)), -2);
-    EXPECT_EQ(CXTime::SystemTimeToUnixTime(stSysteme(2100, 1, 1, 0, 0, 0, 999)), 4102444800);
+    EXPECT_EQ(CXTime::SystemTimeToUnixTime(pgntest::stSystemTime(1969, 12, 31, 23, 59, 59, 500)), 0);
+    EXPECT_EQ(CXTime::SystemTimeToUnixTime(pgntest::stSystemTime(1969, 12, 31, 23, 59, 58, 0)), -2);
+    EXPECT_EQ(CXTime::SystemTimeToUnixTime(pgntest::stSystemTime(2100, 1, 1, 0, 0, 0, 999)), 4102444800);
     const SYSTEMTIME st = CXTime::UnixTimeToSystemTime(4102444800 + 86399);
     EXPECT_EQ(st.wYear * 10000 + st.wMonth * 100 + st.wDay, 21000101);
     EXPECT_EQ(st.wHour * 10000 + st.wMinute * 100 + st.wSecond, 235959);
@@ -544,7 +536,7 @@ TEST_F(CXTimeTest, CalendarHelpersAndOrder) {
     CXTime a(2024, 3, 5, 10, 0, 0, -1), b(2024, 3, 5, 10, 0, 0, 0);
     EXPECT_TRUE(a >= b);
     EXPECT_FALSE(a > b);
-    SYSTEMTIME st = stSysteme(2024, 3, 5, 10, 0, 0, 1);
+    SYSTEMTIME st = pgntest::stSystemTime(2024, 3, 5, 10, 0, 0, 1);
     b.SetTime(st, 0);
     EXPECT_TRUE(b > a);
     EXPECT_FALSE(a >= b);
