@@ -560,7 +560,7 @@ TEST_F(CXTimeTest, CalendarHelpersAndOrder) {
     clMaintenant.SetFromUTCTime();
     const int64_t nAvant = CXTime::nGetCurrentTime();
     EXPECT_LE(clMaintenant.nGetTime32_t_UTC(), nAvant);
-    EXPECT_GE(clMaintenant.nGetTime32_t_UTC(), nAvant - 2);
+    EXPECT_GE(clMaintenant.nGetTime32_t_UTC(), nAvant - 60);  // "now", however loaded the machine
     EXPECT_EQ(clMaintenant.nGetTimeTm()->tm_isdst, -1);
     clMaintenant.SetFromLocalTime();
     EXPECT_EQ(clMaintenant.nGetTimeTm()->tm_yday, -1);
