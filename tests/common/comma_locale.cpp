@@ -17,11 +17,15 @@ bool __bTry() {
 
 bool bSetCommaDecimalLocale() {
     if (__bTry()) return true;
-    // Compile the French locale where this test program's build keeps its files.
+    // Compile the French locale where the tests' build keeps its files. Test programs run in
+    // parallel and share that folder: each compiles into a folder of its own and renames it into
+    // place, so no program ever sees a half-written locale.
     const std::string sDir = std::string(PGN_TEST_BINARY_DIR) + "/locales";
-    const std::string sCommand = "mkdir -p '" + sDir + "' && (test -d '" + sDir +
-                                 "/fr_FR.UTF-8' || localedef -i fr_FR -f UTF-8 '" + sDir +
-                                 "/fr_FR.UTF-8') >/dev/null 2>&1";
+    const std::string sCommand =
+        "mkdir -p '" + sDir + "' && (test -d '" + sDir + "/fr_FR.UTF-8' || (t=$(mktemp -d '" + sDir +
+        "/build.XXXXXX') && localedef -i fr_FR -f UTF-8 \"$t/fr_FR.UTF-8\"; mv -T \"$t/fr_FR.UTF-8\" '" +
+        sDir + "/fr_FR.UTF-8' 2>/dev/null; rm -rf \"$t\"; test -d '" + sDir +
+        "/fr_FR.UTF-8')) >/dev/null 2>&1";
     if (system(sCommand.c_str()) != 0) return false;
     // Only for this lookup: later locale lookups of the process do not search there.
     setenv("LOCPATH", sDir.c_str(), 1);
