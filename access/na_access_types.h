@@ -14,11 +14,13 @@ enum _eNA_QMODE : int32_t;
 enum eNA_LOCKTYPE : int32_t;
 enum eNA_PRECISION : int32_t;
 enum eNA_OPERATION : int32_t;
-enum eNAPOSITION : uint32_t;
-enum NA_WRITEPARSEFLAGS : uint32_t;
-enum eNA_QUERYMODE : uint32_t;
+enum eNAPOSITION : int32_t;
 enum eNA_PARSEDIRECTION : int32_t;
 enum eNAQUERYTYPE : int32_t;
+
+// The option bits of the record verbs, and the query mode of a query source (bit names below).
+enum NA_WRITEPARSEFLAGS : uint32_t { NA_WPF_NONE = 0 };
+enum eNA_QUERYMODE : uint32_t { NA_QM_NONE = 0 };
 
 // State of a record value: ordinary, or deleted (the only other state the driver sets).
 enum eNA_RECORDSTATE : int32_t {
