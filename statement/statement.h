@@ -75,6 +75,9 @@ public:
         PNU_RELOCATE = 2,
     };
 
+    // Window limit of a result that holds every row.
+    static constexpr int32_t NO_LIMIT = -1;
+
     // Bits of the ORDER BY completion set.
     static constexpr int32_t ORDERBY_COMPLETE_ASC = 0x1;
     static constexpr int32_t ORDERBY_COMPLETE_DESC = 0x2;
