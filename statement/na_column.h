@@ -65,6 +65,7 @@ public:
 
     // --- Item information ----------------------------------------------------------------------------
     INAItemDescription* piGetItemDesc() const { return m_piItem; }
+    INAItemDescription* pclGetItemDescription() const { return m_piItem; }
     CNAItemDescription* pclGetImportedItemDesc() const { return m_pclImported; }
     CNARecord* pclGetRecord() const { return m_pclRecord; }
     const wchar_t* pszGetName() const;
