@@ -41,6 +41,9 @@ public:
     // The entry of the runtime context's data identifier leaves, its reference released.
     void RemoveDataAccess(INAContext* piContext, CNADataAccess* pclDataAccess);
 
+    // The entry that holds this data access leaves (its table is ending).
+    void _ForgetDataAccess(CNADataAccess* pclDataAccess);
+
     // Every data access of that logical name takes the mode (AND of their answers, 1 when none);
     // the mode becomes the context's default in any case.
     int bQMode(const wchar_t* pszLogicalName, _eNA_QMODE eMode);
@@ -60,6 +63,7 @@ public:
     // The runtime's context identifier under which the driver holds this object (-1 before).
     int64_t llGetContextID() const { return m_llContextID; }
     uintptr_t dwGetContextID() const { return static_cast<uintptr_t>(m_llContextID); }
+    uintptr_t dwGetID() const { return dwGetContextID(); }
     void SetContextID(uintptr_t dwContextID) { m_llContextID = static_cast<int64_t>(dwContextID); }
 
     void SetNextLogicalName(const wchar_t* pszNom) { m_clNextLogicalName = pszNom; }

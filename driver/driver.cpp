@@ -5,6 +5,7 @@
 #include "interfaces/vm_values.h"
 #include "postgresql/function_loader.h"
 #include "toolkit/main_commun.h"
+#include "toolkit/error_table.h"
 #include "toolkit/messages.h"
 #include "values/any.h"
 
@@ -307,7 +308,7 @@ CNADataSourceDescription* CNADriver::_pclGetTableDesc(const wchar_t* /*pszTable*
     return nullptr;
 }
 
-CNAParameter* CNADriver::pclAllocParameter(CNAConvertVariant* /*pclVariant*/, uint32_t /*nPosition*/,
+CNAParameter* CNADriver::pclAllocParameter(CNAConvertVariant* /*pclVariant*/, uint64_t /*nPosition*/,
                                            unsigned /*nFlags*/, const wchar_t* /*pszNom*/) {
     return nullptr;
 }
@@ -371,7 +372,7 @@ CNAConvertVariant* CNADriver::pclGetNewVariant_NV_Any(CNAError* /*pclError*/,
 }
 
 CNAParameter* CNADriver::pclAllocParameter_col(CNAColumn* /*pclColonne*/, CNAConvertVariant* /*pclVariant*/,
-                                               uint32_t /*nPosition*/, unsigned /*nFlags*/,
+                                               uint64_t /*nPosition*/, unsigned /*nFlags*/,
                                                const wchar_t* /*pszNom*/) {
     return nullptr;
 }
@@ -388,7 +389,52 @@ void CNADriver::g_GenerateItemName(CTString* pclNom, int n) {
     pclNom->AddI4(n + 1000);
 }
 
-void CNADriver::InitQueryDumpRessources() {}
+void CNADriver::InitQueryDumpRessources() {
+    // Message number and built-in text of each label, in position order; 0: a label left empty.
+    struct STLabel {
+        unsigned nMessage;
+        const wchar_t* pszDefaut;
+    };
+    static constexpr STLabel kastLabels[knNbLabels] = {
+        {25676, L"Texte de la requête :"},
+        {25679, L"Nombre de paramètres :"},
+        {25678, L"Paramètre :"},
+        {25675, L"Type Vogalis"},
+        {25680, L"Type ADO"},
+        {25670, L"Valeur"},
+        {25674, L"Echec de la conversion de la valeur en texte."},
+        {0, nullptr},
+        {0, nullptr},
+        {0, nullptr},
+        {25810, L"Informations de bind des paramètres :"},
+        {25843, L"Connexion parameters : "},
+        {25846, L"DataSource : "},
+        {25849, L"Provider : "},
+        {25847, L"Utilisateur : "},
+        {25848, L"Database : "},
+        {25834, L"Connexion Timeout : "},
+        {25835, L"Command Timeout : "},
+        {25836, L"Lock Timeout : "},
+        {25837, L"Cursor Position : "},
+        {25838, L"Unicode actived : "},
+        {25839, L"Lock Tag : "},
+        {25840, L"Lock mode : "},
+        {25841, L"KQ5 compatible Date Format : "},
+        {25842, L"Charset : "},
+        {25844, L"VG Page Code : "},
+        {25845, L"Connexion Page Code: "},
+        {25869, L"Native Library : "},
+    };
+    if (m_aclLabels[0].nTaille() != 0) return;
+    for (int i = 0; i < knNbLabels; ++i) {
+        const STLabel& stLabel = kastLabels[i];
+        if (stLabel.nMessage == 0) continue;
+        if (!DLLRES_bLoadString(&gstMyModuleInfo39, stLabel.nMessage, &m_aclLabels[i]) ||
+            m_aclLabels[i].nTaille() == 0)
+            m_aclLabels[i] = stLabel.pszDefaut;
+        m_aclLabels[i].Add(L' ');
+    }
+}
 
 const wchar_t* CNADriver::pszGetLabel(int n) const {
     if (n < 1 || n > knNbLabels) return L"";

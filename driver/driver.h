@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "interfaces/INADriver.h"
+#include "driver/table.h"
 #include "interfaces/runtime_classes.h"
 #include "toolkit/hash_table.h"
 #include "toolkit/recursive_mutex.h"
@@ -146,7 +147,7 @@ public:
     virtual CNADataSourceDescription* _pclGetTableDesc(const wchar_t* pszTable,
                                                        CNAConnectionDescription* pclConnexion,
                                                        CNAError* pclError);
-    virtual CNAParameter* pclAllocParameter(CNAConvertVariant* pclVariant, uint32_t nPosition,
+    virtual CNAParameter* pclAllocParameter(CNAConvertVariant* pclVariant, uint64_t nPosition,
                                             unsigned nFlags, const wchar_t* pszNom);
     // Every table object cancels the record locks of that connection's transaction.
     virtual void CancelRecordLock(INAConnectionDescription* piConnexion, CNATransaction* pclTransaction);
@@ -189,7 +190,7 @@ public:
                                                CNAColumn* pclColonne, const CAny* pclValeur);
     // A new parameter from the factory, attached to the column.
     CNAParameter* pclAllocParameter_col(CNAColumn* pclColonne, CNAConvertVariant* pclVariant,
-                                        uint32_t nPosition, unsigned nFlags, const wchar_t* pszNom);
+                                        uint64_t nPosition, unsigned nFlags, const wchar_t* pszNom);
     // The description of a database table with one runtime reference, or null.
     INADataSourceDescription* _piGetTableDesc(const wchar_t* pszTable, CNAConnectionDescription* pclConnexion,
                                               CNAError* pclError);

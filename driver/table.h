@@ -193,6 +193,8 @@ public:
     // The same, made when missing (*pbCree 1 when made by this call).
     CNADataAccess* _pclGetDataAccess(INAContext* piContext, int* pbCree, CNAError* pclError);
     void __AddDataAccess(CNADataAccess* pclDataAccess);
+    // Out of the table's set only (its context has let it go).
+    void _ForgetDataAccess(CNADataAccess* pclDataAccess);
     // Out of the context and out of the table (and out of the lookup cache).
     void _RemoveDataAccess(INAContext* piContext, CNADataAccess* pclDataAccess);
     uint32_t dwGetNbDataAccess() const { return m_clDataAccess.dwGetNumElement(); }

@@ -3,8 +3,8 @@
 // only the values the plug-in itself reads are named.
 #pragma once
 
-// Access asked by an open: the runtime's read, write or read-write request.
-enum eNA_ACCESS : int {};
+// Access asked by an open (defined with the connection description's interface).
+enum eNA_ACCESS : int;
 
 // Lock mode of a context's tables; a new context starts with mode 1.
 enum _eNA_QMODE : int {
