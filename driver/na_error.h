@@ -86,6 +86,9 @@ public:
     void AddSubError(const CXError* pclError);
     // Levels 1 (which empties the record), 2 and 3; other values are ignored.
     void SetErrorLevel(eNAERRORLEVEL eLevel);
+    // The kind the runtime is told about, set by a caller that classified the failure (a lost
+    // server connection, a duplicate, a missing value...).
+    void SetErrorType(eNA_ERRORTYPE eType) { m_eType = eType; }
 
     // The raise-site convention of the driver in one call: a record of this module with the code of
     // the error table and its inserts, the table and item names (items 6 and 7, when a table name is

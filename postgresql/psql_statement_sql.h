@@ -1,0 +1,59 @@
+// The PostgreSQL direct-SQL statement: sends one SQL text through libpq, keeps the whole result on
+// the client (libpq's PGresult), describes its columns, walks it with a row index, reads the
+// current row's values into driver values, and turns a failed execution into a driver error with
+// the server's SQLSTATE and message.
+//
+// Binary values of a command travel as PQexecParams parameters in binary form; every other value
+// is already a literal in the text. Results are always asked for in text form.
+#pragma once
+
+#include <cstdint>
+
+#include "postgresql/function_loader.h"
+#include "statement/statement_sql.h"
+
+class CNACommand;
+
+class CPSQLStatementSQL : public CNAStatementSQL {
+public:
+    // Source-file number of the raise sites of this class.
+    static constexpr int knFichier = 100;
+
+    explicit CPSQLStatementSQL(CNAConnectionDescription* pclConnexion);
+    // Frees the result when one is held.
+    ~CPSQLStatementSQL() override;
+
+    using CNAStatementSQL::_bExecuteDirect;
+    using CNAStatementSQL::bGetValue;
+
+    int bGetAffected_rows(uint64_t* pllRows, CNAError* pclError) override;
+    // The direction is not used: always the next row.
+    int bFetch(unsigned nDirection, CNAError* pclError) override;
+    int bDataSeek(int64_t llRow, CNAError* pclError) override;
+    int bGetValue(CNAConvertVariant* pclValue, unsigned nColumn, unsigned nFlags,
+                  CNAError* pclError) override;
+    int _bCloseParse(CNAError* pclError) override;
+    int _bInitTabNAColumn(CNAError* pclError) override;
+    // The SQLSTATE and message of the last execution (error 80), or the lost server connection
+    // (error 22, type 10) when there is no result.
+    int _bInitLastError(unsigned nFichier, unsigned nSite, CNAError* pclError) override;
+    // The parameter table is not used: the base wrote the runtime's parameters into the text.
+    int _bExecuteDirect(const char* pszSQL, CTabValParser* pclParametres, NA_WRITEPARSEFLAGS eFlags,
+                        CNAError* pclError) override;
+
+    // Resets, then runs 8-bit text of the connection's code page with the command's binds (binary
+    // buffers) as $1, $2 ... parameters. pclCommand may be null.
+    int bExecuteDirectParameter(const char* pszSQL, CNACommand* pclCommand, NA_WRITEPARSEFLAGS eFlags,
+                                CNAError* pclError);
+    int _bExecuteDirectParameter(const char* pszSQL, CNACommand* pclCommand, NA_WRITEPARSEFLAGS eFlags,
+                                 CNAError* pclError);
+
+    // The next row without the row-count test (not used by the driver).
+    int _bFetch();
+    // The libpq connection of the statement's connection, or null.
+    PGconn* _pstGetPGConn() const;
+    PGresult* pstGetResult() const { return m_pstResult; }
+
+private:
+    PGresult* m_pstResult = nullptr;
+};

@@ -1,0 +1,154 @@
+// One SQL text run on one connection, with its whole result kept on the client.
+//
+// This base class does the bookkeeping every back end shares: the row count, the current row, the
+// end-of-data flag, the descriptions of the result columns (built on first use), the runtime's
+// direct queries with their parameters written into the text as literals, values read through one
+// working driver value, rows as text and the query added to an execution error. A back end
+// (CPSQLStatementSQL) executes, fetches and reads the raw values.
+//
+// Every operation answers a boolean and reports its failure through the CNAError given last; a
+// null error object drops the error. No locking: every call arrives under the driver-wide mutex.
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit/interf.h"
+
+// Types of other areas, defined by their owners with a fixed underlying type.
+enum eNA_ITEMTYPE : int;
+enum NA_WRITEPARSEFLAGS : uint32_t;
+
+template <class T>
+class CXYStringConcat;
+
+class CAny;
+class CNAColumnSQL;
+class CNAConnectionDescription;
+class CNAConvertVariant;
+class CNAError;
+class CTStringConcatAW;
+class CTabValParser;
+
+class CNAStatementSQL : public CInterf {
+public:
+    // Source-file number of the raise sites of this class.
+    static constexpr int knFichier = 50;
+    // Characters of the query kept in an error.
+    static constexpr long knMaxQueryDump = 5000;
+
+    // Takes a reference on the connection and the next serial number.
+    explicit CNAStatementSQL(CNAConnectionDescription* pclConnexion);
+    // Releases the working value, the column descriptions and the connection.
+    ~CNAStatementSQL() override;
+
+    // --- Virtual operations, in slot order ------------------------------------------------------
+
+    // Preparing is not offered by the back ends: both answer 0.
+    virtual int bPrepareSQL(CTStringConcatAW* pclSQL, CNAError* pclError);
+    virtual int bExecutePreparedQuery(NA_WRITEPARSEFLAGS eFlags, CNAError* pclError);
+    // Runs a runtime query: resets, writes the parameters of the table (when given) into the text as
+    // literals, and executes. A parameter that cannot be read or written stops it before anything
+    // reaches the server.
+    virtual int bExecuteDirect(const wchar_t* pszSQL, CTabValParser* pclParametres, NA_WRITEPARSEFLAGS eFlags,
+                               CNAError* pclError);
+    // Rows an INSERT, UPDATE or DELETE changed.
+    virtual int bGetAffected_rows(uint64_t* pllRows, CNAError* pclError);
+    // The next row of the result; past the last one, the end-of-data flag is set.
+    virtual int bFetch(unsigned nDirection, CNAError* pclError);
+    // Places the result so that the next bFetch makes row llRow current.
+    virtual int bDataSeek(int64_t llRow, CNAError* pclError);
+    // The raw value of a column of the current row into a driver value (NULL included).
+    virtual int bGetValue(CNAConvertVariant* pclValue, unsigned nColumn, unsigned nFlags, CNAError* pclError);
+    // The value of a column of the current row as dynamic wide text (runtime type 16).
+    virtual int bGetValue(CAny* pclValue, unsigned nColumn, unsigned nFlags, CNAError* pclError);
+    // The same as a binary buffer (runtime type 28).
+    virtual int bGetBLOBValue(CAny* pclValue, unsigned nColumn, unsigned nFlags, CNAError* pclError);
+    // Frees the result and forgets the rows and the column descriptions.
+    virtual int bReset(CNAError* pclError);
+    virtual int _bCloseParse(CNAError* pclError);
+    // Fills the column count and the column descriptions from the result.
+    virtual int _bInitTabNAColumn(CNAError* pclError);
+    // The server's error of the last execution into the error object.
+    virtual int _bInitLastError(unsigned nFichier, unsigned nSite, CNAError* pclError);
+    // The server's error, then the query that failed.
+    virtual void _InitExecuteError(unsigned nFichier, unsigned nSite, const wchar_t* pszSQL, long nLength,
+                                   unsigned nFlags, CNAError* pclError);
+    // Appends a value as an SQL literal of the connection.
+    virtual int _bAddParameter(CTStringConcatAW* pclSQL, unsigned nIndex, const CAny* pclValue,
+                               CNAError* pclError);
+    // Runs a builder's text in its own form (wide, or 8-bit in its code page).
+    virtual int _bExecuteDirect(CTStringConcatAW* pclSQL, CTabValParser* pclParametres,
+                                NA_WRITEPARSEFLAGS eFlags, CNAError* pclError);
+    // Converts to the connection's code page, then runs the 8-bit text.
+    virtual int _bExecuteDirect(const wchar_t* pszSQL, CTabValParser* pclParametres,
+                                NA_WRITEPARSEFLAGS eFlags, CNAError* pclError);
+    // Runs 8-bit text of the connection's code page: the back end's.
+    virtual int _bExecuteDirect(const char* pszSQL, CTabValParser* pclParametres, NA_WRITEPARSEFLAGS eFlags,
+                                CNAError* pclError);
+
+    // --- Operations ------------------------------------------------------------------------------
+
+    // Resets, then runs 8-bit text of the connection's code page without parameters.
+    int bExecuteDirect(const char* pszSQL, NA_WRITEPARSEFLAGS eFlags, CNAError* pclError);
+
+    int nGetColumnNbr() const { return m_nNbColumn; }
+    // The description of column n (0-based; built on first use), no reference; null with error 50
+    // (n at or past the count) or 51 (n negative).
+    CNAColumnSQL* pclGetNAColumnSQL(int n, CNAError* pclError);
+    const wchar_t* _pszGetColumnName(unsigned n, CNAError* pclError);
+    // The name of column n as a runtime wide-text value (type 110).
+    int bGetColumnName(CAny* pclValue, unsigned n, unsigned nFlags, CNAError* pclError);
+    // The item type of column n; 0 on error.
+    eNA_ITEMTYPE _eGetColumnType(unsigned n, CNAError* pclError);
+
+    // Runs the text, fetches once and, when a row came, reads the column; resets in every case.
+    // Without a row the value is left as it was and the fetch's answer is the answer.
+    int bGetRequestedValue(CAny* pclValue, int nColumn, const wchar_t* pszSQL, CNAError* pclError);
+
+    // The current row's first n columns (all when n <= 0) joined by the separator; a NULL column adds
+    // no text. Error 7 at end of data.
+    int bGetRow(CXYStringConcat<wchar_t>* pclOut, const wchar_t* pszSeparator, int n, unsigned nFlags,
+                CNAError* pclError);
+    // The same as a runtime wide-text value (type 110).
+    int bGetRow(CAny* pclOut, const wchar_t* pszSeparator, int n, unsigned nFlags, CNAError* pclError);
+    // The names of every column joined by CR LF, as dynamic wide text (type 16).
+    int bGetColumnList(CAny* pclOut, unsigned nFlags, CNAError* pclError);
+
+    // The working value (made on first use), no reference for the caller.
+    CNAConvertVariant* _pclGetVariant(CNAError* pclError);
+
+    // The query, cut to its first 5000 characters, as debug messages of the error, after the server,
+    // database and user it ran for.
+    void _DumpQueryInError(CTStringConcatAW* pclSQL, unsigned nFlags, CNAError* pclError);
+    void _DumpQueryInError(const wchar_t* pszSQL, long nLength, unsigned nFlags, CNAError* pclError);
+    void _DumpQueryInError(const char* pszSQL, long nLength, unsigned nFlags, CNAError* pclError);
+
+    // --- State -----------------------------------------------------------------------------------
+
+    CNAConnectionDescription* pclGetConnexionNoRef() const { return m_pclConnexion; }
+    bool bResultOpen() const { return m_bResultOpen != 0; }
+    int64_t llGetNbRow() const { return m_llNbRow; }
+    int64_t llGetCurrentRow() const { return m_llCurrentRow; }
+    // 1 before the first row, after the last and after a reset; 0 while a row is current.
+    bool bEOD() const { return m_bEOD != 0; }
+    int64_t nGetRowMaxLen() const { return m_llRowMaxLen; }
+    int nGetSerial() const { return m_nSerial; }
+
+    // Statements made so far in the process (the serial of the last one).
+    static int32_t m_gnStmtGenerator;
+
+protected:
+    // Destroys the column descriptions.
+    void _FreeTabNAColumn();
+
+    CNAConnectionDescription* m_pclConnexion = nullptr;
+    int32_t m_bResultOpen = 0;
+    int64_t m_llNbRow = 0;
+    int64_t m_llCurrentRow = -1;
+    int32_t m_nNbColumn = 0;
+    CNAColumnSQL* m_pclTabColumn = nullptr;
+    int32_t m_bEOD = 1;
+    int64_t m_llRowMaxLen = 0;
+    int32_t m_nSerial = 0;
+    CNAConvertVariant* m_pclVariant = nullptr;
+};
