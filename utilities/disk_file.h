@@ -9,8 +9,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "toolkit/xy_string.h"
+
 class CVGBIN;
 class CXError;
+class CTString;
 
 class CDiskFile {
 public:
@@ -59,6 +62,69 @@ public:
     // Every '\' becomes '/' in place; answers the text.
     static char* pszBackSlash2Slash(char* psz);
     static wchar_t* pszBackSlash2Slash(wchar_t* psz);
+    static CTString& pszBackSlash2Slash(CTString& cl);
+    static CXYString<wchar_t>& pszBackSlash2Slash(CXYString<wchar_t>& cl);
+    // Every '/' becomes '\' in place.
+    static char* pszSlash2BackSlash(char* psz);
+    static wchar_t* pszSlash2BackSlash(wchar_t* psz);
+    static CTString& pszSlash2BackSlash(CTString& cl);
+    static CXYString<wchar_t>& pszSlash2BackSlash(CXYString<wchar_t>& cl);
+
+    // --- Path texts (backslashes from the runtime become slashes before use) --------------------
+
+    // Converts, then appends '/' to a non-empty text without one (buffers need one more character).
+    static void DirectoryWithEndSlash(char* psz);
+    static void DirectoryWithEndSlash(wchar_t* psz);
+    static void DirectoryWithEndSlash(CTString& cl);
+    static void DirectoryWithEndSlash(CXYString<wchar_t>& cl);
+    // Converts, then removes every final separator (buffer form) or one final '/' (strings).
+    static void DirectoryWithoutEndSlash(wchar_t* psz);
+    static void DirectoryWithoutEndSlash(CTString& cl);
+    static void DirectoryWithoutEndSlash(CXYString<wchar_t>& cl);
+    // Copies the name into pszOut when given (else works on pszOut), converts, trims right spaces.
+    static void StandardizeFileName(wchar_t* pszOut, const wchar_t* pszName);
+    static const wchar_t* pszGetPtrToFileName(const wchar_t* psz);
+    static const wchar_t* pszGetPtrToExtension(const wchar_t* psz);
+    static void ChangeExtension(wchar_t* psz, unsigned nRoom, const wchar_t* pszExtension);
+    static void ChangeExtension(CXYString<wchar_t>& cl, const wchar_t* pszExtension);
+    static void DelExtension(wchar_t* psz);
+    static void DelExtension(CXYString<wchar_t>& cl);
+    // pszOut must hold the three parts, a separator, a dot and the terminator.
+    static void MakePath(wchar_t* pszOut, const wchar_t* pszDirectory, const wchar_t* pszName,
+                         const wchar_t* pszExtension);
+    static void SimplifyPath(wchar_t* psz);
+    // The absolute form of a name in nRoom characters with the terminator; the answer is its length,
+    // or, when it does not fit, the room it needs (0 when it cannot be made). pszFilePart is never set.
+    static unsigned GetFullPathName(const wchar_t* pszName, unsigned nRoom, wchar_t* pszOut,
+                                    wchar_t** ppszFilePart);
+    static bool bGetFullPath(wchar_t* pszOut, unsigned long nRoom, const wchar_t* pszName, unsigned* pnLength,
+                             CXError* pclError);
+    static bool bGetUNCName(wchar_t* pszOut, unsigned nRoom, const wchar_t* pszName, CXError* pclError);
+    static bool bStandardizeExistingFileName(wchar_t* pszOut, unsigned nRoom, const wchar_t* pszName);
+    static bool bGetLongPathName(wchar_t* pszOut, unsigned nRoom, const wchar_t* pszName);
+    static void PrefixeCurrentDirectory(wchar_t* psz);
+    static bool bIsRelativePath(const wchar_t* psz);
+    static bool bIsRelativeFileName(const wchar_t* psz);
+    static bool bIsRelativeFileName_WIN32(const wchar_t* psz);
+    static bool bUNCName(const wchar_t* psz);
+    static bool bUNCNameA(const char* psz);
+    static bool bIsAVirtualDirectory(const wchar_t* psz);
+    static bool _bFiltreFileName(const wchar_t* pszName, const wchar_t* pszPattern);
+    static bool bSameFileName(const wchar_t* pszA, const wchar_t* pszB);
+    static bool bSameDirectoryName(const wchar_t* pszA, const wchar_t* pszB);
+    static bool bSameDirectoryNameEx(const wchar_t* pszA, int bAbsoluteA, const wchar_t* pszB,
+                                     int bAbsoluteB);
+    // pszOut holds 261 characters.
+    static bool bPathRelativePathTo(wchar_t* pszOut, const wchar_t* pszPath, const wchar_t* pszBase,
+                                    int bStopAtRoot);
+    static bool bRelativeToFullPath(wchar_t* pszOut, const wchar_t* pszPath, const wchar_t* pszBase,
+                                    int nMode);
+    template <class S>
+    static bool s_bRelativiseFichier(S* pclName, const wchar_t* pszBase);
+    template <class S>
+    static bool s_DerelativiseFichier(S* pclName, const wchar_t* pszBase);
+    static bool bValidName(const wchar_t* psz);
+    static bool bValidFullName(const wchar_t* psz);
 
     // Splits a path: pszDir receives it up to and with its last separator ('/' or '\'; empty text
     // when there is none), pszName the file part up to its last '.', pszExt that '.' and what follows

@@ -1,0 +1,427 @@
+// The state of one host context on one table or one query, and all its record verbs. The table
+// object forwards every record verb of a context to that context's data access; the browse
+// statements call back into it for saved records, repositioning, windows and descriptions.
+#pragma once
+
+#include <cstdint>
+
+#include "access/na_access_types.h"
+#include "access/record_id.h"
+#include "interfaces/INAError.h"
+#include "toolkit/hash_table.h"
+#include "toolkit/interf.h"
+#include "toolkit/tstring.h"
+
+class CAny;
+class CNAError;
+class CNAKQRecord;
+class CNARecord;
+class CNARecordValue;
+class CNARecordId;
+class CNARecordCache;
+class CNARecordCachePosition;
+class CNAPosition;
+class CNAIDAuto;
+class CNAStatement;
+class CNACommand;
+class CNAColumn;
+class CNAFilter;
+class CNATableCache;
+class CNATable;
+class CNAContext;
+class CNATransaction;
+class CNAConnectionDescription;
+class CNADataSourceDescription;
+class CSQLParserInfo;
+class INAConnectionDescription;
+class INADataSourceDescription;
+class INAItemDescription;
+class INAQueryExecution;
+class ISQLParserInformation;
+class IGaugeControl;
+
+class CNADataAccess : public CInterf {
+public:
+    CNADataAccess(INADataSourceDescription* piDescription, CNAConnectionDescription* pclConnection,
+                  CNAError* pclError);
+    ~CNADataAccess() override;
+
+    // ---- Virtual operations, in slot order (slots 0-2 are the destructors and CInterf's) ----------
+    virtual int bGetBLOB(unsigned nMemo, CAny* pclValue, CNAError* pclError);                            // 3
+    virtual int bSetBLOB(unsigned nMemo, const CAny* pclValue, CNAError* pclError);                      // 4
+    virtual int bExtraitMemo(unsigned nMemo, const wchar_t* pszPath, CNAError* pclError);                // 5
+    virtual int bQCreation(const wchar_t* pszText, int bReplace, CNAError* pclError);                    // 6
+    virtual int bSupprimeFichier(CNAError* pclError);                                                    // 7
+    virtual int bSupprimeTout(CNAError* pclError);                                                       // 8
+    virtual int bQCreationSiInexistant(eNA_ACCESS eAccess, const wchar_t* pszText, CNAError* pclError);  // 9
+    virtual int bQOuvre(eNA_ACCESS eAccess, const wchar_t* pszText, CNAError* pclError);                 // 10
+    virtual int bQFerme(CNAError* pclError);                                                             // 11
+    virtual int bQAjoute(NA_WRITEPARSEFLAGS eFlags, eNA_LOCKTYPE eLock, CNAError* pclError);             // 12
+    virtual int bQEcrit(long nRecord, NA_WRITEPARSEFLAGS eFlags, eNA_LOCKTYPE eLock,
+                        CNAError* pclError);                                       // 13
+    virtual int bQSupprime(long nRecord, eNA_LOCKTYPE eLock, CNAError* pclError);  // 14
+    virtual int bQModifie(long nRecord, NA_WRITEPARSEFLAGS eFlags, eNA_LOCKTYPE eLock,
+                          CNAError* pclError);                                                         // 15
+    virtual int bQRaye(long nRecord, eNA_LOCKTYPE eLock, CNAError* pclError);                          // 16
+    virtual int bQLibere(CNAError* pclError);                                                          // 17
+    virtual int bQLit(long nRecord, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut, CNAError* pclError);  // 18
+    virtual int bQLitxxx(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection, int bRead, eNA_LOCKTYPE eLock,
+                         eNA_LOCKTYPE* peLockOut, NA_WRITEPARSEFLAGS eFlags, CNAError* pclError);  // 19
+    virtual int bSkipRecord(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection, long nCount, int bRead,
+                            eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut, NA_WRITEPARSEFLAGS eFlags,
+                            CNAError* pclError);  // 20
+    virtual int bQRecherche(const wchar_t* pszItem, const CAny* pclValue, int nSearchMode, int bRead,
+                            eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut, int bForward,
+                            NA_WRITEPARSEFLAGS eFlags,
+                            CNAError* pclError);  // 21
+    virtual int bQRecherche(const wchar_t* pszBrowseItem, const wchar_t* pszSearchItem, const CAny* pclValue,
+                            int nSearchMode, int bRead, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut,
+                            int bForward, NA_WRITEPARSEFLAGS eFlags, CNAError* pclError);          // 22
+    virtual int bQAnnuleRecherche(const wchar_t* pszItem);                                         // 23
+    virtual int bQBloqueFichier(eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut, CNAError* pclError);  // 24
+    virtual int bQDebloqueFichier(CNAError* pclError);                                             // 25
+    virtual int bQBloqueNumEnr(long nRecord, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut,
+                               CNAError* pclError);                  // 26
+    virtual int bQDebloqueNumEnr(long nRecord, CNAError* pclError);  // 27
+    virtual int bQFiltre(const wchar_t* pszItem, const CAny* pclLow, int nLow, const CAny* pclHigh, int nHigh,
+                         ISQLParserInformation* piQuery, CNAError* pclError);  // 28
+    virtual int bQSauvePosition(int* pnId, const wchar_t* pszItem, eNAPOSITION eMode,
+                                CNAError* pclError);  // 29
+    virtual int bQRetourPosition(int nId, wchar_t* pszItem, int bKeep, eNAPOSITION eMode,
+                                 CNAError* pclError);                                                   // 30
+    virtual void QLiberePosition(int nId);                                                              // 31
+    virtual int bQVersion(int* pnVersion);                                                              // 32
+    virtual int bQNbEnr(long* pnCount, CNAError* pclError, unsigned nMode, NA_WRITEPARSEFLAGS eFlags);  // 33
+    virtual int bGetNbEnr(long* pnCount, CNAError* pclError, unsigned nMode, NA_WRITEPARSEFLAGS eFlags,
+                          CNAStatement* pclStatement, eNA_PARSEDIRECTION eDirection);  // 34
+    virtual int bNbEnrNeedParse(int* pbNeed, const wchar_t* pszItem);                  // 35
+    virtual int64_t llGetRecNum();                                                     // 36
+    virtual int bGetRecNumState(long nRecord, unsigned* pnState, CNAError* pclError);  // 37
+    virtual int bQConstruitValCle(CAny* pclValue, const wchar_t* pszItem, unsigned nOption, CAny** ppclOut,
+                                  CNAError* pclError);  // 38
+    virtual int bExecuteQuery(int* pbHasItems, const wchar_t* pszQuery, ISQLParserInformation* piQuery,
+                              eNA_QUERYMODE eMode, const INAQueryExecution* piExecution,
+                              CNAError* pclError);  // 39
+    virtual int bBuildSelect(CNACommand* pclCommand, CNAStatement* pclStatement, const wchar_t* pszItem,
+                             int bForward, NA_WRITEPARSEFLAGS eFlags, long* pnTarget,
+                             CNAError* pclError);  // 40
+    virtual int bLockRecord(CNAStatement* pclStatement, eNA_LOCKTYPE eLock, long nRecord,
+                            eNA_LOCKTYPE* peLockOut,
+                            CNAError* pclError);  // 41
+    virtual int bUnlockRecord(CNAStatement* pclStatement, eNA_LOCKTYPE eLock, long nRecord,
+                              eNA_LOCKTYPE* peLockOut, CNAError* pclError);  // 42
+    virtual int bLockUnlockRecord(CNAStatement* pclStatement, eNA_LOCKTYPE eLock, long nRecord,
+                                  eNA_LOCKTYPE* peLockOut, CNAError* pclError);          // 43
+    virtual int bQReindexe(unsigned nMode, IGaugeControl* piGauge, CNAError* pclError);  // 44
+    virtual CNADataSourceDescription* pclGetDataSourceDescriptionFromDB(const wchar_t* pszName, int nOption,
+                                                                        CNAError* pclError);         // 45
+    virtual eNA_RECORDIDTYPE eEvaluateRecordIdType();                                                // 46
+    virtual int bQChangeCle(const wchar_t* pszItem, NA_WRITEPARSEFLAGS eFlags, CNAError* pclError);  // 47
+    virtual int bSetCurrentRecordRead(int bKeepSave, CNAError* pclError);                            // 48
+    virtual int bFichierExiste(int* pbExists, int* pbCompatible, CNAError* pclError);                // 49
+    virtual CNAPosition* pclAllocPosition();                                                         // 50
+    virtual eNA_ERRORTYPE eGetNAErrorType(CNAError* pclError);                                       // 51
+    virtual void SetContext(CNAContext* pclContext);                                                 // 52
+    virtual void CancelRecordLock(INAConnectionDescription* piConnection,
+                                  CNATransaction* pclTransaction);  // 53
+    virtual int bSetFiltreAuto(int bActive, const wchar_t* pszA, const wchar_t* pszB,
+                               INADataSourceDescription* piDescription, CNAError* pclError);             // 54
+    virtual void SetFiltreAuto(int bActive);                                                             // 55
+    virtual CNADataSourceDescription* _pclAllocDataSource(CNAConnectionDescription* pclConnection);      // 56
+    virtual CNARecord* _pclAllocRecord();                                                                // 57
+    virtual CNAIDAuto* _pclAllocIDAuto();                                                                // 58
+    virtual int _bMove(long nRecord, int bRead, CNAError* pclError);                                     // 59
+    virtual int _bSetBLOB(INAItemDescription* piItem, const CAny* pclValue, CNAError* pclError);         // 60
+    virtual int _bQAttacheMemo(INAItemDescription* piItem, const wchar_t* pszPath, CNAError* pclError);  // 61
+    virtual void _SetTransactionTermined(CNAStatement* pclStatement);                                    // 62
+    virtual int _bInitCurrentRecord(CNAError* pclError);                                                 // 63
+    virtual void _Close();                                                                               // 64
+    virtual int _bOperation(CNAStatement* pclStatement, eNAQUERYTYPE eType, NA_WRITEPARSEFLAGS eFlags,
+                            CNARecordValue* pclOld, CNAError* pclError);  // 65
+    virtual int _bGetQueryRestartSequenceIdAuto(CTString* pcsQuery, CNAColumn* pclColumn, long nValue,
+                                                CNAError* pclError);      // 66
+    virtual int _bIsValidRecordNumber(long nRecord, CNAError* pclError);  // 67
+    virtual int _bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection,
+                        long nCount, int bRead, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut,
+                        NA_WRITEPARSEFLAGS eFlags, int bReopen,
+                        CNAError* pclError);                                                        // 68
+    virtual int _bQCreation(int bDrop, int bCreate, CNAError* pclError);                            // 69
+    virtual int _bSupprimeTout(CNAError* pclError);                                                 // 70
+    virtual void _vUpdateRecordInCacheLock(NA_WRITEPARSEFLAGS eFlags, CNAError* pclError);          // 71
+    virtual int _bGetUniqueIndexName(CNAColumn* pclColumn, CTString* pcsName, CNAError* pclError);  // 72
+    virtual int _bUpdateIdAutoAfterInsertFailure(CNAColumn* pclColumn, CNAError* pclError);         // 73
+    virtual int _bQModifie(long nRecord, NA_WRITEPARSEFLAGS eFlags, eNA_LOCKTYPE eLock,
+                           CNARecordValue* pclOld,
+                           CNAError* pclError);                                                // 74
+    virtual int _bQAjoute(NA_WRITEPARSEFLAGS eFlags, eNA_LOCKTYPE eLock, CNAError* pclError);  // 75
+    virtual int _bRepriseErreurParcours(CNAStatement* pclStatement, const wchar_t* pszItem,
+                                        eNA_PARSEDIRECTION eDirection, eNA_LOCKTYPE eLock,
+                                        eNA_LOCKTYPE* peLockOut, NA_WRITEPARSEFLAGS eFlags,
+                                        CNAError* pclError);  // 76
+    virtual int _bCheckRecordSaveID(CNAPosition* pclA, CNAPosition* pclB, int* pbEqual,
+                                    CNAError* pclError);                               // 77
+    virtual int _bCheckReccordId(CNAPosition* pclA, CNAPosition* pclB, int* pbEqual);  // 78
+    virtual void _AllocTableCache();                                                   // 79
+
+    // ---- Binding and descriptions ---------------------------------------------------------------------
+    void SetTable(CNATable* pclTable) { m_pclTable = pclTable; }
+    CNATable* pclGetTableNoRef() const { return m_pclTable; }
+    CNAContext* pclGetContextNoRef() const { return m_pclContext; }
+    uint32_t dwGetContextID() const;
+    int bQMode(_eNA_QMODE eMode);
+    int bIsOpened() const { return m_bOpened; }
+    CNAConnectionDescription* pclGetConnectionNoRef() const { return m_pclConnection; }
+    const wchar_t* pszGetAliasName() const { return m_csAlias.pszGet(); }
+    const wchar_t* pszGetFormatedTableName() const { return m_csTableName.pszGet(); }
+
+    INADataSourceDescription* piGetDataSourceDescription() const;
+    INADataSourceDescription* piGetDataSourceDescriptionNoRef() const { return m_piDescription; }
+    INADataSourceDescription* piGetDataSourceDescriptionForKQ(CNAError* pclError);
+    const wchar_t* pszGetDBTableName() const;
+    const wchar_t* pszGetLogicalName() const;
+    INAItemDescription* piGetBestParseItemDesc() const;
+    const wchar_t* pszGetBestParseItemName() const;
+    INAItemDescription* piGetItemDescription(const wchar_t* pszName) const;
+    void SetImportedDataSourceDesc(CNADataSourceDescription* pclImported);
+    CNADataSourceDescription* pclGetImportedDataSourceDesc() const;
+    int bInitImportedDataSourceDesc(CNAStatement* pclStatement, CNAError* pclError);
+    int _bInitCurrentRecord_SetImportedItemDesc(CNAError* pclError);
+    int _bUpdateChangedTypeInCurrentRecord(CNAError* pclError);
+    CNADataAccess* pclFindDataAccessByDBTableName(const wchar_t* pszName) const;
+
+    // ---- Query source answers ---------------------------------------------------------------------------
+    int bSourceIsQuery() const { return m_bSourceIsQuery; }
+    uint32_t dwGetQueryMode() const { return m_dwQueryMode; }
+    CSQLParserInfo* pclGetSourceQueryNoRef() const { return m_pclSourceQuery; }
+    int bRequeteSansCorrection() const;
+    int bRequeteAutoriseModifierFichier() const;
+    int bRequeteAPreparer() const;
+    int bQueryResultsetLimited() const;
+    int bSourceIsQueryOnMultipleTables() const;
+    eNAQUERYTYPE eSourceQueryType() const;
+    int bSameQuery(ISQLParserInformation* piQuery) const;
+    int bQPrepareRequeteCalled() const;
+    const wchar_t* pszGetQueryBrowseItem() const { return m_csQueryBrowseItem.pszGet(); }
+    int bQueryBrowsePending() const { return m_bQueryBrowsePending; }
+    uint64_t qwGetLargestRowLength() const { return m_qwLargestRowLength; }
+    void SetLargestRowLength(uint64_t qw) {
+        if (qw > m_qwLargestRowLength) m_qwLargestRowLength = qw;
+    }
+
+    // ---- Current record and record buffers ---------------------------------------------------------------
+    CNARecord* pclGetCurrentRecord() const;
+    CNARecord* pclGetCurrentRecordNoRef() const { return m_pclCurrentRecord; }
+    int bGetRecord(CNAKQRecord** ppclRecord) const;
+    int bSetRecord(CNAKQRecord* pclRecord, CNAError* pclError);
+    CNARecordId* pclAllocRecordID(const CNARecordValue* pclValue, CNAError* pclError);
+    int bSupportROWID() const;
+    void _SetCurrentRecord(CNARecord* pclRecord);
+
+    // ---- Statements
+    // -------------------------------------------------------------------------------------------
+    CNAStatement* _pclFindStatement(const wchar_t* pszName);
+    CNAStatement* _pclInitStatement(const wchar_t* pszName);
+    CNAStatement* _pclGetNewItemStatement(const wchar_t* pszName, eNA_PARSEDIRECTION eDirection,
+                                          NA_WRITEPARSEFLAGS eFlags);
+    CNAStatement* _pclGetLastStatement();
+    CNAStatement* _pclGetQueryStatement();
+    CNAStatement* pclGetCurrentStatementNoRef() const { return m_pclCurrentStatement; }
+    int _bChangeStatementKey(const wchar_t* pszNewKey, const wchar_t* pszOldKey, CNAStatement* pclStatement);
+    int _bKeepFilter(CNAStatement* pclFrom, CNAStatement* pclTo);
+    void _CloseAllStatement();
+    CNAStatement* pclAllocStatement();
+    CNACommand* pclAllocCommand(CNAError* pclError);
+    void ClosingStatement(CNAStatement* pclStatement);
+    void SetTransactionTermined();
+    int nGetStatementCount() const;
+
+    // ---- Table cache
+    // -----------------------------------------------------------------------------------------
+    CNATableCache* pclGetTableCacheNoRef() const { return m_pclTableCache; }
+    int _bCreateNewTableCache(CNAStatement* pclStatement, CNAError* pclError);
+    void _FreeTableCache();
+    int bFreeCache();
+
+    // ---- Saved records, for the statements
+    // -------------------------------------------------------------------
+    CNARecordCachePosition* pclGetRecordSaveCacheNoRef() const { return m_pclRecordSaves; }
+    int nKeepCurrentRecordSave(CNAError* pclError);
+    int _nKeepRecordSave(CNARecordValue* pclValue, CNAError* pclError);
+    int nKeepOriginalRecordSave(CNAStatement* pclStatement, CNAError* pclError);
+    int nReleaseRecordSave(int nId);
+    void AddRefRecordSave(int nId);
+    int bCopySaveToRecord(int nId, CNARecordValue* pclValue, CNAError* pclError);
+    int bRestoreOriginalRecordSave(int nId, CNAError* pclError);
+    int bRestoreOriginalRecordSave(CNAStatement* pclStatement, CNAError* pclError);
+    int bRecordDeleted(int nId);
+    int bCopyOriginalRecordToCurrentRecord(CNAError* pclError);
+    int nGetAddedRecordSave() const { return m_nAddedRecordSave; }
+
+    // ---- Reading, seeks and windows
+    // ---------------------------------------------------------------------------
+    int bMove(long nRecord, int bRead, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut, CNAError* pclError);
+    int bQEndehors(const wchar_t* pszItem, int* pbOut, CNAError* pclError);
+    int bEvalQTrouve(const wchar_t* pszItem, int* pbFound, int* pbInside, CNAError* pclError);
+    int _bEnableRecordLimit(const wchar_t* pszItem);
+    int _bOpenStatement(CNAStatement* pclStatement, const wchar_t* pszItem, int bForward,
+                        NA_WRITEPARSEFLAGS eFlags, long* pnTarget, int nPrepare, CNAError* pclError);
+    int bGoToStmtOriginalRecord(int bRestore, CNAStatement* pclStatement, int bRead,
+                                eNA_PARSEDIRECTION eDirection, long nCount, CNAError* pclError);
+    int bGoToOriginalRecord(int bRestore, CNAStatement* pclStatement, int bRead,
+                            eNA_PARSEDIRECTION eDirection, long nCount, CNAError* pclError);
+    int _bGoToOriginalRecord(int bRestore, CNAStatement* pclStatement, INAItemDescription* piItem, int bRead,
+                             eNA_PARSEDIRECTION eDirection, long nCount, CNAError* pclError);
+    int _bGoToCurrentRecord(CNAStatement* pclStatement, INAItemDescription* piItem, int bRead,
+                            eNA_PARSEDIRECTION eDirection, long nCount, CNAError* pclError);
+    int _bGotoCurrentRecord_DuplicateProcess(long nDuplicates, eNA_PARSEDIRECTION* peDirection, long* pnCount,
+                                             CNAError* pclError);
+    int _bUpdateParse(int bRestore, CNAStatement* pclStatement, int bRead, eNA_PARSEDIRECTION eDirection,
+                      long nCount, CNAError* pclError);
+    int _bUpdateCurrentParsePosition(int bRestore, CNAStatement* pclStatement, CNAError* pclError);
+    int _bInvertFetch(CNAStatement* pclStatement, eNA_PARSEDIRECTION eDirection);
+    const wchar_t* _pszGetDefaultParseItem() const;
+    // The LIMIT and OFFSET of a browse window for a target row (OFFSET -1: none); the target is
+    // moved into the window. Shared by the SELECT building and its tests.
+    static void g_ComputeWindow(long nCacheSize, uint64_t qwLargestRowLength, long nDriverRowLimit,
+                                long* pnTarget, long* pnLimit, long* pnOffset);
+
+    // ---- Writes, automatic identifiers, errors and notifications
+    // --------------------------------------------
+    int _bCheckAndCorrectKQRecordValues(CNAError* pclError);
+    int _bSetUUIDAuto(CNAError* pclError);
+    int _bSupprimeTout_QSupprime(CNAError* pclError);
+    int _bBuildAndExecuteQuery(CNAStatement* pclStatement, eNAQUERYTYPE eType, NA_WRITEPARSEFLAGS eFlags,
+                               CNAError* pclError);
+    int _bUpdateRecordAfterInsert(CNAStatement* pclStatement, eNAQUERYTYPE eType, NA_WRITEPARSEFLAGS eFlags,
+                                  CNAError* pclError);
+    int _bProcessError(CNACommand* pclCommand, CNAStatement* pclStatement, eNAQUERYTYPE eType,
+                       NA_WRITEPARSEFLAGS eFlags, CNAError* pclError);
+    int _bProcessErrorDuplicateIdAutoSequence(CNAColumn* pclColumn, CNACommand* pclCommand,
+                                              CNAStatement* pclStatement, eNAQUERYTYPE eType,
+                                              NA_WRITEPARSEFLAGS eFlags, CNAError* pclError);
+    int _bInitErrorDuplicateItemName(eNAQUERYTYPE eType, CNAError* pclError);
+    int _bInitErrorNeedItemValueItemName(eNAQUERYTYPE eType, CNAError* pclError);
+    INAItemDescription* piGetDuplicateItem(int bForce, CNAError* pclError);
+    int bIsDuplicateItem(int bForce, CNAColumn* pclColumn, CNAError* pclError);
+    int __bDuplicateItem(INAItemDescription* piItem, CNAStatement* pclStatement, CNAError* pclError);
+    INAItemDescription* piGetNullItemDesc(int nUnused, CNAError* pclError);
+    CNAIDAuto* pclGetIDAuto(CNAError* pclError);
+    int bSetNewAutoId(CNAError* pclError);
+    int _bUpdateSequenceIdAutoAfterInsert(CNAError* pclError);
+    int _bRestartSequenceIdAuto(CNAColumn* pclColumn, long nValue, CNAError* pclError);
+    int bSetNextOperation(eNA_OPERATION eOperation, CNAError* pclError);
+    void _NotifyOperation(eNAQUERYTYPE eType, CNAStatement* pclStatement, NA_WRITEPARSEFLAGS eFlags,
+                          CNARecordValue* pclOld, CNAError* pclError);
+    void NotifyOperation(eNAQUERYTYPE eType, CNAStatement* pclStatement, NA_WRITEPARSEFLAGS eFlags,
+                         CNAError* pclError);
+    int nUpdateRecordInCache(NA_WRITEPARSEFLAGS eFlags, CNARecordCache* pclCache, CNAError* pclError);
+    int nSetRecordDeletedInCache(CNARecordCache* pclCache);
+    INAItemDescription* pclGetIdAutoItem() const;
+
+    // ---- Positions, filters and counts
+    // ------------------------------------------------------------------------
+    int bCompareTablePosition(int nId1, int nId2, int* pbEqual, CNAError* pclError);
+    int bQPositionne(const wchar_t* pszItem, unsigned nValue, eNA_PRECISION ePrecision,
+                     NA_WRITEPARSEFLAGS eFlags, CNAError* pclError);
+    int bQPositionCourante(int* pnValue, const wchar_t* pszItem, eNA_PRECISION ePrecision,
+                           CNAError* pclError);
+    int bQFiltre(ISQLParserInformation* piQuery, wchar_t* pszItem, CNAError* pclError);
+    int bQActiveFiltre(const wchar_t* pszItem, CNAError* pclError);
+    int bQDesactiveFiltre(const wchar_t* pszItem);
+    void SetLatestFilter(CNAFilter* pclFilter);
+    CNAFilter* pclGetLatestFilterNoRef() const { return m_pclLatestFilter; }
+    void _DesactivateAllFilter();
+    int bFindBestItem(ISQLParserInformation* piQuery, wchar_t* pszItem, CNAError* pclError);
+    int _bGetPosition(int* pnId, const wchar_t* pszItem, eNAPOSITION eMode, CNAError* pclError);
+    int _bSetPosition(wchar_t* pszItem, int nId, int bKeep, eNAPOSITION eMode, CNAError* pclError);
+    int _bRestorePositionStatement(CNAPosition* pclPosition, eNAPOSITION eMode, CNAError* pclError);
+    void _FreePosition(int nId);
+    int _bDeleteAllSavedPosition();
+    int _bCompareTablePosition(CNAPosition* pclA, CNAPosition* pclB, int* pbEqual, CNAError* pclError);
+    int _bGetItemValueInRecordSave(CAny* pclValue, int nSave, INAItemDescription* piItem, CNAError* pclError);
+    int _bGetNbEnrOptimized(long* pnCount, unsigned nMode, NA_WRITEPARSEFLAGS eFlags,
+                            CNAStatement* pclStatement, eNA_PARSEDIRECTION eDirection, CNAError* pclError);
+    CNAPosition* _pclFindPosition(int nId);
+    int _bCheckRowId(CNAPosition* pclA, CNAPosition* pclB, int* pbEqual);
+    int nGetPositionCount() const;
+
+    // ---- Queries, descriptions from the database and creation
+    // -------------------------------------------------
+    int bExecuteQueryInternal(CNAStatement** ppclOut, const wchar_t* pszName, const wchar_t* pszSQL,
+                              CNAError* pclError);
+    int _bExecuteQuery(int* pbHasItems, const wchar_t* pszName, eNA_QUERYMODE eMode, const wchar_t* pszSQL,
+                       ISQLParserInformation* piQuery, const INAQueryExecution* piExecution,
+                       CNAError* pclError);
+    int _bInitQuery(CNACommand** ppclCommand, CTString* pcsBrowseItem, const wchar_t* pszName,
+                    eNA_QUERYMODE eMode, const wchar_t* pszSQL, ISQLParserInformation* piQuery,
+                    const INAQueryExecution* piExecution, CNAError* pclError);
+    int _bSetQuery(int bIsQuery, const wchar_t* pszName, ISQLParserInformation* piQuery, eNA_QUERYMODE eMode,
+                   CNAError* pclError);
+    int _bExecuteQuery(CNAStatement** ppclOut, CNACommand* pclCommand, const wchar_t* pszItem, int bPrepared,
+                       eNA_QUERYMODE eMode, CNAError* pclError);
+    int _bInitQueryParse(int* pbHasItems, CNAStatement* pclStatement, const wchar_t* pszItem,
+                         eNA_QUERYMODE eMode, CNAError* pclError);
+    int _bInitParcoursRequete(CNAStatement* pclStatement, CNAError* pclError);
+    void _SetExecutionStatement(CNAStatement* pclStatement);
+    CNAStatement* pclGetExecutionStatementNoRef() const { return m_pclExecutionStatement; }
+    void _RAZPrepare();
+    void _FreeQueryParserInfo();
+    void _SetDataSource(INADataSourceDescription* piDescription);
+    void _GetDBSourceName(INAItemDescription* piItem, CTString* pcsName, int bQuote, CNAError* pclError);
+    int _bCreateIndex(CNAStatement* pclStatement, unsigned nMode, CNAError* pclError);
+    int _bGetGeneratedIndexName(CNAColumn* pclColumn, CTString* pcsName);
+    int _bGetRequestedValue(CAny* pclValue, CNACommand* pclCommand, CNAError* pclError);
+    int bCheckCompatibilityWithDatabase(CNAError* pclError);
+
+    // ---- Memo verbs that the table reaches directly
+    // -----------------------------------------------------------
+    int bQAttacheMemo(unsigned nMemo, const wchar_t* pszPath, CNAError* pclError);
+
+    // The process-wide counter of position ids (starts at 1, never reused).
+    static int32_t ms_nPositionID;
+
+protected:
+    void _SetAliasNameFromContext();
+    void _ResetDataAccess();
+    void _ResetRecordCache();
+    void _InitAliasFichierColonne(INADataSourceDescription* piDescription);
+    CNAStatement* _pclLookupStatement(const wchar_t* pszName);
+    // Raises a code of the error table at a site of this source with the logical table name (and
+    // the item, when given) as information.
+    void _RaiseError(CNAError* pclError, eNA_ERRORTYPE eType, int nSite, const wchar_t* pszItem,
+                     unsigned nCode, ...);
+
+    CNARecord* m_pclCurrentRecord = nullptr;
+    CNAConnectionDescription* m_pclConnection = nullptr;
+    INADataSourceDescription* m_piDescription = nullptr;
+    CNADataSourceDescription* m_pclRuntimeCopy = nullptr;
+    CNADataSourceDescription* m_pclImported = nullptr;
+    int m_bOpened = 0;
+    CRefStringHashTable<CNAStatement*>* m_ptabStatements;
+    const wchar_t* m_pszLastKey = nullptr;
+    CNAStatement* m_pclLastStatement = nullptr;
+    eNA_OPERATION m_eNextOperation{};
+    CNAIDAuto* m_pclIDAuto = nullptr;
+    CNAStatement* m_pclCurrentStatement = nullptr;
+    CSQLParserInfo* m_pclSourceQuery = nullptr;
+    uint32_t m_dwQueryMode = 0;
+    CTString m_csQueryBrowseItem;
+    int m_bSourceIsQuery = 0;
+    int m_bCompatible = 0;
+    int m_nNotificationMode = 1;
+    int m_nIndexCreationMode = 2;
+    CTString m_csTableName;
+    _eNA_QMODE m_eLockMode{1};
+    CNATable* m_pclTable = nullptr;
+    CNAContext* m_pclContext = nullptr;
+    CNAFilter* m_pclLatestFilter = nullptr;
+    CRefHashTable<int, CNAPosition*>* m_ptabPositions;
+    CNARecordCachePosition* m_pclRecordSaves = nullptr;
+    CNARecordCachePosition* m_pclRecordSaves2 = nullptr;
+    int m_nAddedRecordSave = -1;
+    CNATableCache* m_pclTableCache = nullptr;
+    int m_bQueryBrowsePending = 0;
+    CNAStatement* m_pclExecutionStatement = nullptr;
+    CTString m_csAlias;
+    uint64_t m_qwLargestRowLength = 0;
+};

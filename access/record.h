@@ -1,0 +1,176 @@
+// The record model of a data access: its columns, the current and original record values, the
+// columns with special roles and the default browse order.
+#pragma once
+
+#include <cstdint>
+
+#include "access/na_access_types.h"
+#include "access/record_id.h"
+#include "toolkit/interf.h"
+#include "toolkit/string_concat.h"
+#include "toolkit/tableau.h"
+
+class CNADataAccess;
+class CNAConnectionDescription;
+class CNAColumn;
+class CNAKQRecord;
+class CNAConvertVariant;
+class CNAPosition;
+class CNAError;
+class CAny;
+class INADataSourceDescription;
+class CNADataSourceDescription;
+class INAItemDescription;
+class CNAItemDescription;
+class CColumnNullValueExcluded;
+class CSQLParserInfo;
+
+// The memo values of one record, by memo index (null entries for memos without value).
+class CNARecordMemo : public CZTUnknown {
+public:
+    CNARecordMemo();
+    ~CNARecordMemo() override;
+
+    uint32_t dwRelease() override { return CZTUnknown::dwRelease(); }
+
+    int nGetCount() const;
+    CNAConvertVariant* pclGetNoRef(int nIndex) const;
+    // Stores the variant at the index (one reference taken), padding with null entries.
+    void _SetAt(int nIndex, CNAConvertVariant* pclVariant);
+
+    int bCopyMemoValue(int nIndex, const CNAConvertVariant* pclVariant, CNAError* pclError);
+    int bCopyRecordMemo(const CNARecordMemo* pclSource, CNAError* pclError);
+
+    static int g_bEqualsNARecordMemo(const CNARecordMemo* pclA, const CNARecordMemo* pclB);
+
+private:
+    CRefArray<CNAConvertVariant>* m_ptabMemo;
+};
+
+// One record in memory: its buffer in the runtime's layout, its memo values, its id and its state.
+class CNARecordValue : public CInterf {
+public:
+    enum eCOPYFLAGS : int32_t {
+        COPY_RECORD = 0x1,
+        COPY_MEMO = 0x2,
+        COPY_ID = 0x4,
+        COPY_BUFFER_AND_ID = 0x5,
+        COPY_ALL = 0xFF,
+        COPY_EVERYTHING = -1,
+    };
+
+    CNARecordValue() = default;
+    ~CNARecordValue() override;
+
+    int bCopyRecordValue(const CNARecordValue* pclSource, eCOPYFLAGS eFlags, CNAError* pclError);
+    CNARecordValue* pclGetClone(eCOPYFLAGS eFlags, CNAError* pclError) const;
+    int bCopyNAKQRecord(const CNAKQRecord* pclRecord, CNAError* pclError);
+    int bCopyRecordID(CNARecordId* pclId, CNAError* pclError);
+    int bShareRecordID(CNARecordId* pclId);
+    int bShareMemoValue(int nIndex, CNAConvertVariant* pclVariant, CNAError* pclError);
+    int bCopyMemoValue(int nIndex, CNAConvertVariant* pclVariant, CNAError* pclError);
+    int bShareTabMemoValue(CNARecordMemo* pclMemo);
+    int bCopyTabMemoValue(const CNARecordMemo* pclSource, CNAError* pclError);
+    CNAConvertVariant* pclGetMemoValue(int nIndex) const;
+    CNAConvertVariant* pclGetMemoValueNoRef(int nIndex) const;
+    int bEquals(const CNARecordValue* pclOther, int bWithMemo) const;
+    int bGetItemValue(CAny* pclValue, INAItemDescription* piItem) const;
+    int bGetMemoValue(CAny* pclValue, int nIndex) const;
+
+    CNAKQRecord* pclGetNAKQRecord() const { return m_pclRecord; }
+    CNARecordMemo* pclGetTabMemoNoRef() const { return m_pclMemo; }
+    CNARecordId* pclGetRecordIdNoRef() const { return m_pclId; }
+    eNA_RECORDIDTYPE eGetRecordIdType() const;
+    eNA_RECORDSTATE eGetState() const { return m_eState; }
+    void SetState(eNA_RECORDSTATE eState) { m_eState = eState; }
+
+    // The record buffer's block and its length (null and 0 without buffer).
+    const unsigned char* pbyGetBlock() const;
+    size_t nGetBlockLength() const;
+
+private:
+    void _ReleaseRecord();
+
+    CNAKQRecord* m_pclRecord = nullptr;
+    CNARecordMemo* m_pclMemo = nullptr;
+    CNARecordId* m_pclId = nullptr;
+    eNA_RECORDSTATE m_eState = NA_RECORDSTATE_NORMAL;
+};
+
+class CNARecord : public CInterf {
+public:
+    explicit CNARecord(CNADataAccess* pclDataAccess);
+    ~CNARecord() override;
+
+    virtual CNAColumn* pclGetColumnNoRef(const wchar_t* pszName) const;
+    virtual int bInitRecord(INADataSourceDescription* piDescription, CNADataSourceDescription* pclDataSource,
+                            CNAConnectionDescription* pclConnection, CNAError* pclError);
+    virtual void SetDeleted();
+    virtual CNAColumn* _pclAllocColumn(CNAError* pclError, INAItemDescription* piItem);
+
+    int bUpdateChangedTypeInCurrentRecord(INADataSourceDescription* piDescription, CNAError* pclError);
+    int bAddColumn(INAItemDescription* piItem, CNAItemDescription* pclDataSourceItem, CNAError* pclError);
+
+    CNAColumn* pclGetColumnNoRef(INAItemDescription* piItem) const;
+    CNAColumn* pclGetColumnNoRef(int nIndex) const;
+    CNAColumn* pclGetColumnOrderNoRef(int nIndex) const;
+    int nGetNbColumn() const;
+    int nGetNbColumnOrder() const;
+    const CNARefArray<CNAColumn>* pclGetTabColumnMemo() const { return m_ptabMemoColumns; }
+    const CNARefArray<CNAColumn>* pclGetTabColumnOrder() const { return m_ptabOrderColumns; }
+    const CNARefArray<CNAColumn>* pclGetTabUniqueComposedKeys() const { return m_ptabUniqueComposedKeys; }
+    CNAColumn* pclGetColumnIDAutoNoRef() const { return m_pclIDAuto; }
+    CNAColumn* pclGetUniqueKeyNoRef() const { return m_pclUniqueKey; }
+    CNAColumn* pclGetNAColumnIdentityNoRef() const;
+    CNAColumn* pclGetUniqueKeyNotNullNoRef(CNAError* pclError) const;
+    int bComposedKeyUniqueNotNullAdded(const CNARefArray<CNAColumn>* ptabColumns, int n,
+                                       CColumnNullValueExcluded* pclExcluded, CNAError* pclError) const;
+
+    CNAKQRecord* pclGetNAKQRecord() const;
+    int bSetNAKQRecord(CNAKQRecord* pclRecord, CNAError* pclError);
+    void OnNAKQRecordChanged(CNAError* pclError);
+
+    CNARecordValue* pclGetCurrentValueNoRef() const { return m_pclCurrent; }
+    CNARecordValue* pclGetOriginalValueNoRef() const { return m_pclOriginal; }
+    int bCopyCurrentRecordToOriginalRecord(CNAError* pclError);
+    int bCopyOriginalRecordToCurrentRecord(CNAError* pclError);
+    int bCopyToCurrentRecord(const CNARecordValue* pclValue, CNAError* pclError);
+    int bEquals(const CNARecordValue* pclValue, int bWithMemo) const;
+    int bShareCurrentRecordMemoValue(CNAColumn* pclColumn, CNAConvertVariant* pclVariant, CNAError* pclError);
+    void CurrentRecordToString(CXYStringConcat<wchar_t>* pclText, CNAError* pclError) const;
+
+    int bIsOriginalKept() const { return m_bOriginalKept; }
+    void SetOriginalKept(int b) { m_bOriginalKept = b; }
+    int nGetDuplicateIndex() const { return m_nDuplicateIndex; }
+    void SetDuplicateIndex(int n) { m_nDuplicateIndex = n; }
+
+    CSQLParserInfo* pclGetSourceQueryNoRef() const;
+    int bSourceIsQuery() const;
+    const wchar_t* pszGetTableName() const;
+    CNAConnectionDescription* pclGetConnectionNoRef() const { return m_pclConnection; }
+    CNADataAccess* pclGetDataAccessNoRef() const { return m_pclDataAccess; }
+
+    int bGetPosition(CNAPosition*) { return 1; }
+    void DeleteAllColumn();
+
+private:
+    int _bAllocRecordsBuffer(INADataSourceDescription* piDescription, CNAError* pclError);
+    void _FreeRecordsBuffer();
+    void _InitCompositeKey();
+    void _InitOrderBy();
+    void _AddColumnOrder(CNAColumn* pclColumn);
+
+    CNADataAccess* m_pclDataAccess;
+    CNAConnectionDescription* m_pclConnection = nullptr;
+    CNARefArray<CNAColumn>* m_ptabColumns;
+    CNAColumn* m_pclIDAuto = nullptr;
+    CNAColumn* m_pclUniqueKey = nullptr;
+    CNAKQRecord* m_pclRecord = nullptr;
+    CNARecordValue* m_pclOriginal = nullptr;
+    CNARecordValue* m_pclCurrent = nullptr;
+    int m_bOriginalKept = 0;
+    int m_nDuplicateIndex = 0;
+    CNARefArray<CNAColumn>* m_ptabOrderColumns;
+    CNARefArray<CNAColumn>* m_ptabMemoColumns;
+    CNARefArray<CNAColumn>* m_ptabUniqueComposedKeys;
+};

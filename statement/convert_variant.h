@@ -1,0 +1,168 @@
+// The value object of every column, parameter and result cell: one value of a runtime host type and
+// where it lives (its own runtime value, a slot of a record buffer, borrowed data or an owned
+// buffer), with the conversions between runtime values, server text and that storage.
+#pragma once
+
+#include <cstdint>
+
+#include "statement/na_variant.h"
+#include "toolkit/win32_types.h"
+
+class CDateTime;
+class CVGBIN;
+class CNAKQRecord;
+class INAItemDescription;
+
+// Where a converting variant's value lives.
+enum eNAVARTYPE : int32_t {
+    NA_VARTYPE_NONE = 0,      // nowhere; the variant is empty
+    NA_VARTYPE_VALUE = 1,     // the runtime value
+    NA_VARTYPE_UNREAD = 2,    // only the type is known (a memo not fetched yet)
+    NA_VARTYPE_BOUND = 3,     // a slot of a record buffer given by the caller
+    NA_VARTYPE_BORROWED = 4,  // data given by the caller and only referenced
+    NA_VARTYPE_OWNED = 5,     // a zero-filled buffer allocated by the variant
+};
+
+class CNAConvertVariant : public CNAVariant {
+public:
+    // Database-form states.
+    enum : int32_t { DBFORM_NONE = 0, DBFORM_IN_PLACE = 1, DBFORM_CONVERTED = 2 };
+
+    explicit CNAConvertVariant(CNAConnectionDescription* pclConnection);
+    ~CNAConvertVariant() override;
+
+    // --- Slots of the base -------------------------------------------------------------------------
+    int vbChangeVGType(unsigned short wType, int bKeepLength, CNAError* pclError) override;
+    int vbGetValue(CAny* pclTarget) const override;
+    int vbIsEmpty() const override;
+    const void* vpGetData() const override;
+    uint64_t vnGetSize() const override;
+    CNAConnectionDescription* pclGetCnx() override;
+
+    // --- Slots of its own ------------------------------------------------------------------------
+    virtual int _bConvertDataToKQ(CNAError* pclError);
+    virtual int _bConvertDataToDB(CNAError* pclError);
+    virtual int _bInitBufferDB_Ptr(CNAError* pclError);
+    virtual int _bInitBufferDB_Any(CNAError* pclError);
+    virtual int _bInitTypeBind(CNAError* pclError);
+
+    // --- Set-up ------------------------------------------------------------------------------------
+    void _SetVarType(eNAVARTYPE eKind);
+    void ResetVariant() { _SetVarType(NA_VARTYPE_NONE); }
+    void InitTypeVariantAny(unsigned short wType, uint64_t nSize);
+    int bInitTypeVariant(eNAVARTYPE eKind, unsigned char* pbyData, uint64_t nSize, unsigned short wType,
+                         CNAError* pclError);
+    int _bInitBufferKQ(unsigned char* pbyData, uint64_t nSize, CNAError* pclError);
+    int bInitTypeVariantBuffer(unsigned short wType, uint64_t nSize, CNAError* pclError);
+    void SetItemDesc(INAItemDescription* piHost, INAItemDescription* piDatabase);
+
+    // --- Item information ----------------------------------------------------------------------------
+    eNA_ITEMTYPE eNAGetItemType() const;
+    eNA_ITEMTYPE eNAGetItemTypeAnalyse() const;
+    eNA_ITEMTYPE eNAGetItemTypeDatabase() const;
+    eNA_ITEMTYPE eNAGetItemTypeDatabaseEx() const;
+    eNA_ITEMTYPE eNAGetDBType() const;
+    unsigned short eGetVGTypeDB() const;
+    int bIsMemo() const;
+    int bIsMemoBinaire() const;
+    int bUnicodeDB() const;
+    const wchar_t* pszGetTableName() const;
+    const wchar_t* pszGetItemName() const;
+    int bGetDecimalInfo(int* pnPrecision, int* pnScale) const;
+    INAItemDescription* piGetHostItem() const { return m_piHostItem; }
+    INAItemDescription* piGetDatabaseItem() const { return m_piDatabaseItem; }
+
+    // --- Access ------------------------------------------------------------------------------------
+    eNAVARTYPE eGetVarType() const { return m_eVarType; }
+    unsigned short wGetVGType() const { return m_clValue.nGetType(); }
+    int bIsNull() const { return m_clValue.bEstNull() ? 1 : 0; }
+    const void* pGetData() const;
+    uint64_t nGetSize() const;
+    uint64_t nGetUtilDataSize() const;
+    uint64_t nGetCapacity() const { return m_nCapacity; }
+    unsigned char* pbyGetDataPtr() const { return m_pbyData; }
+    int bGetValue(CAny* pclOut) const;
+    int32_t nGetChangeMarker() const { return m_nChanged; }
+    void SetChangeMarker(int32_t n) { m_nChanged = n; }
+    int32_t nGetDBFormState() const { return m_nDBFormState; }
+    uint64_t* pnGetDBLengthIndicator() { return &m_nDBLengthIndicator; }
+
+    // --- Writing runtime values ----------------------------------------------------------------------
+    // Answers 0 after a failed conversion (error 53).
+    int bSetValue(const CAny* pclSource, CNAError* pclError);
+    // Keeps the host type, empties the value and marks it NULL (a bound slot is zeroed).
+    void SetNull();
+    int bSetValue(const unsigned char* pbyData, uint64_t nLength, CNAError* pclError);
+    int bSetValueBinaryString(const unsigned char* pbyData, uint64_t nLength);
+    int bSetValue(CVGBIN* pclBinary, CNAError* pclError);
+    // 8-bit text in the connection's code page; wide text. Length -1: up to the terminating zero.
+    int bSetValue(const char* pszText, uint64_t nLength, CNAError* pclError);
+    int bSetValue(const wchar_t* pszText, uint64_t nLength, CNAError* pclError);
+    int bSetValue(bool b, CNAError* pclError);
+    int bSetValue(unsigned char n, CNAError* pclError);
+    int bSetValue(char n, CNAError* pclError);
+    int bSetValue(unsigned short n, CNAError* pclError);
+    int bSetValue(short n, CNAError* pclError);
+    int bSetValue(unsigned int n, CNAError* pclError);
+    int bSetValue(int n, CNAError* pclError);
+    int bSetValue(uint64_t n, CNAError* pclError);
+    int bSetValue(int64_t n, CNAError* pclError);
+    int bSetValue(float f, CNAError* pclError);
+    int bSetValue(double d, CNAError* pclError);
+    int bSetValue(const CMoney& m, CNAError* pclError);
+    int bSetValue(const CDateTime* pclDateTime, CNAError* pclError);
+    int bSetValue(const SYSTEMTIME* pstTime, CNAError* pclError);
+
+    // --- Server text ---------------------------------------------------------------------------------
+    int bSetValueDB(const char* pszText, uint64_t nLength, unsigned int nServerCodePage, CNAError* pclError);
+    int _bSetValue(const char* pszText, uint64_t nLength, unsigned int nCodePage);
+    int bSetValueFromDB(const wchar_t* pszText, uint64_t nLength, CNAError* pclError);
+    int bSetValueDB(const wchar_t* pszText, uint64_t nLength, CNAError* pclError);
+    int _bSetValueDB_AndConvertToDate(const char* pszText, uint64_t nLength, unsigned int nCodePage);
+    static bool s_bTextToBool(const char* psz);
+    static bool s_bTextToBool(const wchar_t* psz);
+    int _bSetValueDateToString(const CAny* pclValue, CNAError* pclError);
+
+    // --- Database form -----------------------------------------------------------------------------
+    int bInitBufferDB(CNAError* pclError);
+    int nGetTypeBind(CNAError* pclError);
+    int bGetBufferDB(unsigned char** ppbyData, uint64_t* pnLength, uint64_t** ppnIndicator,
+                     CNAError* pclError);
+    int _bAllocBufferDB(uint64_t nSize, CNAError* pclError);
+    int bSetValueDB(const unsigned char* pbyData, uint64_t nLength, CNAError* pclError);
+    int bSetValueDB(const CAny* pclValue, CNAError* pclError);
+    int bConvertDataToDB(CNAError* pclError);
+
+    // --- Record transfer, copy, comparison ---------------------------------------------------------
+    int bConvertDataToKQ(CNAKQRecord* pclRecord, CNAError* pclError);
+    int bCopyVariant(const CNAConvertVariant* pclSource, CNAError* pclError);
+    CNAConvertVariant* pclGetCloneVariant(CNAError* pclError) const;
+    int nCmp(const CNAConvertVariant* pclOther) const;
+    int bEqualsNAVariant(const CNAConvertVariant* pclOther) const;
+    int bEqualsNAVariant(const CAny* pclOther) const { return CNAVariant::bEqualsNAVariant(pclOther); }
+    // Pads a non-NULL text with blanks up to nEnd characters (-1: the default end).
+    void CompleteSpaces(int64_t nEnd = -1);
+
+    // Whether a host type is one of the text types (8-bit or wide, the date and time texts included).
+    static bool s_bIsTextType(unsigned nType);
+
+private:
+    void _UnreadToValue();
+    int _bSetRawIntoBuffer(const void* pData, uint64_t nLength);
+    void _RaiseConversionError(const CAny* pclSource, CNAError* pclError);
+
+    CNAConnectionDescription* m_pclConnection = nullptr;
+    INAItemDescription* m_piDatabaseItem = nullptr;
+    INAItemDescription* m_piHostItem = nullptr;
+    eNAVARTYPE m_eVarType = NA_VARTYPE_NONE;
+    unsigned char* m_pbyData = nullptr;
+    uint64_t m_nLength = 0;
+    uint64_t m_nCapacity = 0;
+    unsigned char* m_pbyBufferDB = nullptr;
+    uint64_t m_nBufferDBLength = 0;
+    int32_t m_nChanged = 0;
+    uint64_t m_nDBLengthIndicator = 0;
+    int32_t m_nBindType = 0;
+    int32_t m_nDBFormState = DBFORM_NONE;
+    const wchar_t* m_pszDateFormat = nullptr;
+};

@@ -1,0 +1,113 @@
+// The record buffer in the runtime's record-engine layout: a flag field (one "defined" bit per
+// physical item, most significant bit first) followed by the item values. The runtime receives and
+// hands back these objects, so the field order and the virtual slot order are part of the interface
+// with it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "statement/item_type.h"
+
+class CAny;
+class INAItemDescription;
+class INADataSourceDescription;
+
+class CNAKQRecord {
+public:
+    // 1: the items' default values are written too; anything else leaves the block all zero.
+    enum eINITTYPE : int32_t { INIT_ZERO = 0, INIT_DEFAULT_VALUES = 1 };
+
+    // Size of the serialised header: block length, physical item count, flag-field size.
+    static constexpr size_t SERIALIZE_HEADER_SIZE = 12;
+
+    CNAKQRecord() = default;
+    CNAKQRecord(const CNAKQRecord&) = delete;
+    CNAKQRecord& operator=(const CNAKQRecord&) = delete;
+
+    // --- Virtual slots, in the runtime's order ----------------------------------------------------
+    virtual ~CNAKQRecord();
+    virtual CNAKQRecord* vpclGetClone() const;
+    virtual void vSetValues(const unsigned char* pbyValues, size_t nSize);
+    virtual unsigned char* vpbyGetItemValue(const INAItemDescription* piItem, int nElement);
+    virtual const unsigned char* vpbyGetItemValue(const INAItemDescription* piItem, int nElement) const;
+    virtual void vSetItemValue(const INAItemDescription* piItem, const void* pData, size_t nLength,
+                               unsigned int nElement);
+    virtual void vSetItemValue(const INAItemDescription* piItem, const CAny* pclValue, unsigned int nElement);
+    virtual void vGetItemValue(CAny* pclValue, const INAItemDescription* piItem, int nElement) const;
+    virtual void vGetItemValue(void* pDestination, const INAItemDescription* piItem, int nElement) const;
+    virtual void vSetItemValueDefined(const INAItemDescription* piItem, int bDefined, unsigned int nElement);
+    virtual int vbItemValueDefined(const INAItemDescription* piItem, unsigned int nElement) const;
+
+    // --- Block ------------------------------------------------------------------------------------
+
+    // Lays out and zeroes a block for the description; 0 (and no block) when it cannot be allocated.
+    int bInit(INADataSourceDescription* piDesc, eINITTYPE eInit);
+    // Block-length bytes of another record of the same layout over this one.
+    void Copy(const CNAKQRecord* pclOther);
+    int bEquals(const CNAKQRecord* pclOther) const;
+    // A new record (both counts 0) with its own copy of the block; null when allocation fails.
+    CNAKQRecord* pclGetClone() const;
+
+    unsigned char* pbyGetValues() { return m_pbyValues; }
+    const unsigned char* pbyGetValues() const { return m_pbyValues; }
+    unsigned char* pbyGetNullValuesFlags() { return m_pbyFlags; }
+    const unsigned char* pbyGetNullValuesFlags() const { return m_pbyFlags; }
+    uint32_t nGetFlagFieldSize() const { return m_nFlagFieldSize; }
+    uint32_t nGetBlockLength() const { return m_nBlockLength; }
+    uint32_t nGetPhysicalItemCount() const { return m_nPhysicalItems; }
+    const unsigned char* pbyGetBlock() const { return m_pbyBlock; }
+
+    // n bytes into the values area, then every item marked defined.
+    void SetValues(const unsigned char* pbyValues, size_t nSize);
+
+    // --- Items --------------------------------------------------------------------------------------
+
+    // The element index does not matter: the defined bit belongs to the item.
+    int bItemValueDefined(const INAItemDescription* piItem, unsigned int nElement) const;
+    void SetItemValueDefined(const INAItemDescription* piItem, int bDefined, unsigned int nElement);
+    void SetTabItemValueDefined(const INAItemDescription* const* ppiItems, unsigned int nCount,
+                                const unsigned int* pnPhysicalIndexes, const int* pbDefined);
+
+    // A negative element designates the whole item.
+    void GetItemValue(void* pDestination, const INAItemDescription* piItem, int nElement) const;
+    unsigned char* pbyGetItemValue(const INAItemDescription* piItem, int nElement);
+    const unsigned char* pbyGetItemValue(const INAItemDescription* piItem, int nElement) const;
+    // Raw data by the slot encoding of the item type; marks the item defined.
+    void SetItemValue(const INAItemDescription* piItem, const void* pData, size_t nLength,
+                      unsigned int nElement);
+    // A runtime value converted to the item's host type; a NULL value makes the element NULL.
+    void SetItemValue(const INAItemDescription* piItem, const CAny* pclValue, unsigned int nElement);
+    // The slot as a runtime value (the defined bit is not consulted). Throws the toolkit error of an
+    // enumeration or combination item whose bytes cannot be converted.
+    void GetItemValue(CAny* pclValue, const INAItemDescription* piItem, int nElement) const;
+
+    // --- Serialised form: block length, physical item count, flag-field size, then the block ----------
+    uint32_t nGetSerializeSize() const {
+        return m_nBlockLength + static_cast<uint32_t>(SERIALIZE_HEADER_SIZE);
+    }
+    uint32_t nGetSerializeValuesOffset() const {
+        return m_nFlagFieldSize + static_cast<uint32_t>(SERIALIZE_HEADER_SIZE);
+    }
+    void Serialize(unsigned char* pbyOut, size_t nSize) const;
+    // Leaves the record unchanged when no block can be obtained; 1 when deserialised.
+    int Deserialize(const unsigned char* pbyIn, size_t nSize);
+
+    // Reference counts, kept by the owners in the manner of CInterf.
+    uint32_t m_nInternalRefCount = 0;
+    uint32_t m_nExternalRefCount = 0;
+
+private:
+    int _bCopyWithInit(const CNAKQRecord* pclOther);
+    int _nGetFlagIndex(const INAItemDescription* piItem) const;
+    size_t _nGetSlotOffset(const INAItemDescription* piItem, int nElement) const;
+    size_t _nGetSlotSize(const INAItemDescription* piItem, int nElement) const;
+    void _FreeBlock();
+
+    uint32_t m_nBlockLength = 0;
+    unsigned char* m_pbyBlock = nullptr;
+    uint32_t m_nPhysicalItems = 0;
+    unsigned char* m_pbyValues = nullptr;
+    uint32_t m_nFlagFieldSize = 0;
+    unsigned char* m_pbyFlags = nullptr;
+};

@@ -1,0 +1,183 @@
+// One item of a record as the statements and the data access see it: the runtime's item joined with
+// the item imported from the database, its SQL names, its value variant, and the answers about the
+// item that the SQL builders and the record verbs need. CNAColumnSQL describes one result column of
+// a direct SQL statement.
+#pragma once
+
+#include <cstdint>
+
+#include "statement/item_type.h"
+#include "toolkit/interf.h"
+#include "toolkit/string_concat.h"
+#include "toolkit/tableau.h"
+#include "toolkit/tstring.h"
+
+class CAny;
+class CNAError;
+class CNARecord;
+class CNAStatement;
+class CNAKQRecord;
+class CNAVariant;
+class CNAConvertVariant;
+class CNAItemDescription;
+class CNAConnectionDescription;
+class CSQLParserInfo;
+class INAItemDescription;
+
+class CNAColumn : public CInterf {
+public:
+    // Memo states.
+    enum : int32_t { MEMO_UNCHANGED = 0, MEMO_MODIFIED = 1 };
+
+    explicit CNAColumn(INAItemDescription* piItem);
+    ~CNAColumn() override;
+
+    // --- Virtual slots after the base's ---------------------------------------------------------
+    virtual int bInitVariant(CNARecord* pclRecord, CNAError* pclError);
+    virtual int bSetImportedItemDesc(CNAItemDescription* pclItem, CNAError* pclError);
+    virtual int bFormatName(CNAError* pclError);
+    virtual int bIsAutoIncrementOnDataBase();
+    virtual const wchar_t* pszGetAliasNomTable();
+    virtual const wchar_t* pszGetFormatedAliasNomTable();
+    virtual int bGetCurrentValue(CAny* pclValue, unsigned int nElement, CNAError* pclError);
+    virtual int bGetOriginalValue(CAny* pclValue, unsigned int nElement);
+    virtual int bCurrentValueToString(CXYStringConcat<wchar_t>* pclText, int bWithName, CNAError* pclError);
+    virtual int bSetValue(const CAny* pclValue, unsigned int nElement, CNAError* pclError);
+    virtual int bValueModified(CNAError* pclError);
+    virtual int bValueDefined(CNAError* pclError);
+    virtual int bOriginalValueDefined();
+    virtual int bCheckAndCorrectKQRecordValues(CNAError* pclError);
+    virtual int bSetValueFromDB(CNAStatement* pclStatement, unsigned int n, CNAError* pclError);
+    virtual int bQAttacheMemo(const wchar_t* pszPath);
+    virtual int bQExtraitMemo(const wchar_t* pszPath, CNAError* pclError);
+    virtual int bGetBLOB(CAny* pclValue, CNAError* pclError);
+    virtual int bMustDefine(unsigned int nFlags);
+    virtual int bMustBind(unsigned int nFlags);
+    virtual int bRestaureOriginalValue(CNAConvertVariant* pclOriginal, CNAError* pclError);
+
+    // --- Set-up ------------------------------------------------------------------------------------
+    int bInit(CNARecord* pclRecord, CNAItemDescription* pclImported, CNAError* pclError);
+    int bUpdateChangedTypeInCurrentRecord(CNAError* pclError);
+    int bInitVariant_NV_Any(CNAConvertVariant* pclVariant, unsigned short wType);
+    void AddCompositeKey(CNAColumn* pclComponent);
+    CNARefArray<CNAColumn>* pclGetTabComponent() const { return m_pclComponents; }
+    void SetAliasNomTable(const wchar_t* pszAlias, const wchar_t* pszFormatedAlias);
+
+    // --- Item information ----------------------------------------------------------------------------
+    INAItemDescription* piGetItemDesc() const { return m_piItem; }
+    INAItemDescription* pclGetItemDescription() const { return m_piItem; }
+    CNAItemDescription* pclGetImportedItemDesc() const { return m_pclImported; }
+    CNARecord* pclGetRecord() const { return m_pclRecord; }
+    const wchar_t* pszGetName() const;
+    const wchar_t* pszGetOriginalName() const;
+    const wchar_t* pszGetSourceName() const;
+    const wchar_t* pszGetTableName() const;
+    const wchar_t* pszGetFormatedName() const { return m_clFormatedName.pszGet(); }
+    const wchar_t* pszGetFormatedOriginalName() const { return m_clFormatedOriginalName.pszGet(); }
+    const wchar_t* pszGetFormatedSelectName(int bUseFormatedName, CNAError* pclError);
+    eNA_ITEMTYPE eNAGetItemType() const;
+    eNA_ITEMTYPE eNAGetItemTypeOnDatabase() const;
+    eNA_ITEMTYPE eNAGetItemTypeOnDatabaseEx() const;
+    int nGetDBType() const;
+    unsigned short eGetVGType() const;
+    uint32_t nGetItemSize() const;
+    uint32_t nGetValueSize() const { return nGetItemSize(); }
+    int nGetLogicalSize() const;
+    int nGetLogicalSizeOnDatabase() const;
+    int nGetIntegerPart() const;
+    int nGetDecimalPart() const;
+    int nGetPhysicalIndice() const;
+    int bIsMemo() const;
+    int bIsMemoText() const;
+    int bIsMemoBin() const;
+    int bIsMemoDB() const;
+    int bLiteral() const;
+    int bBinaryString() const;
+    int bIsComposedKey() const;
+    int bIsComposedKeyComponent(const CNAColumn* pclColumn) const;
+    int bIsIdAuto() const;
+    int bPrimary() const;
+    int bUnique() const;
+    int bIsUnique() const { return bUnique(); }
+    int bIsNullable() const;
+    int bIsNullableOnDataBase() const;
+    int bUniqueNotNull() const;
+    int bUpdatable() const;
+    int bGetDescendantComponent(unsigned int n) const;
+    int bGetIgnoreCase(int n) const;
+    int eGetTypeColonne() const;
+    int nGetMemoIndice() const;
+    CNAConnectionDescription* pclGetCnx() const;
+    CSQLParserInfo* pclGetSourceQueryNoRef() const;
+    int bSourceIsQuery() const;
+    CNAConvertVariant* pclGetNAValue() const { return m_pclVariant; }
+    CNAConvertVariant* pclGetVariantClone(CNAError* pclError) const;
+    unsigned char* pGetValuePtr(CNARecord* pclRecord) const;
+    unsigned char* pGetValuePtr(CNAKQRecord* pclKQRecord) const;
+
+    // --- Values ------------------------------------------------------------------------------------
+    int bSetValueNULL(CNAError* pclError);
+    int bSetValueToDB(const CAny* pclValue, unsigned int nElement, CNAError* pclError);
+    int _bSetValueMemoToDB(const CAny* pclValue, unsigned int nElement, CNAError* pclError);
+    int bConvertDataToDB(CNAError* pclError);
+    void SetNotModified();
+    void SetValueIsUnreadYet();
+    int bValueIsUnreadYet() const;
+    void _SetItemValueDefinedInKQRecord(int bDefined, unsigned int nElement);
+    int32_t nGetMemoState() const { return m_nMemoState; }
+    const wchar_t* pszGetAttachedMemo() const { return m_clMemoFile.pszGet(); }
+
+    // --- State tests ---------------------------------------------------------------------------------
+    int bNull(CNAError* pclError);
+    int bNullOrEquivalent(CNAError* pclError);
+    int bNullOrEquivalent(CNAVariant* pclVariant);
+    int bNullOrEquivalent(CAny* pclValue);
+    int bSameValue(const CAny* pclOther, unsigned int nOptions, CNAError* pclError);
+
+    // --- Composite keys ------------------------------------------------------------------------------
+    int _bGetComposedKeyValue(unsigned char* pbyBuffer, uint64_t nSize, CNAError* pclError);
+    int _bGetComposedKeyValue(CAny* pclValue, CNAError* pclError);
+    int _bComposedKeyModified(CNAError* pclError);
+
+private:
+    CNAKQRecord* _pclGetCurrentKQ() const;
+    CNAKQRecord* _pclGetOriginalKQ() const;
+    int _bReadKQValue(const CNAKQRecord* pclKQ, CAny* pclValue, unsigned int nElement);
+
+    INAItemDescription* m_piItem = nullptr;
+    CNAItemDescription* m_pclImported = nullptr;
+    CTString m_clFormatedName;
+    CNARecord* m_pclRecord = nullptr;
+    CNARefArray<CNAColumn>* m_pclComponents = nullptr;
+    CTString m_clAliasNomTable;
+    CTString m_clFormatedAliasNomTable;
+    CTString m_clFormatedOriginalName;
+    CTString m_clSelectName;
+    CNAConvertVariant* m_pclVariant = nullptr;
+    int32_t m_nMemoState = MEMO_UNCHANGED;
+    CTString m_clMemoFile;
+};
+
+// One result column of a direct SQL statement, filled by the back end.
+class CNAColumnSQL {
+public:
+    CNAColumnSQL() = default;
+    CNAColumnSQL(const CNAColumnSQL&) = delete;
+    CNAColumnSQL& operator=(const CNAColumnSQL&) = delete;
+    virtual ~CNAColumnSQL();
+
+    CTString m_clName;             // the server's column name
+    int64_t m_nTypeModifier = 0;   // the server's type modifier (-1 when none)
+    uint32_t m_nSize = 0;          // set with the item type by the type mapping
+    int32_t m_nIntegerDigits = 0;  // numeric with a type modifier
+    int32_t m_nDecimalDigits = 0;
+    uint32_t m_nServerType = 0;  // the server's type identifier
+    CTString m_clText2;
+    int32_t m_nFormat = 0;  // 0 text, 1 binary
+    int32_t m_nValue9 = 0;
+    eNA_ITEMTYPE m_eItemType = NA_IT_EMPTY;
+    int16_t m_nValue11 = 0;
+    CTString m_clTableName;  // named when a binary value cannot be decoded
+    CTString m_clText13;
+    int32_t m_nValue14 = 0;
+};
