@@ -1,0 +1,348 @@
+// The driver's object for one database connection. The driver's connection factory makes it (the
+// back end's subclass) from the identification text under which the driver keeps it and the
+// runtime's description. It copies what the rest of the driver needs (options of the extended
+// information, code pages), answers the dialect questions of the commands and statements (quoting,
+// literals, type names), and holds the connection's life cycle: the close rule, the transaction and
+// one-off statements. Opening, the open test, closing and the back end's type names belong to the
+// back end's subclass.
+//
+// Passwords: the description never copies the password, never writes it into its connection
+// string, and never adds it to error records.
+#pragma once
+
+#include <cstdint>
+
+#include "interfaces/INAConnectionDescription.h"
+#include "interfaces/INAError.h"
+#include "toolkit/interf.h"
+#include "toolkit/string_concat.h"
+#include "toolkit/string_concat_aw.h"
+#include "toolkit/tstring.h"
+#include "toolkit/win32_types.h"
+#include "toolkit/xy_string.h"
+
+enum eNA_ITEMTYPE : int;
+class CAny;
+class CXTime;
+class CXError;
+class _CXErrorModule39;
+class CNAError;
+class CNATransaction;
+class CNAMapConvertType;
+class CNAItemDescription;
+class INAItemDescription;
+class ISQLParserInformation;
+
+// The SQL dialect of the server. The PostgreSQL back end sets NA_DATASOURCE_POSTGRESQL; the other
+// kinds only change the answers of the dialect table.
+enum eDATASOURCE : int32_t {
+    NA_DATASOURCE_NONE = 0,
+    NA_DATASOURCE_POSTGRESQL = 6,
+};
+
+// Where result sets are kept.
+enum eCURSORLOCATION : int32_t {
+    NA_CURSORLOCATION_DEFAULT = 0,
+    NA_CURSORLOCATION_CLIENT = 1,
+    NA_CURSORLOCATION_SERVER = 2,
+};
+
+class CNAConnectionDescription : public CInterf {
+public:
+    // Code pages of the description: -2 wide characters, 65001 UTF-8, else a Windows code page;
+    // -1 not known.
+    static constexpr int32_t CODEPAGE_UNICODE = -2;
+    static constexpr int32_t CODEPAGE_UTF8 = 65001;
+    static constexpr int32_t CODEPAGE_NONE = -1;
+
+    CNAConnectionDescription(const wchar_t* pszIdentification, INAConnectionDescription* piDescription);
+    ~CNAConnectionDescription() override;
+
+    // --- Virtual operations, in slot order ---------------------------------------------------------
+
+    // Opens the server connection when not open; 1 when open.
+    virtual int bOpen(CNAError* pclError) = 0;
+    virtual int bIsOpen() const = 0;
+    // Ends the server connection when open.
+    virtual int bClose(CNAError* pclError) = 0;
+    virtual int bSupportOrderByMemo();
+    virtual int bOrderByIndiceAllowed();
+    virtual int bTransactionEndCloseParse();
+    virtual int bTreatEmptyDateAsNULL();
+    virtual int bTreat0000DateAsNULL();
+    virtual int bSupportItemTime();
+    virtual int bSupportItemDate();
+    virtual int bNULLBeforeNotNULL();
+    virtual int bSupportInsertReturning();
+    virtual int bCanPrepareQuery();
+    virtual int bIndexNamesCommonOnDatabase();
+    virtual int vbNotNullSupported(INAItemDescription* piItem);
+    // Opens the connection for a table creation.
+    virtual int bOpenCreate(CNAError* pclError);
+    // The "ZT RECORD LOCK" text (empty when not given).
+    virtual const wchar_t* pszGetNoLockHint();
+    // "BEGIN", "COMMIT" and "ROLLBACK" on the server; the transaction object calls them.
+    virtual int bTransactionBeginDirect(CNAError* pclError);
+    virtual int bTransactionCommitDirect(CNAError* pclError);
+    virtual int bTransactionRollBackDirect(CNAError* pclError);
+    // A new transaction object on this connection (count 0), or null.
+    virtual CNATransaction* pclAllocTransaction();
+    // "LOCK TABLE " and the table text as given (quoting is the caller's).
+    virtual int bSQLBloque(CNAError* pclError, const wchar_t* pszTable);
+    // Locking by an analysed query: not done; answers 0.
+    virtual int bSQLBloque(CNAError* pclError, ISQLParserInformation* piParser);
+    // The query text followed by " FOR UPDATE", its result ignored.
+    virtual int bSQLBloqueRequete(CNAError* pclError, const wchar_t* pszQuery);
+    // Not supported: error 8, answers 0.
+    virtual int bDiagnose(CNAError* pclError, CAny* pclResult, const wchar_t* pszName, unsigned int nFlags);
+    // The server's last error into the error object; the base has none (answers 0).
+    virtual int bInitError(CNAError* pclError, unsigned int nFichier, unsigned int nSite);
+    // The driver's error type of a server error code; the base answers 0.
+    virtual eNA_ERRORTYPE eGetNAErrorType(unsigned int nDataBaseError);
+    // The value as an SQL literal of the connection's dialect, written into pclOut (cleared first).
+    // eItemType (0 for none) is the receiving column's item type; eItemType2 stands for it in the
+    // cast when it is 0. bEscapeDates asks for escaped date literals (no effect on PostgreSQL);
+    // bPlainReal writes 4-byte reals without a cast. Answers 1, or 0 with the error recorded.
+    virtual int bConvertValueToString(CNAError* pclError, CTStringConcatAW* pclOut, const CAny* pclValue,
+                                      eNA_ITEMTYPE eItemType, eNA_ITEMTYPE eItemType2, int bEscapeDates,
+                                      int bPlainReal);
+    // Converts the value in place into the runtime type of the item type (of eItemType2 when
+    // eItemType is 0). Answers 1 when the value is usable, 0 after recording a conversion error.
+    virtual int bCastCAnyIntoDBType(CNAError* pclError, CAny* pclValue, eNA_ITEMTYPE eItemType,
+                                    eNA_ITEMTYPE eItemType2, int bStrict);
+    virtual int nGetOrderByMaxExpressionNbr();
+    // The connection's native information added to an error record (never the password).
+    virtual void AddInfoNativeXError(_CXErrorModule39* pclXError);
+    virtual int bDBTypeToString(CTString* pclOut, int nDBType) const;
+    virtual int bDBTypeUnkwnownByDB(int nDBType) const;
+    // One statement run on the connection through a new direct SQL statement of the SQL driver.
+    virtual int bExecuteQueryNoResult(CNAError* pclError, const wchar_t* pszSQL);
+    virtual int bExecuteQueryIgnoreResult(CNAError* pclError, const wchar_t* pszSQL);
+    // The value of a column (0 for the first) of the first row of a query.
+    virtual int bGetRequestedValue(CNAError* pclError, CAny* pclValue, int nColumn, const wchar_t* pszSQL);
+    // Quoted literal of a text value given as raw data and its size in bytes.
+    virtual int _bEscapeString(CNAError* pclError, CTStringConcatAW* pclOut, unsigned short nType,
+                               unsigned char* pbyData, unsigned long nSize);
+    // Boolean literal: "1" or "0" in the base.
+    virtual int _bBoolToString(CNAError* pclError, CTStringConcatAW* pclOut, int bValue);
+    // Date, time and date-time literals of a value of codes 24 to 26, 128 and 129.
+    virtual int _bDateToString(CNAError* pclError, CTStringConcatAW* pclOut, const CAny* pclValue,
+                               eNA_ITEMTYPE eItemType, int bEscapeDates);
+    // After every successful commit and rollback; nothing to do in the base.
+    virtual void _CancelRecordLock(CNATransaction* pclTransaction);
+    // Lets the back end replace entries of the freshly made type map with its own type names.
+    virtual void _InitKQ2NativeType() = 0;
+    // Splits the server version text into the major, minor and revision numbers.
+    virtual int _bDecomposeServerVersion(CNAError* pclError);
+
+    // --- Description ------------------------------------------------------------------------------
+
+    int nGetSerial() const { return m_nSerial; }
+    INAConnectionDescription* piGetConnectionDescription() const { return m_piConnectionDescription; }
+    const wchar_t* pszGetIdentification() const { return m_clIdentification.pszGet(); }
+    // The runtime's answers, unchanged (texts may be null).
+    const wchar_t* pszGetUserName() const;
+    const wchar_t* pszGetPassword() const;
+    const wchar_t* pszGetDataBase() const;  // the server
+    const wchar_t* pszGetDescription() const;
+    const wchar_t* pszGetProvider() const;
+    eNA_ACCESS eGetAccess() const;
+    int nGetNbParam() const;
+    const STNAConnectionParam* pclGetParam(int nIndice) const;
+    int32_t lGetCursorOptions() const;
+    const wchar_t* pszGetDefaultDataBase() const;
+    const wchar_t* pszGetLogicalConnectionName() const;
+    // The name of the runtime's connection object (null when there is none).
+    const wchar_t* pszGetConnectionName() const;
+    // The extended information after the known options were cut out.
+    const wchar_t* pszGetExtendedInfo() const { return m_clExtendedInfo.pszGet(); }
+    // "Provider=...;ExtendedInformation=...;Data source=...;user id=..." (never a password).
+    const wchar_t* pszGetConnectionString() const { return m_clConnectionString.pszGet(); }
+
+    // One option of the remaining extended information (cut out of it with bCut set). Answers 1.
+    int _bGetExtendedParameter(CTString* pclValue, int* pbFound, const wchar_t* pszKey, int bCut);
+    int _bGetExtendedParameter(CTString* pclValue, const wchar_t* pszKey, int bCut);
+    // The database: "Initial Catalog" of the extended information, else of the provider text, else
+    // the runtime's default database; cached.
+    const wchar_t* pszGetDefaultDataBaseEx();
+    // Option pszKey of the provider text; pclValue unchanged when the provider text is empty.
+    int bGetDataBaseHiddenInProvider(CTString* pclValue, const wchar_t* pszKey) const;
+    static const wchar_t* s_pszGetCursorLocation(eCURSORLOCATION eLocation);
+    void _InitCodePageFromVG();
+    // AddInfoNativeXError on a driver error object's record (nothing for a null pointer).
+    void AddInfoNative(CNAError* pclError);
+
+    // --- Life cycle and transactions ----------------------------------------------------------------
+
+    // Close requested and no transaction in progress: the driver may close and drop the connection.
+    int bAutoCloseEnabled() const;
+    void SetCloseRequested(int bCloseRequested) { m_bCloseRequested = bCloseRequested; }
+    int bGetCloseRequested() const { return m_bCloseRequested; }
+    int bTransactionBegin(CNAError* pclError, const wchar_t* pszName);
+    int bTransactionCommit(CNAError* pclError, const wchar_t* pszName);
+    int bTransactionRollBack(CNAError* pclError, const wchar_t* pszName);
+    int _bTransactionOpened() const;
+    int bResumeCurrentTransaction(CNAError* pclError);
+    int bActiveCurrentTransaction(CNAError* pclError, int bActive);
+    void _CloseTransactions();
+    CNATransaction* pclGetTransactionNoRef() const { return m_pclTransaction; }
+    // The value of a column of the first row, as text (empty for NULL).
+    int bGetRequestedValueString(CNAError* pclError, CTString* pclText, int nColumn, const wchar_t* pszSQL);
+
+    // --- Versions and files -------------------------------------------------------------------------
+
+    // "%d" of each "."-separated part into major, minor, revision; missing or non-numeric parts keep
+    // the previous values. Answers 1.
+    static int g_bDecomposeVersion(CNAError* pclError, const CTString* pclText, int* pnMajor, int* pnMinor,
+                                   int* pnRevision);
+    static int g_bGetModuleFileName(HMODULE hModule, CTString* pclPath);
+    // The running program's file name without directory and extension.
+    static int g_bGetExeName(CTString* pclName);
+    // "Application Name", else the program's name, else "NORVIK Tavrin".
+    const wchar_t* pszGetApplicationName();
+    // Whether the loaded client library is the one "ZT CLIENT LIBRARY" asks for (error 74 if not).
+    int _bCheckClientLibraryWanted(CNAError* pclError);
+
+    // --- Identifiers ----------------------------------------------------------------------------------
+
+    int _bNeedFormatName(CNAError* pclError, const wchar_t* pszName);
+    static int s_bNeedFormat_Oracle(const wchar_t* pszName);
+    int bFormatItemName(CNAError* pclError, const wchar_t* pszName, CTString* pclOut);
+    int bFormatTableName(CNAError* pclError, const wchar_t* pszName, CTString* pclOut);
+    // The same for a possibly null connection (the name then stays as it is).
+    static int s_bFormatItemName(CNAConnectionDescription* pclConnexion, CNAError* pclError,
+                                 const wchar_t* pszName, CTString* pclOut);
+    static int s_bFormatTableName(CNAConnectionDescription* pclConnexion, CNAError* pclError,
+                                  const wchar_t* pszName, CTString* pclOut);
+    // pclOut may hold the name itself.
+    void UnFormatItemName(const wchar_t* pszName, CTString* pclOut);
+    static void DecomposeTableName(CTString* pclFirst, CTString* pclSecond, CTString* pclTable,
+                                   const wchar_t* pszName);
+    static int s_bReservedSQLWord(const wchar_t* pszWord);
+    int bExtractOwner(const wchar_t* pszOwner, const wchar_t* pszName, CTString* pclOwnerResult,
+                      CTString* pclTableResult);
+
+    // --- Dialect answers (not virtual) --------------------------------------------------------------
+
+    int bSupportSubQuery() const;
+    int bSupportLimitOrTop() const;
+    int nGetVarCharMaxLen() const;
+    int nGetNVarCharMaxLen() const;
+    const wchar_t* pszGetVarCharType() const;
+    const wchar_t* pszGetNVarCharType() const;
+    const wchar_t* pszGetCLOBType() const;
+    const wchar_t* pszGetNCLOBType() const;
+
+    // --- Types and expressions ------------------------------------------------------------------------
+
+    // The column type for CREATE TABLE (error 46 for a Unicode item without Unicode).
+    int bGetMatchingSQLType(CNAError* pclError, INAItemDescription* piItem, CXYString<wchar_t>* pclOut);
+    CNAMapConvertType* pclGetMapConvertTypeNoRef() const { return m_pclMapConvertType; }
+    // The expression that gives a date, time or date-time column in the runtime's digit form;
+    // other items: the expression unchanged and 0.
+    int bConvertExpressionToString(CNAError* pclError, CTStringConcatAW* pclOut, const wchar_t* pszExpression,
+                                   INAItemDescription* piItem, INAItemDescription* piOther);
+    int _bConvertToString_Date8(CTStringConcatAW* pclOut, const wchar_t* pszExpression);
+    int _bConvertToString_DateTime(CTStringConcatAW* pclOut, const wchar_t* pszExpression);
+    int _bConvertToString_Heure4(CTStringConcatAW* pclOut, const wchar_t* pszExpression);
+    int _bConvertToString_Heure6(CTStringConcatAW* pclOut, const wchar_t* pszExpression, int nDigits);
+    int _bConvertToString_Heure9(CTStringConcatAW* pclOut, const wchar_t* pszExpression, int nDigits);
+    // Removes every ":", "-", " ", "/" and ".".
+    static void s_DateStandardise(CTString* pclText);
+    int bSQLTypeNameToNAType(CNAError* pclError, eNA_ITEMTYPE* peType, unsigned int* pnSize,
+                             unsigned int* pnPrecision, unsigned int* pnScale, const wchar_t* pszTypeName,
+                             const wchar_t* pszCharset);
+    static int _nGetSizeInTypeDecl(const wchar_t* pszTypeName, const wchar_t* pszKeyword);
+    int bConvertStringToDefaultValue(CAny* pclValue, const wchar_t* pszText, CNAItemDescription* pclItem,
+                                     CNAError* pclError);
+
+    // --- Literals -------------------------------------------------------------------------------------
+
+    // The value's text form (a copy cast to the wide dynamic text); pclText untouched when the cast
+    // fails. Answers 1.
+    int bCopyString(CNAError* pclError, CXYString<wchar_t>* pclText, const CAny* pclValue);
+    static void s_BinaryToStringHexa(const unsigned char* pbyData, unsigned long nSize, char* pszOut);
+    static void s_BinaryToStringHexa(const unsigned char* pbyData, unsigned long nSize, wchar_t* pszOut);
+    static int s_bBinaryToStringHexa(CNAError* pclError, const unsigned char* pbyData, unsigned long nSize,
+                                     CTStringConcatAW* pclOut);
+    // The output buffer holds at least half the text's length.
+    static void s_StringHexaToBinary(const char* pszText, unsigned char* pbyOut, unsigned long nSize);
+    static void s_StringHexaToBinary(const wchar_t* pszText, unsigned char* pbyOut, unsigned long nSize);
+    static int s_bTimeToStringIncomplete(CNAError* pclError, CTStringConcatAW* pclOut,
+                                         const wchar_t* pszDigits, wchar_t cSeparator);
+    int _bDateToString(CNAError* pclError, CTStringConcatAW* pclOut, CXTime& clTime, int bEscapeDates);
+    int _bTimeToString(CNAError* pclError, CTStringConcatAW* pclOut, CXTime& clTime, int bEscapeDates);
+    int _bDateTimeToString(CNAError* pclError, CTStringConcatAW* pclOut, CXTime& clTime, int bEscapeDates);
+    int _bDateToString(CNAError* pclError, CTStringConcatAW* pclOut, const wchar_t* pszLiteral,
+                       int bEscapeDates);
+    int _bDateTimeToString(CNAError* pclError, CTStringConcatAW* pclOut, const wchar_t* pszLiteral,
+                           int bEscapeDates);
+
+    // --- Members --------------------------------------------------------------------------------------
+    // The back end writes the server version, the Unicode flags and the connection code page at
+    // open, and its dialect texts at construction; the driver writes the close request and the SQL
+    // driver the SQL-functions flag.
+
+    int32_t m_nSerial;
+    INAConnectionDescription* m_piConnectionDescription;
+    CTString m_clIdentification;
+    CXYStringConcat<wchar_t> m_clConnectionString{1024};
+    int32_t m_bCloseRequested = 1;
+    CNATransaction* m_pclTransaction = nullptr;
+    // Opened for the runtime's SQL functions: fetched date texts lose their punctuation.
+    int32_t m_bOpenedBySQLDriver = 0;
+    CTString m_clDefaultDataBase;
+    int64_t m_llCacheSize = -2;
+    eCURSORLOCATION m_eCursorLocation = NA_CURSORLOCATION_DEFAULT;
+    CTString m_clExtendedInfo;
+    int32_t m_nConnectionTimeout = -1;
+    int32_t m_nCommandTimeout = -1;
+    int32_t m_nLockTimeout = -1;
+    CTString m_clRecordLock;
+    int32_t m_bRecordLockGiven = 0;
+    CNAMapConvertType* m_pclMapConvertType = nullptr;
+    // Cleared at open when the server's encoding is known and is not UTF-8.
+    int32_t m_bUnicode = 1;
+    // "ZT Unicode Support".
+    int32_t m_bUnicodeSupport = 1;
+    int32_t m_nAnsiCodePage = CODEPAGE_NONE;
+    int32_t m_nConnectionCodePage = CODEPAGE_NONE;
+    CTString m_clSSLMode;
+    CTString m_clSSLKey;
+    CTString m_clSSLCert;
+    CTString m_clSSLCA;
+    CTString m_clSSLCRL;
+    CTString m_clSSLCAPath;
+    CTString m_clSSLCipher;
+    CTString m_clClientVersionOption;
+    CTString m_clClientLibraryOption;
+    CTString m_clApplicationName;
+    eDATASOURCE m_eDataSource = NA_DATASOURCE_NONE;
+    CTString m_clServerVersion;
+    int32_t m_nServerMajor = -1;
+    int32_t m_nServerMinor = 0;
+    int32_t m_nServerRevision = 0;
+    CTString m_clOpenQuote;
+    int32_t m_nOpenQuoteLen = 0;
+    CTString m_clCloseQuote;
+    int32_t m_nCloseQuoteLen = 0;
+    CTString m_clBinaryPrefix;
+    CTString m_clBinarySuffix;
+
+    // --- Process-wide -------------------------------------------------------------------------------
+
+    static int32_t m_gnCnxGenerator;
+    // The client library the back end loaded: its path and version.
+    static CTString m_csClientLibrary;
+    static CTString m_csClientVersion;
+    static int32_t m_nClientVersionMajor;
+    static int32_t m_nClientVersionMinor;
+    static int32_t m_nClientVersionRevision;
+    static int32_t m_nClientVersionPatch;
+
+private:
+    // Date literals from the value's wide text form; bEscapeDates wraps them for other dialects.
+    int __bDateToString(CNAError* pclError, CTStringConcatAW* pclOut, const CAny* pclValue,
+                        eNA_ITEMTYPE eItemType, int bEscapeDates);
+    void _ParseOptions();
+};

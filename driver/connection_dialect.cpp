@@ -1,0 +1,316 @@
+// What the commands and statements ask of a connection's SQL dialect: identifier quoting and
+// splitting, the dialect answers, type names and the date and time expressions.
+#include <cwchar>
+#include <cwctype>
+
+#include "driver/connection_description.h"
+#include "driver/na_error.h"
+
+namespace {
+
+bool __bVide(const wchar_t* psz) {
+    return psz == nullptr || psz[0] == 0;
+}
+
+bool __bEgalI(const wchar_t* pszA, const wchar_t* pszB) {
+    for (; *pszA && *pszB; ++pszA, ++pszB)
+        if (towupper(static_cast<wint_t>(*pszA)) != towupper(static_cast<wint_t>(*pszB))) return false;
+    return *pszA == *pszB;
+}
+
+}  // namespace
+
+// --- Identifiers -----------------------------------------------------------------------------------
+
+int CNAConnectionDescription::s_bReservedSQLWord(const wchar_t* pszWord) {
+    return pszWord != nullptr && __bEgalI(pszWord, L"GROUP") ? 1 : 0;
+}
+
+int CNAConnectionDescription::s_bNeedFormat_Oracle(const wchar_t* pszName) {
+    if (pszName == nullptr) return 0;
+    if (pszName[0] == L'[' || pszName[0] == L'"') return 0;
+    if (pszName[0] == L'_') return 1;
+    for (const wchar_t* p = pszName; *p; ++p)
+        if (*p == L' ' || *p == static_cast<wchar_t>(176) || *p == L'-') return 1;
+    return s_bReservedSQLWord(pszName);
+}
+
+int CNAConnectionDescription::_bNeedFormatName(CNAError* /*pclError*/, const wchar_t* pszName) {
+    if (pszName == nullptr) pszName = L"";
+    const int n = m_nOpenQuoteLen;
+    const int m = m_nCloseQuoteLen;
+    if (n == 0 && m == 0) return 0;
+    if (n == 0 && m_eDataSource != 1) return 1;
+    if ((n == 0 || m_eDataSource == 1) && !s_bNeedFormat_Oracle(pszName)) return 0;
+    if (n == 1 && pszName[0] == m_clOpenQuote.cGetChar(0)) return 0;
+    if (n >= 2 && wcsncmp(pszName, m_clOpenQuote.pszGet(), static_cast<size_t>(n)) == 0) return 0;
+    return 1;
+}
+
+int CNAConnectionDescription::bFormatItemName(CNAError* pclError, const wchar_t* pszName, CTString* pclOut) {
+    if (pclOut == nullptr) return 1;
+    if (pszName == nullptr) pszName = L"";
+    if (!_bNeedFormatName(pclError, pszName)) {
+        if (pclOut->pszGet() != pszName) pclOut->Set(pszName);
+        return 1;
+    }
+    // A closing quote inside the name is doubled, as the server reads it back: the name cannot
+    // end the identifier early and carry SQL of its own.
+    CTString clNom(pszName);
+    if (m_nCloseQuoteLen > 0) {
+        CTString clDouble(m_clCloseQuote);
+        clDouble.Add(m_clCloseQuote.pszGet());
+        clNom.Remplace(m_clCloseQuote.pszGet(), clDouble.pszGet());
+    }
+    CTString clResultat(m_clOpenQuote.pszGet(), clNom.pszGet(), m_clCloseQuote.pszGet());
+    pclOut->Transfert(clResultat);
+    return 1;
+}
+
+int CNAConnectionDescription::bFormatTableName(CNAError* pclError, const wchar_t* pszName, CTString* pclOut) {
+    if (pclOut == nullptr) return 1;
+    if (pszName == nullptr) pszName = L"";
+    if (!_bNeedFormatName(pclError, pszName)) {
+        if (pclOut->pszGet() != pszName) pclOut->Set(pszName);
+        return 1;
+    }
+    if (wcschr(pszName, L'.') == nullptr) return bFormatItemName(pclError, pszName, pclOut);
+    CTString clResultat;
+    const wchar_t* pszPartie = pszName;
+    for (;;) {
+        const wchar_t* pszPoint = wcschr(pszPartie, L'.');
+        const CTString clPartie(pszPartie, pszPoint ? static_cast<long>(pszPoint - pszPartie) : -1L);
+        CTString clFormat;
+        bFormatItemName(pclError, pszPoint ? clPartie.pszGet() : pszPartie, &clFormat);
+        clResultat.Add(clFormat.pszGet());
+        if (pszPoint == nullptr) break;
+        clResultat.Add(L'.');
+        pszPartie = pszPoint + 1;
+    }
+    pclOut->Transfert(clResultat);
+    return 1;
+}
+
+int CNAConnectionDescription::s_bFormatItemName(CNAConnectionDescription* pclConnexion, CNAError* pclError,
+                                                const wchar_t* pszName, CTString* pclOut) {
+    if (pclConnexion) return pclConnexion->bFormatItemName(pclError, pszName, pclOut);
+    if (pclOut && pclOut->pszGet() != pszName) pclOut->Set(pszName);
+    return 1;
+}
+
+int CNAConnectionDescription::s_bFormatTableName(CNAConnectionDescription* pclConnexion, CNAError* pclError,
+                                                 const wchar_t* pszName, CTString* pclOut) {
+    if (pclConnexion) return pclConnexion->bFormatTableName(pclError, pszName, pclOut);
+    if (pclOut && pclOut->pszGet() != pszName) pclOut->Set(pszName);
+    return 1;
+}
+
+void CNAConnectionDescription::UnFormatItemName(const wchar_t* pszName, CTString* pclOut) {
+    if (pclOut == nullptr) return;
+    if (pszName == nullptr) pszName = L"";
+    const long nLongueur = static_cast<long>(wcslen(pszName));
+    const long n = m_nOpenQuoteLen;
+    const long m = m_nCloseQuoteLen;
+    const bool bQuote = n > 0 && nLongueur > n + m &&
+                        wcsncmp(pszName, m_clOpenQuote.pszGet(), static_cast<size_t>(n)) == 0 &&
+                        (m == 0 || wcsstr(pszName + n, m_clCloseQuote.pszGet()) != nullptr);
+    if (!bQuote) {
+        if (pclOut->pszGet() != pszName) pclOut->Set(pszName);
+        return;
+    }
+    // The inside, with the doubled closing quotes of the quoted form back to single ones.
+    CTString clNom(pszName + n, nLongueur - n - m);
+    if (m > 0) {
+        CTString clDouble(m_clCloseQuote);
+        clDouble.Add(m_clCloseQuote.pszGet());
+        clNom.Remplace(clDouble.pszGet(), m_clCloseQuote.pszGet());
+    }
+    pclOut->Transfert(clNom);
+}
+
+void CNAConnectionDescription::DecomposeTableName(CTString* pclFirst, CTString* pclSecond, CTString* pclTable,
+                                                  const wchar_t* pszName) {
+    CTString clFirst, clSecond, clTable;
+    if (pszName == nullptr) pszName = L"";
+    const wchar_t* pszPoint1 = wcschr(pszName, L'.');
+    const wchar_t* pszPoint2 = pszPoint1 ? wcschr(pszPoint1 + 1, L'.') : nullptr;
+    if (pszPoint1 == nullptr) {
+        clTable.Set(pszName);
+    } else if (pszPoint2 == nullptr) {
+        clSecond.Set(pszName, static_cast<unsigned long>(pszPoint1 - pszName));
+        clTable.Set(pszPoint1 + 1);
+    } else {
+        clFirst.Set(pszName, static_cast<unsigned long>(pszPoint1 - pszName));
+        clSecond.Set(pszPoint1 + 1, static_cast<unsigned long>(pszPoint2 - pszPoint1 - 1));
+        clTable.Set(pszPoint2 + 1);
+    }
+    clFirst.Trim();
+    clSecond.Trim();
+    clTable.Trim();
+    // The outputs may alias the name's own storage: written only now.
+    if (pclFirst) pclFirst->Transfert(clFirst);
+    if (pclSecond) pclSecond->Transfert(clSecond);
+    if (pclTable) pclTable->Transfert(clTable);
+}
+
+int CNAConnectionDescription::bExtractOwner(const wchar_t* pszOwner, const wchar_t* pszName,
+                                            CTString* pclOwnerResult, CTString* pclTableResult) {
+    if (!__bVide(pszOwner) && pclOwnerResult) pclOwnerResult->Set(pszOwner);
+    if (__bVide(pszName)) return 1;
+    const wchar_t* pszPoint = wcschr(pszName, L'.');
+    if (pclOwnerResult && pclOwnerResult->nTaille() == 0 && pszPoint != nullptr) {
+        pclOwnerResult->Set(pszName, static_cast<unsigned long>(pszPoint - pszName));
+        if (pclTableResult) pclTableResult->Set(pszPoint + 1);
+    } else if (pclTableResult) {
+        pclTableResult->Set(pszName);
+    }
+    return 1;
+}
+
+// --- Dialect answers -------------------------------------------------------------------------------
+
+int CNAConnectionDescription::bSupportOrderByMemo() {
+    return 0;
+}
+int CNAConnectionDescription::bOrderByIndiceAllowed() {
+    return 1;
+}
+int CNAConnectionDescription::bTransactionEndCloseParse() {
+    return 0;
+}
+int CNAConnectionDescription::bTreatEmptyDateAsNULL() {
+    return 1;
+}
+int CNAConnectionDescription::bTreat0000DateAsNULL() {
+    return m_eDataSource == 2 ? 1 : 0;
+}
+int CNAConnectionDescription::bSupportItemTime() {
+    return 0;
+}
+int CNAConnectionDescription::bSupportItemDate() {
+    return 0;
+}
+int CNAConnectionDescription::bNULLBeforeNotNULL() {
+    return 1;
+}
+int CNAConnectionDescription::bSupportInsertReturning() {
+    return 0;
+}
+int CNAConnectionDescription::bCanPrepareQuery() {
+    return 1;
+}
+int CNAConnectionDescription::bIndexNamesCommonOnDatabase() {
+    return 0;
+}
+
+int CNAConnectionDescription::vbNotNullSupported(INAItemDescription* /*piItem*/) {
+    // Only a dialect that the driver never serves refuses NOT NULL (on computed columns).
+    return 1;
+}
+
+const wchar_t* CNAConnectionDescription::pszGetNoLockHint() {
+    return m_clRecordLock.pszGet();
+}
+
+int CNAConnectionDescription::nGetOrderByMaxExpressionNbr() {
+    return m_eDataSource == 4 ? 31 : 2147483647;
+}
+
+int CNAConnectionDescription::bSupportSubQuery() const {
+    switch (static_cast<int>(m_eDataSource)) {
+        case 1:
+        case 2:
+        case 4:
+        case 7:
+        case 9:
+        case 12:
+        case 13:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+int CNAConnectionDescription::bSupportLimitOrTop() const {
+    return m_eDataSource >= 1 && m_eDataSource <= 3 ? 1 : m_eDataSource == 5 || m_eDataSource == 6 ? 1 : 0;
+}
+
+int CNAConnectionDescription::nGetVarCharMaxLen() const {
+    static const int s_anMax[] = {4000, 8000, -1, -1, 255, -1};
+    return m_eDataSource >= 1 && m_eDataSource <= 6 ? s_anMax[m_eDataSource - 1] : -1;
+}
+
+int CNAConnectionDescription::nGetNVarCharMaxLen() const {
+    static const int s_anMax[] = {2000, 4000, -1, -1, 255, -1};
+    return m_eDataSource >= 1 && m_eDataSource <= 6 ? s_anMax[m_eDataSource - 1] : -1;
+}
+
+const wchar_t* CNAConnectionDescription::pszGetVarCharType() const {
+    return m_eDataSource == 1 ? L"VARCHAR2" : L"VARCHAR";
+}
+
+const wchar_t* CNAConnectionDescription::pszGetNVarCharType() const {
+    return m_eDataSource == 1 ? L"NVARCHAR2" : L"NVARCHAR";
+}
+
+const wchar_t* CNAConnectionDescription::pszGetCLOBType() const {
+    if (m_eDataSource == 5) return m_nServerMajor >= 4 ? L"LONGTEXT" : L"LONGBLOB";
+    return L"CLOB";
+}
+
+const wchar_t* CNAConnectionDescription::pszGetNCLOBType() const {
+    if (m_eDataSource == 5) return m_nServerMajor >= 4 ? L"LONGTEXT CHARACTER SET ucs2" : L"LONGBLOB";
+    return L"NCLOB";
+}
+
+// --- Date and time expressions ---------------------------------------------------------------------
+
+int CNAConnectionDescription::_bConvertToString_Date8(CTStringConcatAW* pclOut,
+                                                      const wchar_t* pszExpression) {
+    pclOut->Vide();
+    return pclOut->Add(L"TO_CHAR(", -1) && pclOut->Add(pszExpression, -1) && pclOut->Add(L",'YYYYMMDD')", -1);
+}
+
+int CNAConnectionDescription::_bConvertToString_DateTime(CTStringConcatAW* pclOut,
+                                                         const wchar_t* pszExpression) {
+    pclOut->Vide();
+    return pclOut->Add(L"TO_CHAR(", -1) && pclOut->Add(pszExpression, -1) &&
+           pclOut->Add(L",'YYYYMMDDHH24MISSMS')", -1);
+}
+
+int CNAConnectionDescription::_bConvertToString_Heure4(CTStringConcatAW* pclOut,
+                                                       const wchar_t* pszExpression) {
+    pclOut->Vide();
+    return pclOut->Add(L"TO_CHAR(", -1) && pclOut->Add(pszExpression, -1) && pclOut->Add(L",'HH24MI')", -1);
+}
+
+namespace {
+
+// TO_CHAR of the expression in the format, cut to its first nDigits characters when nCut is set.
+bool __bHeure(CTStringConcatAW* pclOut, const wchar_t* pszExpression, const wchar_t* pszFormat, bool bCut,
+              int nDigits) {
+    pclOut->Vide();
+    bool b = true;
+    if (bCut) b = pclOut->Add(L"SUBSTR(", -1);
+    b = b && pclOut->Add(L"TO_CHAR(", -1) && pclOut->Add(pszExpression, -1) && pclOut->Add(L",'", -1) &&
+        pclOut->Add(pszFormat, -1) && pclOut->Add(L"')", -1);
+    if (bCut) b = b && pclOut->Add(L", 1, ", -1) && pclOut->AddNumber(nDigits, -1) && pclOut->Add(L")", -1);
+    return b;
+}
+
+}  // namespace
+
+int CNAConnectionDescription::_bConvertToString_Heure6(CTStringConcatAW* pclOut, const wchar_t* pszExpression,
+                                                       int nDigits) {
+    return __bHeure(pclOut, pszExpression, L"HH24MISS", nDigits == 5, nDigits) ? 1 : 0;
+}
+
+int CNAConnectionDescription::_bConvertToString_Heure9(CTStringConcatAW* pclOut, const wchar_t* pszExpression,
+                                                       int nDigits) {
+    return __bHeure(pclOut, pszExpression, L"HH24MISSMS", nDigits == 7 || nDigits == 8, nDigits) ? 1 : 0;
+}
+
+void CNAConnectionDescription::s_DateStandardise(CTString* pclText) {
+    if (pclText == nullptr) return;
+    for (const wchar_t* psz : {L":", L"-", L" ", L"/", L"."}) pclText->Remplace(psz, L"");
+}
