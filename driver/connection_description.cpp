@@ -34,12 +34,9 @@ const wchar_t* __pszDataBaseHook(CNAConnectionDescription* pclConnexion) {
     return pclConnexion ? pclConnexion->pszGetDefaultDataBaseEx() : nullptr;
 }
 
+// Set at every construction: an error can only name a connection once one exists.
 void __InstallErrorHooks() {
-    static const bool s_bInstalled = [] {
-        CNAError::SetConnectionHooks({__AddInfoNativeHook, __pszDataBaseHook});
-        return true;
-    }();
-    (void)s_bInstalled;
+    CNAError::SetConnectionHooks({__AddInfoNativeHook, __pszDataBaseHook});
 }
 
 bool __bVide(const wchar_t* psz) {

@@ -138,6 +138,18 @@ public:
     // --- Description ------------------------------------------------------------------------------
 
     int nGetSerial() const { return m_nSerial; }
+    eDATASOURCE eGetDataSource() const { return m_eDataSource; }
+    // The code page of the runtime's current character set (8-bit texts of the application).
+    int32_t nGetAnsiCodePage() const { return m_nAnsiCodePage; }
+    // The code page of SQL text sent to the server and of results read back.
+    int32_t nGetConnectionCodePage() const { return m_nConnectionCodePage; }
+    int32_t nGetServerMajor() const { return m_nServerMajor; }
+    int32_t nGetServerMinor() const { return m_nServerMinor; }
+    int32_t nGetServerRevision() const { return m_nServerRevision; }
+    int bGetUnicode() const { return m_bUnicode; }
+    int bGetUnicodeSupport() const { return m_bUnicodeSupport; }
+    int bGetOpenedBySQLDriver() const { return m_bOpenedBySQLDriver; }
+    void SetOpenedBySQLDriver(int b) { m_bOpenedBySQLDriver = b; }
     INAConnectionDescription* piGetConnectionDescription() const { return m_piConnectionDescription; }
     const wchar_t* pszGetIdentification() const { return m_clIdentification.pszGet(); }
     // The runtime's answers, unchanged (texts may be null).
