@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "driver/connection_description.h"
 #include "interfaces/vm_enumeration.h"
 #include "statement/item_type.h"
 #include "toolkit/xy_string.h"
@@ -624,8 +625,11 @@ int CNAItemDescription::bCompleteDescriptionCalcul(IInfoRubrique*) {
     return 0;
 }
 
-eNA_ITEMTYPE CNAItemDescription::eNAGetDBType(CNAConnectionDescription*) const {
-    return NA_IT_EMPTY;
+eNA_ITEMTYPE CNAItemDescription::eNAGetDBType(CNAConnectionDescription* pclConnection) const {
+    if (m_dwDBTypeCode == 0) return NA_IT_EMPTY;
+    if (pclConnection != nullptr && pclConnection->bDBTypeUnkwnownByDB(static_cast<int>(m_dwDBTypeCode)))
+        return NA_IT_EMPTY;
+    return m_eType;
 }
 
 CNAItemDescription* CNAItemDescription::pclGetCloneItemDescription(CNADataSourceDescription*, eCLONEDESC,
