@@ -316,3 +316,10 @@ void CNAConnectionDescription::AddInfoNative(CNAError* pclError) {
     if (auto* pclModule = dynamic_cast<_CXErrorModule39*>(const_cast<CXError*>(pclError->pclGetXError())))
         AddInfoNativeXError(pclModule);
 }
+
+void CNAConnectionDescription::_SetErrorNoMemory(CNAError* pclError) {
+    if (pclError == nullptr) return;
+    _CXErrorModule39 clRecord;
+    clRecord.SetErrorNoMemory();
+    pclError->AddError(NA_ERRORTYPE_GENERIC, &clRecord, this);
+}
