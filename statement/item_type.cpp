@@ -1,5 +1,7 @@
 #include "statement/item_type.h"
 
+#include "interfaces/INAItemDescription.h"
+
 #include <array>
 #include <cstddef>
 
@@ -142,4 +144,8 @@ int bIsTextAW(eNA_ITEMTYPE eType) {
 const wchar_t* g_pszGetNAItemTypeName(eNA_ITEMTYPE eType) {
     if (!bInRange(eType) || gapszItemTypeName[eType] == nullptr) return L"Type inconnu";
     return gapszItemTypeName[eType];
+}
+
+uint16_t ConverteItemToVGType(const INAItemDescription* piItem) {
+    return piItem != nullptr ? ConverteItemToVGType(piItem->eNAGetItemType(), 0) : 0;
 }

@@ -1,0 +1,68 @@
+// Byte-level access to a runtime value for the driver's value classes: its data address and sizes,
+// and the host type groups they dispatch on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "values/any.h"
+
+namespace any_data {
+
+// 8-bit texts (the 8-bit date and time texts only with bWithDateTime).
+inline bool bIsAnsiText(unsigned n, bool bWithDateTime = false) {
+    return n == 17 || n == 18 || n == 19 || n == 21 || n == 22 || n == 23 || n == 134 ||
+           (bWithDateTime && (n == 128 || n == 129));
+}
+// Wide texts (the wide date and time texts only with bWithDateTime).
+inline bool bIsWideText(unsigned n, bool bWithDateTime = false) {
+    return n == 16 || n == 20 || n == 81 || n == 110 || (bWithDateTime && (n == 24 || n == 25));
+}
+
+// The data address (null for a value without type or without data).
+inline const void* pGetData(const CAny& cl) {
+    if (cl.nGetType() == VG_VIDE) return nullptr;
+    void* p = nullptr;
+    if (!VG_bSucces(cl->nGetDataAdr(&p))) return nullptr;
+    return p;
+}
+inline uint64_t nGetDataSize(const CAny& cl) {
+    uint64_t n = 0;
+    if (!VG_bSucces(cl->nGetDataSize(&n))) return 0;
+    return n;
+}
+inline uint64_t nGetUtilDataSize(const CAny& cl) {
+    uint64_t n = 0;
+    if (!VG_bSucces(cl->nGetUtilDataSize(&n))) return 0;
+    return n;
+}
+
+// Values whose data is the inline value area, of a fixed size.
+inline bool bIsFixedSize(unsigned n) {
+    return (n >= 1 && n <= 12) || n == 14 || n == 17 || (n >= 24 && n <= 27) || n == 81 || n == 128 ||
+           n == 129 || n == 150 || n == 151 || n == 154;
+}
+
+// Bytes into a value of its current type. A fixed-size value never reads beyond the given bytes:
+// shorter data is completed with zeros.
+void SetBytes(CAny* pcl, const void* pData, uint64_t nLength);
+
+// The value released and made a fresh empty value of a type, NULL when asked.
+inline void ResetEmpty(CAny* pcl, uint16_t wType, bool bNull) {
+    *pcl = CAny();
+    pcl->SetType(wType, 0);
+    pcl->SetNull(bNull);
+}
+
+// The decimal object of a decimal value (null for any other value).
+IVMDecimal* piGetDecimal(const CAny& cl);
+
+}  // namespace any_data
+
+namespace any_data {
+
+// A text of n characters into a text value of its current type (fixed-size texts take what fits).
+void SetAnsiText(CAny* pcl, const char* psz, size_t n);
+void SetWideText(CAny* pcl, const wchar_t* psz, size_t n);
+
+}  // namespace any_data

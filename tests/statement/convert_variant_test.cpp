@@ -1,0 +1,445 @@
+// Converting variants: storage kinds, the central conversion and its error, bound buffers, copies,
+// comparisons, and server text into every kind of storage.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/na_error.h"
+#include "fake_items.h"
+#include "host/runtime/locale_service.h"
+#include "statement/convert_variant.h"
+#include "statement/kq_record.h"
+#include "values/date_time.h"
+
+using pgntest::CFakeItem;
+using pgntest::CFakeSource;
+
+namespace {
+
+CAny clTextA(const char* psz, uint16_t nType = VG_DSTRA) {
+    CAny cl;
+    cl.SetType(nType, 0);
+    cl->SetValue(psz, strlen(psz));
+    return cl;
+}
+
+CAny clInt(int32_t n) {
+    CAny cl;
+    cl.SetType(VG_I4, 0);
+    cl->SetValue(&n);
+    return cl;
+}
+
+int32_t nIntOf(const CNAConvertVariant& v) {
+    int32_t n = 0;
+    memcpy(&n, v.pGetData(), sizeof n);
+    return n;
+}
+
+// A counted variant held for the length of a test.
+struct CVar {
+    CNAConvertVariant* p = new CNAConvertVariant(nullptr);
+    CVar() { p->AddRef(); }
+    ~CVar() { p->nRelease(); }
+    CNAConvertVariant* operator->() { return p; }
+    CNAConvertVariant& operator*() { return *p; }
+};
+
+std::vector<unsigned char> Bytes(const unsigned char* p, size_t n) {
+    return std::vector<unsigned char>(p, p + n);
+}
+
+class ConvertVariant : public ::testing::Test {
+protected:
+    void TearDown() override { tavrin::pclGetInfoLocale()->SetCurrent(0, 1252, 1036); }
+};
+
+TEST_F(ConvertVariant, UntypedValueTakesTheSourceType) {
+    CVar v;
+    v->InitTypeVariantAny(VG_VIDE, 0);
+    const CAny cl = clInt(41);
+    EXPECT_EQ(v->bSetValue(&cl, nullptr), 1);
+    EXPECT_EQ(v->wGetVGType(), VG_I4);
+    EXPECT_EQ(nIntOf(*v), 41);
+    EXPECT_EQ(v->eGetVarType(), NA_VARTYPE_VALUE);
+}
+
+TEST_F(ConvertVariant, TextIsConvertedAndAFailedConversionRaisesTheErrorAndKeepsTheValue) {
+    CVar v;
+    v->InitTypeVariantAny(VG_I4, 0);
+    const CAny cl12 = clTextA("12");
+    EXPECT_EQ(v->bSetValue(&cl12, nullptr), 1);
+    EXPECT_EQ(nIntOf(*v), 12);
+
+    CNAError clError;
+    const CAny clAbc = clTextA("abc");
+    EXPECT_EQ(v->bSetValue(&clAbc, &clError), 0);
+    EXPECT_EQ(clError.dwGetErrorId(), 53u);
+    const std::wstring sMessage = clError.pclGetXError()->pszGetUserMessage();
+    EXPECT_NE(sMessage.find(L"sur la base : 19"), std::wstring::npos) << sMessage;
+    EXPECT_NE(sMessage.find(L"abc"), std::wstring::npos) << sMessage;
+    EXPECT_EQ(nIntOf(*v), 12);
+    // Without an error object the answer alone reports it.
+    EXPECT_EQ(v->bSetValue(&clAbc, nullptr), 0);
+}
+
+TEST_F(ConvertVariant, BoundBuffersKeepWhatFits) {
+    unsigned char abyBin[10];
+    memset(abyBin, 0x77, sizeof abyBin);
+    CVar vBin;
+    ASSERT_EQ(vBin->bInitTypeVariant(NA_VARTYPE_BOUND, abyBin, sizeof abyBin, VG_BIN, nullptr), 1);
+    std::vector<unsigned char> aby20(20);
+    for (size_t i = 0; i < aby20.size(); ++i) aby20[i] = static_cast<unsigned char>(i + 1);
+    vBin->bSetValueBinaryString(aby20.data(), aby20.size());
+    EXPECT_EQ(Bytes(abyBin, 10), (std::vector<unsigned char>{8, 0, 1, 2, 3, 4, 5, 6, 7, 8}));
+
+    unsigned char abyText[10];
+    memset(abyText, 0x77, sizeof abyText);
+    CVar vText;
+    ASSERT_EQ(vText->bInitTypeVariant(NA_VARTYPE_BOUND, abyText, sizeof abyText, VG_DSTRA, nullptr), 1);
+    const char* psz20 = "abcdefghijklmnopqrst";
+    vText->bSetValue(reinterpret_cast<const unsigned char*>(psz20), 20, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(abyText)), "abcdefghi");
+    EXPECT_EQ(vText->nGetSize(), 9u);
+    EXPECT_EQ(vText->nGetUtilDataSize(), 9u);
+    CAny clOut;
+    ASSERT_EQ(vText->bGetValue(&clOut), 1);
+    const char* pszOut = nullptr;
+    clOut->nGetPCASTR(&pszOut);
+    EXPECT_STREQ(pszOut, "abcdefghi");
+
+    // NULL zeroes the slot and keeps the type.
+    vText->SetNull();
+    EXPECT_EQ(Bytes(abyText, 10), std::vector<unsigned char>(10, 0));
+    EXPECT_EQ(vText->wGetVGType(), VG_DSTRA);
+    EXPECT_EQ(vText->bIsNull(), 1);
+}
+
+TEST_F(ConvertVariant, ValuesOfTheBoundTypeGoStraightIntoTheSlot) {
+    int32_t nSlot = -1;
+    CVar v;
+    v->bInitTypeVariant(NA_VARTYPE_BOUND, reinterpret_cast<unsigned char*>(&nSlot), sizeof nSlot, VG_I4,
+                        nullptr);
+    const CAny cl = clInt(1234);
+    EXPECT_EQ(v->bSetValue(&cl, nullptr), 1);
+    EXPECT_EQ(nSlot, 1234);
+    const CAny clText = clTextA("77");
+    EXPECT_EQ(v->bSetValue(&clText, nullptr), 1);
+    EXPECT_EQ(nSlot, 77);
+    CAny clOut;
+    v->bGetValue(&clOut);
+    EXPECT_EQ(clOut.wGetType(), VG_I4);
+
+    unsigned char byBool = 0x55;
+    CVar vBool;
+    vBool->bInitTypeVariant(NA_VARTYPE_BOUND, &byBool, 1, VG_BOOL, nullptr);
+    vBool->bSetValue(true, nullptr);
+    EXPECT_EQ(byBool, 1);
+}
+
+TEST_F(ConvertVariant, DateTimeIntoBoundDateAndTimeItemsIsWrittenAsText) {
+    CFakeItem date{L"D", NA_IT_DATE8, 0, 9, 0};
+    CFakeItem heure{L"H", NA_IT_HEURE, 0, 10, 0};
+    CDateTimeBase clDate{};
+    clDate.Set(2021, 3, 4, 5, 6, 7, 890);
+    CAny clValue;
+    clValue.SetType(VG_DATETIME, 0);
+    clValue->SetValue(&clDate);
+    for (CFakeItem* pItem : {&date, &heure}) {
+        unsigned char aby[16];
+        memset(aby, 0x77, sizeof aby);
+        CVar v;
+        v->bInitTypeVariant(NA_VARTYPE_BOUND, aby, static_cast<uint64_t>(pItem->m_nSize), VG_DATETIME,
+                            nullptr);
+        v->SetItemDesc(pItem, nullptr);
+        v->pclGetValue()->SetType(VG_DATETIME, 0);
+        EXPECT_EQ(v->bSetValue(&clValue, nullptr), 1);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(aby)), pItem == &date ? "20210304" : "050607890");
+        CAny clBack;
+        v->bGetValue(&clBack);
+        CDateTimeBase clRead{};
+        memcpy(&clRead, clBack.pbyGetZone(), sizeof clRead);
+        if (pItem == &date) {
+            EXPECT_EQ(clRead.nGetAnnee(), 2021);
+            EXPECT_EQ(clRead.nGetJour(), 4);
+            EXPECT_EQ(clRead.nGetHeure(), 0);
+        } else {
+            EXPECT_EQ(clRead.nGetAnnee(), 0);
+            EXPECT_EQ(clRead.nGetMinute(), 6);
+            EXPECT_EQ(clRead.nGetMilli(), 890);
+        }
+        v->ResetVariant();
+        EXPECT_EQ(pItem->m_nRefs, 0);
+    }
+}
+
+TEST_F(ConvertVariant, EqualityOfKindsAndNulls) {
+    CVar a, b;
+    a->InitTypeVariantAny(VG_I4, 0);
+    b->InitTypeVariantAny(VG_I4, 0);
+    a->SetNull();
+    b->SetNull();
+    EXPECT_EQ(a->bEqualsNAVariant(b.p), 1);
+    EXPECT_EQ(CNAVariant::g_bEqualsNAVariant(a.p, b.p), 1);
+
+    const CAny cl = clInt(3);
+    a->bSetValue(&cl, nullptr);
+    EXPECT_EQ(CNAVariant::g_bEqualsNAVariant(a.p, b.p), 0);
+    EXPECT_EQ(CNAVariant::g_bEqualsNAVariant(a.p, nullptr), 0);
+    EXPECT_EQ(CNAVariant::g_bEqualsNAVariant(nullptr, nullptr), 1);
+    b->bSetValue(&cl, nullptr);
+    EXPECT_EQ(a->bEqualsNAVariant(b.p), 1);
+    EXPECT_EQ(a->nCmp(b.p), 0);
+
+    // Unread values are never equal to each other, even with the same content.
+    CVar c, d;
+    c->InitTypeVariantAny(VG_I4, 0);
+    d->InitTypeVariantAny(VG_I4, 0);
+    c->bSetValue(&cl, nullptr);
+    d->bSetValue(&cl, nullptr);
+    c->_SetVarType(NA_VARTYPE_UNREAD);
+    d->_SetVarType(NA_VARTYPE_UNREAD);
+    c->pclGetValue()->SetType(VG_I4, 0);
+    d->pclGetValue()->SetType(VG_I4, 0);
+    EXPECT_EQ(c->bEqualsNAVariant(d.p), 0);
+    EXPECT_EQ(c->bEqualsNAVariant(c.p), 1);
+
+    // A bound value against a held one compares by content.
+    int32_t nSlot = 3;
+    CVar bound;
+    bound->bInitTypeVariant(NA_VARTYPE_BOUND, reinterpret_cast<unsigned char*>(&nSlot), 4, VG_I4, nullptr);
+    EXPECT_EQ(bound->bEqualsNAVariant(a.p), 1);
+    nSlot = 4;
+    EXPECT_EQ(bound->bEqualsNAVariant(a.p), 0);
+}
+
+TEST_F(ConvertVariant, CopiesKeepKindsAndValues) {
+    CFakeItem item{L"N", NA_IT_I4, 0, 4, 0};
+    CVar source;
+    source->InitTypeVariantAny(VG_I4, 0);
+    source->SetItemDesc(&item, nullptr);
+    const CAny cl = clInt(99);
+    source->bSetValue(&cl, nullptr);
+    CVar copy;
+    ASSERT_EQ(copy->bCopyVariant(source.p, nullptr), 1);
+    EXPECT_EQ(copy->eGetVarType(), NA_VARTYPE_VALUE);
+    EXPECT_EQ(nIntOf(*copy), 99);
+    EXPECT_EQ(copy->piGetHostItem(), &item);
+
+    // An unread source gives an unread copy marked NULL.
+    source->_SetVarType(NA_VARTYPE_UNREAD);
+    source->pclGetValue()->SetType(VG_DSTRA, 0);
+    CVar unread;
+    unread->bCopyVariant(source.p, nullptr);
+    EXPECT_EQ(unread->eGetVarType(), NA_VARTYPE_UNREAD);
+    EXPECT_EQ(unread->bIsNull(), 1);
+
+    // An owned buffer is copied into an owned buffer of the same capacity.
+    CVar owned;
+    ASSERT_EQ(owned->bInitTypeVariantBuffer(VG_DSTRA, 8, nullptr), 1);
+    owned->bSetValue("abc", 3, nullptr);
+    CVar ownedCopy;
+    ownedCopy->bCopyVariant(owned.p, nullptr);
+    EXPECT_EQ(ownedCopy->eGetVarType(), NA_VARTYPE_OWNED);
+    EXPECT_EQ(ownedCopy->nGetCapacity(), 8u);
+    EXPECT_STREQ(static_cast<const char*>(ownedCopy->pGetData()), "abc");
+    EXPECT_NE(ownedCopy->pGetData(), owned->pGetData());
+
+    // Copying nothing makes the value NULL.
+    copy->bCopyVariant(nullptr, nullptr);
+    EXPECT_EQ(copy->bIsNull(), 1);
+    source->ResetVariant();
+    copy->ResetVariant();
+    EXPECT_EQ(item.m_nRefs, 0);
+}
+
+TEST_F(ConvertVariant, RecordTransferCleansTextSlotsAndSetsTheDefinedFlag) {
+    CFakeItem host{L"T", NA_IT_TEXTE, 0, 8, 0};
+    CFakeItem db{L"T", NA_IT_TEXTE, 0, 8, 0};
+    CFakeSource source{{&host}, 8, 1};
+    CNAKQRecord record;
+    ASSERT_EQ(record.bInit(&source, CNAKQRecord::INIT_ZERO), 1);
+    unsigned char* pbySlot = record.pbyGetItemValue(&host, 0);
+    memcpy(pbySlot, "ab\0xyz!!", 8);
+    CVar v;
+    v->bInitTypeVariant(NA_VARTYPE_BOUND, pbySlot, 8, VG_DSTRA, nullptr);
+    v->SetItemDesc(&host, &db);
+    ASSERT_EQ(v->bInitBufferDB(nullptr), 1);
+    v->pclGetValue()->SetNull(false);
+    EXPECT_EQ(v->bConvertDataToKQ(&record, nullptr), 1);
+    EXPECT_EQ(Bytes(pbySlot, 8), (std::vector<unsigned char>{'a', 'b', 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(record.bItemValueDefined(&host, 0), 1);
+    v->SetNull();
+    v->bConvertDataToKQ(&record, nullptr);
+    EXPECT_EQ(record.bItemValueDefined(&host, 0), 0);
+    v->ResetVariant();
+}
+
+// --- Server text ---------------------------------------------------------------------------------
+
+TEST_F(ConvertVariant, ServerTextIntoNumbersAndBooleans) {
+    CVar v;
+    v->InitTypeVariantAny(VG_I4, 0);
+    ASSERT_EQ(v->bSetValueDB("-42", 3, 65001, nullptr), 1);
+    EXPECT_EQ(nIntOf(*v), -42);
+    // An empty text gives an empty value that is not NULL.
+    v->SetNull();
+    ASSERT_EQ(v->bSetValueDB("", 0, 65001, nullptr), 1);
+    EXPECT_EQ(v->bIsNull(), 0);
+    EXPECT_EQ(nIntOf(*v), 0);
+
+    int16_t nSlot = 0;
+    CVar bound;
+    bound->bInitTypeVariant(NA_VARTYPE_BOUND, reinterpret_cast<unsigned char*>(&nSlot), 2, VG_I2, nullptr);
+    bound->bSetValueDB("321", 3, 65001, nullptr);
+    EXPECT_EQ(nSlot, 321);
+
+    struct Case {
+        const char* psz;
+        bool b;
+    };
+    const Case aCases[] = {{"t", true},  {"1", true},  {"yes", true},   {"", false},
+                           {"0", false}, {"f", false}, {"FALSE", false}};
+    for (const Case& c : aCases) {
+        EXPECT_EQ(CNAConvertVariant::s_bTextToBool(c.psz), c.b) << c.psz;
+        const std::wstring s(c.psz, c.psz + strlen(c.psz));
+        EXPECT_EQ(CNAConvertVariant::s_bTextToBool(s.c_str()), c.b) << c.psz;
+    }
+    unsigned char byBool = 0x55;
+    CVar vBool;
+    vBool->bInitTypeVariant(NA_VARTYPE_BOUND, &byBool, 1, VG_BOOL, nullptr);
+    vBool->bSetValueDB("0", 1, 65001, nullptr);
+    EXPECT_EQ(byBool, 0);
+}
+
+TEST_F(ConvertVariant, ServerTextIsReencodedForTheRuntimesCodePage) {
+    const char* pszE = "\xC3\xA9";
+    tavrin::pclGetInfoLocale()->SetCurrent(0, 1252, 1036);
+    CVar v;
+    v->InitTypeVariantAny(VG_DSTRA, 0);
+    v->bSetValueDB(pszE, 2, 65001, nullptr);
+    EXPECT_EQ(v->nGetUtilDataSize(), 1u);
+    EXPECT_EQ(static_cast<const unsigned char*>(v->pGetData())[0], 0xE9);
+
+    unsigned char aby[6] = {};
+    CVar bound;
+    bound->bInitTypeVariant(NA_VARTYPE_BOUND, aby, sizeof aby, VG_DSTRA, nullptr);
+    bound->bSetValueDB(pszE, 2, 65001, nullptr);
+    EXPECT_EQ(Bytes(aby, 6), (std::vector<unsigned char>{0xE9, 0, 0, 0, 0, 0}));
+
+    tavrin::pclGetInfoLocale()->SetCurrent(127, 65001, 1036);
+    v->bSetValueDB(pszE, 2, 65001, nullptr);
+    EXPECT_EQ(v->nGetUtilDataSize(), 2u);
+
+    // Into wide storage: UTF-16 units.
+    unsigned char abyW[8];
+    memset(abyW, 0x77, sizeof abyW);
+    CVar wide;
+    wide->bInitTypeVariant(NA_VARTYPE_BOUND, abyW, sizeof abyW, VG_DSTRW, nullptr);
+    wide->bSetValueDB("a\xC3\xA9zz", 5, 65001, nullptr);
+    EXPECT_EQ(Bytes(abyW, 8), (std::vector<unsigned char>{'a', 0, 0xE9, 0, 'z', 0, 0, 0}));
+}
+
+TEST_F(ConvertVariant, ServerBinariesAreCutBehindTheirLength) {
+    unsigned char aby[6];
+    CVar v;
+    v->bInitTypeVariant(NA_VARTYPE_BOUND, aby, sizeof aby, VG_BIN, nullptr);
+    v->bSetValueDB("\x01\x02\x03\x04\x05\x06", 6, 65001, nullptr);
+    EXPECT_EQ(Bytes(aby, 6), (std::vector<unsigned char>{4, 0, 1, 2, 3, 4}));
+}
+
+// Server date and time texts into a bound slot of each date and time item.
+struct STDateCase {
+    const char* pszText;
+    eNA_ITEMTYPE eItem;
+    int nSize;
+    const char* pszExpected;  // the slot's text; for date-time items "Y-M-D h:m:s.ms"
+};
+
+std::string sDateTimeOf(const unsigned char* pby) {
+    CDateTimeBase cl{};
+    memcpy(&cl, pby, sizeof cl);
+    char sz[64];
+    snprintf(sz, sizeof sz, "%d-%d-%d %d:%d:%d.%d", cl.nGetAnnee(), cl.nGetMois(), cl.nGetJour(),
+             cl.nGetHeure(), cl.nGetMinute(), cl.nGetSeconde(), cl.nGetMilli());
+    return sz;
+}
+
+TEST_F(ConvertVariant, ServerDateAndTimeTexts) {
+    const STDateCase aCases[] = {
+        {"2020-01-31", NA_IT_DATE8, 9, "20200131"},
+        {"2020-01-31", NA_IT_HEURE, 10, "000000000"},
+        {"2020-01-31", NA_IT_DATETIME, 8, "2020-1-31 0:0:0.0"},
+        {"2020-01-31 12:34:56.5", NA_IT_DATETIME, 8, "2020-1-31 12:34:56.500"},
+        {"2020-01-31 12:34:56.5", NA_IT_HEURE, 10, "123456000"},
+        {"2020-01-31 12:34:56.25", NA_IT_HEURE, 10, "123456250"},
+        {"2020-01-31 12:34:56.1234", NA_IT_DATETIME, 8, "2020-1-31 12:34:56.123"},
+        {"2020-01-31 12:34:56.123456", NA_IT_DATE8, 9, "20200131"},
+        {"12:34", NA_IT_DATETIME, 8, "0-0-0 12:34:0.0"},
+        {"12:34", NA_IT_HEURE, 10, "123400000"},
+        {"12:34:56.78", NA_IT_HEURE, 10, "123456780"},
+        {"12:34:56", NA_IT_HEURE, 5, "1234"},
+        {"20200131", NA_IT_DATE8, 9, "20200131"},
+        {"20200131 01:02:03", NA_IT_DATETIME, 8, "2020-1-31 1:2:3.0"},
+        {"2020013", NA_IT_DATE8, 9, ""},
+        {"2020/01/31", NA_IT_DATE8, 9, ""},
+        {"12:34", NA_IT_DATE8, 9, ""},
+    };
+    for (const STDateCase& c : aCases) {
+        CFakeItem item{L"D", c.eItem, 0, c.nSize, 0};
+        unsigned char aby[16];
+        memset(aby, 0x77, sizeof aby);
+        CVar v;
+        const uint16_t wType = ConverteItemToVGType(c.eItem, 0);
+        v->bInitTypeVariant(NA_VARTYPE_BOUND, aby, static_cast<uint64_t>(c.nSize), wType, nullptr);
+        v->SetItemDesc(&item, nullptr);
+        ASSERT_EQ(v->bSetValueDB(c.pszText, strlen(c.pszText), 65001, nullptr), 1) << c.pszText;
+        if (c.eItem == NA_IT_DATETIME)
+            EXPECT_EQ(sDateTimeOf(aby), c.pszExpected) << c.pszText;
+        else
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(aby),
+                                  strnlen(reinterpret_cast<const char*>(aby), static_cast<size_t>(c.nSize))),
+                      c.pszExpected)
+                << c.pszText;
+        EXPECT_EQ(aby[c.nSize], 0x77) << "nothing written past the slot: " << c.pszText;
+        v->ResetVariant();
+    }
+}
+
+TEST_F(ConvertVariant, WideServerTextAndNulls) {
+    CVar v;
+    v->InitTypeVariantAny(VG_I8, 0);
+    v->bSetValueFromDB(L"123", static_cast<uint64_t>(-1), nullptr);
+    int64_t n = 0;
+    memcpy(&n, v->pGetData(), sizeof n);
+    EXPECT_EQ(n, 123);
+    v->bSetValueFromDB(nullptr, 0, nullptr);
+    EXPECT_EQ(v->bIsNull(), 1);
+
+    unsigned char aby[6];
+    memset(aby, 0x77, sizeof aby);
+    CVar w;
+    w->bInitTypeVariant(NA_VARTYPE_BOUND, aby, sizeof aby, VG_DSTRW, nullptr);
+    w->bSetValueFromDB(L"\U0001F600xyz", static_cast<uint64_t>(-1), nullptr);
+    // At most capacity / 2 - 1 units: the pair and nothing more.
+    EXPECT_EQ(Bytes(aby, 6), (std::vector<unsigned char>{0x3D, 0xD8, 0x00, 0xDE, 0, 0}));
+    CAny clBack;
+    w->bGetValue(&clBack);
+    const wchar_t* psz = nullptr;
+    clBack->nGetPCWSTR(&psz);
+    EXPECT_EQ(std::wstring(psz), L"\U0001F600");
+}
+
+TEST_F(ConvertVariant, DurationFromTextGoesThroughAnInteger) {
+    CVar v;
+    v->InitTypeVariantAny(VG_DUREE, 0);
+    const CAny cl = clTextA("1500");
+    EXPECT_EQ(v->bSetValue(&cl, nullptr), 1);
+    int64_t n = 0;
+    memcpy(&n, v->pGetData(), sizeof n);
+    EXPECT_EQ(n, 1500);
+}
+
+}  // namespace

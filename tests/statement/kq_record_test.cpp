@@ -1,0 +1,317 @@
+// The record buffer: flag field, slot encodings, runtime values in and out, copies and the
+// serialised form.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fake_items.h"
+#include "statement/kq_record.h"
+#include "toolkit/xerror.h"
+#include "values/date_time.h"
+
+using pgntest::CFakeItem;
+using pgntest::CFakeSource;
+
+namespace {
+
+CAny clTextA(const char* psz, uint16_t nType = VG_DSTRA) {
+    CAny cl;
+    cl.SetType(nType, 0);
+    cl->SetValue(psz, strlen(psz));
+    return cl;
+}
+
+CAny clTextW(const std::wstring& s) {
+    CAny cl;
+    cl.SetType(VG_DSTRW, 0);
+    cl->SetValue(s.c_str(), s.size() * sizeof(wchar_t));
+    return cl;
+}
+
+template <class T>
+CAny clFixed(uint16_t nType, T v) {
+    CAny cl;
+    cl.SetType(nType, 0);
+    cl->SetValue(&v);
+    return cl;
+}
+
+std::vector<unsigned char> Bytes(const unsigned char* p, size_t n) {
+    return std::vector<unsigned char>(p, p + n);
+}
+
+// A table of 9 physical items laid out one after the other.
+struct CNineItems {
+    CFakeItem i0{L"I0", NA_IT_I4, 0, 4, 0};
+    CFakeItem text{L"TEXT", NA_IT_TEXTE, 4, 6, 1};
+    CFakeItem bin{L"BIN", NA_IT_BINAIRE, 10, 6, 2};
+    CFakeItem uni{L"UNI", NA_IT_UNICODE, 16, 10, 3};
+    CFakeItem memo{L"MEMO", NA_IT_MEMOTEXTE, 26, 8, 4};
+    CFakeItem arr{L"ARR", NA_IT_I2, 34, 2, 5, 3};
+    CFakeItem heure{L"HEURE", NA_IT_HEURE, 40, 10, 6};
+    CFakeItem date{L"DATE", NA_IT_DATE8, 50, 9, 7};
+    CFakeItem i8{L"I8", NA_IT_I8, 59, 8, 8};
+    CFakeSource source{{&i0, &text, &bin, &uni, &memo, &arr, &heure, &date, &i8}, 67, 9};
+    CNAKQRecord record;
+    CNineItems() { EXPECT_EQ(record.bInit(&source, CNAKQRecord::INIT_ZERO), 1); }
+};
+
+TEST(KQRecord, FlagFieldHasOneBitPerPhysicalItemMostSignificantFirst) {
+    CNineItems t;
+    EXPECT_EQ(t.record.nGetFlagFieldSize(), 2u);
+    EXPECT_EQ(t.record.nGetBlockLength(), 67u + 2u);
+    EXPECT_EQ(t.record.pbyGetValues(), t.record.pbyGetNullValuesFlags() + 2);
+    t.record.SetItemValueDefined(&t.i0, 1, 0);
+    t.record.SetItemValueDefined(&t.i8, 1, 0);
+    EXPECT_EQ(t.record.pbyGetNullValuesFlags()[0], 0x80);
+    EXPECT_EQ(t.record.pbyGetNullValuesFlags()[1], 0x80);
+    EXPECT_EQ(t.record.bItemValueDefined(&t.i8, 0), 1);
+    EXPECT_EQ(t.record.bItemValueDefined(&t.text, 0), 0);
+    t.record.SetItemValueDefined(&t.i0, 0, 0);
+    EXPECT_EQ(t.record.pbyGetNullValuesFlags()[0], 0x00);
+
+    // An item without physical index reads and writes the flag of index 0.
+    CFakeItem noIndex{L"X", NA_IT_I4, 0, 4, -1};
+    t.record.SetItemValueDefined(&noIndex, 1, 0);
+    EXPECT_EQ(t.record.bItemValueDefined(&t.i0, 0), 1);
+
+    CFakeSource empty{{}, 4, 0};
+    CNAKQRecord clEmpty;
+    ASSERT_EQ(clEmpty.bInit(&empty, CNAKQRecord::INIT_ZERO), 1);
+    EXPECT_EQ(clEmpty.nGetFlagFieldSize(), 0u);
+    EXPECT_EQ(clEmpty.pbyGetValues(), clEmpty.pbyGetNullValuesFlags());
+}
+
+TEST(KQRecord, SetValuesMarksEveryItemDefinedSpareBitsIncluded) {
+    CNineItems t;
+    std::vector<unsigned char> aby(67, 0x5A);
+    t.record.SetValues(aby.data(), aby.size());
+    EXPECT_EQ(t.record.pbyGetNullValuesFlags()[0], 0xFF);
+    EXPECT_EQ(t.record.pbyGetNullValuesFlags()[1], 0xFF);
+    EXPECT_EQ(Bytes(t.record.pbyGetValues(), 67), aby);
+}
+
+TEST(KQRecord, RawStoresFollowTheSlotEncodings) {
+    CNineItems t;
+    // Text: the last byte of the slot is always zero.
+    t.record.SetItemValue(&t.text, "abcdef", 6, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(t.record.pbyGetItemValue(&t.text, 0))), "abcde");
+    EXPECT_EQ(t.record.bItemValueDefined(&t.text, 0), 1);
+    t.record.SetItemValue(&t.text, "ab", 2, 0);
+    EXPECT_EQ(Bytes(t.record.pbyGetItemValue(&t.text, 0), 6),
+              (std::vector<unsigned char>{'a', 'b', 0, 0, 0, 0}));
+
+    // Binary: a 16-bit length, then at most slot size - 2 bytes.
+    const unsigned char abyLong[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    t.record.SetItemValue(&t.bin, abyLong, sizeof abyLong, 0);
+    EXPECT_EQ(Bytes(t.record.pbyGetItemValue(&t.bin, 0), 6), (std::vector<unsigned char>{4, 0, 1, 2, 3, 4}));
+    t.record.SetItemValue(&t.bin, abyLong, 1, 0);
+    EXPECT_EQ(Bytes(t.record.pbyGetItemValue(&t.bin, 0), 6), (std::vector<unsigned char>{1, 0, 1, 0, 0, 0}));
+
+    // Unicode: 10 bytes hold 5 UTF-16 units; a character needing units 5 and 6 is dropped.
+    const std::wstring sFits = L"abcd\U0001F600";
+    t.record.SetItemValue(&t.uni, sFits.c_str(), sFits.size() * sizeof(wchar_t), 0);
+    EXPECT_EQ(Bytes(t.record.pbyGetItemValue(&t.uni, 0), 10),
+              (std::vector<unsigned char>{'a', 0, 'b', 0, 'c', 0, 'd', 0, 0, 0}));
+    const std::wstring sPair = L"abc\U0001F600";
+    t.record.SetItemValue(&t.uni, sPair.c_str(), sPair.size() * sizeof(wchar_t), 0);
+    EXPECT_EQ(Bytes(t.record.pbyGetItemValue(&t.uni, 0), 10),
+              (std::vector<unsigned char>{'a', 0, 'b', 0, 'c', 0, 0x3D, 0xD8, 0x00, 0xDE}));
+
+    // Anything else: raw bytes, the rest of the slot zero.
+    const int32_t n = 0x01020304;
+    t.record.SetItemValue(&t.i8, &n, sizeof n, 0);
+    EXPECT_EQ(Bytes(t.record.pbyGetItemValue(&t.i8, 0), 8),
+              (std::vector<unsigned char>{4, 3, 2, 1, 0, 0, 0, 0}));
+    // No data zeroes the slot but still defines the item.
+    t.record.SetItemValueDefined(&t.i8, 0, 0);
+    t.record.SetItemValue(&t.i8, nullptr, 0, 0);
+    EXPECT_EQ(t.record.bItemValueDefined(&t.i8, 0), 1);
+}
+
+TEST(KQRecord, MemoMarkersAndNullSlots) {
+    CNineItems t;
+    t.record.SetItemValueDefined(&t.memo, 0, 0);
+    EXPECT_EQ(Bytes(t.record.pbyGetItemValue(&t.memo, 0), 8), std::vector<unsigned char>(8, 0xFF));
+    EXPECT_EQ(t.record.bItemValueDefined(&t.memo, 0), 0);
+    t.record.SetItemValueDefined(&t.memo, 1, 0);
+    EXPECT_EQ(Bytes(t.record.pbyGetItemValue(&t.memo, 0), 8), std::vector<unsigned char>(8, 0x00));
+    EXPECT_EQ(t.record.bItemValueDefined(&t.memo, 0), 1);
+
+    // A non-memo NULL zeroes the given element only; a negative element the whole item.
+    const int16_t an[3] = {1, 2, 3};
+    t.record.SetItemValue(&t.arr, an, sizeof an, static_cast<unsigned>(-1));
+    t.record.SetItemValueDefined(&t.arr, 0, 1);
+    EXPECT_EQ(Bytes(t.record.pbyGetItemValue(&t.arr, -1), 6), (std::vector<unsigned char>{1, 0, 0, 0, 3, 0}));
+    t.record.SetItemValueDefined(&t.arr, 0, static_cast<unsigned>(-1));
+    EXPECT_EQ(Bytes(t.record.pbyGetItemValue(&t.arr, -1), 6), std::vector<unsigned char>(6, 0));
+    // Elements share the item's bit.
+    t.record.SetItemValue(&t.arr, &an[2], 2, 2);
+    EXPECT_EQ(t.record.bItemValueDefined(&t.arr, 0), 1);
+}
+
+TEST(KQRecord, RuntimeValuesAreConvertedToTheItemsHostType) {
+    CNineItems t;
+    const CAny cl12 = clTextA("12");
+    t.record.SetItemValue(&t.i0, &cl12, 0);
+    int32_t n = 0;
+    t.record.GetItemValue(&n, &t.i0, 0);
+    EXPECT_EQ(n, 12);
+
+    CDateTimeBase clDate{};
+    clDate.Set(2020, 1, 31, 12, 34, 56, 789);
+    const CAny clDateTime = clFixed(VG_DATETIME, clDate);
+    t.record.SetItemValue(&t.heure, &clDateTime, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(t.record.pbyGetItemValue(&t.heure, 0))), "123456789");
+
+    // A text into a date item is copied as it is, even when it is no date.
+    const CAny clNotADate = clTextA("hello");
+    t.record.SetItemValue(&t.date, &clNotADate, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(t.record.pbyGetItemValue(&t.date, 0))), "hello");
+
+    // NULL makes the element NULL and writes nothing else.
+    CAny clNull = clFixed(VG_I4, 5);
+    clNull.SetNull();
+    t.record.SetItemValue(&t.i0, &clNull, 0);
+    EXPECT_EQ(t.record.bItemValueDefined(&t.i0, 0), 0);
+    t.record.GetItemValue(&n, &t.i0, 0);
+    EXPECT_EQ(n, 0);
+}
+
+TEST(KQRecord, ReadingGivesTheItemsHostTypeWithoutMarks) {
+    CNineItems t;
+    const CAny clW = clTextW(L"ab");
+    t.record.SetItemValue(&t.uni, &clW, 0);
+    CAny cl;
+    t.record.GetItemValue(&cl, &t.uni, 0);
+    EXPECT_EQ(cl.wGetType(), VG_DSTRW);
+    // Every unit of the slot, trailing zeros included.
+    uint64_t nLength = 0;
+    cl->nGetSTRLEN(&nLength);
+    EXPECT_EQ(nLength, 5u);
+
+    const unsigned char aby[3] = {7, 8, 9};
+    t.record.SetItemValue(&t.bin, aby, sizeof aby, 0);
+    t.record.GetItemValue(&cl, &t.bin, 0);
+    EXPECT_EQ(cl.wGetType(), VG_BIN);
+    void* p = nullptr;
+    cl->nGetDataAdr(&p);
+    uint64_t nSize = 0;
+    cl->nGetDataSize(&nSize);
+    ASSERT_EQ(nSize, 3u);
+    EXPECT_EQ(memcmp(p, aby, 3), 0);
+
+    t.record.SetItemValue(&t.text, "xyz", 3, 0);
+    t.record.GetItemValue(&cl, &t.text, 0);
+    EXPECT_EQ(cl.wGetType(), VG_DSTRA);
+    const char* psz = nullptr;
+    cl->nGetPCASTR(&psz);
+    EXPECT_STREQ(psz, "xyz");
+
+    const int64_t n8 = -5;
+    t.record.SetItemValue(&t.i8, &n8, sizeof n8, 0);
+    t.record.SetItemValueDefined(&t.i8, 0, 0);
+    t.record.SetItemValue(&t.i8, &n8, sizeof n8, 0);
+    t.record.GetItemValue(&cl, &t.i8, 0);
+    EXPECT_EQ(cl.wGetType(), VG_I8);
+    int64_t nRead = 0;
+    memcpy(&nRead, cl.pbyGetZone(), sizeof nRead);
+    EXPECT_EQ(nRead, -5);
+}
+
+TEST(KQRecord, DefaultValuesAtInitialisation) {
+    CFakeItem withDefault{L"A", NA_IT_I4, 0, 4, 0, 2};
+    withDefault.m_aDefaults.push_back(clFixed(VG_I4, 7));
+    withDefault.m_aDefaults.push_back(clFixed(VG_I4, 8));
+    CFakeItem memo{L"M", NA_IT_MEMOTEXTE, 8, 8, 1};
+    memo.m_aDefaults.push_back(clTextA("ignored"));
+    CFakeItem none{L"N", NA_IT_I4, 16, 4, 2};
+    CFakeSource source{{&withDefault, &memo, &none}, 20, 3};
+    CNAKQRecord record;
+    ASSERT_EQ(record.bInit(&source, CNAKQRecord::INIT_DEFAULT_VALUES), 1);
+    int32_t an[2] = {-1, -1};
+    record.GetItemValue(an, &withDefault, -1);
+    EXPECT_EQ(an[0], 7);
+    EXPECT_EQ(an[1], 8);
+    EXPECT_EQ(record.bItemValueDefined(&withDefault, 0), 1);
+    EXPECT_EQ(record.bItemValueDefined(&memo, 0), 0);
+    EXPECT_EQ(Bytes(record.pbyGetItemValue(&memo, 0), 8), std::vector<unsigned char>(8, 0xFF));
+    EXPECT_EQ(record.bItemValueDefined(&none, 0), 0);
+    // Every reference taken on the items was given back.
+    EXPECT_EQ(withDefault.m_nRefs, 0);
+    EXPECT_EQ(memo.m_nRefs, 0);
+}
+
+TEST(KQRecord, CloneCopyEqualityAndSerialisedForm) {
+    CNineItems t;
+    t.record.SetItemValue(&t.text, "abc", 3, 0);
+    CNAKQRecord* pclClone = t.record.pclGetClone();
+    ASSERT_NE(pclClone, nullptr);
+    EXPECT_EQ(pclClone->m_nInternalRefCount, 0u);
+    EXPECT_EQ(t.record.bEquals(pclClone), 1);
+    EXPECT_EQ(t.record.bEquals(nullptr), 0);
+    pclClone->SetItemValue(&t.text, "abd", 3, 0);
+    EXPECT_EQ(t.record.bEquals(pclClone), 0);
+    pclClone->Copy(&t.record);
+    EXPECT_EQ(t.record.bEquals(pclClone), 1);
+    delete pclClone;
+
+    std::vector<unsigned char> aby(t.record.nGetSerializeSize());
+    t.record.Serialize(aby.data(), aby.size());
+    EXPECT_EQ(aby[0], 69);
+    EXPECT_EQ(aby[4], 9);
+    EXPECT_EQ(aby[8], 2);
+    EXPECT_EQ(t.record.nGetSerializeValuesOffset(), 14u);
+    CNAKQRecord clBack;
+    ASSERT_EQ(clBack.Deserialize(aby.data(), aby.size()), 1);
+    EXPECT_EQ(clBack.bEquals(&t.record), 1);
+    EXPECT_EQ(clBack.pbyGetValues(), clBack.pbyGetNullValuesFlags() + 2);
+
+    // A form shorter than its header announces is refused and the record kept.
+    EXPECT_EQ(clBack.Deserialize(aby.data(), aby.size() - 1), 0);
+    EXPECT_EQ(clBack.bEquals(&t.record), 1);
+}
+
+// An enumeration whose members are the values 1 and 2, stored as their number.
+class CEnumeration : public IEnumerationVM {
+public:
+    virtual ~CEnumeration() = default;
+    void AddRef() override {}
+    void Release() override {}
+    bool bValeurVersOctets(const CAny* pcl, void* p, CXError*) override {
+        memcpy(p, pcl->pbyGetZone(), 4);
+        return true;
+    }
+    bool bOctetsVersValeur(const void* p, CAny* pcl, CXError* pclError) override {
+        int32_t n = 0;
+        memcpy(&n, p, 4);
+        if (n != 1 && n != 2) {
+            pclError->SetErrorNoMemory();
+            return false;
+        }
+        pcl->SetType(VG_I4, 0);
+        (*pcl)->SetValue(&n);
+        return true;
+    }
+};
+
+TEST(KQRecord, EnumerationItemsGoThroughTheirServiceAndAFailedReadThrows) {
+    CEnumeration clEnum;
+    CFakeItem item{L"E", NA_IT_ENUMERATION, 0, 4, 0};
+    item.m_piEnumeration = &clEnum;
+    CFakeSource source{{&item}, 4, 1};
+    CNAKQRecord record;
+    ASSERT_EQ(record.bInit(&source, CNAKQRecord::INIT_ZERO), 1);
+    const CAny cl2 = clFixed(VG_I4, 2);
+    record.SetItemValue(&item, &cl2, 0);
+    CAny cl;
+    record.GetItemValue(&cl, &item, 0);
+    EXPECT_EQ(cl.nGetType(), VG_I4);
+    const CAny cl9 = clFixed(VG_I4, 9);
+    record.SetItemValue(&item, &cl9, 0);
+    EXPECT_THROW(record.GetItemValue(&cl, &item, 0), CXError);
+}
+
+}  // namespace
