@@ -205,7 +205,8 @@ const wchar_t* CNAConnectionDescription::pszGetDescription() const {
 }
 
 eNA_ACCESS CNAConnectionDescription::eGetAccess() const {
-    return m_piConnectionDescription ? m_piConnectionDescription->eGetAccess() : NA_ACCESS_READWRITE;
+    return m_piConnectionDescription ? m_piConnectionDescription->eGetAccess()
+                                     : static_cast<eNA_ACCESS>(NA_ACCESSMODE_READWRITE);
 }
 
 int CNAConnectionDescription::nGetNbParam() const {
