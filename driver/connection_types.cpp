@@ -99,7 +99,7 @@ const wchar_t* __pszMotInitial(const wchar_t* psz, std::initializer_list<const w
 }
 
 // The two numbers of "(p, s)" after the keyword; -1 for each one missing.
-[[maybe_unused]] void __LitPrecisionEchelle(const wchar_t* psz, int* pnPrecision, int* pnEchelle) {
+void __LitPrecisionEchelle(const wchar_t* psz, int* pnPrecision, int* pnEchelle) {
     *pnPrecision = -1;
     *pnEchelle = -1;
     while (__bEspace(*psz)) ++psz;
@@ -200,8 +200,15 @@ int CNAConnectionDescription::bSQLTypeNameToNAType(CNAError* /*pclError*/, eNA_I
         eType = NA_IT_R8;
         nTaille = 8;
     } else if ((pszMot = __pszMotInitial(psz, {L"DECIMAL", L"DEC", L"NUMERIC"}))) {
-        (void)pszMot;
-        return 0;
+        int nP = -1, nS = -1;
+        __LitPrecisionEchelle(psz + wcslen(pszMot), &nP, &nS);
+        if (nP < 0) nP = 0;
+        if (nS < 0) nS = 0;
+        unsigned nT = 8;
+        CNAItemDescription::s_GetTypeFromFormat(nP - nS, nS, &eType, &nT);
+        nTaille = nT;
+        nPrecision = static_cast<unsigned>(nP);
+        nEchelle = static_cast<unsigned>(nS);
     } else if (__bCommencePar(psz, L"DATE")) {
         eType = NA_IT_DATE8;
         nTaille = 9;

@@ -277,6 +277,9 @@ TEST_F(Dialect, TypeNamesReadBack) {
         {L"boolean", nullptr, NA_IT_I1, 1},
         {L"varbinary(16)", nullptr, NA_IT_BINAIRE, 18},
         {L"varbinary(70000)", nullptr, NA_IT_MEMOBINAIRE, 8},
+        {L"numeric(5,0)", nullptr, NA_IT_I4, 4},
+        {L"decimal(12, 2)", nullptr, NA_IT_MONETAIRE, 10},
+        {L"numeric", nullptr, NA_IT_R8, 8},
         {L"jsonb", nullptr, NA_IT_MEMOTEXTE, 8},
     };
     for (const Cas& c : aCas) {
