@@ -276,3 +276,20 @@ TEST(NAVariant, StringFormatsTheValue) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NAVariant, CloneHoldsACopyOfTheValue) {
+    CHeld v;
+    const CAny cl = clInt(17);
+    v->bSetValue(&cl, nullptr);
+    CNAVariant* pclClone = v->pclGetCloneVariant(nullptr);
+    ASSERT_NE(pclClone, nullptr);
+    pclClone->AddRef();
+    EXPECT_EQ(pclClone->nCmp(v.p), 0);
+    EXPECT_NE(pclClone->pGetData(), v->pGetData());
+    EXPECT_EQ(pclClone->vpGetData() != nullptr, true);
+    pclClone->nRelease();
+}
+
+}  // namespace
