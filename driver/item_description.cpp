@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "driver/connection_description.h"
+#include "driver/data_source_description.h"
+#include "interfaces/sql_parser.h"
 #include "interfaces/vm_enumeration.h"
 #include "statement/item_type.h"
 #include "toolkit/xy_string.h"
@@ -276,7 +278,10 @@ int CNAItemDescription::bIsComponentOf(INAItemDescription* piComposite, INAItemD
 // Brings the default value to the item's value type; a value that does not convert becomes the empty
 // value of that type. A NULL default stays NULL.
 void CNAItemDescription::_ConvertDefaultToType() {
-    const uint16_t wType = eGetItemVGType();
+    _ConvertDefaultTo(eGetItemVGType());
+}
+
+void CNAItemDescription::_ConvertDefaultTo(uint16_t wType) {
     if (m_clDefaultValue.nGetType() == wType) return;
     if (m_clDefaultValue.bEstNull() || m_clDefaultValue.nGetType() == VG_VIDE) {
         const bool bNull = m_clDefaultValue.bEstNull();
@@ -621,8 +626,47 @@ int CNAItemDescription::bTypeMatch(const INAItemDescription* piOther, int bUnico
     }
 }
 
-int CNAItemDescription::bCompleteDescriptionCalcul(IInfoRubrique*) {
-    return 0;
+int CNAItemDescription::bCompleteDescriptionCalcul(IInfoRubrique* piInfo) {
+    if (piInfo == nullptr) return 0;
+    m_clNameInSource = m_clName;
+    m_clSourceName.Vide();
+    m_nExpressionFlag = piInfo->nGetExpression();
+
+    const int t = piInfo->nGetTypeKQ();
+    if (t == 0 || t == 41) return 1;
+
+    // The results of the runtime's 8-bit text functions stay texts, in 8-bit form.
+    int nOperateur = 0;
+    if (IExpOpExpression* piExpression = piInfo->piGetExpression(); piExpression != nullptr) {
+        nOperateur = static_cast<int>(piExpression->eGetOperateur());
+        piExpression->Release();
+    }
+    if (nOperateur == 95 || nOperateur == 96) {
+        const bool bUnicode = m_eType == NA_IT_UNICODE || m_eType == NA_IT_MEMOUNICODE;
+        if (m_eType == NA_IT_UNICODE) {
+            m_eType = NA_IT_TEXTE;
+            m_nItemSize /= 2;
+        } else if (m_eType == NA_IT_MEMOUNICODE) {
+            m_eType = NA_IT_MEMOTEXTE;
+        }
+        if (bUnicode) _ConvertDefaultTo(VG_PSTRW);
+        return 1;
+    }
+
+    if ((m_eType == NA_IT_TEXTE && t == 29) || (m_eType == NA_IT_UNICODE && t == 40) ||
+        (t == 30 && m_eType == NA_IT_BINAIRE))
+        return 1;
+
+    m_nItemSize =
+        (t == 29 || t == 30 || t == 40) ? 8u : static_cast<uint32_t>(std::max(0, piInfo->nGetTaille()));
+    const eNA_ITEMTYPE eNouveau = CNADataSourceDescription::g_eGetNAItemType(t);
+    if (m_eType == NA_IT_DECIMAL && eNouveau != NA_IT_DECIMAL) {
+        m_nIntegerPart = 0;
+        m_nDecimalPart = 0;
+    }
+    m_eType = eNouveau;
+    _ConvertDefaultToType();
+    return 1;
 }
 
 eNA_ITEMTYPE CNAItemDescription::eNAGetDBType(CNAConnectionDescription* pclConnection) const {
