@@ -4,6 +4,7 @@
 #include <string>
 
 #include "driver/data_source_description.h"
+#include "description_driver.h"
 #include "driver/driver.h"
 #include "driver/na_error.h"
 #include "host/runtime/runtime_description.h"
@@ -17,16 +18,7 @@ using tavrin::CExpressionSQL;
 using tavrin::CRequeteSQL;
 using tavrin::CRuntimeItemDescription;
 
-// The module's driver while a test runs: its factory makes plain item descriptions.
-class CTestDriver final : public CNADriver {
-public:
-    CTestDriver() : m_pclAvant(s_pclDriver) { s_pclDriver = this; }
-    ~CTestDriver() override { s_pclDriver = m_pclAvant; }
-    CNAItemDescription* pclAllocItemDescription() override { return new CNAItemDescription; }
-
-private:
-    CNADriver* m_pclAvant;
-};
+using CTestDriver = pgntest::CDescriptionDriver;
 
 CNAItemDescription* pclAjoute(CNADataSourceDescription* pclDesc, const wchar_t* pszName, eNA_ITEMTYPE eType,
                               unsigned nSize) {
