@@ -620,6 +620,53 @@ int CNADriverSQL::_bExtraitLink_FromShowCreateTable(CXYStringConcat<wchar_t>* pc
     return 1;
 }
 
+int CNADriverSQL::_bTextToeSQLForeignKeysRules(const wchar_t* pszRule, int* pnRule) {
+    static const wchar_t* const apszRules[] = {L"CASCADE", L"RESTRICT", L"SET NULL", L"NO ACTION",
+                                               L"SET DEFAULT"};
+    int nRule = -1;
+    for (int i = 0; i < 5 && pszRule != nullptr; ++i) {
+        if (wcscmp(pszRule, apszRules[i]) == 0) nRule = i;
+    }
+    if (pnRule != nullptr) *pnRule = nRule;
+    return 1;
+}
+
+int CNADriverSQL::s_bConcatConstraint(CXYStringConcat<wchar_t>* pclOut, const wchar_t* pszSourceOwner,
+                                      const wchar_t* pszSourceTable, const wchar_t* pszSourceKey,
+                                      const wchar_t* pszTargetOwner, const wchar_t* pszTargetTable,
+                                      const wchar_t* pszTargetKey, int nRule1, int nRule2, unsigned nFlags) {
+    static const wchar_t* const apszCodes[] = {L"2022", L"2021", L"2023", L"2020", L"2023"};
+    const auto fnTable = [pclOut](const wchar_t* pszOwner, const wchar_t* pszTable) {
+        if (pszOwner != nullptr && pszOwner[0] != 0) {
+            pclOut->Add(pszOwner);
+            pclOut->Add(L".");
+        }
+        pclOut->Add(pszTable != nullptr ? pszTable : L"");
+    };
+    const auto fnCode = [pclOut](int nRule) {
+        pclOut->Add(L"\t");
+        if (nRule >= 0 && nRule < 5) pclOut->Add(apszCodes[nRule]);
+    };
+    if (pclOut->nGetLongueur() != 0) pclOut->Add(L"\r\n");
+    fnTable(pszSourceOwner, pszSourceTable);
+    pclOut->Add(L"_");
+    fnTable(pszTargetOwner, pszTargetTable);
+    pclOut->Add(L"\t");
+    fnTable(pszSourceOwner, pszSourceTable);
+    pclOut->Add(L"\t");
+    pclOut->Add(pszSourceKey != nullptr ? pszSourceKey : L"");
+    pclOut->Add(L"\t0,N\t");
+    fnTable(pszTargetOwner, pszTargetTable);
+    pclOut->Add(L"\t");
+    pclOut->Add(pszTargetKey != nullptr ? pszTargetKey : L"");
+    pclOut->Add(L"\t0,1");
+    if (nFlags & knListDetailed) {
+        fnCode(nRule1);
+        fnCode(nRule2);
+    }
+    return 1;
+}
+
 int CNADriverSQL::bGetLinkList(CAny* pclList, CNAConnectionDescription* pclConnection,
                                const wchar_t* pszTable, INADataSourceDescription* piDescription,
                                unsigned nFlags, CNAError* pclError) {

@@ -240,3 +240,29 @@ TEST(DriverSQL, LinksFromTheCreateTableText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DriverSQL, ForeignKeyRulesAndLinkLines) {
+    struct {
+        const wchar_t* pszRule;
+        int nRule;
+    } const astRules[] = {{L"CASCADE", 0},     {L"RESTRICT", 1}, {L"SET NULL", 2}, {L"NO ACTION", 3},
+                          {L"SET DEFAULT", 4}, {L"cascade", -1}, {L"", -1},        {nullptr, -1}};
+    for (const auto& st : astRules) {
+        int nRule = 99;
+        EXPECT_EQ(CNADriverSQL::_bTextToeSQLForeignKeysRules(st.pszRule, &nRule), 1);
+        EXPECT_EQ(nRule, st.nRule) << (st.pszRule ? st.pszRule : L"(null)");
+    }
+
+    CXYStringConcat<wchar_t> clOut;
+    CNADriverSQL::s_bConcatConstraint(&clOut, L"dbo", L"commande", L"idclient", L"", L"client", L"id", 0, 4,
+                                      0x20);
+    CNADriverSQL::s_bConcatConstraint(&clOut, L"", L"ligne", L"idcommande", L"", L"commande", L"id", 3, -1,
+                                      0);
+    EXPECT_STREQ(clOut.pszGet(),
+                 L"dbo.commande_client\tdbo.commande\tidclient\t0,N\tclient\tid\t0,1\t2022\t2023\r\n"
+                 L"ligne_commande\tligne\tidcommande\t0,N\tcommande\tid\t0,1");
+}
+
+}  // namespace
