@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 
 #include "interfaces/INADriver.h"
 #include "driver/table.h"
@@ -273,6 +274,16 @@ public:
 
 protected:
     void _Term();
+    // The connection leaves the driver's table (the table's reference released, its key freed).
+    void _RemoveConnection(CNAConnectionDescription* pclConnexion);
+    // Gives back one runtime open of the connection; 0 when none is outstanding.
+    int _bCountClose(CNAConnectionDescription* pclConnexion);
+    // Commit or rollback of the connection's transaction; error 14 when the connection is unknown.
+    int _bTransactionEnd(INAConnectionDescription* piConnexion, const wchar_t* pszNom, bool bCommit,
+                         CNAError* pclError);
+    // The lock verbs: the connection found (never made), opened when needed, then locked.
+    template <class F>
+    int _nBloque(INAConnectionDescription* piConnexion, int nSite, INAError*& rpiError, F fnBloque);
 
     // Rows per SELECT window for a data access; the back end sets its own.
     int64_t m_llRowLimit = -1;
@@ -280,6 +291,10 @@ protected:
 private:
     CTString m_aclLabels[knNbLabels];
     int m_nExternalRefCount = 0;
+    // Connections by identification text (logical names), with the one-entry cache of the table.
+    CRefStringHashTable<CNAConnectionDescription*> m_clConnexions;  // 7 elements at first
+    // Runtime opens not yet closed, per connection: a close gives back only a reference an open took.
+    std::map<const CNAConnectionDescription*, int> m_mapOuvertures;
     CNADriverSQL* m_pclDriverSQL = nullptr;
     ILibShop* m_piLibShop = nullptr;
     IVMData* m_piVMData = nullptr;
