@@ -1,0 +1,621 @@
+#include "sql/na_command.h"
+
+#include <cwchar>
+#include <cwctype>
+
+#include "driver/na_error.h"
+#include "sql/na_command_services.h"
+#include "sql/sql_parser_info.h"
+#include "toolkit/cstring.h"
+
+namespace {
+
+// Source-file number of the command in raise sites.
+constexpr int kFichierCommande = 10;
+
+size_t __nLongueur(const wchar_t* psz, int64_t n) {
+    if (psz == nullptr) return 0;
+    return n < 0 ? wcslen(psz) : static_cast<size_t>(n);
+}
+
+bool __bMotA(const wchar_t* psz, const wchar_t* pszMot) {
+    for (; *pszMot; ++psz, ++pszMot) {
+        if (*psz == 0 || towupper(*psz) != towupper(*pszMot)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// --- Construction ---------------------------------------------------------------------------------
+
+CNACommand::CNACommand(CNAConnectionDescription* pclConnexion) : m_pclConnexion(pclConnexion) {
+    sqlcnx::AddRef(m_pclConnexion);
+    // The host text and the dump stay wide: parameter positions are wide-character indexes. The
+    // formatted text is read in the connection's code page on the way out.
+    const int nSortie = _nGetCodePageSortie();
+    for (CTStringConcatAW* pcl : {&m_clHote, &m_clSelectAdditionnel, &m_clFormate, &m_clDump}) {
+        pcl->m_nCodePageTexte = CTStringConcatAW::CODEPAGE_UNICODE;
+        pcl->m_nCodePageSortie = nSortie;
+    }
+}
+
+CNACommand::~CNACommand() {
+    ResetCommand(0);
+    sqlcnx::DeleteNullValues(m_pclNullValues);
+    m_pclNullValues = nullptr;
+    if (m_pclParserInfo) m_pclParserInfo->nRelease();
+    m_pclParserInfo = nullptr;
+    sqlcnx::Release(m_pclConnexion);
+}
+
+void CNACommand::ResetCommand(int bGardeParametres) {
+    for (int i = m_tabDefines.nGetNbElement() - 1; i >= 0; --i) {
+        m_tabDefines._Release(m_tabDefines[i]);
+        m_tabDefines.Supprime(i, 1);
+    }
+    for (int i = m_tabBinds.nGetNbElement() - 1; i >= 0; --i) {
+        m_tabBinds._Release(m_tabBinds[i]);
+        m_tabBinds.Supprime(i, 1);
+    }
+    m_nReserve = 0;
+    m_clFormate.Vide();
+    m_clHote.Vide();
+    if (!bGardeParametres) {
+        for (int i = m_tabParametres.nGetNbElement() - 1; i >= 0; --i) {
+            m_tabParametres._Release(m_tabParametres[i]);
+            m_tabParametres.Supprime(i, 1);
+        }
+    }
+    m_llLimit = -1;
+    m_llOffset = -1;
+}
+
+eNAQUERYTYPE CNACommand::eConvertTypeQuery(eTYPEREQUETE eType) {
+    switch (eType) {
+        case TYPEREQUETE_SELECT:
+        case TYPEREQUETE_SELECT_2:
+            return NAQUERYTYPE_SELECT;
+        case TYPEREQUETE_UPDATE:
+            return NAQUERYTYPE_UPDATE;
+        case TYPEREQUETE_INSERT:
+            return NAQUERYTYPE_INSERT;
+        case TYPEREQUETE_DELETE:
+            return NAQUERYTYPE_DELETE;
+        default:
+            return NAQUERYTYPE_OTHER;
+    }
+}
+
+void CNACommand::SetQueryType(eTYPEREQUETE eType) {
+    switch (eType) {
+        case TYPEREQUETE_CREATE_TABLE:
+            m_eQueryType = NAQUERYTYPE_CREATETABLE;
+            break;
+        case TYPEREQUETE_DROP_TABLE:
+            m_eQueryType = NAQUERYTYPE_DROPTABLE;
+            break;
+        default:
+            m_eQueryType = eConvertTypeQuery(eType);
+            break;
+    }
+}
+
+void CNACommand::_SetSQLParserInfo(CSQLParserInfo* pclInfo) {
+    // The new one first: it may be the one held.
+    if (pclInfo) pclInfo->AddRef();
+    if (m_pclParserInfo) m_pclParserInfo->nRelease();
+    m_pclParserInfo = pclInfo;
+    if (pclInfo == nullptr) return;
+    if (!m_bModeCondition) {
+        if (m_eQueryType == NAQUERYTYPE_NONE)
+            m_eQueryType = eConvertTypeQuery(static_cast<eTYPEREQUETE>(pclInfo->nGetQueryType()));
+    } else if (s_bIsQuerySet(pclInfo->pszGetRequete())) {
+        m_eQueryType = NAQUERYTYPE_SET;
+    }
+}
+
+int CNACommand::bIsEmpty() {
+    return m_clHote.nGetLongueur() == 0 ? 1 : 0;
+}
+
+CNAParameter* CNACommand::pclGetParameterNoRef(int n) const {
+    return n >= 0 && n < m_tabParametres.nGetNbElement() ? m_tabParametres[n] : nullptr;
+}
+
+CNADefine* CNACommand::pclGetDefineNoRef(int n) const {
+    return n >= 0 && n < m_tabDefines.nGetNbElement() ? m_tabDefines[n] : nullptr;
+}
+
+CNABind* CNACommand::pclGetBindNoRef(int n) const {
+    return n >= 0 && n < m_tabBinds.nGetNbElement() ? m_tabBinds[n] : nullptr;
+}
+
+const wchar_t* CNACommand::pszGetOriginalSQL() {
+    return m_clHote.pszGetW();
+}
+
+const char* CNACommand::pszGetOriginalSQLA() {
+    return m_clHote.pszGetA();
+}
+
+uint64_t CNACommand::nGetOriginalSQLLength() {
+    return static_cast<uint64_t>(m_clHote.nGetLongueur());
+}
+
+// --- Appending text ---------------------------------------------------------------------------------
+
+int CNACommand::_bAjouteTexte(const wchar_t* pszTexte, int64_t nLongueur) {
+    const size_t n = __nLongueur(pszTexte, nLongueur);
+    if (n == 0) return 1;
+    m_clHote.Add(pszTexte, static_cast<long>(n));
+    if (m_bModeCondition && m_clFormate.nGetLongueur() != 0) m_clFormate.Add(pszTexte, static_cast<long>(n));
+    return 1;
+}
+
+int CNACommand::bComplete(const wchar_t* pszTexte, int64_t nLongueur) {
+    return _bAjouteTexte(pszTexte, nLongueur);
+}
+
+int CNACommand::bSetInternalQuery(const wchar_t* pszTexte, int64_t nLongueur) {
+    const int b = bComplete(pszTexte, nLongueur);
+    m_nModeBindDefine = 3;
+    return b;
+}
+
+int CNACommand::bCompleteWithNumber(int n) {
+    m_clHote.AddNumber(n, 0);
+    return 1;
+}
+
+int CNACommand::bAddReturning(const wchar_t* pszColonnes) {
+    if (!bComplete(L" RETURNING ")) return 0;
+    return bComplete(pszColonnes);
+}
+
+int CNACommand::bAddRecordLock() {
+    const wchar_t* pszVerrou = sqlcnx::pszGetNoLockHint(m_pclConnexion);
+    if (pszVerrou != nullptr && *pszVerrou != 0) {
+        bComplete(L" ");
+        bComplete(pszVerrou);
+    }
+    return 1;
+}
+
+int64_t CNACommand::Insert(uint64_t nPosition, const wchar_t* pszTexte) {
+    const size_t n = __nLongueur(pszTexte, -1);
+    if (n == 0) return 0;
+    m_clHote.Insert(pszTexte, static_cast<long>(n), static_cast<long>(nPosition));
+    if (m_bModeCondition && m_clFormate.nGetLongueur() != 0)
+        m_clFormate.Insert(pszTexte, static_cast<long>(n), static_cast<long>(nPosition));
+    _OffsetParameter(nPosition, static_cast<int64_t>(n));
+    return static_cast<int64_t>(n);
+}
+
+void CNACommand::Replace(uint64_t nPosition, uint64_t nLongueur, const wchar_t* pszTexte) {
+    const size_t n = __nLongueur(pszTexte, -1);
+    m_clHote.Remplace(static_cast<long>(nPosition), static_cast<long>(nLongueur), pszTexte, static_cast<long>(n));
+}
+
+void CNACommand::_OffsetParameter(uint64_t nPosition, int64_t nDelta) {
+    for (int i = 0; i < m_tabParametres.nGetNbElement(); ++i) {
+        CNAParameter* pcl = m_tabParametres[i];
+        if (pcl->nGetPosition() >= nPosition)
+            pcl->SetPosition(static_cast<uint64_t>(static_cast<int64_t>(pcl->nGetPosition()) + nDelta));
+    }
+}
+
+void CNACommand::Tronque(uint64_t nPosition, int nNbParametres) {
+    if (nPosition < static_cast<uint64_t>(m_clHote.nGetLongueur())) m_clHote.Tronque(static_cast<long>(nPosition));
+    if (nNbParametres < 0) {
+        for (int i = m_tabParametres.nGetNbElement() - 1; i >= 0; --i) {
+            if (m_tabParametres[i]->nGetPosition() < nPosition) break;
+            m_tabParametres._Release(m_tabParametres[i]);
+            m_tabParametres.Supprime(i, 1);
+        }
+    } else {
+        for (int i = m_tabParametres.nGetNbElement() - 1; i >= nNbParametres; --i) {
+            m_tabParametres._Release(m_tabParametres[i]);
+            m_tabParametres.Supprime(i, 1);
+        }
+    }
+}
+
+int CNACommand::bAddParameter(CNAParameter* pclParametre) {
+    if (pclParametre == nullptr) return 0;
+    m_tabParametres._AddRef(pclParametre);
+    m_tabParametres.Ajoute(&pclParametre);
+    return 1;
+}
+
+int CNACommand::bAdd(CNACommand* pclAutre, eADDMMODE eMode) {
+    if (pclAutre == nullptr || pclAutre == this) return 0;
+    const uint64_t nDecalage = nGetOriginalSQLLength();
+    bComplete(pclAutre->pszGetOriginalSQL());
+    int bOk = 1;
+    for (int i = 0; i < pclAutre->m_tabParametres.nGetNbElement(); ++i) {
+        CNAParameter* pclParametre = pclAutre->m_tabParametres[i];
+        if (eMode == ADDMODE_CLONE) {
+            CNAParameter* pclCopie = pclParametre->pclGetClone();
+            if (pclCopie == nullptr) {
+                bOk = 0;
+                break;
+            }
+            pclCopie->SetPosition(pclCopie->nGetPosition() + nDecalage);
+            bAddParameter(pclCopie);
+        } else {
+            // The same object now belongs to this command's text.
+            pclParametre->SetPosition(pclParametre->nGetPosition() + nDecalage);
+            bAddParameter(pclParametre);
+        }
+    }
+    for (int i = 0; i < pclAutre->m_tabDefines.nGetNbElement(); ++i) {
+        CNADefine* pcl = pclAutre->m_tabDefines[i];
+        m_tabDefines._AddRef(pcl);
+        m_tabDefines.Ajoute(&pcl);
+    }
+    for (int i = 0; i < pclAutre->m_tabBinds.nGetNbElement(); ++i) {
+        CNABind* pcl = pclAutre->m_tabBinds[i];
+        m_tabBinds._AddRef(pcl);
+        m_tabBinds.Ajoute(&pcl);
+    }
+    return bOk;
+}
+
+// --- Output columns -------------------------------------------------------------------------------
+
+int CNACommand::_bAddColumnInSelect(const wchar_t* pszTexte) {
+    if (m_tabDefines.nGetNbElement() > 0) bComplete(L",");
+    return bComplete(pszTexte);
+}
+
+void CNACommand::AddDefine(CNAColumn* pclColonne) {
+    CNADefine* pcl = new CNADefine(pclColonne);
+    m_tabDefines._AddRef(pcl);
+    m_tabDefines.Ajoute(&pcl);
+}
+
+void CNACommand::AddDefine(const wchar_t* pszNom, CNAConvertVariant* pclValeur) {
+    CNADefine* pcl = new CNADefine(pszNom, pclValeur);
+    m_tabDefines._AddRef(pcl);
+    m_tabDefines.Ajoute(&pcl);
+}
+
+int CNACommand::bAddSelectAdditionnalColumn(const wchar_t* pszTexte, CNAConvertVariant* pclValeur) {
+    if (!_bAddColumnInSelect(pszTexte)) return 0;
+    AddDefine(pszTexte, pclValeur);
+    return 1;
+}
+
+int CNACommand::bAddSelectAdditionalColumnInQueryFormat(const wchar_t* pszTexte, CNAConvertVariant* pclValeur) {
+    if (m_clSelectAdditionnel.nGetLongueur() != 0) m_clSelectAdditionnel.Add(L",", 1);
+    m_clSelectAdditionnel.Add(pszTexte, static_cast<long>(__nLongueur(pszTexte, -1)));
+    AddDefine(pszTexte, pclValeur);
+    return 1;
+}
+
+unsigned CNACommand::_nAddBind(CNAParameter* pclParametre) {
+    const auto nNumero = static_cast<unsigned>(m_tabBinds.nGetNbElement() + 1);
+    CNABind* pcl = new CNABind(nNumero, pclParametre);
+    m_tabBinds._AddRef(pcl);
+    m_tabBinds.Ajoute(&pcl);
+    return nNumero;
+}
+
+// --- Formatted text ---------------------------------------------------------------------------------
+
+void CNACommand::_CompleteFormatedSQL(const wchar_t* pszTexte, int64_t nLongueur) {
+    const size_t n = __nLongueur(pszTexte, nLongueur);
+    if (n) m_clFormate.Add(pszTexte, static_cast<long>(n));
+}
+
+void CNACommand::_AddSpaceBetween(const wchar_t* pszHote, uint64_t k) {
+    const long n = m_clFormate.nGetLongueur();
+    if (n == 0) return;
+    const wchar_t cDernier = m_clFormate.cGetCharW(n - 1);
+    if (s_bEspace(cDernier) || pszHote[k] == L' ') return;
+    m_clFormate.Add(L" ", 1);
+}
+
+int CNACommand::_bBuildFormatedSQL(ePARAMTYPECONV eConv, CNAError* pclErreur) {
+    // A copy: parameter writers may read the host text while the formatted one grows.
+    CTString clHote(m_clHote.pszGetW());
+    const wchar_t* pszT = clHote.pszGet();
+    const uint64_t N = wcslen(pszT);
+    uint64_t k = 0;
+    int bOk = 1;
+    for (int i = 0; i < m_tabParametres.nGetNbElement(); ++i) {
+        CNAParameter* pclParametre = m_tabParametres[i];
+        uint64_t p = pclParametre->nGetPosition();
+        if (p > N) p = N;
+        if (p < k) p = k;
+        if (k < N) _AddSpaceBetween(pszT, k);
+        _CompleteFormatedSQL(pszT + k, static_cast<int64_t>(p - k));
+        bOk = _bAddParameterFormated(pclParametre, eConv, &p, pclErreur);
+        if (p > N) p = N;
+        k = p < k ? k : p;
+        if (!bOk) return 0;
+    }
+    if (k < N) {
+        _AddSpaceBetween(pszT, k);
+        _CompleteFormatedSQL(pszT + k, static_cast<int64_t>(N - k));
+    }
+    _RemplaceTopParLimit();
+    return bOk;
+}
+
+void CNACommand::_RemplaceTopParLimit() {
+    if (m_bModeCondition) return;
+    const wchar_t* psz = m_clFormate.pszGetW();
+    if (!__bMotA(psz, L"SELECT")) return;
+    int64_t nCompte = m_llLimit;
+    const size_t nLongueur = wcslen(psz);
+    bool bTop = false;
+    if (nLongueur > 11) {
+        size_t i = 6;
+        while (i < nLongueur && s_bEspace(psz[i])) ++i;
+        if (__bMotA(psz + i, L"TOP")) {
+            const size_t nDebutTop = i;
+            i += 3;
+            while (i < nLongueur && s_bEspace(psz[i])) ++i;
+            if (i < nLongueur && psz[i] >= L'0' && psz[i] <= L'9') {
+                int64_t n = 0;
+                while (i < nLongueur && psz[i] >= L'0' && psz[i] <= L'9') {
+                    if (n < INT32_MAX) n = n * 10 + (psz[i] - L'0');
+                    ++i;
+                }
+                m_clFormate.Coupe(static_cast<long>(nDebutTop), static_cast<long>(i - nDebutTop));
+                m_llLimit = -1;
+                nCompte = n;
+                bTop = true;
+            }
+        }
+    }
+    if (!bTop && nCompte < 0) return;
+    if (nCompte <= 0) return;
+    if (s_bRequeteTerminePar(m_clFormate.pszGetW(), L"LIMIT 0")) return;
+    m_clFormate.Add(L" LIMIT ", 7);
+    m_clFormate.AddNumber(static_cast<int>(nCompte), 0);
+    if (m_llOffset > 0) {
+        m_clFormate.Add(L" OFFSET ", 8);
+        m_clFormate.AddNumber(static_cast<int>(m_llOffset), 0);
+    }
+}
+
+CTStringConcatAW* CNACommand::pclGetFormatedSQL(ePARAMTYPECONV eConv, CNAError* pclErreur) {
+    if (m_clFormate.nGetLongueur() == 0 && !_bBuildFormatedSQL(eConv, pclErreur)) return nullptr;
+    return &m_clFormate;
+}
+
+const wchar_t* CNACommand::pszGetFormatedSQL(ePARAMTYPECONV eConv, CNAError* pclErreur) {
+    CTStringConcatAW* pcl = pclGetFormatedSQL(eConv, pclErreur);
+    return pcl ? pcl->pszGetW() : nullptr;
+}
+
+const wchar_t* CNACommand::pszGetFormatedSQLW(ePARAMTYPECONV eConv, CNAError* pclErreur) {
+    return pszGetFormatedSQL(eConv, pclErreur);
+}
+
+const char* CNACommand::pszGetFormatedSQLA(ePARAMTYPECONV eConv, CNAError* pclErreur) {
+    CTStringConcatAW* pcl = pclGetFormatedSQL(eConv, pclErreur);
+    return pcl ? pcl->pszGetA() : nullptr;
+}
+
+// --- Marks of host variables ------------------------------------------------------------------------
+
+void CNACommand::_GetMotifVariableDebut(wchar_t* pszMotif, size_t nTaille) {
+    STR_nCopy(pszMotif, nTaille, L"{", -1);
+}
+
+void CNACommand::_GetMotifVariableFin(wchar_t* pszMotif, size_t nTaille) {
+    STR_nCopy(pszMotif, nTaille, L"}", -1);
+}
+
+// --- Static text scanners ---------------------------------------------------------------------------
+
+bool CNACommand::s_bEspace(wchar_t c) {
+    return c == L'\t' || c == L'\n' || c == L'\r' || c == L' ';
+}
+
+bool CNACommand::s_bSeparateur(wchar_t c) {
+    if (s_bEspace(c)) return true;
+    switch (c) {
+        case L'!':
+        case L'%':
+        case L'(':
+        case L')':
+        case L'*':
+        case L'+':
+        case L',':
+        case L'-':
+        case L'/':
+        case L'=':
+            return true;
+        default:
+            return false;
+    }
+}
+
+int64_t CNACommand::s_nGetPosSuiteRequete(const wchar_t* pszTexte, const wchar_t* pszMot) {
+    if (pszTexte == nullptr || pszMot == nullptr) return -1;
+    int64_t i = 0;
+    while (s_bEspace(pszTexte[i])) ++i;
+    return __bMotA(pszTexte + i, pszMot) ? i : -1;
+}
+
+bool CNACommand::s_bSuiteRequeteCommencePar(const wchar_t* pszTexte, const wchar_t* pszMot) {
+    return s_nGetPosSuiteRequete(pszTexte, pszMot) != -1;
+}
+
+bool CNACommand::s_bSuiteRequeteCommenceParMot(const wchar_t* pszTexte, const wchar_t* pszMot) {
+    const int64_t i = s_nGetPosSuiteRequete(pszTexte, pszMot);
+    if (i < 0) return false;
+    const wchar_t c = pszTexte[static_cast<size_t>(i) + wcslen(pszMot)];
+    return c == 0 || s_bSeparateur(c);
+}
+
+bool CNACommand::s_bRequeteTerminePar(const wchar_t* pszTexte, const wchar_t* pszMot) {
+    if (pszTexte == nullptr || pszMot == nullptr) return false;
+    size_t n = wcslen(pszTexte);
+    const size_t nMot = wcslen(pszMot);
+    while (n > 0 && s_bSeparateur(pszTexte[n - 1])) --n;
+    if (nMot == 0 || n < nMot + 2) return false;
+    const size_t nDebut = n - nMot;
+    if (!__bMotA(pszTexte + nDebut, pszMot)) return false;
+    return s_bSeparateur(pszTexte[nDebut - 1]);
+}
+
+bool CNACommand::s_bIsQuerySet(const wchar_t* pszTexte) {
+    if (pszTexte == nullptr) return false;
+    size_t i = 0;
+    while (s_bEspace(pszTexte[i])) ++i;
+    if (!__bMotA(pszTexte + i, L"SET")) return false;
+    i += 3;
+    while (s_bEspace(pszTexte[i])) ++i;
+    // The name, ended by white space or "=".
+    while (pszTexte[i] != 0 && !s_bEspace(pszTexte[i]) && pszTexte[i] != L'=') ++i;
+    while (s_bEspace(pszTexte[i])) ++i;
+    if (pszTexte[i] == L'=') ++i;
+    while (s_bEspace(pszTexte[i])) ++i;
+    // At most one further run without white space, reaching the end.
+    while (pszTexte[i] != 0 && !s_bEspace(pszTexte[i])) ++i;
+    return pszTexte[i] == 0;
+}
+
+bool CNACommand::s_bGetItemNameAndPos(CTString* pclNom, int64_t* pnDebut, int64_t* pnFin, const wchar_t* pszTexte,
+                                      int64_t nDepuis) {
+    *pnDebut = -1;
+    *pnFin = -1;
+    if (pclNom) pclNom->Vide();
+    if (pszTexte == nullptr || nDepuis < 0) return false;
+    const auto nLongueur = static_cast<int64_t>(wcslen(pszTexte));
+    int64_t i = nDepuis;
+    while (i < nLongueur && s_bSeparateur(pszTexte[i])) ++i;
+    if (i >= nLongueur) return false;
+    int64_t nDebut = i;
+    int64_t nFin;
+    if (pszTexte[i] == L'[' || pszTexte[i] == L'"') {
+        const wchar_t cFin = pszTexte[i] == L'[' ? L']' : L'"';
+        nDebut = ++i;
+        while (i < nLongueur && pszTexte[i] != cFin) ++i;
+        nFin = i - 1;
+    } else {
+        while (i < nLongueur && !s_bSeparateur(pszTexte[i])) ++i;
+        nFin = i - 1;
+    }
+    if (nFin < nDebut) return false;
+    *pnDebut = nDebut;
+    *pnFin = nFin;
+    if (pclNom) pclNom->Set(pszTexte + nDebut, static_cast<unsigned long>(nFin - nDebut + 1));
+    return true;
+}
+
+int64_t CNACommand::s_nGetClauseStart(CNAConnectionDescription* pclConnexion, const wchar_t* pszTexte,
+                                      const wchar_t* pszMot, int64_t nDepuis) {
+    if (pszTexte == nullptr || *pszTexte == 0 || pszMot == nullptr || *pszMot == 0) return -1;
+    CTString clTexte(pszTexte);
+    clTexte.Majuscule();
+    CTString clMot(pszMot);
+    clMot.Majuscule();
+    CTString clOuvrant;
+    CTString clFermant;
+    sqlcnx::GetIdentifierQuotes(pclConnexion, &clOuvrant, &clFermant);
+    clOuvrant.Majuscule();
+    clFermant.Majuscule();
+    const wchar_t* psz = clTexte.pszGet();
+    const auto nLongueur = static_cast<int64_t>(wcslen(psz));
+    const wchar_t* pszM = clMot.pszGet();
+    const auto nMot = static_cast<int64_t>(wcslen(pszM));
+    const wchar_t* pszOuvrant = clOuvrant.pszGet();
+    const auto nOuvrant = static_cast<int64_t>(wcslen(pszOuvrant));
+    const wchar_t* pszFermant = clFermant.pszGet();
+    const auto nFermant = static_cast<int64_t>(wcslen(pszFermant));
+    if (nDepuis == -1) nDepuis = nLongueur - 1;
+    if (nDepuis <= 0) return -1;
+    if (nDepuis >= nLongueur) nDepuis = nLongueur - 1;
+    auto bA = [&](int64_t i, const wchar_t* p, int64_t n) {
+        return n > 0 && i + n <= nLongueur && wcsncmp(psz + i, p, static_cast<size_t>(n)) == 0;
+    };
+    auto bSepApres = [&](int64_t i) { return i >= nLongueur || s_bSeparateur(psz[i]); };
+    bool bLitteral = false;
+    bool bIdentifiant = false;
+    for (int64_t i = nDepuis; i >= 1; --i) {
+        if (bIdentifiant) {
+            if (bA(i, pszOuvrant, nOuvrant) && s_bSeparateur(psz[i - 1])) bIdentifiant = false;
+            continue;
+        }
+        if (bLitteral) {
+            if (psz[i] == L'\'') {
+                if (psz[i - 1] == L'\\' || psz[i - 1] == L'\'')
+                    --i;
+                else
+                    bLitteral = false;
+            }
+            continue;
+        }
+        if (psz[i] == L'\'') {
+            bLitteral = true;
+        } else if (bA(i, pszFermant, nFermant) && bSepApres(i + nFermant)) {
+            bIdentifiant = true;
+        } else if (bA(i, pszM, nMot) && s_bSeparateur(psz[i - 1]) && i + nMot < nLongueur &&
+                   s_bSeparateur(psz[i + nMot])) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool CNACommand::s_bQueryResultsetLimited(CNAConnectionDescription* pclConnexion, const wchar_t* pszTexte) {
+    if (pszTexte == nullptr || !__bMotA(pszTexte, L"SELECT")) return false;
+    if (s_nGetClauseStart(pclConnexion, pszTexte, L"LIMIT", -1) != -1) return true;
+    const size_t n = wcslen(pszTexte);
+    if (n <= 11) return false;
+    size_t i = 6;
+    while (i < n && s_bEspace(pszTexte[i])) ++i;
+    return __bMotA(pszTexte + i, L"TOP") && s_bEspace(pszTexte[i + 3]);
+}
+
+// --- Errors -----------------------------------------------------------------------------------------
+
+namespace sqlcmd {
+void RaiseError(CNAError* pclErreur, int nSite, CNAConnectionDescription* pclConnexion, unsigned nCode,
+                const wchar_t* pszInsert) {
+    if (pszInsert)
+        CNAError::g_AddErrorIE(pclErreur, NA_ERRORTYPE_GENERIC, kFichierCommande, nSite, pclConnexion, nullptr,
+                               nullptr, nCode, pszInsert);
+    else
+        CNAError::g_AddErrorIE(pclErreur, NA_ERRORTYPE_GENERIC, kFichierCommande, nSite, pclConnexion, nullptr,
+                               nullptr, nCode);
+}
+}  // namespace sqlcmd
+
+// --- Connection answers -----------------------------------------------------------------------------
+
+int CNACommand::_nGetCodePageTexte() const {
+    return CTStringConcatAW::CODEPAGE_UNICODE;
+}
+
+int CNACommand::_nGetCodePageSortie() const {
+    return sqlcnx::nGetCodePageSortie(m_pclConnexion);
+}
+
+int CNACommand::_nGetServerMajorVersion() {
+    return sqlcnx::nGetServerMajorVersion(m_pclConnexion);
+}
+
+void CNACommand::_GetIdentifierQuotes(CTString* pclOuvrant, CTString* pclFermant) {
+    sqlcnx::GetIdentifierQuotes(m_pclConnexion, pclOuvrant, pclFermant);
+}
+
+int CNACommand::_bFormatItemName(const wchar_t* pszNom, CTString* pclOut, CNAError* pclErreur) {
+    return sqlcnx::bFormatItemName(m_pclConnexion, pclErreur, pszNom, pclOut);
+}
+
+int CNACommand::_bFormatTableName(const wchar_t* pszNom, CTString* pclOut, CNAError* pclErreur) {
+    return sqlcnx::bFormatTableName(m_pclConnexion, pclErreur, pszNom, pclOut);
+}
+
+int CNACommand::_bConvertValueToString(CTStringConcatAW* pclOut, const CAny* pclValeur, eNA_ITEMTYPE eTypeBase,
+                                       eNA_ITEMTYPE eTypeHote, CNAError* pclErreur) {
+    return sqlcnx::bConvertValueToString(m_pclConnexion, pclErreur, pclOut, pclValeur, eTypeBase, eTypeHote);
+}

@@ -1,0 +1,54 @@
+// What the SQL builders ask of the connection, the driver values and the columns, gathered in one
+// place: each answers what an object without that service would (no quoting, no literal, no
+// reference) until the owning class provides it.
+#pragma once
+
+#include <cstdint>
+
+class CAny;
+class CColumnNullValueExcluded;
+class CNAColumn;
+class CNAConnectionDescription;
+class CNAConvertVariant;
+class CNAError;
+class CTString;
+class CTStringConcatAW;
+class INAItemDescription;
+enum eNA_ITEMTYPE : int;
+
+namespace sqlcnx {
+void AddRef(CNAConnectionDescription* pclConnexion);
+void Release(CNAConnectionDescription* pclConnexion);
+// Text code page and output code page of the connection's text builders.
+int nGetCodePageSortie(CNAConnectionDescription* pclConnexion);
+int nGetCodePageConnexion(CNAConnectionDescription* pclConnexion);
+const wchar_t* pszGetNoLockHint(CNAConnectionDescription* pclConnexion);
+void GetIdentifierQuotes(CNAConnectionDescription* pclConnexion, CTString* pclOuvrant, CTString* pclFermant);
+int nGetServerMajorVersion(CNAConnectionDescription* pclConnexion);
+int bFormatItemName(CNAConnectionDescription* pclConnexion, CNAError* pclErreur, const wchar_t* pszNom,
+                    CTString* pclOut);
+int bFormatTableName(CNAConnectionDescription* pclConnexion, CNAError* pclErreur, const wchar_t* pszNom,
+                     CTString* pclOut);
+int bConvertValueToString(CNAConnectionDescription* pclConnexion, CNAError* pclErreur, CTStringConcatAW* pclOut,
+                          const CAny* pclValeur, eNA_ITEMTYPE eTypeBase, eNA_ITEMTYPE eTypeHote);
+void DeleteNullValues(CColumnNullValueExcluded* pclNull);
+}  // namespace sqlcnx
+
+namespace sqlval {
+void AddRef(CNAConvertVariant* pclValeur);
+void Release(CNAConvertVariant* pclValeur);
+void AddRef(CNAColumn* pclColonne);
+void Release(CNAColumn* pclColonne);
+void ExternalAddRef(INAItemDescription* piItem);
+void ExternalRelease(INAItemDescription* piItem);
+// The column's item description (no reference), null without one.
+INAItemDescription* piGetItemNoRef(CNAColumn* pclColonne);
+// The value as a host value; 0 when it cannot be had.
+int bGetValue(CNAConvertVariant* pclValeur, CAny* pclOut, CNAError* pclErreur);
+}  // namespace sqlval
+
+namespace sqlcmd {
+// A module error of the command's source file at a raise site, with at most one text insert.
+void RaiseError(CNAError* pclErreur, int nSite, CNAConnectionDescription* pclConnexion, unsigned nCode,
+                const wchar_t* pszInsert = nullptr);
+}  // namespace sqlcmd

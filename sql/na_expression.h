@@ -1,0 +1,128 @@
+// A condition of a seek, a browse continued after a seek, a filter or a duplicate test, held as a tree
+// of nodes: boolean operators over children, comparisons of one column with one value, constants and
+// raw conditions of a parsed query. The tree writes itself as WHERE text into a command, its values
+// as parameters, folding constant parts away and recording which columns may hold NULL in the rows
+// it selects.
+#pragma once
+
+#include <cstdint>
+
+#include "interfaces/sql_parser.h"
+#include "toolkit/interf.h"
+
+class CAny;
+class CTString;
+class CNAColumn;
+class CNACommand;
+class CNAConnectionDescription;
+class CNAConvertVariant;
+class CNAError;
+class CNARecherche;
+class CNARecord;
+class CSQLParserInfo;
+class CColumnNullValueExcluded;
+enum eNA_ITEMTYPE : int;
+
+enum eNAOperator : int {
+    NAOP_VIDE = 0,
+    NAOP_OR = 1,
+    NAOP_AND = 2,
+    NAOP_NOT = 3,
+    NAOP_EGAL = 4,
+    NAOP_SUP = 5,
+    NAOP_INF = 6,
+    NAOP_SUPEGAL = 7,
+    NAOP_INFEGAL = 8,
+    NAOP_SQL = 9,
+    NAOP_FAUX = 10,
+    NAOP_VRAI = 11,
+    NAOP_DIFFERENT = 12,
+    NAOP_ISNULL = 13,
+    NAOP_ISNOTNULL = 14,
+};
+
+class CNAExpression : public CInterf {
+public:
+    // Flags of a node.
+    static constexpr uint32_t FLAG_GENERIQUE = 0x1;
+    static constexpr uint32_t FLAG_ENREG = 0x2;
+    static constexpr uint32_t FLAG_PARTIEL = 0x4;
+    static constexpr uint32_t FLAG_VALEUR_ENREG = 0x8;
+    static constexpr uint32_t FLAG_SANS_SUITE = 0x10;
+    static constexpr uint32_t FLAG_BORNE_INF = 0x40;
+    static constexpr uint32_t FLAG_BORNE_SUP = 0x80;
+    static constexpr uint32_t FLAG_COMPOSANTE = 0x100;
+
+    CNAExpression() = default;
+    ~CNAExpression() override;
+
+    virtual CNAExpression* pclAllocExpression();
+    virtual int _bGetSQLFromValue(CNACommand* pclCommande, CNARecherche* pclRecherche, int* pbPlie,
+                                  CNAError* pclErreur);
+
+    CNAExpression* pclAllocExpression(eNAOperator eOp, CNAExpression* pclGauche, CNAExpression* pclDroite,
+                                      unsigned dwFlags);
+    CNAExpression* pclAllocExpression(eNAOperator eOp, CNAColumn* pclColonne, CNAConvertVariant* pclValeur,
+                                      unsigned dwFlags);
+    CNAExpression* pclAllocExpression(ISQLParserInformation* piInfo, unsigned dwFlags);
+    void InitExpression(eNAOperator eOp, CNAExpression* pclGauche, CNAExpression* pclDroite, unsigned dwFlags);
+    void InitExpression(eNAOperator eOp, CNAColumn* pclColonne, CNAConvertVariant* pclValeur, unsigned dwFlags);
+    void InitExpression(ISQLParserInformation* piInfo, unsigned dwFlags);
+    CNAExpression* pclAddOperation(eNAOperator eOp, CNAExpression* pclAutre);
+    CNAExpression* pclClone();
+    void Insert(CNAExpression* pclAncien, CNAExpression* pclNouveau);
+    static eNAOperator s_eInvertOperator(eNAOperator eOp);
+    eNAOperator InfoSupToInfEqualSupEqual();
+    int bIsGenerique() const { return (m_dwFlags & FLAG_GENERIQUE) != 0; }
+
+    int bGetSQL(CNACommand* pclCommande, eNAOperator eParent, CNARecherche* pclRecherche, int* pbPlie,
+                CNARecord* pclRecord, CNAError* pclErreur);
+    CNAExpression* pclTransformEqualTo(CNARecord* pclRecord, CNAExpression* pclParent, eNAOperator eOp);
+    int bColumnValuesNullSelected(const CNAColumn* pclColonne);
+    CColumnNullValueExcluded* pclGetNullValuesNoRef() const { return m_pclNullValues; }
+
+    static int s_bExpressionTrue(eNAOperator eOp, CNAConnectionDescription* pclConnexion, const CAny* pclValeur);
+    static int _s_bExpressionTrueBoolean(eNAOperator eOp, const CAny* pclValeur);
+    static int s_eGetSensTriColonne(CNARecord* pclRecord, CNAColumn* pclColonne);
+    static int s_bGetBorneRechercheDateMin(eNA_ITEMTYPE eType, CAny* pclValeur, CAny* pclMin);
+    static int s_bGetBorneRechercheDateMax(eNA_ITEMTYPE eType, CAny* pclValeur, CAny* pclMax);
+    static int s_bGetBorneRechercheDateGenerique(eNA_ITEMTYPE eType, CAny* pclValeur, CAny* pclMin, CAny* pclMax);
+    static const wchar_t* s_pszDumpOp(eNAOperator eOp);
+    static eOPEXPRESSION Convert_eNAOperator_To_eOPEXPRESSION(eNAOperator eOp);
+
+    eNAOperator eGetOperator() const { return m_eOperateur; }
+    void SetOperator(eNAOperator eOp) { m_eOperateur = eOp; }
+    CNAExpression* pclGetLeftNoRef() const { return m_pclGauche; }
+    CNAExpression* pclGetRightNoRef() const { return m_pclDroite; }
+    CNAColumn* pclGetColumnNoRef() const { return m_pclColonne; }
+    CNAConvertVariant* pclGetValueNoRef() const { return m_pclValeur; }
+    uint32_t dwGetFlags() const { return m_dwFlags; }
+    CSQLParserInfo* pclGetParserInfoNoRef() const { return m_pclInfo; }
+
+protected:
+    void _SetFlag(unsigned dwFlags);
+    void _Process();
+    void _ProcessBoolean();
+    void _ProcessString();
+    void _ProcessNull();
+    int _bGetSQLFromValueNULL(CNACommand* pclCommande, const wchar_t* pszNom, int* pbPlie);
+    int _bGetSQLFromValueString(CNACommand* pclCommande, CNARecherche* pclRecherche, const wchar_t* pszNom,
+                                int bPartieNull, CNAError* pclErreur);
+    int _bGetSQLFromValueDateTime(CNACommand* pclCommande, CNARecherche* pclRecherche, const wchar_t* pszNom,
+                                  int bPartieNull, CNAError* pclErreur);
+    int _bGetSQLFromValueUsingParameter(const wchar_t* pszNom, CNACommand* pclCommande, CNARecherche* pclRecherche,
+                                        int bLike, int bPartieNull, CNAError* pclErreur);
+    int _bGetSQLFromSQL(CNACommand* pclCommande, CNARecherche* pclRecherche, CNARecord* pclRecord,
+                        CNAError* pclErreur);
+    int _FormatItemNameExp(CNACommand* pclCommande, CTString* pclNom, eOPEXPRESSION eCode, CNAError* pclErreur);
+    void _ReleaseAll();
+
+    eNAOperator m_eOperateur = NAOP_VIDE;
+    CNAExpression* m_pclGauche = nullptr;
+    CNAExpression* m_pclDroite = nullptr;
+    CNAColumn* m_pclColonne = nullptr;
+    CNAConvertVariant* m_pclValeur = nullptr;
+    uint32_t m_dwFlags = 0;
+    CSQLParserInfo* m_pclInfo = nullptr;
+    CColumnNullValueExcluded* m_pclNullValues = nullptr;
+};

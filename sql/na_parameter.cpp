@@ -1,0 +1,334 @@
+#include "sql/na_parameter.h"
+
+#include <cstdlib>
+#include <cwchar>
+#include <cwctype>
+
+#include "driver/na_error.h"
+#include "sql/na_command.h"
+#include "sql/na_command_services.h"
+#include "sql/sql_parser_info.h"
+#include "toolkit/cstring_locale.h"
+#include "toolkit/quote_escape.h"
+#include "values/any.h"
+
+// --- CNAParameter -----------------------------------------------------------------------------------
+
+CNAParameter::CNAParameter(CNAConvertVariant* pclValeur, uint64_t nPosition, uint32_t dwFlags, const wchar_t* pszNom)
+    : m_pclValeur(pclValeur), m_nPosition(nPosition), m_dwFlags(dwFlags), m_clNom(pszNom) {
+    sqlval::AddRef(m_pclValeur);
+}
+
+CNAParameter::~CNAParameter() {
+    sqlval::Release(m_pclValeur);
+    sqlval::Release(m_pclColonne);
+    sqlval::ExternalRelease(m_piItem);
+}
+
+CNAParameter* CNAParameter::pclGetClone() {
+    auto* pcl = new CNAParameter(m_pclValeur, m_nPosition, m_dwFlags, m_clNom.pszGet());
+    if (m_pclColonne) pcl->SetColum(m_pclColonne);
+    pcl->SetItem(m_piItem);
+    pcl->m_cEscape = m_cEscape;
+    return pcl;
+}
+
+void CNAParameter::SetColum(CNAColumn* pclColonne) {
+    sqlval::AddRef(pclColonne);
+    sqlval::Release(m_pclColonne);
+    m_pclColonne = pclColonne;
+    SetItem(pclColonne ? sqlval::piGetItemNoRef(pclColonne) : nullptr);
+}
+
+void CNAParameter::SetItem(INAItemDescription* piItem) {
+    sqlval::ExternalAddRef(piItem);
+    sqlval::ExternalRelease(m_piItem);
+    m_piItem = piItem;
+}
+
+int CNAParameter::bLoadFile(CNAError*) {
+    return 0;
+}
+
+int CNAParameter::bSetValue(CAny*, CNAError*) {
+    return 0;
+}
+
+int CNAParameter::bGetVGTypeInfo(eNA_ITEMTYPE* peTypeBase, eNA_ITEMTYPE* peTypeHote) {
+    *peTypeBase = static_cast<eNA_ITEMTYPE>(0);
+    *peTypeHote = static_cast<eNA_ITEMTYPE>(0);
+    return 0;
+}
+
+int CNAParameter::bGetDBType(eNA_ITEMTYPE* peType, int* pnTypeNatif, int* pnTaille, int* pnPrecision,
+                             int* pnEchelle) {
+    *peType = static_cast<eNA_ITEMTYPE>(0);
+    *pnTypeNatif = 0;
+    *pnTaille = 0;
+    *pnPrecision = 0;
+    *pnEchelle = 0;
+    return 0;
+}
+
+int CNAParameter::bIsDate() {
+    return 0;
+}
+
+int CNAParameter::bIsText() {
+    return 0;
+}
+
+int CNAParameter::bIsTextUnicode() {
+    return 0;
+}
+
+int CNAParameter::bCaseInSensitiveLIKE() {
+    return 0;
+}
+
+int CNAParameter::bIsParamOUT(INAQueryParametersValue* piValeurs) {
+    if (piValeurs == nullptr) return 0;
+    const int32_t n = piValeurs->nGetDirection(m_clNom.pszGet());
+    return n == 2 || n == 3 ? 1 : 0;
+}
+
+int CNAParameter::bEqualsParameter(CNAParameter* pclAutre) {
+    if (pclAutre == this) return 1;
+    if (pclAutre == nullptr) return 0;
+    return m_nPosition == pclAutre->m_nPosition && m_dwFlags == pclAutre->m_dwFlags &&
+                   m_pclValeur == pclAutre->m_pclValeur && m_pclColonne == pclAutre->m_pclColonne &&
+                   m_piItem == pclAutre->m_piItem && m_cEscape == pclAutre->m_cEscape &&
+                   m_nReserve == pclAutre->m_nReserve && m_eDirection == pclAutre->m_eDirection
+               ? 1
+               : 0;
+}
+
+void CNAParameter::TypeParam2String(CXYStringConcat<wchar_t>* pclOut) {
+    pclOut->Add(L"(");
+    bool bPremier = true;
+    auto Ajoute = [&](const wchar_t* psz) {
+        if (!bPremier) pclOut->Add(L"|");
+        pclOut->Add(psz);
+        bPremier = false;
+    };
+    if (m_eDirection & NAPARAM_IN) Ajoute(L"IN");
+    if (m_eDirection & NAPARAM_OUT) Ajoute(L"OUT");
+    if (m_eDirection & NAPARAM_RETURN) Ajoute(L"RETURN");
+    pclOut->Add(L")");
+}
+
+// --- Parameters of a command ------------------------------------------------------------------------
+
+CNAParameter* CNACommand::_pclAllocParameter(CNAConvertVariant* pclValeur, uint64_t nPosition, uint32_t dwFlags,
+                                             const wchar_t* pszNom) {
+    return new CNAParameter(pclValeur, nPosition, dwFlags, pszNom);
+}
+
+int CNACommand::bAddParameter(CNAConvertVariant* pclValeur, eOPEXPRESSION eOperateur, unsigned dwFlags,
+                              CNAColumn* pclColonne, const wchar_t* pszNom, wchar_t cEscape,
+                              CNAParameter::eNAPARAMETERINOUT eDirection) {
+    CNAParameter* pcl = _pclAllocParameter(pclValeur, nGetOriginalSQLLength(), dwFlags, pszNom);
+    if (pcl == nullptr) return 0;
+    pcl->SetOperator(eOperateur);
+    pcl->SetEscape(cEscape);
+    pcl->SetDirection(eDirection);
+    if (pclColonne) pcl->SetColum(pclColonne);
+    return bAddParameter(pcl);
+}
+
+int CNACommand::bAddParameter(const CAny*, eOPEXPRESSION, unsigned, CNAColumn*, wchar_t,
+                              CNAParameter::eNAPARAMETERINOUT, CNAError*) {
+    return 0;
+}
+
+int CNACommand::bAddParameterReturn(CNAConvertVariant* pclValeur) {
+    return bAddParameter(pclValeur, OPEXP_AUCUN, 0, nullptr, nullptr, 0, CNAParameter::NAPARAM_RETURN);
+}
+
+CNAConvertVariant* CNACommand::_vpclGetNewVariant(CNAColumn*, const CAny*, CNAError*) {
+    return nullptr;
+}
+
+CNAConvertVariant* CNACommand::_vpclAllocVariant(CNAError*) {
+    return nullptr;
+}
+
+CNAParameter* CNACommand::pclGetParameterByNameNoRef(const wchar_t* pszNom) const {
+    for (int i = 0; i < m_tabParametres.nGetNbElement(); ++i) {
+        CNAParameter* pcl = m_tabParametres[i];
+        if (pcl->bIsHostVariable() && STR_nCompareW(pcl->pszGetName(), pszNom, 3) == 0) return pcl;
+    }
+    return nullptr;
+}
+
+int CNACommand::nGetUserParamIndice(CNAParameter* pclParametre) const {
+    if (pclParametre == nullptr) return -1;
+    for (int i = 0; i < m_tabParametres.nGetNbElement(); ++i) {
+        CNAParameter* pcl = m_tabParametres[i];
+        if (pcl->bIsHostVariable() && pcl->nGetPosition() == pclParametre->nGetPosition()) return i;
+    }
+    return -1;
+}
+
+int CNACommand::bUpdateParametersValues(CNAError* pclErreur) {
+    if (m_tabParametres.nGetNbElement() == 0 || m_pclParserInfo == nullptr) return 1;
+    INAQueryParametersValue* piValeurs = m_pclParserInfo->piGetUserBindVariable();
+    if (piValeurs == nullptr) return 1;
+    int bOk = 1;
+    for (int i = 0; i < m_tabParametres.nGetNbElement() && bOk; ++i) {
+        CNAParameter* pcl = m_tabParametres[i];
+        if (pcl->bIsHostVariable()) bOk = _bUpdateParameterValue(piValeurs, pcl, pclErreur);
+    }
+    piValeurs->Release();
+    return bOk;
+}
+
+int CNACommand::_bUpdateParameterValue(INAQueryParametersValue*, CNAParameter* pclParametre, CNAError*) {
+    if (pclParametre->bIsCursor()) return 1;
+    return 0;
+}
+
+int CNACommand::_bUpdateParameterValue(CNAParameter* pclParametre, CNAError* pclErreur) {
+    if (m_pclParserInfo == nullptr) return 1;
+    INAQueryParametersValue* piValeurs = m_pclParserInfo->piGetUserBindVariable();
+    if (piValeurs == nullptr) return 1;
+    const int b = _bUpdateParameterValue(piValeurs, pclParametre, pclErreur);
+    piValeurs->Release();
+    return b;
+}
+
+int CNACommand::VGType2eParamType(int nTypeHote) {
+    if (nTypeHote < 1 || nTypeHote > 155) return 0;
+    switch (nTypeHote) {
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+        case 14:
+            return 0x1;
+        case 11:
+        case 12:
+            return 0x2;
+        case 16:
+        case 17:
+        case 18:
+        case 19:
+        case 81:
+        case 110:
+            return 0x4;
+        case 24:
+        case 25:
+        case 26:
+        case 27:
+        case 128:
+        case 129:
+            return 0x8;
+        case 28:
+        case 29:
+        case 154:
+        case 155:
+            return 0x10;
+        case 1:
+            return 0x20;
+        case 10:
+        case 13:
+            return 0x40;
+        default:
+            return 0;
+    }
+}
+
+int CNACommand::_bNeedParameterConversionToString(CNAConvertVariant*, ePARAMTYPECONV eConv) {
+    return eConv == PARAMTYPECONV_EXECUTION ? 0 : 1;
+}
+
+int CNACommand::_bNeedParameterConversionToString(CNAParameter* pclParametre, ePARAMTYPECONV eConv) {
+    return _bNeedParameterConversionToString(pclParametre ? pclParametre->pclGetValueNoRef() : nullptr, eConv);
+}
+
+// --- Writing parameters -----------------------------------------------------------------------------
+
+int CNACommand::_bAddParameterFormated(CNAParameter*, ePARAMTYPECONV, uint64_t*, CNAError*) {
+    return 0;
+}
+
+int CNACommand::_bAddParameterFormated(CNAParameter*, eNA_ITEMTYPE, eNA_ITEMTYPE, ePARAMTYPECONV, uint64_t*,
+                                       CNAError*) {
+    return 0;
+}
+
+int CNACommand::_bAddParameterFormatedLike(CNAParameter*, eNA_ITEMTYPE, eNA_ITEMTYPE, ePARAMTYPECONV, uint64_t*,
+                                           CNAError*) {
+    return 0;
+}
+
+int CNACommand::vbAddEscapedLikeValue(CNAParameter* pclParametre, CAny* pclValeur, eNA_ITEMTYPE eTypeBase,
+                                      eNA_ITEMTYPE eTypeHote, uint64_t* pnPosition, CNAError* pclErreur) {
+    CTStringConcatAW clLitteral(CTStringConcatAW::CODEPAGE_UNICODE, _nGetCodePageSortie());
+    const int bOk = sqlcnx::bConvertValueToString(m_pclConnexion, pclErreur, &clLitteral, pclValeur, eTypeBase,
+                                                  eTypeHote);
+    if (bOk) _CompleteFormatedSQL(clLitteral.pszGetW());
+    vAddEscapeLikeIfNeeded(pclParametre, clLitteral.pszGetW(), pnPosition);
+    return bOk;
+}
+
+void CNACommand::vAddEscapeLikeIfNeeded(CNAParameter* pclParametre, const wchar_t* pszLitteral,
+                                        uint64_t* pnPosition) {
+    const wchar_t e = pclParametre && pclParametre->cGetEscape() ? pclParametre->cGetEscape() : L'\\';
+    if (pszLitteral == nullptr || wcschr(pszLitteral, e) == nullptr) return;
+    const wchar_t* pszHote = m_clHote.pszGetW();
+    const uint64_t nLongueur = wcslen(pszHote);
+    const uint64_t nPosition = pnPosition ? *pnPosition : nLongueur;
+    if (nPosition <= nLongueur && s_bSuiteRequeteCommencePar(pszHote + nPosition, L"ESCAPE")) return;
+    if (e == L'\\') {
+        if (_nGetServerMajorVersion() <= 8)
+            _CompleteFormatedSQL(L" ESCAPE '\\\\'");
+        else
+            _CompleteFormatedSQL(L" ESCAPE '\\'");
+        return;
+    }
+    const wchar_t szEscape[] = {L' ', L'E', L'S', L'C', L'A', L'P', L'E', L' ', L'\'', e, L'\'', 0};
+    _CompleteFormatedSQL(szEscape);
+}
+
+namespace {
+
+template <class T>
+int __bEscapeLIKEKQ(CXYString<T>* pclOut, const T* pszValeur, T cEscape, CNAError* pclErreur, int nSite) {
+    const T e = cEscape ? cEscape : static_cast<T>('\\');
+    size_t n = 0;
+    if (pszValeur)
+        while (pszValeur[n]) ++n;
+    pclOut->Vide();
+    // Every character at most doubles, and three escape characters may stand before a wildcard.
+    const size_t nPlace = 2 * n + 12;
+    if (nPlace > static_cast<size_t>(XYSTR_LONGUEUR_MAX) ||
+        pclOut->__nPrepareModification(static_cast<int>(nPlace), 0) != XYSTR_OK) {
+        sqlcmd::RaiseError(pclErreur, nSite, nullptr, 12);
+        return 0;
+    }
+    const size_t nEcrit =
+        Escape(pszValeur, pclOut->ptGetBuffer(), 1, 1, 1, 1, 1, 1, 1, 1, static_cast<T>('\''), e);
+    if (nEcrit == 0) {
+        pclOut->Vide();
+        return 1;
+    }
+    pclOut->nSetLength(static_cast<int>(nEcrit));
+    return 1;
+}
+
+}  // namespace
+
+int CNACommand::bEscapeLIKEParamAsKQParam(CXYString<wchar_t>* pclOut, const wchar_t* pszValeur, wchar_t cEscape,
+                                          CNAError* pclErreur) {
+    return __bEscapeLIKEKQ(pclOut, pszValeur, cEscape, pclErreur, 6);
+}
+
+int CNACommand::bEscapeLIKEParamAsKQParam(CXYString<char>* pclOut, const char* pszValeur, char cEscape,
+                                          CNAError* pclErreur) {
+    return __bEscapeLIKEKQ(pclOut, pszValeur, cEscape, pclErreur, 5);
+}

@@ -1,0 +1,143 @@
+// Seeks on an item of a record (exact or as a beginning) with the browse that continues after or
+// before the sought key, and filters of a browse (item between bounds, optionally AND a condition of
+// a parsed query), turned into condition trees whose text the statement writes as its WHERE clause.
+#pragma once
+
+#include <cstdint>
+
+#include "interfaces/sql_parser.h"
+#include "toolkit/interf.h"
+#include "toolkit/tableau.h"
+#include "values/any.h"
+
+class CNAColumn;
+class CNACommand;
+class CNAConnectionDescription;
+class CNAConvertVariant;
+class CNAError;
+class CNAExpression;
+class CNAFilter;
+class CNAParameter;
+class CNARecord;
+class INAItemDescription;
+enum eNA_PARSEDIRECTION : int;
+enum eNAOperator : int;
+
+class CNARecherche : public CInterf {
+public:
+    // Search flags (also the flags of the expressions built).
+    static constexpr uint32_t FLAG_GENERIQUE = 0x1;
+    static constexpr uint32_t FLAG_ENREG = 0x2;
+    static constexpr uint32_t FLAG_PARTIEL = 0x4;
+    static constexpr uint32_t FLAG_VALEUR_ENREG = 0x8;
+    static constexpr uint32_t FLAG_SANS_SUITE = 0x10;
+    static constexpr uint32_t FLAG_BORNE_INF = 0x40;
+    static constexpr uint32_t FLAG_BORNE_SUP = 0x80;
+
+    explicit CNARecherche(CNAConnectionDescription* pclConnexion);
+    ~CNARecherche() override;
+
+    virtual int bGetSQL(CNACommand* pclCommande, CNAFilter* pclFiltre, CNARecord* pclRecord, CNAError* pclErreur);
+    virtual CNARecherche* pclClone();
+    virtual CNAExpression* pclAllocExpression();
+    virtual CNARecherche* _pclAllocRecherche();
+
+    int bSetRecherche(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValeur,
+                      eNA_PARSEDIRECTION eDirection, int bExacte, int nInutilise, CNAError* pclErreur);
+    int bRechercheEnreg(CNARecord* pclRecord, INAItemDescription* piItem, eNA_PARSEDIRECTION eDirection,
+                        int bSansSuite, const CNARefArray<CNAColumn>* ptabColonnes, CNAError* pclErreur);
+    int _bSetRecherche(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValeur,
+                       eNA_PARSEDIRECTION eDirection, int dwFlags, const CNARefArray<CNAColumn>* ptabColonnes,
+                       CNAError* pclErreur);
+
+    void Activate() { m_nEtat = 1; }
+    void Desactivate();
+    void Cancel() { m_bTrouve = 1; }
+    int bPeutContinuerParcours(eNA_PARSEDIRECTION eDirection) const;
+    int bSetContinueParcours(eNA_PARSEDIRECTION eDirection);
+    int bReviensParcoursPrecedent(eNA_PARSEDIRECTION eDirection);
+    int bQTrouve() const { return m_nEtat == 1 ? 1 : m_bTrouve; }
+    int nGetState() const { return m_nEtat; }
+    uint32_t dwGetFlags() const { return m_dwFlags; }
+    eNA_PARSEDIRECTION eGetDirection() const { return m_eDirection; }
+
+    int bEqualsSearch(const CNARecherche* pclAutre) const;
+    static int g_bEqualsSearch(const CNARecherche* pclA, const CNARecherche* pclB);
+
+    CNAParameter* _pclAddParameter(CNAColumn* pclColonne, CNAConvertVariant* pclValeur, uint64_t nPosition,
+                                   unsigned dwMarque);
+    void _AddParameter(CNAParameter* pclParametre);
+    void _RemoveParameterByPos(uint64_t nPosition);
+    void GetParameterFromQuery(CNACommand* pclCommande, unsigned nPremier);
+    CNAParameter* pclGetParameter(int n) const;
+    int nGetNbParameter() const { return m_tabParametres.nGetNbElement(); }
+    void _ResetParameter();
+
+    static void s_SetAnyToMin(CAny* pclValeur);
+    static void s_SetAnyToMax(CAny* pclValeur);
+
+    CNAExpression* pclGetExpression() const { return m_pclActive; }
+    CNAExpression* pclGetBaseNoRef() const { return m_pclBase; }
+    CNAExpression* pclGetAfterNoRef() const { return m_pclApres; }
+    CNAExpression* pclGetBeforeNoRef() const { return m_pclAvant; }
+    int bIsComposedKeySearch() const;
+    CNAConnectionDescription* pclGetConnectionNoRef() const { return m_pclConnexion; }
+
+protected:
+    void _SetContinueParcours(eNA_PARSEDIRECTION eDirection);
+    void _ReleaseConditions();
+    void _SetActive(CNAExpression* pclExpression);
+    CNAExpression* _pclAddExpression(CNARecord* pclRecord, INAItemDescription* piItem, eNAOperator eOp,
+                                     const CAny* pclValeur, unsigned dwFlags,
+                                     const CNARefArray<CNAColumn>* ptabColonnes, CNAError* pclErreur);
+    void _CopyTo(CNARecherche* pclCopie) const;
+
+    int32_t m_nEtat = 0;
+    eNA_PARSEDIRECTION m_eDirection;
+    int32_t m_bTrouve = 0;
+    uint32_t m_dwFlags = 0;
+    CNAExpression* m_pclBase = nullptr;
+    CNAExpression* m_pclApres = nullptr;
+    CNAExpression* m_pclAvant = nullptr;
+    CNAExpression* m_pclActive = nullptr;
+    CRefArray<CNAParameter> m_tabParametres{1};
+    CAny m_clValeur;
+    INAItemDescription* m_piItem = nullptr;
+    CNAConnectionDescription* m_pclConnexion;
+};
+
+class CNAFilter : public CNARecherche {
+public:
+    explicit CNAFilter(CNAConnectionDescription* pclConnexion);
+    ~CNAFilter() override;
+
+    CNARecherche* pclClone() override;
+    CNARecherche* _pclAllocRecherche() override;
+    virtual CNAFilter* pclCloneFilter();
+
+    int bSetFilter(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclInf, int bInfInclus,
+                   const CAny* pclSup, int bSupInclus, ISQLParserInformation* piCondition, int dwFlags,
+                   CNAError* pclErreur);
+    void ActivateFilter(int bActif);
+    int bIsFilterActive() const { return m_nEtat != 0; }
+    int bEqualsFilter(const CNAFilter* pclAutre) const { return bEqualsSearch(pclAutre); }
+    static int g_bEqualsFilter(const CNAFilter* pclA, const CNAFilter* pclB);
+};
+
+class CNAFilterSave {
+public:
+    explicit CNAFilterSave(CNAFilter* pclFiltre = nullptr);
+    ~CNAFilterSave();
+    CNAFilterSave(const CNAFilterSave&) = delete;
+    CNAFilterSave& operator=(const CNAFilterSave&) = delete;
+
+    void SetFilter(CNAFilter* pclFiltre);
+    void Copy(CNAFilterSave& clAutre);
+    int bFilterEquals(CNAFilter* pclFiltre) const;
+    CNAFilter* pclGetFilterNoRef() const { return m_pclFiltre; }
+    int bGetActive() const { return m_bActif; }
+
+private:
+    CNAFilter* m_pclFiltre = nullptr;
+    int32_t m_bActif = 0;
+};
