@@ -1,6 +1,11 @@
 #include "driver/driver.h"
 
 #include "driver/connection_description.h"
+#include "driver/item_description.h"
+#include "sql/na_command.h"
+#include "sql/na_parameter.h"
+#include "statement/convert_variant.h"
+#include "statement/statement_sql.h"
 #include "driver/host_call.h"
 #include "interfaces/INAConnectionDescription.h"
 #include "interfaces/INAContext.h"
@@ -373,8 +378,8 @@ CNADriverSQL* CNADriver::s_pclGetDriverSQL() {
 }
 
 CNAConvertVariant* CNADriver::pclAllocVariant(CNAError* /*pclError*/,
-                                              CNAConnectionDescription* /*pclConnexion*/) {
-    return nullptr;
+                                              CNAConnectionDescription* pclConnexion) {
+    return new CNAConvertVariant(pclConnexion);
 }
 
 CNAConvertVariant* CNADriver::pclAllocVariantRowID(CNAError* /*pclError*/,
@@ -382,8 +387,8 @@ CNAConvertVariant* CNADriver::pclAllocVariantRowID(CNAError* /*pclError*/,
     return nullptr;
 }
 
-CNAStmtDefine* CNADriver::pclAllocStmtBind(CNABind* /*pclBind*/, unsigned /*nIndex*/) const {
-    return nullptr;
+CNAStmtDefine* CNADriver::pclAllocStmtBind(CNABind* pclBind, unsigned nIndex) const {
+    return new CNAStmtDefine(pclBind, static_cast<int>(nIndex));
 }
 
 CNADataSourceDescription* CNADriver::pclAllocDataSourceDescription(
@@ -410,8 +415,8 @@ CNAColumn* CNADriver::pclAllocColumn(CNAError* /*pclError*/, INAItemDescription*
     return nullptr;
 }
 
-CNACommand* CNADriver::pclAllocCommand(CNAConnectionDescription* /*pclConnexion*/) const {
-    return nullptr;
+CNACommand* CNADriver::pclAllocCommand(CNAConnectionDescription* pclConnexion) const {
+    return new CNACommand(pclConnexion);
 }
 
 CNAError* CNADriver::pclAllocError() {
@@ -428,16 +433,16 @@ CNADataSourceDescription* CNADriver::_pclGetTableDesc(const wchar_t* /*pszTable*
     return nullptr;
 }
 
-CNAParameter* CNADriver::pclAllocParameter(CNAConvertVariant* /*pclVariant*/, uint64_t /*nPosition*/,
-                                           unsigned /*nFlags*/, const wchar_t* /*pszNom*/) {
-    return nullptr;
+CNAParameter* CNADriver::pclAllocParameter(CNAConvertVariant* pclVariant, uint64_t nPosition, unsigned nFlags,
+                                           const wchar_t* pszNom) {
+    return new CNAParameter(pclVariant, nPosition, nFlags, pszNom);
 }
 
 void CNADriver::CancelRecordLock(INAConnectionDescription* /*piConnexion*/,
                                  CNATransaction* /*pclTransaction*/) {}
 
 CNAItemDescription* CNADriver::pclAllocItemDescription() {
-    return nullptr;
+    return new CNAItemDescription;
 }
 
 CNAConnectionDescription* CNADriver::_pclAllocConnectionDescription(
@@ -491,10 +496,11 @@ CNAConvertVariant* CNADriver::pclGetNewVariant_NV_Any(CNAError* /*pclError*/,
     return nullptr;
 }
 
-CNAParameter* CNADriver::pclAllocParameter_col(CNAColumn* /*pclColonne*/, CNAConvertVariant* /*pclVariant*/,
-                                               uint64_t /*nPosition*/, unsigned /*nFlags*/,
-                                               const wchar_t* /*pszNom*/) {
-    return nullptr;
+CNAParameter* CNADriver::pclAllocParameter_col(CNAColumn* pclColonne, CNAConvertVariant* pclVariant,
+                                               uint64_t nPosition, unsigned nFlags, const wchar_t* pszNom) {
+    CNAParameter* pclParametre = pclAllocParameter(pclVariant, nPosition, nFlags, pszNom);
+    if (pclParametre != nullptr) pclParametre->SetColum(pclColonne);
+    return pclParametre;
 }
 
 INADataSourceDescription* CNADriver::_piGetTableDesc(const wchar_t* /*pszTable*/,
