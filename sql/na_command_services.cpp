@@ -99,6 +99,16 @@ INAItemDescription* piGetItemNoRef(CNAColumn*) {
     return nullptr;
 }
 
+int bGetColumnTypes(CNAColumn*, eNA_ITEMTYPE* peTypeBase, eNA_ITEMTYPE* peTypeHote) {
+    *peTypeBase = static_cast<eNA_ITEMTYPE>(0);
+    *peTypeHote = static_cast<eNA_ITEMTYPE>(0);
+    return 1;
+}
+
+const wchar_t* pszGetColumnName(CNAColumn*) {
+    return nullptr;
+}
+
 int bGetValue(CNAConvertVariant* pclValeur, CAny* pclOut, CNAError*) {
     if (pclValeur == nullptr || pclOut == nullptr) return 0;
     return pclValeur->bGetValue(pclOut);

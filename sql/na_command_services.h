@@ -43,6 +43,10 @@ void ExternalAddRef(INAItemDescription* piItem);
 void ExternalRelease(INAItemDescription* piItem);
 // The column's item description (no reference), null without one.
 INAItemDescription* piGetItemNoRef(CNAColumn* pclColonne);
+// The column's item type on the database and its item type; 1.
+int bGetColumnTypes(CNAColumn* pclColonne, eNA_ITEMTYPE* peTypeBase, eNA_ITEMTYPE* peTypeHote);
+// The column's name, null without a column.
+const wchar_t* pszGetColumnName(CNAColumn* pclColonne);
 // The value as a host value; 0 when it cannot be had.
 int bGetValue(CNAConvertVariant* pclValeur, CAny* pclOut, CNAError* pclErreur);
 }  // namespace sqlval
