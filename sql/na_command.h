@@ -369,4 +369,6 @@ protected:
     CTStringConcatAW m_clDump;
     IInfoRubrique* m_piRubriqueCourante = nullptr;
     CColumnNullValueExcluded* m_pclNullValues = nullptr;
+    // Copy position before the first operand of the comparison being translated (empty-date rewrite).
+    uint64_t m_nPositionAvantOperande = 0;
 };

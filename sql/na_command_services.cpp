@@ -71,6 +71,50 @@ void DeleteNullValues(CColumnNullValueExcluded* pclNull) {
     delete pclNull;
 }
 
+int bNullSelectedByName(CColumnNullValueExcluded* pclNull, const wchar_t*) {
+    return pclNull == nullptr ? 1 : 1;
+}
+
+int bNullSelected(CColumnNullValueExcluded* pclNull, CNAColumn*) {
+    return pclNull == nullptr ? 1 : 1;
+}
+
+int bCopyNullValues(CColumnNullValueExcluded**, CColumnNullValueExcluded*) {
+    return 1;
+}
+
+int bCombineNullValues(CColumnNullValueExcluded**, eNAOperator, CColumnNullValueExcluded*) {
+    return 1;
+}
+
+int nGetOrderByMaxExpressionNbr(CNAConnectionDescription* pclConnexion) {
+    return pclConnexion ? pclConnexion->nGetOrderByMaxExpressionNbr() : 0x7FFFFFFF;
+}
+
+int bTreatEmptyDateAsNULL(CNAConnectionDescription* pclConnexion) {
+    return pclConnexion ? pclConnexion->bTreatEmptyDateAsNULL() : 1;
+}
+
+int bNULLBeforeNotNULL(CNAConnectionDescription* pclConnexion) {
+    return pclConnexion ? pclConnexion->bNULLBeforeNotNULL() : 0;
+}
+
+int bSupportItemTime(CNAConnectionDescription* pclConnexion) {
+    return pclConnexion ? pclConnexion->bSupportItemTime() : 1;
+}
+
+int bConvertExpressionToString(CNAConnectionDescription* pclConnexion, CNAError* pclErreur, CTStringConcatAW* pclOut,
+                               const wchar_t* pszExpression, INAItemDescription* piItem) {
+    if (pclConnexion == nullptr) return 0;
+    return pclConnexion->bConvertExpressionToString(pclErreur, pclOut, pszExpression, piItem, nullptr);
+}
+
+int bCastCAnyIntoDBType(CNAConnectionDescription* pclConnexion, CNAError* pclErreur, CAny* pclValeur,
+                        eNA_ITEMTYPE eCible) {
+    if (pclConnexion == nullptr) return 0;
+    return pclConnexion->bCastCAnyIntoDBType(pclErreur, pclValeur, static_cast<eNA_ITEMTYPE>(0), eCible, 0);
+}
+
 }  // namespace sqlcnx
 
 namespace sqlval {

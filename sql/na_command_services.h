@@ -15,6 +15,7 @@ class CTString;
 class CTStringConcatAW;
 class INAItemDescription;
 enum eNA_ITEMTYPE : int;
+enum eNAOperator : int;
 
 namespace sqlcnx {
 void AddRef(CNAConnectionDescription* pclConnexion);
@@ -32,6 +33,24 @@ int bFormatTableName(CNAConnectionDescription* pclConnexion, CNAError* pclErreur
 int bConvertValueToString(CNAConnectionDescription* pclConnexion, CNAError* pclErreur, CTStringConcatAW* pclOut,
                           const CAny* pclValeur, eNA_ITEMTYPE eTypeBase, eNA_ITEMTYPE eTypeHote);
 void DeleteNullValues(CColumnNullValueExcluded* pclNull);
+// Whether the rows holding NULL in the column of that original name are selected (1 without a record).
+int bNullSelectedByName(CColumnNullValueExcluded* pclNull, const wchar_t* pszNom);
+// The column's flag in a record, 1 without a record.
+int bNullSelected(CColumnNullValueExcluded* pclNull, CNAColumn* pclColonne);
+// With a source, the record (made on demand) takes a copy of it; without one, the record is emptied.
+int bCopyNullValues(CColumnNullValueExcluded** ppclNull, CColumnNullValueExcluded* pclSource);
+// The record (made on demand) combined with the source by the operator.
+int bCombineNullValues(CColumnNullValueExcluded** ppclNull, eNAOperator eOperateur,
+                       CColumnNullValueExcluded* pclSource);
+// The connection's dialect answers (PostgreSQL's without a connection).
+int nGetOrderByMaxExpressionNbr(CNAConnectionDescription* pclConnexion);
+int bTreatEmptyDateAsNULL(CNAConnectionDescription* pclConnexion);
+int bNULLBeforeNotNULL(CNAConnectionDescription* pclConnexion);
+int bSupportItemTime(CNAConnectionDescription* pclConnexion);
+int bConvertExpressionToString(CNAConnectionDescription* pclConnexion, CNAError* pclErreur, CTStringConcatAW* pclOut,
+                               const wchar_t* pszExpression, INAItemDescription* piItem);
+int bCastCAnyIntoDBType(CNAConnectionDescription* pclConnexion, CNAError* pclErreur, CAny* pclValeur,
+                        eNA_ITEMTYPE eCible);
 }  // namespace sqlcnx
 
 namespace sqlval {

@@ -263,7 +263,6 @@ CFromSQL* CRequeteSQL::From(const std::wstring& sTable, const std::wstring& sAli
     pcl->m_stPosition = stPosition(sTable, nDepuis);
     if (!sAlias.empty()) {
         pcl->m_stPositionAlias = stPosition(sAlias, pcl->m_stPosition.nFin + 1);
-        pcl->m_stPosition.nFin = pcl->m_stPositionAlias.nFin;
     }
     m_tabFrom.push_back(pcl);
     return pcl;
