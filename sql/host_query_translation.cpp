@@ -484,6 +484,8 @@ int CNACommand::_bFormatSELECTList(CSQLParserInfo* pclInfo, uint64_t* pnPosition
                                              pclErreur);
             m_piRubriqueCourante = piAvant;
             if (piItem) piItem->nExternalRelease();
+            // The expression's own closing text goes with it, so that an alias after it is seen.
+            if (b) __Copie(this, pszQ, pnPosition, piExpression->stGetPosition().nFin + 1);
             piExpression->Release();
             if (!b) return 0;
             continue;

@@ -16,6 +16,10 @@ class CConnexionLitterale : public CTestConnexion {
 public:
     CConnexionLitterale() : CTestConnexion(L"sql-test", nullptr) { SetPostgreSQL(15); }
 
+    // PostgreSQL's answers: NULL sorts after every value, time items exist.
+    int bNULLBeforeNotNULL() override { return 0; }
+    int bSupportItemTime() override { return 1; }
+
     int bConvertValueToString(CNAError*, CTStringConcatAW* pclOut, const CAny* pclValue, eNA_ITEMTYPE,
                               eNA_ITEMTYPE, int, int) override {
         pclOut->Vide();
