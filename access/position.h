@@ -64,6 +64,9 @@ public:
     const wchar_t* pszGetItem() const { return m_csItem.pszGet(); }
     int bParametersSet() const { return m_bParametersSet; }
     int nGetDuplicateIndex() const { return m_nDuplicateIndex; }
+    // Set by the statement when the saved row was deleted; read when returning to the position.
+    int bDeleted() const { return m_bDeleted; }
+    void SetDeleted(int bDeleted) { m_bDeleted = bDeleted; }
 
 private:
     int m_nRowId = -1;
@@ -76,6 +79,7 @@ private:
     int m_bParametersSet = 0;
     CNAStatement* m_pclStatement = nullptr;
     int m_nDuplicateIndex = 0;
+    int m_bDeleted = 0;
 };
 
 // Compares two columns by name as logical names; 0 when equal.

@@ -144,6 +144,11 @@ public:
     static bool g_bSameName(const wchar_t* pszA, const wchar_t* pszB, int nOptions);
 
 private:
+    static void _RemoveAt(CNARefArray<CNAItemDescription>& tab, int n);
+    // A new item from the driver's factory; out of memory on the error object when it gives none.
+    static CNAItemDescription* _pclAllocItem(CNAError* pclError);
+    // Stores an item that already carries the cache's runtime reference.
+    void _SetBestParseItemRef(INAItemDescription* piItem);
     void _AddKey(CNAItemDescription* pclItem);
     void _RemoveKey(CNAItemDescription* pclItem);
     void _RemoveMemo(CNAItemDescription* pclItem);

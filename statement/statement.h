@@ -362,6 +362,16 @@ protected:
     // Whether running out of the result continues with another window.
     int _bMustFetchNextBloc(eNA_PARSEDIRECTION eDirection) const;
     void _SaveFilterAtStart();
+    int _bMakeStatementSQL(CNAError* pclError);
+    static void _SetErrorNoMemory(CNAError* pclError);
+    // The result window of the executed command: its LIMIT when the result filled it, and whether it
+    // is the first window.
+    void _SetWindow();
+    // Debug caption and dump of the current record after a record that cannot be found.
+    void _AddRecordDump(CNAError* pclError);
+    const wchar_t* _pszGetLogicalTableName() const;
+    int _bTableCacheHoldsParse() const;
+    int _bBrowseItemUnchanged();
     // Raises a driver error of this statement (logical table name, browse item name, debug site).
     void _AddError(CNAError* pclError, int nErrorType, int nSite, unsigned int nCode,
                    const wchar_t* pszInsert);
@@ -408,4 +418,6 @@ private:
     int32_t* m_pnRecordSaveTab = nullptr;
     int64_t m_nRecordSaveTabSize = 0;
     uint32_t m_nDeletedRows = 0;
+    // The last window fetch left its row as the original record already.
+    int32_t m_bOriginalSetByWindow = 0;
 };

@@ -22,7 +22,11 @@ template <class T>
 class CXYStringConcat;
 
 class CAny;
+class CNAColumn;
 class CNAColumnSQL;
+class CNADefine;
+class CNAKQRecord;
+class CNAStatement;
 class CNAConnectionDescription;
 class CNAConvertVariant;
 class CNAError;
@@ -140,6 +144,12 @@ public:
 protected:
     // Destroys the column descriptions.
     void _FreeTabNAColumn();
+    // The runtime's parameters written into the text as literals, then the text executed.
+    int _bExecuteDirectWithParameters(const wchar_t* pszSQL, CTabValParser* pclParametres,
+                                      NA_WRITEPARSEFLAGS eFlags, CNAError* pclError);
+    // A column of the current row through the working value typed as wType.
+    int _bGetValueAs(CAny* pclValue, unsigned short wType, unsigned nColumn, unsigned nFlags,
+                     CNAError* pclError);
 
     CNAConnectionDescription* m_pclConnexion = nullptr;
     int32_t m_bResultOpen = 0;
@@ -151,4 +161,38 @@ protected:
     int64_t m_llRowMaxLen = 0;
     int32_t m_nSerial = 0;
     CNAConvertVariant* m_pclVariant = nullptr;
+};
+
+// One bound input or output of a statement: a define of the command (one reference held) and its
+// position. A statement keeps its binds in a CRefArray<CNAStmtDefine>.
+class CNAStmtDefine : public CInterf {
+public:
+    CNAStmtDefine(CNADefine* pclDefine, int nPosition);
+    // Drops the define.
+    ~CNAStmtDefine() override;
+
+    // The define's value writes itself into the record buffer.
+    virtual int bConvertDataToKQ(CNAKQRecord* pclRecord, CNAError* pclError);
+    // Answers 1: the values are read from the result, nothing is bound to a buffer.
+    virtual int bAssociateDefineBuffer(CNAStatement* pclStatement, CNAError* pclError);
+
+    // Replaces the define (the new one referenced, the old one released) and the position.
+    void SetDefineInfo(CNADefine* pclDefine, int nPosition);
+
+    // Forwarders to the define.
+    CNAConnectionDescription* pclGetCnx() const;
+    CNAConvertVariant* pclGetVar() const;
+    CNAColumn* pclGetColumn() const;
+    const wchar_t* pszGetName() const;
+    int bIsCursor() const;
+    int nGetTypeBind(CNAError* pclError) const;
+    // The database type of the define's column; 0 without column.
+    int nGetDBType() const;
+
+    CNADefine* pclGetDefineNoRef() const { return m_pclDefine; }
+    int nGetPosition() const { return m_nPosition; }
+
+private:
+    int32_t m_nPosition = 0;
+    CNADefine* m_pclDefine = nullptr;
 };

@@ -1,0 +1,138 @@
+// A table (a data file on a connection, or a query's result) as the runtime holds it. Every verb
+// names the runtime context it works in; the runtime calls by slot position: the order below is the
+// binary contract and never changes.
+#pragma once
+
+#include <cstdint>
+
+#include "interfaces/INAVersion.h"
+#include "interfaces/na_types.h"
+
+class CAny;
+class CNAKQRecord;
+class IGaugeControl;
+class INAContext;
+class INADataSourceDescription;
+class INAError;
+class ISQLParserInformation;
+
+// Browse direction: 0 first, 1 last, 2 next, 3 previous, 4 current.
+enum eNA_PARSEDIRECTION : int;
+
+class INATable : public INAVersion {
+public:
+    virtual void ExternalAddRef() = 0;
+    virtual int nExternalRelease() = 0;
+    virtual int bIsOpened(INAContext* piContext) const = 0;
+    virtual INADataSourceDescription* piGetDataSourceDescription(INAError*& rpiError) = 0;
+    virtual int bNbEnrNeedParse(INAContext* piContext, int* pbNeedParse, const wchar_t* pszItem,
+                                INAError*& rpiError) = 0;
+    virtual void FreeMemory(INAContext* piContext, void** ppMemoire) const = 0;
+    virtual int bQReindexe(INAContext* piContext, unsigned nFlags, IGaugeControl* piJauge,
+                           INAError*& rpiError) = 0;
+    virtual int bQCreationSiInexistant(INAContext* piContext, eNA_ACCESS eAcces, const wchar_t* pszTexte,
+                                       INAError*& rpiError) = 0;
+    virtual int bQCreation(INAContext* piContext, const wchar_t* pszTexte, INAError*& rpiError) = 0;
+    virtual int bQOuvre(INAContext* piContext, eNA_ACCESS eAcces, const wchar_t* pszTexte,
+                        INAError*& rpiError) = 0;
+    virtual int bQMode(INAContext* piContext, _eNA_QMODE eMode, INAError*& rpiError) = 0;
+    virtual int bQFerme(INAContext* piContext, INAError*& rpiError) = 0;
+    virtual int bQAjoute(INAContext* piContext, unsigned nFlags, eNA_LOCKTYPE eLock, INAError*& rpiError) = 0;
+    virtual int bQEcrit(INAContext* piContext, int64_t llEnr, unsigned nFlags, eNA_LOCKTYPE eLock,
+                        INAError*& rpiError) = 0;
+    virtual int bQRaye(INAContext* piContext, int64_t llEnr, eNA_LOCKTYPE eLock, INAError*& rpiError) = 0;
+    virtual int bQSupprime(INAContext* piContext, int64_t llEnr, eNA_LOCKTYPE eLock, INAError*& rpiError) = 0;
+    virtual int bQModifie(INAContext* piContext, int64_t llEnr, unsigned nFlags, eNA_LOCKTYPE eLock,
+                          INAError*& rpiError) = 0;
+    virtual int bQRecherche(INAContext* piContext, const wchar_t* pszItem, const CAny* pclValeur,
+                            int nLongueur, int bGeneric, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu,
+                            int nSens, unsigned nFlags, INAError*& rpiError) = 0;
+    virtual int bQLibere(INAContext* piContext, INAError*& rpiError) = 0;
+    virtual int bQLit(INAContext* piContext, int64_t llEnr, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu,
+                      INAError*& rpiError) = 0;
+    virtual int bQLitxxx(INAContext* piContext, const wchar_t* pszItem, eNA_PARSEDIRECTION eSens, int n,
+                         eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu, unsigned nFlags,
+                         INAError*& rpiError) = 0;
+    virtual int bSkipRecord(INAContext* piContext, const wchar_t* pszItem, eNA_PARSEDIRECTION eSens,
+                            int64_t llNombre, int n, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu,
+                            unsigned nFlags, INAError*& rpiError) = 0;
+    virtual int bQBloqueFichier(INAContext* piContext, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu,
+                                INAError*& rpiError) = 0;
+    virtual int bQDebloqueFichier(INAContext* piContext, INAError*& rpiError) = 0;
+    virtual int bQBloqueNumEnr(INAContext* piContext, int64_t llEnr, eNA_LOCKTYPE eLock,
+                               eNA_LOCKTYPE* peLockObtenu, INAError*& rpiError) = 0;
+    virtual int bQDebloqueNumEnr(INAContext* piContext, int64_t llEnr, INAError*& rpiError) = 0;
+    virtual int bQEnDehors(INAContext* piContext, const wchar_t* pszItem, int* pbEnDehors,
+                           INAError*& rpiError) = 0;
+    virtual int bEvalQTrouve(INAContext* piContext, const wchar_t* pszItem, int* pbTrouve, int* pbDedans,
+                             INAError*& rpiError) = 0;
+    virtual int bSetNextOperation(INAContext* piContext, eNA_OPERATION eOperation, INAError*& rpiError) = 0;
+    virtual int64_t llGetRecNum(INAContext* piContext) = 0;
+    virtual int bGetRecNumState(INAContext* piContext, int64_t llEnr, unsigned* pnEtat,
+                                INAError*& rpiError) = 0;
+    virtual int bQFiltre(INAContext* piContext, ISQLParserInformation* piCondition, wchar_t* pszItem,
+                         INAError*& rpiError) = 0;
+    virtual int bQFiltre(INAContext* piContext, const wchar_t* pszItem, const CAny* pclMin, int nMin,
+                         const CAny* pclMax, int nMax, ISQLParserInformation* piCondition,
+                         INAError*& rpiError) = 0;
+    virtual int bQActiveFiltre(INAContext* piContext, const wchar_t* pszItem, unsigned n,
+                               INAError*& rpiError) = 0;
+    virtual int bQDesactiveFiltre(INAContext* piContext, const wchar_t* pszItem, unsigned n,
+                                  INAError*& rpiError) = 0;
+    virtual int bQRetourPosition(INAContext* piContext, int nPosition, wchar_t* pszItem, int n,
+                                 unsigned nGenre, INAError*& rpiError) = 0;
+    virtual int bQLiberePosition(INAContext* piContext, int nPosition, INAError*& rpiError) = 0;
+    virtual int bQSauvePosition(INAContext* piContext, const wchar_t* pszItem, int* pnPosition,
+                                unsigned nGenre, INAError*& rpiError) = 0;
+    virtual int bQVersion(INAContext* piContext, int* pnVersion, INAError*& rpiError) = 0;
+    virtual int bQNbEnr(INAContext* piContext, int64_t* pllNombre, unsigned n, unsigned nFlags,
+                        INAError*& rpiError) = 0;
+    virtual int bQPositionCourante(INAContext* piContext, const wchar_t* pszItem, int* pnPosition,
+                                   eNA_PRECISION ePrecision, unsigned n, INAError*& rpiError) = 0;
+    virtual int bQPositionne(INAContext* piContext, const wchar_t* pszItem, unsigned nPosition,
+                             eNA_PRECISION ePrecision, unsigned nFlags, INAError*& rpiError) = 0;
+    virtual int bGetBLOB(INAContext* piContext, unsigned nMemo, CAny* pclValeur, INAError*& rpiError) = 0;
+    virtual int bSetBLOB(INAContext* piContext, unsigned nMemo, const CAny* pclValeur,
+                         INAError*& rpiError) = 0;
+    virtual int bGetRecord(INAContext* piContext, CNAKQRecord** ppclRecord, INAError*& rpiError) = 0;
+    virtual int bSetRecord(INAContext* piContext, CNAKQRecord* pclRecord, INAError*& rpiError) = 0;
+    virtual int bQAttacheMemo(INAContext* piContext, unsigned nMemo, const wchar_t* pszChemin,
+                              INAError*& rpiError) = 0;
+    virtual int bExtraitMemo(INAContext* piContext, unsigned nMemo, const wchar_t* pszChemin,
+                             INAError*& rpiError) = 0;
+    virtual int bQAnnuleRecherche(INAContext* piContext, const wchar_t* pszItem, INAError*& rpiError) = 0;
+    virtual int bQChangeCle(INAContext* piContext, const wchar_t* pszItem, unsigned nFlags,
+                            INAError*& rpiError) = 0;
+    virtual int bQConstruitValCle(INAContext* piContext, CAny* pclValeurs, const wchar_t* pszItem, unsigned n,
+                                  CAny** ppclCle, INAError*& rpiError) = 0;
+    virtual int bQInterditModif(INAContext* piContext, INAError*& rpiError) = 0;
+    virtual int bQFinInterditModif(INAContext* piContext, INAError*& rpiError) = 0;
+    virtual int bCalculateKeyValue(INAContext* piContext, const wchar_t* pszItem, void** ppCle,
+                                   const void* pValeur, unsigned* pnTaille, unsigned short nType, int n,
+                                   INAError*& rpiError) = 0;
+    virtual int bFreeCache(INAContext* piContext, INAError*& rpiError) = 0;
+    virtual int bCompareTablePosition(INAContext* piContext, int nPosition1, int nPosition2, int* pnResultat,
+                                      INAError*& rpiError) = 0;
+    virtual int bTableVirtualMoveSupported() = 0;
+    virtual int bTableVirtualMove(INAContext* piContext, const wchar_t* pszItem, int64_t* pllDeplacement,
+                                  unsigned nFlags, int n, INAError*& rpiError) = 0;
+    virtual int bSupprimeTout(INAContext* piContext, INAError*& rpiError) = 0;
+    // Reserved: the layout never moves when later operations arrive.
+    virtual void EmptySlot574() = 0;
+    virtual void EmptySlot575() = 0;
+    virtual void EmptySlot577() = 0;
+    virtual void EmptySlot578() = 0;
+    virtual void EmptySlot579() = 0;
+    virtual void EmptySlot580() = 0;
+    virtual void EmptySlot581() = 0;
+    virtual void EmptySlot582() = 0;
+    virtual void EmptySlot584() = 0;
+    virtual void EmptySlot585() = 0;
+    virtual void EmptySlot586() = 0;
+    virtual void EmptySlot587() = 0;
+    virtual void EmptySlot588() = 0;
+    virtual void EmptySlot589() = 0;
+
+protected:
+    ~INATable() = default;
+};

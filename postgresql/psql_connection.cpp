@@ -1,0 +1,317 @@
+#include "postgresql/psql_connection.h"
+
+#include <cstdlib>
+#include <cwchar>
+
+#include "driver/na_error.h"
+#include "driver/string_parameter.h"
+#include "postgresql/connection_string.h"
+#include "toolkit/code_page_conversion.h"
+#include "toolkit/string_concat_aw.h"
+
+namespace {
+
+// libpq's identifier of its UTF8 encoding (PQclientEncoding).
+constexpr int knLibpqUTF8 = 6;
+constexpr unsigned knCodePageUTF8 = 65001;
+
+// An 8-bit text of a code page as wide text (empty when null).
+CTString __clWide(const char* psz, unsigned nCodePage) {
+    CTString cl;
+    if (psz != nullptr) cl.SetANSIEx(psz, -1, nCodePage);
+    return cl;
+}
+
+}  // namespace
+
+// --- Code-page converter ------------------------------------------------------------------------
+
+CNACodePageCnvIN::~CNACodePageCnvIN() {
+    free(m_pszConverti);
+}
+
+const char* CNACodePageCnvIN::pszGet() {
+    if (m_pszConverti == nullptr && m_pszSource != nullptr) {
+        const int nSource =
+            m_nLength < 0 ? static_cast<int>(wcslen(m_pszSource)) : static_cast<int>(m_nLength);
+        const int n = WideCharToMultiByte(m_nCodePage, 0, m_pszSource, nSource, nullptr, 0, nullptr, nullptr);
+        m_pszConverti = static_cast<char*>(malloc(static_cast<size_t>(n > 0 ? n : 0) + 1));
+        if (m_pszConverti == nullptr) return "";
+        const int nEcrit = n > 0 ? WideCharToMultiByte(m_nCodePage, 0, m_pszSource, nSource, m_pszConverti, n,
+                                                       nullptr, nullptr)
+                                 : 0;
+        m_pszConverti[nEcrit > 0 ? nEcrit : 0] = 0;
+    }
+    return m_pszConverti != nullptr ? m_pszConverti : "";
+}
+
+// --- Life cycle ---------------------------------------------------------------------------------
+
+CPSQLConnection::CPSQLConnection(const wchar_t* pszIdentification, INAConnectionDescription* piHost)
+    : CNAConnectionDescription(pszIdentification, piHost) {
+    m_eDataSource = NA_DATASOURCE_POSTGRESQL;
+    m_clOpenQuote = L"\"";
+    m_nOpenQuoteLen = 1;
+    m_clCloseQuote = L"\"";
+    m_nCloseQuoteLen = 1;
+}
+
+CPSQLConnection::~CPSQLConnection() {
+    if (m_bOpen) {
+        _bFreeCnx(nullptr);
+        m_bOpen = 0;
+    }
+}
+
+int CPSQLConnection::bClose(CNAError* pclError) {
+    if (!m_bOpen) return 1;
+    const int bRes = _bFreeCnx(pclError);
+    m_bOpen = 0;
+    return bRes;
+}
+
+int CPSQLConnection::_bFreeCnx(CNAError* pclError) {
+    if (m_pstConn == nullptr) return 1;
+    PGconn* pstConn = m_pstConn;
+    m_pstConn = nullptr;
+    return CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 2, [&] { __PQfinish(pstConn); });
+}
+
+// --- Opening ------------------------------------------------------------------------------------
+
+int CPSQLConnection::_bLoadClientLibrary(CNAError* pclError) {
+    if (!CNAFunctionLoader::g_bLoaded()) {
+        if (!CNAFunctionLoader::g_bInitNative(pclError, &m_csClientLibrary, m_clClientLibraryOption.pszGet(),
+                                              0))
+            return 0;
+        if (__PQlibVersion != &DefaultError_PQlibVersion) {
+            int nVersion = 0;
+            if (!CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 15,
+                                                     [&] { nVersion = __PQlibVersion(); }))
+                return 0;
+            if (nVersion != 0) {
+                m_nClientVersionMajor = nVersion / 10000;
+                m_nClientVersionMinor = (nVersion % 10000) / 100;
+                m_nClientVersionRevision = nVersion % 100;
+                m_csClientVersion.Vide();
+                m_csClientVersion.AddPrintf(L"%d.%d.%d", m_nClientVersionMajor, m_nClientVersionMinor,
+                                            m_nClientVersionRevision);
+            } else if (pclError != nullptr) {
+                pclError->Reset();
+            }
+        }
+    }
+    if ((m_csClientVersion.nTaille() == 0)) m_csClientVersion = L"Older than 9.1";
+    return 1;
+}
+
+int CPSQLConnection::_bBuildConnectionString(CTStringConcatAW* pclOut) {
+    const auto __AddTexte = [&](const wchar_t* pszKey, const wchar_t* pszValue) {
+        if (pszValue != nullptr && *pszValue != 0) _bFormatCnxParam(pclOut, pszKey, pszValue);
+    };
+    __AddTexte(L"host", pszGetDataBase());
+    const int nPort = nGetPort();
+    if (nPort != 0) _bFormatCnxParam(pclOut, L"port", nPort);
+    __AddTexte(L"dbname", pszGetDefaultDataBaseEx());
+    __AddTexte(L"user", pszGetUserName());
+    __AddTexte(L"password", pszGetPassword());
+    if (m_nConnectionTimeout != -1) _bFormatCnxParam(pclOut, L"connect_timeout", m_nConnectionTimeout);
+    __AddTexte(L"sslmode", m_clSSLMode.pszGet());
+    __AddTexte(L"sslkey", m_clSSLKey.pszGet());
+    __AddTexte(L"sslcert", m_clSSLCert.pszGet());
+    __AddTexte(L"sslrootcert", m_clSSLCA.pszGet());
+
+    // What the description did not recognise goes to libpq as it stands (its own keywords), except
+    // the database, which "dbname" already carries.
+    CTString clReste(pszGetExtendedInfo());
+    int bTrouve = 1;
+    while (bTrouve) {
+        CTString clValeur;
+        bTrouve = 0;
+        CStringParameter::s_bGetParameterValue(&clValeur, &bTrouve, &clReste, L"Initial Catalog", 1);
+    }
+    if (clReste.nTaille() > 0) {
+        if (pclOut->nGetLongueur() > 0) pclOut->Add(L" ", 1);
+        pclOut->Add(clReste);
+    }
+    return 1;
+}
+
+int CPSQLConnection::_bReadServerVersion(CNAError* pclError, int* pbFallback) {
+    int nVersion = 0;
+    const int bAppel = CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 3,
+                                                           [&] { nVersion = __PQserverVersion(m_pstConn); });
+    if (nVersion != 0) {
+        m_nVersion = nVersion;
+        m_nServerMajor = nVersion / 10000;
+        m_nServerMinor = (nVersion % 10000) / 100;
+        m_nServerRevision = nVersion % 100;
+        m_clServerVersion.Vide();
+        m_clServerVersion.AddPrintf(L"%d.%d.%d", m_nServerMajor, m_nServerMinor, m_nServerRevision);
+        return 1;
+    }
+    // A library without PQserverVersion (or one that cannot tell): the server says it itself.
+    if (bGetRequestedValueString(pclError, &m_clServerVersion, 0, L"SHOW SERVER_VERSION")) {
+        if (pclError != nullptr) pclError->Reset();
+        if (!_bDecomposeServerVersion(pclError)) return 0;
+        m_nVersion = m_nServerMajor * 10000 + m_nServerMinor * 100 + m_nServerRevision;
+    } else if (!bAppel) {
+        *pbFallback = 1;
+    }
+    return 1;
+}
+
+int CPSQLConnection::_bSetClientEncodingName(CNAError* pclError, const wchar_t* pszName, int nSite,
+                                             int* pnAnswer) {
+    CNACodePageCnvIN clNom(static_cast<unsigned>(m_nConnectionCodePage), pszName);
+    const char* pszNom = clNom.pszGet();
+    return CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, nSite,
+                                               [&] { *pnAnswer = __PQsetClientEncoding(m_pstConn, pszNom); });
+}
+
+int CPSQLConnection::_bSetClientEncoding(CNAError* pclError, int bFallback) {
+    const wchar_t* pszEncoding;
+    if (m_bUnicodeSupport && m_bUnicode) {
+        pszEncoding = L"UTF8";
+        m_nConnectionCodePage = static_cast<int>(knCodePageUTF8);
+    } else {
+        pszEncoding = _pszGetClientEncodingFromLocale(static_cast<unsigned>(m_nAnsiCodePage));
+        m_nConnectionCodePage = m_nAnsiCodePage;
+    }
+    const bool bUTF8 = wcscmp(pszEncoding, L"UTF8") == 0;
+    int nAnswer = -1;
+    if (!_bSetClientEncodingName(pclError, pszEncoding, 7, &nAnswer)) return 0;
+    if (nAnswer == 0) {
+        if (bUTF8) {
+            m_nConnectionCodePage = static_cast<int>(knCodePageUTF8);
+        } else {
+            m_bUnicodeSupport = 0;
+            m_nConnectionCodePage = m_nAnsiCodePage;
+        }
+        if (!bFallback) return 1;
+    } else {
+        bInitError(pclError, knFichier, 12);
+        if (pclError != nullptr)
+            pclError->AddUserMessage(25609, pszEncoding, m_csServerEncoding.pszGet(),
+                                     pszGetDefaultDataBaseEx());
+    }
+    // The server refused the encoding of the application's code page (or an earlier step failed):
+    // UTF-8 still works when the application accepts Unicode.
+    if (m_bUnicodeSupport && !bUTF8) {
+        nAnswer = -1;
+        if (_bSetClientEncodingName(pclError, L"UTF8", 11, &nAnswer) && nAnswer == 0) {
+            if (pclError != nullptr) pclError->Reset();
+            m_nConnectionCodePage = static_cast<int>(knCodePageUTF8);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int CPSQLConnection::bOpen(CNAError* pclError) {
+    if (m_bOpen) return 1;
+    _InitCodePageFromVG();
+    m_nConnectionCodePage = static_cast<int>(knCodePageUTF8);
+    if (!_bLoadClientLibrary(pclError)) return 0;
+
+    {
+        CTStringConcatAW clCnx(static_cast<int>(knCodePageUTF8), m_nAnsiCodePage);
+        _bBuildConnectionString(&clCnx);
+        const char* pszCnx = clCnx.pszGetA();
+        if (!CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 1,
+                                                 [&] { m_pstConn = __PQconnectdb(pszCnx); }))
+            return 0;
+    }
+    ConnStatusType eStatus = CONNECTION_BAD;
+    if (!CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 5,
+                                             [&] { eStatus = __PQstatus(m_pstConn); }) ||
+        eStatus == CONNECTION_BAD) {
+        bInitError(pclError, knFichier, 13);
+        _bFreeCnx(pclError);
+        return 0;
+    }
+    m_bOpen = 1;
+
+    int bFallback = 0;
+    if (!_bReadServerVersion(pclError, &bFallback)) return 0;
+
+    m_csServerEncoding.Vide();
+    if (m_nVersion > 79999) {
+        const char* pszEncoding = nullptr;
+        if (CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 10, [&] {
+                pszEncoding = __PQparameterStatus(m_pstConn, "server_encoding");
+            }))
+            m_csServerEncoding = __clWide(pszEncoding, knCodePageUTF8);
+        else
+            bFallback = 1;
+    }
+    if ((m_csServerEncoding.nTaille() == 0) &&
+        !bGetRequestedValueString(pclError, &m_csServerEncoding, 0, L"SHOW SERVER_ENCODING")) {
+        if (pclError != nullptr) pclError->Reset();
+        m_csServerEncoding.Vide();
+    }
+    if (m_csServerEncoding.nTaille() > 0 && m_csServerEncoding != L"UTF8") m_bUnicode = 0;
+
+    if (!_bSetClientEncoding(pclError, bFallback)) return 0;
+
+    if (!bExecuteQueryNoResult(pclError, L"SET DateStyle=iso, ymd")) return 0;
+    if (m_nCommandTimeout != -1) {
+        CTString clSQL(L"SET statement_timeout=");
+        clSQL.AddI8(static_cast<int64_t>(m_nCommandTimeout) * 1000);
+        if (!bExecuteQueryNoResult(pclError, clSQL.pszGet())) return 0;
+    }
+    return 1;
+}
+
+// --- Errors -------------------------------------------------------------------------------------
+
+int CPSQLConnection::bInitError(CNAError* pclError, unsigned nFichier, unsigned nSite) {
+    const char* pszMessage = nullptr;
+    if (!CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 4,
+                                             [&] { pszMessage = __PQerrorMessage(m_pstConn); }))
+        return 0;
+    if (pszMessage == nullptr || *pszMessage == 0) return 1;
+    int nEncoding = -1;
+    const int bRes = CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 16,
+                                                         [&] { nEncoding = __PQclientEncoding(m_pstConn); });
+    const CTString clMessage = __clWide(pszMessage, nEncoding == knLibpqUTF8 ? knCodePageUTF8 : 0);
+    if (pclError != nullptr) {
+        const wchar_t* pszServeur = pszGetDataBase();
+        pclError->AddError(NA_ERRORTYPE_GENERIC, static_cast<int>(nFichier), static_cast<int>(nSite), this,
+                           22, pszServeur != nullptr ? pszServeur : L"", 0);
+        pclError->AddUserMessageNoFormat(clMessage.pszGet());
+    }
+    return bRes;
+}
+
+eNA_ERRORTYPE CPSQLConnection::eGetNAErrorType(unsigned nCode) {
+    if (nCode == 23502) return NA_ERRORTYPE_NULL;
+    if (nCode == 23505) return NA_ERRORTYPE_DUPLICATE;
+    return NA_ERRORTYPE_GENERIC;
+}
+
+// --- Connection string --------------------------------------------------------------------------
+
+int CPSQLConnection::nGetPort() {
+    CTString clPort;
+    if (!_bGetExtendedParameter(&clPort, L"Server Port", 1) || (clPort.nTaille() == 0)) return 0;
+    return static_cast<int>(wcstol(clPort.pszGet(), nullptr, 10));
+}
+
+int CPSQLConnection::_bFormatCnxParam(CTStringConcatAW* pclOut, const wchar_t* pszKey,
+                                      const wchar_t* pszValue) {
+    return psql::bFormatCnxParam(pclOut, pszKey, pszValue);
+}
+
+int CPSQLConnection::_bFormatCnxParam(CTStringConcatAW* pclOut, const wchar_t* pszKey, int nValue) {
+    return psql::bFormatCnxParam(pclOut, pszKey, nValue);
+}
+
+const wchar_t* CPSQLConnection::_pszGetClientEncodingFromLocale(unsigned nCodePage) {
+    return psql::pszGetClientEncodingFromLocale(nCodePage);
+}
+
+void CPSQLConnection::DecomposeTableName(CTString* pclSchema, CTString* pclTable, const wchar_t* pszName) {
+    CTString clPremier;
+    CNAConnectionDescription::DecomposeTableName(&clPremier, pclSchema, pclTable, pszName);
+}

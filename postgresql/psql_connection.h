@@ -1,0 +1,129 @@
+// The PostgreSQL connection: the driver's connection object with a libpq session behind it.
+//
+// Opening loads the client library on first use, builds the libpq connection string from the
+// description and its options, connects, learns the server's version and encoding, chooses the
+// client encoding (and with it the code page of every SQL text sent and every result read), and
+// sets the date style and the statement timeout. The class also answers the dialect questions the
+// generic layers ask, maps PostgreSQL column types to item types, writes binary and boolean
+// literals, decodes bytea texts, and turns libpq's last error into a driver error.
+//
+// The password exists only inside the connection string handed to libpq: it is never put into an
+// error, a message or a debug text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "driver/connection_description.h"
+#include "postgresql/function_loader.h"
+#include "statement/item_type.h"
+#include "toolkit/tstring.h"
+
+class CTStringConcatAW;
+
+// A wide text converted to 8-bit text of one code page, kept for the converter's life.
+class CNACodePageCnv {
+public:
+    CNACodePageCnv() = default;
+    CNACodePageCnv(const CNACodePageCnv&) = delete;
+    CNACodePageCnv& operator=(const CNACodePageCnv&) = delete;
+    virtual ~CNACodePageCnv() {}
+};
+
+class CNACodePageCnvIN : public CNACodePageCnv {
+public:
+    // nLength -1: measured when converted.
+    CNACodePageCnvIN(unsigned nCodePage, const wchar_t* pszSource, long nLength = -1)
+        : m_nCodePage(nCodePage), m_pszSource(pszSource), m_nLength(nLength) {}
+    ~CNACodePageCnvIN() override;
+    // The 8-bit text (converted on first use); empty when the source is null or cannot be converted.
+    const char* pszGet();
+
+private:
+    unsigned m_nCodePage;
+    const wchar_t* m_pszSource;
+    long m_nLength;
+    char* m_pszConverti = nullptr;
+};
+
+class CPSQLConnection : public CNAConnectionDescription {
+public:
+    // Source-file number of the raise sites of this class.
+    static constexpr int knFichier = 101;
+    // The data-source kind of PostgreSQL.
+    static constexpr int knDataSourceKind = 6;
+
+    CPSQLConnection(const wchar_t* pszIdentification, INAConnectionDescription* piHost);
+    // Ends the server session when one is held.
+    ~CPSQLConnection() override;
+
+    // --- Overridden virtual operations ----------------------------------------------------------
+
+    int bOpen(CNAError* pclError) override;
+    int bIsOpen() const override { return m_bOpen; }
+    int bClose(CNAError* pclError) override;
+    int bSupportOrderByMemo() override { return 1; }
+    int bSupportItemTime() override { return 1; }
+    int bNULLBeforeNotNULL() override { return 0; }
+    // RETURNING needs a server of version 8.2 or later.
+    int bSupportInsertReturning() override { return m_nVersion > 80199; }
+    // libpq's last error of the session as driver error 22 with the server name.
+    int bInitError(CNAError* pclError, unsigned nFichier, unsigned nSite) override;
+    // 23502 (not-null violation) gives 8, 23505 (unique violation) 3, anything else 0.
+    eNA_ERRORTYPE eGetNAErrorType(unsigned nCode) override;
+    // Binary values (runtime types 28, 29, 30, 154, 155) as escaped bytea literals; others as the
+    // base's text literal.
+    int _bEscapeString(CNAError* pclError, CTStringConcatAW* pclOut, unsigned short wHostType,
+                       unsigned char* pbyData, unsigned long nLength) override;
+    // 't' or 'f'.
+    int _bBoolToString(CNAError* pclError, CTStringConcatAW* pclOut, int bValue) override;
+    void _InitKQ2NativeType() override;
+
+    // --- Operations -----------------------------------------------------------------------------
+
+    int _bFreeCnx(CNAError* pclError);
+    // The libpq connection string of the description, its options and the rest of its extended
+    // information.
+    int _bBuildConnectionString(CTStringConcatAW* pclOut);
+    // The "Server Port" parameter, cut out of the extended information; 0 when absent.
+    int nGetPort();
+
+    // The item type and size of a PostgreSQL column type (its type identifier and modifier; the
+    // digits are read for numeric only). Always 1.
+    int bConvertItemType(eNA_ITEMTYPE* peItemType, unsigned* pnSize, int nTypeId, int nTypeModifier,
+                         int nIntegerDigits, int nDecimals);
+    // The bytes of a bytea value received as text. With a client library older than 9.0 (or of
+    // unknown version), the hexadecimal form of newer servers is decoded here; otherwise libpq
+    // decodes. Release with FreeUnescapeBytea and the same text.
+    int bUnescapeBytea(CNAError* pclError, const char* pszText, int64_t* pnLength, unsigned char** ppbyBytes,
+                       const wchar_t* pszTableName, const wchar_t* pszItemName);
+    void FreeUnescapeBytea(const char* pszText, unsigned char* pbyBytes);
+    static int _nGetHexaCaractValue(char c);
+
+    static int _bFormatCnxParam(CTStringConcatAW* pclOut, const wchar_t* pszKey, const wchar_t* pszValue);
+    static int _bFormatCnxParam(CTStringConcatAW* pclOut, const wchar_t* pszKey, int nValue);
+    static const wchar_t* _pszGetClientEncodingFromLocale(unsigned nCodePage);
+
+    // Schema and table of "a.b.c", "b.c" or "c" (the first of three parts is dropped).
+    static void DecomposeTableName(CTString* pclSchema, CTString* pclTable, const wchar_t* pszName);
+    using CNAConnectionDescription::DecomposeTableName;
+
+    // --- State ----------------------------------------------------------------------------------
+
+    PGconn* pstGetPGConn() const { return m_pstConn; }
+    // major x 10000 + minor x 100 + revision; 0 until known.
+    int nGetServerVersionNumber() const { return m_nVersion; }
+    const CTString& clGetServerEncoding() const { return m_csServerEncoding; }
+
+private:
+    // Steps of bOpen.
+    int _bLoadClientLibrary(CNAError* pclError);
+    int _bReadServerVersion(CNAError* pclError, int* pbFallback);
+    int _bSetClientEncoding(CNAError* pclError, int bFallback);
+    int _bSetClientEncodingName(CNAError* pclError, const wchar_t* pszName, int nSite, int* pnAnswer);
+
+    int32_t m_nVersion = 0;
+    int32_t m_bOpen = 0;
+    PGconn* m_pstConn = nullptr;
+    CTString m_csServerEncoding;
+};

@@ -1,0 +1,258 @@
+// What the PostgreSQL connection knows of types: column types to item types, item types to the
+// type names of CREATE TABLE, binary and boolean literals, and bytea texts back to bytes.
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/item_description.h"
+#include "driver/map_convert_type.h"
+#include "driver/na_error.h"
+#include "postgresql/psql_connection.h"
+#include "toolkit/string_concat_aw.h"
+
+namespace {
+
+// What a hexadecimal bytea text of no byte decodes to: never allocated, never freed.
+unsigned char g_byVideBytea = 0;
+
+bool __bTexteHexa(const char* psz) {
+    return psz != nullptr && psz[0] == '\\' && psz[1] == 'x';
+}
+
+// Host value types written as bytea literals: binary, buffer, memo image, the two UUID sizes.
+bool __bTypeBinaire(unsigned short wHostType) {
+    switch (wHostType & 0xFF) {
+        case 28:
+        case 29:
+        case 30:
+        case 154:
+        case 155:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+int CPSQLConnection::bConvertItemType(eNA_ITEMTYPE* peItemType, unsigned* pnSize, int nTypeId,
+                                      int nTypeModifier, int nIntegerDigits, int nDecimals) {
+    const int m = nTypeModifier;
+    switch (nTypeId) {
+        case 16:
+            *peItemType = NA_IT_BOOLEEN, *pnSize = 1;
+            break;
+        case 17:
+        case 22:
+        case 1560:
+        case 1562:
+            if (m < 0)
+                *peItemType = NA_IT_MEMOBINAIRE, *pnSize = 8;
+            else
+                *peItemType = NA_IT_BINAIRE, *pnSize = static_cast<unsigned>(m) + 2;
+            break;
+        case 18:
+            *peItemType = NA_IT_I1, *pnSize = 1;
+            break;
+        case 19:
+            *peItemType = NA_IT_TEXTE, *pnSize = 64;
+            break;
+        case 20:
+        case 27:
+            *peItemType = NA_IT_I8, *pnSize = 8;
+            break;
+        case 21:
+            *peItemType = NA_IT_I2, *pnSize = 2;
+            break;
+        case 23:
+        case 24:
+        case 28:
+        case 29:
+        case 2202:
+        case 2203:
+        case 2204:
+        case 2205:
+        case 2206:
+            *peItemType = NA_IT_I4, *pnSize = 4;
+            break;
+        case 26:
+            *peItemType = NA_IT_UI4, *pnSize = 4;
+            break;
+        case 600:
+            *peItemType = NA_IT_BINAIRE, *pnSize = 18;
+            break;
+        case 601:
+        case 603:
+            *peItemType = NA_IT_BINAIRE, *pnSize = 34;
+            break;
+        case 700:
+            *peItemType = NA_IT_R4, *pnSize = 4;
+            break;
+        case 701:
+            *peItemType = NA_IT_R8, *pnSize = 8;
+            break;
+        case 702:
+        case 703:
+        case 704:
+        case 1114:
+        case 1184:
+        case 1186:
+            *peItemType = NA_IT_DATETIME, *pnSize = 8;
+            break;
+        case 790:
+            *peItemType = NA_IT_MONETAIRE, *pnSize = 10;
+            break;
+        case 1042:
+        case 1043:
+            if (m == 5) {
+                *peItemType = NA_IT_CHAR, *pnSize = 1;
+            } else if (m == -1) {
+                // A text without declared length: a memo, whose Unicode form is settled here.
+                *peItemType = m_bUnicode ? NA_IT_MEMOUNICODE : NA_IT_MEMOTEXTE;
+                return 1;
+            } else {
+                *peItemType = NA_IT_TEXTE, *pnSize = static_cast<unsigned>(m - 3);
+            }
+            break;
+        case 1082:
+            *peItemType = NA_IT_DATE8, *pnSize = 9;
+            break;
+        case 1083:
+        case 1266:
+            *peItemType = NA_IT_HEURE, *pnSize = 9;
+            break;
+        case 1700:
+            CNAItemDescription::s_GetTypeFromFormat(nIntegerDigits, nDecimals, peItemType, pnSize);
+            break;
+        case 2950:
+            *peItemType = NA_IT_UUID128, *pnSize = 16;
+            break;
+        default:
+            *peItemType = NA_IT_MEMOTEXTE, *pnSize = 8;
+            break;
+    }
+    if (m_bUnicode) {
+        if (*peItemType == NA_IT_TEXTE) {
+            *peItemType = NA_IT_UNICODE;
+            *pnSize *= 2;
+        } else if (*peItemType == NA_IT_MEMOTEXTE) {
+            *peItemType = NA_IT_MEMOUNICODE;
+        }
+    }
+    return 1;
+}
+
+void CPSQLConnection::_InitKQ2NativeType() {
+    struct STEntree {
+        eNA_ITEMTYPE eType;
+        const wchar_t* pszNom;
+    };
+    static const STEntree astEntrees[] = {
+        {NA_IT_IDAUTO, L"SERIAL8"},    {NA_IT_IDAUTO4, L"SERIAL4"},   {NA_IT_I8, L"BIGINT"},
+        {NA_IT_BOOLEEN, L"BOOLEAN"},   {NA_IT_R8, L"FLOAT8"},         {NA_IT_REELTURBO, L"FLOAT8"},
+        {NA_IT_TIMELENGHT, L"BIGINT"}, {NA_IT_MEMOBINAIRE, L"BYTEA"}, {NA_IT_MEMOBINAIRE4, L"BYTEA"},
+        {NA_IT_BINAIRE, L"BYTEA"},     {NA_IT_MEMOUNICODE, L"TEXT"},  {NA_IT_UUID128, L"UUID"},
+        {NA_IT_UUID128_AUTO, L"UUID"}, {NA_IT_UUID256, L"BYTEA"},     {NA_IT_UUID256_AUTO, L"BYTEA"},
+    };
+    CNAMapConvertType* pclMap = pclGetMapConvertTypeNoRef();
+    if (pclMap == nullptr) return;
+    for (const STEntree& st : astEntrees) pclMap->bSetType(st.eType, st.pszNom, 0);
+    pclMap->bSetType(NA_IT_UNICODE, L"VARCHAR(%d)", 1);
+    // JSONB exists from 9.4 on.
+    const bool bJSONB = m_nServerMajor > 9 || (m_nServerMajor == 9 && m_nServerMinor > 3);
+    pclMap->bSetType(NA_IT_JSON, bJSONB ? L"JSONB" : L"JSON", 0);
+}
+
+int CPSQLConnection::_bEscapeString(CNAError* pclError, CTStringConcatAW* pclOut, unsigned short wHostType,
+                                    unsigned char* pbyData, unsigned long nLength) {
+    if (!__bTypeBinaire(wHostType))
+        return CNAConnectionDescription::_bEscapeString(pclError, pclOut, wHostType, pbyData, nLength);
+    unsigned char* pbyEscape = nullptr;
+    size_t nEscape = 0;
+    if (!CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 8, [&] {
+            pbyEscape = __PQescapeByteaConn(m_pstConn, pbyData, nLength, &nEscape);
+        }))
+        return 0;
+    if (pbyEscape == nullptr) {
+        bInitError(pclError, knFichier, 6);
+        return 0;
+    }
+    pclOut->Vide();
+    pclOut->Add(L"'", 1);
+    // The escaped length counts the terminating NUL.
+    const long nTexte = nEscape > 0 ? static_cast<long>(nEscape - 1) : 0;
+    pclOut->Add(reinterpret_cast<const char*>(pbyEscape), nTexte,
+                static_cast<unsigned>(m_nConnectionCodePage));
+    pclOut->Add(L"'", 1);
+    return CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 9, [&] { __PQfreemem(pbyEscape); });
+}
+
+int CPSQLConnection::_bBoolToString(CNAError*, CTStringConcatAW* pclOut, int bValue) {
+    pclOut->Vide();
+    pclOut->Add(bValue ? L"'t'" : L"'f'", 3);
+    return 1;
+}
+
+int CPSQLConnection::_nGetHexaCaractValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+int CPSQLConnection::bUnescapeBytea(CNAError* pclError, const char* pszText, int64_t* pnLength,
+                                    unsigned char** ppbyBytes, const wchar_t* pszTableName,
+                                    const wchar_t* pszItemName) {
+    *ppbyBytes = nullptr;
+    *pnLength = 0;
+    if (m_nClientVersionMajor <= 8 && __bTexteHexa(pszText)) {
+        // A client library before 9.0 does not know the hexadecimal output of newer servers.
+        const size_t nTexte = strlen(pszText);
+        if (nTexte == 2) {
+            *ppbyBytes = &g_byVideBytea;
+            return 1;
+        }
+        if (nTexte % 2 != 0) {
+            CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichier, 18, this, pszTableName,
+                                   pszItemName, 1000, pszItemName != nullptr ? pszItemName : L"");
+            return 0;
+        }
+        const size_t nOctets = (nTexte - 2) / 2;
+        auto* pby = static_cast<unsigned char*>(malloc(nOctets));
+        if (pby == nullptr) {
+            if (pclError != nullptr) pclError->_pclGetLastXError()->SetErrorNoMemory();
+            return 0;
+        }
+        for (size_t i = 0; i < nOctets; ++i) {
+            const int nHaut = _nGetHexaCaractValue(pszText[2 + 2 * i]);
+            const int nBas = _nGetHexaCaractValue(pszText[3 + 2 * i]);
+            if (nHaut < 0 || nBas < 0) {
+                free(pby);
+                CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichier, 19, this, pszTableName,
+                                       pszItemName, 1000, pszItemName != nullptr ? pszItemName : L"");
+                return 0;
+            }
+            pby[i] = static_cast<unsigned char>(nHaut * 16 + nBas);
+        }
+        *ppbyBytes = pby;
+        *pnLength = static_cast<int64_t>(nOctets);
+        return 1;
+    }
+    size_t nOctets = 0;
+    unsigned char* pby = nullptr;
+    if (!CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 20, [&] {
+            pby = __PQunescapeBytea(reinterpret_cast<const unsigned char*>(pszText), &nOctets);
+        }))
+        return 0;
+    *ppbyBytes = pby;
+    *pnLength = static_cast<int64_t>(nOctets);
+    return 1;
+}
+
+void CPSQLConnection::FreeUnescapeBytea(const char* pszText, unsigned char* pbyBytes) {
+    if (m_nClientVersionMajor > 8 || !__bTexteHexa(pszText)) {
+        if (pbyBytes != nullptr)
+            CNAFunctionLoader::g_bCallProtected(nullptr, this, knFichier, 0, [&] { __PQfreemem(pbyBytes); });
+        return;
+    }
+    if (pbyBytes != &g_byVideBytea) free(pbyBytes);
+}

@@ -1,0 +1,137 @@
+// The driver object: its labels, its item names, and the operations of its runtime interface that
+// answer at once (unsupported verbs, the empty source list, the copy of a context).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "driver/driver.h"
+#include "driver/na_error.h"
+#include "interfaces/vm_values.h"
+#include "toolkit/error_table.h"
+#include "toolkit/messages.h"
+#include "values/any.h"
+
+namespace {
+
+std::wstring sOf(const wchar_t* psz) {
+    return psz ? psz : L"(null)";
+}
+
+// The error the runtime received, released after the check.
+struct CHandedOut {
+    INAError* pi = nullptr;
+    ~CHandedOut() {
+        if (pi) pi->Release();
+    }
+};
+
+TEST(Driver, ItemNamesCountFromAThousand) {
+    CTString cl;
+    const struct {
+        int n;
+        const wchar_t* psz;
+    } astCas[] = {{5, L"Expr1005"}, {0, L"Expr1000"}, {-1, L"Expr999"}, {123456, L"Expr124456"}};
+    for (const auto& st : astCas) {
+        CNADriver::g_GenerateItemName(&cl, st.n);
+        EXPECT_EQ(sOf(cl.pszGet()), st.psz) << st.n;
+    }
+}
+
+TEST(Driver, LabelsAreLoadedOnceFromTheMessagesWithATrailingSpace) {
+    CNADriver clDriver;
+    EXPECT_EQ(sOf(clDriver.pszGetLabel(1)), L"");
+    clDriver.InitQueryDumpRessources();
+
+    CTString clMessage;
+    ASSERT_TRUE(DLLRES_bLoadString(&gstMyModuleInfo39, 25676, &clMessage));
+    EXPECT_EQ(sOf(clDriver.pszGetLabel(1)), std::wstring(clMessage.pszGet()) + L" ");
+    ASSERT_TRUE(DLLRES_bLoadString(&gstMyModuleInfo39, 25845, &clMessage));
+    EXPECT_EQ(sOf(clDriver.pszGetLabel(27)), std::wstring(clMessage.pszGet()) + L" ");
+    // Positions 8 to 10 are not loaded; positions outside the table read empty.
+    for (int n : {8, 9, 10, 0, 29, -3}) EXPECT_EQ(sOf(clDriver.pszGetLabel(n)), L"") << n;
+
+    // A second loading keeps what the first one gave.
+    const std::wstring sAvant = clDriver.pszGetLabel(28);
+    clDriver.InitQueryDumpRessources();
+    EXPECT_EQ(sOf(clDriver.pszGetLabel(28)), sAvant);
+}
+
+TEST(Driver, UnsupportedVerbsAnswerErrorEightOfTheUnsupportedKind) {
+    CNADriver clDriver;
+    INADriver& i = clDriver;
+    {
+        CHandedOut clOut;
+        CAny clListe;
+        EXPECT_EQ(i.bGetProviderList(&clListe, clOut.pi), 0);
+        ASSERT_NE(clOut.pi, nullptr);
+        EXPECT_EQ(clOut.pi->eGetErrorType(), NA_ERRORTYPE_UNSUPPORTED);
+        EXPECT_EQ(clOut.pi->dwGetErrorId(), 8u);
+        EXPECT_EQ(clOut.pi->pszGetLogicalTableName(), nullptr);
+        EXPECT_NE(std::wstring(clOut.pi->pszGetError()).find(L"Opération non supportée."),
+                  std::wstring::npos);
+        EXPECT_NE(std::wstring(clOut.pi->pszGetError()).find(L"IEZTPSQL=5.6"), std::wstring::npos);
+    }
+    {
+        CHandedOut clOut;
+        EXPECT_EQ(i.bFiltreAuto(nullptr, nullptr, 1, L"CLIENT", nullptr, L"COMMANDE", nullptr, clOut.pi), 0);
+        ASSERT_NE(clOut.pi, nullptr);
+        EXPECT_EQ(clOut.pi->eGetErrorType(), NA_ERRORTYPE_UNSUPPORTED);
+        EXPECT_EQ(clOut.pi->dwGetErrorId(), 8u);
+        EXPECT_EQ(sOf(clOut.pi->pszGetLogicalTableName()), L"CLIENT");
+        EXPECT_NE(std::wstring(clOut.pi->pszGetError()).find(L"IEZTPSQL=5.7"), std::wstring::npos);
+    }
+}
+
+TEST(Driver, CopyOfAContextFailsWithAnEmptyErrorAndReplacesThePreviousOne) {
+    CNADriver clDriver;
+    INADriver& i = clDriver;
+    CHandedOut clOut;
+    CAny clListe;
+    ASSERT_EQ(i.bGetProviderList(&clListe, clOut.pi), 0);
+    INAError* piAvant = clOut.pi;
+    EXPECT_EQ(i.bCopyContext(nullptr, nullptr, nullptr, 0, clOut.pi), 0);
+    ASSERT_NE(clOut.pi, nullptr);
+    EXPECT_NE(clOut.pi, piAvant);
+    EXPECT_EQ(clOut.pi->eGetErrorType(), NA_ERRORTYPE_NONE);
+    EXPECT_EQ(clOut.pi->eGetErrorLevel(), NA_ERRORLEVEL_NONE);
+}
+
+TEST(Driver, SourceListIsAnEmptyTextAndSucceeds) {
+    CNADriver clDriver;
+    INADriver& i = clDriver;
+    CHandedOut clOut;
+    CAny clListe;
+    clListe.SetType(VG_UI4);
+    EXPECT_EQ(i.bGetListeSource(&clListe, 3, clOut.pi), 1);
+    EXPECT_EQ(clOut.pi, nullptr);
+    EXPECT_EQ(clListe.wGetType(), VG_PSTRW);
+    CTString clTexte;
+    CAny::nGetString(&clTexte, clListe, nullptr, 0);
+    EXPECT_EQ(sOf(clTexte.pszGet()), L"");
+}
+
+TEST(Driver, OnlyInterfaceOneIsKnownAndAnswersWithoutSQLDriverOfItsOwn) {
+    CNADriver clDriver;
+    INADriver& i = clDriver;
+    for (int n : {0, 2, -1, 1000}) EXPECT_EQ(i.piGetInterface(n), nullptr) << n;
+    // The generic driver has no SQL driver of its own; a back end supplies one.
+    EXPECT_EQ(i.piGetInterface(1), nullptr);
+    EXPECT_EQ(i.bValidConnection(nullptr), 1);
+    CHandedOut clOut;
+    EXPECT_EQ(i.bSetQueryParameters(nullptr, nullptr, nullptr, clOut.pi), 1);
+    EXPECT_EQ(clOut.pi, nullptr);
+}
+
+TEST(Driver, DestroyingAnotherDriverLeavesTheCurrentOne) {
+    auto* pclCourant = new CNADriver;
+    CNADriver* pclAvant = CNADriver::s_pclDriver;
+    CNADriver::s_pclDriver = pclCourant;
+    { CNADriver clAutre; }
+    EXPECT_EQ(CNADriver::s_pclDriver, pclCourant);
+    pclCourant->ExternalAddRef();
+    EXPECT_EQ(pclCourant->nExternalRelease(), 0);
+    EXPECT_EQ(CNADriver::s_pclDriver, nullptr);
+    CNADriver::s_pclDriver = pclAvant;
+}
+
+}  // namespace

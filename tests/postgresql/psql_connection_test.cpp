@@ -1,0 +1,262 @@
+// The PostgreSQL connection without a server: its connection string, the type knowledge (column
+// types to item types, CREATE TABLE names, literals) and the bytea texts it decodes itself.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "driver/map_convert_type.h"
+#include "driver/na_error.h"
+#include "host/runtime/connection_description.h"
+#include "postgresql/psql_connection.h"
+#include "toolkit/string_concat_aw.h"
+
+namespace {
+
+// A connection on a stand-in description, released with the fixture.
+struct PsqlConnection : ::testing::Test {
+    tavrin::CConnectionDescription* piHost = new tavrin::CConnectionDescription;
+    CPSQLConnection* pcl = nullptr;
+
+    CPSQLConnection* pclMake() {
+        pcl = new CPSQLConnection(L"test", piHost);
+        pcl->AddRef();
+        return pcl;
+    }
+    void TearDown() override {
+        if (pcl != nullptr) pcl->nRelease();
+        piHost->nExternalRelease();
+    }
+    std::string sConnectionString() {
+        CTStringConcatAW cl(65001, 1252);
+        pcl->_bBuildConnectionString(&cl);
+        return cl.pszGetA();
+    }
+};
+
+TEST_F(PsqlConnection, DialectOfTheServer) {
+    pclMake();
+    EXPECT_EQ(pcl->m_eDataSource, NA_DATASOURCE_POSTGRESQL);
+    EXPECT_STREQ(pcl->m_clOpenQuote.pszGet(), L"\"");
+    EXPECT_STREQ(pcl->m_clCloseQuote.pszGet(), L"\"");
+    EXPECT_EQ(pcl->m_nOpenQuoteLen, 1);
+    EXPECT_EQ(pcl->m_nCloseQuoteLen, 1);
+    EXPECT_EQ(pcl->bIsOpen(), 0);
+    EXPECT_EQ(pcl->bSupportOrderByMemo(), 1);
+    EXPECT_EQ(pcl->bSupportItemTime(), 1);
+    EXPECT_EQ(pcl->bNULLBeforeNotNULL(), 0);
+    EXPECT_EQ(pcl->eGetNAErrorType(23505), NA_ERRORTYPE_DUPLICATE);
+    EXPECT_EQ(pcl->eGetNAErrorType(23502), NA_ERRORTYPE_NULL);
+    EXPECT_EQ(pcl->eGetNAErrorType(23503), NA_ERRORTYPE_GENERIC);
+    EXPECT_EQ(pcl->eGetNAErrorType(0), NA_ERRORTYPE_GENERIC);
+    // Closing what is not open succeeds.
+    CNAError clError;
+    EXPECT_EQ(pcl->bClose(&clError), 1);
+}
+
+TEST_F(PsqlConnection, ConnectionStringHoldsTheGivenEntriesInTheirOrder) {
+    piHost->Server(L"db1").Port(5433).DataBase(L"sales").User(L"u").Password(L"");
+    pclMake();
+    EXPECT_EQ(sConnectionString(), "host=db1 port=5433 dbname=sales user=u");
+}
+
+TEST_F(PsqlConnection, ConnectionStringEscapesThePassword) {
+    piHost->Server(L"db1").User(L"u").Password(L"it's a\\b");
+    pclMake();
+    EXPECT_EQ(sConnectionString(), "host=db1 user=u password='it\\'s a\\\\b'");
+}
+
+TEST_F(PsqlConnection, ConnectionStringOptionsAndTheRestOfTheExtendedInformation) {
+    piHost->Server(L"db1").ExtendedInfo(
+        L"Initial Catalog=ventes;SSL Mode=require;SSL Key=/k.pem;SSL Cert=/c.pem;SSL CA=/ca.pem;"
+        L"Application Name=app;SSL Cipher=x;application_name=direct");
+    pclMake();
+    EXPECT_EQ(sConnectionString(),
+              "host=db1 dbname=ventes sslmode=require sslkey=/k.pem sslcert=/c.pem sslrootcert=/ca.pem "
+              "application_name=direct");
+}
+
+TEST_F(PsqlConnection, PortIsCutOutOfTheExtendedInformation) {
+    piHost->Server(L"db1").Port(6543);
+    pclMake();
+    EXPECT_EQ(pcl->nGetPort(), 6543);
+    EXPECT_EQ(pcl->nGetPort(), 0);
+}
+
+TEST_F(PsqlConnection, ColumnTypesMapToItemTypes) {
+    pclMake();
+    struct {
+        int nTypeId;
+        int nModifier;
+        int nDigits;
+        int nDecimals;
+        eNA_ITEMTYPE eAnsi;
+        unsigned nAnsiSize;
+        eNA_ITEMTYPE eUnicode;
+        unsigned nUnicodeSize;
+    } const aCases[] = {
+        {16, -1, 0, 0, NA_IT_BOOLEEN, 1, NA_IT_BOOLEEN, 1},
+        {17, -1, 0, 0, NA_IT_MEMOBINAIRE, 8, NA_IT_MEMOBINAIRE, 8},
+        {1560, 8, 0, 0, NA_IT_BINAIRE, 10, NA_IT_BINAIRE, 10},
+        {18, -1, 0, 0, NA_IT_I1, 1, NA_IT_I1, 1},
+        {19, -1, 0, 0, NA_IT_TEXTE, 64, NA_IT_UNICODE, 128},
+        {20, -1, 0, 0, NA_IT_I8, 8, NA_IT_I8, 8},
+        {21, -1, 0, 0, NA_IT_I2, 2, NA_IT_I2, 2},
+        {23, -1, 0, 0, NA_IT_I4, 4, NA_IT_I4, 4},
+        {2205, -1, 0, 0, NA_IT_I4, 4, NA_IT_I4, 4},
+        {26, -1, 0, 0, NA_IT_UI4, 4, NA_IT_UI4, 4},
+        {600, -1, 0, 0, NA_IT_BINAIRE, 18, NA_IT_BINAIRE, 18},
+        {603, -1, 0, 0, NA_IT_BINAIRE, 34, NA_IT_BINAIRE, 34},
+        {700, -1, 0, 0, NA_IT_R4, 4, NA_IT_R4, 4},
+        {701, -1, 0, 0, NA_IT_R8, 8, NA_IT_R8, 8},
+        {1184, -1, 0, 0, NA_IT_DATETIME, 8, NA_IT_DATETIME, 8},
+        {790, -1, 0, 0, NA_IT_MONETAIRE, 10, NA_IT_MONETAIRE, 10},
+        // VARCHAR(10), CHAR(1), VARCHAR(1).
+        {1043, 14, 0, 0, NA_IT_TEXTE, 11, NA_IT_UNICODE, 22},
+        {1042, 5, 0, 0, NA_IT_CHAR, 1, NA_IT_CHAR, 1},
+        {1043, 5, 0, 0, NA_IT_CHAR, 1, NA_IT_CHAR, 1},
+        {1082, -1, 0, 0, NA_IT_DATE8, 9, NA_IT_DATE8, 9},
+        {1266, -1, 0, 0, NA_IT_HEURE, 9, NA_IT_HEURE, 9},
+        {1700, -1, 8, 2, NA_IT_MONETAIRE, 10, NA_IT_MONETAIRE, 10},
+        {1700, -1, 5, 0, NA_IT_I4, 4, NA_IT_I4, 4},
+        {1700, -1, 0, 0, NA_IT_R8, 8, NA_IT_R8, 8},
+        {2950, -1, 0, 0, NA_IT_UUID128, 16, NA_IT_UUID128, 16},
+        // json is not known: a text memo.
+        {114, -1, 0, 0, NA_IT_MEMOTEXTE, 8, NA_IT_MEMOUNICODE, 8},
+    };
+    for (const auto& c : aCases) {
+        for (int bUnicode = 0; bUnicode <= 1; ++bUnicode) {
+            pcl->m_bUnicode = bUnicode;
+            eNA_ITEMTYPE eType = NA_IT_EMPTY;
+            unsigned nSize = 0;
+            EXPECT_EQ(pcl->bConvertItemType(&eType, &nSize, c.nTypeId, c.nModifier, c.nDigits, c.nDecimals),
+                      1);
+            EXPECT_EQ(eType, bUnicode ? c.eUnicode : c.eAnsi)
+                << c.nTypeId << "/" << c.nModifier << " u" << bUnicode;
+            EXPECT_EQ(nSize, bUnicode ? c.nUnicodeSize : c.nAnsiSize) << c.nTypeId << "/" << c.nModifier;
+        }
+    }
+}
+
+TEST_F(PsqlConnection, TextWithoutLengthIsAMemoAndKeepsTheCallersSize) {
+    pclMake();
+    for (int bUnicode = 0; bUnicode <= 1; ++bUnicode) {
+        pcl->m_bUnicode = bUnicode;
+        eNA_ITEMTYPE eType = NA_IT_EMPTY;
+        unsigned nSize = 77;
+        pcl->bConvertItemType(&eType, &nSize, 1043, -1, 0, 0);
+        EXPECT_EQ(eType, bUnicode ? NA_IT_MEMOUNICODE : NA_IT_MEMOTEXTE);
+        EXPECT_EQ(nSize, 77u);
+    }
+}
+
+TEST_F(PsqlConnection, CreateTableTypeNamesFollowTheServerVersion) {
+    pclMake();
+    // The connection fills its map on the first type lookup; the test fills it the same way.
+    if (pcl->m_pclMapConvertType == nullptr) {
+        pcl->m_pclMapConvertType = new CNAMapConvertType;
+        pcl->m_pclMapConvertType->AddRef();
+        pcl->m_pclMapConvertType->_Init();
+    }
+    CNAMapConvertType* pclMap = pcl->pclGetMapConvertTypeNoRef();
+    struct {
+        int nMajor;
+        int nMinor;
+        const wchar_t* pszJson;
+    } const aCases[] = {{9, 3, L"JSON"}, {9, 4, L"JSONB"}, {15, 0, L"JSONB"}, {8, 4, L"JSON"}};
+    for (const auto& c : aCases) {
+        pcl->m_nServerMajor = c.nMajor;
+        pcl->m_nServerMinor = c.nMinor;
+        pcl->_InitKQ2NativeType();
+        CNATypeInfo* pclInfo = pclMap->pRecherche(NA_IT_JSON);
+        ASSERT_NE(pclInfo, nullptr);
+        EXPECT_STREQ(pclInfo->pszGetType(), c.pszJson) << c.nMajor << "." << c.nMinor;
+        pclInfo->nRelease();
+    }
+    struct {
+        eNA_ITEMTYPE eType;
+        const wchar_t* pszName;
+        int bFormatted;
+    } const aNames[] = {
+        {NA_IT_IDAUTO, L"SERIAL8", 0},  {NA_IT_IDAUTO4, L"SERIAL4", 0},     {NA_IT_I8, L"BIGINT", 0},
+        {NA_IT_BOOLEEN, L"BOOLEAN", 0}, {NA_IT_REELTURBO, L"FLOAT8", 0},    {NA_IT_TIMELENGHT, L"BIGINT", 0},
+        {NA_IT_BINAIRE, L"BYTEA", 0},   {NA_IT_UNICODE, L"VARCHAR(%d)", 1}, {NA_IT_MEMOUNICODE, L"TEXT", 0},
+        {NA_IT_UUID128, L"UUID", 0},    {NA_IT_UUID256_AUTO, L"BYTEA", 0},
+    };
+    for (const auto& c : aNames) {
+        CNATypeInfo* pclInfo = pclMap->pRecherche(c.eType);
+        ASSERT_NE(pclInfo, nullptr) << c.eType;
+        EXPECT_STREQ(pclInfo->pszGetType(), c.pszName);
+        EXPECT_EQ(pclInfo->bIsFormatted() ? 1 : 0, c.bFormatted) << c.eType;
+        pclInfo->nRelease();
+    }
+}
+
+TEST_F(PsqlConnection, BooleanLiteralReplacesTheBuilder) {
+    pclMake();
+    CTStringConcatAW cl(65001, 1252);
+    cl.Add(L"old", 3);
+    EXPECT_EQ(pcl->_bBoolToString(nullptr, &cl, 5), 1);
+    EXPECT_STREQ(cl.pszGetA(), "'t'");
+    EXPECT_EQ(pcl->_bBoolToString(nullptr, &cl, 0), 1);
+    EXPECT_STREQ(cl.pszGetA(), "'f'");
+}
+
+// A client library of unknown version (or before 9.0) cannot read the hexadecimal bytea output of
+// newer servers: the connection decodes it.
+TEST_F(PsqlConnection, HexadecimalByteaOfAnOldOrUnknownLibraryIsDecodedHere) {
+    pclMake();
+    const int32_t nSaved = CNAConnectionDescription::m_nClientVersionMajor;
+    CNAConnectionDescription::m_nClientVersionMajor = -1;
+    struct {
+        const char* pszText;
+        bool bOk;
+        std::string sBytes;
+    } const aCases[] = {
+        {"\\x00ff", true, std::string("\x00\xff", 2)},
+        {"\\x", true, ""},
+        {"\\xAbCd", true, "\xab\xcd"},
+        {"\\x0", false, ""},
+        {"\\x0g", false, ""},
+        {"\\xzz00", false, ""},
+    };
+    for (const auto& c : aCases) {
+        CNAError clError;
+        int64_t nLength = -1;
+        unsigned char* pby = nullptr;
+        const int bRes = pcl->bUnescapeBytea(&clError, c.pszText, &nLength, &pby, L"T", L"img");
+        EXPECT_EQ(bRes != 0, c.bOk) << c.pszText;
+        if (c.bOk) {
+            ASSERT_EQ(nLength, static_cast<int64_t>(c.sBytes.size())) << c.pszText;
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(pby), c.sBytes.size()), c.sBytes);
+            EXPECT_EQ(clError.eGetErrorLevel(), NA_ERRORLEVEL_NONE);
+            pcl->FreeUnescapeBytea(c.pszText, pby);
+        } else {
+            EXPECT_EQ(pby, nullptr);
+            EXPECT_EQ(clError.nGetUserErrorCode(), 1000u) << c.pszText;
+            EXPECT_NE(std::wstring(clError.StringDump().pszGet()).find(L"<img>"), std::wstring::npos);
+        }
+    }
+    CNAConnectionDescription::m_nClientVersionMajor = nSaved;
+}
+
+TEST(PsqlNames, TableNamesKeepSchemaAndTable) {
+    struct {
+        const wchar_t* pszName;
+        const wchar_t* pszSchema;
+        const wchar_t* pszTable;
+    } const aCases[] = {
+        {L"orders", L"", L"orders"},
+        {L"sales.orders", L"sales", L"orders"},
+        {L"db.sales.orders", L"sales", L"orders"},
+    };
+    for (const auto& c : aCases) {
+        CTString clSchema;
+        CTString clTable;
+        CPSQLConnection::DecomposeTableName(&clSchema, &clTable, c.pszName);
+        EXPECT_STREQ(clSchema.pszGet(), c.pszSchema) << c.pszName;
+        EXPECT_STREQ(clTable.pszGet(), c.pszTable) << c.pszName;
+    }
+}
+
+}  // namespace
