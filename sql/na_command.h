@@ -129,6 +129,8 @@ public:
     void SetQueryType(eTYPEREQUETE eType);
     static eNAQUERYTYPE eConvertTypeQuery(eTYPEREQUETE eType);
     eNAQUERYTYPE eGetQueryType() const { return m_eQueryType; }
+    void SetQueryKind(eNAQUERYTYPE e) { m_eQueryType = e; }
+    CColumnNullValueExcluded* pclGetColumnNullValueExcluded() const { return m_pclNullValues; }
     void _SetSQLParserInfo(CSQLParserInfo* pclInfo);
     CSQLParserInfo* pclGetSQLParserInfoNoRef() const { return m_pclParserInfo; }
     CNAConnectionDescription* pclGetConnectionNoRef() const { return m_pclConnexion; }
