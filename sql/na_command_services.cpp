@@ -87,6 +87,21 @@ int bCombineNullValues(CColumnNullValueExcluded**, eNAOperator, CColumnNullValue
     return 1;
 }
 
+void ResetNullValues(CColumnNullValueExcluded*) {}
+
+int bSetNullValue(CColumnNullValueExcluded**, CNAColumn*, int) {
+    return 1;
+}
+
+int bCombineNullValues2(CColumnNullValueExcluded**, eNAOperator, CColumnNullValueExcluded*,
+                        CColumnNullValueExcluded*) {
+    return 1;
+}
+
+int bCopyNullValuesInverted(CColumnNullValueExcluded**, CColumnNullValueExcluded*) {
+    return 1;
+}
+
 int nGetOrderByMaxExpressionNbr(CNAConnectionDescription* pclConnexion) {
     return pclConnexion ? pclConnexion->nGetOrderByMaxExpressionNbr() : 0x7FFFFFFF;
 }
@@ -151,6 +166,53 @@ int bGetColumnTypes(CNAColumn*, eNA_ITEMTYPE* peTypeBase, eNA_ITEMTYPE* peTypeHo
 
 const wchar_t* pszGetColumnName(CNAColumn*) {
     return nullptr;
+}
+
+eNA_ITEMTYPE eColumnItemType(CNAColumn*) {
+    return static_cast<eNA_ITEMTYPE>(0);
+}
+
+uint16_t wColumnVGType(CNAColumn*) {
+    return 0;
+}
+
+int bColumnUniqueNotNull(CNAColumn*) {
+    return 0;
+}
+
+int bColumnNullOrEquivalent(CNAColumn*, CNAConvertVariant* pclValeur) {
+    return pclValeur == nullptr || pclValeur->bIsNull() ? 1 : 0;
+}
+
+int nColumnKind(CNAColumn*) {
+    return 0;
+}
+
+CSQLParserInfo* pclColumnSourceQuery(CNAColumn*) {
+    return nullptr;
+}
+
+const wchar_t* pszColumnTableAlias(CNAColumn*) {
+    return nullptr;
+}
+
+INAItemDescription* piColumnImportedItem(CNAColumn*) {
+    return nullptr;
+}
+
+CNAColumn* pclRecordColumn(CNARecord*, INAItemDescription*) {
+    return nullptr;
+}
+
+CNAConvertVariant* pclNewValue(CNAConnectionDescription* pclConnexion, CNAColumn*, const CAny* pclValeur,
+                               CNAError* pclErreur) {
+    auto* pcl = new CNAConvertVariant(pclConnexion);
+    pcl->InitTypeVariantAny(VG_VIDE, 0);
+    if (pclValeur && !pcl->bSetValue(pclValeur, pclErreur)) {
+        CInterf::g_Drop(pcl);
+        return nullptr;
+    }
+    return pcl;
 }
 
 int bGetValue(CNAConvertVariant* pclValeur, CAny* pclOut, CNAError*) {

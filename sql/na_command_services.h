@@ -40,6 +40,11 @@ int bNullSelected(CColumnNullValueExcluded* pclNull, CNAColumn* pclColonne);
 // With a source, the record (made on demand) takes a copy of it; without one, the record is emptied.
 int bCopyNullValues(CColumnNullValueExcluded** ppclNull, CColumnNullValueExcluded* pclSource);
 // The record (made on demand) combined with the source by the operator.
+void ResetNullValues(CColumnNullValueExcluded* pclNull);
+int bSetNullValue(CColumnNullValueExcluded** ppclNull, CNAColumn* pclColonne, int bSelected);
+int bCombineNullValues2(CColumnNullValueExcluded** ppclNull, eNAOperator eOperateur, CColumnNullValueExcluded* pclA,
+                        CColumnNullValueExcluded* pclB);
+int bCopyNullValuesInverted(CColumnNullValueExcluded** ppclNull, CColumnNullValueExcluded* pclSource);
 int bCombineNullValues(CColumnNullValueExcluded** ppclNull, eNAOperator eOperateur,
                        CColumnNullValueExcluded* pclSource);
 // The connection's dialect answers (PostgreSQL's without a connection).
@@ -66,6 +71,20 @@ INAItemDescription* piGetItemNoRef(CNAColumn* pclColonne);
 int bGetColumnTypes(CNAColumn* pclColonne, eNA_ITEMTYPE* peTypeBase, eNA_ITEMTYPE* peTypeHote);
 // The column's name, null without a column.
 const wchar_t* pszGetColumnName(CNAColumn* pclColonne);
+// What the condition trees read of a column.
+eNA_ITEMTYPE eColumnItemType(CNAColumn* pclColonne);
+uint16_t wColumnVGType(CNAColumn* pclColonne);
+int bColumnUniqueNotNull(CNAColumn* pclColonne);
+int bColumnNullOrEquivalent(CNAColumn* pclColonne, CNAConvertVariant* pclValeur);
+int nColumnKind(CNAColumn* pclColonne);
+class CSQLParserInfo* pclColumnSourceQuery(CNAColumn* pclColonne);
+const wchar_t* pszColumnTableAlias(CNAColumn* pclColonne);
+INAItemDescription* piColumnImportedItem(CNAColumn* pclColonne);
+// The column of an item in a record (no reference), null when the record has none.
+CNAColumn* pclRecordColumn(class CNARecord* pclRecord, INAItemDescription* piItem);
+// A new value of the column's connection holding the value (no reference taken), null on failure.
+CNAConvertVariant* pclNewValue(CNAConnectionDescription* pclConnexion, CNAColumn* pclColonne, const CAny* pclValeur,
+                               CNAError* pclErreur);
 // The value as a host value; 0 when it cannot be had.
 int bGetValue(CNAConvertVariant* pclValeur, CAny* pclOut, CNAError* pclErreur);
 }  // namespace sqlval
