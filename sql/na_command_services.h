@@ -11,6 +11,8 @@ class CNAColumn;
 class CNAConnectionDescription;
 class CNAConvertVariant;
 class CNAError;
+class CNARecord;
+class CSQLParserInfo;
 class CTString;
 class CTStringConcatAW;
 class INAItemDescription;
@@ -77,11 +79,11 @@ uint16_t wColumnVGType(CNAColumn* pclColonne);
 int bColumnUniqueNotNull(CNAColumn* pclColonne);
 int bColumnNullOrEquivalent(CNAColumn* pclColonne, CNAConvertVariant* pclValeur);
 int nColumnKind(CNAColumn* pclColonne);
-class CSQLParserInfo* pclColumnSourceQuery(CNAColumn* pclColonne);
+CSQLParserInfo* pclColumnSourceQuery(CNAColumn* pclColonne);
 const wchar_t* pszColumnTableAlias(CNAColumn* pclColonne);
 INAItemDescription* piColumnImportedItem(CNAColumn* pclColonne);
 // The column of an item in a record (no reference), null when the record has none.
-CNAColumn* pclRecordColumn(class CNARecord* pclRecord, INAItemDescription* piItem);
+CNAColumn* pclRecordColumn(CNARecord* pclRecord, INAItemDescription* piItem);
 // A new value of the column's connection holding the value (no reference taken), null on failure.
 CNAConvertVariant* pclNewValue(CNAConnectionDescription* pclConnexion, CNAColumn* pclColonne, const CAny* pclValeur,
                                CNAError* pclErreur);
