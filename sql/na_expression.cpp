@@ -366,6 +366,12 @@ int CNAExpression::bGetSQL(CNACommand* pclCommande, eNAOperator eParent, CNARech
         CNAExpression* pclSeul = m_pclGauche->m_eOperateur == eNeutre   ? m_pclDroite
                                  : m_pclDroite->m_eOperateur == eNeutre ? m_pclGauche
                                                                         : nullptr;
+        if (pclSeul && (pclSeul->m_eOperateur == NAOP_VRAI || pclSeul->m_eOperateur == NAOP_FAUX)) {
+            // Both children constant: the node is the remaining constant and writes nothing.
+            m_eOperateur = pclSeul->m_eOperateur;
+            bPlie = 1;
+            return 1;
+        }
         if (pclSeul) {
             const int b = pclSeul->bGetSQL(pclCommande, eParent, pclRecherche, &bPlie, pclRecord, pclErreur);
             if (bPlie)
@@ -387,6 +393,11 @@ int CNAExpression::bGetSQL(CNACommand* pclCommande, eNAOperator eParent, CNARech
     int b = 1;
     if (m_eOperateur == NAOP_NOT) {
         if (m_pclGauche == nullptr) return 1;
+        if (m_pclGauche->m_eOperateur == NAOP_VRAI || m_pclGauche->m_eOperateur == NAOP_FAUX) {
+            m_eOperateur = m_pclGauche->m_eOperateur == NAOP_VRAI ? NAOP_FAUX : NAOP_VRAI;
+            bPlie = 1;
+            return 1;
+        }
         pclCommande->bComplete(L" NOT ");
         pclCommande->bComplete(L"(");
         int bPlieFils = 0;
