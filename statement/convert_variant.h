@@ -113,6 +113,11 @@ public:
     int bSetValue(const CDateTime* pclDateTime, CNAError* pclError);
     int bSetValue(const SYSTEMTIME* pstTime, CNAError* pclError);
 
+    // The file's bytes as the value; an unread value becomes a held one.
+    int bLoadFile(const wchar_t* pszPath, CNAError* pclError, int bBinary);
+    // A held value marked not read yet (its type kept, NULL until it is fetched).
+    void SetUnreadYet();
+
     // --- Server text ---------------------------------------------------------------------------------
     int bSetValueDB(const char* pszText, uint64_t nLength, unsigned int nServerCodePage, CNAError* pclError);
     int _bSetValue(const char* pszText, uint64_t nLength, unsigned int nCodePage);
