@@ -57,17 +57,18 @@ public:
     virtual int bQOuvre(eNA_ACCESS eAccess, const wchar_t* pszText, CNAError* pclError);                 // 10
     virtual int bQFerme(CNAError* pclError);                                                             // 11
     virtual int bQAjoute(NA_WRITEPARSEFLAGS eFlags, eNA_LOCKTYPE eLock, CNAError* pclError);             // 12
-    virtual int bQEcrit(long nRecord, NA_WRITEPARSEFLAGS eFlags, eNA_LOCKTYPE eLock,
-                        CNAError* pclError);                                       // 13
-    virtual int bQSupprime(long nRecord, eNA_LOCKTYPE eLock, CNAError* pclError);  // 14
-    virtual int bQModifie(long nRecord, NA_WRITEPARSEFLAGS eFlags, eNA_LOCKTYPE eLock,
-                          CNAError* pclError);                                                         // 15
-    virtual int bQRaye(long nRecord, eNA_LOCKTYPE eLock, CNAError* pclError);                          // 16
-    virtual int bQLibere(CNAError* pclError);                                                          // 17
-    virtual int bQLit(long nRecord, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut, CNAError* pclError);  // 18
+    virtual int bQEcrit(int64_t nRecord, NA_WRITEPARSEFLAGS eFlags, eNA_LOCKTYPE eLock,
+                        CNAError* pclError);                                          // 13
+    virtual int bQSupprime(int64_t nRecord, eNA_LOCKTYPE eLock, CNAError* pclError);  // 14
+    virtual int bQModifie(int64_t nRecord, NA_WRITEPARSEFLAGS eFlags, eNA_LOCKTYPE eLock,
+                          CNAError* pclError);                                    // 15
+    virtual int bQRaye(int64_t nRecord, eNA_LOCKTYPE eLock, CNAError* pclError);  // 16
+    virtual int bQLibere(CNAError* pclError);                                     // 17
+    virtual int bQLit(int64_t nRecord, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut,
+                      CNAError* pclError);  // 18
     virtual int bQLitxxx(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection, int bRead, eNA_LOCKTYPE eLock,
                          eNA_LOCKTYPE* peLockOut, NA_WRITEPARSEFLAGS eFlags, CNAError* pclError);  // 19
-    virtual int bSkipRecord(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection, long nCount, int bRead,
+    virtual int bSkipRecord(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection, int64_t nCount, int bRead,
                             eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut, NA_WRITEPARSEFLAGS eFlags,
                             CNAError* pclError);  // 20
     virtual int bQRecherche(const wchar_t* pszItem, const CAny* pclValue, int nSearchMode, int bRead,
@@ -80,37 +81,38 @@ public:
     virtual int bQAnnuleRecherche(const wchar_t* pszItem);                                         // 23
     virtual int bQBloqueFichier(eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut, CNAError* pclError);  // 24
     virtual int bQDebloqueFichier(CNAError* pclError);                                             // 25
-    virtual int bQBloqueNumEnr(long nRecord, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut,
-                               CNAError* pclError);                  // 26
-    virtual int bQDebloqueNumEnr(long nRecord, CNAError* pclError);  // 27
+    virtual int bQBloqueNumEnr(int64_t nRecord, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut,
+                               CNAError* pclError);                     // 26
+    virtual int bQDebloqueNumEnr(int64_t nRecord, CNAError* pclError);  // 27
     virtual int bQFiltre(const wchar_t* pszItem, const CAny* pclLow, int nLow, const CAny* pclHigh, int nHigh,
                          ISQLParserInformation* piQuery, CNAError* pclError);  // 28
     virtual int bQSauvePosition(int* pnId, const wchar_t* pszItem, eNAPOSITION eMode,
                                 CNAError* pclError);  // 29
     virtual int bQRetourPosition(int nId, wchar_t* pszItem, int bKeep, eNAPOSITION eMode,
-                                 CNAError* pclError);                                                   // 30
-    virtual void QLiberePosition(int nId);                                                              // 31
-    virtual int bQVersion(int* pnVersion);                                                              // 32
-    virtual int bQNbEnr(long* pnCount, CNAError* pclError, unsigned nMode, NA_WRITEPARSEFLAGS eFlags);  // 33
-    virtual int bGetNbEnr(long* pnCount, CNAError* pclError, unsigned nMode, NA_WRITEPARSEFLAGS eFlags,
-                          CNAStatement* pclStatement, eNA_PARSEDIRECTION eDirection);  // 34
-    virtual int bNbEnrNeedParse(int* pbNeed, const wchar_t* pszItem);                  // 35
-    virtual int64_t llGetRecNum();                                                     // 36
-    virtual int bGetRecNumState(long nRecord, unsigned* pnState, CNAError* pclError);  // 37
+                                 CNAError* pclError);  // 30
+    virtual void QLiberePosition(int nId);             // 31
+    virtual int bQVersion(int* pnVersion);             // 32
+    virtual int bQNbEnr(int64_t* pnCount, CNAError* pclError, unsigned nMode,
+                        NA_WRITEPARSEFLAGS eFlags);  // 33
+    virtual int bGetNbEnr(int64_t* pnCount, CNAError* pclError, unsigned nMode, NA_WRITEPARSEFLAGS eFlags,
+                          CNAStatement* pclStatement, eNA_PARSEDIRECTION eDirection);     // 34
+    virtual int bNbEnrNeedParse(int* pbNeed, const wchar_t* pszItem);                     // 35
+    virtual int64_t llGetRecNum();                                                        // 36
+    virtual int bGetRecNumState(int64_t nRecord, unsigned* pnState, CNAError* pclError);  // 37
     virtual int bQConstruitValCle(CAny* pclValue, const wchar_t* pszItem, unsigned nOption, CAny** ppclOut,
                                   CNAError* pclError);  // 38
     virtual int bExecuteQuery(int* pbHasItems, const wchar_t* pszQuery, ISQLParserInformation* piQuery,
                               eNA_QUERYMODE eMode, const INAQueryExecution* piExecution,
                               CNAError* pclError);  // 39
     virtual int bBuildSelect(CNACommand* pclCommand, CNAStatement* pclStatement, const wchar_t* pszItem,
-                             int bForward, NA_WRITEPARSEFLAGS eFlags, long* pnTarget,
+                             int bForward, NA_WRITEPARSEFLAGS eFlags, int64_t* pnTarget,
                              CNAError* pclError);  // 40
-    virtual int bLockRecord(CNAStatement* pclStatement, eNA_LOCKTYPE eLock, long nRecord,
+    virtual int bLockRecord(CNAStatement* pclStatement, eNA_LOCKTYPE eLock, int64_t nRecord,
                             eNA_LOCKTYPE* peLockOut,
                             CNAError* pclError);  // 41
-    virtual int bUnlockRecord(CNAStatement* pclStatement, eNA_LOCKTYPE eLock, long nRecord,
+    virtual int bUnlockRecord(CNAStatement* pclStatement, eNA_LOCKTYPE eLock, int64_t nRecord,
                               eNA_LOCKTYPE* peLockOut, CNAError* pclError);  // 42
-    virtual int bLockUnlockRecord(CNAStatement* pclStatement, eNA_LOCKTYPE eLock, long nRecord,
+    virtual int bLockUnlockRecord(CNAStatement* pclStatement, eNA_LOCKTYPE eLock, int64_t nRecord,
                                   eNA_LOCKTYPE* peLockOut, CNAError* pclError);          // 43
     virtual int bQReindexe(unsigned nMode, IGaugeControl* piGauge, CNAError* pclError);  // 44
     virtual CNADataSourceDescription* pclGetDataSourceDescriptionFromDB(const wchar_t* pszName, int nOption,
@@ -130,7 +132,7 @@ public:
     virtual CNADataSourceDescription* _pclAllocDataSource(CNAConnectionDescription* pclConnection);      // 56
     virtual CNARecord* _pclAllocRecord();                                                                // 57
     virtual CNAIDAuto* _pclAllocIDAuto();                                                                // 58
-    virtual int _bMove(long nRecord, int bRead, CNAError* pclError);                                     // 59
+    virtual int _bMove(int64_t nRecord, int bRead, CNAError* pclError);                                  // 59
     virtual int _bSetBLOB(INAItemDescription* piItem, const CAny* pclValue, CNAError* pclError);         // 60
     virtual int _bQAttacheMemo(INAItemDescription* piItem, const wchar_t* pszPath, CNAError* pclError);  // 61
     virtual void _SetTransactionTermined(CNAStatement* pclStatement);                                    // 62
@@ -138,11 +140,11 @@ public:
     virtual void _Close();                                                                               // 64
     virtual int _bOperation(CNAStatement* pclStatement, eNAQUERYTYPE eType, NA_WRITEPARSEFLAGS eFlags,
                             CNARecordValue* pclOld, CNAError* pclError);  // 65
-    virtual int _bGetQueryRestartSequenceIdAuto(CTString* pcsQuery, CNAColumn* pclColumn, long nValue,
-                                                CNAError* pclError);      // 66
-    virtual int _bIsValidRecordNumber(long nRecord, CNAError* pclError);  // 67
+    virtual int _bGetQueryRestartSequenceIdAuto(CTString* pcsQuery, CNAColumn* pclColumn, int64_t nValue,
+                                                CNAError* pclError);         // 66
+    virtual int _bIsValidRecordNumber(int64_t nRecord, CNAError* pclError);  // 67
     virtual int _bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection,
-                        long nCount, int bRead, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut,
+                        int64_t nCount, int bRead, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut,
                         NA_WRITEPARSEFLAGS eFlags, int bReopen,
                         CNAError* pclError);                                                        // 68
     virtual int _bQCreation(int bDrop, int bCreate, CNAError* pclError);                            // 69
@@ -150,7 +152,7 @@ public:
     virtual void _vUpdateRecordInCacheLock(NA_WRITEPARSEFLAGS eFlags, CNAError* pclError);          // 71
     virtual int _bGetUniqueIndexName(CNAColumn* pclColumn, CTString* pcsName, CNAError* pclError);  // 72
     virtual int _bUpdateIdAutoAfterInsertFailure(CNAColumn* pclColumn, CNAError* pclError);         // 73
-    virtual int _bQModifie(long nRecord, NA_WRITEPARSEFLAGS eFlags, eNA_LOCKTYPE eLock,
+    virtual int _bQModifie(int64_t nRecord, NA_WRITEPARSEFLAGS eFlags, eNA_LOCKTYPE eLock,
                            CNARecordValue* pclOld,
                            CNAError* pclError);                                                // 74
     virtual int _bQAjoute(NA_WRITEPARSEFLAGS eFlags, eNA_LOCKTYPE eLock, CNAError* pclError);  // 75
@@ -167,7 +169,7 @@ public:
     void SetTable(CNATable* pclTable) { m_pclTable = pclTable; }
     CNATable* pclGetTableNoRef() const { return m_pclTable; }
     CNAContext* pclGetContextNoRef() const { return m_pclContext; }
-    uint32_t dwGetContextID() const;
+    uintptr_t dwGetContextID() const;
     int bQMode(_eNA_QMODE eMode);
     int bIsOpened() const { return m_bOpened; }
     CNAConnectionDescription* pclGetConnectionNoRef() const { return m_pclConnection; }
@@ -259,31 +261,31 @@ public:
 
     // ---- Reading, seeks and windows
     // ---------------------------------------------------------------------------
-    int bMove(long nRecord, int bRead, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut, CNAError* pclError);
+    int bMove(int64_t nRecord, int bRead, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut, CNAError* pclError);
     int bQEndehors(const wchar_t* pszItem, int* pbOut, CNAError* pclError);
     int bEvalQTrouve(const wchar_t* pszItem, int* pbFound, int* pbInside, CNAError* pclError);
     int _bEnableRecordLimit(const wchar_t* pszItem);
     int _bOpenStatement(CNAStatement* pclStatement, const wchar_t* pszItem, int bForward,
-                        NA_WRITEPARSEFLAGS eFlags, long* pnTarget, int nPrepare, CNAError* pclError);
+                        NA_WRITEPARSEFLAGS eFlags, int64_t* pnTarget, int nPrepare, CNAError* pclError);
     int bGoToStmtOriginalRecord(int bRestore, CNAStatement* pclStatement, int bRead,
-                                eNA_PARSEDIRECTION eDirection, long nCount, CNAError* pclError);
+                                eNA_PARSEDIRECTION eDirection, int64_t nCount, CNAError* pclError);
     int bGoToOriginalRecord(int bRestore, CNAStatement* pclStatement, int bRead,
-                            eNA_PARSEDIRECTION eDirection, long nCount, CNAError* pclError);
+                            eNA_PARSEDIRECTION eDirection, int64_t nCount, CNAError* pclError);
     int _bGoToOriginalRecord(int bRestore, CNAStatement* pclStatement, INAItemDescription* piItem, int bRead,
-                             eNA_PARSEDIRECTION eDirection, long nCount, CNAError* pclError);
+                             eNA_PARSEDIRECTION eDirection, int64_t nCount, CNAError* pclError);
     int _bGoToCurrentRecord(CNAStatement* pclStatement, INAItemDescription* piItem, int bRead,
-                            eNA_PARSEDIRECTION eDirection, long nCount, CNAError* pclError);
-    int _bGotoCurrentRecord_DuplicateProcess(long nDuplicates, eNA_PARSEDIRECTION* peDirection, long* pnCount,
-                                             CNAError* pclError);
+                            eNA_PARSEDIRECTION eDirection, int64_t nCount, CNAError* pclError);
+    int _bGotoCurrentRecord_DuplicateProcess(int64_t nDuplicates, eNA_PARSEDIRECTION* peDirection,
+                                             int64_t* pnCount, CNAError* pclError);
     int _bUpdateParse(int bRestore, CNAStatement* pclStatement, int bRead, eNA_PARSEDIRECTION eDirection,
-                      long nCount, CNAError* pclError);
+                      int64_t nCount, CNAError* pclError);
     int _bUpdateCurrentParsePosition(int bRestore, CNAStatement* pclStatement, CNAError* pclError);
     int _bInvertFetch(CNAStatement* pclStatement, eNA_PARSEDIRECTION eDirection);
     const wchar_t* _pszGetDefaultParseItem() const;
     // The LIMIT and OFFSET of a browse window for a target row (OFFSET -1: none); the target is
     // moved into the window. Shared by the SELECT building and its tests.
-    static void g_ComputeWindow(long nCacheSize, uint64_t qwLargestRowLength, long nDriverRowLimit,
-                                long* pnTarget, long* pnLimit, long* pnOffset);
+    static void g_ComputeWindow(int64_t nCacheSize, uint64_t qwLargestRowLength, int64_t nDriverRowLimit,
+                                int64_t* pnTarget, int64_t* pnLimit, int64_t* pnOffset);
 
     // ---- Writes, automatic identifiers, errors and notifications
     // --------------------------------------------
@@ -308,7 +310,7 @@ public:
     CNAIDAuto* pclGetIDAuto(CNAError* pclError);
     int bSetNewAutoId(CNAError* pclError);
     int _bUpdateSequenceIdAutoAfterInsert(CNAError* pclError);
-    int _bRestartSequenceIdAuto(CNAColumn* pclColumn, long nValue, CNAError* pclError);
+    int _bRestartSequenceIdAuto(CNAColumn* pclColumn, int64_t nValue, CNAError* pclError);
     int bSetNextOperation(eNA_OPERATION eOperation, CNAError* pclError);
     void _NotifyOperation(eNAQUERYTYPE eType, CNAStatement* pclStatement, NA_WRITEPARSEFLAGS eFlags,
                           CNARecordValue* pclOld, CNAError* pclError);
@@ -339,7 +341,7 @@ public:
     int _bDeleteAllSavedPosition();
     int _bCompareTablePosition(CNAPosition* pclA, CNAPosition* pclB, int* pbEqual, CNAError* pclError);
     int _bGetItemValueInRecordSave(CAny* pclValue, int nSave, INAItemDescription* piItem, CNAError* pclError);
-    int _bGetNbEnrOptimized(long* pnCount, unsigned nMode, NA_WRITEPARSEFLAGS eFlags,
+    int _bGetNbEnrOptimized(int64_t* pnCount, unsigned nMode, NA_WRITEPARSEFLAGS eFlags,
                             CNAStatement* pclStatement, eNA_PARSEDIRECTION eDirection, CNAError* pclError);
     CNAPosition* _pclFindPosition(int nId);
     int _bCheckRowId(CNAPosition* pclA, CNAPosition* pclB, int* pbEqual);
@@ -386,11 +388,8 @@ protected:
     void _ResetRecordCache();
     void _InitAliasFichierColonne(INADataSourceDescription* piDescription);
     CNAStatement* _pclLookupStatement(const wchar_t* pszName);
-    // Raises a code of the error table at a site of this source with the logical table name (and
-    // the item, when given) as information.
-    void _RaiseError(CNAError* pclError, eNA_ERRORTYPE eType, int nSite, const wchar_t* pszItem,
-                     unsigned nCode, ...);
-
+    CNAStatement* _pclGetWriteStatement();
+    int _bHasDescription() const { return m_piDescription != nullptr; }
     CNARecord* m_pclCurrentRecord = nullptr;
     CNAConnectionDescription* m_pclConnection = nullptr;
     INADataSourceDescription* m_piDescription = nullptr;

@@ -59,7 +59,7 @@ public:
     int nGetRecordIndice(const CNARecordValue* pclValue);
     int bEquals(int nRow, CNARecordValue* pclValue, int bWithMemo, CNAError* pclError);
     int bEquals(int nRow1, int nRow2, int bWithMemo, CNAError* pclError);
-    int nGetPosition(long nStart, eNA_PARSEDIRECTION eDirection, long nCount) const;
+    int nGetPosition(int64_t nStart, eNA_PARSEDIRECTION eDirection, int64_t nCount) const;
     int bEndehors(int nRow) const { return nRow < 0 || nRow >= nGetCount(); }
     int bMustFetch(int nRow) const;
     int bRecordInCache(unsigned nRow) const;
@@ -73,7 +73,7 @@ protected:
     // Stores the value's record, memo values, id and state at a row (appending when the row is the
     // count, else inserting); false when memory runs out.
     bool _bStoreRow(const CNARecordValue* pclValue, int nRow, bool bInsert, CNAError* pclError);
-    bool _bStoreId(const CNARecordValue* pclValue, int nRow, bool bInsert);
+    bool _bStoreId(const CNARecordValue* pclValue, int nRow, bool bInsert, bool bUpdate);
     CNARecordMemo* _pclSetMemo(int nRow, const CNARecordMemo* pclSource, CNAError* pclError);
     CNARecordMemo* _pclGetMemoSlot(int nRow) const;
     void _HashDeleteID(int nRow);
@@ -87,6 +87,7 @@ protected:
     int m_nDeleted = 0;
     eNA_RECORDIDTYPE m_eIdType = NA_RECORDID_NONE;
     CNABufferTable<CNARecordId> m_tabIds;
+    CTTableau<uint8_t> m_tabHashed;  // 1 when the row's id is in the id hash
     CHashTableBounce* m_pclIdHash;
     unsigned char* m_pbyLookup = nullptr;
     size_t m_nLookupSize = 0;

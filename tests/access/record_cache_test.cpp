@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "access/na_access_types.h"
+#include "access/record.h"
+#include "access/record_cache.h"
+#include "access/record_id.h"
+#include "statement/kq_record.h"
+#include "toolkit/hash_table.h"
+
+namespace {
+
+// A record value of one flag byte and (n - 1) value bytes, all set to a fill byte, with its type-1
+// id over its own buffer.
+CNARecordValue* pclMakeValue(unsigned char byFill, size_t n = 16) {
+    std::vector<unsigned char> v(12 + n, 0);
+    const uint32_t nLength = static_cast<uint32_t>(n), nPhysical = 8, nFlags = 1;
+    memcpy(v.data(), &nLength, 4);
+    memcpy(v.data() + 4, &nPhysical, 4);
+    memcpy(v.data() + 8, &nFlags, 4);
+    memset(v.data() + 12, byFill, n);
+    CNAKQRecord clRecord;
+    EXPECT_TRUE(clRecord.Deserialize(v.data(), v.size()));
+    auto* pcl = new CNARecordValue();
+    pcl->AddRef();
+    EXPECT_TRUE(pcl->bCopyNAKQRecord(&clRecord, nullptr));
+    auto* pclId = new CNARecordId_RecordValues(pcl);
+    pcl->bShareRecordID(pclId);
+    return pcl;
+}
+
+unsigned char byFirst(const CNARecordValue* pcl) {
+    return pcl->pbyGetBlock()[0];
+}
+
+class RecordCacheTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (CNARecordValue* pcl : m_tabValues) pcl->nRelease();
+    }
+    CNARecordValue* V(unsigned char by) {
+        m_tabValues.push_back(pclMakeValue(by));
+        return m_tabValues.back();
+    }
+    std::vector<CNARecordValue*> m_tabValues;
+};
+
+TEST(RecordId, HashSerialisedFormAndEquality) {
+    // Words summed as little-endian 32-bit values, then the remaining bytes.
+    const unsigned char aby[] = {1, 0, 0, 0, 2, 0, 0, 0, 5, 6};
+    EXPECT_EQ(CNARecordId_RecordValues::g_dwHashBlock(aby, sizeof(aby)), 1u + 2u + 5u + 6u);
+    const unsigned char abyHigh[] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(CNARecordId_RecordValues::g_dwHashBlock(abyHigh, 8), 0xFFFFFFFEu);  // carry dropped
+    EXPECT_EQ(CNARecordId_RecordValues::g_dwHashBlock(aby, 3), 1u);
+
+    CNARecordValue* pclA = pclMakeValue(7);
+    CNARecordValue* pclB = pclMakeValue(7);
+    CNARecordValue* pclC = pclMakeValue(8);
+    CNARecordId* pclIdA = pclA->pclGetRecordIdNoRef();
+    EXPECT_EQ(pclIdA->nGetSerializedSize(), 4 + 3 * sizeof(void*));
+    EXPECT_TRUE(pclIdA->bEqualRecordId(pclB->pclGetRecordIdNoRef()));
+    EXPECT_FALSE(pclIdA->bEqualRecordId(pclC->pclGetRecordIdNoRef()));
+    EXPECT_EQ(pclIdA->dwGetHashVal(), pclB->pclGetRecordIdNoRef()->dwGetHashVal());
+
+    std::vector<unsigned char> abyA(pclIdA->nGetSerializedSize()), abyB(abyA.size());
+    pclIdA->Serialize(abyA.data(), abyA.size());
+    pclB->pclGetRecordIdNoRef()->Serialize(abyB.data(), abyB.size());
+    EXPECT_EQ(CNARecordId::g_dwPtrHashVal(abyA.data()), pclIdA->dwGetHashVal());
+    EXPECT_EQ(CNARecordId_RecordValues::g_nCompare_CNARecordId_RecordValues(abyA.data(), abyB.data()), 0);
+
+    CXYString<wchar_t> clText;
+    pclIdA->RecordIdToString(&clText, L"<Record ID> : ", 0);
+    EXPECT_STREQ(clText.pszGet(), L"<Record ID> : record values (16 bytes)");
+    pclA->nRelease();
+    pclB->nRelease();
+    pclC->nRelease();
+}
+
+TEST_F(RecordCacheTest, AppendFindReadAndInsertRenumbers) {
+    CNARecordCache cl;
+    cl.Enable(1);
+    for (unsigned char by = 1; by <= 5; ++by) EXPECT_EQ(cl.nAjoute(V(by), nullptr), by - 1);
+    EXPECT_EQ(cl.eGetCacheRecordIdType(), NA_RECORDID_RECORDVALUES);
+    for (unsigned char by = 1; by <= 5; ++by) EXPECT_EQ(cl.nGetRecordIndice(V(by)), by - 1);
+    EXPECT_EQ(cl.nGetRecordIndice(V(99)), -1);
+
+    // Reading a row into a value without buffer takes the layout of the first record.
+    auto* pclRead = new CNARecordValue();
+    pclRead->AddRef();
+    ASSERT_TRUE(cl.bGetAt(pclRead, 3u, nullptr));
+    EXPECT_EQ(byFirst(pclRead), 4);
+    EXPECT_FALSE(cl.bGetAt(pclRead, 5u, nullptr));
+
+    // An insert at the start moves every cached id one row up.
+    cl.Insere(V(50), 0, nullptr);
+    EXPECT_EQ(cl.nGetRecordIndice(V(50)), 0);
+    for (unsigned char by = 1; by <= 5; ++by) EXPECT_EQ(cl.nGetRecordIndice(V(by)), by);
+    ASSERT_TRUE(cl.bGetAt(pclRead, 1u, nullptr));
+    EXPECT_EQ(byFirst(pclRead), 1);
+
+    // Inserting past the end leaves deleted holes before the value.
+    CNARecordCache clHoles;
+    clHoles.Insere(V(9), 10, nullptr);
+    EXPECT_EQ(clHoles.nGetCount(), 11);
+    EXPECT_EQ(clHoles.nGetDeletedCount(), 10);
+    EXPECT_EQ(clHoles.eGetRecordState(4), NA_RECORDSTATE_DELETED);
+    EXPECT_FALSE(clHoles.bGetAt(pclRead, 4u, nullptr));
+    EXPECT_EQ(clHoles.nGetRecordIndice(V(9)), 10);
+    pclRead->nRelease();
+}
+
+TEST_F(RecordCacheTest, NotificationsAndMovesSkipDeletedRows) {
+    CNARecordCache cl;
+    cl.Enable(1);
+    for (unsigned char by = 0; by < 8; ++by) cl.nAjoute(V(by), nullptr);
+
+    // A delete marks the row once; an update of an unknown id changes nothing.
+    EXPECT_EQ(
+        cl.nOnNotifyOperation(static_cast<eNAQUERYTYPE>(NAQT::DELETE_ONE), nullptr, V(4), 0, 0, nullptr), 4);
+    EXPECT_EQ(
+        cl.nOnNotifyOperation(static_cast<eNAQUERYTYPE>(NAQT::DELETE_ONE), nullptr, V(4), 0, 0, nullptr), 4);
+    EXPECT_EQ(cl.nGetDeletedCount(), 1);
+    EXPECT_EQ(cl.nOnNotifyOperation(static_cast<eNAQUERYTYPE>(NAQT::UPDATE), V(70), V(77), 0, 0, nullptr),
+              -1);
+
+    struct Case {
+        int64_t nStart;
+        int32_t nDirection;
+        int64_t nCount;
+        int nExpected;
+    };
+    const Case aCases[] = {
+        {3, NADIR::NEXT, 2, 6},  // row 4 is skipped
+        {3, NADIR::NEXT, 1, 5},      {5, NADIR::PREVIOUS, 1, 3},
+        {0, NADIR::PREVIOUS, 1, -1},  // before the first row
+        {-1, NADIR::FIRST, 1, 0},    {0, NADIR::LAST, 1, 7},
+        {6, NADIR::NEXT, 3, 9},  // rows beyond the cache always count: they must be fetched
+    };
+    for (const Case& c : aCases)
+        EXPECT_EQ(cl.nGetPosition(c.nStart, static_cast<eNA_PARSEDIRECTION>(c.nDirection), c.nCount),
+                  c.nExpected)
+            << c.nStart << "/" << c.nDirection << "/" << c.nCount;
+
+    // The last row deleted: "last" lands on the one before it.
+    cl.SetRecordState(7, NA_RECORDSTATE_DELETED);
+    EXPECT_EQ(cl.nGetPosition(0, static_cast<eNA_PARSEDIRECTION>(NADIR::LAST), 1), 6);
+
+    // An update rewrites the row and its id follows the new values.
+    EXPECT_EQ(cl.nOnNotifyOperation(static_cast<eNAQUERYTYPE>(NAQT::UPDATE), V(60), V(2), 0, 0, nullptr), 2);
+    EXPECT_EQ(cl.nGetRecordIndice(V(2)), -1);
+    EXPECT_EQ(cl.nGetRecordIndice(V(60)), 2);
+
+    EXPECT_TRUE(cl.bMustFetch(8));
+    cl.SetFetchComplete();
+    EXPECT_FALSE(cl.bMustFetch(8));
+    EXPECT_FALSE(cl.bMustFetch(1));
+    cl.SupprimeTout();
+    EXPECT_EQ(cl.nGetCount(), 0);
+    EXPECT_FALSE(cl.bIsFetchComplete());
+    EXPECT_EQ(cl.nGetRecordIndice(V(1)), -1);
+}
+
+TEST_F(RecordCacheTest, SavedRecordsAreSharedAndRowsReused) {
+    CNARecordCachePosition cl;
+    cl.SetGrowStep(50, 0);
+    EXPECT_EQ(cl.nAjoute(V(1), nullptr), -1);  // rows enter only as saves
+
+    const int nA = cl.nKeepRecordSave(V(1), nullptr);
+    cl.AddRefRecordSave(nA);
+    EXPECT_EQ(cl.nKeepRecordSave(V(1), nullptr), nA);  // the same record shares its row
+    cl.AddRefRecordSave(nA);
+    const int nB = cl.nKeepRecordSave(V(2), nullptr);
+    cl.AddRefRecordSave(nB);
+    EXPECT_NE(nA, nB);
+    EXPECT_EQ(cl.nGetRecordSaveCount(nA), 2);
+
+    EXPECT_EQ(cl.nReleaseRecordSave(nA), 1);
+    EXPECT_EQ(cl.nReleaseRecordSave(nA), 0);
+    EXPECT_EQ(cl.nReleaseRecordSave(nA), 0);   // never below zero
+    EXPECT_EQ(cl.nGetRecordIndice(V(1)), -1);  // a free row is no longer found
+
+    // The next new record is written into the freed row.
+    const int nC = cl.nKeepRecordSave(V(3), nullptr);
+    EXPECT_EQ(nC, nA);
+    cl.AddRefRecordSave(nC);
+    auto* pclRead = new CNARecordValue();
+    pclRead->AddRef();
+    ASSERT_TRUE(cl.bGetAt(pclRead, static_cast<unsigned>(nC), nullptr));
+    EXPECT_EQ(byFirst(pclRead), 3);
+    ASSERT_TRUE(cl.bGetAt(pclRead, static_cast<unsigned>(nB), nullptr));
+    EXPECT_EQ(byFirst(pclRead), 2);
+    EXPECT_EQ(cl.nGetRecordIndice(V(3)), nC);
+    pclRead->nRelease();
+}
+
+TEST_F(RecordCacheTest, RecordValueCopiesAndMemoRules) {
+    CNARecordValue* pclA = V(5);
+    CNARecordValue* pclClone = pclA->pclGetClone(CNARecordValue::COPY_ALL, nullptr);
+    ASSERT_NE(pclClone, nullptr);
+    pclClone->AddRef();
+    EXPECT_TRUE(pclClone->bEquals(pclA, 1));
+    // The clone's id designates the clone's own buffer, not the source's.
+    auto* pclId = static_cast<CNARecordId_RecordValues*>(pclClone->pclGetRecordIdNoRef());
+    ASSERT_NE(pclId, nullptr);
+    EXPECT_EQ(pclId->pbyGetBlock(), pclClone->pbyGetBlock());
+    EXPECT_NE(pclClone->pbyGetBlock(), pclA->pbyGetBlock());
+
+    // Copying empty memo values over empty ones drops them.
+    auto* pclEmpty = new CNARecordMemo();
+    pclEmpty->dwAddRef();
+    pclClone->bShareMemoValue(0, nullptr, nullptr);
+    ASSERT_NE(pclClone->pclGetTabMemoNoRef(), nullptr);
+    EXPECT_TRUE(pclClone->bCopyTabMemoValue(nullptr, nullptr));
+    EXPECT_NE(pclClone->pclGetTabMemoNoRef(), nullptr);  // it held one (null) entry: kept, entry NULL
+    EXPECT_TRUE(CNARecordMemo::g_bEqualsNARecordMemo(pclClone->pclGetTabMemoNoRef(), nullptr));
+    pclClone->bShareTabMemoValue(pclEmpty);  // an empty set is not held
+    EXPECT_EQ(pclClone->pclGetTabMemoNoRef(), nullptr);
+    pclEmpty->dwRelease();
+    pclClone->nRelease();
+}
+
+}  // namespace
