@@ -418,4 +418,6 @@ private:
     int32_t* m_pnRecordSaveTab = nullptr;
     int64_t m_nRecordSaveTabSize = 0;
     uint32_t m_nDeletedRows = 0;
+    // The last window fetch left its row as the original record already.
+    int32_t m_bOriginalSetByWindow = 0;
 };
