@@ -153,6 +153,9 @@ public:
 
 private:
     void _UnreadToValue();
+    // A server text into a number or a boolean of the variant's storage.
+    int _bSetNumberFromText(const wchar_t* pszText);
+    int _bSetBooleanFromText(bool b);
     int _bSetRawIntoBuffer(const void* pData, uint64_t nLength);
     void _RaiseConversionError(const CAny* pclSource, CNAError* pclError);
 

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "driver/connection_description.h"
+#include "driver/driver.h"
 #include "statement/convert_variant.h"
 #include "toolkit/execution_frame.h"
 #include "toolkit/tstring.h"
@@ -31,7 +32,11 @@ eNA_ITEMTYPE eGetDBType(const INAItemDescription*, CNAConnectionDescription*) {
     return NA_IT_EMPTY;
 }
 
-CNAConvertVariant* pclAllocVariant(CNAError*, CNAConnectionDescription* pclConnection) {
+CNAConvertVariant* pclAllocVariant(CNAError* pclError, CNAConnectionDescription* pclConnection) {
+    // The driver's factory decides the class; before a driver exists (start-up, the tests of this
+    // layer) the generic class is the one it would give.
+    if (CNADriver::s_pclDriver != nullptr)
+        return CNADriver::s_pclDriver->pclAllocVariant(pclError, pclConnection);
     return new (std::nothrow) CNAConvertVariant(pclConnection);
 }
 

@@ -1,6 +1,5 @@
-// Disk files of the toolkit. For now the class carries the name-level services that the text layer
-// and the Win32 emulation need: the wrappers of the POSIX calls that take wide names (converted to
-// UTF-8) and the splitting of path texts. The stream itself comes with the file utilities.
+// Disk files of the toolkit: the byte stream over a POSIX descriptor, and the name-level services
+// (POSIX calls on wide names, converted to UTF-8; path texts).
 #pragma once
 
 #include <sys/stat.h>
@@ -9,13 +8,16 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "toolkit/win32_types.h"
 #include "toolkit/xy_string.h"
+#include "utilities/fs_path.h"
+#include "utilities/xstream.h"
 
 class CVGBIN;
 class CXError;
 class CTString;
 
-class CDiskFile {
+class CDiskFile : public IXStream {
 public:
     // The time of a file as the file utilities hand it out: local time, broken down, without a
     // week day.
@@ -135,4 +137,90 @@ public:
     // The same with the whole file part (name and extension) in pszFileName.
     template <class T>
     static void __SplitPath(const T* pszPath, T* pszDir, T* pszFileName);
+
+    // --- The stream ---------------------------------------------------------------------------
+
+    CDiskFile();
+    explicit CDiskFile(moveable_t<CDiskFile>& clFrom);
+    CDiskFile& operator=(moveable_t<CDiskFile>& clFrom);
+    ~CDiskFile() override;
+
+    bool bOpen(const wchar_t* pszName, eACCESS eAccess, eSHARE eShare, eCREATE eCreate, eFLAG eFlag,
+               int* pbCreated) override;
+    void Close() override;
+    bool bReopen(eACCESS eAccess, eSHARE eShare, eCREATE eCreate, eFLAG eFlag) override;
+    bool bWrite(int64_t nOffset, const void* p, unsigned n, unsigned* pnDone) override;
+    bool bRead(int64_t nOffset, void* p, unsigned n, unsigned* pnDone) override;
+    bool bWrite(const void* p, unsigned n, unsigned* pnDone) override;
+    bool bRead(void* p, unsigned n, unsigned* pnDone) override;
+    bool bSeek(int64_t nOffset, eSEEK eOrigin) override;
+    int64_t oGetSize() override;
+    int64_t oGetSizeFast() override;
+    bool bFlush() override;
+    bool bSetSize(int64_t nSize, eGROW eMode) override;
+    bool bIncreaseSize(int64_t n) override;
+    bool bExtract(IXStream* pclTo, int64_t n) override;
+    bool bLockFile(uint64_t nOffset, uint64_t nLength) const override;
+    bool bUnlockFile(uint64_t nOffset, uint64_t nLength) const override;
+    bool bLock(uint64_t nOffset, uint64_t nLength) const override;
+    bool bUnlock(uint64_t nOffset, uint64_t nLength) const override;
+    const wchar_t* pszGetName() const override;
+    int64_t oGetOffset() override { return m_nPosition; }
+    bool bIsOpen() const override { return m_nDescripteur != -1; }
+    bool vbSetNameForError(const wchar_t* pszName) override;
+    int32_t veGetAccess() const override { return m_nAcces; }
+    int bGetVFSFileName(wchar_t*) override { return 0; }
+    bool bLockFileEx(int bLock, int bExclusive) const override;
+    bool bExtendFile(int64_t n) override;
+    CDiskFile* vpclCastDiskFile() override { return this; }
+
+    virtual bool bExtract(const wchar_t* pszName, int64_t nOffset, int64_t n);
+    virtual bool bExtractFromFile(const wchar_t* pszName, int64_t nOffset, int64_t n);
+    virtual int bOpenW(const wchar_t*, eACCESS, eSHARE, eCREATE, eFLAG, int*) { return 0; }
+    virtual int bExtractW(const wchar_t*, int64_t, int64_t) { return 0; }
+    virtual const wchar_t* pwszGetName() const { return pszGetName(); }
+    virtual int vbIsUNICODEFileName() const { return 1; }
+    virtual int bExtractFromFileW(const wchar_t*, int64_t, int64_t) { return 0; }
+    virtual int vbSetNameForErrorW(const wchar_t*) { return 0; }
+    virtual void _Reserve58() {}
+    virtual void _Reserve59() {}
+    virtual void _Reserve60() {}
+    virtual void _Reserve61() {}
+    virtual void _Reserve62() {}
+    virtual void _Reserve63() {}
+    virtual void _Reserve64() {}
+    virtual void _Reserve65() {}
+
+    // Tries the open again while another process holds the file: nCount attempts (bCountMode) or
+    // a budget of nCount milliseconds.
+    bool bOpenReessais(const wchar_t* pszName, int bCountMode, unsigned nCount, eACCESS eAccess,
+                       eSHARE eShare, eCREATE eCreate, eFLAG eFlag, int* pbCreated);
+    bool bLockShare(uint64_t nOffset, uint64_t nLength) const;
+    int nGetDescriptor() const { return m_nDescripteur; }
+
+    bool bGetTime(_stXFILETIME* pstCreation, _stXFILETIME* pstAccess, _stXFILETIME* pstWrite) const;
+    bool bSetTime(const _stXFILETIME* pstCreation, const _stXFILETIME* pstAccess,
+                  const _stXFILETIME* pstWrite) const;
+    bool bSetTime(const FILETIME* pstCreation, const FILETIME* pstAccess, const FILETIME* pstWrite) const;
+    static bool bFileTimeToSystemTime(const FILETIME* pstFile, _stXFILETIME* pstTime);
+    static bool bSystemTimeToFileTime(const _stXFILETIME* pstTime, FILETIME* pstFile);
+    static int nCompareSystemTime(const _stXFILETIME* pstA, const _stXFILETIME* pstB);
+
+private:
+    void _Echange(CDiskFile& cl);
+    const wchar_t* _pszNomErreur() const;
+    // Fills the error object for a failing operation: level 3, the system code, the handle line,
+    // the operation's own debug lines (already formatted), the message with the name.
+    void _Erreur(unsigned nSysteme, unsigned nMessage, const wchar_t* pszDebug1 = nullptr,
+                 const wchar_t* pszDebug2 = nullptr, const wchar_t* pszDebug3 = nullptr) const;
+    void _Efface() const;
+    bool _bVerrou(short nType, uint64_t nOffset, uint64_t nLength, bool bAttente) const;
+
+    CFSPath m_clChemin;
+    int32_t m_nDescripteur = -1;
+    int64_t m_nPosition = 0;
+    unsigned char* m_pbyBuffer = nullptr;
+    uint64_t m_qwReserve = 0;
+    int32_t m_nAcces = -1;
+    wchar_t* m_pszNomErreur = nullptr;
 };
