@@ -16,6 +16,7 @@ class CNAConnectionDescription;
 class CNADriver;
 class CNAError;
 class CNAStatementSQL;
+class CTString;
 class CTStringConcatAW;
 template <class T>
 class CXYString;
@@ -174,6 +175,17 @@ public:
                   const wchar_t* pszRowSeparator, CNAError* pclError);
     int _bGetList(CAny* pclOut, CNAConnectionDescription* pclConnection, const wchar_t* pszSQL,
                   unsigned nColumns, unsigned nFetchFlags, CNAError* pclError);
+
+    // The links of a table read from its CREATE TABLE text: one line per foreign key.
+    int _bExtraitLink_FromShowCreateTable(CXYStringConcat<wchar_t>* pclOut, const wchar_t* pszCreate,
+                                          const wchar_t* pszTable, INADataSourceDescription* piDescription,
+                                          CNAConnectionDescription* pclConnection, unsigned nFlags,
+                                          CNAError* pclError);
+    // A list of several columns ("a,b") becomes the name of the table's composite key made of them,
+    // in that order; unchanged when there is none.
+    int _bGetNomCleComposee(CTString* pclColumns, const wchar_t* pszTable,
+                            INADataSourceDescription* piDescription, CNAConnectionDescription* pclConnection,
+                            CNAError* pclError);
 
     // Makes the SQL driver's connection keys unique.
     static int m_gnCnxNameGenerator;
