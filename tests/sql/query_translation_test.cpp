@@ -236,8 +236,9 @@ TEST_F(QueryTranslation, SubstringTakesItsStartPosition) {
     pcl->Operande((new CExpressionSQL(47, q->stPosition(L"Nom")))->Colonne(L"", L"Nom"));
     pcl->Operande((new CExpressionSQL(48, q->stPosition(L"3")))->Valeur(STValeurSQL::Entier(3)));
     q->RubriqueCalculee(L"N", pcl, 1, L"LEFT(Nom,3)", 0);
-    // The blank before ")" is the formatted text's blank after a parameter.
-    EXPECT_EQ(sTraduit(), L"SELECT SUBSTRING(\"Nom\",1,3 ) AS \"N\" FROM \"public\".\"client\"");
+    // The length takes the type of the function's column (a text literal PostgreSQL reads as a
+    // number); the blank before ")" is the formatted text's blank after a parameter.
+    EXPECT_EQ(sTraduit(), L"SELECT SUBSTRING(\"Nom\",1,'3' ) AS \"N\" FROM \"public\".\"client\"");
 }
 
 TEST_F(QueryTranslation, AComputedItemReferringToItselfIsRefused) {
