@@ -16,21 +16,11 @@
 using pgntest::CFakeItem;
 using pgntest::CFakeSource;
 
+#include "value_helpers.h"
+
+using namespace pgntest;
+
 namespace {
-
-CAny clTextA(const char* psz, uint16_t nType = VG_DSTRA) {
-    CAny cl;
-    cl.SetType(nType, 0);
-    cl->SetValue(psz, strlen(psz));
-    return cl;
-}
-
-CAny clInt(int32_t n) {
-    CAny cl;
-    cl.SetType(VG_I4, 0);
-    cl->SetValue(&n);
-    return cl;
-}
 
 int32_t nIntOf(const CNAConvertVariant& v) {
     int32_t n = 0;
@@ -46,10 +36,6 @@ struct CVar {
     CNAConvertVariant* operator->() { return p; }
     CNAConvertVariant& operator*() { return *p; }
 };
-
-std::vector<unsigned char> Bytes(const unsigned char* p, size_t n) {
-    return std::vector<unsigned char>(p, p + n);
-}
 
 class ConvertVariant : public ::testing::Test {
 protected:
@@ -440,6 +426,44 @@ TEST_F(ConvertVariant, DurationFromTextGoesThroughAnInteger) {
     int64_t n = 0;
     memcpy(&n, v->pGetData(), sizeof n);
     EXPECT_EQ(n, 1500);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConvertVariant, SystemTimeIntoATextItemTakesTheItemsForm) {
+    SYSTEMTIME st{};
+    st.wYear = 2022;
+    st.wMonth = 11;
+    st.wDay = 5;
+    st.wHour = 13;
+    st.wMinute = 7;
+    st.wSecond = 9;
+    st.wMilliseconds = 456;
+    struct Case {
+        int nSize;
+        const char* pszText;
+    };
+    const Case aCases[] = {
+        {5, "1307"}, {7, "130709"}, {9, "13070945"}, {10, "130709456"}, {20, "20221105130709"}};
+    for (const Case& c : aCases) {
+        CFakeItem item{L"T", NA_IT_TEXTE, 0, c.nSize, 0};
+        CVar v;
+        v->InitTypeVariantAny(VG_DSTRA, 0);
+        v->SetItemDesc(&item, nullptr);
+        ASSERT_EQ(v->bSetValue(&st, nullptr), 1);
+        EXPECT_STREQ(static_cast<const char*>(v->pGetData()), c.pszText) << c.nSize;
+        v->ResetVariant();
+    }
+    // Any other item takes it as a date-time.
+    CVar dt;
+    dt->InitTypeVariantAny(VG_DATETIME, 0);
+    dt->bSetValue(&st, nullptr);
+    CDateTimeBase cl{};
+    memcpy(&cl, dt->pGetData(), sizeof cl);
+    EXPECT_EQ(cl.nGetAnnee(), 2022);
+    EXPECT_EQ(cl.nGetMilli(), 456);
 }
 
 }  // namespace

@@ -14,33 +14,11 @@
 using pgntest::CFakeItem;
 using pgntest::CFakeSource;
 
+#include "value_helpers.h"
+
+using namespace pgntest;
+
 namespace {
-
-CAny clTextA(const char* psz, uint16_t nType = VG_DSTRA) {
-    CAny cl;
-    cl.SetType(nType, 0);
-    cl->SetValue(psz, strlen(psz));
-    return cl;
-}
-
-CAny clTextW(const std::wstring& s) {
-    CAny cl;
-    cl.SetType(VG_DSTRW, 0);
-    cl->SetValue(s.c_str(), s.size() * sizeof(wchar_t));
-    return cl;
-}
-
-template <class T>
-CAny clFixed(uint16_t nType, T v) {
-    CAny cl;
-    cl.SetType(nType, 0);
-    cl->SetValue(&v);
-    return cl;
-}
-
-std::vector<unsigned char> Bytes(const unsigned char* p, size_t n) {
-    return std::vector<unsigned char>(p, p + n);
-}
 
 // A table of 9 physical items laid out one after the other.
 struct CNineItems {
@@ -312,6 +290,30 @@ TEST(KQRecord, EnumerationItemsGoThroughTheirServiceAndAFailedReadThrows) {
     const CAny cl9 = clFixed(VG_I4, 9);
     record.SetItemValue(&item, &cl9, 0);
     EXPECT_THROW(record.GetItemValue(&cl, &item, 0), CXError);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KQRecord, DecimalsAreStoredAtTheItemsPrecisionAndScale) {
+    CFakeItem item{L"AMOUNT", NA_IT_DECIMAL, 0, 18, 0};
+    item.m_nIntegerPart = 5;
+    item.m_nDecimalPart = 2;
+    CFakeSource source{{&item}, 18, 1};
+    CNAKQRecord record;
+    ASSERT_EQ(record.bInit(&source, CNAKQRecord::INIT_ZERO), 1);
+    const CAny clText = clTextA("123.456");
+    record.SetItemValue(&item, &clText, 0);
+    EXPECT_EQ(record.bItemValueDefined(&item, 0), 1);
+    CAny cl;
+    record.GetItemValue(&cl, &item, 0);
+    ASSERT_EQ(cl.nGetType(), VG_DECIMAL);
+    CAny clBack(cl);
+    ASSERT_TRUE(VG_bSucces(clBack.__nCastTo(VG_PSTRW, nullptr, 1)));
+    const wchar_t* psz = nullptr;
+    clBack->nGetPCWSTR(&psz);
+    EXPECT_EQ(std::wstring(psz), L"123.46");
 }
 
 }  // namespace
