@@ -635,3 +635,10 @@ int CNACommand::bCombineColumnValuesNullSelected(eNAOperator eOperateur, CColumn
     if (m_pclNullValues == nullptr && pclSource == nullptr) return 1;
     return sqlcnx::bCombineNullValues(&m_pclNullValues, eOperateur, pclSource);
 }
+
+// --- Dump ---------------------------------------------------------------------------------------------
+
+const wchar_t* CNACommand::pszGetCommandDump() {
+    // The dump's captions are the driver's; without them there is no dump.
+    return nullptr;
+}
