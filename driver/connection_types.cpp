@@ -4,12 +4,18 @@
 #include <initializer_list>
 #include <new>
 
+#include <vector>
+
 #include "driver/connection_description.h"
+#include "driver/driver.h"
 #include "driver/item_description.h"
 #include "driver/map_convert_type.h"
 #include "driver/na_error.h"
 #include "interfaces/INAItemDescription.h"
+#include "statement/convert_variant.h"
 #include "statement/item_type.h"
+#include "toolkit/quote_escape.h"
+#include "values/any.h"
 
 // --- Column types ----------------------------------------------------------------------------------
 
@@ -99,7 +105,7 @@ const wchar_t* __pszMotInitial(const wchar_t* psz, std::initializer_list<const w
 }
 
 // The two numbers of "(p, s)" after the keyword; -1 for each one missing.
-[[maybe_unused]] void __LitPrecisionEchelle(const wchar_t* psz, int* pnPrecision, int* pnEchelle) {
+void __LitPrecisionEchelle(const wchar_t* psz, int* pnPrecision, int* pnEchelle) {
     *pnPrecision = -1;
     *pnEchelle = -1;
     while (__bEspace(*psz)) ++psz;
@@ -200,8 +206,15 @@ int CNAConnectionDescription::bSQLTypeNameToNAType(CNAError* /*pclError*/, eNA_I
         eType = NA_IT_R8;
         nTaille = 8;
     } else if ((pszMot = __pszMotInitial(psz, {L"DECIMAL", L"DEC", L"NUMERIC"}))) {
-        (void)pszMot;
-        return 0;
+        int nP = -1, nS = -1;
+        __LitPrecisionEchelle(psz + wcslen(pszMot), &nP, &nS);
+        if (nP < 0) nP = 0;
+        if (nS < 0) nS = 0;
+        unsigned nT = 8;
+        CNAItemDescription::s_GetTypeFromFormat(nP - nS, nS, &eType, &nT);
+        nTaille = nT;
+        nPrecision = static_cast<unsigned>(nP);
+        nEchelle = static_cast<unsigned>(nS);
     } else if (__bCommencePar(psz, L"DATE")) {
         eType = NA_IT_DATE8;
         nTaille = 9;
@@ -253,8 +266,38 @@ int CNAConnectionDescription::bSQLTypeNameToNAType(CNAError* /*pclError*/, eNA_I
     return 1;
 }
 
-int CNAConnectionDescription::bConvertStringToDefaultValue(CAny* /*pclValue*/, const wchar_t* /*pszText*/,
-                                                           CNAItemDescription* /*pclItem*/,
-                                                           CNAError* /*pclError*/) {
-    return 0;
+int CNAConnectionDescription::bConvertStringToDefaultValue(CAny* pclValue, const wchar_t* pszText,
+                                                           CNAItemDescription* pclItem, CNAError* pclError) {
+    if (pclValue == nullptr) return 0;
+    const uint16_t nType = pclItem ? ConverteItemToVGType(pclItem) : 0;
+    pclValue->SetType(nType, 0);
+    if (pszText == nullptr || (pszText[0] == 0 && m_eDataSource == 1) ||
+        __clMajuscules(pszText).bEstEgal(L"NULL")) {
+        pclValue->SetNull();
+        return 1;
+    }
+    if (pszText[0] == 0) return 1;
+
+    CNAConvertVariant* pclVariant = CNADriver::s_pclDriver ? CNADriver::s_pclDriver->pclGetNewVariant_NV_Any(
+                                                                 pclError, this, nullptr, nType)
+                                                           : nullptr;
+    if (pclVariant == nullptr) return 0;
+    pclVariant->AddRef();
+    pclVariant->SetItemDesc(pclItem, pclItem);
+    // A quoted default is a text literal of the server: its inside without the escapes.
+    CTString clTexte(pszText);
+    const long nLongueur = clTexte.nTaille();
+    if (nLongueur >= 2 && pszText[0] == L'\'' && pszText[nLongueur - 1] == L'\'') {
+        clTexte.Set(pszText + 1, static_cast<unsigned long>(nLongueur - 2));
+        if (clTexte.nTaille() != 0) {
+            std::vector<wchar_t> clTampon(clTexte.pszGet(), clTexte.pszGet() + clTexte.nTaille() + 1);
+            PurgeEscapeBackSlash(clTampon.data());
+            clTexte.Set(clTampon.data());
+        }
+    }
+    const int bOk =
+        pclVariant->bSetValueFromDB(clTexte.pszGet(), static_cast<uint64_t>(clTexte.nTaille()), pclError) &&
+        pclVariant->bGetValue(pclValue);
+    pclVariant->nRelease();
+    return bOk ? 1 : 0;
 }

@@ -552,6 +552,46 @@ int CNADataSourceDescription::_bImportIndex(CNAError* pclError) {
     return bResult;
 }
 
-int CNADataSourceDescription::bInitDataSourceDescriptionFromStatement(CNAStatementSQL*, CNAError*) {
-    return 0;
+int CNADataSourceDescription::bInitDataSourceDescriptionFromStatement(CNAStatementSQL* pclStatement,
+                                                                      CNAError* pclError) {
+    if (pclStatement == nullptr) return 0;
+    if (m_clLogicalName.pszGet()[0] == 0) {
+        // The statement's address names its result uniquely among the live statements.
+        CTString clName;
+        clName.AddI8(static_cast<int64_t>(reinterpret_cast<intptr_t>(pclStatement)));
+        m_clLogicalName = clName;
+        m_clDBTableName = clName;
+    }
+    int bResult = 1;
+    int nKeys = 0;
+    const int nColumns = pclStatement->nGetColumnNbr();
+    for (int i = 0; i < nColumns; ++i) {
+        CNAColumnSQL* pclColumn = pclStatement->pclGetNAColumnSQL(i, pclError);
+        if (pclColumn == nullptr) {
+            bResult = 0;
+            break;
+        }
+        const wchar_t* pszSource = pclColumn->m_clTableName.pszGet();
+        if (pszSource[0] == 0) pszSource = pszGetPhysicalName();
+        const wchar_t* pszNameInSource = pclColumn->m_clText13.pszGet();
+        if (pszNameInSource[0] == 0) pszNameInSource = pclColumn->m_clName.pszGet();
+        const auto wKeyFlags = static_cast<unsigned short>(pclColumn->m_nValue11);
+        const int nKeyIndex = wKeyFlags != 0 ? nKeys++ : -1;
+
+        auto* pclItem = new CNAItemDescription;
+        pclItem->AddRef();
+        if (!pclItem->bInit(pclColumn->m_clName.pszGet(), pszSource, pszNameInSource, 1, pclColumn->m_nSize,
+                            pclColumn->m_eItemType, static_cast<unsigned>(i), nKeyIndex, wKeyFlags,
+                            pclColumn->m_nIntegerDigits, pclColumn->m_nDecimalDigits, nullptr, nullptr)) {
+            pclItem->nRelease();
+            bResult = 0;
+            break;
+        }
+        pclItem->SetDBType(pclColumn->m_clText2.pszGet());
+        pclItem->SetDBTypeCode(pclColumn->m_nServerType);
+        _AddItem(pclItem);
+        pclItem->nRelease();
+    }
+    UpdateRecordSize();
+    return bResult;
 }

@@ -41,22 +41,45 @@ void __SetListText(CAny* pclList, const wchar_t* psz) {
     __SetListText(pclList, psz, static_cast<intptr_t>(wcslen(psz)));
 }
 
-// Holds one reference on a connection or a statement for the length of a runtime call.
-template <class T>
-class CHeld {
+// Holds one reference on a statement for the length of a runtime call.
+class CHeldStatement {
 public:
-    explicit CHeld(T* pt) : m_pt(pt) {}
-    ~CHeld() {
-        if (m_pt != nullptr) m_pt->nRelease();
+    explicit CHeldStatement(CNAStatementSQL* pcl) : m_pcl(pcl) {}
+    ~CHeldStatement() {
+        if (m_pcl != nullptr) m_pcl->nRelease();
     }
-    CHeld(const CHeld&) = delete;
-    CHeld& operator=(const CHeld&) = delete;
-    T* operator->() const { return m_pt; }
-    T* pt() const { return m_pt; }
-    explicit operator bool() const { return m_pt != nullptr; }
+    CHeldStatement(const CHeldStatement&) = delete;
+    CHeldStatement& operator=(const CHeldStatement&) = delete;
+    CNAStatementSQL* operator->() const { return m_pcl; }
+    CNAStatementSQL* pt() const { return m_pcl; }
+    explicit operator bool() const { return m_pcl != nullptr; }
 
 private:
-    T* m_pt;
+    CNAStatementSQL* m_pcl;
+};
+
+// Holds the reference that a lookup by number took on a connection; it goes back through the
+// driver, which closes a connection the runtime has already closed when this was the last use.
+class CHeldConnection {
+public:
+    CHeldConnection(CNADriver* pclDriver, CNAConnectionDescription* pcl)
+        : m_pclDriver(pclDriver), m_pcl(pcl) {}
+    ~CHeldConnection() {
+        if (m_pcl == nullptr) return;
+        if (m_pclDriver != nullptr)
+            m_pclDriver->nReleaseConnection(m_pcl);
+        else
+            m_pcl->nRelease();
+    }
+    CHeldConnection(const CHeldConnection&) = delete;
+    CHeldConnection& operator=(const CHeldConnection&) = delete;
+    CNAConnectionDescription* operator->() const { return m_pcl; }
+    CNAConnectionDescription* pt() const { return m_pcl; }
+    explicit operator bool() const { return m_pcl != nullptr; }
+
+private:
+    CNADriver* m_pclDriver;
+    CNAConnectionDescription* m_pcl;
 };
 
 }  // namespace
@@ -153,7 +176,7 @@ int CNADriverSQL::bExecute(CNAError* pclError, CNAStatementSQL** ppclStatement,
 int CNADriverSQL::bExecute(int* pnStatement, int nConnection, const wchar_t* pszSQL,
                            CTabValParser* pclParameters, unsigned nFlags, INAError*& rpiError) {
     CNAHostCall clCall(rpiError, true);
-    CHeld<CNAConnectionDescription> clConnection(_pclGetConnection(nConnection));
+    CHeldConnection clConnection(m_pclDriver, _pclGetConnection(nConnection));
     if (!clConnection) return clCall.nEnd(0);
     CNAStatementSQL* pclStatement = nullptr;
     if (!bExecute(clCall.pclGetError(), &pclStatement, clConnection.pt(), pszSQL, pclParameters, nFlags))
@@ -187,7 +210,7 @@ int CNADriverSQL::bGetColumnNbr(int* pnCount, int, int nStatement, unsigned, INA
     if (pnCount != nullptr) *pnCount = 0;
     if (nStatement == 0) return 1;
     CNAHostCallGuard clGuard;
-    CHeld<CNAStatementSQL> clStatement(_pclGetStatement(nStatement));
+    CHeldStatement clStatement(_pclGetStatement(nStatement));
     if (clStatement && pnCount != nullptr) *pnCount = clStatement->nGetColumnNbr();
     return 1;
 }
@@ -195,7 +218,7 @@ int CNADriverSQL::bGetColumnNbr(int* pnCount, int, int nStatement, unsigned, INA
 int CNADriverSQL::bGetColumnName(CAny* pclName, int, int nStatement, unsigned nColumn, unsigned nFlags,
                                  INAError*& rpiError) {
     CNAHostCall clCall(rpiError, nStatement != 0);
-    CHeld<CNAStatementSQL> clStatement(_pclGetStatement(nStatement));
+    CHeldStatement clStatement(_pclGetStatement(nStatement));
     if (!clStatement) return clCall.nEnd(0);
     return clCall.nEnd(clStatement->bGetColumnName(pclName, nColumn - 1, nFlags, clCall.pclGetError()));
 }
@@ -203,7 +226,7 @@ int CNADriverSQL::bGetColumnName(CAny* pclName, int, int nStatement, unsigned nC
 int CNADriverSQL::bFetch(int, int nStatement, unsigned nFlags, INAError*& rpiError) {
     if (nStatement == 0) return 0;
     CNAHostCall clCall(rpiError, true);
-    CHeld<CNAStatementSQL> clStatement(_pclGetStatement(nStatement));
+    CHeldStatement clStatement(_pclGetStatement(nStatement));
     if (!clStatement) return 0;
     if (!clStatement->bFetch(nFlags, clCall.pclGetError())) return clCall.nEnd(0);
     // The end of the data is not a failure: no error goes out.
@@ -213,7 +236,7 @@ int CNADriverSQL::bFetch(int, int nStatement, unsigned nFlags, INAError*& rpiErr
 int CNADriverSQL::bGetRow(CAny* pclRow, int, int nStatement, const wchar_t* pszSeparator, int nCount,
                           unsigned nFlags, INAError*& rpiError) {
     CNAHostCall clCall(rpiError, nStatement != 0);
-    CHeld<CNAStatementSQL> clStatement(_pclGetStatement(nStatement));
+    CHeldStatement clStatement(_pclGetStatement(nStatement));
     if (!clStatement) return clCall.nEnd(0);
     return clCall.nEnd(clStatement->bGetRow(pclRow, pszSeparator, nCount, nFlags, clCall.pclGetError()));
 }
@@ -221,7 +244,7 @@ int CNADriverSQL::bGetRow(CAny* pclRow, int, int nStatement, const wchar_t* pszS
 int CNADriverSQL::bGetValue(CAny* pclValue, int, int nStatement, unsigned nColumn, unsigned nFlags,
                             INAError*& rpiError) {
     CNAHostCall clCall(rpiError, nStatement != 0);
-    CHeld<CNAStatementSQL> clStatement(_pclGetStatement(nStatement));
+    CHeldStatement clStatement(_pclGetStatement(nStatement));
     if (!clStatement) return clCall.nEnd(0);
     return clCall.nEnd(clStatement->bGetValue(pclValue, nColumn - 1, nFlags, clCall.pclGetError()));
 }
@@ -229,14 +252,14 @@ int CNADriverSQL::bGetValue(CAny* pclValue, int, int nStatement, unsigned nColum
 int CNADriverSQL::bGetBLOBValue(CAny* pclValue, int, int nStatement, unsigned nColumn, unsigned nFlags,
                                 INAError*& rpiError) {
     CNAHostCall clCall(rpiError, nStatement != 0);
-    CHeld<CNAStatementSQL> clStatement(_pclGetStatement(nStatement));
+    CHeldStatement clStatement(_pclGetStatement(nStatement));
     if (!clStatement) return clCall.nEnd(0);
     return clCall.nEnd(clStatement->bGetBLOBValue(pclValue, nColumn - 1, nFlags, clCall.pclGetError()));
 }
 
 INADataSourceDescription* CNADriverSQL::piGetTableDesc(int, int nStatement, unsigned, INAError*& rpiError) {
     CNAHostCall clCall(rpiError, nStatement != 0);
-    CHeld<CNAStatementSQL> clStatement(_pclGetStatement(nStatement));
+    CHeldStatement clStatement(_pclGetStatement(nStatement));
     if (!clStatement || m_pclDriver == nullptr) return clCall.ptEnd<INADataSourceDescription>(nullptr);
     CNADataSourceDescription* pclDescription =
         m_pclDriver->pclAllocDataSourceDescription(clStatement->pclGetConnexionNoRef());
@@ -255,28 +278,28 @@ INADataSourceDescription* CNADriverSQL::piGetTableDesc(int, int nStatement, unsi
 INADataSourceDescription* CNADriverSQL::piGetTableDesc(int nConnection, const wchar_t* pszTable, unsigned,
                                                        INAError*& rpiError) {
     CNAHostCall clCall(rpiError, true);
-    CHeld<CNAConnectionDescription> clConnection(_pclGetConnection(nConnection));
+    CHeldConnection clConnection(m_pclDriver, _pclGetConnection(nConnection));
     if (!clConnection) return nullptr;
     return clCall.ptEnd(m_pclDriver->_piGetTableDesc(pszTable, clConnection.pt(), clCall.pclGetError()));
 }
 
 int CNADriverSQL::bTrsBegin(int*, int nConnection, unsigned, INAError*& rpiError) {
     CNAHostCall clCall(rpiError, true);
-    CHeld<CNAConnectionDescription> clConnection(_pclGetConnection(nConnection));
+    CHeldConnection clConnection(m_pclDriver, _pclGetConnection(nConnection));
     if (!clConnection) return clCall.nEnd(0);
     return clCall.nEnd(clConnection->bTransactionBegin(clCall.pclGetError(), kpszTransaction));
 }
 
 int CNADriverSQL::bTrsCommit(int nConnection, int, unsigned, INAError*& rpiError) {
     CNAHostCall clCall(rpiError, true);
-    CHeld<CNAConnectionDescription> clConnection(_pclGetConnection(nConnection));
+    CHeldConnection clConnection(m_pclDriver, _pclGetConnection(nConnection));
     if (!clConnection) return clCall.nEnd(0);
     return clCall.nEnd(clConnection->bTransactionCommit(clCall.pclGetError(), kpszTransaction));
 }
 
 int CNADriverSQL::bTrsRollBack(int nConnection, int, unsigned, INAError*& rpiError) {
     CNAHostCall clCall(rpiError, true);
-    CHeld<CNAConnectionDescription> clConnection(_pclGetConnection(nConnection));
+    CHeldConnection clConnection(m_pclDriver, _pclGetConnection(nConnection));
     if (!clConnection) return clCall.nEnd(0);
     return clCall.nEnd(clConnection->bTransactionRollBack(clCall.pclGetError(), kpszTransaction));
 }
@@ -284,7 +307,7 @@ int CNADriverSQL::bTrsRollBack(int nConnection, int, unsigned, INAError*& rpiErr
 int CNADriverSQL::bSQLBloqueTable(int nConnection, const wchar_t* pszTable, unsigned nFlags,
                                   INAError*& rpiError) {
     CNAHostCall clCall(rpiError, true);
-    CHeld<CNAConnectionDescription> clConnection(_pclGetConnection(nConnection));
+    CHeldConnection clConnection(m_pclDriver, _pclGetConnection(nConnection));
     if (!clConnection) return 0;
     if (!clConnection->_bTransactionOpened()) {
         CNAError::g_AddErrorIE(clCall.pclGetError(), NA_ERRORTYPE_GENERIC, knFichier, 3, clConnection.pt(),
@@ -297,7 +320,7 @@ int CNADriverSQL::bSQLBloqueTable(int nConnection, const wchar_t* pszTable, unsi
 int CNADriverSQL::bSQLBloqueRequete(int nConnection, const wchar_t* pszSQL, unsigned nFlags,
                                     INAError*& rpiError) {
     CNAHostCall clCall(rpiError, true);
-    CHeld<CNAConnectionDescription> clConnection(_pclGetConnection(nConnection));
+    CHeldConnection clConnection(m_pclDriver, _pclGetConnection(nConnection));
     if (!clConnection) return 0;
     if (!clConnection->_bTransactionOpened()) {
         CNAError::g_AddErrorIE(clCall.pclGetError(), NA_ERRORTYPE_GENERIC, knFichier, 2, clConnection.pt(),
@@ -322,7 +345,7 @@ int CNADriverSQL::bSQLBloqueRequete(CNAConnectionDescription* pclConnection, con
 int CNADriverSQL::bGetTableList(CAny* pclList, int nConnection, const wchar_t* pszFilter, unsigned nFlags,
                                 INAError*& rpiError) {
     CNAHostCall clCall(rpiError, true);
-    CHeld<CNAConnectionDescription> clConnection(_pclGetConnection(nConnection));
+    CHeldConnection clConnection(m_pclDriver, _pclGetConnection(nConnection));
     if (!clConnection) return 0;
     return clCall.nEnd(bGetTableList(pclList, clConnection.pt(), pszFilter, nFlags, clCall.pclGetError()));
 }
@@ -330,7 +353,7 @@ int CNADriverSQL::bGetTableList(CAny* pclList, int nConnection, const wchar_t* p
 int CNADriverSQL::bGetColumnList(CAny* pclList, int nConnection, const wchar_t* pszTable, unsigned nFlags,
                                  INAError*& rpiError) {
     CNAHostCall clCall(rpiError, true);
-    CHeld<CNAConnectionDescription> clConnection(_pclGetConnection(nConnection));
+    CHeldConnection clConnection(m_pclDriver, _pclGetConnection(nConnection));
     if (!clConnection) return clCall.nEnd(0);
     return clCall.nEnd(bGetColumnList(pclList, clConnection.pt(), pszTable, nFlags, clCall.pclGetError()));
 }
@@ -616,6 +639,53 @@ int CNADriverSQL::_bExtraitLink_FromShowCreateTable(CXYStringConcat<wchar_t>* pc
             pclOut->Add(L"\t");
             pclOut->Add(__pszRuleCode(clRules, L"ON DELETE "));
         }
+    }
+    return 1;
+}
+
+int CNADriverSQL::_bTextToeSQLForeignKeysRules(const wchar_t* pszRule, int* pnRule) {
+    static const wchar_t* const apszRules[] = {L"CASCADE", L"RESTRICT", L"SET NULL", L"NO ACTION",
+                                               L"SET DEFAULT"};
+    int nRule = -1;
+    for (int i = 0; i < 5 && pszRule != nullptr; ++i) {
+        if (wcscmp(pszRule, apszRules[i]) == 0) nRule = i;
+    }
+    if (pnRule != nullptr) *pnRule = nRule;
+    return 1;
+}
+
+int CNADriverSQL::s_bConcatConstraint(CXYStringConcat<wchar_t>* pclOut, const wchar_t* pszSourceOwner,
+                                      const wchar_t* pszSourceTable, const wchar_t* pszSourceKey,
+                                      const wchar_t* pszTargetOwner, const wchar_t* pszTargetTable,
+                                      const wchar_t* pszTargetKey, int nRule1, int nRule2, unsigned nFlags) {
+    static const wchar_t* const apszCodes[] = {L"2022", L"2021", L"2023", L"2020", L"2023"};
+    const auto fnTable = [pclOut](const wchar_t* pszOwner, const wchar_t* pszTable) {
+        if (pszOwner != nullptr && pszOwner[0] != 0) {
+            pclOut->Add(pszOwner);
+            pclOut->Add(L".");
+        }
+        pclOut->Add(pszTable != nullptr ? pszTable : L"");
+    };
+    const auto fnCode = [pclOut](int nRule) {
+        pclOut->Add(L"\t");
+        if (nRule >= 0 && nRule < 5) pclOut->Add(apszCodes[nRule]);
+    };
+    if (pclOut->nGetLongueur() != 0) pclOut->Add(L"\r\n");
+    fnTable(pszSourceOwner, pszSourceTable);
+    pclOut->Add(L"_");
+    fnTable(pszTargetOwner, pszTargetTable);
+    pclOut->Add(L"\t");
+    fnTable(pszSourceOwner, pszSourceTable);
+    pclOut->Add(L"\t");
+    pclOut->Add(pszSourceKey != nullptr ? pszSourceKey : L"");
+    pclOut->Add(L"\t0,N\t");
+    fnTable(pszTargetOwner, pszTargetTable);
+    pclOut->Add(L"\t");
+    pclOut->Add(pszTargetKey != nullptr ? pszTargetKey : L"");
+    pclOut->Add(L"\t0,1");
+    if (nFlags & knListDetailed) {
+        fnCode(nRule1);
+        fnCode(nRule2);
     }
     return 1;
 }

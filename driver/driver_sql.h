@@ -187,6 +187,16 @@ public:
                             INADataSourceDescription* piDescription, CNAConnectionDescription* pclConnection,
                             CNAError* pclError);
 
+    // Referential rules of foreign keys: the number of an upper-case rule text (CASCADE 0, RESTRICT 1,
+    // SET NULL 2, NO ACTION 3, SET DEFAULT 4, any other -1), and one link line in the layout of
+    // servers that list their constraints (owners written only when given; rules as codes with the
+    // detailed flag 0x20).
+    static int _bTextToeSQLForeignKeysRules(const wchar_t* pszRule, int* pnRule);
+    static int s_bConcatConstraint(CXYStringConcat<wchar_t>* pclOut, const wchar_t* pszSourceOwner,
+                                   const wchar_t* pszSourceTable, const wchar_t* pszSourceKey,
+                                   const wchar_t* pszTargetOwner, const wchar_t* pszTargetTable,
+                                   const wchar_t* pszTargetKey, int nRule1, int nRule2, unsigned nFlags);
+
     // Makes the SQL driver's connection keys unique.
     static int m_gnCnxNameGenerator;
 

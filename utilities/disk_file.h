@@ -2,7 +2,9 @@
 // (POSIX calls on wide names, converted to UTF-8; path texts).
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <utime.h>
 
 #include <cstdint>
@@ -44,6 +46,111 @@ public:
     // getcwd into nRoom bytes, then its wide form in pszOut (nRoom characters with the terminator);
     // false when getcwd fails (ERANGE when the directory does not fit) or memory runs out.
     static bool Unix_getcwd(wchar_t* pszOut, unsigned long nRoom);
+
+    static int Unix_open(const wchar_t* pszName, int nFlags);
+    static int Unix_open(const wchar_t* pszName, int nFlags, unsigned nMode);
+    static int Unix_ropen(const wchar_t* pszName, int nFlags, unsigned nMode);
+    static int __Unix_mkdir(const wchar_t* pszName, unsigned nMode);
+    static int __Unix_rmdir(const wchar_t* pszName);
+    static int Unix_unlink(const wchar_t* pszName);
+    static int Unix_mkfifo(const wchar_t* pszName, unsigned nMode);
+    static int __Unix_rename(const wchar_t* pszFrom, const wchar_t* pszTo);
+    static int Unix_stat(const wchar_t* pszName, struct stat* pstInfo, unsigned* pnError);
+    static int Unix_chmod(const wchar_t* pszName, unsigned nMode);
+    static int __Unix_chown(const wchar_t* pszName, unsigned nUid, unsigned nGid);
+    static int __Unix_statfs(const wchar_t* pszName, struct statfs* pstInfo);
+    static DIR* __Unix_opendir(const wchar_t* pszName);
+    // Runs a command through the shell: the caller chooses the command.
+    static int Unix_system(const wchar_t* pszCommand);
+    // $HOME, else the password database's home directory; "." and 0 when neither is known.
+    static int Unix_gethomedir(wchar_t* pszOut, unsigned long nRoom);
+
+    // --- File-system operations ---------------------------------------------------------------
+
+    // The state of one directory enumeration.
+    struct _stXFINDDATA {
+        DIR* pDir;
+        wchar_t szPattern[261];
+        wchar_t szDirectory[261];
+        uint32_t nRequired;
+        uint32_t nExcluded;
+        wchar_t szName[261];
+        uint32_t nAttributes;
+        int64_t nSize;
+        _stXFILETIME stWriteTime;
+        _stXFILETIME stSecondTime;
+    };
+    enum etxType : int32_t { TX_NONE = 0, TX_UTF8 = 1, TX_UTF16LE = 2, TX_UTF16BE = 3 };
+    static constexpr uint32_t ATTR_DIRECTORY = 0x4000;
+    static constexpr uint32_t ATTR_FILE = 0x8000;
+    static constexpr uint32_t ATTR_HIDDEN = 0x80000000u;
+
+    static void _OnMemoryError(CXError* pclError);
+    static bool bDelete(const wchar_t* pszName, CXError* pclError);
+    static bool bForceDelete(const wchar_t* pszName, CXError* pclError);
+    static int __bForceDeleteOnTree(const wchar_t* pszName, intptr_t nContext);
+    static bool bDeleteDirectory(const wchar_t* pszName, CXError* pclError);
+    static bool bCreateDirectory(const wchar_t* pszName, CXError* pclError);
+    static bool __bCreateDirectoryGetResultatSiExiste(unsigned nMode);
+    static bool bIsAFile(const wchar_t* pszName, CXError* pclError);
+    static bool bIsADirectory(const wchar_t* pszName, CXError* pclError);
+    static bool bExist(const wchar_t* pszName, unsigned& nError, CXError* pclError);
+    static bool bExist(const wchar_t* pszName, CXError* pclError);
+    static bool bRename(const wchar_t* pszNewName, const wchar_t* pszOldName, CXError* pclError);
+    static bool bMove(const wchar_t* pszNewName, const wchar_t* pszOldName, CXError* pclError);
+    static bool bCopy(const wchar_t* pszNewName, const wchar_t* pszOldName, CXError* pclError);
+    static bool bConcat(const wchar_t* pszTarget, const wchar_t* pszSource);
+    static bool bExtract(const wchar_t* pszTarget, const wchar_t* pszSource, int64_t nOffset, int64_t n);
+    static bool bSauveFichier(const unsigned char* pbyData, int n, const wchar_t* pszName, CXError* pclError);
+    static bool bSauveFichier(const CVGBIN& clData, const wchar_t* pszName, CXError* pclError);
+    static bool bGetFileAttributes(const wchar_t* pszName, int& nAttributes, unsigned& nError,
+                                   CXError* pclError);
+    static bool bGetFileAttributes(int* pnAttributes, const wchar_t* pszName, CXError* pclError);
+    static bool __bGetFileAttributesAndSize(int& nAttributes, int64_t* pnSize, FILETIME* pstWriteTime,
+                                            const wchar_t* pszName, unsigned& nError, CXError* pclError);
+    static bool bSetFileAttributes(const wchar_t* pszName, int nAttributes, CXError* pclError);
+    static bool bSetFileAttributesUnix(const wchar_t* pszName, unsigned nMode, CXError* pclError);
+    static bool bSetFileOwnerUnix(const wchar_t* pszName, unsigned nUid, unsigned nGid, CXError* pclError);
+    static bool bSetFileOwnerAttributes(const wchar_t* pszName, unsigned nMode, unsigned nUid, unsigned nGid,
+                                        CXError* pclError);
+    static bool bGetFileStatus(const wchar_t* pszName, struct stat* pstInfo, CXError* pclError);
+    static int64_t s_oGetSize(const wchar_t* pszName, CXError* pclError);
+    static bool bGetLastModificationTime(const wchar_t* pszName, _stXFILETIME* pstTime, CXError* pclError);
+    static bool bGetTempDirectory(wchar_t* pszOut, CXError* pclError);
+    static bool bGetTempName(wchar_t* pszOut, const wchar_t* pszDirectory, const wchar_t* pszPrefix,
+                             CXError* pclError);
+    static bool bGetTempName(wchar_t* pszOut, const wchar_t* pszPrefix, CXError* pclError);
+    static bool bGetDiskSpace(const wchar_t* pszName, uint64_t* pnTotal, uint64_t* pnFree, CXError* pclError);
+    static bool bGetDiskFreeSpace(const wchar_t* pszName, uint64_t* pnFree, CXError* pclError);
+    static void GetHomeDir(CTString* pclOut);
+    static bool bFindFirst(const wchar_t* pszPattern, _stXFINDDATA* pstData, int nRequired, int nExcluded,
+                           CXError* pclError);
+    static bool bFindNext(_stXFINDDATA* pstData, CXError* pclError);
+    static bool bFindClose(_stXFINDDATA* pstData, CXError* pclError);
+    static bool _bDeltree(const wchar_t* pszDirectory, CXError* pclError);
+    static bool bPurgeTree(const wchar_t* pszDirectory, CXError* pclError);
+    static bool bForcePurgeTree(const wchar_t* pszDirectory, CXError* pclError);
+    static bool bDeleteTree(const wchar_t* pszDirectory, CXError* pclError);
+    static bool bForceDeleteTree(const wchar_t* pszDirectory, CXError* pclError);
+    using PFNTREE = int (*)(const wchar_t*, intptr_t);
+    static bool bDoOnFileTree(const wchar_t* pszDirectory, const wchar_t* pszPattern, PFNTREE pfn,
+                              intptr_t nContext, int bWithDirectories, int bRecurse);
+    static bool bDoOnDirectoryTree(const wchar_t* pszDirectory, const wchar_t* pszPattern, PFNTREE pfn,
+                                   intptr_t nContext, int bWithDirectories, int bRecurse);
+    static bool bForceDeleteOnFileTree(const wchar_t* pszDirectory, const wchar_t* pszPattern, int bRecurse,
+                                       CXError* pclError);
+    static bool bDeleteTreeEvenReadOnly(const wchar_t* pszDirectory, CXError* pclError);
+    static bool s_bCheckBOM(const unsigned char* pby, unsigned n, int& nBomLength, etxType& eType);
+    static bool bChargeTexteBOMFromBuffer(CXYString<wchar_t>& clOut, unsigned char* pby, unsigned n,
+                                          unsigned nCodePage, etxType* peType);
+    static bool bChargeTexteBOMFromIXStream(CXYString<wchar_t>& clOut, IXStream* pclStream,
+                                            unsigned nCodePage, etxType* peType);
+    static bool bChargeTexteBOM(CXYString<wchar_t>& clOut, const wchar_t* pszName, unsigned nCodePage,
+                                etxType* peType);
+    static bool bSystemTimeToDosFileTime(const _stXFILETIME* pstTime, unsigned* pnDos);
+    static bool bDosFileTimeToSystemTime(unsigned nDos, _stXFILETIME* pstTime);
+    static bool bSystemSupportHugeFile(CXError*) { return true; }
+    static bool sbIsBadNetworkFile(const wchar_t*) { return false; }
 
     // The current working directory into pszOut (261 characters with the terminator); false when it
     // cannot be read or does not fit, with message 28307 in pclError when one is given.

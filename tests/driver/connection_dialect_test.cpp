@@ -8,6 +8,7 @@
 #include "driver/map_convert_type.h"
 #include "driver/na_error.h"
 #include "item_fixture.h"
+#include "values/any.h"
 
 namespace {
 
@@ -277,6 +278,9 @@ TEST_F(Dialect, TypeNamesReadBack) {
         {L"boolean", nullptr, NA_IT_I1, 1},
         {L"varbinary(16)", nullptr, NA_IT_BINAIRE, 18},
         {L"varbinary(70000)", nullptr, NA_IT_MEMOBINAIRE, 8},
+        {L"numeric(5,0)", nullptr, NA_IT_I4, 4},
+        {L"decimal(12, 2)", nullptr, NA_IT_MONETAIRE, 10},
+        {L"numeric", nullptr, NA_IT_R8, 8},
         {L"jsonb", nullptr, NA_IT_MEMOTEXTE, 8},
     };
     for (const Cas& c : aCas) {
@@ -290,6 +294,21 @@ TEST_F(Dialect, TypeNamesReadBack) {
     }
     EXPECT_EQ(CNAConnectionDescription::_nGetSizeInTypeDecl(L"VARCHAR(x)", L"VARCHAR"), 1);
     EXPECT_EQ(CNAConnectionDescription::_nGetSizeInTypeDecl(L"varchar ( 12 )", L"VARCHAR"), 12);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Dialect, DefaultValueTextsThatMeanNull) {
+    for (const wchar_t* psz : {static_cast<const wchar_t*>(nullptr), L"NULL", L"null"}) {
+        CAny cl;
+        EXPECT_EQ(m_pcl->bConvertStringToDefaultValue(&cl, psz, nullptr, nullptr), 1);
+        EXPECT_TRUE(cl.bEstNull());
+    }
+    CAny clVide;
+    EXPECT_EQ(m_pcl->bConvertStringToDefaultValue(&clVide, L"", nullptr, nullptr), 1);
+    EXPECT_FALSE(clVide.bEstNull());
 }
 
 }  // namespace

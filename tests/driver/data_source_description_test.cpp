@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/data_source_description.h"
+#include "description_driver.h"
 #include "driver/na_error.h"
 #include "host/runtime/runtime_description.h"
 #include "statement/item_type.h"
@@ -291,6 +292,75 @@ TEST(DataSourceDescription, CountsDestroyOnTheLastReferenceOfEither) {
     EXPECT_EQ(pcl->nExternalRelease(), 0);
     EXPECT_EQ(pclItem->nGetExternalRef(), 1);
     EXPECT_EQ(pclItem->nExternalRelease(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DataSourceDescription, ClonesCopyItemsKeysAndTheBestItem) {
+    pgntest::CDescriptionDriver clDriver;
+    CDescRef cl(L"Commande");
+    cl->SetDBName(L"public.commande");
+    pclAjoute(cl.pcl, L"id", NA_IT_I4, 4, 0x8000 | 0x0800);
+    pclAjoute(cl.pcl, L"date", NA_IT_DATETIME, 8);
+    CNAItemDescription* pclNotes = pclAjoute(cl.pcl, L"notes", NA_IT_MEMOTEXTE, 8);
+    pclNotes->SetCaption(L"Remarques");
+    CNAItemDescription* pclCle = pclAjoute(cl.pcl, L"iddate", NA_IT_BINAIRE, 0, 0x1000 | 0x2000);
+    cl->_bAddItemComponent(pclCle, 0);
+    cl->_bAddItemComponent(pclCle, 1);
+    cl->UpdateRecordSize();
+    cl->_SetBestParseItem(L"date");
+
+    CNADataSourceDescription* pclClone = cl->pclGetCloneDataSourceDescription(
+        static_cast<CNAItemDescription::eCLONEDESC>(CNAItemDescription::CLONEDESC_KEYDUPLICATES |
+                                                    CNAItemDescription::CLONEDESC_DATEASTEXT),
+        nullptr);
+    ASSERT_NE(pclClone, nullptr);
+    EXPECT_EQ(pclClone->nGetRef(), 0);
+    EXPECT_EQ(pclClone->nGetExternalRef(), 0);
+    pclClone->ExternalAddRef();
+    EXPECT_STREQ(pclClone->pszGetLogicalName(), L"Commande");
+    EXPECT_STREQ(pclClone->pszGetDBTableName(), L"public.commande");
+    EXPECT_EQ(vNoms(pclClone), (VS{L"id", L"date", L"notes", L"iddate"}));
+    EXPECT_EQ(pclClone->nGetDiskRecordSize(), cl->nGetDiskRecordSize());
+    EXPECT_EQ(pclClone->nGetMemoryRecordSize(), cl->nGetMemoryRecordSize());
+
+    CNAItemDescription* pclDate = pclClone->pclGetItemNoRef(1);
+    EXPECT_NE(pclDate, cl->pclGetItemNoRef(1));
+    EXPECT_EQ(pclDate->eNAGetItemType(), NA_IT_TEXTE);  // dates become texts
+    EXPECT_EQ(pclDate->pclGetDefaultValue(1)->wGetType(), VG_PSTRA);
+    EXPECT_EQ(pclDate->wGetKeyFlags(), 0x2800);                  // a key with duplicates now
+    EXPECT_EQ(pclClone->pclGetItemNoRef(2)->wGetKeyFlags(), 0);  // memos never
+    EXPECT_STREQ(pclClone->pclGetItemNoRef(2)->pszGetCaption(), L"Remarques");
+
+    // The clone's composite key is made of the clone's items, and keeps its size.
+    CNAItemDescription* pclCleClone = pclClone->pclGetItemNoRef(3);
+    ASSERT_EQ(pclCleClone->nGetNumComponents(), 2);
+    EXPECT_EQ(pclCleClone->pclGetComponentNoRef(1), pclDate);
+    EXPECT_EQ(pclCleClone->nGetItemSize(), pclCle->nGetItemSize());
+
+    INAItemDescription* piBest = pclClone->piGetBestParseItemDesc();
+    EXPECT_EQ(piBest, pclDate);
+    piBest->nExternalRelease();
+    EXPECT_EQ(pclClone->nExternalRelease(), 0);
+}
+
+TEST(DataSourceDescription, ItemsAddedThroughTheDriversFactory) {
+    CDescRef clSansDriver;
+    CNAError clError;
+    EXPECT_EQ(clSansDriver->bAddItem(L"a", nullptr, nullptr, 1, 4, NA_IT_I4, -1, -1, 0, 0, 0, &clError), 0);
+    EXPECT_EQ(clError.dwGetErrorId(), 0u);
+    EXPECT_NE(std::wstring(clError.pszGetError()).find(L"Pas assez de mémoire"), std::wstring::npos);
+
+    pgntest::CDescriptionDriver clDriver;
+    CDescRef cl;
+    EXPECT_EQ(cl->bAddItem(L"a", L"t", L"a", 1, 4, NA_IT_I4, -1, -1, 0, 0, 0, nullptr), 1);
+    EXPECT_EQ(cl->bAddItem(L"b", L"t", L"b", 1, 0, NA_IT_EMPTY, -1, 0, 0x8000, 0, 0, nullptr), 1);
+    EXPECT_EQ(vNoms(cl.pcl), (VS{L"a", L"b"}));
+    EXPECT_EQ(cl->pclGetItemNoRef(1)->nGetPhysicalIndice(), 1);
+    EXPECT_EQ(cl->pclGetItemNoRef(1)->eNAGetItemType(), NA_IT_TEXTE);
+    EXPECT_EQ(cl->nGetNumKeys(), 1);
 }
 
 }  // namespace
