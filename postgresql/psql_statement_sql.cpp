@@ -331,21 +331,16 @@ int CPSQLStatementSQL::bGetValue(CNAConvertVariant* pclValue, unsigned nColumn, 
 // --- Errors ---------------------------------------------------------------------------------------
 
 int CPSQLStatementSQL::_bInitLastError(unsigned nFichier, unsigned nSite, CNAError* pclError) {
-    if (m_pstResult == nullptr) {
-        ConnStatusType eStatus = CONNECTION_OK;
-        CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 1,
-                                            [&] { eStatus = __PQstatus(_pstGetPGConn()); });
-        if (eStatus == CONNECTION_BAD) {
-            m_pclConnexion->bInitError(pclError, nFichier, nSite);
-            if (pclError != nullptr) pclError->SetErrorType(static_cast<eNA_ERRORTYPE>(10));
-        }
-        return 1;
-    }
+    // Without a result libpq keeps the reason on the connection: a lost server connection, or a
+    // failure before anything reached the server (memory, an unusable text).
+    if (m_pstResult == nullptr) return _bInitConnexionError(nFichier, nSite, pclError);
     const char* pszEtat = nullptr;
     if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 1,
                                              [&] { pszEtat = __PQresultErrorField(m_pstResult, 'C'); }))
         return 0;
-    if (pszEtat == nullptr || *pszEtat == 0) return 1;
+    // An error libpq made itself (the server went away mid-statement...) has no SQLSTATE: its text is
+    // on the connection.
+    if (pszEtat == nullptr || *pszEtat == 0) return _bInitConnexionError(nFichier, nSite, pclError);
     const int nCodePage = _nGetCodePage();
     const CTString clEtat = __clWide(pszEtat, nCodePage);
     const auto nCode = static_cast<int32_t>(strtol(pszEtat, nullptr, 10));
@@ -365,5 +360,15 @@ int CPSQLStatementSQL::_bInitLastError(unsigned nFichier, unsigned nSite, CNAErr
         pclError->SetDataBaseErrorMessage(clMessage.pszGet());
         pclError->SetDataBaseErrorCode(nCode);
     }
+    return 1;
+}
+
+int CPSQLStatementSQL::_bInitConnexionError(unsigned nFichier, unsigned nSite, CNAError* pclError) {
+    ConnStatusType eStatus = CONNECTION_OK;
+    CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 1,
+                                        [&] { eStatus = __PQstatus(_pstGetPGConn()); });
+    m_pclConnexion->bInitError(pclError, nFichier, nSite);
+    if (eStatus == CONNECTION_BAD && pclError != nullptr)
+        pclError->SetErrorType(static_cast<eNA_ERRORTYPE>(10));
     return 1;
 }

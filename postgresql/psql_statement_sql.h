@@ -67,6 +67,8 @@ private:
     // The binds of the command (none without command).
     int _bGetBinds(CNACommand* pclCommand, STBinds* pstBinds, CNAError* pclError);
     CPSQLConnection* _pclGetPSQLConnexion() const;
+    // libpq's error of the connection; a broken connection types the error as lost (10).
+    int _bInitConnexionError(unsigned nFichier, unsigned nSite, CNAError* pclError);
     int _nGetCodePage() const;
 
     PGresult* m_pstResult = nullptr;

@@ -258,4 +258,27 @@ TEST_F(PsqlStatement, ServerErrorsCarryTheirStateAndTheQuery) {
     EXPECT_TRUE(bRun(L"SELECT 1"));
 }
 
+// A session the server ended: the statement fails with the connection's error, typed as a lost
+// connection, and nothing is left open.
+TEST_F(PsqlStatement, LostServerConnectionIsReportedAsSuch) {
+    pgntest::CTestConnection clVictim;
+    CNAError clOpen;
+    ASSERT_EQ(clVictim->bOpen(&clOpen), 1) << pgntest::sDump(clOpen).c_str();
+    auto* pclVictim = new CPSQLStatementSQL(clVictim.pcl());
+    pclVictim->AddRef();
+    CAny clPid;
+    ASSERT_EQ(pclVictim->bGetRequestedValue(&clPid, 0, L"SELECT pg_backend_pid()", &clError), 1);
+    const std::wstring sKill = L"SELECT pg_terminate_backend(" + sText(clPid) + L")";
+    ASSERT_TRUE(bRun(sKill.c_str())) << pgntest::sDump(clError).c_str();
+    CNAError clLost;
+    // The first statement may still find the socket open; the server has gone by the second.
+    if (pclVictim->bExecuteDirect(L"SELECT 1", nullptr, knNoFlags, &clLost)) {
+        EXPECT_EQ(pclVictim->bExecuteDirect(L"SELECT 1", nullptr, knNoFlags, &clLost), 0);
+    }
+    EXPECT_EQ(clLost.eGetErrorType(), static_cast<eNA_ERRORTYPE>(10)) << pgntest::sDump(clLost).c_str();
+    EXPECT_NE(clLost.nGetUserErrorCode(), 0u);
+    EXPECT_TRUE(pclVictim->bEOD());
+    pclVictim->nRelease();
+}
+
 }  // namespace

@@ -1,0 +1,99 @@
+// The catalogue query texts that depend on their arguments, and the number test of column defaults.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/runtime/connection_description.h"
+#include "postgresql/psql_connection.h"
+#include "postgresql/psql_data_source_description.h"
+#include "postgresql/psql_driver_sql.h"
+#include "toolkit/string_concat.h"
+
+namespace {
+
+TEST(PsqlCatalogueText, DefaultsThatAreNumbers) {
+    struct {
+        const wchar_t* psz;
+        int bNumber;
+    } const aCases[] = {
+        {L"42", 1},    {L"-1.5", 1}, {L"+3,25", 1}, {L" \t7", 1}, {L"", 1},   {L"-", 1},   {L"1.2.3", 0},
+        {L"1,2.3", 0}, {L"12a", 0},  {L"now()", 0}, {L"'1'", 0},  {L"1 ", 0}, {L"--1", 0}, {L"1e5", 0},
+    };
+    for (const auto& c : aCases)
+        EXPECT_EQ(CPSQLDataSourceDescription::__bEstUnNombre(c.psz), c.bNumber) << c.psz;
+}
+
+TEST(PsqlCatalogueText, TableListFiltersFollowTheFlags) {
+    const std::wstring sSysteme =
+        L"pg_namespace.nspname like 'pg_%' OR pg_namespace.nspname like 'information_schema'";
+    struct {
+        unsigned nFlags;
+        const wchar_t* pszFilters;
+    } const aCases[] = {
+        {0x1,
+         L" AND pg_namespace.nspname not like 'pg_%' AND pg_namespace.nspname not like 'information_schema' "
+         L"AND "
+         L"pg_class.relkind<>'v'"},
+        {0x2,
+         L" AND pg_namespace.nspname not like 'pg_%' AND pg_namespace.nspname not like 'information_schema' "
+         L"AND "
+         L"pg_class.relkind<>'r'"},
+        {0x3,
+         L" AND pg_namespace.nspname not like 'pg_%' AND pg_namespace.nspname not like 'information_schema'"},
+        {0x7, L""},
+        {0x5,
+         L" AND (pg_class.relkind<>'v' OR pg_namespace.nspname like 'pg_%' OR pg_namespace.nspname like "
+         L"'information_schema')"},
+    };
+    for (const auto& c : aCases) {
+        CXYStringConcat<wchar_t> cl(1024);
+        CPSQLDriverSQL::s_GetTableListQuery(&cl, c.nFlags);
+        std::wstring s = cl.pszGet();
+        const std::wstring sFin = L" ORDER BY pg_class.relname";
+        ASSERT_EQ(s.substr(s.size() - sFin.size()), sFin);
+        s.resize(s.size() - sFin.size());
+        const size_t nBase = s.find(L"AND pg_class.relowner = pg_user.usesysid");
+        ASSERT_NE(nBase, std::wstring::npos);
+        EXPECT_EQ(s.substr(nBase + 40), c.pszFilters) << c.nFlags;
+    }
+}
+
+struct PsqlLinkList : ::testing::Test {
+    tavrin::CConnectionDescription* piHost = new tavrin::CConnectionDescription;
+    CPSQLConnection* pcl = new CPSQLConnection(L"test", piHost);
+    PsqlLinkList() { pcl->AddRef(); }
+    ~PsqlLinkList() override {
+        pcl->nRelease();
+        piHost->nExternalRelease();
+    }
+    std::wstring sCondition(const wchar_t* pszTable) {
+        CXYStringConcat<wchar_t> cl(4096);
+        CPSQLDriverSQL::s_bGetLinkListQuery(&cl, pcl, pszTable, 0);
+        const std::wstring s = cl.pszGet();
+        return s.substr(s.find(L"l.contype='f' and ") + 18);
+    }
+};
+
+TEST_F(PsqlLinkList, NamesAreWrittenAsEscapedTexts) {
+    pcl->m_nServerMajor = 15;
+    EXPECT_EQ(sCondition(L"orders"), L"\t(t1.relname = 'orders' or t2.relname = 'orders')");
+    EXPECT_EQ(sCondition(L"sales.orders"),
+              L"\t( (n1.nspname='sales' and t1.relname = 'orders') or (n2.nspname='sales' and t2.relname = "
+              L"'orders') )");
+    EXPECT_EQ(sCondition(L"o'x\\y"), L"\t(t1.relname = 'o''x\\y' or t2.relname = 'o''x\\y')");
+    // Servers that read backslashes as escapes in string constants get them doubled.
+    pcl->m_nServerMajor = 8;
+    EXPECT_EQ(sCondition(L"o'x\\y"), L"\t(t1.relname = 'o''x\\\\y' or t2.relname = 'o''x\\\\y')");
+}
+
+TEST_F(PsqlLinkList, RulesAreAskedForWithTheirFlag) {
+    pcl->m_nServerMajor = 15;
+    CXYStringConcat<wchar_t> clAvec(4096);
+    CXYStringConcat<wchar_t> clSans(4096);
+    CPSQLDriverSQL::s_bGetLinkListQuery(&clAvec, pcl, L"t", 0x20);
+    CPSQLDriverSQL::s_bGetLinkListQuery(&clSans, pcl, L"t", 0);
+    EXPECT_NE(std::wstring(clAvec.pszGet()).find(L"confdeltype='c' THEN 2022"), std::wstring::npos);
+    EXPECT_EQ(std::wstring(clSans.pszGet()).find(L"confdeltype"), std::wstring::npos);
+}
+
+}  // namespace
