@@ -181,7 +181,7 @@ int CNAStatement::_bExecute(NA_WRITEPARSEFLAGS eFlags, eNA_ST_PREPARE ePrepare, 
     }
     if (m_pclCommand == nullptr || m_pclCommand->bIsEmpty()) return 1;
     if (!bExecuteDirect(eFlags, ePrepare, pclError)) return 0;
-    if (m_pclDataAccess != nullptr && m_pclDataAccess->piGetDataSourceDescription() == nullptr &&
+    if (m_pclDataAccess != nullptr && m_pclDataAccess->piGetDataSourceDescriptionNoRef() == nullptr &&
         (m_pclCommand->eGetQueryType() == QT_SELECT || m_pclCommand->bGetConditionMode()))
         return m_pclDataAccess->bInitImportedDataSourceDesc(this, pclError);
     return 1;
@@ -209,8 +209,12 @@ int CNAStatement::bExecuteDirect(NA_WRITEPARSEFLAGS, eNA_ST_PREPARE, CNAError* p
         } else {
             _bResetStatementSQL();
         }
-        auto* pclPSQL = static_cast<CPSQLStatementSQL*>(m_pclStatementSQL);
-        if (!pclPSQL->bExecuteDirectParameter(pszText, m_pclCommand, Flags(0), pclError)) return 0;
+        // The PostgreSQL statement also binds the command's binary parameters.
+        auto* pclPSQL = dynamic_cast<CPSQLStatementSQL*>(m_pclStatementSQL);
+        const int bExecuted =
+            pclPSQL != nullptr ? pclPSQL->bExecuteDirectParameter(pszText, m_pclCommand, Flags(0), pclError)
+                               : m_pclStatementSQL->bExecuteDirect(pszText, Flags(0), pclError);
+        if (!bExecuted) return 0;
         if (m_pclCommand->eGetQueryType() == QT_UPDATE) {
             uint64_t nAffected = 0;
             if (m_pclStatementSQL->bGetAffected_rows(&nAffected, nullptr) && nAffected == 0 &&
