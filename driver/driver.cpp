@@ -601,6 +601,13 @@ INADataSourceDescription* CNADriver::_piGetTableDesc(const wchar_t* /*pszTable*/
     return nullptr;
 }
 
+void CNADriver::g_SetNoMemoryError(CNAError* pclError) {
+    if (pclError == nullptr) return;
+    _CXErrorModule39 clRecord;
+    clRecord.SetErrorNoMemory();
+    pclError->AddError(NA_ERRORTYPE_GENERIC, &clRecord, nullptr);
+}
+
 void CNADriver::g_GenerateItemName(CTString* pclNom, int n) {
     if (pclNom == nullptr) return;
     pclNom->Set(L"Expr");

@@ -195,6 +195,8 @@ public:
     // The description of a database table with one runtime reference, or null.
     INADataSourceDescription* _piGetTableDesc(const wchar_t* pszTable, CNAConnectionDescription* pclConnexion,
                                               CNAError* pclError);
+    // The out-of-memory error (message 25193, system code 12) into the error object, when there is one.
+    static void g_SetNoMemoryError(CNAError* pclError);
     // "Expr" followed by n + 1000.
     static void g_GenerateItemName(CTString* pclNom, int n);
 

@@ -1,6 +1,7 @@
 #include "driver/transaction.h"
 
 #include "driver/connection_description.h"
+#include "driver/driver.h"
 #include "driver/na_error.h"
 
 namespace {
@@ -117,11 +118,7 @@ int CNATransaction::_bInternalTransactionBegin(CNAError* pclError, const wchar_t
         CNATransaction* pclNouvelle =
             m_pclConnexion != nullptr ? m_pclConnexion->pclAllocTransaction() : nullptr;
         if (pclNouvelle == nullptr) {
-            if (pclError != nullptr) {
-                _CXErrorModule39 clRecord;
-                clRecord.SetErrorNoMemory();
-                pclError->AddError(NA_ERRORTYPE_GENERIC, &clRecord, nullptr);
-            }
+            CNADriver::g_SetNoMemoryError(pclError);
             return 0;
         }
         pclNouvelle->AddRef();
