@@ -49,11 +49,7 @@ CNADataAccess* CNAContext::pclGetDataAccess(INAContext* piContext, CNAConnection
     if (pclDataAccess != nullptr) return pclDataAccess;
     pclDataAccess = _pclAllocDataAccess(piSource, pclConnexion, pclError);
     if (pclDataAccess == nullptr) {
-        if (pclError != nullptr) {
-            _CXErrorModule39 clRecord;
-            clRecord.SetErrorNoMemory();
-            pclError->AddError(NA_ERRORTYPE_GENERIC, &clRecord, pclConnexion);
-        }
+        CNADriver::g_SetNoMemoryError(pclError);
         return nullptr;
     }
     pclDataAccess->AddRef();
@@ -128,14 +124,15 @@ void CNAContext::CloseAllDataAccess() {
     m_clDataAccess.SupprimeTout();
 }
 
-CNADataAccess* CNAContext::pclFindDataAccessByDBTableName(CNAConnectionDescription* pclConnexion,
-                                                          const wchar_t* pszNom) {
+CNADataAccess* CNAContext::_pclFindDataAccessByName(CNAConnectionDescription* pclConnexion,
+                                                    const wchar_t* pszNom,
+                                                    const wchar_t* (*pfnNom)(const CNADataAccess*)) {
     CNAHostCallGuard clGuard(true);
     unsigned nPosition = 0;
     CNADataAccess* pclDataAccess = nullptr;
     while (m_clDataAccess.bParseTable(&nPosition, 0, &pclDataAccess, nullptr)) {
         if (pclDataAccess->pclGetConnectionNoRef() != pclConnexion) continue;
-        if (!__bMemeNom(pclDataAccess->pszGetDBTableName(), pszNom)) continue;
+        if (!__bMemeNom(pfnNom(pclDataAccess), pszNom)) continue;
         m_clDataAccess.StopParsing();
         pclDataAccess->AddRef();
         return pclDataAccess;
@@ -143,17 +140,14 @@ CNADataAccess* CNAContext::pclFindDataAccessByDBTableName(CNAConnectionDescripti
     return nullptr;
 }
 
+CNADataAccess* CNAContext::pclFindDataAccessByDBTableName(CNAConnectionDescription* pclConnexion,
+                                                          const wchar_t* pszNom) {
+    return _pclFindDataAccessByName(pclConnexion, pszNom,
+                                    [](const CNADataAccess* pcl) { return pcl->pszGetDBTableName(); });
+}
+
 CNADataAccess* CNAContext::pclFindDataAccessByAliasName(CNAConnectionDescription* pclConnexion,
                                                         const wchar_t* pszNom) {
-    CNAHostCallGuard clGuard(true);
-    unsigned nPosition = 0;
-    CNADataAccess* pclDataAccess = nullptr;
-    while (m_clDataAccess.bParseTable(&nPosition, 0, &pclDataAccess, nullptr)) {
-        if (pclDataAccess->pclGetConnectionNoRef() != pclConnexion) continue;
-        if (!__bMemeNom(pclDataAccess->pszGetAliasName(), pszNom)) continue;
-        m_clDataAccess.StopParsing();
-        pclDataAccess->AddRef();
-        return pclDataAccess;
-    }
-    return nullptr;
+    return _pclFindDataAccessByName(pclConnexion, pszNom,
+                                    [](const CNADataAccess* pcl) { return pcl->pszGetAliasName(); });
 }

@@ -960,11 +960,7 @@ CNAContext* CNADriver::_pclAddContext(INAContext* piContext, CNAError* pclError)
     CNAHostCallGuard clGuard(true);
     CNAContext* pclContext = pclAllocContext();
     if (pclContext == nullptr) {
-        if (pclError != nullptr) {
-            _CXErrorModule39 clRecord;
-            clRecord.SetErrorNoMemory();
-            pclError->AddError(NA_ERRORTYPE_GENERIC, &clRecord, nullptr);
-        }
+        g_SetNoMemoryError(pclError);
         return nullptr;
     }
     __AddContext(piContext, pclContext);
