@@ -447,7 +447,8 @@ int CNADriver::bBuildCnxIdentification(CTString* pclIdentification,
         pclIdentification->Add(L";password=");
         __AjouteEmpreinte(pclIdentification, pszMotDePasse);
     }
-    __AjouteChamp(pclIdentification, L";access", piConnexion->eGetAccess() == NA_ACCESS_READ ? L"R" : L"RW");
+    __AjouteChamp(pclIdentification, L";access",
+                  static_cast<int>(piConnexion->eGetAccess()) == NA_ACCESSMODE_READ ? L"R" : L"RW");
     return 1;
 }
 

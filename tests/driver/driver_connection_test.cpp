@@ -81,7 +81,7 @@ TEST_F(DriverConnection, KeyNamesEveryFieldAndOnlyADigestOfThePassword) {
               L"password=2bb80d537b1da3e38bd30361aa855686bde0eacd7162fef6a25fe97bf527a25b;access=RW");
 
     CDescriptionHote vide;
-    vide->Access(NA_ACCESS_READ);
+    vide->Access(static_cast<eNA_ACCESS>(NA_ACCESSMODE_READ));
     EXPECT_EQ(sKey(vide.pi()),
               L"Connection=NULL;Provider=NULL;ExtendedInformation=NULL;Data source=NULL;user id=NULL;"
               L"password=NULL;access=R");
