@@ -205,7 +205,8 @@ const wchar_t* CNAConnectionDescription::pszGetDescription() const {
 }
 
 eNA_ACCESS CNAConnectionDescription::eGetAccess() const {
-    return m_piConnectionDescription ? m_piConnectionDescription->eGetAccess() : NA_ACCESS_READWRITE;
+    return m_piConnectionDescription ? m_piConnectionDescription->eGetAccess()
+                                     : static_cast<eNA_ACCESS>(NA_ACCESSMODE_READWRITE);
 }
 
 int CNAConnectionDescription::nGetNbParam() const {
@@ -315,4 +316,11 @@ void CNAConnectionDescription::AddInfoNative(CNAError* pclError) {
     if (pclError == nullptr) return;
     if (auto* pclModule = dynamic_cast<_CXErrorModule39*>(const_cast<CXError*>(pclError->pclGetXError())))
         AddInfoNativeXError(pclModule);
+}
+
+void CNAConnectionDescription::_SetErrorNoMemory(CNAError* pclError) {
+    if (pclError == nullptr) return;
+    _CXErrorModule39 clRecord;
+    clRecord.SetErrorNoMemory();
+    pclError->AddError(NA_ERRORTYPE_GENERIC, &clRecord, this);
 }

@@ -21,7 +21,7 @@
 #include "toolkit/win32_types.h"
 #include "toolkit/xy_string.h"
 
-enum eNA_ITEMTYPE : int;
+#include "statement/item_type.h"
 class CAny;
 class CXTime;
 class CXError;
@@ -351,6 +351,10 @@ public:
     static int32_t m_nClientVersionMinor;
     static int32_t m_nClientVersionRevision;
     static int32_t m_nClientVersionPatch;
+
+protected:
+    // "Not enough memory" recorded in the error object (nothing for a null one).
+    void _SetErrorNoMemory(CNAError* pclError);
 
 private:
     // Date literals from the value's wide text form; bEscapeDates wraps them for other dialects.

@@ -2,6 +2,8 @@
 // splitting, the dialect answers, type names and the date and time expressions.
 #include <cwchar>
 #include <cwctype>
+#include <initializer_list>
+#include <string>
 
 #include "driver/connection_description.h"
 #include "driver/na_error.h"
@@ -265,49 +267,52 @@ const wchar_t* CNAConnectionDescription::pszGetNCLOBType() const {
 
 // --- Date and time expressions ---------------------------------------------------------------------
 
-int CNAConnectionDescription::_bConvertToString_Date8(CTStringConcatAW* pclOut,
-                                                      const wchar_t* pszExpression) {
-    pclOut->Vide();
-    return pclOut->Add(L"TO_CHAR(", -1) && pclOut->Add(pszExpression, -1) && pclOut->Add(L",'YYYYMMDD')", -1);
-}
-
-int CNAConnectionDescription::_bConvertToString_DateTime(CTStringConcatAW* pclOut,
-                                                         const wchar_t* pszExpression) {
-    pclOut->Vide();
-    return pclOut->Add(L"TO_CHAR(", -1) && pclOut->Add(pszExpression, -1) &&
-           pclOut->Add(L",'YYYYMMDDHH24MISSMS')", -1);
-}
-
-int CNAConnectionDescription::_bConvertToString_Heure4(CTStringConcatAW* pclOut,
-                                                       const wchar_t* pszExpression) {
-    pclOut->Vide();
-    return pclOut->Add(L"TO_CHAR(", -1) && pclOut->Add(pszExpression, -1) && pclOut->Add(L",'HH24MI')", -1);
-}
-
 namespace {
 
-// TO_CHAR of the expression in the format, cut to its first nDigits characters when nCut is set.
-bool __bHeure(CTStringConcatAW* pclOut, const wchar_t* pszExpression, const wchar_t* pszFormat, bool bCut,
-              int nDigits) {
+// The builder cleared, then the pieces in turn.
+bool __bEcrit(CTStringConcatAW* pclOut, std::initializer_list<const wchar_t*> lstPieces) {
     pclOut->Vide();
-    bool b = true;
-    if (bCut) b = pclOut->Add(L"SUBSTR(", -1);
-    b = b && pclOut->Add(L"TO_CHAR(", -1) && pclOut->Add(pszExpression, -1) && pclOut->Add(L",'", -1) &&
-        pclOut->Add(pszFormat, -1) && pclOut->Add(L"')", -1);
-    if (bCut) b = b && pclOut->Add(L", 1, ", -1) && pclOut->AddNumber(nDigits, -1) && pclOut->Add(L")", -1);
-    return b;
+    for (const wchar_t* psz : lstPieces)
+        if (psz && !pclOut->Add(psz, static_cast<long>(wcslen(psz)))) return false;
+    return true;
+}
+
+// TO_CHAR of the expression in the format, cut to its first nDigits characters when bCut is set.
+int __bHeure(CTStringConcatAW* pclOut, const wchar_t* pszExpression, const wchar_t* pszFormat, bool bCut,
+             int nDigits) {
+    if (!bCut) return __bEcrit(pclOut, {L"TO_CHAR(", pszExpression, L",'", pszFormat, L"')"}) ? 1 : 0;
+    const std::wstring sChiffres = std::to_wstring(nDigits);
+    return __bEcrit(pclOut, {L"SUBSTR(TO_CHAR(", pszExpression, L",'", pszFormat, L"'), 1, ",
+                             sChiffres.c_str(), L")"})
+               ? 1
+               : 0;
 }
 
 }  // namespace
 
+int CNAConnectionDescription::_bConvertToString_Date8(CTStringConcatAW* pclOut,
+                                                      const wchar_t* pszExpression) {
+    return __bEcrit(pclOut, {L"TO_CHAR(", pszExpression, L",'YYYYMMDD')"}) ? 1 : 0;
+}
+
+int CNAConnectionDescription::_bConvertToString_DateTime(CTStringConcatAW* pclOut,
+                                                         const wchar_t* pszExpression) {
+    return __bEcrit(pclOut, {L"TO_CHAR(", pszExpression, L",'YYYYMMDDHH24MISSMS')"}) ? 1 : 0;
+}
+
+int CNAConnectionDescription::_bConvertToString_Heure4(CTStringConcatAW* pclOut,
+                                                       const wchar_t* pszExpression) {
+    return __bEcrit(pclOut, {L"TO_CHAR(", pszExpression, L",'HH24MI')"}) ? 1 : 0;
+}
+
 int CNAConnectionDescription::_bConvertToString_Heure6(CTStringConcatAW* pclOut, const wchar_t* pszExpression,
                                                        int nDigits) {
-    return __bHeure(pclOut, pszExpression, L"HH24MISS", nDigits == 5, nDigits) ? 1 : 0;
+    return __bHeure(pclOut, pszExpression, L"HH24MISS", nDigits == 5, nDigits);
 }
 
 int CNAConnectionDescription::_bConvertToString_Heure9(CTStringConcatAW* pclOut, const wchar_t* pszExpression,
                                                        int nDigits) {
-    return __bHeure(pclOut, pszExpression, L"HH24MISSMS", nDigits == 7 || nDigits == 8, nDigits) ? 1 : 0;
+    return __bHeure(pclOut, pszExpression, L"HH24MISSMS", nDigits == 7 || nDigits == 8, nDigits);
 }
 
 void CNAConnectionDescription::s_DateStandardise(CTString* pclText) {

@@ -1,96 +1,411 @@
 // Values written into SQL text as literals of the connection's dialect.
+#include <cstring>
+#include <cwchar>
+#include <initializer_list>
+#include <new>
+#include <vector>
+
 #include "driver/connection_description.h"
 #include "driver/na_error.h"
+#include "interfaces/vm_values.h"
+#include "statement/item_type.h"
+#include "values/any.h"
+#include "values/uuid.h"
+#include "values/xtime.h"
 
-int CNAConnectionDescription::bConvertValueToString(CNAError* /*pclError*/, CTStringConcatAW* /*pclOut*/,
-                                                    const CAny* /*pclValue*/, eNA_ITEMTYPE /*eItemType*/,
-                                                    eNA_ITEMTYPE /*eItemType2*/, int /*bEscapeDates*/,
-                                                    int /*bPlainReal*/) {
-    return 0;
+namespace {
+
+bool __bAjoute(CTStringConcatAW* pclOut, const wchar_t* psz) {
+    return psz == nullptr || pclOut->Add(psz, static_cast<long>(wcslen(psz)));
 }
 
-int CNAConnectionDescription::bCastCAnyIntoDBType(CNAError* /*pclError*/, CAny* /*pclValue*/,
-                                                  eNA_ITEMTYPE /*eItemType*/, eNA_ITEMTYPE /*eItemType2*/,
-                                                  int /*bStrict*/) {
-    return 0;
+bool __bEcrit(CTStringConcatAW* pclOut, std::initializer_list<const wchar_t*> lstPieces) {
+    pclOut->Vide();
+    for (const wchar_t* psz : lstPieces)
+        if (!__bAjoute(pclOut, psz)) return false;
+    return true;
 }
 
-int CNAConnectionDescription::_bEscapeString(CNAError* /*pclError*/, CTStringConcatAW* /*pclOut*/,
-                                             unsigned short /*nType*/, unsigned char* /*pbyData*/,
-                                             unsigned long /*nSize*/) {
-    return 0;
+bool __bTexteLarge(uint16_t nType) {
+    return nType == VG_DSTRW || nType == 20 || nType == VG_CARW || nType == VG_PSTRW;
+}
+
+}  // namespace
+
+// --- The literal service ---------------------------------------------------------------------------
+
+int CNAConnectionDescription::bConvertValueToString(CNAError* pclError, CTStringConcatAW* pclOut,
+                                                    const CAny* pclValue, eNA_ITEMTYPE eItemType,
+                                                    eNA_ITEMTYPE eItemType2, int bEscapeDates,
+                                                    int bPlainReal) {
+    if (pclOut == nullptr) return 0;
+    pclOut->Vide();
+    if (pclValue == nullptr || pclValue->bEstNull()) return __bEcrit(pclOut, {L"NULL"}) ? 1 : 0;
+
+    const uint16_t nCible = eItemType != NA_IT_EMPTY ? ConverteItemToVGType(eItemType) : pclValue->nGetType();
+    if (nCible == VG_UUID_128) {
+        CAny clCopie(*pclValue);
+        if (!VG_bSucces(clCopie.nCastTo(VG_UUID_128, nullptr, 0))) return 0;
+        CUUID128 clUuid;
+        clCopie.Get(clUuid);
+        wchar_t szUuid[CUUID128::LONGUEUR_FORMAT + 1];
+        clUuid.ToStringFormat(szUuid);
+        return __bEcrit(pclOut, {L"'", szUuid, L"'"}) ? 1 : 0;
+    }
+
+    CAny clValeur(*pclValue);
+    if (eItemType != NA_IT_EMPTY) {
+        CAny clCopie(*pclValue);
+        // A failed cast leaves its error recorded; the value as given is written.
+        if (bCastCAnyIntoDBType(pclError, &clCopie, eItemType, eItemType2, 1)) clValeur.swap(clCopie);
+    }
+
+    const uint16_t nType = clValeur.nGetType();
+    switch (nType) {
+        case VG_VIDE:
+            return __bEcrit(pclOut, {L"NULL"}) ? 1 : 0;
+        case VG_BOOL: {
+            int n = 0;
+            clValeur.nGetINT(&n);
+            return _bBoolToString(pclError, pclOut, n);
+        }
+        case VG_CY:
+        case VG_R4:
+        case VG_R8:
+        case VG_DECIMAL: {
+            CXYString<wchar_t> clTexte;
+            bCopyString(pclError, &clTexte, &clValeur);
+            CTString clNombre(clTexte.pszGet());
+            clNombre.Remplace(L',', L'.');
+            if (nType == VG_R4 && !bPlainReal)
+                return __bEcrit(pclOut, {L"CAST(", clNombre.pszGet(), L" AS REAL)"}) ? 1 : 0;
+            return __bEcrit(pclOut, {clNombre.pszGet()}) ? 1 : 0;
+        }
+        case VG_DSTRW:
+        case VG_CARA:
+        case VG_PSTRA:
+        case VG_DSTRA:
+        case VG_BIN:
+        case VG_BUFFER:
+        case VG_MEMOIMG:
+        case VG_CARW:
+        case VG_PSTRW:
+        case VG_UUID_128:
+        case VG_UUID_256: {
+            void* pData = nullptr;
+            uint64_t nTaille = 0;
+            clValeur->nGetDataAdr(&pData);
+            clValeur->nGetDataSize(&nTaille);
+            if (pData == nullptr) return __bEcrit(pclOut, {L"NULL"}) ? 1 : 0;
+            if (nType == VG_CARA && *static_cast<const char*>(pData) == 0) nTaille = 0;
+            if (nType == VG_CARW && *static_cast<const wchar_t*>(pData) == 0) nTaille = 0;
+            return _bEscapeString(pclError, pclOut, nType, static_cast<unsigned char*>(pData),
+                                  static_cast<unsigned long>(nTaille));
+        }
+        case VG_DATEW:
+        case VG_TIMEW:
+        case VG_DATETIME:
+        case VG_DATEA:
+        case VG_TIMEA:
+            return _bDateToString(pclError, pclOut, &clValeur, eItemType, bEscapeDates);
+        default: {
+            CXYString<wchar_t> clTexte;
+            bCopyString(pclError, &clTexte, &clValeur);
+            return __bEcrit(pclOut, {clTexte.pszGet()}) ? 1 : 0;
+        }
+    }
+}
+
+int CNAConnectionDescription::bCopyString(CNAError* /*pclError*/, CXYString<wchar_t>* pclText,
+                                          const CAny* pclValue) {
+    if (pclText == nullptr || pclValue == nullptr) return 1;
+    CAny clCopie(*pclValue);
+    if (!VG_bSucces(clCopie.nCastTo(VG_DSTRW, nullptr, 0))) return 1;
+    CXYString<wchar_t> clTexte;
+    if (VG_bSucces(clCopie.__nFillString(clTexte, nullptr))) *pclText = clTexte;
+    return 1;
+}
+
+// --- Casts into the column's type ------------------------------------------------------------------
+
+int CNAConnectionDescription::bCastCAnyIntoDBType(CNAError* pclError, CAny* pclValue, eNA_ITEMTYPE eItemType,
+                                                  eNA_ITEMTYPE eItemType2, int bStrict) {
+    if (pclValue == nullptr) return 1;
+    const uint16_t nCible = ConverteItemToVGType(eItemType != NA_IT_EMPTY ? eItemType : eItemType2);
+    const uint16_t nType = pclValue->nGetType();
+    if (nType == nCible || (nCible == VG_DSTRA && nType == VG_PSTRA) ||
+        (nCible == VG_DSTRW && nType == VG_PSTRW))
+        return 1;
+
+    auto bCast = [&](uint16_t nVers, int nSite) {
+        const int nStatut = pclValue->nCastTo(nVers, nullptr, 0);
+        if (VG_bSucces(nStatut)) return 1;
+        if (pclError) pclError->SetAnyError(nStatut, nType, nVers, 1, nSite, this, nullptr, nullptr);
+        return 0;
+    };
+
+    if (nCible == VG_DATETIME || nCible == VG_DATEA || nCible == VG_TIMEA) {
+        if (nType == VG_DATETIME) return 1;
+        if (nType == VG_TIMEW || nType == VG_TIMEA) {
+            if (nCible != VG_DATEA) return 1;
+            // A time has no date: an empty 8-bit date.
+            pclValue->SetType(VG_DATEA, 0);
+            pclValue->clGetIntern().SetValue("", 0);
+            pclValue->EffaceFlags();
+            return 1;
+        }
+        if (!bCast(VG_PSTRA, 15)) return 0;
+        if (eItemType2 == NA_IT_HEURE) {
+            const char* psz = nullptr;
+            pclValue->clGetIntern().nGetPCASTR(&psz);
+            const size_t n = psz ? strlen(psz) : 0;
+            if (n <= 3) {
+                char szHeure[5] = "0000";
+                if (n) memcpy(szHeure, psz, n);
+                pclValue->clGetIntern().SetValue(szHeure, 4);
+            }
+            return bCast(VG_TIMEA, 14);
+        }
+        return bCast(nCible, 15);
+    }
+
+    if (nType == VG_BIN || nType == VG_BUFFER || nType == VG_MEMOIMG) return 1;
+    if (!bStrict) {
+        // Integers and reals that the column takes without loss stay as they are.
+        auto bDans = [&](std::initializer_list<uint16_t> lst) {
+            for (uint16_t n : lst)
+                if (n == nCible) return true;
+            return false;
+        };
+        switch (nType) {
+            case 7:
+                if (bDans({6, 7})) return 1;
+                break;
+            case 8:
+                if (bDans({6, 7, 8, 11})) return 1;
+                break;
+            case 9: {
+                if (bDans({6, 7, 9, 11, 12})) return 1;
+                if (nCible == 8) {
+                    int64_t ll = 0;
+                    pclValue->nGetINT_64(&ll);
+                    if (ll < -2147483647LL || ll > 2147483646LL) return 1;
+                }
+                break;
+            }
+            case VG_R4:
+                if (bDans({6, 7, 8, 9, 11})) return 1;
+                break;
+            case VG_R8:
+                if (bDans({6, 7, 8, 9, 11, 12})) return 1;
+                break;
+            default:
+                break;
+        }
+    }
+    return bCast(nCible, 16);
+}
+
+// --- Texts -----------------------------------------------------------------------------------------
+
+int CNAConnectionDescription::_bEscapeString(CNAError* /*pclError*/, CTStringConcatAW* pclOut,
+                                             unsigned short nType, unsigned char* pbyData,
+                                             unsigned long nSize) {
+    if (pclOut == nullptr) return 0;
+    pclOut->Vide();
+    if (nSize == 0 || pbyData == nullptr) return __bEcrit(pclOut, {L"''"}) ? 1 : 0;
+
+    CTString clTexte;
+    if (__bTexteLarge(nType)) {
+        size_t n = nSize / sizeof(wchar_t);
+        const auto* psz = reinterpret_cast<const wchar_t*>(pbyData);
+        while (n > 0 && psz[n - 1] == 0) --n;
+        clTexte.SetFromBinary(psz, static_cast<unsigned long>(n));
+    } else {
+        // Up to the first null byte, never past the bytes given.
+        const char* psz = reinterpret_cast<const char*>(pbyData);
+        const size_t n = strnlen(psz, nSize);
+        const int nCodePage = m_nAnsiCodePage == CODEPAGE_NONE ? 1252 : m_nAnsiCodePage;
+        clTexte.SetANSIEx(psz, static_cast<int>(n), static_cast<unsigned>(nCodePage));
+    }
+
+    // A server that reads backslashes as escapes in plain literals (8 and older always, later
+    // ones when so configured) must not see a single one: there the text travels doubled. From 9
+    // on, a text with a backslash is written in the escape form, which the server reads the same
+    // way whatever its configuration, so that no backslash can hide a closing quote.
+    const bool bBackslash = wcschr(clTexte.pszGet(), L'\\') != nullptr;
+    const bool bFormeEchappement = bBackslash && m_nServerMajor > 8;
+    if (bBackslash) clTexte.Remplace(L"\\", L"\\\\");
+    clTexte.Remplace(L"'", L"''");
+    return __bEcrit(pclOut, {bFormeEchappement ? L"E'" : L"'", clTexte.pszGet(), L"'"}) ? 1 : 0;
 }
 
 int CNAConnectionDescription::_bBoolToString(CNAError* /*pclError*/, CTStringConcatAW* pclOut, int bValue) {
+    return __bEcrit(pclOut, {bValue ? L"1" : L"0"}) ? 1 : 0;
+}
+
+// --- Dates and times -------------------------------------------------------------------------------
+
+int CNAConnectionDescription::_bDateToString(CNAError* pclError, CTStringConcatAW* pclOut,
+                                             const CAny* pclValue, eNA_ITEMTYPE eItemType, int bEscapeDates) {
+    const int bEchappe = m_eDataSource == NA_DATASOURCE_POSTGRESQL ? 0 : bEscapeDates;
+    return __bDateToString(pclError, pclOut, pclValue, eItemType, bEchappe);
+}
+
+int CNAConnectionDescription::__bDateToString(CNAError* pclError, CTStringConcatAW* pclOut,
+                                              const CAny* pclValue, eNA_ITEMTYPE eItemType,
+                                              int bEscapeDates) {
+    if (pclOut == nullptr || pclValue == nullptr) return 0;
     pclOut->Vide();
-    return pclOut->Add(bValue ? L"1" : L"0", 1) ? 1 : 0;
+    CAny clCopie(*pclValue);
+    const wchar_t* pszTexte = nullptr;
+    if (VG_bSucces(clCopie.nCastTo(VG_PSTRW, nullptr, 0))) clCopie.clGetIntern().nGetPCWSTR(&pszTexte);
+    if (pszTexte == nullptr || pszTexte[0] == 0) return __bEcrit(pclOut, {L"NULL"}) ? 1 : 0;
+
+    CXTime clTemps;
+    switch (pclValue->nGetType()) {
+        case VG_DATEW:
+        case VG_DATEA:
+            clTemps.bSetVGDateTimeMin(pszTexte, 0);
+            return _bDateToString(pclError, pclOut, clTemps, bEscapeDates);
+        case VG_TIMEW:
+        case VG_TIMEA:
+            clTemps.bSetVGTimeMin(pszTexte, 0);
+            return _bTimeToString(pclError, pclOut, clTemps, bEscapeDates);
+        case VG_DATETIME:
+            clTemps.bSetVGDateTimeMin(pszTexte, 0);
+            if (eItemType == NA_IT_HEURE) return _bTimeToString(pclError, pclOut, clTemps, bEscapeDates);
+            return _bDateTimeToString(pclError, pclOut, clTemps, bEscapeDates);
+        default:
+            return 1;
+    }
 }
 
-int CNAConnectionDescription::_bDateToString(CNAError* /*pclError*/, CTStringConcatAW* /*pclOut*/,
-                                             const CAny* /*pclValue*/, eNA_ITEMTYPE /*eItemType*/,
-                                             int /*bEscapeDates*/) {
-    return 0;
+int CNAConnectionDescription::_bDateToString(CNAError* pclError, CTStringConcatAW* pclOut, CXTime& clTime,
+                                             int bEscapeDates) {
+    const struct tm* pst = clTime.nGetTimeTm();
+    wchar_t sz[64];
+    swprintf(sz, 64, L"'%04d-%02d-%02d'", pst->tm_year + 1900, pst->tm_mon + 1, pst->tm_mday);
+    return _bDateToString(pclError, pclOut, sz, bEscapeDates);
 }
 
-int CNAConnectionDescription::__bDateToString(CNAError* /*pclError*/, CTStringConcatAW* /*pclOut*/,
-                                              const CAny* /*pclValue*/, eNA_ITEMTYPE /*eItemType*/,
-                                              int /*bEscapeDates*/) {
-    return 0;
+int CNAConnectionDescription::_bTimeToString(CNAError* /*pclError*/, CTStringConcatAW* pclOut, CXTime& clTime,
+                                             int bEscapeDates) {
+    const struct tm* pst = clTime.nGetTimeTm();
+    wchar_t sz[64];
+    swprintf(sz, 64, L"'%02d:%02d:%02d.%03d'", pst->tm_hour, pst->tm_min, pst->tm_sec, clTime.nGetMilli());
+    if (bEscapeDates) return __bEcrit(pclOut, {L"{t ", sz, L"}"}) ? 1 : 0;
+    return __bEcrit(pclOut, {sz}) ? 1 : 0;
 }
 
-int CNAConnectionDescription::bCopyString(CNAError* /*pclError*/, CXYString<wchar_t>* /*pclText*/,
-                                          const CAny* /*pclValue*/) {
-    return 0;
+int CNAConnectionDescription::_bDateTimeToString(CNAError* pclError, CTStringConcatAW* pclOut, CXTime& clTime,
+                                                 int bEscapeDates) {
+    const struct tm* pst = clTime.nGetTimeTm();
+    wchar_t sz[64];
+    swprintf(sz, 64, L"'%04d-%02d-%02d %02d:%02d:%02d.%03d'", pst->tm_year + 1900, pst->tm_mon + 1,
+             pst->tm_mday, pst->tm_hour, pst->tm_min, pst->tm_sec, clTime.nGetMilli());
+    return _bDateTimeToString(pclError, pclOut, sz, bEscapeDates);
 }
 
-void CNAConnectionDescription::s_BinaryToStringHexa(const unsigned char* /*pbyData*/, unsigned long /*nSize*/,
+int CNAConnectionDescription::_bDateToString(CNAError* /*pclError*/, CTStringConcatAW* pclOut,
+                                             const wchar_t* pszLiteral, int bEscapeDates) {
+    if (bEscapeDates) return __bEcrit(pclOut, {L"{d ", pszLiteral, L"}"}) ? 1 : 0;
+    return __bEcrit(pclOut, {pszLiteral}) ? 1 : 0;
+}
+
+int CNAConnectionDescription::_bDateTimeToString(CNAError* /*pclError*/, CTStringConcatAW* pclOut,
+                                                 const wchar_t* pszLiteral, int bEscapeDates) {
+    if (bEscapeDates) return __bEcrit(pclOut, {L"{ts ", pszLiteral, L"}"}) ? 1 : 0;
+    return __bEcrit(pclOut, {pszLiteral}) ? 1 : 0;
+}
+
+// --- Hexadecimal -----------------------------------------------------------------------------------
+
+namespace {
+
+template <class T>
+void __VersHexa(const unsigned char* pbyData, unsigned long nSize, T* pszOut) {
+    static const char s_szChiffres[] = "0123456789ABCDEF";
+    if (pszOut == nullptr) return;
+    if (pbyData == nullptr) nSize = 0;
+    for (unsigned long i = 0; i < nSize; ++i) {
+        pszOut[2 * i] = static_cast<T>(s_szChiffres[pbyData[i] >> 4]);
+        pszOut[2 * i + 1] = static_cast<T>(s_szChiffres[pbyData[i] & 0xF]);
+    }
+    pszOut[2 * nSize] = 0;
+}
+
+int __nChiffre(unsigned c) {
+    if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+    if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+    if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
+    return -1;
+}
+
+template <class T>
+void __DepuisHexa(const T* pszText, unsigned char* pbyOut, unsigned long nSize) {
+    if (pbyOut == nullptr) return;
+    memset(pbyOut, 0, nSize);
+    if (pszText == nullptr) return;
+    // The output is the caller's size: never written past it.
+    for (unsigned long i = 0; i < nSize && pszText[2 * i] && pszText[2 * i + 1]; ++i) {
+        const int nHaut = __nChiffre(static_cast<unsigned>(pszText[2 * i]));
+        const int nBas = __nChiffre(static_cast<unsigned>(pszText[2 * i + 1]));
+        if (nHaut < 0 || nBas < 0) break;
+        pbyOut[i] = static_cast<unsigned char>(nHaut * 16 + nBas);
+    }
+}
+
+}  // namespace
+
+void CNAConnectionDescription::s_BinaryToStringHexa(const unsigned char* pbyData, unsigned long nSize,
                                                     char* pszOut) {
-    if (pszOut) pszOut[0] = 0;
+    __VersHexa(pbyData, nSize, pszOut);
 }
 
-void CNAConnectionDescription::s_BinaryToStringHexa(const unsigned char* /*pbyData*/, unsigned long /*nSize*/,
+void CNAConnectionDescription::s_BinaryToStringHexa(const unsigned char* pbyData, unsigned long nSize,
                                                     wchar_t* pszOut) {
-    if (pszOut) pszOut[0] = 0;
+    __VersHexa(pbyData, nSize, pszOut);
 }
 
-int CNAConnectionDescription::s_bBinaryToStringHexa(CNAError* /*pclError*/, const unsigned char* /*pbyData*/,
-                                                    unsigned long /*nSize*/, CTStringConcatAW* /*pclOut*/) {
-    return 0;
+int CNAConnectionDescription::s_bBinaryToStringHexa(CNAError* pclError, const unsigned char* pbyData,
+                                                    unsigned long nSize, CTStringConcatAW* pclOut) {
+    if (pbyData == nullptr || nSize == 0 || pclOut == nullptr) return 1;
+    std::vector<wchar_t> clHexa;
+    try {
+        clHexa.resize(2 * static_cast<size_t>(nSize) + 1);
+    } catch (const std::bad_alloc&) {
+        if (pclError) {
+            _CXErrorModule39 clRecord;
+            clRecord.SetErrorNoMemory();
+            pclError->AddError(NA_ERRORTYPE_GENERIC, &clRecord, nullptr);
+        }
+        return 0;
+    }
+    __VersHexa(pbyData, nSize, clHexa.data());
+    return pclOut->Add(clHexa.data(), static_cast<long>(2 * nSize)) ? 1 : 0;
 }
 
-void CNAConnectionDescription::s_StringHexaToBinary(const char* /*pszText*/, unsigned char* /*pbyOut*/,
-                                                    unsigned long /*nSize*/) {}
-
-void CNAConnectionDescription::s_StringHexaToBinary(const wchar_t* /*pszText*/, unsigned char* /*pbyOut*/,
-                                                    unsigned long /*nSize*/) {}
-
-int CNAConnectionDescription::s_bTimeToStringIncomplete(CNAError* /*pclError*/, CTStringConcatAW* /*pclOut*/,
-                                                        const wchar_t* /*pszDigits*/,
-                                                        wchar_t /*cSeparator*/) {
-    return 0;
+void CNAConnectionDescription::s_StringHexaToBinary(const char* pszText, unsigned char* pbyOut,
+                                                    unsigned long nSize) {
+    __DepuisHexa(pszText, pbyOut, nSize);
 }
 
-int CNAConnectionDescription::_bDateToString(CNAError* /*pclError*/, CTStringConcatAW* /*pclOut*/,
-                                             CXTime& /*clTime*/, int /*bEscapeDates*/) {
-    return 0;
+void CNAConnectionDescription::s_StringHexaToBinary(const wchar_t* pszText, unsigned char* pbyOut,
+                                                    unsigned long nSize) {
+    __DepuisHexa(pszText, pbyOut, nSize);
 }
 
-int CNAConnectionDescription::_bTimeToString(CNAError* /*pclError*/, CTStringConcatAW* /*pclOut*/,
-                                             CXTime& /*clTime*/, int /*bEscapeDates*/) {
-    return 0;
-}
-
-int CNAConnectionDescription::_bDateTimeToString(CNAError* /*pclError*/, CTStringConcatAW* /*pclOut*/,
-                                                 CXTime& /*clTime*/, int /*bEscapeDates*/) {
-    return 0;
-}
-
-int CNAConnectionDescription::_bDateToString(CNAError* /*pclError*/, CTStringConcatAW* /*pclOut*/,
-                                             const wchar_t* /*pszLiteral*/, int /*bEscapeDates*/) {
-    return 0;
-}
-
-int CNAConnectionDescription::_bDateTimeToString(CNAError* /*pclError*/, CTStringConcatAW* /*pclOut*/,
-                                                 const wchar_t* /*pszLiteral*/, int /*bEscapeDates*/) {
-    return 0;
+int CNAConnectionDescription::s_bTimeToStringIncomplete(CNAError* /*pclError*/, CTStringConcatAW* pclOut,
+                                                        const wchar_t* pszDigits, wchar_t cSeparator) {
+    if (pclOut == nullptr) return 0;
+    pclOut->Vide();
+    if (pszDigits == nullptr) return 1;
+    CTString clTexte;
+    for (size_t i = 0; i < 9 && pszDigits[i]; ++i) {
+        if (i == 2 || i == 4) clTexte.Add(L':');
+        if (i == 6) clTexte.Add(cSeparator);
+        clTexte.Add(pszDigits[i]);
+    }
+    return __bEcrit(pclOut, {clTexte.pszGet()}) ? 1 : 0;
 }

@@ -10,7 +10,7 @@
 #include "toolkit/tstring.h"
 #include "toolkit/xy_string.h"
 
-enum eNA_ITEMTYPE : int;
+#include "statement/item_type.h"
 class INAItemDescription;
 
 // The SQL type text of one item type: fixed ("INTEGER"), or with bFormatted set a template that

@@ -8,11 +8,11 @@
 
 #include "interfaces/INAVersion.h"
 
-// How the runtime opens the connection's files.
-enum eNA_ACCESS : int {
-    NA_ACCESS_READWRITE = 0,
-    NA_ACCESS_READ = 1,
-};
+// How the runtime opens the connection's files (defined with the verb argument types); the
+// connection's mode is read-only when it is NA_ACCESSMODE_READ, read-write otherwise.
+enum eNA_ACCESS : int;
+inline constexpr int NA_ACCESSMODE_READWRITE = 0;
+inline constexpr int NA_ACCESSMODE_READ = 1;
 
 // Bits of the runtime's cursor options (slot 19): where a result set is kept.
 inline constexpr uint32_t NA_CURSOROPTION_SERVER = 0x1;

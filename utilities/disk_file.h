@@ -1,21 +1,25 @@
-// Disk files of the toolkit. For now the class carries the name-level services that the text layer
-// and the Win32 emulation need: the wrappers of the POSIX calls that take wide names (converted to
-// UTF-8) and the splitting of path texts. The stream itself comes with the file utilities.
+// Disk files of the toolkit: the byte stream over a POSIX descriptor, and the name-level services
+// (POSIX calls on wide names, converted to UTF-8; path texts).
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <utime.h>
 
 #include <cstdint>
 #include <cstdio>
 
+#include "toolkit/win32_types.h"
 #include "toolkit/xy_string.h"
+#include "utilities/fs_path.h"
+#include "utilities/xstream.h"
 
 class CVGBIN;
 class CXError;
 class CTString;
 
-class CDiskFile {
+class CDiskFile : public IXStream {
 public:
     // The time of a file as the file utilities hand it out: local time, broken down, without a
     // week day.
@@ -42,6 +46,111 @@ public:
     // getcwd into nRoom bytes, then its wide form in pszOut (nRoom characters with the terminator);
     // false when getcwd fails (ERANGE when the directory does not fit) or memory runs out.
     static bool Unix_getcwd(wchar_t* pszOut, unsigned long nRoom);
+
+    static int Unix_open(const wchar_t* pszName, int nFlags);
+    static int Unix_open(const wchar_t* pszName, int nFlags, unsigned nMode);
+    static int Unix_ropen(const wchar_t* pszName, int nFlags, unsigned nMode);
+    static int __Unix_mkdir(const wchar_t* pszName, unsigned nMode);
+    static int __Unix_rmdir(const wchar_t* pszName);
+    static int Unix_unlink(const wchar_t* pszName);
+    static int Unix_mkfifo(const wchar_t* pszName, unsigned nMode);
+    static int __Unix_rename(const wchar_t* pszFrom, const wchar_t* pszTo);
+    static int Unix_stat(const wchar_t* pszName, struct stat* pstInfo, unsigned* pnError);
+    static int Unix_chmod(const wchar_t* pszName, unsigned nMode);
+    static int __Unix_chown(const wchar_t* pszName, unsigned nUid, unsigned nGid);
+    static int __Unix_statfs(const wchar_t* pszName, struct statfs* pstInfo);
+    static DIR* __Unix_opendir(const wchar_t* pszName);
+    // Runs a command through the shell: the caller chooses the command.
+    static int Unix_system(const wchar_t* pszCommand);
+    // $HOME, else the password database's home directory; "." and 0 when neither is known.
+    static int Unix_gethomedir(wchar_t* pszOut, unsigned long nRoom);
+
+    // --- File-system operations ---------------------------------------------------------------
+
+    // The state of one directory enumeration.
+    struct _stXFINDDATA {
+        DIR* pDir;
+        wchar_t szPattern[261];
+        wchar_t szDirectory[261];
+        uint32_t nRequired;
+        uint32_t nExcluded;
+        wchar_t szName[261];
+        uint32_t nAttributes;
+        int64_t nSize;
+        _stXFILETIME stWriteTime;
+        _stXFILETIME stSecondTime;
+    };
+    enum etxType : int32_t { TX_NONE = 0, TX_UTF8 = 1, TX_UTF16LE = 2, TX_UTF16BE = 3 };
+    static constexpr uint32_t ATTR_DIRECTORY = 0x4000;
+    static constexpr uint32_t ATTR_FILE = 0x8000;
+    static constexpr uint32_t ATTR_HIDDEN = 0x80000000u;
+
+    static void _OnMemoryError(CXError* pclError);
+    static bool bDelete(const wchar_t* pszName, CXError* pclError);
+    static bool bForceDelete(const wchar_t* pszName, CXError* pclError);
+    static int __bForceDeleteOnTree(const wchar_t* pszName, intptr_t nContext);
+    static bool bDeleteDirectory(const wchar_t* pszName, CXError* pclError);
+    static bool bCreateDirectory(const wchar_t* pszName, CXError* pclError);
+    static bool __bCreateDirectoryGetResultatSiExiste(unsigned nMode);
+    static bool bIsAFile(const wchar_t* pszName, CXError* pclError);
+    static bool bIsADirectory(const wchar_t* pszName, CXError* pclError);
+    static bool bExist(const wchar_t* pszName, unsigned& nError, CXError* pclError);
+    static bool bExist(const wchar_t* pszName, CXError* pclError);
+    static bool bRename(const wchar_t* pszNewName, const wchar_t* pszOldName, CXError* pclError);
+    static bool bMove(const wchar_t* pszNewName, const wchar_t* pszOldName, CXError* pclError);
+    static bool bCopy(const wchar_t* pszNewName, const wchar_t* pszOldName, CXError* pclError);
+    static bool bConcat(const wchar_t* pszTarget, const wchar_t* pszSource);
+    static bool bExtract(const wchar_t* pszTarget, const wchar_t* pszSource, int64_t nOffset, int64_t n);
+    static bool bSauveFichier(const unsigned char* pbyData, int n, const wchar_t* pszName, CXError* pclError);
+    static bool bSauveFichier(const CVGBIN& clData, const wchar_t* pszName, CXError* pclError);
+    static bool bGetFileAttributes(const wchar_t* pszName, int& nAttributes, unsigned& nError,
+                                   CXError* pclError);
+    static bool bGetFileAttributes(int* pnAttributes, const wchar_t* pszName, CXError* pclError);
+    static bool __bGetFileAttributesAndSize(int& nAttributes, int64_t* pnSize, FILETIME* pstWriteTime,
+                                            const wchar_t* pszName, unsigned& nError, CXError* pclError);
+    static bool bSetFileAttributes(const wchar_t* pszName, int nAttributes, CXError* pclError);
+    static bool bSetFileAttributesUnix(const wchar_t* pszName, unsigned nMode, CXError* pclError);
+    static bool bSetFileOwnerUnix(const wchar_t* pszName, unsigned nUid, unsigned nGid, CXError* pclError);
+    static bool bSetFileOwnerAttributes(const wchar_t* pszName, unsigned nMode, unsigned nUid, unsigned nGid,
+                                        CXError* pclError);
+    static bool bGetFileStatus(const wchar_t* pszName, struct stat* pstInfo, CXError* pclError);
+    static int64_t s_oGetSize(const wchar_t* pszName, CXError* pclError);
+    static bool bGetLastModificationTime(const wchar_t* pszName, _stXFILETIME* pstTime, CXError* pclError);
+    static bool bGetTempDirectory(wchar_t* pszOut, CXError* pclError);
+    static bool bGetTempName(wchar_t* pszOut, const wchar_t* pszDirectory, const wchar_t* pszPrefix,
+                             CXError* pclError);
+    static bool bGetTempName(wchar_t* pszOut, const wchar_t* pszPrefix, CXError* pclError);
+    static bool bGetDiskSpace(const wchar_t* pszName, uint64_t* pnTotal, uint64_t* pnFree, CXError* pclError);
+    static bool bGetDiskFreeSpace(const wchar_t* pszName, uint64_t* pnFree, CXError* pclError);
+    static void GetHomeDir(CTString* pclOut);
+    static bool bFindFirst(const wchar_t* pszPattern, _stXFINDDATA* pstData, int nRequired, int nExcluded,
+                           CXError* pclError);
+    static bool bFindNext(_stXFINDDATA* pstData, CXError* pclError);
+    static bool bFindClose(_stXFINDDATA* pstData, CXError* pclError);
+    static bool _bDeltree(const wchar_t* pszDirectory, CXError* pclError);
+    static bool bPurgeTree(const wchar_t* pszDirectory, CXError* pclError);
+    static bool bForcePurgeTree(const wchar_t* pszDirectory, CXError* pclError);
+    static bool bDeleteTree(const wchar_t* pszDirectory, CXError* pclError);
+    static bool bForceDeleteTree(const wchar_t* pszDirectory, CXError* pclError);
+    using PFNTREE = int (*)(const wchar_t*, intptr_t);
+    static bool bDoOnFileTree(const wchar_t* pszDirectory, const wchar_t* pszPattern, PFNTREE pfn,
+                              intptr_t nContext, int bWithDirectories, int bRecurse);
+    static bool bDoOnDirectoryTree(const wchar_t* pszDirectory, const wchar_t* pszPattern, PFNTREE pfn,
+                                   intptr_t nContext, int bWithDirectories, int bRecurse);
+    static bool bForceDeleteOnFileTree(const wchar_t* pszDirectory, const wchar_t* pszPattern, int bRecurse,
+                                       CXError* pclError);
+    static bool bDeleteTreeEvenReadOnly(const wchar_t* pszDirectory, CXError* pclError);
+    static bool s_bCheckBOM(const unsigned char* pby, unsigned n, int& nBomLength, etxType& eType);
+    static bool bChargeTexteBOMFromBuffer(CXYString<wchar_t>& clOut, unsigned char* pby, unsigned n,
+                                          unsigned nCodePage, etxType* peType);
+    static bool bChargeTexteBOMFromIXStream(CXYString<wchar_t>& clOut, IXStream* pclStream,
+                                            unsigned nCodePage, etxType* peType);
+    static bool bChargeTexteBOM(CXYString<wchar_t>& clOut, const wchar_t* pszName, unsigned nCodePage,
+                                etxType* peType);
+    static bool bSystemTimeToDosFileTime(const _stXFILETIME* pstTime, unsigned* pnDos);
+    static bool bDosFileTimeToSystemTime(unsigned nDos, _stXFILETIME* pstTime);
+    static bool bSystemSupportHugeFile(CXError*) { return true; }
+    static bool sbIsBadNetworkFile(const wchar_t*) { return false; }
 
     // The current working directory into pszOut (261 characters with the terminator); false when it
     // cannot be read or does not fit, with message 28307 in pclError when one is given.
@@ -135,4 +244,90 @@ public:
     // The same with the whole file part (name and extension) in pszFileName.
     template <class T>
     static void __SplitPath(const T* pszPath, T* pszDir, T* pszFileName);
+
+    // --- The stream ---------------------------------------------------------------------------
+
+    CDiskFile();
+    explicit CDiskFile(moveable_t<CDiskFile>& clFrom);
+    CDiskFile& operator=(moveable_t<CDiskFile>& clFrom);
+    ~CDiskFile() override;
+
+    bool bOpen(const wchar_t* pszName, eACCESS eAccess, eSHARE eShare, eCREATE eCreate, eFLAG eFlag,
+               int* pbCreated) override;
+    void Close() override;
+    bool bReopen(eACCESS eAccess, eSHARE eShare, eCREATE eCreate, eFLAG eFlag) override;
+    bool bWrite(int64_t nOffset, const void* p, unsigned n, unsigned* pnDone) override;
+    bool bRead(int64_t nOffset, void* p, unsigned n, unsigned* pnDone) override;
+    bool bWrite(const void* p, unsigned n, unsigned* pnDone) override;
+    bool bRead(void* p, unsigned n, unsigned* pnDone) override;
+    bool bSeek(int64_t nOffset, eSEEK eOrigin) override;
+    int64_t oGetSize() override;
+    int64_t oGetSizeFast() override;
+    bool bFlush() override;
+    bool bSetSize(int64_t nSize, eGROW eMode) override;
+    bool bIncreaseSize(int64_t n) override;
+    bool bExtract(IXStream* pclTo, int64_t n) override;
+    bool bLockFile(uint64_t nOffset, uint64_t nLength) const override;
+    bool bUnlockFile(uint64_t nOffset, uint64_t nLength) const override;
+    bool bLock(uint64_t nOffset, uint64_t nLength) const override;
+    bool bUnlock(uint64_t nOffset, uint64_t nLength) const override;
+    const wchar_t* pszGetName() const override;
+    int64_t oGetOffset() override { return m_nPosition; }
+    bool bIsOpen() const override { return m_nDescripteur != -1; }
+    bool vbSetNameForError(const wchar_t* pszName) override;
+    int32_t veGetAccess() const override { return m_nAcces; }
+    int bGetVFSFileName(wchar_t*) override { return 0; }
+    bool bLockFileEx(int bLock, int bExclusive) const override;
+    bool bExtendFile(int64_t n) override;
+    CDiskFile* vpclCastDiskFile() override { return this; }
+
+    virtual bool bExtract(const wchar_t* pszName, int64_t nOffset, int64_t n);
+    virtual bool bExtractFromFile(const wchar_t* pszName, int64_t nOffset, int64_t n);
+    virtual int bOpenW(const wchar_t*, eACCESS, eSHARE, eCREATE, eFLAG, int*) { return 0; }
+    virtual int bExtractW(const wchar_t*, int64_t, int64_t) { return 0; }
+    virtual const wchar_t* pwszGetName() const { return pszGetName(); }
+    virtual int vbIsUNICODEFileName() const { return 1; }
+    virtual int bExtractFromFileW(const wchar_t*, int64_t, int64_t) { return 0; }
+    virtual int vbSetNameForErrorW(const wchar_t*) { return 0; }
+    virtual void _Reserve58() {}
+    virtual void _Reserve59() {}
+    virtual void _Reserve60() {}
+    virtual void _Reserve61() {}
+    virtual void _Reserve62() {}
+    virtual void _Reserve63() {}
+    virtual void _Reserve64() {}
+    virtual void _Reserve65() {}
+
+    // Tries the open again while another process holds the file: nCount attempts (bCountMode) or
+    // a budget of nCount milliseconds.
+    bool bOpenReessais(const wchar_t* pszName, int bCountMode, unsigned nCount, eACCESS eAccess,
+                       eSHARE eShare, eCREATE eCreate, eFLAG eFlag, int* pbCreated);
+    bool bLockShare(uint64_t nOffset, uint64_t nLength) const;
+    int nGetDescriptor() const { return m_nDescripteur; }
+
+    bool bGetTime(_stXFILETIME* pstCreation, _stXFILETIME* pstAccess, _stXFILETIME* pstWrite) const;
+    bool bSetTime(const _stXFILETIME* pstCreation, const _stXFILETIME* pstAccess,
+                  const _stXFILETIME* pstWrite) const;
+    bool bSetTime(const FILETIME* pstCreation, const FILETIME* pstAccess, const FILETIME* pstWrite) const;
+    static bool bFileTimeToSystemTime(const FILETIME* pstFile, _stXFILETIME* pstTime);
+    static bool bSystemTimeToFileTime(const _stXFILETIME* pstTime, FILETIME* pstFile);
+    static int nCompareSystemTime(const _stXFILETIME* pstA, const _stXFILETIME* pstB);
+
+private:
+    void _Echange(CDiskFile& cl);
+    const wchar_t* _pszNomErreur() const;
+    // Fills the error object for a failing operation: level 3, the system code, the handle line,
+    // the operation's own debug lines (already formatted), the message with the name.
+    void _Erreur(unsigned nSysteme, unsigned nMessage, const wchar_t* pszDebug1 = nullptr,
+                 const wchar_t* pszDebug2 = nullptr, const wchar_t* pszDebug3 = nullptr) const;
+    void _Efface() const;
+    bool _bVerrou(short nType, uint64_t nOffset, uint64_t nLength, bool bAttente) const;
+
+    CFSPath m_clChemin;
+    int32_t m_nDescripteur = -1;
+    int64_t m_nPosition = 0;
+    unsigned char* m_pbyBuffer = nullptr;
+    uint64_t m_qwReserve = 0;
+    int32_t m_nAcces = -1;
+    wchar_t* m_pszNomErreur = nullptr;
 };

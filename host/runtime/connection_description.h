@@ -121,7 +121,7 @@ private:
     Texte m_oServeur, m_oBase, m_oUtilisateur, m_oMotDePasse, m_oProvider, m_oDescription;
     Texte m_oEtenduApplication, m_oEtendu, m_oNom, m_oNomLogique;
     int m_nPort = 0;
-    eNA_ACCESS m_eAcces = NA_ACCESS_READWRITE;
+    eNA_ACCESS m_eAcces = static_cast<eNA_ACCESS>(NA_ACCESSMODE_READWRITE);
     int m_nTimeoutConnexion = -1;
     int m_nTimeoutCommande = -1;
     uint32_t m_dwCurseur = 0;

@@ -122,7 +122,10 @@ TEST(ConnectionDescription, CacheSizeSlotOnlyFromVersion4) {
 TEST(ConnectionDescription, SerialsReferenceAndRuntimeAnswers) {
     CDescriptionHote hote;
     hote->Server(L"db1").User(L"u").Password(L"secret").Provider(L"PG").Description(L"d").Name(L"CNX");
-    hote->LogicalName(L"compta").Access(NA_ACCESS_READ).Param(L"p", L"v").ExtendedInfo(L"a=1");
+    hote->LogicalName(L"compta")
+        .Access(static_cast<eNA_ACCESS>(NA_ACCESSMODE_READ))
+        .Param(L"p", L"v")
+        .ExtendedInfo(L"a=1");
     int nSerie = 0;
     {
         CTestConnexion cl(L"Connection=CNX", hote.pi());
@@ -139,7 +142,7 @@ TEST(ConnectionDescription, SerialsReferenceAndRuntimeAnswers) {
         EXPECT_EQ(s(cl.pszGetDescription()), L"d");
         EXPECT_EQ(s(cl.pszGetConnectionName()), L"CNX");
         EXPECT_EQ(s(cl.pszGetLogicalConnectionName()), L"compta");
-        EXPECT_EQ(cl.eGetAccess(), NA_ACCESS_READ);
+        EXPECT_EQ(cl.eGetAccess(), static_cast<eNA_ACCESS>(NA_ACCESSMODE_READ));
         ASSERT_EQ(cl.nGetNbParam(), 1);
         EXPECT_EQ(s(cl.pclGetParam(0)->pszValue), L"v");
         EXPECT_EQ(cl.pclGetParam(1), nullptr);

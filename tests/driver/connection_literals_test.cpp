@@ -1,0 +1,219 @@
+// Values written as SQL literals by the connection: texts with their quotes and backslashes,
+// numbers, booleans, dates and times, UUIDs, and the casts into the receiving column's type.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "connection_fixture.h"
+#include "driver/na_error.h"
+#include "interfaces/vm_values.h"
+#include "values/any.h"
+
+namespace {
+
+using pgntest::CDescriptionHote;
+using pgntest::CTestConnexion;
+
+template <class T>
+CAny clValeur(uint16_t nType, T v) {
+    CAny cl;
+    cl.SetType(nType, 0);
+    cl->SetValue(&v);
+    return cl;
+}
+
+CAny clTexte(const wchar_t* psz, uint16_t nType = VG_DSTRW) {
+    CAny cl;
+    cl.SetType(nType, 0);
+    cl->SetValue(psz, wcslen(psz) * sizeof(wchar_t));
+    return cl;
+}
+
+CAny clTexteA(const char* psz, uint16_t nType) {
+    CAny cl;
+    cl.SetType(nType, 0);
+    cl->SetValue(psz, strlen(psz));
+    return cl;
+}
+
+class Literals : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_pcl = new CTestConnexion(L"id", m_hote.pi());
+        m_pcl->SetPostgreSQL(15);
+    }
+    void TearDown() override { delete m_pcl; }
+
+    std::wstring sLiteral(const CAny& cl, eNA_ITEMTYPE eType = NA_IT_EMPTY, int bPlainReal = 0,
+                          int nAttendu = 1) {
+        CTStringConcatAW clOut(CTStringConcatAW::CODEPAGE_UNICODE, 65001);
+        clOut.Add(L"old", 3);
+        EXPECT_EQ(m_pcl->bConvertValueToString(&m_clErreur, &clOut, &cl, eType, NA_IT_EMPTY, 0, bPlainReal),
+                  nAttendu);
+        return clOut.pszGetW();
+    }
+
+    CDescriptionHote m_hote;
+    CTestConnexion* m_pcl = nullptr;
+    CNAError m_clErreur;
+};
+
+TEST_F(Literals, NullOfAnyType) {
+    for (uint16_t nType : {VG_DSTRW, VG_R8, VG_DATEW, VG_BOOL, VG_UUID_128, VG_BIN}) {
+        CAny cl;
+        cl.SetType(nType, 0);
+        cl.SetNull();
+        EXPECT_EQ(sLiteral(cl), L"NULL") << nType;
+        EXPECT_EQ(sLiteral(cl, NA_IT_I4), L"NULL") << nType;
+    }
+    EXPECT_EQ(sLiteral(CAny()), L"NULL");
+}
+
+TEST_F(Literals, TextsBetweenQuotes) {
+    EXPECT_EQ(sLiteral(clTexte(L"O'Brien")), L"'O''Brien'");
+    EXPECT_EQ(sLiteral(clTexte(L"O'Brien", VG_PSTRW)), L"'O''Brien'");
+    EXPECT_EQ(sLiteral(clTexte(L"")), L"''");
+    EXPECT_EQ(sLiteral(clTexte(L"été €")), L"'été €'");
+    EXPECT_EQ(sLiteral(clTexteA("l'\xe9t\xe9", VG_PSTRA)), L"'l''été'");  // the application's code page 1252
+    EXPECT_EQ(sLiteral(clValeur<wchar_t>(VG_CARW, 0)), L"''");
+    EXPECT_EQ(sLiteral(clValeur<char>(VG_CARA, 0)), L"''");
+    EXPECT_EQ(sLiteral(clValeur<wchar_t>(VG_CARW, L'\'')), L"''''");
+    EXPECT_EQ(m_clErreur.eGetErrorType(), NA_ERRORTYPE_NONE);
+}
+
+TEST_F(Literals, BackslashesCannotCloseTheLiteral) {
+    struct Cas {
+        int nMajeur;
+        const wchar_t* pszTexte;
+        const wchar_t* pszAttendu;
+    } const aCas[] = {
+        {8, L"a\\b", L"'a\\\\b'"},  {8, L"x\\'; DROP TABLE t; --", L"'x\\\\''; DROP TABLE t; --'"},
+        {9, L"a\\b", L"E'a\\\\b'"}, {15, L"x\\'; DROP TABLE t; --", L"E'x\\\\''; DROP TABLE t; --'"},
+        {15, L"plain", L"'plain'"},
+    };
+    for (const Cas& c : aCas) {
+        m_pcl->m_nServerMajor = c.nMajeur;
+        EXPECT_EQ(sLiteral(clTexte(c.pszTexte)), c.pszAttendu) << c.nMajeur << L" " << c.pszTexte;
+    }
+}
+
+TEST_F(Literals, EightBitTextStopsAtItsSize) {
+    CTStringConcatAW clOut(CTStringConcatAW::CODEPAGE_UNICODE, 65001);
+    unsigned char aby[] = {'a', 'b', 'c', 'd'};  // no terminator
+    EXPECT_EQ(m_pcl->_bEscapeString(nullptr, &clOut, VG_PSTRA, aby, 2), 1);
+    EXPECT_EQ(std::wstring(clOut.pszGetW()), L"'ab'");
+    unsigned char abyNul[] = {'a', 0, 'c'};
+    EXPECT_EQ(m_pcl->_bEscapeString(nullptr, &clOut, VG_PSTRA, abyNul, 3), 1);
+    EXPECT_EQ(std::wstring(clOut.pszGetW()), L"'a'");
+    const wchar_t szLarge[] = L"ab\0\0";
+    EXPECT_EQ(m_pcl->_bEscapeString(nullptr, &clOut, VG_PSTRW,
+                                    reinterpret_cast<unsigned char*>(const_cast<wchar_t*>(szLarge)),
+                                    sizeof szLarge),
+              1);
+    EXPECT_EQ(std::wstring(clOut.pszGetW()), L"'ab'");
+}
+
+TEST_F(Literals, NumbersAndBooleans) {
+    EXPECT_EQ(sLiteral(clValeur<float>(VG_R4, 1.5f)), L"CAST(1.5 AS REAL)");
+    EXPECT_EQ(sLiteral(clValeur<float>(VG_R4, 1.5f), NA_IT_EMPTY, 1), L"1.5");
+    EXPECT_EQ(sLiteral(clValeur<double>(VG_R8, -2.25)), L"-2.25");
+    EXPECT_EQ(sLiteral(clValeur<int32_t>(8, -42)), L"-42");
+    EXPECT_EQ(sLiteral(clValeur<int64_t>(9, int64_t{1} << 40)), L"1099511627776");
+    EXPECT_EQ(sLiteral(clValeur<int32_t>(VG_BOOL, 1)), L"1");
+    EXPECT_EQ(sLiteral(clValeur<int32_t>(VG_BOOL, 0)), L"0");
+    // Into the column's type: a text becomes the column's number.
+    EXPECT_EQ(sLiteral(clTexte(L"12"), NA_IT_I4), L"12");
+}
+
+TEST_F(Literals, DatesAndTimes) {
+    EXPECT_EQ(sLiteral(clTexte(L"20240229", VG_DATEW)), L"'2024-02-29'");
+    EXPECT_EQ(sLiteral(clTexte(L"", VG_DATEW)), L"NULL");
+    EXPECT_EQ(sLiteral(clTexte(L"1", VG_TIMEW)), L"'10:00:00.000'");
+    EXPECT_EQ(sLiteral(clTexte(L"134501250", VG_TIMEW)), L"'13:45:01.250'");
+
+    CAny clDateHeure = clTexte(L"20240229134501250");
+    ASSERT_TRUE(VG_bSucces(clDateHeure.nCastTo(VG_DATETIME, nullptr, 0)));
+    EXPECT_EQ(sLiteral(clDateHeure), L"'2024-02-29 13:45:01.250'");
+    EXPECT_EQ(sLiteral(clDateHeure, NA_IT_HEURE), L"'13:45:01.250'");
+    EXPECT_EQ(sLiteral(clDateHeure, NA_IT_DATETIME), L"'2024-02-29 13:45:01.250'");
+}
+
+TEST_F(Literals, Uuids) {
+    CAny clUuid = clTexte(L"0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9");
+    ASSERT_TRUE(VG_bSucces(clUuid.nCastTo(VG_UUID_128, nullptr, 0)));
+    EXPECT_EQ(sLiteral(clUuid), L"'0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9'");
+    EXPECT_EQ(sLiteral(clTexte(L"0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9"), NA_IT_UUID128),
+              L"'0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9'");
+    // Not a UUID: nothing written, no message.
+    EXPECT_EQ(sLiteral(clTexte(L"pas un uuid"), NA_IT_UUID128, 0, 0), L"");
+    EXPECT_EQ(m_clErreur.eGetErrorType(), NA_ERRORTYPE_NONE);
+}
+
+TEST_F(Literals, FailedCastIsRecordedAndTheValueWrittenAsGiven) {
+    EXPECT_EQ(sLiteral(clTexte(L"abc"), NA_IT_I4), L"'abc'");
+    EXPECT_EQ(m_clErreur.eGetErrorType(), NA_ERRORTYPE_GENERIC);
+    EXPECT_NE(m_clErreur.pclGetXError()->eGetErrorLevel(), CXError::EL_NOERROR);
+}
+
+TEST_F(Literals, LenientCastKeepsWideIntegers) {
+    struct Cas {
+        int64_t ll;
+        uint16_t nType;
+    } const aCas[] = {
+        {3000000000LL, 9}, {-2147483648LL, 9}, {2147483646LL, 8}, {-2147483647LL, 8}, {5, 8},
+    };
+    for (const Cas& c : aCas) {
+        CAny cl = clValeur<int64_t>(9, c.ll);
+        EXPECT_EQ(m_pcl->bCastCAnyIntoDBType(nullptr, &cl, NA_IT_I4, NA_IT_EMPTY, 0), 1);
+        EXPECT_EQ(cl.nGetType(), c.nType) << c.ll;
+        int64_t llLu = 0;
+        cl.nGetINT_64(&llLu);
+        EXPECT_EQ(llLu, c.ll);
+    }
+    // Strict: always the column's type, and a value out of its range fails with an error.
+    CAny clGrand = clValeur<int64_t>(9, 3000000000LL);
+    CNAError clErreur;
+    EXPECT_EQ(m_pcl->bCastCAnyIntoDBType(&clErreur, &clGrand, NA_IT_I4, NA_IT_EMPTY, 1), 0);
+    EXPECT_EQ(clErreur.eGetErrorType(), NA_ERRORTYPE_GENERIC);
+    // A short time text for a time column is completed before the cast.
+    CAny clHeure = clTexte(L"13");
+    EXPECT_EQ(m_pcl->bCastCAnyIntoDBType(nullptr, &clHeure, NA_IT_EMPTY, NA_IT_HEURE, 1), 1);
+}
+
+TEST(ConnectionHexa, BothWaysAndWithinTheBuffer) {
+    const unsigned char aby[] = {0x00, 0xAB, 0x7F, 0xFF};
+    char sz[9];
+    CNAConnectionDescription::s_BinaryToStringHexa(aby, 4, sz);
+    EXPECT_STREQ(sz, "00AB7FFF");
+    wchar_t szW[9];
+    CNAConnectionDescription::s_BinaryToStringHexa(aby, 4, szW);
+    EXPECT_EQ(std::wstring(szW), L"00AB7FFF");
+    CNAConnectionDescription::s_BinaryToStringHexa(nullptr, 4, szW);
+    EXPECT_EQ(std::wstring(szW), L"");
+
+    unsigned char abyLu[4] = {9, 9, 9, 9};
+    CNAConnectionDescription::s_StringHexaToBinary("00ab7F", abyLu, 4);
+    EXPECT_EQ(std::vector<unsigned char>(abyLu, abyLu + 4),
+              (std::vector<unsigned char>{0x00, 0xAB, 0x7F, 0x00}));
+    // A text longer than the buffer: only the buffer is written.
+    unsigned char abyCourt[2] = {};
+    CNAConnectionDescription::s_StringHexaToBinary(L"0102030405", abyCourt, 2);
+    EXPECT_EQ(abyCourt[0], 1);
+    EXPECT_EQ(abyCourt[1], 2);
+    CNAConnectionDescription::s_StringHexaToBinary(L"1", abyCourt, 2);
+    EXPECT_EQ(abyCourt[0], 0);
+
+    CTStringConcatAW clOut(CTStringConcatAW::CODEPAGE_UNICODE, 65001);
+    clOut.Add(L"x'", 2);
+    EXPECT_EQ(CNAConnectionDescription::s_bBinaryToStringHexa(nullptr, aby, 2, &clOut), 1);
+    EXPECT_EQ(std::wstring(clOut.pszGetW()), L"x'00AB");
+
+    EXPECT_EQ(CNAConnectionDescription::s_bTimeToStringIncomplete(nullptr, &clOut, L"123", L'.'), 1);
+    EXPECT_EQ(std::wstring(clOut.pszGetW()), L"12:3");
+    EXPECT_EQ(CNAConnectionDescription::s_bTimeToStringIncomplete(nullptr, &clOut, L"134501250", L'.'), 1);
+    EXPECT_EQ(std::wstring(clOut.pszGetW()), L"13:45:01.250");
+}
+
+}  // namespace

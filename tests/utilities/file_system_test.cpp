@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "toolkit/error_table.h"
+#include "toolkit/tstring.h"
+#include "toolkit/vgbin.h"
+#include "toolkit/xerror.h"
+#include "utilities/disk_file.h"
+#include "utilities/find_file.h"
+
+namespace {
+
+class FileSystem : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char sz[] = "/tmp/pgn-fsXXXXXX";
+        ASSERT_NE(mkdtemp(sz), nullptr);
+        m_sDir = sz;
+    }
+    void TearDown() override {
+        const std::string s = "chmod -R u+w '" + m_sDir + "' 2>/dev/null; rm -rf '" + m_sDir + "'";
+        ASSERT_EQ(system(s.c_str()), 0);
+    }
+    std::wstring Nom(const char* psz) const {
+        const std::string s = m_sDir + "/" + psz;
+        return std::wstring(s.begin(), s.end());
+    }
+    std::wstring Fichier(const char* pszNom, const std::string& sContenu) const {
+        const std::string s = m_sDir + "/" + pszNom;
+        FILE* pf = fopen(s.c_str(), "wb");
+        EXPECT_NE(pf, nullptr);
+        if (pf) {
+            fwrite(sContenu.data(), 1, sContenu.size(), pf);
+            fclose(pf);
+        }
+        return Nom(pszNom);
+    }
+    std::string Contenu(const std::wstring& sNom) const {
+        CVGBIN cl;
+        if (!CDiskFile::bChargeFichier(cl, sNom.c_str(), nullptr)) return "<absent>";
+        return std::string(reinterpret_cast<const char*>(cl.pbyGet()), static_cast<size_t>(cl.nGetTaille()));
+    }
+    std::string m_sDir;
+};
+
+TEST_F(FileSystem, RenameMoveCopyDelete) {
+    const std::wstring sA = Fichier("a", "AAA"), sB = Fichier("b", "BBB");
+    CXError cl(&gstMyModuleInfo39);
+    errno = 0;
+    EXPECT_FALSE(CDiskFile::bRename(sB.c_str(), sA.c_str(), &cl));
+    EXPECT_EQ(cl.dwGetSystemErrorCode(), static_cast<unsigned>(EEXIST));
+    EXPECT_EQ(std::wstring(cl.pszGetUserMessage()),
+              L"Impossible de renommer le fichier <" + sA + L"> en <" + sB + L">.");
+    EXPECT_EQ(Contenu(sB), "BBB") << "an existing target is never replaced";
+
+    EXPECT_TRUE(CDiskFile::bMove(sA.c_str(), sA.c_str(), &cl));
+    EXPECT_EQ(Contenu(sA), "AAA");
+    const std::wstring sC = Nom("c");
+    EXPECT_TRUE(CDiskFile::bMove(sB.c_str(), sA.c_str(), &cl)) << "a move replaces the target";
+    EXPECT_EQ(Contenu(sB), "AAA");
+    EXPECT_FALSE(CDiskFile::bExist(sA.c_str(), nullptr));
+
+    EXPECT_FALSE(CDiskFile::bCopy(sB.c_str(), sB.c_str(), &cl));
+    EXPECT_EQ(std::wstring(cl.pszGetUserMessage()),
+              L"Impossible de copier le fichier <" + sB + L"> vers <" + sB + L">.");
+    std::string sGros(10000, 0);
+    for (size_t i = 0; i < sGros.size(); i++) sGros[i] = static_cast<char>(i % 251);
+    const std::wstring sG = Fichier("gros", sGros);
+    EXPECT_TRUE(CDiskFile::bCopy(sC.c_str(), sG.c_str(), &cl));
+    EXPECT_EQ(Contenu(sC), sGros);
+    EXPECT_FALSE(CDiskFile::bCopy(sC.c_str(), Nom("absent").c_str(), &cl));
+
+    EXPECT_TRUE(CDiskFile::bDelete(sC.c_str(), &cl));
+    EXPECT_FALSE(CDiskFile::bDelete(sC.c_str(), &cl));
+    EXPECT_EQ(std::wstring(cl.pszGetUserMessage()), L"Impossible de supprimer le fichier <" + sC + L">.");
+    EXPECT_FALSE(CDiskFile::bForceDelete(sC.c_str(), nullptr));
+}
+
+TEST_F(FileSystem, DirectoriesLevelByLevel) {
+    CXError cl(&gstMyModuleInfo39);
+    const std::wstring sProfond = Nom("un/deux/trois/");
+    EXPECT_TRUE(CDiskFile::bCreateDirectory(sProfond.c_str(), &cl));
+    EXPECT_TRUE(CDiskFile::bIsADirectory(Nom("un/deux/trois").c_str(), nullptr));
+    EXPECT_TRUE(CDiskFile::bCreateDirectory(sProfond.c_str(), &cl)) << "an existing directory is fine";
+    Fichier("fichier", "x");
+    EXPECT_FALSE(CDiskFile::bCreateDirectory(Nom("fichier/a/b").c_str(), &cl));
+    EXPECT_EQ(cl.dwGetSystemErrorCode(), static_cast<unsigned>(EEXIST));
+    EXPECT_FALSE(CDiskFile::bCreateDirectory(L"", &cl));
+
+    EXPECT_FALSE(CDiskFile::bDeleteDirectory(Nom("un").c_str(), &cl));
+    EXPECT_EQ(std::wstring(cl.pszGetUserMessage()),
+              L"Impossible de supprimer le répertoire <" + Nom("un") + L">.");
+    Fichier("un/deux/f.txt", "f");
+    Fichier("un/g.txt", "g");
+    EXPECT_TRUE(CDiskFile::bDeleteTree(Nom("un").c_str(), &cl));
+    EXPECT_FALSE(CDiskFile::bExist(Nom("un").c_str(), nullptr));
+    EXPECT_TRUE(CDiskFile::bPurgeTree(Nom("absent").c_str(), &cl)) << "nothing to empty";
+
+    // A read-only file in a read-only tree still goes.
+    ASSERT_TRUE(CDiskFile::bCreateDirectory(Nom("ro/sub").c_str(), &cl));
+    const std::wstring sRO = Fichier("ro/sub/lecture.txt", "r");
+    ASSERT_TRUE(CDiskFile::bSetFileAttributes(sRO.c_str(), -1, &cl));
+    EXPECT_TRUE(CDiskFile::bDeleteTreeEvenReadOnly(Nom("ro").c_str(), &cl));
+    EXPECT_FALSE(CDiskFile::bExist(Nom("ro").c_str(), nullptr));
+}
+
+TEST_F(FileSystem, EnumerationAndTreeWalks) {
+    Fichier("a.txt", "1");
+    Fichier("b.txt", "22");
+    Fichier("c.dat", "333");
+    Fichier(".cache.txt", "");
+    CXError cl(&gstMyModuleInfo39);
+    ASSERT_TRUE(CDiskFile::bCreateDirectory(Nom("d.txt/sous").c_str(), &cl));
+    Fichier("d.txt/sous/e.txt", "e");
+
+    std::set<std::wstring> sTrouves;
+    CFindFile clF;
+    for (bool b = clF.bFindFirst((Nom("") + L"*.txt").c_str(), 0, CDiskFile::ATTR_DIRECTORY, &cl); b;
+         b = clF.bFindNext(&cl)) {
+        sTrouves.insert(clF.stGet().szName);
+        if (wcscmp(clF.stGet().szName, L"b.txt") == 0) {
+            EXPECT_EQ(clF.stGet().nSize, 2);
+            EXPECT_TRUE(clF.stGet().nAttributes & CDiskFile::ATTR_FILE);
+        }
+        if (wcscmp(clF.stGet().szName, L".cache.txt") == 0) {
+            EXPECT_TRUE(clF.stGet().nAttributes & CDiskFile::ATTR_HIDDEN);
+        }
+    }
+    EXPECT_EQ(sTrouves, (std::set<std::wstring>{L"a.txt", L"b.txt", L".cache.txt"}));
+    EXPECT_EQ(clF.stGet().pDir, nullptr) << "closed after the last entry";
+    EXPECT_EQ(cl.eGetErrorLevel(), CXError::EL_NOERROR);
+
+    CDiskFile::_stXFINDDATA st = {};
+    EXPECT_FALSE(CDiskFile::bFindFirst(Nom("absent/*").c_str(), &st, 0, 0, &cl));
+    EXPECT_EQ(cl.eGetErrorLevel(), CXError::EL_NOERROR);
+
+    // Moving an open enumeration.
+    CFindFile clA, clB;
+    ASSERT_TRUE(clA.bFindFirst((Nom("") + L"*").c_str(), 0, 0, nullptr));
+    clA.TransfertTo(clB);
+    EXPECT_EQ(clA.stGet().pDir, nullptr);
+    EXPECT_NE(clB.stGet().pDir, nullptr);
+
+    static std::vector<std::wstring> s_vVus;
+    s_vVus.clear();
+    auto fnNote = [](const wchar_t* psz, intptr_t) {
+        s_vVus.push_back(psz);
+        return 1;
+    };
+    EXPECT_TRUE(CDiskFile::bDoOnFileTree((Nom("") + L"/").c_str(), L"*.txt", fnNote, 0, 0, 1));
+    std::sort(s_vVus.begin(), s_vVus.end());
+    EXPECT_EQ(s_vVus, (std::vector<std::wstring>{Nom("/.cache.txt"), Nom("/a.txt"), Nom("/b.txt"),
+                                                 Nom("/d.txt/sous/e.txt")}));
+    s_vVus.clear();
+    EXPECT_TRUE(CDiskFile::bDoOnDirectoryTree((Nom("") + L"/").c_str(), L"*", fnNote, 0, 1, 1));
+    std::sort(s_vVus.begin(), s_vVus.end());
+    EXPECT_EQ(s_vVus, (std::vector<std::wstring>{Nom("/d.txt"), Nom("/d.txt/sous")}));
+    auto fnStop = [](const wchar_t*, intptr_t) { return 0; };
+    EXPECT_FALSE(CDiskFile::bDoOnFileTree((Nom("") + L"/").c_str(), L"*", fnStop, 0, 0, 0));
+}
+
+TEST_F(FileSystem, ConcatKeepsTheTargetWhole) {
+    const std::wstring sT = Fichier("cible", "debut-"), sS = Fichier("source", "suite");
+    EXPECT_TRUE(CDiskFile::bConcat(sT.c_str(), sS.c_str()));
+    EXPECT_EQ(Contenu(sT), "debut-suite");
+    // Reading a directory fails after the target was opened: it is cut back to its size.
+    CXError cl(&gstMyModuleInfo39);
+    ASSERT_TRUE(CDiskFile::bCreateDirectory(Nom("rep").c_str(), &cl));
+    EXPECT_FALSE(CDiskFile::bConcat(sT.c_str(), Nom("rep").c_str()));
+    EXPECT_EQ(Contenu(sT), "debut-suite");
+
+    EXPECT_TRUE(CDiskFile::bExtract(Nom("morceau").c_str(), sT.c_str(), 2, 5));
+    EXPECT_EQ(Contenu(Nom("morceau")), "but-s");
+}
+
+TEST_F(FileSystem, SavesLoadsAttributesAndStatus) {
+    CXError cl(&gstMyModuleInfo39);
+    const std::wstring sN = Nom("sauve.bin");
+    const unsigned char tab[] = {1, 2, 3, 0, 5};
+    EXPECT_TRUE(CDiskFile::bSauveFichier(tab, 5, sN.c_str(), &cl));
+    EXPECT_EQ(CDiskFile::s_oGetSize(sN.c_str(), &cl), 5);
+    EXPECT_EQ(CDiskFile::s_oGetSize(Nom("").c_str(), &cl), -1) << "a directory has no size";
+    EXPECT_EQ(CDiskFile::s_oGetSize(Nom("absent").c_str(), &cl), -1);
+    EXPECT_FALSE(CDiskFile::bSauveFichier(tab, 5, Nom("absent/x").c_str(), &cl));
+    EXPECT_NE(wcsstr(cl.pszGetUserMessage(), L"Impossible de créer le fichier <"), nullptr);
+    EXPECT_FALSE(CDiskFile::bSauveFichier(tab, -1, sN.c_str(), &cl));
+
+    int nAttributs = 0;
+    unsigned nErreur = 0;
+    ASSERT_TRUE(CDiskFile::bGetFileAttributes(sN.c_str(), nAttributs, nErreur, &cl));
+    EXPECT_TRUE(nAttributs & CDiskFile::ATTR_FILE);
+    ASSERT_TRUE(CDiskFile::bSetFileAttributes(sN.c_str(), -1, &cl));
+    ASSERT_TRUE(CDiskFile::bGetFileAttributes(&nAttributs, sN.c_str(), &cl));
+    EXPECT_EQ(nAttributs & 0777, 0444);
+    EXPECT_FALSE(CDiskFile::bGetFileAttributes(&nAttributs, Nom("absent").c_str(), &cl));
+    EXPECT_EQ(cl.dwGetSystemErrorCode(), static_cast<unsigned>(ENOENT));
+
+    CDiskFile::_stXFILETIME st = {};
+    EXPECT_TRUE(CDiskFile::bGetLastModificationTime(sN.c_str(), &st, &cl));
+    EXPECT_GE(st.wYear, 2024);
+
+    // The owner can be set to what it already is.
+    EXPECT_TRUE(CDiskFile::bSetFileOwnerAttributes(sN.c_str(), 0600, getuid(), getgid(), &cl));
+
+    uint64_t nTotal = 0, nLibre = 0;
+    EXPECT_TRUE(CDiskFile::bGetDiskSpace(nullptr, &nTotal, &nLibre, &cl));
+    EXPECT_GT(nTotal, 0u);
+    EXPECT_LE(nLibre, nTotal);
+    EXPECT_FALSE(CDiskFile::bGetDiskFreeSpace(Nom("absent").c_str(), &nLibre, &cl));
+
+    wchar_t sz[261];
+    ASSERT_TRUE(CDiskFile::bGetTempName(sz, Nom("").c_str(), L"pre", &cl));
+    EXPECT_EQ(std::wstring(sz).rfind(Nom("pre"), 0), 0u);
+    EXPECT_TRUE(CDiskFile::bIsAFile(sz, nullptr));
+    EXPECT_FALSE(CDiskFile::bGetTempName(sz, Nom("absent").c_str(), L"pre", &cl));
+    EXPECT_TRUE(CDiskFile::bGetTempDirectory(sz, &cl));
+    EXPECT_EQ(sz[wcslen(sz) - 1], L'/');
+
+    CTString clHome;
+    CDiskFile::GetHomeDir(&clHome);
+    EXPECT_NE(clHome.pszGet()[0], L'\0');
+}
+
+TEST_F(FileSystem, TextsWhateverTheirEncoding) {
+    struct {
+        const char* pszNom;
+        std::string sOctets;
+        CDiskFile::etxType eType;
+        const wchar_t* pszTexte;
+    } const tabCas[] = {
+        {"utf8bom",
+         "\xEF\xBB\xBF"
+         "caf\xC3\xA9",
+         CDiskFile::TX_UTF8, L"café"},
+        {"utf8", "caf\xC3\xA9", CDiskFile::TX_UTF8, L"café"},
+        {"ansi", "caf\xE9", CDiskFile::TX_NONE, L"café"},
+        {"le",
+         std::string("\xFF\xFE"
+                     "a\0\x3D\xD8\x00\xDE",
+                     8),
+         CDiskFile::TX_UTF16LE, L"a\U0001F600"},
+        {"be", std::string("\xFE\xFF\0a\0b", 6), CDiskFile::TX_UTF16LE, L"ab"},
+        {"court",
+         std::string("\xFF\xFE"
+                     "a\0",
+                     4),
+         CDiskFile::TX_UTF16LE, L""},
+    };
+    for (const auto& st : tabCas) {
+        const std::wstring sN = Fichier(st.pszNom, st.sOctets);
+        CXYString<wchar_t> cl;
+        CDiskFile::etxType e = CDiskFile::TX_UTF16BE;
+        ASSERT_TRUE(CDiskFile::bChargeTexteBOM(cl, sN.c_str(), 1252, &e)) << st.pszNom;
+        EXPECT_EQ(e, st.eType) << st.pszNom;
+        EXPECT_EQ(std::wstring(cl.pszGet()), st.pszTexte) << st.pszNom;
+    }
+    int nLongueur = 0;
+    CDiskFile::etxType e;
+    const unsigned char tabDeux[] = {0xEF, 0xBB};
+    EXPECT_FALSE(CDiskFile::s_bCheckBOM(tabDeux, 2, nLongueur, e));
+    EXPECT_EQ(e, CDiskFile::TX_NONE);
+    CXYString<wchar_t> clVide;
+    EXPECT_FALSE(CDiskFile::bChargeTexteBOM(clVide, Nom("absent").c_str(), 1252, nullptr));
+}
+
+TEST(DosFileTime, PacksAndUnpacks) {
+    const CDiskFile::_stXFILETIME st = {2019, 3, 15, 10, 42, 8, 0};
+    unsigned nDos = 0;
+    ASSERT_TRUE(CDiskFile::bSystemTimeToDosFileTime(&st, &nDos));
+    EXPECT_EQ(nDos >> 25, 39u);
+    EXPECT_EQ(nDos & 0x1F, 4u);
+    CDiskFile::_stXFILETIME stRetour = {};
+    ASSERT_TRUE(CDiskFile::bDosFileTimeToSystemTime(nDos, &stRetour));
+    EXPECT_EQ(CDiskFile::nCompareSystemTime(&st, &stRetour), 0);
+    const CDiskFile::_stXFILETIME stAvant = {1979, 12, 31, 0, 0, 0, 0};
+    EXPECT_FALSE(CDiskFile::bSystemTimeToDosFileTime(&stAvant, &nDos));
+}
+
+}  // namespace
