@@ -21,8 +21,9 @@ int CNACommand::_vbExpressionToSQL(CSQLParserInfo*, CSQLParserInfo*, const wchar
     return 0;
 }
 
-int CNACommand::_FormatExpressionLiteral(CSQLParserInfo*, IExpOpExpression*, IExpOpExpression*, CNASqlElt::eSQLELT,
-                                         INAItemDescription*, CNAParameter*, eNA_ITEMTYPE, CNAError*) {
+int CNACommand::_FormatExpressionLiteral(CSQLParserInfo*, IExpOpExpression*, IExpOpExpression*,
+                                         CNASqlElt::eSQLELT, INAItemDescription*, CNAParameter*, eNA_ITEMTYPE,
+                                         CNAError*) {
     return 0;
 }
 

@@ -11,7 +11,7 @@ int CNACommand::bAddSelectColumn(CNAColumn*, int, CNAError*) {
     return 0;
 }
 
-void CNACommand::_FormatRubriqueAlias(uint64_t*, const wchar_t*, CSQLParserInfo*, IInfoRubrique*, CTString* pclOut,
-                                      int, CNASqlElt::eSQLELT, CNAError*) {
+void CNACommand::_FormatRubriqueAlias(uint64_t*, const wchar_t*, CSQLParserInfo*, IInfoRubrique*,
+                                      CTString* pclOut, int, CNASqlElt::eSQLELT, CNAError*) {
     pclOut->Vide();
 }

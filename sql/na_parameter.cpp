@@ -14,7 +14,8 @@
 
 // --- CNAParameter -----------------------------------------------------------------------------------
 
-CNAParameter::CNAParameter(CNAConvertVariant* pclValeur, uint64_t nPosition, uint32_t dwFlags, const wchar_t* pszNom)
+CNAParameter::CNAParameter(CNAConvertVariant* pclValeur, uint64_t nPosition, uint32_t dwFlags,
+                           const wchar_t* pszNom)
     : m_pclValeur(pclValeur), m_nPosition(nPosition), m_dwFlags(dwFlags), m_clNom(pszNom) {
     sqlval::AddRef(m_pclValeur);
 }
@@ -119,8 +120,8 @@ void CNAParameter::TypeParam2String(CXYStringConcat<wchar_t>* pclOut) {
 
 // --- Parameters of a command ------------------------------------------------------------------------
 
-CNAParameter* CNACommand::_pclAllocParameter(CNAConvertVariant* pclValeur, uint64_t nPosition, uint32_t dwFlags,
-                                             const wchar_t* pszNom) {
+CNAParameter* CNACommand::_pclAllocParameter(CNAConvertVariant* pclValeur, uint64_t nPosition,
+                                             uint32_t dwFlags, const wchar_t* pszNom) {
     return new CNAParameter(pclValeur, nPosition, dwFlags, pszNom);
 }
 
@@ -247,7 +248,8 @@ int CNACommand::_bNeedParameterConversionToString(CNAConvertVariant*, ePARAMTYPE
 }
 
 int CNACommand::_bNeedParameterConversionToString(CNAParameter* pclParametre, ePARAMTYPECONV eConv) {
-    return _bNeedParameterConversionToString(pclParametre ? pclParametre->pclGetValueNoRef() : nullptr, eConv);
+    return _bNeedParameterConversionToString(pclParametre ? pclParametre->pclGetValueNoRef() : nullptr,
+                                             eConv);
 }
 
 // --- Writing parameters -----------------------------------------------------------------------------
@@ -261,16 +263,16 @@ int CNACommand::_bAddParameterFormated(CNAParameter*, eNA_ITEMTYPE, eNA_ITEMTYPE
     return 0;
 }
 
-int CNACommand::_bAddParameterFormatedLike(CNAParameter*, eNA_ITEMTYPE, eNA_ITEMTYPE, ePARAMTYPECONV, uint64_t*,
-                                           CNAError*) {
+int CNACommand::_bAddParameterFormatedLike(CNAParameter*, eNA_ITEMTYPE, eNA_ITEMTYPE, ePARAMTYPECONV,
+                                           uint64_t*, CNAError*) {
     return 0;
 }
 
 int CNACommand::vbAddEscapedLikeValue(CNAParameter* pclParametre, CAny* pclValeur, eNA_ITEMTYPE eTypeBase,
                                       eNA_ITEMTYPE eTypeHote, uint64_t* pnPosition, CNAError* pclErreur) {
     CTStringConcatAW clLitteral(CTStringConcatAW::CODEPAGE_UNICODE, _nGetCodePageSortie());
-    const int bOk = sqlcnx::bConvertValueToString(m_pclConnexion, pclErreur, &clLitteral, pclValeur, eTypeBase,
-                                                  eTypeHote);
+    const int bOk = sqlcnx::bConvertValueToString(m_pclConnexion, pclErreur, &clLitteral, pclValeur,
+                                                  eTypeBase, eTypeHote);
     if (bOk) _CompleteFormatedSQL(clLitteral.pszGetW());
     vAddEscapeLikeIfNeeded(pclParametre, clLitteral.pszGetW(), pnPosition);
     return bOk;
@@ -323,8 +325,8 @@ int __bEscapeLIKEKQ(CXYString<T>* pclOut, const T* pszValeur, T cEscape, CNAErro
 
 }  // namespace
 
-int CNACommand::bEscapeLIKEParamAsKQParam(CXYString<wchar_t>* pclOut, const wchar_t* pszValeur, wchar_t cEscape,
-                                          CNAError* pclErreur) {
+int CNACommand::bEscapeLIKEParamAsKQParam(CXYString<wchar_t>* pclOut, const wchar_t* pszValeur,
+                                          wchar_t cEscape, CNAError* pclErreur) {
     return __bEscapeLIKEKQ(pclOut, pszValeur, cEscape, pclErreur, 6);
 }
 

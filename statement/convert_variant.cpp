@@ -263,6 +263,18 @@ bool CNAConvertVariant::s_bIsTextType(unsigned n) {
     return (n >= 16 && n <= 25) || n == 81 || n == 110 || n == 128 || n == 129 || n == 134;
 }
 
+int CNAConvertVariant::bLoadFile(const wchar_t* pszPath, CNAError* pclError, int bBinary) {
+    if (!CNAVariant::bLoadFile(pszPath, pclError, bBinary)) return 0;
+    _UnreadToValue();
+    return 1;
+}
+
+void CNAConvertVariant::SetUnreadYet() {
+    if (m_eVarType != NA_VARTYPE_VALUE && m_eVarType != NA_VARTYPE_UNREAD) return;
+    any_data::ResetEmpty(&m_clValue, m_clValue.nGetType(), true);
+    m_eVarType = NA_VARTYPE_UNREAD;
+}
+
 void CNAConvertVariant::_UnreadToValue() {
     if (m_eVarType == NA_VARTYPE_UNREAD) m_eVarType = NA_VARTYPE_VALUE;
 }

@@ -113,6 +113,11 @@ public:
     int bSetValue(const CDateTime* pclDateTime, CNAError* pclError);
     int bSetValue(const SYSTEMTIME* pstTime, CNAError* pclError);
 
+    // The file's bytes as the value; an unread value becomes a held one.
+    int bLoadFile(const wchar_t* pszPath, CNAError* pclError, int bBinary);
+    // A held value marked not read yet (its type kept, NULL until it is fetched).
+    void SetUnreadYet();
+
     // --- Server text ---------------------------------------------------------------------------------
     int bSetValueDB(const char* pszText, uint64_t nLength, unsigned int nServerCodePage, CNAError* pclError);
     int _bSetValue(const char* pszText, uint64_t nLength, unsigned int nCodePage);
@@ -148,6 +153,9 @@ public:
 
 private:
     void _UnreadToValue();
+    // A server text into a number or a boolean of the variant's storage.
+    int _bSetNumberFromText(const wchar_t* pszText);
+    int _bSetBooleanFromText(bool b);
     int _bSetRawIntoBuffer(const void* pData, uint64_t nLength);
     void _RaiseConversionError(const CAny* pclSource, CNAError* pclError);
 

@@ -5,6 +5,7 @@
 
 #include "statement/any_data.h"
 #include "statement/convert_variant.h"
+#include "statement/variant_connection.h"
 #include "toolkit/tstring.h"
 #include "values/value_operators.h"
 
@@ -280,4 +281,13 @@ bool CNAVariant::s_bIsAnsiTextType(unsigned nType) {
 
 bool CNAVariant::s_bIsWideTextType(unsigned nType) {
     return any_data::bIsWideText(nType);
+}
+
+CNAVariant* CNAVariant::pclGetCloneVariant(CNAError* pclError) const {
+    CNAConvertVariant* pclClone = variant_connection::pclAllocVariant(pclError, nullptr);
+    if (pclClone == nullptr) return nullptr;
+    // The factory's variant holds its value itself from now on.
+    pclClone->InitTypeVariantAny(m_clValue.nGetType(), 0);
+    pclClone->CNAVariant::bCopyVariant(this, pclError);
+    return pclClone;
 }

@@ -93,6 +93,14 @@ public:
     void GetString(CXYString<wchar_t>* pclOut, const wchar_t* pszFormat, int nOption) const;
     void GetString(CTString* pclOut, const wchar_t* pszFormat, int nOption) const;
 
+    // --- Memo values in files ----------------------------------------------------------------------
+    // The file's bytes as a binary value (bBinary non-zero) or as an 8-bit text taken as it is.
+    int bLoadFile(const wchar_t* pszPath, CNAError* pclError, int bBinary);
+    // The value's data bytes into the file, created or truncated.
+    int bStoreFile(const wchar_t* pszPath, CNAError* pclError);
+    static int gbLoadFile(CAny* pclValue, const wchar_t* pszPath, CNAError* pclError, int bBinary);
+    static int gbStoreFile(CAny* pclValue, const wchar_t* pszPath, CNAError* pclError);
+
     // Host type groups used by the value classes of the driver.
     static bool s_bIsAnsiTextType(unsigned nType);
     static bool s_bIsWideTextType(unsigned nType);

@@ -134,6 +134,30 @@ int nMilliseconds(const std::string& sFraction) {
 
 }  // namespace
 
+int CNAConvertVariant::_bSetNumberFromText(const wchar_t* pszText) {
+    // The runtime writes a whole value area: it goes to a local one, then what the storage holds.
+    const uint16_t wType = m_clValue.nGetType();
+    unsigned char aby[VG_TAILLE_ZONE] = {};
+    CAny::__s_nCastTo(aby, pszText, wType, nullptr);
+    uint64_t nSize = 0;
+    m_clValue->nGetSize(&nSize);
+    if (m_eVarType == NA_VARTYPE_VALUE || m_eVarType == NA_VARTYPE_UNREAD)
+        memcpy(m_clValue.pbyGetZone(), aby, static_cast<size_t>(std::min<uint64_t>(nSize, VG_TAILLE_ZONE)));
+    else if (m_pbyData != nullptr)
+        memcpy(m_pbyData, aby, static_cast<size_t>(std::min(nSize, m_nCapacity)));
+    return 1;
+}
+
+int CNAConvertVariant::_bSetBooleanFromText(bool b) {
+    if (m_eVarType == NA_VARTYPE_VALUE || m_eVarType == NA_VARTYPE_UNREAD) {
+        const int32_t n = b ? 1 : 0;
+        memcpy(m_clValue.pbyGetZone(), &n, sizeof n);
+    } else if (m_pbyData != nullptr && m_nCapacity > 0) {
+        m_pbyData[0] = b ? 1 : 0;
+    }
+    return 1;
+}
+
 bool CNAConvertVariant::s_bTextToBool(const char* psz) {
     return !(psz == nullptr || psz[0] == 0 || psz[0] == '0' || psz[0] == 'F' || psz[0] == 'f');
 }
@@ -366,28 +390,11 @@ int CNAConvertVariant::bSetValueDB(const char* pszText, uint64_t nLength, unsign
     if (bIsNumberType(nType)) {
         CXYString<wchar_t> clWide;
         clWide.__nConversion(pszText, static_cast<int>(n), 0, static_cast<int>(nServerCodePage), 0);
-        unsigned char aby[VG_TAILLE_ZONE] = {};
-        CAny::__s_nCastTo(aby, clWide.pszGet(), static_cast<uint16_t>(nType), nullptr);
-        uint64_t nSize = 0;
-        m_clValue->nGetSize(&nSize);
-        if (bValue)
-            memcpy(m_clValue.pbyGetZone(), aby, static_cast<size_t>(nSize));
-        else if (m_pbyData != nullptr)
-            memcpy(m_pbyData, aby, static_cast<size_t>(std::min(nSize, m_nCapacity)));
-        return 1;
+        return _bSetNumberFromText(clWide.pszGet());
     }
     switch (nType) {
-        case VG_BOOL: {
-            const std::string s(pszText, static_cast<size_t>(n));
-            const bool b = s_bTextToBool(s.c_str());
-            if (bValue) {
-                const int32_t nBool = b ? 1 : 0;
-                memcpy(m_clValue.pbyGetZone(), &nBool, sizeof nBool);
-            } else if (m_pbyData != nullptr && m_nCapacity > 0) {
-                m_pbyData[0] = b ? 1 : 0;
-            }
-            return 1;
-        }
+        case VG_BOOL:
+            return _bSetBooleanFromText(s_bTextToBool(std::string(pszText, static_cast<size_t>(n)).c_str()));
         case VG_BIN:
             if (bValue) {
                 m_clValue->SetValue(pszText, n);
@@ -430,29 +437,8 @@ int CNAConvertVariant::bSetValueFromDB(const wchar_t* pszText, uint64_t nLength,
     const std::wstring sText(pszText, n);
     const unsigned nType = m_clValue.nGetType();
     const bool bValue = m_eVarType == NA_VARTYPE_VALUE || m_eVarType == NA_VARTYPE_UNREAD;
-    if (nType == VG_BOOL) {
-        const bool b = s_bTextToBool(sText.c_str());
-        if (bValue) {
-            const int32_t nBool = b ? 1 : 0;
-            m_clValue = CAny();
-            m_clValue.SetType(VG_BOOL, 0);
-            memcpy(m_clValue.pbyGetZone(), &nBool, sizeof nBool);
-        } else if (m_pbyData != nullptr && m_nCapacity > 0) {
-            m_pbyData[0] = b ? 1 : 0;
-        }
-        return 1;
-    }
-    if (bIsNumberType(nType)) {
-        unsigned char aby[VG_TAILLE_ZONE] = {};
-        CAny::__s_nCastTo(aby, sText.c_str(), static_cast<uint16_t>(nType), nullptr);
-        uint64_t nSize = 0;
-        m_clValue->nGetSize(&nSize);
-        if (bValue)
-            memcpy(m_clValue.pbyGetZone(), aby, static_cast<size_t>(nSize));
-        else if (m_pbyData != nullptr)
-            memcpy(m_pbyData, aby, static_cast<size_t>(std::min(nSize, m_nCapacity)));
-        return 1;
-    }
+    if (nType == VG_BOOL) return _bSetBooleanFromText(s_bTextToBool(sText.c_str()));
+    if (bIsNumberType(nType)) return _bSetNumberFromText(sText.c_str());
     if ((nType >= 16 && nType <= 19) || (nType >= 21 && nType <= 23) || nType == VG_CARW || nType == VG_PSTRW)
         return bSetValue(sText.c_str(), n, pclError);
     if ((nType >= 24 && nType <= 26) || nType == VG_DATEA || nType == VG_TIMEA) {

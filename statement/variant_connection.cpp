@@ -1,14 +1,29 @@
 #include "statement/variant_connection.h"
 
+#include <new>
+
+#include "driver/connection_description.h"
+#include "driver/driver.h"
+#include "statement/convert_variant.h"
 #include "toolkit/execution_frame.h"
+#include "toolkit/tstring.h"
 
 namespace variant_connection {
 
-void AddRef(CNAConnectionDescription*) {}
+void AddRef(CNAConnectionDescription* pclConnection) {
+    if (pclConnection != nullptr) pclConnection->AddRef();
+}
 
-void Release(CNAConnectionDescription*) {}
+void Release(CNAConnectionDescription* pclConnection) {
+    if (pclConnection != nullptr) pclConnection->nRelease();
+}
 
-int32_t nGetAnsiCodePage(CNAConnectionDescription*) {
+int32_t nGetAnsiCodePage(CNAConnectionDescription* pclConnection) {
+    // A connection knows the code page from its start; without one (or before) the runtime's
+    // current one is the same.
+    if (pclConnection != nullptr &&
+        pclConnection->nGetAnsiCodePage() != CNAConnectionDescription::CODEPAGE_NONE)
+        return pclConnection->nGetAnsiCodePage();
     IInfoLocale* piLocale = CInformationDLL::ms_piInfoLocale;
     return piLocale != nullptr ? piLocale->nGetCurrentCodePage() : 1252;
 }
@@ -17,8 +32,22 @@ eNA_ITEMTYPE eGetDBType(const INAItemDescription*, CNAConnectionDescription*) {
     return NA_IT_EMPTY;
 }
 
-CNAConvertVariant* pclAllocVariant(CNAError*, CNAConnectionDescription*) {
-    return nullptr;
+CNAConvertVariant* pclAllocVariant(CNAError* pclError, CNAConnectionDescription* pclConnection) {
+    // The driver's factory decides the class; before a driver exists (start-up, the tests of this
+    // layer) the generic class is the one it would give.
+    if (CNADriver::s_pclDriver != nullptr)
+        return CNADriver::s_pclDriver->pclAllocVariant(pclError, pclConnection);
+    return new (std::nothrow) CNAConvertVariant(pclConnection);
+}
+
+int bFormatItemName(CNAConnectionDescription* pclConnection, CNAError* pclError, const wchar_t* pszName,
+                    CTString* pclOut) {
+    return CNAConnectionDescription::s_bFormatItemName(pclConnection, pclError, pszName, pclOut);
+}
+
+int bFormatTableName(CNAConnectionDescription* pclConnection, CNAError* pclError, const wchar_t* pszName,
+                     CTString* pclOut) {
+    return CNAConnectionDescription::s_bFormatTableName(pclConnection, pclError, pszName, pclOut);
 }
 
 }  // namespace variant_connection

@@ -10,6 +10,7 @@ class CNAConnectionDescription;
 class CNAConvertVariant;
 class CNAError;
 class INAItemDescription;
+class CTString;
 
 namespace variant_connection {
 
@@ -22,5 +23,12 @@ int32_t nGetAnsiCodePage(CNAConnectionDescription* pclConnection);
 eNA_ITEMTYPE eGetDBType(const INAItemDescription* piItem, CNAConnectionDescription* pclConnection);
 // A new converting variant from the current driver's factory; null when it gives none.
 CNAConvertVariant* pclAllocVariant(CNAError* pclError, CNAConnectionDescription* pclConnection);
+
+// An item or table name formatted as the connection's SQL identifiers; 0 with the error when it
+// cannot be formatted.
+int bFormatItemName(CNAConnectionDescription* pclConnection, CNAError* pclError, const wchar_t* pszName,
+                    CTString* pclOut);
+int bFormatTableName(CNAConnectionDescription* pclConnection, CNAError* pclError, const wchar_t* pszName,
+                     CTString* pclOut);
 
 }  // namespace variant_connection

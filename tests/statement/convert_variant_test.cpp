@@ -16,21 +16,11 @@
 using pgntest::CFakeItem;
 using pgntest::CFakeSource;
 
+#include "value_helpers.h"
+
+using namespace pgntest;
+
 namespace {
-
-CAny clTextA(const char* psz, uint16_t nType = VG_DSTRA) {
-    CAny cl;
-    cl.SetType(nType, 0);
-    cl->SetValue(psz, strlen(psz));
-    return cl;
-}
-
-CAny clInt(int32_t n) {
-    CAny cl;
-    cl.SetType(VG_I4, 0);
-    cl->SetValue(&n);
-    return cl;
-}
 
 int32_t nIntOf(const CNAConvertVariant& v) {
     int32_t n = 0;
@@ -46,10 +36,6 @@ struct CVar {
     CNAConvertVariant* operator->() { return p; }
     CNAConvertVariant& operator*() { return *p; }
 };
-
-std::vector<unsigned char> Bytes(const unsigned char* p, size_t n) {
-    return std::vector<unsigned char>(p, p + n);
-}
 
 class ConvertVariant : public ::testing::Test {
 protected:

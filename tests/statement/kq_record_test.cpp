@@ -14,33 +14,11 @@
 using pgntest::CFakeItem;
 using pgntest::CFakeSource;
 
+#include "value_helpers.h"
+
+using namespace pgntest;
+
 namespace {
-
-CAny clTextA(const char* psz, uint16_t nType = VG_DSTRA) {
-    CAny cl;
-    cl.SetType(nType, 0);
-    cl->SetValue(psz, strlen(psz));
-    return cl;
-}
-
-CAny clTextW(const std::wstring& s) {
-    CAny cl;
-    cl.SetType(VG_DSTRW, 0);
-    cl->SetValue(s.c_str(), s.size() * sizeof(wchar_t));
-    return cl;
-}
-
-template <class T>
-CAny clFixed(uint16_t nType, T v) {
-    CAny cl;
-    cl.SetType(nType, 0);
-    cl->SetValue(&v);
-    return cl;
-}
-
-std::vector<unsigned char> Bytes(const unsigned char* p, size_t n) {
-    return std::vector<unsigned char>(p, p + n);
-}
 
 // A table of 9 physical items laid out one after the other.
 struct CNineItems {

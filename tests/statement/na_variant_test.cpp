@@ -11,35 +11,11 @@
 #include "values/any_classes.h"
 #include "values/value_operators.h"
 
+#include "value_helpers.h"
+
+using namespace pgntest;
+
 namespace {
-
-CAny clInt(int32_t n) {
-    CAny cl;
-    cl.SetType(VG_I4, 0);
-    cl->SetValue(&n);
-    return cl;
-}
-
-CAny clTextA(const char* psz, uint16_t nType = VG_DSTRA) {
-    CAny cl;
-    cl.SetType(nType, 0);
-    cl->SetValue(psz, strlen(psz));
-    return cl;
-}
-
-CAny clTextW(const wchar_t* psz) {
-    CAny cl;
-    cl.SetType(VG_DSTRW, 0);
-    cl->SetValue(psz, wcslen(psz) * sizeof(wchar_t));
-    return cl;
-}
-
-CAny clNull(uint16_t nType) {
-    CAny cl;
-    cl.SetType(nType, 0);
-    cl.SetNull();
-    return cl;
-}
 
 // Variants are counted objects; the tests hold them on the stack through a reference.
 struct CHeld {
@@ -273,6 +249,23 @@ TEST(NAVariant, StringFormatsTheValue) {
     CTString clText;
     v->GetString(&clText, L"", 0);
     EXPECT_NE(std::wstring(clText.pszGet()).find(L"42"), std::wstring::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NAVariant, CloneHoldsACopyOfTheValue) {
+    CHeld v;
+    const CAny cl = clInt(17);
+    v->bSetValue(&cl, nullptr);
+    CNAVariant* pclClone = v->pclGetCloneVariant(nullptr);
+    ASSERT_NE(pclClone, nullptr);
+    pclClone->AddRef();
+    EXPECT_EQ(pclClone->nCmp(v.p), 0);
+    EXPECT_NE(pclClone->pGetData(), v->pGetData());
+    EXPECT_EQ(pclClone->vpGetData() != nullptr, true);
+    pclClone->nRelease();
 }
 
 }  // namespace
