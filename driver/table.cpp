@@ -366,26 +366,26 @@ int CNATable::bQAjoute(INAContext* piContext, unsigned nFlags, eNA_LOCKTYPE eLoc
 int CNATable::bQEcrit(INAContext* piContext, int64_t llEnr, unsigned nFlags, eNA_LOCKTYPE eLock,
                       INAError*& rpiError) {
     return _nForward(piContext, rpiError, [&](CNADataAccess* pcl, CNAError* pclError) {
-        return pcl->bQEcrit(static_cast<long>(llEnr), __eFlags(nFlags), eLock, pclError);
+        return pcl->bQEcrit(llEnr, __eFlags(nFlags), eLock, pclError);
     });
 }
 
 int CNATable::bQRaye(INAContext* piContext, int64_t llEnr, eNA_LOCKTYPE eLock, INAError*& rpiError) {
     return _nForward(piContext, rpiError, [&](CNADataAccess* pcl, CNAError* pclError) {
-        return pcl->bQRaye(static_cast<long>(llEnr), eLock, pclError);
+        return pcl->bQRaye(llEnr, eLock, pclError);
     });
 }
 
 int CNATable::bQSupprime(INAContext* piContext, int64_t llEnr, eNA_LOCKTYPE eLock, INAError*& rpiError) {
     return _nForward(piContext, rpiError, [&](CNADataAccess* pcl, CNAError* pclError) {
-        return pcl->bQSupprime(static_cast<long>(llEnr), eLock, pclError);
+        return pcl->bQSupprime(llEnr, eLock, pclError);
     });
 }
 
 int CNATable::bQModifie(INAContext* piContext, int64_t llEnr, unsigned nFlags, eNA_LOCKTYPE eLock,
                         INAError*& rpiError) {
     return _nForward(piContext, rpiError, [&](CNADataAccess* pcl, CNAError* pclError) {
-        return pcl->bQModifie(static_cast<long>(llEnr), __eFlags(nFlags), eLock, pclError);
+        return pcl->bQModifie(llEnr, __eFlags(nFlags), eLock, pclError);
     });
 }
 
@@ -406,7 +406,7 @@ int CNATable::bQLibere(INAContext* piContext, INAError*& rpiError) {
 int CNATable::bQLit(INAContext* piContext, int64_t llEnr, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu,
                     INAError*& rpiError) {
     return _nForward(piContext, rpiError, [&](CNADataAccess* pcl, CNAError* pclError) {
-        return pcl->bQLit(static_cast<long>(llEnr), eLock, peLockObtenu, pclError);
+        return pcl->bQLit(llEnr, eLock, peLockObtenu, pclError);
     });
 }
 
@@ -421,8 +421,7 @@ int CNATable::bSkipRecord(INAContext* piContext, const wchar_t* pszItem, eNA_PAR
                           int64_t llNombre, int n, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu,
                           unsigned nFlags, INAError*& rpiError) {
     return _nForward(piContext, rpiError, [&](CNADataAccess* pcl, CNAError* pclError) {
-        return pcl->bSkipRecord(pszItem, eSens, static_cast<long>(llNombre), n, eLock, peLockObtenu,
-                                __eFlags(nFlags), pclError);
+        return pcl->bSkipRecord(pszItem, eSens, llNombre, n, eLock, peLockObtenu, __eFlags(nFlags), pclError);
     });
 }
 
@@ -442,13 +441,13 @@ int CNATable::bQDebloqueFichier(INAContext* piContext, INAError*& rpiError) {
 int CNATable::bQBloqueNumEnr(INAContext* piContext, int64_t llEnr, eNA_LOCKTYPE eLock,
                              eNA_LOCKTYPE* peLockObtenu, INAError*& rpiError) {
     return _nForward(piContext, rpiError, [&](CNADataAccess* pcl, CNAError* pclError) {
-        return pcl->bQBloqueNumEnr(static_cast<long>(llEnr), eLock, peLockObtenu, pclError);
+        return pcl->bQBloqueNumEnr(llEnr, eLock, peLockObtenu, pclError);
     });
 }
 
 int CNATable::bQDebloqueNumEnr(INAContext* piContext, int64_t llEnr, INAError*& rpiError) {
     return _nForward(piContext, rpiError, [&](CNADataAccess* pcl, CNAError* pclError) {
-        return pcl->bQDebloqueNumEnr(static_cast<long>(llEnr), pclError);
+        return pcl->bQDebloqueNumEnr(llEnr, pclError);
     });
 }
 
@@ -480,7 +479,7 @@ int64_t CNATable::llGetRecNum(INAContext* piContext) {
 
 int CNATable::bGetRecNumState(INAContext* piContext, int64_t llEnr, unsigned* pnEtat, INAError*& rpiError) {
     return _nForward(piContext, rpiError, [&](CNADataAccess* pcl, CNAError* pclError) {
-        return pcl->bGetRecNumState(static_cast<long>(llEnr), pnEtat, pclError);
+        return pcl->bGetRecNumState(llEnr, pnEtat, pclError);
     });
 }
 
@@ -527,9 +526,9 @@ int CNATable::bQVersion(INAContext* piContext, int* pnVersion, INAError*& rpiErr
 int CNATable::bQNbEnr(INAContext* piContext, int64_t* pllNombre, unsigned n, unsigned nFlags,
                       INAError*& rpiError) {
     return _nForward(piContext, rpiError, [&](CNADataAccess* pcl, CNAError* pclError) {
-        long nNombre = pllNombre != nullptr ? static_cast<long>(*pllNombre) : 0;
-        const int bResultat = pcl->bQNbEnr(&nNombre, pclError, n, __eFlags(nFlags));
-        if (pllNombre != nullptr) *pllNombre = nNombre;
+        int64_t llNombre = 0;
+        const int bResultat = pcl->bQNbEnr(&llNombre, pclError, n, __eFlags(nFlags));
+        if (pllNombre != nullptr) *pllNombre = llNombre;
         return bResultat;
     });
 }
@@ -760,7 +759,7 @@ CNADataAccess* CNATable::pclFindDataAccessByContext(uintptr_t dwContextID) {
     unsigned nPosition = 0;
     CNADataAccess* pcl = nullptr;
     while (m_clDataAccess.bParseTable(&nPosition, 0, &pcl, nullptr)) {
-        if (static_cast<uint32_t>(pcl->dwGetContextID()) != static_cast<uint32_t>(dwContextID)) continue;
+        if (pcl->dwGetContextID() != dwContextID) continue;
         m_clDataAccess.StopParsing();
         pcl->AddRef();
         return pcl;
@@ -776,7 +775,7 @@ int CNATable::bFiltreAuto(INAContext* piContext, int nValeur, const wchar_t* psz
     unsigned nPosition = 0;
     CNADataAccess* pcl = nullptr;
     while (m_clDataAccess.bParseTable(&nPosition, 0, &pcl, nullptr)) {
-        if (static_cast<uint32_t>(pcl->dwGetContextID()) != static_cast<uint32_t>(dwContexte)) continue;
+        if (pcl->dwGetContextID() != dwContexte) continue;
         if (!bTous && !__bMemeNom(pcl->pszGetLogicalName(), pszNom)) continue;
         if (!pcl->bSetFiltreAuto(nValeur, pszNom, pszNom2, piSource, pclError)) bResultat = 0;
     }
@@ -788,7 +787,7 @@ int CNATable::bFiltreAuto(INAContext* piContext, int nValeur, const wchar_t* psz
     unsigned nPosition = 0;
     CNADataAccess* pcl = nullptr;
     while (m_clDataAccess.bParseTable(&nPosition, 0, &pcl, nullptr)) {
-        if (static_cast<uint32_t>(pcl->dwGetContextID()) != static_cast<uint32_t>(dwContexte)) continue;
+        if (pcl->dwGetContextID() != dwContexte) continue;
         if (!__bMemeNom(pcl->pszGetLogicalName(), pszNom)) continue;
         m_clDataAccess.StopParsing();
         pcl->SetFiltreAuto(nValeur);
