@@ -313,8 +313,17 @@ int CNADataAccess::_bInitCurrentRecord(CNAError* pclError) {
     return 1;
 }
 
-int CNADataAccess::_bInitCurrentRecord_SetImportedItemDesc(CNAError*) {
-    return 0;
+int CNADataAccess::_bInitCurrentRecord_SetImportedItemDesc(CNAError* pclError) {
+    if (m_pclCurrentRecord == nullptr || m_pclImported == nullptr) return 0;
+    for (int i = 0; i < m_pclCurrentRecord->nGetNbColumn(); ++i) {
+        CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
+        if (pclColumn == nullptr || pclColumn->bIsComposedKey()) continue;
+        CNAItemDescription* pclItem = m_pclImported->pclNAGetItem(pclColumn->pszGetName(), 3);
+        const int b = pclColumn->bSetImportedItemDesc(pclItem, pclError);
+        if (pclItem != nullptr) pclItem->nExternalRelease();
+        if (!b) return 0;
+    }
+    return 1;
 }
 
 void CNADataAccess::_InitAliasFichierColonne(INADataSourceDescription*) {}
@@ -800,8 +809,10 @@ int CNADataAccess::bQAttacheMemo(unsigned nMemo, const wchar_t* pszPath, CNAErro
     return b;
 }
 
-int CNADataAccess::_bSetBLOB(INAItemDescription*, const CAny*, CNAError*) {
-    return 0;
+int CNADataAccess::_bSetBLOB(INAItemDescription* piItem, const CAny* pclValue, CNAError* pclError) {
+    CNAColumn* pclColumn =
+        m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetColumnNoRef(piItem) : nullptr;
+    return pclColumn != nullptr ? pclColumn->bSetValueToDB(pclValue, 0, pclError) : 0;
 }
 
 int CNADataAccess::_bQAttacheMemo(INAItemDescription* piItem, const wchar_t* pszPath, CNAError*) {
@@ -1344,12 +1355,31 @@ int CNADataAccess::_bGotoCurrentRecord_DuplicateProcess(int64_t nDuplicates, eNA
 // ---- Writes
 // -----------------------------------------------------------------------------------------------------
 
-int CNADataAccess::_bCheckAndCorrectKQRecordValues(CNAError*) {
-    return 0;
+int CNADataAccess::_bCheckAndCorrectKQRecordValues(CNAError* pclError) {
+    if (m_pclCurrentRecord == nullptr) return 1;
+    for (int i = 0; i < m_pclCurrentRecord->nGetNbColumn(); ++i) {
+        CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
+        if (pclColumn == nullptr || pclColumn->bIsComposedKey()) continue;
+        if (!pclColumn->bCheckAndCorrectKQRecordValues(pclError)) return 0;
+    }
+    return 1;
 }
 
-int CNADataAccess::_bSetUUIDAuto(CNAError*) {
-    return 0;
+int CNADataAccess::_bSetUUIDAuto(CNAError* pclError) {
+    if (m_pclCurrentRecord == nullptr) return 1;
+    for (int i = 0; i < m_pclCurrentRecord->nGetNbColumn(); ++i) {
+        CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
+        if (pclColumn == nullptr) continue;
+        const eNA_ITEMTYPE eType = pclColumn->eNAGetItemType();
+        if (eType != NA_IT_UUID128_AUTO && eType != NA_IT_UUID256_AUTO) continue;
+        CAny clValue;
+        if (!naccess::bNewUUID(&clValue, eType == NA_IT_UUID256_AUTO)) {
+            naccess::SetNoMemory(pclError);
+            return 0;
+        }
+        if (!pclColumn->bSetValue(&clValue, 0, pclError)) return 0;
+    }
+    return 1;
 }
 
 int CNADataAccess::bQAjoute(NA_WRITEPARSEFLAGS eFlags, eNA_LOCKTYPE eLockIn, CNAError* pclError) {
@@ -1366,8 +1396,28 @@ int CNADataAccess::bQAjoute(NA_WRITEPARSEFLAGS eFlags, eNA_LOCKTYPE eLockIn, CNA
     return 1;
 }
 
-int CNADataAccess::_bQAjoute(NA_WRITEPARSEFLAGS, eNA_LOCKTYPE, CNAError*) {
-    return 0;
+int CNADataAccess::_bQAjoute(NA_WRITEPARSEFLAGS eFlags, eNA_LOCKTYPE eLockIn, CNAError* pclError) {
+    if (m_pclCurrentRecord == nullptr) return 0;
+    const CNARefArray<CNAColumn>* ptabMemo = m_pclCurrentRecord->pclGetTabColumnMemo();
+    for (int i = 0; ptabMemo != nullptr && i < ptabMemo->nGetNbElement(); ++i) {
+        CNAColumn* pclMemo = (*ptabMemo)[i];
+        if (pclMemo == nullptr || !pclMemo->bValueIsUnreadYet()) continue;
+        CAny clValue;
+        if (!bGetBLOB(static_cast<unsigned>(i), &clValue, nullptr)) pclMemo->bSetValueNULL(nullptr);
+    }
+    int bUUID = 1;
+    if (!NAWP_Has(eFlags, NAWP::NO_UUID)) bUUID = _bSetUUIDAuto(pclError);
+    CNAStatement* pclStatement = _pclGetWriteStatement();
+    if (pclStatement == nullptr) return 0;
+    CStatementRef clStatement(pclStatement);
+    const int bLock = pclStatement->bSetLockType(eLockIn);
+    const int bInsert = _bOperation(pclStatement, eQT(NAQT::INSERT), eFlags, nullptr, pclError);
+    const int b = bLock && bInsert && bUUID;
+    if (b) {
+        bLockRecord(pclStatement, eLockIn, 0, nullptr, pclError);
+        if (static_cast<int32_t>(pclStatement->eGetLockType()) == 1) pclStatement->ResetStatement();
+    }
+    return b;
 }
 
 int CNADataAccess::bQEcrit(int64_t nRecord, NA_WRITEPARSEFLAGS eFlags, eNA_LOCKTYPE eLockIn,
@@ -1630,7 +1680,17 @@ int CNADataAccess::bIsDuplicateItem(int bForce, CNAColumn* pclColumn, CNAError* 
     return b;
 }
 
-INAItemDescription* CNADataAccess::piGetNullItemDesc(int, CNAError*) {
+INAItemDescription* CNADataAccess::piGetNullItemDesc(int, CNAError* pclError) {
+    if (m_pclCurrentRecord == nullptr) return nullptr;
+    for (int i = 0; i < m_pclCurrentRecord->nGetNbColumn(); ++i) {
+        CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
+        if (pclColumn == nullptr || pclColumn->bIsComposedKey()) break;
+        if (!pclColumn->bIsNullableOnDataBase() && !pclColumn->bValueDefined(pclError)) {
+            INAItemDescription* piItem = pclColumn->piGetItemDesc();
+            if (piItem != nullptr) piItem->ExternalAddRef();
+            return piItem;
+        }
+    }
     return nullptr;
 }
 
@@ -2088,14 +2148,61 @@ int CNADataAccess::_bGetNbEnrOptimized(int64_t* pnCount, unsigned, NA_WRITEPARSE
     return 0;
 }
 
-int CNADataAccess::bGetNbEnr(int64_t* pnCount, CNAError*, unsigned nMode, NA_WRITEPARSEFLAGS, CNAStatement*,
-                             eNA_PARSEDIRECTION) {
+int CNADataAccess::bGetNbEnr(int64_t* pnCount, CNAError* pclError, unsigned nMode, NA_WRITEPARSEFLAGS eFlags,
+                             CNAStatement* pclStatement, eNA_PARSEDIRECTION eDirection) {
     if (pnCount == nullptr) return 0;
     if ((nMode & 0x10) == 0) {
         *pnCount = 0;
         return 1;
     }
-    return 0;
+    const int bPending = m_bQueryBrowsePending;
+    const int bOptimized = _bGetNbEnrOptimized(pnCount, nMode, eFlags, pclStatement, eDirection, pclError);
+    m_bQueryBrowsePending = bPending;
+    if (bOptimized) return 1;
+
+    CNAStatement* pclWrite = _pclGetWriteStatement();
+    if (pclWrite == nullptr) return 0;
+    CStatementRef clWrite(pclWrite);
+    pclWrite->DesactivateRechercheUserAndInternal();
+    pclWrite->DesactivateFilter();
+    const int32_t nDirection = static_cast<int32_t>(eDirection);
+    INAItemDescription* piItem = nullptr;
+    CNARecordValue* pclSavedBuffer = nullptr;
+    if (pclStatement != nullptr) {
+        if (NAWP_Has(eFlags, NAWP::KEEP_FILTER) && pclStatement->pclGetFilter() != nullptr) {
+            CNAFilter* pclClone = pclStatement->pclGetFilter()->pclCloneFilter();
+            if (pclClone != nullptr) {
+                pclClone->AddRef();
+                pclWrite->_SetFilter(pclClone);
+                pclClone->nRelease();
+            }
+        }
+        if (nDirection == -1)
+            return pclWrite->bGetNbEnr(pnCount, nMode, !NAWP_Has(eFlags, NAWP::KEEP_FILTER), pclError);
+        piItem = piGetItemDescription(pclStatement->pszGetParseItemName());
+        CNARecordValue* pclStmtOriginal = pclStatement->pclGetStmtOriginalRecord(nullptr);
+        if (pclStmtOriginal != nullptr && pclStmtOriginal->pclGetNAKQRecord() != nullptr &&
+            m_pclCurrentRecord != nullptr && m_pclCurrentRecord->pclGetCurrentValueNoRef() != nullptr) {
+            pclSavedBuffer = m_pclCurrentRecord->pclGetCurrentValueNoRef()->pclGetClone(
+                CNARecordValue::COPY_RECORD, pclError);
+            if (pclSavedBuffer != nullptr) {
+                pclSavedBuffer->AddRef();
+                m_pclCurrentRecord->pclGetCurrentValueNoRef()->bCopyNAKQRecord(
+                    pclStmtOriginal->pclGetNAKQRecord(), pclError);
+            }
+        }
+    } else {
+        if (nDirection == -1) return pclWrite->bGetNbEnr(pnCount, nMode, 1, pclError);
+        piItem = piGetBestParseItemDesc();
+    }
+    const int b = 0;
+    if (pclSavedBuffer != nullptr) {
+        m_pclCurrentRecord->pclGetCurrentValueNoRef()->bCopyNAKQRecord(pclSavedBuffer->pclGetNAKQRecord(),
+                                                                       nullptr);
+        pclSavedBuffer->nRelease();
+    }
+    if (piItem != nullptr) piItem->nExternalRelease();
+    return b;
 }
 
 // ---- Query sources
@@ -2445,10 +2552,59 @@ int CNADataAccess::_bGetGeneratedIndexName(CNAColumn*, CTString* pcsName) {
     return 1;
 }
 
-int CNADataAccess::_bGetUniqueIndexName(CNAColumn*, CTString*, CNAError*) {
-    return 0;
+int CNADataAccess::_bGetUniqueIndexName(CNAColumn* pclColumn, CTString* pcsName, CNAError* pclError) {
+    if (pclColumn == nullptr || pcsName == nullptr) return 0;
+    if (!pclColumn->bIsComposedKey()) return _bGetGeneratedIndexName(pclColumn, pcsName);
+    if (m_pclConnection != nullptr && m_pclConnection->bIndexNamesCommonOnDatabase()) {
+        CTString csName(pszGetDBTableName());
+        csName.Add(L"_");
+        csName.Add(pclColumn->pszGetName());
+        return m_pclConnection->bFormatItemName(pclError, csName.pszGet(), pcsName);
+    }
+    pcsName->Set(pclColumn->pszGetFormatedName());
+    return 1;
 }
 
-int CNADataAccess::_bCreateIndex(CNAStatement*, unsigned, CNAError*) {
-    return 0;
+int CNADataAccess::_bCreateIndex(CNAStatement* pclStatement, unsigned nMode, CNAError* pclError) {
+    if (m_pclCurrentRecord == nullptr || pclStatement == nullptr) return 1;
+    CNACommand* pclCommand = pclAllocCommand(pclError);
+    if (pclCommand == nullptr) return 0;
+    pclCommand->AddRef();
+    int bResult = 1;
+    for (int i = 0; i < m_pclCurrentRecord->nGetNbColumn(); ++i) {
+        CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
+        INAItemDescription* piItem = pclColumn != nullptr ? pclColumn->piGetItemDesc() : nullptr;
+        if (piItem == nullptr) continue;
+        CTString csList;
+        if (pclColumn->bIsComposedKey()) {
+            if ((nMode & 0x2) == 0) continue;
+            const CNARefArray<CNAColumn>* ptabComponents = pclColumn->pclGetTabComponent();
+            for (int c = 0; ptabComponents != nullptr && c < ptabComponents->nGetNbElement(); ++c) {
+                if (c > 0) csList.Add(L",");
+                csList.Add((*ptabComponents)[c]->pszGetFormatedName());
+            }
+        } else if ((piItem->bDuplicates() && (nMode & 0x2) != 0) ||
+                   (piItem->bUnique() && (nMode & 0x1) != 0)) {
+            csList.Set(pclColumn->pszGetFormatedName());
+        } else {
+            continue;
+        }
+        CTString csName;
+        bResult = _bGetUniqueIndexName(pclColumn, &csName, pclError) && bResult;
+        pclCommand->ResetCommand(0);
+        pclCommand->bComplete(L"CREATE ");
+        if (piItem->bUnique()) pclCommand->bComplete(L"UNIQUE");
+        pclCommand->bComplete(L" INDEX ");
+        pclCommand->bComplete(csName.pszGet());
+        pclCommand->bComplete(L" ON ");
+        pclCommand->bComplete(m_csTableName.pszGet());
+        pclCommand->bComplete(L" ( ");
+        pclCommand->bComplete(csList.pszGet());
+        pclCommand->bComplete(L" ) ");
+        if (!pclStatement->bExecuteDirectNewCommand(pclCommand, NA_WPF_NONE, CNAStatement::NA_ST_DIRECT,
+                                                    pclError))
+            bResult = 0;
+    }
+    pclCommand->nRelease();
+    return bResult;
 }

@@ -41,8 +41,11 @@ void CNAUserSearch::Copy(CNAUserSearch* pclOther) {
     SetUserSearch(pclOther->m_piItem, &pclOther->m_clValue, pclOther->m_dwOptions);
 }
 
-int CNAUserSearch::bGetQTrouve(CNARecord*, CNAError*) {
-    return 0;
+int CNAUserSearch::bGetQTrouve(CNARecord* pclRecord, CNAError* pclError) {
+    if (m_piItem == nullptr) return 1;
+    CNAColumn* pclColumn = pclRecord != nullptr ? pclRecord->pclGetColumnNoRef(m_piItem) : nullptr;
+    if (pclColumn == nullptr) return 0;
+    return pclColumn->bSameValue(&m_clValue, (m_dwOptions & OPTION_EXACT) != 0 ? 0x1000u : 0u, pclError);
 }
 
 // ---- Positions
@@ -97,6 +100,8 @@ void CNAPosition::SetRecordSaveID_VerrueQAjouteQLit(CNADataAccess* pclDataAccess
     if (pclDataAccess != nullptr && nRecordSaveId != -1) pclDataAccess->AddRefRecordSave(nRecordSaveId);
 }
 
-int fnCmpCol(CNAColumn* const*, CNAColumn* const*) {
-    return 0;
+int fnCmpCol(CNAColumn* const* ppclA, CNAColumn* const* ppclB) {
+    const wchar_t* pszA = (ppclA != nullptr && *ppclA != nullptr) ? (*ppclA)->pszGetName() : L"";
+    const wchar_t* pszB = (ppclB != nullptr && *ppclB != nullptr) ? (*ppclB)->pszGetName() : L"";
+    return STR_nCompareW(pszA != nullptr ? pszA : L"", pszB != nullptr ? pszB : L"", 3);
 }

@@ -42,6 +42,15 @@ bool bEmpty(const wchar_t* psz) {
     return psz == nullptr || psz[0] == 0;
 }
 
+// Appends a counted element, taking a reference for the array.
+void AppendRef(CNARefArray<CNAColumn>* ptab, CNAColumn* pcl) {
+    if (ptab->Ajoute(&pcl)) pcl->AddRef();
+}
+bool bContains(const CNARefArray<CNAColumn>* ptab, const CNAColumn* pcl) {
+    for (int i = 0; i < ptab->nGetNbElement(); ++i)
+        if ((*ptab)[i] == pcl) return true;
+    return false;
+}
 void RemoveAllRef(CNARefArray<CNAColumn>* ptab) {
     for (int i = ptab->nGetNbElement() - 1; i >= 0; --i) {
         CNAColumn* pcl = (*ptab)[i];
@@ -97,7 +106,12 @@ CNAColumn* CNARecord::pclGetColumnOrderNoRef(int nIndex) const {
     return (*m_ptabOrderColumns)[nIndex];
 }
 
-CNAColumn* CNARecord::pclGetColumnNoRef(const wchar_t*) const {
+CNAColumn* CNARecord::pclGetColumnNoRef(const wchar_t* pszName) const {
+    if (pszName == nullptr) return nullptr;
+    for (int i = 0; i < nGetNbColumn(); ++i) {
+        CNAColumn* pcl = (*m_ptabColumns)[i];
+        if (pcl != nullptr && bEqualNames(pcl->pszGetName(), pszName)) return pcl;
+    }
     return nullptr;
 }
 
@@ -127,10 +141,21 @@ CNAColumn* CNARecord::pclGetColumnNoRef(INAItemDescription* piItem) const {
 }
 
 CNAColumn* CNARecord::pclGetNAColumnIdentityNoRef() const {
+    for (int i = 0; i < nGetNbColumn(); ++i) {
+        CNAColumn* pcl = (*m_ptabColumns)[i];
+        if (pcl != nullptr && pcl->bIsAutoIncrementOnDataBase()) return pcl;
+    }
     return nullptr;
 }
 
-CNAColumn* CNARecord::pclGetUniqueKeyNotNullNoRef(CNAError*) const {
+CNAColumn* CNARecord::pclGetUniqueKeyNotNullNoRef(CNAError* pclError) const {
+    if (m_pclUniqueKey != nullptr && m_pclUniqueKey->bValueDefined(pclError)) return m_pclUniqueKey;
+    CNAColumn* pclFirst = pclGetColumnOrderNoRef(0);
+    if (pclFirst != nullptr && pclFirst->bIsUnique() && pclFirst->bValueDefined(pclError)) return pclFirst;
+    for (int i = 0; i < nGetNbColumn(); ++i) {
+        CNAColumn* pcl = (*m_ptabColumns)[i];
+        if (pcl != nullptr && pcl->bIsUnique() && pcl->bValueDefined(pclError)) return pcl;
+    }
     return nullptr;
 }
 
@@ -141,8 +166,17 @@ CNAColumn* CNARecord::_pclAllocColumn(CNAError* pclError, INAItemDescription* pi
     return pclColumn;
 }
 
-int CNARecord::bAddColumn(INAItemDescription*, CNAItemDescription*, CNAError*) {
-    return 0;
+int CNARecord::bAddColumn(INAItemDescription* piItem, CNAItemDescription* pclDataSourceItem,
+                          CNAError* pclError) {
+    CNAColumn* pclColumn = _pclAllocColumn(pclError, piItem);
+    if (pclColumn == nullptr) return 0;
+    pclColumn->AddRef();
+    AppendRef(m_ptabColumns, pclColumn);
+    if (pclColumn->bIsMemo()) AppendRef(m_ptabMemoColumns, pclColumn);
+    if (pclColumn->bIsComposedKey() && pclColumn->bUnique()) AppendRef(m_ptabUniqueComposedKeys, pclColumn);
+    const int b = pclColumn->bInit(this, pclDataSourceItem, pclError);
+    pclColumn->nRelease();
+    return b;
 }
 
 int CNARecord::_bAllocRecordsBuffer(INADataSourceDescription* piDescription, CNAError* pclError) {
@@ -234,18 +268,131 @@ int CNARecord::bInitRecord(INADataSourceDescription* piDescription, CNADataSourc
     return 1;
 }
 
-int CNARecord::bUpdateChangedTypeInCurrentRecord(INADataSourceDescription*, CNAError*) {
-    return 0;
+int CNARecord::bUpdateChangedTypeInCurrentRecord(INADataSourceDescription* piDescription,
+                                                 CNAError* pclError) {
+    _FreeRecordsBuffer();
+    int bResult = _bAllocRecordsBuffer(piDescription, pclError);
+    for (int i = 0; bResult && i < nGetNbColumn(); ++i) {
+        CNAColumn* pcl = (*m_ptabColumns)[i];
+        if (pcl != nullptr) bResult = pcl->bUpdateChangedTypeInCurrentRecord(pclError);
+    }
+    return bResult;
 }
 
-void CNARecord::_InitCompositeKey() {}
+void CNARecord::_InitCompositeKey() {
+    for (int i = 0; i < nGetNbColumn(); ++i) {
+        CNAColumn* pclKey = (*m_ptabColumns)[i];
+        if (pclKey == nullptr || !pclKey->bIsComposedKey()) continue;
+        CNARefArray<CNAColumn>* ptabComponents = pclKey->pclGetTabComponent();
+        if (ptabComponents != nullptr && ptabComponents->nGetNbElement() != 0) continue;
+        INAItemDescription* piKey = pclKey->piGetItemDesc();
+        if (piKey == nullptr) continue;
+        const int nComponents = piKey->nGetNumComponents();
+        for (int j = 1; j <= nComponents; ++j) {
+            INAItemDescription* piComponent = piKey->piGetItemComponent(j);
+            if (piComponent == nullptr) continue;
+            CNAColumn* pclComponent = pclGetColumnNoRef(piComponent);
+            if (pclComponent != nullptr) pclKey->AddCompositeKey(pclComponent);
+            piComponent->nExternalRelease();
+        }
+    }
+}
 
-void CNARecord::_AddColumnOrder(CNAColumn*) {}
+void CNARecord::_AddColumnOrder(CNAColumn* pclColumn) {
+    if (pclColumn == nullptr) return;
+    if (nGetNbColumnOrder() >= naccess::nGetOrderByMaxExpressionNbr(m_pclConnection)) return;
+    if (!pclColumn->bIsComposedKey()) {
+        if (!bContains(m_ptabOrderColumns, pclColumn)) AppendRef(m_ptabOrderColumns, pclColumn);
+        return;
+    }
+    for (int i = 0; i < nGetNbColumnOrder(); ++i)
+        if (pclColumn->bIsComposedKeyComponent((*m_ptabOrderColumns)[i])) return;
+    const CNARefArray<CNAColumn>* ptabComponents = pclColumn->pclGetTabComponent();
+    if (ptabComponents == nullptr) return;
+    for (int i = 0; i < ptabComponents->nGetNbElement(); ++i) {
+        if (nGetNbColumnOrder() >= naccess::nGetOrderByMaxExpressionNbr(m_pclConnection)) return;
+        if ((*ptabComponents)[i] != nullptr) AppendRef(m_ptabOrderColumns, (*ptabComponents)[i]);
+    }
+}
 
-void CNARecord::_InitOrderBy() {}
+void CNARecord::_InitOrderBy() {
+    if (bSourceIsQuery() && pclGetSourceQueryNoRef() != nullptr) {
+        for (int i = 0;; ++i) {
+            const int nIndex = naccess::nGetOrderByColumnIndex(pclGetSourceQueryNoRef(), i);
+            if (nIndex < 0) break;
+            CNAColumn* pcl = pclGetColumnNoRef(nIndex);
+            _AddColumnOrder(pcl);
+            if (pcl != nullptr && pcl == m_pclIDAuto) break;
+        }
+    }
+    if (m_pclIDAuto != nullptr) {
+        RemoveAllRef(m_ptabOrderColumns);
+        AppendRef(m_ptabOrderColumns, m_pclIDAuto);
+        return;
+    }
+    // Passes: unique simple, unique composite, duplicates simple, duplicates composite, the rest.
+    for (int nPass = 0; nPass < 5; ++nPass) {
+        for (int i = 0; i < nGetNbColumn(); ++i) {
+            CNAColumn* pcl = (*m_ptabColumns)[i];
+            INAItemDescription* piItem = pcl != nullptr ? pcl->piGetItemDesc() : nullptr;
+            if (piItem == nullptr) continue;
+            const bool bComposite = pcl->bIsComposedKey() != 0;
+            const bool bUnique = piItem->bUnique() != 0;
+            const bool bDuplicates = piItem->bDuplicates() != 0;
+            switch (nPass) {
+                case 0:
+                case 1:
+                    if (!bUnique || bComposite != (nPass == 1)) continue;
+                    if (!pcl->bIsNullableOnDataBase()) {
+                        RemoveAllRef(m_ptabOrderColumns);
+                        _AddColumnOrder(pcl);
+                        return;
+                    }
+                    _AddColumnOrder(pcl);
+                    break;
+                case 2:
+                case 3:
+                    if (!bDuplicates || bComposite != (nPass == 3)) continue;
+                    _AddColumnOrder(pcl);
+                    break;
+                default:
+                    if (bUnique || bDuplicates || pcl->bIsMemo()) continue;
+                    _AddColumnOrder(pcl);
+                    break;
+            }
+        }
+    }
+}
 
-int CNARecord::bComposedKeyUniqueNotNullAdded(const CNARefArray<CNAColumn>*, int, CColumnNullValueExcluded*,
-                                              CNAError*) const {
+int CNARecord::bComposedKeyUniqueNotNullAdded(const CNARefArray<CNAColumn>* ptabColumns, int n,
+                                              CColumnNullValueExcluded* pclExcluded,
+                                              CNAError* pclError) const {
+    if (n <= 1 || ptabColumns == nullptr || n > ptabColumns->nGetNbElement()) return 0;
+    if (m_ptabUniqueComposedKeys->nGetNbElement() == 0) return 0;
+    CNAColumn* pclLast = (*ptabColumns)[n - 1];
+    for (int k = 0; k < m_ptabUniqueComposedKeys->nGetNbElement(); ++k) {
+        CNAColumn* pclKey = (*m_ptabUniqueComposedKeys)[k];
+        const CNARefArray<CNAColumn>* ptabComponents = pclKey->pclGetTabComponent();
+        if (ptabComponents == nullptr || !pclKey->bIsComposedKeyComponent(pclLast)) continue;
+        const int nComponents = ptabComponents->nGetNbElement();
+        if (nComponents > n) continue;
+        bool bAll = true;
+        for (int c = 0; c < nComponents && bAll; ++c) {
+            bool bFound = false;
+            for (int j = 0; j < n && !bFound; ++j) bFound = (*ptabColumns)[j] == (*ptabComponents)[c];
+            bAll = bFound;
+        }
+        if (!bAll) continue;
+        bool bNotNull = !pclKey->bIsNullableOnDataBase();
+        for (int c = 0; c < nComponents && !bNotNull; ++c) {
+            CNAColumn* pclComponent = (*ptabComponents)[c];
+            if (pclExcluded != nullptr)
+                bNotNull = !pclExcluded->bColumnValuesNullSelected(pclComponent);
+            else
+                bNotNull = pclComponent->bValueDefined(pclError) != 0;
+        }
+        if (bNotNull) return 1;
+    }
     return 0;
 }
 
@@ -259,7 +406,18 @@ int CNARecord::bSetNAKQRecord(CNAKQRecord* pclRecord, CNAError* pclError) {
     return 1;
 }
 
-void CNARecord::OnNAKQRecordChanged(CNAError*) {}
+void CNARecord::OnNAKQRecordChanged(CNAError* pclError) {
+    for (int i = 0; i < nGetNbColumn(); ++i) {
+        CNAColumn* pcl = (*m_ptabColumns)[i];
+        if (pcl == nullptr || pcl->bIsMemo() || pcl->bIsComposedKey()) continue;
+        CNAConvertVariant* pclValue = pcl->pclGetNAValue();
+        if (pclValue == nullptr) continue;
+        if (pcl->bValueDefined(pclError))
+            pclValue->pclGetValue()->SetNull(false);
+        else
+            pclValue->SetNull();
+    }
+}
 
 int CNARecord::bCopyCurrentRecordToOriginalRecord(CNAError* pclError) {
     m_bOriginalKept = 1;
@@ -294,7 +452,35 @@ void CNARecord::SetDeleted() {
     if (m_pclCurrent != nullptr) m_pclCurrent->SetState(NA_RECORDSTATE_DELETED);
 }
 
-void CNARecord::CurrentRecordToString(CXYStringConcat<wchar_t>*, CNAError*) const {}
+void CNARecord::CurrentRecordToString(CXYStringConcat<wchar_t>* pclText, CNAError* pclError) const {
+    if (pclText == nullptr) return;
+    pclText->Vide();
+    CNARecordId* pclId = m_pclCurrent != nullptr ? m_pclCurrent->pclGetRecordIdNoRef() : nullptr;
+    if (pclId != nullptr) {
+        CXYString<wchar_t> clId;
+        pclId->RecordIdToString(&clId, L"<Record ID> : ", 0);
+        pclText->Add(clId.pszGet());
+    } else {
+        pclText->Add(L"<Record ID> : NULL");
+    }
+    pclText->Add(L"\n<NullValuesFlags (0=NULL)> :");
+    const CNAKQRecord* pclRecord = pclGetNAKQRecord();
+    if (pclRecord != nullptr) {
+        const unsigned char* pbyFlags = pclRecord->pbyGetNullValuesFlags();
+        for (uint32_t i = 0; i < pclRecord->nGetFlagFieldSize(); ++i) {
+            pclText->Add(L" ");
+            pclText->AddNumberBinary(pbyFlags[i], 1);
+        }
+    }
+    for (int i = 0; i < nGetNbColumn(); ++i) {
+        CNAColumn* pcl = (*m_ptabColumns)[i];
+        if (pcl == nullptr || pcl->bIsComposedKey()) break;
+        CXYStringConcat<wchar_t> clWork(1024);
+        pcl->bCurrentValueToString(&clWork, 1, pclError);
+        pclText->Add(L"\n");
+        pclText->Add(clWork);
+    }
+}
 
 CSQLParserInfo* CNARecord::pclGetSourceQueryNoRef() const {
     return m_pclDataAccess != nullptr ? m_pclDataAccess->pclGetSourceQueryNoRef() : nullptr;
