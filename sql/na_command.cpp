@@ -3,8 +3,10 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "driver/driver.h"
 #include "driver/na_error.h"
 #include "sql/na_command_services.h"
+#include "statement/convert_variant.h"
 #include "sql/sql_parser_info.h"
 #include "toolkit/cstring.h"
 
@@ -287,6 +289,18 @@ int CNACommand::bAddSelectAdditionnalColumn(const wchar_t* pszTexte, CNAConvertV
     if (!_bAddColumnInSelect(pszTexte)) return 0;
     AddDefine(pszTexte, pclValeur);
     return 1;
+}
+
+int CNACommand::bAddSelectAdditionnalColumn(const wchar_t* pszTexte, uint16_t wTypeHote, CNAError* pclErreur) {
+    CNADriver* pclDriver = CNADriver::s_pclDriver;
+    CNAConvertVariant* pclValeur =
+        pclDriver ? pclDriver->pclGetNewVariant_NV_Any(pclErreur, m_pclConnexion, nullptr, wTypeHote) : nullptr;
+    if (pclValeur == nullptr) return 0;
+    // The define takes its own reference: the variant goes when adding fails.
+    pclValeur->AddRef();
+    const int bOk = bAddSelectAdditionnalColumn(pszTexte, pclValeur);
+    pclValeur->nRelease();
+    return bOk;
 }
 
 int CNACommand::bAddSelectAdditionalColumnInQueryFormat(const wchar_t* pszTexte,
