@@ -141,7 +141,8 @@ CNARecordValue* CNARecordValue::pclGetClone(eCOPYFLAGS eFlags, CNAError* pclErro
 }
 
 int CNARecordValue::bCopyNAKQRecord(const CNAKQRecord* pclRecord, CNAError* pclError) {
-    if (pclRecord == nullptr) return 1;
+    // The runtime may hand back the very buffer it was given: nothing to copy.
+    if (pclRecord == nullptr || pclRecord == m_pclRecord) return 1;
     if (m_pclRecord != nullptr) {
         if (m_pclRecord->nGetBlockLength() == pclRecord->nGetBlockLength()) {
             m_pclRecord->Copy(pclRecord);

@@ -1,10 +1,17 @@
 // The life of a connection apart from its SQL text forms: the close rule, the transaction, one-off
 // statements on the server, version numbers and the module's file names.
 #include <cwchar>
+#include <new>
 #include <vector>
 
 #include "driver/connection_description.h"
+#include "driver/driver.h"
+#include "driver/driver_sql.h"
 #include "driver/na_error.h"
+#include "driver/transaction.h"
+#include "interfaces/vm_values.h"
+#include "statement/statement_sql.h"
+#include "values/any.h"
 #include "toolkit/win32_module.h"
 #include "utilities/disk_file.h"
 
@@ -21,33 +28,65 @@ int CNAConnectionDescription::bAutoCloseEnabled() const {
 // --- Transactions ----------------------------------------------------------------------------------
 
 int CNAConnectionDescription::_bTransactionOpened() const {
-    return m_pclTransaction != nullptr ? 1 : 0;
+    return m_pclTransaction != nullptr && m_pclTransaction->bIsActive() ? 1 : 0;
 }
 
-int CNAConnectionDescription::bTransactionBegin(CNAError* /*pclError*/, const wchar_t* /*pszName*/) {
-    return 0;
+int CNAConnectionDescription::bTransactionBegin(CNAError* pclError, const wchar_t* pszName) {
+    if (!bOpen(pclError)) return 0;
+    if (m_pclTransaction == nullptr) {
+        CNATransaction* pclTransaction = pclAllocTransaction();
+        if (pclTransaction == nullptr) {
+            _SetErrorNoMemory(pclError);
+            return 0;
+        }
+        pclTransaction->AddRef();
+        m_pclTransaction = pclTransaction;
+    }
+    // A begin inside a running transaction nests instead of asking the server for a second one.
+    if (m_pclTransaction->bIsActive()) return m_pclTransaction->bInternalTransactionBegin(pclError, pszName);
+    return m_pclTransaction->bBegin(pclError, pszName, 0);
 }
 
-int CNAConnectionDescription::bTransactionCommit(CNAError* /*pclError*/, const wchar_t* /*pszName*/) {
-    return 0;
+int CNAConnectionDescription::bTransactionCommit(CNAError* pclError, const wchar_t* pszName) {
+    if (m_pclTransaction == nullptr) {
+        CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, 1, 1, this, nullptr, nullptr, 9u,
+                               pszName ? pszName : L"");
+        return 0;
+    }
+    CNATransaction* pclTransaction = m_pclTransaction;
+    const int bOk = pclTransaction->bCommit(pclError, pszName);
+    if (bOk) _CancelRecordLock(pclTransaction);
+    return bOk;
 }
 
-int CNAConnectionDescription::bTransactionRollBack(CNAError* /*pclError*/, const wchar_t* /*pszName*/) {
-    return 0;
+int CNAConnectionDescription::bTransactionRollBack(CNAError* pclError, const wchar_t* pszName) {
+    if (m_pclTransaction == nullptr) {
+        CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, 1, 2, this, nullptr, nullptr, 9u,
+                               pszName ? pszName : L"");
+        return 0;
+    }
+    CNATransaction* pclTransaction = m_pclTransaction;
+    const int bOk = pclTransaction->bRollBack(pclError, pszName);
+    if (bOk) _CancelRecordLock(pclTransaction);
+    return bOk;
 }
 
-int CNAConnectionDescription::bResumeCurrentTransaction(CNAError* /*pclError*/) {
-    return 0;
+int CNAConnectionDescription::bResumeCurrentTransaction(CNAError* pclError) {
+    return _bTransactionOpened() ? m_pclTransaction->bResume(pclError) : 1;
 }
 
-int CNAConnectionDescription::bActiveCurrentTransaction(CNAError* /*pclError*/, int /*bActive*/) {
-    return 0;
+int CNAConnectionDescription::bActiveCurrentTransaction(CNAError* pclError, int bActive) {
+    return _bTransactionOpened() ? m_pclTransaction->bSetActive(pclError, bActive) : 1;
 }
 
-void CNAConnectionDescription::_CloseTransactions() {}
+void CNAConnectionDescription::_CloseTransactions() {
+    CNATransaction* pclTransaction = m_pclTransaction;
+    m_pclTransaction = nullptr;
+    if (pclTransaction) pclTransaction->nRelease();
+}
 
 CNATransaction* CNAConnectionDescription::pclAllocTransaction() {
-    return nullptr;
+    return new (std::nothrow) CNATransaction(this);
 }
 
 int CNAConnectionDescription::bTransactionBeginDirect(CNAError* pclError) {
@@ -66,22 +105,54 @@ void CNAConnectionDescription::_CancelRecordLock(CNATransaction* /*pclTransactio
 
 // --- Statements on the connection ------------------------------------------------------------------
 
-int CNAConnectionDescription::bExecuteQueryNoResult(CNAError* /*pclError*/, const wchar_t* /*pszSQL*/) {
-    return 0;
+namespace {
+
+// A new direct statement of the driver's SQL driver on the connection, with the caller's
+// reference; null when none can be made.
+CNAStatementSQL* __pclNouvelleRequete(CNAConnectionDescription* pclConnexion, CNAError* pclError) {
+    CNADriverSQL* pclDriverSQL =
+        CNADriver::s_pclDriver ? CNADriver::s_pclDriver->pclGetDriverSQL(pclError) : nullptr;
+    if (pclDriverSQL == nullptr) return nullptr;
+    CNAStatementSQL* pclRequete = pclDriverSQL->pclAllocStatementSQL(pclConnexion, pclError);
+    if (pclRequete) pclRequete->AddRef();
+    return pclRequete;
+}
+
+}  // namespace
+
+int CNAConnectionDescription::bExecuteQueryNoResult(CNAError* pclError, const wchar_t* pszSQL) {
+    CNAStatementSQL* pclRequete = __pclNouvelleRequete(this, pclError);
+    if (pclRequete == nullptr) return 0;
+    const int bOk = pclRequete->bExecuteDirect(pszSQL, nullptr, static_cast<NA_WRITEPARSEFLAGS>(0), pclError);
+    pclRequete->nRelease();
+    return bOk;
 }
 
 int CNAConnectionDescription::bExecuteQueryIgnoreResult(CNAError* pclError, const wchar_t* pszSQL) {
     return bExecuteQueryNoResult(pclError, pszSQL);
 }
 
-int CNAConnectionDescription::bGetRequestedValue(CNAError* /*pclError*/, CAny* /*pclValue*/, int /*nColumn*/,
-                                                 const wchar_t* /*pszSQL*/) {
-    return 0;
+int CNAConnectionDescription::bGetRequestedValue(CNAError* pclError, CAny* pclValue, int nColumn,
+                                                 const wchar_t* pszSQL) {
+    CNAStatementSQL* pclRequete = __pclNouvelleRequete(this, pclError);
+    if (pclRequete == nullptr) return 0;
+    const int bOk = pclRequete->bGetRequestedValue(pclValue, nColumn, pszSQL, pclError);
+    pclRequete->nRelease();
+    return bOk;
 }
 
-int CNAConnectionDescription::bGetRequestedValueString(CNAError* /*pclError*/, CTString* /*pclText*/,
-                                                       int /*nColumn*/, const wchar_t* /*pszSQL*/) {
-    return 0;
+int CNAConnectionDescription::bGetRequestedValueString(CNAError* pclError, CTString* pclText, int nColumn,
+                                                       const wchar_t* pszSQL) {
+    CAny clValeur;
+    const int bOk = bGetRequestedValue(pclError, &clValeur, nColumn, pszSQL);
+    if (!bOk || pclText == nullptr) return bOk;
+    if (VG_bSucces(clValeur.nCastTo(VG_PSTRW, nullptr, 0)) && clValeur.nGetType() == VG_PSTRW &&
+        !clValeur.bEstNull()) {
+        const wchar_t* psz = nullptr;
+        clValeur.clGetIntern().nGetPCWSTR(&psz);
+        pclText->Set(psz);
+    }
+    return bOk;
 }
 
 int CNAConnectionDescription::bSQLBloque(CNAError* pclError, const wchar_t* pszTable) {
@@ -172,6 +243,21 @@ const wchar_t* CNAConnectionDescription::pszGetApplicationName() {
     return m_clApplicationName.pszGet();
 }
 
-int CNAConnectionDescription::_bCheckClientLibraryWanted(CNAError* /*pclError*/) {
+int CNAConnectionDescription::_bCheckClientLibraryWanted(CNAError* pclError) {
+    const CTString& clVoulue = m_clClientLibraryOption;
+    if (clVoulue.nTaille() == 0 || clVoulue.bEstEgalI(m_csClientLibrary)) return 1;
+    auto pszFichier = [](const CTString& cl) {
+        const wchar_t* psz = cl.pszGet();
+        for (const wchar_t* p = psz; *p; ++p)
+            if (*p == L'/' || *p == L'\\') psz = p + 1;
+        return psz;
+    };
+    // A bare file name asks for any copy of that library.
+    if (pszFichier(clVoulue) == clVoulue.pszGet()) {
+        const CTString clChargee(pszFichier(m_csClientLibrary));
+        if (clChargee.bEstEgalI(clVoulue)) return 1;
+    }
+    CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, 1, 17, this, nullptr, nullptr, 74u, L"PostgreSQL",
+                           m_csClientLibrary.pszGet(), clVoulue.pszGet());
     return 0;
 }

@@ -72,6 +72,9 @@ public:
     uint32_t dwGetNbDataAccess() const { return m_clDataAccess.dwGetNumElement(); }
 
 private:
+    CNADataAccess* _pclFindDataAccessByName(CNAConnectionDescription* pclConnexion, const wchar_t* pszNom,
+                                            const wchar_t* (*pfnNom)(const CNADataAccess*));
+
     int64_t m_llContextID = -1;
     _eNA_QMODE m_eDefaultMode = NA_QMODE_DEFAULT;
     CTString m_clNextLogicalName;

@@ -558,7 +558,7 @@ int CNADataSourceDescription::bInitDataSourceDescriptionFromStatement(CNAStateme
     if (m_clLogicalName.pszGet()[0] == 0) {
         // The statement's address names its result uniquely among the live statements.
         CTString clName;
-        clName.AddI8(static_cast<int64_t>(reinterpret_cast<intptr_t>(pclStatement)));
+        clName.AddI8(static_cast<int64_t>(reinterpret_cast<uintptr_t>(pclStatement)));
         m_clLogicalName = clName;
         m_clDBTableName = clName;
     }

@@ -1,6 +1,7 @@
 #include "driver/driver.h"
 
 #include "driver/connection_description.h"
+#include "driver/context.h"
 #include "driver/item_description.h"
 #include "sql/na_command.h"
 #include "sql/na_parameter.h"
@@ -9,6 +10,8 @@
 #include "driver/host_call.h"
 #include "interfaces/INAConnectionDescription.h"
 #include "interfaces/INAContext.h"
+#include "interfaces/INADataSourceDescription.h"
+#include "interfaces/sql_parser.h"
 #include "interfaces/vm_values.h"
 #include "postgresql/function_loader.h"
 #include "toolkit/cstring_locale.h"
@@ -82,6 +85,8 @@ CNADriver::~CNADriver() {
 }
 
 void CNADriver::_Term() {
+    m_clContexts.SupprimeTout();
+    m_clTables.SupprimeTout();
     // Every connection leaves (the table releases its reference and frees its key), and with it the
     // opens the runtime did not close: nothing of a connection outlives its driver.
     for (auto& [pclConnexion, nOuvertures] : m_mapOuvertures) {
@@ -144,13 +149,21 @@ int CNADriver::bCloseConnection(INAConnectionDescription* piConnexion, INAError*
 INATable* CNADriver::piGetTable(INAConnectionDescription* piConnexion, INADataSourceDescription* piSource,
                                 INAError*& rpiError) {
     CNAHostCall clCall(rpiError, false);
-    piGetTable(piConnexion, piSource, clCall.pclGetError());
-    return clCall.ptEnd<INATable>(nullptr);
+    return clCall.ptEnd<INATable>(piGetTable(piConnexion, piSource, clCall.pclGetError()));
 }
 
-CNATable* CNADriver::piGetTable(INAConnectionDescription* /*piConnexion*/,
-                                INADataSourceDescription* /*piSource*/, CNAError* /*pclError*/) {
-    return nullptr;
+CNATable* CNADriver::piGetTable(INAConnectionDescription* piConnexion, INADataSourceDescription* piSource,
+                                CNAError* pclError) {
+    CNAHostCallGuard clGuard(true);
+    CNAConnectionDescription* pclConnexion = _pclGetConnection(piConnexion);
+    if (pclConnexion == nullptr) return nullptr;
+    CNATable* pclTable = _pclGetTable(piSource, pclConnexion, pclError);
+    nReleaseConnection(pclConnexion);
+    if (pclTable == nullptr) return nullptr;
+    // The runtime's reference replaces the lookup's.
+    pclTable->ExternalAddRef();
+    pclTable->nRelease();
+    return pclTable;
 }
 
 INADataSourceDescription* CNADriver::piGetTableDesc(const wchar_t* /*pszTable*/,
@@ -166,11 +179,26 @@ int CNADriver::bTableExists(int* /*pbExiste*/, const wchar_t* /*pszTable*/,
     return clCall.nEnd(0);
 }
 
-int CNADriver::bSupprimeFichier(INAContext* /*piContext*/, INAConnectionDescription* /*piConnexion*/,
-                                const wchar_t* /*pszTable*/, INADataSourceDescription* /*piSource*/,
+int CNADriver::bSupprimeFichier(INAContext* piContext, INAConnectionDescription* piConnexion,
+                                const wchar_t* pszTable, INADataSourceDescription* piSource,
                                 INAError*& rpiError) {
     CNAHostCall clCall(rpiError, true);
-    return clCall.nEnd(0);
+    CNAError* pclError = clCall.pclGetError();
+    CNAConnectionDescription* pclConnexion = _pclGetConnection(piConnexion);
+    if (pclConnexion == nullptr) return clCall.nEnd(0);
+    int bResultat = pclConnexion->bOpen(pclError);
+    if (bResultat && piSource != nullptr) {
+        CNATable* pclTable = _pclGetTable(piSource, pclConnexion, pclError);
+        bResultat = pclTable != nullptr ? pclTable->bSupprimeFichier(piContext, pclError) : 0;
+        if (pclTable != nullptr) nReleaseTable(pclTable);
+    } else if (bResultat) {
+        // Without a description the file cannot be known: only its name is checked.
+        CTString clNom;
+        pclConnexion->bFormatTableName(pclError, pszTable, &clNom);
+        bResultat = 0;
+    }
+    nReleaseConnection(pclConnexion);
+    return clCall.nEnd(bResultat);
 }
 
 // --- INADriver: transactions ---------------------------------------------------------------------
@@ -214,18 +242,40 @@ int CNADriver::bTransactionRollBack(INAConnectionDescription* piConnexion, const
 
 // --- INADriver: contexts -----------------------------------------------------------------------
 
-int CNADriver::bQMode(INAContext* /*piContext*/, _eNA_QMODE /*eMode*/, INAError*& rpiError) {
-    CNAHostCall clCall(rpiError, true);
-    return clCall.nEnd(0);
+int CNADriver::bQMode(INAContext* piContext, _eNA_QMODE eMode, INAError*& rpiError) {
+    CNAHostCallGuard clGuard(true);
+    int bResultat = 1;
+    unsigned nPosition = 0;
+    CNATable* pclTable = nullptr;
+    // Each table is held during its call: a mode never ends a table.
+    CRefArray<CNATable> tabTables;
+    while (m_clTables.bParseTable(&nPosition, 0, &pclTable, nullptr)) {
+        tabTables._AddRef(pclTable);
+        tabTables.Ajoute(&pclTable);
+    }
+    for (int i = 0; i < tabTables.nGetNbElement(); ++i) {
+        if (!tabTables[i]->bQMode(piContext, eMode, rpiError)) bResultat = 0;
+    }
+    return bResultat;
 }
 
-int CNADriver::bCloseContext(INAContext* /*piContext*/, INAError*& /*rpiError*/) {
-    return 0;
+int CNADriver::bCloseContext(INAContext* piContext, INAError*& /*rpiError*/) {
+    CNAHostCallGuard clGuard(true);
+    CNAContext* pclContext = pclFindContext(piContext);
+    if (pclContext == nullptr) return 0;
+    pclContext->CloseAllDataAccess();
+    nReleaseContext(piContext, pclContext);
+    return 1;
 }
 
-int CNADriver::SetNextLogicalName(INAContext* /*piContext*/, const wchar_t* /*pszNom*/, INAError*& rpiError) {
+int CNADriver::SetNextLogicalName(INAContext* piContext, const wchar_t* pszNom, INAError*& rpiError) {
     CNAHostCall clCall(rpiError, true);
-    return clCall.nEnd(0);
+    CNAContext* pclContext = pclGetContext(piContext, nullptr, clCall.pclGetError());
+    if (pclContext == nullptr) return clCall.nEnd(0);
+    pclContext->SetNextLogicalName(pszNom);
+    // A plain release: the context keeps the name for the table that comes next.
+    pclContext->nRelease();
+    return 1;
 }
 
 // --- INADriver: answered at once ----------------------------------------------------------------
@@ -261,19 +311,52 @@ int CNADriver::bGetListeSource(CAny* pclListe, int /*n*/, INAError*& /*rpiError*
 
 // --- INADriver: queries, catalogue lists, locks and diagnosis ------------------------------------
 
-int CNADriver::bQExecuteRequeteSQL(INATable** ppiTable, INAContext* /*piContext*/,
-                                   const wchar_t* /*pszRequete*/, INAConnectionDescription* /*piConnexion*/,
-                                   ISQLParserInformation* /*piRequete*/, unsigned /*nFlags*/,
-                                   const INAQueryExecution* /*piExecution*/, INAError*& rpiError) {
+int CNADriver::bQExecuteRequeteSQL(INATable** ppiTable, INAContext* piContext, const wchar_t* pszRequete,
+                                   INAConnectionDescription* piConnexion, ISQLParserInformation* piRequete,
+                                   unsigned nFlags, const INAQueryExecution* piExecution,
+                                   INAError*& rpiError) {
+    // Bit 0x10: the runtime keeps the query's table object even when the query gives no result.
+    constexpr unsigned knGarderRequete = 0x10;
     CNAHostCall clCall(rpiError, true);
+    CNAError* pclError = clCall.pclGetError();
     if (ppiTable != nullptr) *ppiTable = nullptr;
-    return clCall.nEnd(0);
+    CNAConnectionDescription* pclConnexion = _pclGetConnection(piConnexion);
+    if (pclConnexion == nullptr) return clCall.nEnd(0);
+    int bResultat = 0;
+    CNATable* pclTable = _pclGetQuery(piContext, pszRequete, pclConnexion, 0, 1, pclError);
+    if (pclTable != nullptr) {
+        int bAvecResultat = 0;
+        bResultat = pclTable->bExecuteQuery(&bAvecResultat, piContext, pszRequete, piRequete, nFlags,
+                                            piExecution, pclError);
+        if (bResultat && bAvecResultat) {
+            _AddTable(pclTable);
+            if (ppiTable != nullptr) {
+                pclTable->ExternalAddRef();
+                *ppiTable = pclTable;
+            }
+        } else if (!(nFlags & knGarderRequete)) {
+            INAQueryParametersValue* piBind = pclTable->piGetQueryBindVariableNoRef();
+            if (piBind == nullptr || !piBind->bQPrepareRequeteCalled()) _bReleaseTable(piContext, pclTable);
+        }
+        pclTable->nRelease();
+    }
+    nReleaseConnection(pclConnexion);
+    return clCall.nEnd(bResultat);
 }
 
-int CNADriver::bFreeDataSource(INAContext* /*piContext*/, const wchar_t* /*pszRequete*/,
-                               INAConnectionDescription* /*piConnexion*/, INAError*& rpiError) {
+int CNADriver::bFreeDataSource(INAContext* piContext, const wchar_t* pszRequete,
+                               INAConnectionDescription* piConnexion, INAError*& rpiError) {
     CNAHostCall clCall(rpiError, true);
-    return clCall.nEnd(0);
+    CNAConnectionDescription* pclConnexion = _pclGetConnection(piConnexion);
+    if (pclConnexion == nullptr) return clCall.nEnd(0);
+    int bResultat = 1;
+    CNATable* pclTable = _pclGetQuery(piContext, pszRequete, pclConnexion, 0, 0, clCall.pclGetError());
+    if (pclTable != nullptr) {
+        bResultat = pclTable->bQFerme(piContext, clCall.pclGetError());
+        nReleaseTable(pclTable);
+    }
+    nReleaseConnection(pclConnexion);
+    return clCall.nEnd(bResultat);
 }
 
 int CNADriver::bGetTableList(CAny* /*pclListe*/, INAConnectionDescription* /*piConnexion*/,
@@ -364,7 +447,8 @@ int CNADriver::bBuildCnxIdentification(CTString* pclIdentification,
         pclIdentification->Add(L";password=");
         __AjouteEmpreinte(pclIdentification, pszMotDePasse);
     }
-    __AjouteChamp(pclIdentification, L";access", static_cast<int>(piConnexion->eGetAccess()) == NA_ACCESSMODE_READ ? L"R" : L"RW");
+    __AjouteChamp(pclIdentification, L";access",
+                  static_cast<int>(piConnexion->eGetAccess()) == NA_ACCESSMODE_READ ? L"R" : L"RW");
     return 1;
 }
 
@@ -397,7 +481,7 @@ CNADataSourceDescription* CNADriver::pclAllocDataSourceDescription(
 }
 
 CNAContext* CNADriver::pclAllocContext() const {
-    return nullptr;
+    return new CNAContext;
 }
 
 CNADataAccess* CNADriver::pclAllocDataAccess(INADataSourceDescription* /*piSource*/,
@@ -438,8 +522,18 @@ CNAParameter* CNADriver::pclAllocParameter(CNAConvertVariant* pclVariant, uint64
     return new CNAParameter(pclVariant, nPosition, nFlags, pszNom);
 }
 
-void CNADriver::CancelRecordLock(INAConnectionDescription* /*piConnexion*/,
-                                 CNATransaction* /*pclTransaction*/) {}
+void CNADriver::CancelRecordLock(INAConnectionDescription* piConnexion, CNATransaction* pclTransaction) {
+    CNAHostCallGuard clGuard(true);
+    CRefArray<CNATable> tabTables;
+    unsigned nPosition = 0;
+    CNATable* pclTable = nullptr;
+    while (m_clTables.bParseTable(&nPosition, 0, &pclTable, nullptr)) {
+        tabTables._AddRef(pclTable);
+        tabTables.Ajoute(&pclTable);
+    }
+    for (int i = 0; i < tabTables.nGetNbElement(); ++i)
+        tabTables[i]->CancelRecordLock(piConnexion, pclTransaction);
+}
 
 CNAItemDescription* CNADriver::pclAllocItemDescription() {
     return new CNAItemDescription;
@@ -450,10 +544,9 @@ CNAConnectionDescription* CNADriver::_pclAllocConnectionDescription(
     return nullptr;
 }
 
-CNATable* CNADriver::_pclAllocTable(const wchar_t* /*pszIdentification*/,
-                                    INADataSourceDescription* /*piSource*/,
-                                    CNAConnectionDescription* /*pclConnexion*/, CNAError* /*pclError*/) {
-    return nullptr;
+CNATable* CNADriver::_pclAllocTable(const wchar_t* pszIdentification, INADataSourceDescription* piSource,
+                                    CNAConnectionDescription* pclConnexion, CNAError* /*pclError*/) {
+    return new CNATable(pszIdentification, piSource, pclConnexion);
 }
 
 CNADriverSQL* CNADriver::_pclAllocDriverSQL() {
@@ -737,79 +830,162 @@ int CNADriver::bBuildQueryIdentification(CTString* pclIdentification, const wcha
     return 1;
 }
 
-CNATable* CNADriver::_pclFindTable(INADataSourceDescription* /*piSource*/,
-                                   CNAConnectionDescription* /*pclConnexion*/, CTString* /*pclKey*/) {
-    return nullptr;
+CNATable* CNADriver::_pclFindTable(INADataSourceDescription* piSource, CNAConnectionDescription* pclConnexion,
+                                   CTString* pclKey) {
+    const wchar_t* pszNom = piSource != nullptr ? piSource->pszGetDBTableName() : nullptr;
+    bBuildTableIdentification(pclKey, pszNom != nullptr ? pszNom : L"", pclConnexion->pszGetIdentification());
+    return _pclFindTable(pclKey->pszGet());
 }
 
-CNATable* CNADriver::_pclFindTable(const wchar_t* /*pszKey*/) {
-    return nullptr;
+CNATable* CNADriver::_pclFindTable(const wchar_t* pszKey) {
+    CNAHostCallGuard clGuard(true);
+    return m_clTables.pRecherche(pszKey);
 }
 
 uint32_t CNADriver::dwGetNbTable() const {
-    return 0;
+    return m_clTables.dwGetNumElement();
 }
 
 uint32_t CNADriver::dwGetNbContext() const {
-    return 0;
+    return m_clContexts.dwGetNumElement();
 }
 
-void CNADriver::_AddTable(CNATable* /*pclTable*/) {}
+void CNADriver::_AddTable(CNATable* pclTable) {
+    CNAHostCallGuard clGuard(true);
+    CNATable* pclPresente = _pclFindTable(pclTable->pszGetIdentification());
+    if (pclPresente != nullptr) {
+        pclPresente->nRelease();
+        return;
+    }
+    m_clTables.bAjoute(pclTable->pszGetIdentification(), pclTable);
+}
 
-CNATable* CNADriver::_pclAddTable(const wchar_t* /*pszKey*/, INADataSourceDescription* /*piSource*/,
-                                  CNAConnectionDescription* /*pclConnexion*/, CNAError* /*pclError*/) {
+CNATable* CNADriver::_pclAddTable(const wchar_t* pszKey, INADataSourceDescription* piSource,
+                                  CNAConnectionDescription* pclConnexion, CNAError* pclError) {
+    CNATable* pclTable = _pclAllocTable(pszKey, piSource, pclConnexion, pclError);
+    if (pclTable == nullptr) return nullptr;
+    pclTable->AddRef();
+    _AddTable(pclTable);
+    return pclTable;
+}
+
+CNATable* CNADriver::_pclGetTable(INADataSourceDescription* piSource, CNAConnectionDescription* pclConnexion,
+                                  CNAError* pclError) {
+    CNAHostCallGuard clGuard(true);
+    CTString clKey;
+    CNATable* pclTable = _pclFindTable(piSource, pclConnexion, &clKey);
+    if (pclTable != nullptr) return pclTable;
+    return _pclAddTable(clKey.pszGet(), piSource, pclConnexion, pclError);
+}
+
+int CNADriver::nReleaseTable(CNATable* pclTable) {
+    CNAHostCallGuard clGuard(true);
+    const int nReste = pclTable->nRelease();
+    if (nReste != 1) return nReste;
+    // Only the driver's table holds it now.
+    return _bReleaseTable(pclTable) ? 0 : nReste;
+}
+
+int CNADriver::_bReleaseTable(CNATable* pclTable) {
+    CNAHostCallGuard clGuard(true);
+    CNATable* pclTrouvee = nullptr;
+    const wchar_t* pszKey = pclTable->pszGetIdentification();
+    if (!m_clTables.bGetElement(pszKey, &pclTrouvee, nullptr) || pclTrouvee != pclTable) return 0;
+    m_clTables.bSupprime(pszKey);
+    return 1;
+}
+
+int CNADriver::_bReleaseTable(INAContext* piContext, CNATable* pclTable) {
+    CNAHostCallGuard clGuard(true);
+    pclTable->bQFerme(piContext, static_cast<CNAError*>(nullptr));
+    return _bReleaseTable(pclTable);
+}
+
+CNATable* CNADriver::_pclGetQuery(INAContext* piContext, const wchar_t* pszRequete,
+                                  CNAConnectionDescription* pclConnexion, int bCloseIfFound, int bCreate,
+                                  CNAError* pclError) {
+    CNAHostCallGuard clGuard(true);
+    CTString clKey;
+    bBuildQueryIdentification(&clKey, pszRequete, pclConnexion->pszGetIdentification(), piContext);
+    CNATable* pclTable = _pclFindTable(clKey.pszGet());
+    if (pclTable != nullptr) {
+        if (!bCloseIfFound || !pclTable->bQFerme(piContext, pclError)) return pclTable;
+        nReleaseTable(pclTable);
+        pclTable = nullptr;
+    }
+    if (!bCreate) return nullptr;
+    pclTable = _pclAllocTable(clKey.pszGet(), nullptr, pclConnexion, pclError);
+    if (pclTable != nullptr) pclTable->AddRef();
+    return pclTable;
+}
+
+CNATable* CNADriver::pclEnumTableByConnection(unsigned* pnCurseur, CNAConnectionDescription* pclConnexion) {
+    CNAHostCallGuard clGuard(true);
+    CNATable* pclTable = nullptr;
+    while (m_clTables.bParseTable(pnCurseur, 0, &pclTable, nullptr)) {
+        if (pclTable->pclGetConnectionNoRef() != pclConnexion) continue;
+        m_clTables.StopParsing();
+        pclTable->AddRef();
+        return pclTable;
+    }
     return nullptr;
 }
 
-CNATable* CNADriver::_pclGetTable(INADataSourceDescription* /*piSource*/,
-                                  CNAConnectionDescription* /*pclConnexion*/, CNAError* /*pclError*/) {
-    return nullptr;
+void CNADriver::_SetTransactionTermined(CNAConnectionDescription* pclConnexion) {
+    CNAHostCallGuard clGuard(true);
+    unsigned nPosition = 0;
+    CNATable* pclTable = nullptr;
+    while (m_clTables.bParseTable(&nPosition, 0, &pclTable, nullptr)) {
+        if (pclTable->pclGetConnectionNoRef() == pclConnexion) pclTable->SetTransactionTermined();
+    }
 }
-
-int CNADriver::nReleaseTable(CNATable* /*pclTable*/) {
-    return 0;
-}
-
-int CNADriver::_bReleaseTable(CNATable* /*pclTable*/) {
-    return 0;
-}
-
-int CNADriver::_bReleaseTable(INAContext* /*piContext*/, CNATable* /*pclTable*/) {
-    return 0;
-}
-
-CNATable* CNADriver::_pclGetQuery(INAContext* /*piContext*/, const wchar_t* /*pszRequete*/,
-                                  CNAConnectionDescription* /*pclConnexion*/, int /*bCloseIfFound*/,
-                                  int /*bCreate*/, CNAError* /*pclError*/) {
-    return nullptr;
-}
-
-CNATable* CNADriver::pclEnumTableByConnection(unsigned* /*pnCurseur*/,
-                                              CNAConnectionDescription* /*pclConnexion*/) {
-    return nullptr;
-}
-
-void CNADriver::_SetTransactionTermined(CNAConnectionDescription* /*pclConnexion*/) {}
 
 // --- Contexts ----------------------------------------------------------------------------------
 
-CNAContext* CNADriver::pclFindContext(INAContext* /*piContext*/) const {
-    return nullptr;
+CNAContext* CNADriver::pclFindContext(INAContext* piContext) const {
+    CNAHostCallGuard clGuard(true);
+    return m_clContexts.pRecherche(piContext->dwGetContextID());
 }
 
-CNAContext* CNADriver::pclGetContext(INAContext* /*piContext*/, int* pbCree, CNAError* /*pclError*/) {
+CNAContext* CNADriver::pclGetContext(INAContext* piContext, int* pbCree, CNAError* pclError) {
+    CNAHostCallGuard clGuard(true);
     if (pbCree != nullptr) *pbCree = 0;
-    return nullptr;
+    CNAContext* pclContext = pclFindContext(piContext);
+    if (pclContext != nullptr) return pclContext;
+    pclContext = _pclAddContext(piContext, pclError);
+    if (pclContext != nullptr && pbCree != nullptr) *pbCree = 1;
+    return pclContext;
 }
 
-CNAContext* CNADriver::_pclAddContext(INAContext* /*piContext*/, CNAError* /*pclError*/) {
-    return nullptr;
+CNAContext* CNADriver::_pclAddContext(INAContext* piContext, CNAError* pclError) {
+    CNAHostCallGuard clGuard(true);
+    CNAContext* pclContext = pclAllocContext();
+    if (pclContext == nullptr) {
+        g_SetNoMemoryError(pclError);
+        return nullptr;
+    }
+    __AddContext(piContext, pclContext);
+    pclContext->AddRef();
+    return pclContext;
 }
 
-void CNADriver::__AddContext(INAContext* /*piContext*/, CNAContext* /*pclContext*/) {}
+void CNADriver::__AddContext(INAContext* piContext, CNAContext* pclContext) {
+    CNAHostCallGuard clGuard(true);
+    const uintptr_t dwID = piContext->dwGetContextID();
+    pclContext->SetContextID(dwID);
+    m_clContexts.bAjoute(dwID, pclContext);
+}
 
-int CNADriver::nReleaseContext(INAContext* /*piContext*/, CNAContext* /*pclContext*/) {
-    return 0;
+int CNADriver::nReleaseContext(INAContext* piContext, CNAContext* pclContext) {
+    CNAHostCallGuard clGuard(true);
+    if (pclContext->dwGetNbDataAccess() == 0) {
+        // The caller's reference keeps it alive while it leaves the table.
+        CNAContext* pclTrouvee = nullptr;
+        const uintptr_t dwID = piContext->dwGetContextID();
+        if (m_clContexts.bGetElement(dwID, &pclTrouvee, nullptr) && pclTrouvee == pclContext)
+            m_clContexts.bSupprime(dwID);
+    }
+    return pclContext->nRelease();
 }
 
 // --- Module life cycle ---------------------------------------------------------------------------

@@ -293,6 +293,8 @@ protected:
 private:
     CTString m_aclLabels[knNbLabels];
     int m_nExternalRefCount = 0;
+    CRefStringHashTable<CNATable*> m_clTables;             // 7 elements at first
+    CNARefHashTable<uintptr_t, CNAContext*> m_clContexts;  // 7 elements at first
     // Connections by identification text (logical names), with the one-entry cache of the table.
     CRefStringHashTable<CNAConnectionDescription*> m_clConnexions;  // 7 elements at first
     // Runtime opens not yet closed, per connection: a close gives back only a reference an open took.

@@ -4,6 +4,7 @@
 
 #include "postgresql/psql_command.h"
 #include "postgresql/psql_connection.h"
+#include "postgresql/psql_data_access.h"
 #include "postgresql/psql_data_source_description.h"
 #include "postgresql/psql_driver_sql.h"
 
@@ -16,6 +17,12 @@ CPSQLDriver::~CPSQLDriver() = default;
 CNADataSourceDescription* CPSQLDriver::pclAllocDataSourceDescription(
     CNAConnectionDescription* pclConnexion) const {
     return new (std::nothrow) CPSQLDataSourceDescription(pclConnexion);
+}
+
+CNADataAccess* CPSQLDriver::pclAllocDataAccess(INADataSourceDescription* piSource,
+                                               CNAConnectionDescription* pclConnexion,
+                                               CNAError* pclError) const {
+    return new (std::nothrow) CPSQLDataAccess(piSource, pclConnexion, pclError);
 }
 
 CNACommand* CPSQLDriver::pclAllocCommand(CNAConnectionDescription* pclConnexion) const {

@@ -10,6 +10,9 @@ public:
 
     CNADataSourceDescription* pclAllocDataSourceDescription(
         CNAConnectionDescription* pclConnexion) const override;
+    CNADataAccess* pclAllocDataAccess(INADataSourceDescription* piSource,
+                                      CNAConnectionDescription* pclConnexion,
+                                      CNAError* pclError) const override;
     CNACommand* pclAllocCommand(CNAConnectionDescription* pclConnexion) const override;
     CNAConnectionDescription* _pclAllocConnectionDescription(const wchar_t* pszIdentification,
                                                              INAConnectionDescription* piConnexion) override;

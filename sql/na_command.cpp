@@ -194,7 +194,8 @@ int64_t CNACommand::Insert(uint64_t nPosition, const wchar_t* pszTexte) {
 
 void CNACommand::Replace(uint64_t nPosition, uint64_t nLongueur, const wchar_t* pszTexte) {
     const size_t n = __nLongueur(pszTexte, -1);
-    m_clHote.Remplace(static_cast<long>(nPosition), static_cast<long>(nLongueur), pszTexte, static_cast<long>(n));
+    m_clHote.Remplace(static_cast<long>(nPosition), static_cast<long>(nLongueur), pszTexte,
+                      static_cast<long>(n));
 }
 
 void CNACommand::_OffsetParameter(uint64_t nPosition, int64_t nDelta) {
@@ -206,7 +207,8 @@ void CNACommand::_OffsetParameter(uint64_t nPosition, int64_t nDelta) {
 }
 
 void CNACommand::Tronque(uint64_t nPosition, int nNbParametres) {
-    if (nPosition < static_cast<uint64_t>(m_clHote.nGetLongueur())) m_clHote.Tronque(static_cast<long>(nPosition));
+    if (nPosition < static_cast<uint64_t>(m_clHote.nGetLongueur()))
+        m_clHote.Tronque(static_cast<long>(nPosition));
     if (nNbParametres < 0) {
         for (int i = m_tabParametres.nGetNbElement() - 1; i >= 0; --i) {
             if (m_tabParametres[i]->nGetPosition() < nPosition) break;
@@ -287,7 +289,8 @@ int CNACommand::bAddSelectAdditionnalColumn(const wchar_t* pszTexte, CNAConvertV
     return 1;
 }
 
-int CNACommand::bAddSelectAdditionalColumnInQueryFormat(const wchar_t* pszTexte, CNAConvertVariant* pclValeur) {
+int CNACommand::bAddSelectAdditionalColumnInQueryFormat(const wchar_t* pszTexte,
+                                                        CNAConvertVariant* pclValeur) {
     if (m_clSelectAdditionnel.nGetLongueur() != 0) m_clSelectAdditionnel.Add(L",", 1);
     m_clSelectAdditionnel.Add(pszTexte, static_cast<long>(__nLongueur(pszTexte, -1)));
     AddDefine(pszTexte, pclValeur);
@@ -482,8 +485,8 @@ bool CNACommand::s_bIsQuerySet(const wchar_t* pszTexte) {
     return pszTexte[i] == 0;
 }
 
-bool CNACommand::s_bGetItemNameAndPos(CTString* pclNom, int64_t* pnDebut, int64_t* pnFin, const wchar_t* pszTexte,
-                                      int64_t nDepuis) {
+bool CNACommand::s_bGetItemNameAndPos(CTString* pclNom, int64_t* pnDebut, int64_t* pnFin,
+                                      const wchar_t* pszTexte, int64_t nDepuis) {
     *pnDebut = -1;
     *pnFin = -1;
     if (pclNom) pclNom->Vide();
@@ -581,11 +584,11 @@ namespace sqlcmd {
 void RaiseError(CNAError* pclErreur, int nSite, CNAConnectionDescription* pclConnexion, unsigned nCode,
                 const wchar_t* pszInsert) {
     if (pszInsert)
-        CNAError::g_AddErrorIE(pclErreur, NA_ERRORTYPE_GENERIC, kFichierCommande, nSite, pclConnexion, nullptr,
-                               nullptr, nCode, pszInsert);
+        CNAError::g_AddErrorIE(pclErreur, NA_ERRORTYPE_GENERIC, kFichierCommande, nSite, pclConnexion,
+                               nullptr, nullptr, nCode, pszInsert);
     else
-        CNAError::g_AddErrorIE(pclErreur, NA_ERRORTYPE_GENERIC, kFichierCommande, nSite, pclConnexion, nullptr,
-                               nullptr, nCode);
+        CNAError::g_AddErrorIE(pclErreur, NA_ERRORTYPE_GENERIC, kFichierCommande, nSite, pclConnexion,
+                               nullptr, nullptr, nCode);
 }
 }  // namespace sqlcmd
 
@@ -615,8 +618,8 @@ int CNACommand::_bFormatTableName(const wchar_t* pszNom, CTString* pclOut, CNAEr
     return sqlcnx::bFormatTableName(m_pclConnexion, pclErreur, pszNom, pclOut);
 }
 
-int CNACommand::_bConvertValueToString(CTStringConcatAW* pclOut, const CAny* pclValeur, eNA_ITEMTYPE eTypeBase,
-                                       eNA_ITEMTYPE eTypeHote, CNAError* pclErreur) {
+int CNACommand::_bConvertValueToString(CTStringConcatAW* pclOut, const CAny* pclValeur,
+                                       eNA_ITEMTYPE eTypeBase, eNA_ITEMTYPE eTypeHote, CNAError* pclErreur) {
     return sqlcnx::bConvertValueToString(m_pclConnexion, pclErreur, pclOut, pclValeur, eTypeBase, eTypeHote);
 }
 
@@ -634,4 +637,11 @@ int CNACommand::bCombineColumnValuesNullSelected(eNAOperator eOperateur, CColumn
                                                  CNAError*) {
     if (m_pclNullValues == nullptr && pclSource == nullptr) return 1;
     return sqlcnx::bCombineNullValues(&m_pclNullValues, eOperateur, pclSource);
+}
+
+// --- Dump ---------------------------------------------------------------------------------------------
+
+const wchar_t* CNACommand::pszGetCommandDump() {
+    // The dump's captions are the driver's; without them there is no dump.
+    return nullptr;
 }

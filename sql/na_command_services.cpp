@@ -61,8 +61,9 @@ int bFormatTableName(CNAConnectionDescription* pclConnexion, CNAError* pclErreur
     return CNAConnectionDescription::s_bFormatTableName(pclConnexion, pclErreur, pszNom, pclOut);
 }
 
-int bConvertValueToString(CNAConnectionDescription* pclConnexion, CNAError* pclErreur, CTStringConcatAW* pclOut,
-                          const CAny* pclValeur, eNA_ITEMTYPE eTypeBase, eNA_ITEMTYPE eTypeHote) {
+int bConvertValueToString(CNAConnectionDescription* pclConnexion, CNAError* pclErreur,
+                          CTStringConcatAW* pclOut, const CAny* pclValeur, eNA_ITEMTYPE eTypeBase,
+                          eNA_ITEMTYPE eTypeHote) {
     if (pclConnexion == nullptr) return 0;
     return pclConnexion->bConvertValueToString(pclErreur, pclOut, pclValeur, eTypeBase, eTypeHote, 0, 0);
 }

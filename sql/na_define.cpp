@@ -3,7 +3,8 @@
 #include "sql/na_command_services.h"
 #include "sql/na_parameter.h"
 
-CNADefine::CNADefine(const wchar_t* pszNom, CNAConvertVariant* pclValeur) : m_clNom(pszNom), m_pclValeur(pclValeur) {
+CNADefine::CNADefine(const wchar_t* pszNom, CNAConvertVariant* pclValeur)
+    : m_clNom(pszNom), m_pclValeur(pclValeur) {
     sqlval::AddRef(m_pclValeur);
 }
 
@@ -24,7 +25,8 @@ CNAConnectionDescription* CNADefine::pclGetCnx() const {
     return nullptr;
 }
 
-CNABind::CNABind(uint32_t nNumero, CNAParameter* pclParametre) : m_pclParametre(pclParametre), m_nNumero(nNumero) {
+CNABind::CNABind(uint32_t nNumero, CNAParameter* pclParametre)
+    : m_pclParametre(pclParametre), m_nNumero(nNumero) {
     if (m_pclParametre == nullptr) return;
     m_pclParametre->AddRef();
     m_pclColonne = m_pclParametre->pclGetColumnNoRef();

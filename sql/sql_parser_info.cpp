@@ -89,7 +89,8 @@ bool CSQLParserInfo::_bClasseCle(IInfoRubrique* piRubrique) {
     return sqlitem::bClasseCle(this, piRubrique, &m_piUniqueNonNull, &m_piUnique, &m_piDoublons);
 }
 
-void CSQLParserInfo::Set(ISQLParserInformation* piInfo, INAQueryParametersValue* piValeurs, int bSansGroupeOrdre) {
+void CSQLParserInfo::Set(ISQLParserInformation* piInfo, INAQueryParametersValue* piValeurs,
+                         int bSansGroupeOrdre) {
     // The new parse result first: it may be the one held.
     if (piInfo) std::atomic_ref<int32_t>(piInfo->m_nNbReferences).fetch_add(1);
     _Vide();
@@ -150,10 +151,10 @@ void CSQLParserInfo::Set(ISQLParserInformation* piInfo, INAQueryParametersValue*
             }
         }
         if (m_piMeilleureRubrique == nullptr && m_tabRubriques.nGetNbElement() > 0) {
-            m_piMeilleureRubrique = m_piUniqueNonNull   ? m_piUniqueNonNull
-                                    : m_piUnique        ? m_piUnique
-                                    : m_piDoublons      ? m_piDoublons
-                                                        : m_tabRubriques[0];
+            m_piMeilleureRubrique = m_piUniqueNonNull ? m_piUniqueNonNull
+                                    : m_piUnique      ? m_piUnique
+                                    : m_piDoublons    ? m_piDoublons
+                                                      : m_tabRubriques[0];
         }
         const eTYPEREQUETE eType = piInfo->eGetTypeRequete();
         if (eType == TYPEREQUETE_UPDATE) {
@@ -366,7 +367,8 @@ int CSQLParserInfo::bQueryContainIdAuto() const {
     return 0;
 }
 
-IInfoRubrique* CSQLParserInfo::piGetInfoRubriqueFromAlias(const wchar_t* pszAliasTable, const wchar_t* pszNom) {
+IInfoRubrique* CSQLParserInfo::piGetInfoRubriqueFromAlias(const wchar_t* pszAliasTable,
+                                                          const wchar_t* pszNom) {
     try {
         for (int i = 0; i < m_tabRubriques.nGetNbElement(); ++i) {
             IInfoRubrique* pi = m_tabRubriques[i];

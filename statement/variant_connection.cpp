@@ -4,6 +4,7 @@
 
 #include "driver/connection_description.h"
 #include "driver/driver.h"
+#include "driver/item_description.h"
 #include "statement/convert_variant.h"
 #include "toolkit/execution_frame.h"
 #include "toolkit/tstring.h"
@@ -28,8 +29,10 @@ int32_t nGetAnsiCodePage(CNAConnectionDescription* pclConnection) {
     return piLocale != nullptr ? piLocale->nGetCurrentCodePage() : 1252;
 }
 
-eNA_ITEMTYPE eGetDBType(const INAItemDescription*, CNAConnectionDescription*) {
-    return NA_IT_EMPTY;
+eNA_ITEMTYPE eGetDBType(const INAItemDescription* piItem, CNAConnectionDescription* pclConnection) {
+    // Only an item imported from the database knows a database type.
+    const auto* pclItem = dynamic_cast<const CNAItemDescription*>(piItem);
+    return pclItem != nullptr ? pclItem->eNAGetDBType(pclConnection) : NA_IT_EMPTY;
 }
 
 CNAConvertVariant* pclAllocVariant(CNAError* pclError, CNAConnectionDescription* pclConnection) {

@@ -207,6 +207,12 @@ TEST_F(RecordCacheTest, RecordValueCopiesAndMemoRules) {
     EXPECT_EQ(pclId->pbyGetBlock(), pclClone->pbyGetBlock());
     EXPECT_NE(pclClone->pbyGetBlock(), pclA->pbyGetBlock());
 
+    // Its own buffer handed back changes nothing.
+    const unsigned char* pbyBlock = pclClone->pbyGetBlock();
+    EXPECT_TRUE(pclClone->bCopyNAKQRecord(pclClone->pclGetNAKQRecord(), nullptr));
+    EXPECT_EQ(pclClone->pbyGetBlock(), pbyBlock);
+    EXPECT_EQ(pbyBlock[3], 5);
+
     // Copying empty memo values over empty ones drops them.
     auto* pclEmpty = new CNARecordMemo();
     pclEmpty->dwAddRef();

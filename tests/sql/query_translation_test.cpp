@@ -2,8 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
-#include "description_fakes.h"
+#include "host/runtime/runtime_description.h"
 #include "driver/na_error.h"
 #include "host/runtime/sql_parse.h"
 #include "sql/na_command.h"
@@ -11,7 +12,8 @@
 #include "sql_fixtures.h"
 
 using pgntest::CConnexionLitterale;
-using pgntest::CFausseTable;
+using tavrin::CRuntimeDataSourceDescription;
+using tavrin::CRuntimeItemDescription;
 using tavrin::CExpressionSQL;
 using tavrin::CRequeteSQL;
 using tavrin::STValeurSQL;
@@ -23,26 +25,41 @@ protected:
     void SetUp() override {
         m_pclConnexion = new CConnexionLitterale;
         m_pclConnexion->AddRef();
-        m_pclClient.Rubrique(L"Nom", NA_IT_TEXTE, 30);
-        m_pclClient.Rubrique(L"Prenom", NA_IT_TEXTE, 30);
-        m_pclClient.Rubrique(L"Ville", NA_IT_TEXTE, 30);
-        m_pclClient.Rubrique(L"Age", NA_IT_I4, 4);
-        m_pclClient.Rubrique(L"Naissance", NA_IT_DATE8, 8);
-        m_pclClient.Rubrique(L"Id", NA_IT_I4, 4)->m_bPrimaire = 1;
+        m_pclClient = new CRuntimeDataSourceDescription(L"CLIENT", L"public.client");
+        Rubrique(L"Nom", NA_IT_TEXTE, 30);
+        Rubrique(L"Prenom", NA_IT_TEXTE, 30);
+        Rubrique(L"Ville", NA_IT_TEXTE, 30);
+        Rubrique(L"Age", NA_IT_I4, 4);
+        Rubrique(L"Naissance", NA_IT_DATE8, 8);
+        CRuntimeItemDescription::STKey stCle;
+        stCle.bKey = true;
+        stCle.bPrimary = true;
+        Rubrique(L"Id", NA_IT_I4, 4)->SetKey(stCle, 0);
+    }
+    CRuntimeItemDescription* Rubrique(const wchar_t* pszNom, eNA_ITEMTYPE eType, int nTaille) {
+        auto* pi = new CRuntimeItemDescription(pszNom, eType, nTaille);
+        m_pclClient->AddItem(pi);
+        m_tabRubriques.push_back(pi);
+        return pi;
     }
     void TearDown() override {
         if (m_pclInfo) m_pclInfo->nRelease();
         if (m_pclRequete) m_pclRequete->Release();
         m_pclConnexion->nRelease();
-        EXPECT_EQ(m_pclClient.m_nRef, 1);
-        for (const auto& p : m_pclClient.m_mapRubriques) EXPECT_EQ(p.second->m_nRef, 1) << p.first;
+        // Every reference the translation took is given back.
+        EXPECT_EQ(m_pclClient->nGetRefCount(), 1);
+        for (CRuntimeItemDescription* pi : m_tabRubriques) {
+            EXPECT_EQ(pi->nGetRefCount(), 2) << pi->pszGetName();
+            pi->nExternalRelease();
+        }
+        m_pclClient->nExternalRelease();
     }
 
     CRequeteSQL* Requete(const std::wstring& s, eTYPEREQUETE e = TYPEREQUETE_SELECT) {
         m_pclRequete = new CRequeteSQL(s, e);
-        m_pclRequete->Description(L"CLIENT", &m_pclClient);
-        for (const auto& p : m_pclClient.m_mapRubriques)
-            m_pclRequete->DescriptionRubrique(L"CLIENT", p.first, p.second.get());
+        m_pclRequete->Description(L"CLIENT", m_pclClient);
+        for (CRuntimeItemDescription* pi : m_tabRubriques)
+            m_pclRequete->DescriptionRubrique(L"CLIENT", pi->pszGetName(), pi);
         return m_pclRequete;
     }
     CSQLParserInfo* Info() {
@@ -84,7 +101,8 @@ protected:
     }
 
     CConnexionLitterale* m_pclConnexion = nullptr;
-    CFausseTable m_pclClient{L"CLIENT", L"public.client"};
+    CRuntimeDataSourceDescription* m_pclClient = nullptr;
+    std::vector<CRuntimeItemDescription*> m_tabRubriques;
     CRequeteSQL* m_pclRequete = nullptr;
     CSQLParserInfo* m_pclInfo = nullptr;
     int m_nParametres = 0;
@@ -236,8 +254,9 @@ TEST_F(QueryTranslation, SubstringTakesItsStartPosition) {
     pcl->Operande((new CExpressionSQL(47, q->stPosition(L"Nom")))->Colonne(L"", L"Nom"));
     pcl->Operande((new CExpressionSQL(48, q->stPosition(L"3")))->Valeur(STValeurSQL::Entier(3)));
     q->RubriqueCalculee(L"N", pcl, 1, L"LEFT(Nom,3)", 0);
-    // The blank before ")" is the formatted text's blank after a parameter.
-    EXPECT_EQ(sTraduit(), L"SELECT SUBSTRING(\"Nom\",1,3 ) AS \"N\" FROM \"public\".\"client\"");
+    // The length takes the type of the function's column (a text literal PostgreSQL reads as a
+    // number); the blank before ")" is the formatted text's blank after a parameter.
+    EXPECT_EQ(sTraduit(), L"SELECT SUBSTRING(\"Nom\",1,'3' ) AS \"N\" FROM \"public\".\"client\"");
 }
 
 TEST_F(QueryTranslation, AComputedItemReferringToItselfIsRefused) {

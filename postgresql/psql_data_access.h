@@ -1,0 +1,29 @@
+// The PostgreSQL data access: record counts of a table need no browse, and the sequences behind
+// serial columns carry the automatic identifiers.
+#pragma once
+
+#include <cstdint>
+
+#include "access/data_access.h"
+
+class CPSQLDataAccess : public CNADataAccess {
+public:
+    CPSQLDataAccess(INADataSourceDescription* piDescription, CNAConnectionDescription* pclConnection,
+                    CNAError* pclError);
+    ~CPSQLDataAccess() override;
+
+    // A table counts without a browse; a query answers as the generic data access.
+    int bNbEnrNeedParse(int* pbNeed, const wchar_t* pszItem) override;
+    // "ALTER SEQUENCE <sequence> RESTART WITH <value>" for the column's sequence.
+    int _bGetQueryRestartSequenceIdAuto(CTString* pcsQuery, CNAColumn* pclColumn, int64_t nValue,
+                                        CNAError* pclError) override;
+    // The column takes the current value of its sequence.
+    int _bUpdateIdAutoAfterInsertFailure(CNAColumn* pclColumn, CNAError* pclError) override;
+
+    // [schema.]table_column_seq, the name PostgreSQL gives the sequence of a serial column.
+    void _GetSequenceName(CTString* pcsOut, CNAColumn* pclColumn);
+    // The same quoted part by part as identifiers.
+    int _bGetSequenceNameEscaped(CTString* pcsOut, CNAColumn* pclColumn, CNAError* pclError);
+    // The sequence's current value in this session; -1 when it cannot be read.
+    int64_t _nGetSequenceCurrentVal(CNAColumn* pclColumn, CNAError* pclError);
+};

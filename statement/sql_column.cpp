@@ -1,0 +1,27 @@
+#include "statement/sql_column.h"
+
+#include "statement/convert_variant.h"
+#include "statement/statement.h"
+
+CNASQLColumn::CNASQLColumn(INAItemDescription* piItem) : CNAColumn(piItem) {}
+
+CNASQLColumn::~CNASQLColumn() = default;
+
+int CNASQLColumn::bSetValueFromDB(CNAStatement* pclStatement, unsigned int nElement, CNAError* pclError) {
+    CNAConvertVariant* pclValue = pclGetNAValue();
+    if (pclValue == nullptr) return 0;
+    const bool bMemo = bIsMemo() != 0;
+    if (bMemo) {
+        // A memo is read whole at each row: nothing of the previous one may look modified.
+        SetNotModified();
+        pclValue->InitTypeVariantAny(eGetVGType(), 0);
+    }
+    const int bRes =
+        pclStatement->bGetSQLColumnValue(pclValue, static_cast<unsigned>(nGetPhysicalIndice()), pclError);
+    if (!bRes && bMemo) {
+        pclValue->SetNull();
+        return 0;
+    }
+    _SetItemValueDefinedInKQRecord(pclValue->bIsNull() ? 0 : 1, nElement);
+    return bRes;
+}

@@ -1,0 +1,408 @@
+// The statement engine's SELECT: the column list, the source (a table, or the runtime's query,
+// wrapped when a condition must follow a query run as written), the WHERE of the active filter or
+// seek, and an ORDER BY that follows the browse item, completed until the order is unique and
+// written in reverse when the browse starts from the end.
+#include <cwchar>
+
+#include "access/data_access.h"
+#include "access/record.h"
+#include "driver/connection_description.h"
+#include "driver/item_description.h"
+#include "driver/na_error.h"
+#include "interfaces/INADataSourceDescription.h"
+#include "interfaces/INAItemDescription.h"
+#include "sql/column_list.h"
+#include "sql/column_null_value_excluded.h"
+#include "sql/na_command.h"
+#include "sql/na_recherche.h"
+#include "interfaces/sql_parser.h"
+#include "sql/sql_parser_info.h"
+#include "statement/na_column.h"
+#include "statement/item_type.h"
+#include "statement/statement.h"
+#include "statement/statement_internal.h"
+
+using namespace stmt;
+
+namespace {
+
+bool bSameName(const wchar_t* pszA, const wchar_t* pszB) {
+    const bool bEmptyA = pszA == nullptr || *pszA == L'\0';
+    const bool bEmptyB = pszB == nullptr || *pszB == L'\0';
+    if (bEmptyA || bEmptyB) return bEmptyA == bEmptyB;
+    return std::wcscmp(pszA, pszB) == 0;
+}
+
+// The number of ORDER BY items the query writes itself.
+int _nGetQueryOrderByItemNbr(CSQLParserInfo* pclInfo) {
+    int n = 0;
+    for (IInfoOrderBy* pi = pclInfo->piEnumRubriqueClauseOrder(1); pi != nullptr;
+         pi = pclInfo->piEnumRubriqueClauseOrder(0))
+        ++n;
+    return n;
+}
+
+}  // namespace
+
+int CNAStatement::bBuildQuerySELECT(CNACommand* pclCommand, NA_WRITEPARSEFLAGS eFlags, const wchar_t* pszItem,
+                                    int bAscending, CNACommand* pclCondition, CNAError* pclError) {
+    _SetQuery(pclCommand);
+    if (m_pclCommand == nullptr) return 0;
+    m_pclCommand->SetBindDefineMode(2);
+    if (m_pclDataAccess != nullptr && m_pclDataAccess->bSourceIsQuery()) {
+        if (m_pclCurrentRecord != nullptr) {
+            const int n = m_pclCurrentRecord->nGetNbColumn();
+            for (int i = 0; i < n; ++i) m_pclCommand->AddDefine(m_pclCurrentRecord->pclGetColumnNoRef(i));
+        }
+        return _bBuildQuerySELECTFromQuery(m_pclDataAccess->pclGetSourceQueryNoRef(), eFlags, pszItem,
+                                           bAscending, pclCondition, 1, 0, pclError);
+    }
+    m_pclCommand->bComplete(L"SELECT ", -1);
+    if (bHas(eFlags, WPF_DISTINCT) && _bAddDistinct(eFlags)) m_pclCommand->bComplete(L"DISTINCT ", -1);
+    if (!m_pclCommand->bAddSelectColumns(m_pclCurrentRecord, 0, pclError)) return 0;
+    return _bBuildQuerySELECTFromTable(eFlags, pszItem, bAscending, pclCondition, 1, pclError);
+}
+
+int CNAStatement::_bBuildQuerySELECTFromTable(NA_WRITEPARSEFLAGS eFlags, const wchar_t* pszItem,
+                                              int bAscending, CNACommand* pclCondition, int bOrderBy,
+                                              CNAError* pclError) {
+    return _bBuildQuerySELECTFromTable(pszGetTableName(), eFlags, pszItem, bAscending, pclCondition, bOrderBy,
+                                       pclError);
+}
+
+int CNAStatement::_bBuildQuerySELECTFromTable(const wchar_t* pszTable, NA_WRITEPARSEFLAGS eFlags,
+                                              const wchar_t* pszItem, int bAscending,
+                                              CNACommand* pclCondition, int bOrderBy, CNAError* pclError) {
+    SetCommandQueryKind(m_pclCommand, QT_SELECT);
+    m_pclCommand->bComplete(L" FROM ", -1);
+    m_pclCommand->bComplete(pszTable, -1);
+    m_pclCommand->bAddRecordLock();
+    if (pclCondition != nullptr && !pclCondition->bIsEmpty()) {
+        m_pclCommand->bComplete(L" WHERE ", -1);
+        if (!m_pclCommand->bAdd(pclCondition, CNACommand::ADDMODE_PARTAGE)) return 0;
+        _CopyNullExclusions(pclCondition, pclError);
+    }
+    if (!bOrderBy) {
+        m_pclCommand->SetOrderInverted(0);
+        return 1;
+    }
+    return _bFormatOrderBy(pszTable, nullptr, eFlags, pszItem, bAscending, 0, pclError);
+}
+
+int CNAStatement::_bBuildQuerySELECTFromQuery(CSQLParserInfo* pclInfo, NA_WRITEPARSEFLAGS eFlags,
+                                              const wchar_t* pszItem, int bAscending,
+                                              CNACommand* pclCondition, int bOrderBy, int bWrap,
+                                              CNAError* pclError) {
+    if (m_pclCommand->eGetQueryType() == QT_NONE) SetCommandQueryKind(m_pclCommand, QT_SELECT);
+    const bool bAsWritten = m_pclDataAccess != nullptr && m_pclDataAccess->bRequeteSansCorrection();
+    const int eAccessFlags =
+        m_pclDataAccess != nullptr ? static_cast<int>(m_pclDataAccess->dwGetQueryMode()) : 0;
+    const bool bCondition = pclCondition != nullptr && !pclCondition->bIsEmpty();
+    int bTranslated = 1;
+    if (!bWrap) {
+        if (!bAsWritten) {
+            bTranslated = m_pclCommand->bFormatCondition(pclInfo, pclCondition, 0, eAccessFlags, pclError);
+        } else if (!bCondition) {
+            bTranslated =
+                m_pclCommand->bFormatCondition(pclInfo, nullptr, bOrderBy ? 1 : 0, eAccessFlags, pclError);
+            m_pclCommand->SetOrderInverted(0);
+            if (!bTranslated) return 0;
+            return m_pclCommand->bFormatEndOfQuery();
+        } else {
+            // A condition cannot go inside a query run as written: the query becomes a sub-query.
+            CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+            if (pclConnection == nullptr || !pclConnection->bSupportSubQuery() ||
+                m_pclCommand->eGetQueryType() != QT_SELECT) {
+                _AddError(pclError, NA_ERRORTYPE_GENERIC, 6, ERR_NO_CORRECTION_WHERE,
+                          _pszGetLogicalTableName());
+                return 0;
+            }
+            m_pclCommand->bComplete(bHas(eFlags, WPF_DISTINCT) && _bAddDistinct(eFlags)
+                                        ? L"SELECT DISTINCT * FROM "
+                                        : L"SELECT * FROM ",
+                                    -1);
+            bWrap = 1;
+        }
+    }
+    if (bWrap) {
+        const int bLimited = pclInfo != nullptr && pclInfo->bQueryResultsetLimited(pclGetConnectionNoRef());
+        m_pclCommand->bComplete(L" (", -1);
+        if (!m_pclCommand->bFormatCondition(pclInfo, nullptr, bLimited, eAccessFlags, pclError)) return 0;
+        if (!m_pclCommand->bFormatEndOfQuery()) return 0;
+        _bCloseSubQuery();
+        if (bCondition) {
+            m_pclCommand->bComplete(L" WHERE ", -1);
+            if (!m_pclCommand->bAdd(pclCondition, CNACommand::ADDMODE_PARTAGE)) return 0;
+        }
+        m_pclCommand->SetOrderInverted(0);
+        return 1;
+    }
+    if (!bTranslated) return 0;
+    if (bOrderBy && !_bFormatOrderBy(nullptr, pclInfo, eFlags, pszItem, bAscending, 0, pclError)) return 0;
+    if (!bOrderBy) m_pclCommand->SetOrderInverted(0);
+    return m_pclCommand->bFormatEndOfQuery();
+}
+
+int CNAStatement::_bFormatOrderBy(const wchar_t*, CSQLParserInfo* pclInfo, NA_WRITEPARSEFLAGS eFlags,
+                                  const wchar_t* pszItem, int bAscending, int bByName, CNAError* pclError) {
+    const bool bFollowItem = !bHas(eFlags, WPF_QUERY_ORDERBY);
+    const bool bItemGiven = pszItem != nullptr && *pszItem != L'\0';
+    m_pclCommand->SetOrderInverted(0);
+    if (pclInfo == nullptr) {
+        if (!bItemGiven || !bFollowItem) return 1;
+        INAItemDescription* piItem = _pclGetItem(pszItem);
+        if (piItem == nullptr) {
+            _AddError(pclError, NA_ERRORTYPE_GENERIC, 9, ERR_ITEM_UNKNOWN, pszItem);
+            return 0;
+        }
+        if (piItem->bGetDescendant(-1)) bAscending = !bAscending;
+        CNAColumn* pclColumn =
+            m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetColumnNoRef(piItem) : nullptr;
+        piItem->nExternalRelease();
+        CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+        if (pclColumn != nullptr && pclColumn->bIsMemo() && pclConnection != nullptr &&
+            !pclConnection->bSupportOrderByMemo())
+            pclColumn = nullptr;
+        if (!_FormatORDERBYList(pclColumn, bAscending, nullptr, bByName, eFlags, pclError)) return 0;
+        m_pclCommand->SetOrderInverted(!bAscending);
+        return 1;
+    }
+    const wchar_t* pszName = pszItem;
+    if ((pszName == nullptr) && bFollowItem) pszName = m_sBrowseItemName.pszGet();
+    const bool bNamed = pszName != nullptr && *pszName != L'\0';
+    if (!bAscending && pclInfo->bQueryResultsetLimited(pclGetConnectionNoRef())) {
+        // A limited result cannot be read backwards: it is built ascending.
+        bAscending = 1;
+        if (!bNamed) {
+            if (!bHas(eFlags, WPF_QUERY_ORDERBY)) return 1;
+            if (!m_pclCommand->bFormatORDERBY(bByName, 1, pclError)) return 0;
+            if (!_FormatORDERBYList(nullptr, 1, pclInfo, bByName, eFlags, pclError)) return 0;
+            m_pclCommand->SetOrderInverted(0);
+            return 1;
+        }
+    }
+    if (bNamed && bFollowItem) {
+        INAItemDescription* piItem = _pclGetItem(pszName);
+        if (piItem == nullptr) {
+            _AddError(pclError, NA_ERRORTYPE_GENERIC, 9, ERR_ITEM_UNKNOWN, pszName);
+            return 0;
+        }
+        CNAColumn* pclColumn =
+            m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetColumnNoRef(piItem) : nullptr;
+        piItem->nExternalRelease();
+        if (!_FormatORDERBYList(pclColumn, bAscending, pclInfo, bByName, eFlags, pclError)) return 0;
+        m_pclCommand->SetOrderInverted(!bAscending);
+        return 1;
+    }
+    if (m_pclDataAccess != nullptr && m_pclDataAccess->bRequeteSansCorrection()) return 1;
+    if (!m_pclCommand->bFormatORDERBY(bByName, bAscending, pclError)) return 0;
+    if (!_FormatORDERBYList(nullptr, bAscending, pclInfo, bByName, eFlags, pclError)) return 0;
+    m_pclCommand->SetOrderInverted(!bAscending);
+    return 1;
+}
+
+int CNAStatement::_FormatORDERBYList(CNAColumn* pclColumn, int bAscending, CSQLParserInfo* pclInfo,
+                                     int bByName, NA_WRITEPARSEFLAGS eFlags, CNAError* pclError) {
+    const int nOwnItems = pclInfo != nullptr ? _nGetQueryOrderByItemNbr(pclInfo) : 0;
+    const bool bKeyword = pclInfo == nullptr || pclColumn != nullptr || nOwnItems == 0;
+    CNARefArray<CNAColumn> clColumns(20);
+    CTTableau<int32_t> clDirections(20);
+    int bUnique = 0;
+    if (pclColumn != nullptr) {
+        if (pclColumn->bIsComposedKey()) {
+            CNARefArray<CNAColumn>* pclComponents = pclColumn->pclGetTabComponent();
+            const int n = pclComponents != nullptr ? pclComponents->nGetNbElement() : 0;
+            INAItemDescription* piItem = pclColumn->pclGetItemDescription();
+            for (int i = 0; i < n; ++i) {
+                int bDirection = bAscending;
+                if (pclInfo == nullptr && piItem != nullptr && piItem->bGetDescendant(i))
+                    bDirection = !bDirection;
+                if (!_AddItemInORDERBYList(&bUnique, &clColumns, &clDirections, (*pclComponents)[i],
+                                           bDirection, pclError))
+                    return 0;
+            }
+        } else if (!_AddItemInORDERBYList(&bUnique, &clColumns, &clDirections, pclColumn, bAscending,
+                                          pclError)) {
+            return 0;
+        }
+    }
+    const int32_t nCompletionBit = bAscending ? ORDERBY_COMPLETE_ASC : ORDERBY_COMPLETE_DESC;
+    if (!bHas(eFlags, WPF_NO_COMPLETION) && (m_nOrderByCompletion & nCompletionBit) &&
+        m_pclCurrentRecord != nullptr) {
+        CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+        const bool bMemoAllowed = pclConnection == nullptr || pclConnection->bSupportOrderByMemo();
+        const bool bAsWritten = m_pclDataAccess != nullptr && m_pclDataAccess->bRequeteSansCorrection();
+        for (int i = 0; !bUnique; ++i) {
+            CNAColumn* pclOrder = m_pclCurrentRecord->pclGetColumnOrderNoRef(i);
+            if (pclOrder == nullptr) break;
+            if (pclOrder == pclColumn || pclOrder->bIsComposedKey()) continue;
+            if (!bMemoAllowed &&
+                (pclOrder->bIsMemo() ||
+                 (pclInfo != nullptr && (bAsWritten || pclInfo->bRubriqueSourceIsMemo(pclOrder)))))
+                continue;
+            if (pclInfo != nullptr && nOwnItems > 0 && pclInfo->piGetRubriqueClauseOrder(pclOrder) != nullptr)
+                continue;
+            if (!_AddItemInORDERBYList(&bUnique, &clColumns, &clDirections, pclOrder, bAscending, pclError))
+                return 0;
+        }
+    }
+    const int nColumns = clColumns.nGetNbElement();
+    if (nColumns == 0) return 1;
+    CTString sLimit;
+    if (pclInfo != nullptr) {
+        const wchar_t* pszOriginal = m_pclCommand->pszGetOriginalSQL();
+        const int64_t nLimit =
+            CNACommand::s_nGetClauseStart(pclGetConnectionNoRef(), pszOriginal, L"LIMIT", -1);
+        if (nLimit > 0) {
+            sLimit.Set(pszOriginal + nLimit);
+            m_pclCommand->Tronque(static_cast<uint64_t>(nLimit), -1);
+        }
+    }
+    if (bKeyword) m_pclCommand->bComplete(L"\r\nORDER BY ", -1);
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    int64_t nMax = pclConnection != nullptr ? pclConnection->nGetOrderByMaxExpressionNbr() : 0x7FFFFFFF;
+    nMax -= nOwnItems;
+    bool bFirst = bKeyword;
+    for (int i = 0; i < nColumns && i < nMax; ++i) {
+        CTString sItem;
+        int bDirection = clDirections[i];
+        _FormatItemORDERBY(clColumns[i], pclInfo, bByName, &sItem, &bDirection, pclError);
+        if (!bFirst) m_pclCommand->bComplete(L",", -1);
+        bFirst = false;
+        m_pclCommand->bComplete(sItem.pszGet(), -1);
+        if (!bDirection) m_pclCommand->bComplete(L" DESC", -1);
+    }
+    if (sLimit.pszGet()[0] != L'\0') {
+        m_pclCommand->bComplete(L" ", -1);
+        m_pclCommand->bComplete(sLimit.pszGet(), -1);
+    }
+    return 1;
+}
+
+int CNAStatement::_AddItemInORDERBYList(int* pbUnique, CNARefArray<CNAColumn>* pclColumns,
+                                        CTTableau<int32_t>* pclDirections, CNAColumn* pclColumn,
+                                        int bAscending, CNAError* pclError) {
+    if (pclColumn == nullptr) return 1;
+    const int n = pclColumns->nGetNbElement();
+    for (int i = 0; i < n; ++i) {
+        CNAColumn* pclListed = (*pclColumns)[i];
+        if (bSameName(pclListed->pszGetSourceName(), pclColumn->pszGetSourceName()) &&
+            bSameName(pclListed->pszGetOriginalName(), pclColumn->pszGetOriginalName()))
+            return 1;
+    }
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    if (pclColumn->bIsMemo() && pclConnection != nullptr && !pclConnection->bSupportOrderByMemo() &&
+        !(m_pclDataAccess != nullptr && m_pclDataAccess->bSourceIsQuery() &&
+          pclColumn->eGetTypeColonne() != 0))
+        return 1;
+    pclColumns->_AddRef(pclColumn);
+    if (!pclColumns->Ajoute(&pclColumn)) {
+        pclColumns->_Release(pclColumn);
+        return 0;
+    }
+    const int32_t nDirection = bAscending ? 1 : 0;
+    if (!pclDirections->Ajoute(&nDirection)) return 0;
+    if (pclColumn->bUniqueNotNull())
+        *pbUnique = 1;
+    else if (pclColumn->bIsUnique() && !m_pclCommand->bColumnValuesNullSelected(pclColumn))
+        *pbUnique = 1;
+    else
+        *pbUnique = _bComposedKeyUniqueNotNullAdded(pclColumns, pclError);
+    return 1;
+}
+
+int CNAStatement::_bComposedKeyUniqueNotNullAdded(CNARefArray<CNAColumn>* pclColumns, CNAError* pclError) {
+    if (m_pclCurrentRecord == nullptr) return 0;
+    // The command's exclusions, column by column, as the record reads them.
+    CColumnNullValueExcluded clExcluded;
+    const int n = m_pclCurrentRecord->nGetNbColumn();
+    for (int i = 0; i < n; ++i) {
+        CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
+        if (!m_pclCommand->bColumnValuesNullSelected(pclColumn))
+            clExcluded.bSetColumnValuesNullSelected(pclColumn, 0);
+    }
+    if (clExcluded.nGetCount() == 0) return 0;
+    return m_pclCurrentRecord->bComposedKeyUniqueNotNullAdded(pclColumns, pclColumns->nGetNbElement(),
+                                                              &clExcluded, pclError);
+}
+
+void CNAStatement::_CopyNullExclusions(CNACommand* pclCondition, CNAError* pclError) {
+    if (m_pclCurrentRecord == nullptr) return;
+    CColumnNullValueExcluded clExcluded;
+    const int n = m_pclCurrentRecord->nGetNbColumn();
+    for (int i = 0; i < n; ++i) {
+        CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
+        if (!pclCondition->bColumnValuesNullSelected(pclColumn))
+            clExcluded.bSetColumnValuesNullSelected(pclColumn, 0);
+    }
+    if (clExcluded.nGetCount() > 0) m_pclCommand->bCopyColumnValuesNullSelected(&clExcluded, pclError);
+}
+
+void CNAStatement::_FormatItemORDERBY(const CNAColumn* pclColumn, CSQLParserInfo* pclInfo, int bByName,
+                                      CTString* pclText, int* pbAscending, CNAError* pclError) {
+    auto* pcl = const_cast<CNAColumn*>(pclColumn);
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    if (bByName) {
+        pclText->Set(pcl->pszGetFormatedName());
+    } else if (pclConnection != nullptr && pclConnection->bOrderByIndiceAllowed()) {
+        pclText->Vide();
+        pclText->AddPrintf(L"%d", pcl->nGetPhysicalIndice() + 1);
+    } else {
+        pclText->Set(pcl->pszGetFormatedSelectName(0, pclError));
+    }
+    if (pclInfo != nullptr && m_pclDataAccess != nullptr && !m_pclDataAccess->bRequeteSansCorrection()) {
+        IInfoOrderBy* piOrder = pclInfo->piGetRubriqueClauseOrder(pcl);
+        if (piOrder != nullptr)
+            *pbAscending = (*pbAscending != 0) == (piOrder->eGetSensTri() == SENSTRI_ASCENDANT) ? 1 : 0;
+    }
+}
+
+int CNAStatement::_bAddDistinct(NA_WRITEPARSEFLAGS eFlags) {
+    if (!bHas(eFlags, WPF_DISTINCT) || m_piDescription == nullptr) return 0;
+    INAItemDescription* piBest = m_piDescription->piGetBestParseItemDesc();
+    if (piBest == nullptr) return 0;
+    bool bUniqueNotNull = piBest->bPrimary() != 0;
+    if (!bUniqueNotNull && piBest->bUnique()) {
+        if (piBest->nGetVersion() > 8) {
+            bUniqueNotNull = !piBest->vbConstraintNullAllowed();
+        } else {
+            const int nType = static_cast<int>(piBest->eNAGetItemType());
+            bUniqueNotNull = nType == NA_IT_IDAUTO || nType == NA_IT_IDAUTO4;
+        }
+    }
+    piBest->nExternalRelease();
+    return !bUniqueNotNull;
+}
+
+int CNAStatement::bGetClauseWHERE(CNACommand* pclCommand, CNAError* pclError) {
+    if (!bExistFilter() && !bExistRechercheObject()) return 1;
+    CNARecherche* pclSearch = pclGetRecherche();
+    if (pclSearch == nullptr) return 0;
+    const int bOk =
+        pclSearch->bGetSQL(pclCommand, bExistFilter() ? m_pclFilter : nullptr, m_pclCurrentRecord, pclError);
+    pclSearch->nRelease();
+    return bOk;
+}
+
+int CNAStatement::_bCloseSubQuery() {
+    return m_pclCommand->bComplete(L")", -1);
+}
+
+INAItemDescription* CNAStatement::_pclGetItem(const wchar_t* pszItem) {
+    if (m_piDescription == nullptr || pszItem == nullptr) return nullptr;
+    return m_piDescription->piNAGetItem(pszItem);
+}
+
+CNAColumn* CNAStatement::_pclUnsafeGetBestColumn() {
+    if (m_pclBestColumn != nullptr) return m_pclBestColumn;
+    if (m_pclDataAccess == nullptr || m_pclCurrentRecord == nullptr) return nullptr;
+    INAItemDescription* piBest = m_pclDataAccess->piGetBestParseItemDesc();
+    if (piBest == nullptr) return nullptr;
+    CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(piBest);
+    piBest->nExternalRelease();
+    if (pclColumn != nullptr) {
+        pclColumn->AddRef();
+        m_pclBestColumn = pclColumn;
+    }
+    return m_pclBestColumn;
+}

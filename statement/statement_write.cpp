@@ -1,0 +1,570 @@
+// The statement engine's writes, counts and table creation: INSERT, UPDATE and DELETE of the
+// current record (a written row is identified by its values as read), DELETE of every row, DROP
+// TABLE, CREATE TABLE with its column definitions, the COUNT query and the count by reading.
+#include <cstring>
+#include <cwchar>
+
+#include "access/id_auto.h"
+#include "access/data_access.h"
+#include "access/record.h"
+#include "driver/connection_description.h"
+#include "driver/data_source_description.h"
+#include "driver/item_description.h"
+#include "driver/na_error.h"
+#include "sql/column_list.h"
+#include "sql/na_command.h"
+#include "sql/na_parameter.h"
+#include "interfaces/sql_parser.h"
+#include "sql/na_recherche.h"
+#include "statement/na_column.h"
+#include "statement/kq_record.h"
+#include "statement/item_type.h"
+#include "statement/statement.h"
+#include "statement/statement_internal.h"
+#include "toolkit/string_concat.h"
+#include "toolkit/xy_string.h"
+#include "values/any.h"
+#include "toolkit/string_concat_aw.h"
+#include "values/date_time.h"
+#include "interfaces/vm_values.h"
+#include "interfaces/INADataSourceDescription.h"
+#include "interfaces/INAItemDescription.h"
+
+using namespace stmt;
+
+namespace {
+
+int nItemType(INAItemDescription* piItem) {
+    return static_cast<int>(piItem->eNAGetItemType());
+}
+
+}  // namespace
+
+int CNAStatement::bBuildQuery(eNAQUERYTYPE eType, CNACommand* pclCommand, NA_WRITEPARSEFLAGS eFlags,
+                              CNAError* pclError) {
+    _SetQuery(pclCommand);
+    if (m_pclCommand == nullptr) return 0;
+    SetCommandQueryKind(m_pclCommand, eType);
+    switch (static_cast<int>(eType)) {
+        case 1:
+            return bBuildQuerySELECT(pclCommand, eFlags, nullptr, 1, nullptr, pclError);
+        case 2:
+            return bBuildQueryUPDATE(pclCommand, eFlags, pclError);
+        case 3:
+            return bBuildQueryINSERT(pclCommand, eFlags, pclError);
+        case 4:
+            return bBuildQueryDELETE(pclCommand, eFlags, pclError);
+        case 5:
+            return bBuildQueryDELETEALL(pclCommand, eFlags, pclError);
+        case 6:
+            return bBuildQueryCREATE(pclCommand, pclError);
+        case 9:
+            return bBuildQueryDROPTABLE(pclCommand);
+        default:
+            return 0;
+    }
+}
+
+int CNAStatement::_bBuildQueryStart(CNACommand* pclCommand, eNAQUERYTYPE eType, CNAError* pclError) {
+    pclCommand->ResetCommand(0);
+    _SetQuery(pclCommand);
+    switch (static_cast<int>(eType)) {
+        case 3:
+            m_pclCommand->bComplete(L"INSERT INTO ", -1);
+            break;
+        case 4:
+            m_pclCommand->bComplete(L"DELETE FROM ", -1);
+            break;
+        case 2:
+            m_pclCommand->bComplete(L"UPDATE ", -1);
+            break;
+        default:
+            return 0;
+    }
+    SetCommandQueryKind(m_pclCommand, eType);
+    if (m_pclDataAccess == nullptr) return 0;
+    if (!m_pclDataAccess->bSourceIsQuery()) {
+        m_pclCommand->bComplete(pszGetTableName(), -1);
+        return 1;
+    }
+    if (m_pclDataAccess->bSourceIsQueryOnMultipleTables()) {
+        _AddError(pclError, NA_ERRORTYPE_UNSUPPORTED, 2, ERR_UNSUPPORTED, nullptr);
+        return 0;
+    }
+    CTString sName;
+    INAItemDescription* piFirst = m_piDescription != nullptr ? m_piDescription->piNAGetItem(0u) : nullptr;
+    m_pclDataAccess->_GetDBSourceName(piFirst, &sName, 1, pclError);
+    if (piFirst != nullptr) piFirst->nExternalRelease();
+    m_pclCommand->bComplete(sName.pszGet(), -1);
+    return 1;
+}
+
+int CNAStatement::bBuildQueryINSERT(CNACommand* pclCommand, NA_WRITEPARSEFLAGS eFlags, CNAError* pclError) {
+    return _bBuildQueryInsertUpdate(pclCommand, QT_INSERT, static_cast<int>(eFlags), pclError);
+}
+
+int CNAStatement::bBuildQueryUPDATE(CNACommand* pclCommand, NA_WRITEPARSEFLAGS eFlags, CNAError* pclError) {
+    return _bBuildQueryInsertUpdate(pclCommand, QT_UPDATE, static_cast<int>(eFlags), pclError);
+}
+
+int CNAStatement::_bBuildQueryInsertUpdate(CNACommand* pclCommand, eNAQUERYTYPE eType, int nFlags,
+                                           CNAError* pclError) {
+    if (!_bBuildQueryStart(pclCommand, eType, pclError)) return 0;
+    CNACommand* pclValues = m_pclDataAccess->pclAllocCommand(pclError);
+    if (pclValues == nullptr) {
+        m_pclCommand->ResetCommand(0);
+        return 0;
+    }
+    pclValues->AddRef();
+    CColumnList clList;
+    int bOk = _bBuildColumnList(&clList, pclValues, eType, static_cast<unsigned>(nFlags), pclError);
+    if (!bOk) {
+        m_pclCommand->ResetCommand(0);
+        pclValues->nRelease();
+        return 0;
+    }
+    const bool bEmpty = clList.nGetCount() == 0;
+    if (eType == QT_INSERT) {
+        if (bEmpty) {
+            m_pclCommand->bComplete(L"VALUES ( DEFAULT )", -1);
+        } else {
+            m_pclCommand->bComplete(L" (", -1);
+            m_pclCommand->bComplete(clList.pszGet(), -1);
+            m_pclCommand->bComplete(L") VALUES ( ", -1);
+            bOk = m_pclCommand->bAdd(pclValues, CNACommand::ADDMODE_PARTAGE);
+            m_pclCommand->bComplete(L" )", -1);
+        }
+    } else if (bEmpty) {
+        // Nothing changed: the empty command executes nothing and succeeds.
+        m_pclCommand->ResetCommand(0);
+        pclValues->nRelease();
+        return 1;
+    } else {
+        m_pclCommand->bComplete(L" SET ", -1);
+        bOk = m_pclCommand->bAdd(pclValues, CNACommand::ADDMODE_PARTAGE);
+        if (bOk) bOk = _bAddWHERELatestRead(m_pclCommand, 1, nullptr, pclError);
+    }
+    pclValues->nRelease();
+    if (!bOk) return 0;
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    if (pclConnection != nullptr && pclConnection->bSupportInsertReturning())
+        return _bAddClauseReturning(eType, nFlags, pclError);
+    return 1;
+}
+
+int CNAStatement::_bBuildColumnList(CColumnList* pclList, CNACommand* pclValues, eNAQUERYTYPE eType,
+                                    unsigned int nFlags, CNAError* pclError) {
+    if (m_pclCurrentRecord == nullptr) return 0;
+    const bool bQuery = m_pclDataAccess != nullptr && m_pclDataAccess->bSourceIsQuery();
+    const int n = m_pclCurrentRecord->nGetNbColumn();
+    int nWritten = 0;
+    for (int i = 0; i < n; ++i) {
+        CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
+        if (pclColumn->bIsComposedKey()) break;
+        if (_bNeedToUpdate(pclColumn, eType, nFlags, pclError)) {
+            pclList->AddColumn(bQuery ? pclColumn->pszGetFormatedOriginalName()
+                                      : pclColumn->pszGetFormatedName());
+            if (nWritten++ > 0) pclValues->bComplete(L", ", -1);
+            if (eType == QT_UPDATE) {
+                pclValues->bComplete(pclColumn->pszGetFormatedName(), -1);
+                pclValues->bComplete(L" = ", -1);
+            }
+            if (!_bAddColumnValue(pclValues, pclColumn, eType, nFlags, pclError)) return 0;
+        }
+        m_pclCurrentRecord->pclGetNAKQRecord()->SetItemValueDefined(pclColumn->pclGetItemDescription(),
+                                                                    pclColumn->bValueDefined(pclError), 0);
+    }
+    if (eType == QT_INSERT && nWritten == 0) {
+        for (int i = 0; i < n; ++i) {
+            CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
+            if (pclColumn->bIsComposedKey()) break;
+            if (pclColumn->bIsIdAuto() || !pclColumn->bUpdatable()) continue;
+            pclList->AddColumn(bQuery ? pclColumn->pszGetFormatedOriginalName()
+                                      : pclColumn->pszGetFormatedName());
+            return _bAddColumnValue(pclValues, pclColumn, eType, nFlags, pclError);
+        }
+    }
+    return 1;
+}
+
+int CNAStatement::_bNeedToUpdate(CNAColumn* pclColumn, eNAQUERYTYPE eType, unsigned int nFlags,
+                                 CNAError* pclError) {
+    if (pclColumn->eGetTypeColonne() != 0) return 0;
+    if (pclColumn->bIsIdAuto()) {
+        if (eType != QT_INSERT && !pclColumn->bValueModified(pclError)) return 0;
+        return (nFlags & WPF_AUTOID_WRITTEN) != 0 || !pclColumn->bIsAutoIncrementOnDataBase();
+    }
+    if (!pclColumn->bUpdatable()) return 0;
+    if (eType == QT_INSERT) return 1;
+    return pclColumn->bValueModified(pclError);
+}
+
+int CNAStatement::_bAddColumnValue(CNACommand* pclValues, CNAColumn* pclColumn, eNAQUERYTYPE,
+                                   unsigned int nFlags, CNAError* pclError) {
+    if (pclColumn->bIsIdAuto() && !(nFlags & (WPF_AUTOID_AS_IS | WPF_AUTOID_KEEP)) &&
+        ((nFlags & WPF_AUTOID_COMPUTE) || !pclColumn->bIsAutoIncrementOnDataBase())) {
+        if (m_pclDataAccess == nullptr || !m_pclDataAccess->bSetNewAutoId(pclError)) return 0;
+    }
+    CAny clValue;
+    if (!pclColumn->bGetCurrentValue(&clValue, 0, pclError)) return 0;
+    return pclValues->bAddParameter(&clValue, static_cast<eOPEXPRESSION>(-1), 0, pclColumn, L'\0',
+                                    static_cast<CNAParameter::eNAPARAMETERINOUT>(1), pclError);
+}
+
+int CNAStatement::_bAddClauseReturning(eNAQUERYTYPE eType, int, CNAError*) {
+    if (eType != QT_INSERT || m_pclCurrentRecord == nullptr) return 1;
+    CNAColumn* pclAuto = m_pclCurrentRecord->pclGetColumnIDAutoNoRef();
+    if (pclAuto == nullptr) return 1;
+    return m_pclCommand->bAddReturning(pclAuto->pszGetFormatedName());
+}
+
+int CNAStatement::bUpdateRecordAfterInsert(eNAQUERYTYPE, int nFlags, CNAError* pclError) {
+    if (nFlags & (WPF_AUTOID_AS_IS | WPF_AUTOID_KEEP)) return 1;
+    CNAColumn* pclAuto =
+        m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetColumnIDAutoNoRef() : nullptr;
+    if (pclAuto == nullptr) return 1;
+    CAny clValue;
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    if (pclConnection != nullptr && pclConnection->bSupportInsertReturning()) {
+        if (!bGetResultValue(&clValue, 0, pclError)) return 0;
+    } else if (m_pclDataAccess != nullptr) {
+        CNAIDAuto* pclIdAuto = m_pclDataAccess->pclGetIDAuto(pclError);
+        if (pclIdAuto != nullptr)
+            pclIdAuto->bGetMaxCurrentValue(m_pclDataAccess, pclAuto, pclError, &clValue);
+    }
+    return pclAuto->bSetValue(&clValue, 0, pclError);
+}
+
+int CNAStatement::bUpdateRecordAfterUpdate(eNAQUERYTYPE, int nFlags, CNAError*) {
+    if (nFlags & (WPF_AUTOID_AS_IS | WPF_AUTOID_KEEP)) return 1;
+    CNAColumn* pclAuto =
+        m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetColumnIDAutoNoRef() : nullptr;
+    if (pclAuto == nullptr) return 1;
+    // An UPDATE does not change the identifier: the current buffer takes the bytes read.
+    INAItemDescription* piItem = pclAuto->pclGetItemDescription();
+    CNAKQRecord* pclCurrent = m_pclCurrentRecord->pclGetNAKQRecord();
+    CNARecordValue* pclOriginalValue = m_pclCurrentRecord->pclGetOriginalValueNoRef();
+    const CNAKQRecord* pclOriginal =
+        pclOriginalValue != nullptr ? pclOriginalValue->pclGetNAKQRecord() : nullptr;
+    if (piItem == nullptr || pclCurrent == nullptr || pclOriginal == nullptr) return 1;
+    const unsigned char* pbySource = pclOriginal->pbyGetItemValue(piItem, 0);
+    unsigned char* pbyTarget = pclCurrent->pbyGetItemValue(piItem, 0);
+    if (pbySource != nullptr && pbyTarget != nullptr)
+        std::memcpy(pbyTarget, pbySource, static_cast<size_t>(piItem->nGetTotalSize()));
+    pclCurrent->SetItemValueDefined(piItem, pclOriginal->bItemValueDefined(piItem, 0), 0);
+    return 1;
+}
+
+int CNAStatement::_bAddWHERELatestRead(CNACommand* pclCommand, int bAddWhere,
+                                       const CNARefArray<CNAColumn>* pclColumns, CNAError* pclError) {
+    if (m_pclCurrentRecord == nullptr || !m_pclCurrentRecord->bIsOriginalKept()) {
+        _AddError(pclError, NA_ERRORTYPE_GENERIC, 4, ERR_NO_BROWSE, _pszGetLogicalTableName());
+        return 0;
+    }
+    CNAKQRecord* pclCurrent = m_pclCurrentRecord->pclGetNAKQRecord();
+    CNARecordValue* pclOriginalValue = m_pclCurrentRecord->pclGetOriginalValueNoRef();
+    const CNAKQRecord* pclOriginal =
+        pclOriginalValue != nullptr ? pclOriginalValue->pclGetNAKQRecord() : nullptr;
+    if (pclCurrent == nullptr || pclOriginal == nullptr) return 0;
+    CNAKQRecord* pclClone = pclCurrent->pclGetClone();
+    if (pclClone == nullptr) {
+        if (pclError != nullptr) _SetErrorNoMemory(pclError);
+        return 0;
+    }
+    pclCurrent->Copy(pclOriginal);
+    const int bOk = _bAddWHERECurrentRecord(pclCommand, bAddWhere, pclColumns, pclError);
+    pclCurrent->Copy(pclClone);
+    delete pclClone;
+    return bOk;
+}
+
+int CNAStatement::_bAddWHERECurrentRecord(CNACommand* pclCommand, int bAddWhere,
+                                          const CNARefArray<CNAColumn>* pclColumns, CNAError* pclError) {
+    CNARecherche* pclSearch = pclAllocRecherche();
+    if (pclSearch == nullptr) return 0;
+    pclSearch->AddRef();
+    INAItemDescription* piBest =
+        m_pclDataAccess != nullptr ? m_pclDataAccess->piGetBestParseItemDesc() : nullptr;
+    int bOk = pclSearch->bRechercheEnreg(m_pclCurrentRecord, piBest, PD_FIRST, 1, pclColumns, pclError);
+    if (piBest != nullptr) piBest->nExternalRelease();
+    CNACommand* pclCondition = bOk ? m_pclDataAccess->pclAllocCommand(pclError) : nullptr;
+    if (pclCondition != nullptr) {
+        pclCondition->AddRef();
+        bOk = pclSearch->bGetSQL(pclCondition, nullptr, m_pclCurrentRecord, pclError);
+        if (bOk) {
+            if (bAddWhere) pclCommand->bComplete(L" WHERE ", -1);
+            bOk = pclCommand->bAdd(pclCondition, CNACommand::ADDMODE_PARTAGE);
+        }
+        pclCondition->nRelease();
+    } else {
+        bOk = 0;
+    }
+    pclSearch->nRelease();
+    return bOk;
+}
+
+int CNAStatement::bBuildQueryDELETE(CNACommand* pclCommand, NA_WRITEPARSEFLAGS, CNAError* pclError) {
+    if (!_bBuildQueryStart(pclCommand, QT_DELETE, pclError)) return 0;
+    return _bAddWHERELatestRead(m_pclCommand, 1, nullptr, pclError);
+}
+
+int CNAStatement::bBuildQueryDELETEALL(CNACommand* pclCommand, NA_WRITEPARSEFLAGS, CNAError* pclError) {
+    if (m_pclDataAccess != nullptr && m_pclDataAccess->bSourceIsQuery()) {
+        _AddError(pclError, NA_ERRORTYPE_UNSUPPORTED, 3, ERR_UNSUPPORTED, nullptr);
+        return 0;
+    }
+    pclCommand->ResetCommand(0);
+    _SetQuery(pclCommand);
+    SetCommandQueryKind(m_pclCommand, QT_DELETEALL);
+    m_pclCommand->bComplete(L"DELETE FROM ", -1);
+    m_pclCommand->bComplete(pszGetTableName(), -1);
+    return 1;
+}
+
+int CNAStatement::bBuildQueryDROPTABLE(CNACommand* pclCommand) {
+    if (m_pclCommand != pclCommand) _SetQuery(pclCommand);
+    SetCommandQueryKind(m_pclCommand, QT_DROPTABLE);
+    m_pclCommand->bComplete(L"DROP TABLE ", -1);
+    m_pclCommand->bComplete(pszGetTableName(), -1);
+    return 1;
+}
+
+int CNAStatement::bBuildQueryCREATE(CNACommand* pclCommand, CNAError* pclError) {
+    if (m_pclCommand != pclCommand) _SetQuery(pclCommand);
+    if (m_pclCurrentRecord == nullptr) return 0;
+    SetCommandQueryKind(m_pclCommand, QT_CREATE);
+    CXYStringConcat<wchar_t> clText;
+    clText.Add(L"CREATE TABLE ");
+    clText.Add(pszGetTableName());
+    clText.Add(L"( ");
+    const int n = m_pclCurrentRecord->nGetNbColumn();
+    bool bFirst = true;
+    for (int i = 0; i < n; ++i) {
+        CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
+        if (pclColumn->bIsComposedKey()) continue;
+        if (!bFirst) clText.Add(L", ");
+        bFirst = false;
+        if (!_bBuildSubQueryCREATEColumn(pclColumn, &clText, pclError)) return 0;
+    }
+    clText.Add(L" )");
+    return m_pclCommand->bComplete(clText.pszGet(), -1);
+}
+
+int CNAStatement::_bBuildSubQueryCREATEColumn(CNAColumn* pclColumn, CXYStringConcat<wchar_t>* pclText,
+                                              CNAError* pclError) {
+    CXYString<wchar_t> sType, sExpression, sConstraint, sDefault;
+    int bWithType = 1;
+    if (!_vbGetNativeDataType(pclColumn, &sType, pclError)) return 0;
+    if (!_vbGetNativeColExpression(pclColumn, &sExpression, &bWithType)) return 0;
+    if (!_vbGetNativeConstraint(pclColumn, &sConstraint)) return 0;
+    if (!_vbGetNativeDefault(pclColumn, &sDefault, pclError)) return 0;
+    pclText->Add(pclColumn->pszGetFormatedName());
+    if (bWithType) {
+        pclText->Add(L" ");
+        pclText->Add(sType.pszGet());
+    }
+    if (sDefault.nGetLongueur() > 0) {
+        pclText->Add(L" ");
+        pclText->Add(sDefault.pszGet());
+    }
+    if (sExpression.nGetLongueur() > 0) {
+        pclText->Add(L" ");
+        pclText->Add(sExpression.pszGet());
+    }
+    if (sConstraint.nGetLongueur() > 0) {
+        pclText->Add(L" ");
+        pclText->Add(sConstraint.pszGet());
+    }
+    return 1;
+}
+
+int CNAStatement::_vbGetNativeDataType(CNAColumn* pclColumn, CXYString<wchar_t>* pclType,
+                                       CNAError* pclError) {
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    if (pclConnection == nullptr) return 0;
+    return pclConnection->bGetMatchingSQLType(pclError, pclColumn->pclGetItemDescription(), pclType);
+}
+
+int CNAStatement::_vbGetNativeColExpression(CNAColumn* pclColumn, CXYString<wchar_t>* pclExpression,
+                                            int* pbWithType) {
+    *pbWithType = 1;
+    INAItemDescription* piItem = pclColumn->pclGetItemDescription();
+    const wchar_t* pszExpression = piItem != nullptr ? piItem->vpszGetComputedColumnExpression() : nullptr;
+    if (pszExpression == nullptr || *pszExpression == L'\0') return 1;
+    pclExpression->nAffecteConversion(L"AS (", -1);
+    pclExpression->nConcat(pszExpression, -1);
+    pclExpression->nConcat(L")", -1);
+    if (piItem->vbComputedColumnPersist()) pclExpression->nConcat(L" STORED", -1);
+    return 1;
+}
+
+int CNAStatement::_vbGetNativeConstraint(CNAColumn* pclColumn, CXYString<wchar_t>* pclConstraint) {
+    INAItemDescription* piItem = pclColumn->pclGetItemDescription();
+    if (piItem == nullptr) return 1;
+    const int nType = nItemType(piItem);
+    if (piItem->bPrimary() || nType == NA_IT_IDAUTO || nType == NA_IT_IDAUTO4) {
+        pclConstraint->nAffecteConversion(L" PRIMARY KEY ", -1);
+        return 1;
+    }
+    if (piItem->bUnique()) pclConstraint->nAffecteConversion(L" UNIQUE ", -1);
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    if (m_piDescription != nullptr && m_piDescription->nGetNAVersion() > 5 &&
+        m_piDescription->bGetNullSupported() && pclConnection != nullptr &&
+        pclConnection->vbNotNullSupported(piItem) && piItem->nGetVersion() > 8 &&
+        !piItem->vbConstraintNullAllowed())
+        pclConstraint->nConcat(L" NOT NULL ", -1);
+    return 1;
+}
+
+int CNAStatement::_vbGetNativeDefault(CNAColumn* pclColumn, CXYString<wchar_t>* pclDefault,
+                                      CNAError* pclError) {
+    INAItemDescription* piItem = pclColumn->pclGetItemDescription();
+    if (piItem == nullptr) return 1;
+    CXYString<wchar_t> sExpression;
+    int bExpression = 0;
+    if (piItem->vbGetDefaultExpression(0, sExpression, bExpression) && bExpression) {
+        pclDefault->nAffecteConversion(L"DEFAULT ", -1);
+        pclDefault->nConcat(sExpression.pszGet(), -1);
+        return 1;
+    }
+    const int nType = nItemType(piItem);
+    const CAny* pclDefaultValue = piItem->pclGetDefaultValue(1);
+    if (pclDefaultValue == nullptr || nType == NA_IT_IDAUTO || nType == NA_IT_IDAUTO4 ||
+        nType == NA_IT_MEMOTEXTE || nType == NA_IT_MEMOBINAIRE || nType == NA_IT_MEMOUNICODE)
+        return 1;
+    CAny clValue(*pclDefaultValue);
+    if (nType == NA_IT_DATE6 || nType == NA_IT_DATE8 || nType == NA_IT_DATETIME) {
+        // A date that names no day of the calendar (00000000 for one) gives no DEFAULT.
+        CAny clDate(clValue);
+        if (!VG_bSucces(clDate.nCastTo(VG_DATETIME, nullptr, 0))) return 1;
+        const unsigned char* pbyZone = clDate.pbyGetZone();
+        const int nDay = pbyZone[0];
+        const int nMonth = pbyZone[1];
+        uint16_t wYear = 0;
+        std::memcpy(&wYear, pbyZone + 2, sizeof wYear);
+        if (nMonth < 1 || nMonth > 12 || nDay == 0 || nDay > CDateTimeBase::s_nGetNbJourMois(nMonth, wYear))
+            return 1;
+    }
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    if (pclConnection == nullptr) return 1;
+    if (nType == NA_IT_DATE6 || nType == NA_IT_DATE8 || nType == NA_IT_DATETIME || nType == NA_IT_HEURE)
+        pclConnection->bCastCAnyIntoDBType(pclError, &clValue, piItem->eNAGetItemType(),
+                                           piItem->eNAGetItemType(), 0);
+    CTStringConcatAW clLiteral;
+    if (!pclConnection->bConvertValueToString(pclError, &clLiteral, &clValue, piItem->eNAGetItemType(),
+                                              piItem->eNAGetItemType(), 1, 1))
+        return 1;
+    pclDefault->nAffecteConversion(L"DEFAULT ", -1);
+    pclDefault->nConcat(clLiteral.pszGetW(), -1);
+    return 1;
+}
+
+// --- Counts --------------------------------------------------------------------------------------
+
+int CNAStatement::bGetNbEnr(int64_t* pnCount, unsigned int nFlags, int bNoWhere, CNAError* pclError) {
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    if (m_pclDataAccess != nullptr && m_pclDataAccess->bSourceIsQuery() &&
+        (pclConnection == nullptr || !pclConnection->bSupportSubQuery()))
+        return _bGetNbEnr_NoSubQuery(pnCount, nFlags, bNoWhere, pclError);
+    ResetQuery();
+    EnableCache(0);
+    CNACommand* pclCommand =
+        m_pclDataAccess != nullptr ? m_pclDataAccess->pclAllocCommand(pclError) : nullptr;
+    if (pclCommand == nullptr) {
+        *pnCount = -1;
+        return 0;
+    }
+    pclCommand->AddRef();
+    int bOk = _bBuildQueryCOUNT(pclCommand, nFlags, bNoWhere, pclError);
+    pclCommand->nRelease();
+    CAny clValue;
+    if (bOk) bOk = bGetRequestedValue(&clValue, pclError);
+    ResetQuery();
+    *pnCount = -1;
+    int64_t nValue = 0;
+    if (bOk && VG_bSucces(clValue.nCastTo(VG_I8, nullptr, 0)) && clValue.nGetType() == VG_I8 &&
+        !clValue.bEstNull() && clValue.nGetINT_64(&nValue) == VG_OK)
+        *pnCount = nValue;
+    return bOk;
+}
+
+int CNAStatement::_bBuildQueryCOUNT(CNACommand* pclCommand, unsigned int nFlags, int bNoWhere,
+                                    CNAError* pclError) {
+    CNACommand* pclCondition = nullptr;
+    if (!bNoWhere && m_pclDataAccess != nullptr) {
+        pclCondition = m_pclDataAccess->pclAllocCommand(pclError);
+        if (pclCondition == nullptr) return 0;
+        pclCondition->AddRef();
+        if (!bGetClauseWHERE(pclCondition, pclError)) {
+            pclCondition->nRelease();
+            return 0;
+        }
+    }
+    pclCommand->ResetCommand(0);
+    _SetQuery(pclCommand);
+    m_pclCommand->bComplete(L"SELECT ", -1);
+    int bOk = m_pclCommand->bAddSelectAdditionnalColumn(L"COUNT(*) AS ZTACCESNATIF_NBENR",
+                                                        static_cast<unsigned short>(8), pclError);
+    if (bOk) {
+        if (m_pclDataAccess != nullptr && m_pclDataAccess->bSourceIsQuery()) {
+            m_pclCommand->bComplete(L" FROM ", -1);
+            bOk = _bBuildQuerySELECTFromQuery(m_pclDataAccess->pclGetSourceQueryNoRef(),
+                                              static_cast<NA_WRITEPARSEFLAGS>(nFlags), nullptr, 1,
+                                              pclCondition, 0, 1, pclError);
+        } else {
+            bOk = _bBuildQuerySELECTFromTable(static_cast<NA_WRITEPARSEFLAGS>(nFlags), nullptr, 1,
+                                              pclCondition, 0, pclError);
+        }
+    }
+    if (pclCondition != nullptr) pclCondition->nRelease();
+    return bOk;
+}
+
+int CNAStatement::_bGetNbEnr_NoSubQuery(int64_t* pnCount, unsigned int, int, CNAError* pclError) {
+    ResetQuery();
+    EnableCache(0);
+    *pnCount = -1;
+    CNACommand* pclCommand =
+        m_pclDataAccess != nullptr ? m_pclDataAccess->pclAllocCommand(pclError) : nullptr;
+    if (pclCommand == nullptr) return 0;
+    pclCommand->AddRef();
+    int64_t nTarget = 0;
+    int bOk = m_pclDataAccess->bBuildSelect(pclCommand, this, nullptr, 1, Flags(0), &nTarget, pclError);
+    if (bOk) {
+        pclCommand->SetLimit(-1);
+        bOk = bExecute(Flags(0), NA_ST_DIRECT, pclError);
+    }
+    pclCommand->nRelease();
+    if (!bOk) return 0;
+    int64_t nCount = 0;
+    bOk = bFetch(PD_FIRST, 0, 1, nullptr, pclError);
+    while (bOk && !m_bOutOfRange) {
+        ++nCount;
+        bOk = bFetch(PD_NEXT, 0, 1, nullptr, pclError);
+    }
+    if (!bOk) return 0;
+    *pnCount = nCount;
+    return 1;
+}
+
+int CNAStatement::bMove(int64_t, int bRead, CNAError* pclError) {
+    ResetQuery();
+    EnableCache(0);
+    if (m_pclDataAccess == nullptr) return 0;
+    CNACommand* pclCondition = m_pclDataAccess->pclAllocCommand(pclError);
+    if (pclCondition == nullptr) return 0;
+    pclCondition->AddRef();
+    int bOk = _bAddWHERELatestRead(pclCondition, 0, nullptr, pclError);
+    CNACommand* pclCommand = bOk ? m_pclDataAccess->pclAllocCommand(pclError) : nullptr;
+    if (pclCommand != nullptr) {
+        pclCommand->AddRef();
+        bOk = bBuildQuerySELECT(pclCommand, Flags(0), nullptr, 1, pclCondition, pclError);
+        if (bOk) bOk = bExecute(Flags(0), bRead ? NA_ST_PREPARE : NA_ST_DIRECT, pclError);
+        if (bOk) bOk = bFetch(PD_FIRST, bRead, 1, nullptr, pclError);
+        pclCommand->nRelease();
+    } else {
+        bOk = 0;
+    }
+    pclCondition->nRelease();
+    return bOk;
+}
