@@ -1,10 +1,20 @@
 #include "driver/driver.h"
 
+#include "driver/connection_description.h"
+#include "driver/item_description.h"
+#include "sql/na_command.h"
+#include "sql/na_parameter.h"
+#include "statement/convert_variant.h"
+#include "statement/statement_sql.h"
 #include "driver/host_call.h"
+#include "interfaces/INAConnectionDescription.h"
 #include "interfaces/INAContext.h"
 #include "interfaces/vm_values.h"
 #include "postgresql/function_loader.h"
+#include "toolkit/cstring_locale.h"
 #include "toolkit/main_commun.h"
+#include "toolkit/utf8_work_text.h"
+#include "utilities/sha.h"
 #include "toolkit/error_table.h"
 #include "toolkit/messages.h"
 #include "values/any.h"
@@ -22,6 +32,45 @@ namespace {
 constexpr int knFichierDriver = 5;
 // Unsupported operation.
 constexpr unsigned knErreurNonSupportee = 8;
+// "La connexion <%1!s!> n'est pas une connexion valide."
+constexpr unsigned knErreurConnexionInvalide = 14;
+// Names compare as logical names: case and accents ignored.
+constexpr unsigned knCompareLogique = 3;
+
+// The name the runtime gives the connection (its connection object's), null when it has none.
+const wchar_t* __pszNomConnexion(INAConnectionDescription* piConnexion) {
+    INAConnection* piObjet = piConnexion != nullptr ? piConnexion->piGetConnection() : nullptr;
+    return piObjet != nullptr ? piObjet->pszGetName() : nullptr;
+}
+
+void __AjouteChamp(CTString* pcl, const wchar_t* pszNom, const wchar_t* pszValeur) {
+    pcl->Add(pszNom);
+    pcl->Add(L'=');
+    pcl->Add(pszValeur != nullptr ? pszValeur : L"NULL");
+}
+
+// The lowercase hexadecimal SHA-256 digest of the text's UTF-8 bytes: a key may name a password
+// without holding it.
+void __AjouteEmpreinte(CTString* pcl, const wchar_t* pszMotDePasse) {
+    static constexpr wchar_t kszHexa[] = L"0123456789abcdef";
+    CUTF8Name clUTF8(pszMotDePasse);
+    const char* pszOctets = clUTF8.psz() != nullptr ? clUTF8.psz() : "";
+    CSHA clSHA(CSHA::SHA_256);
+    clSHA.AddData(reinterpret_cast<const unsigned char*>(pszOctets),
+                  static_cast<unsigned>(strlen(pszOctets)));
+    unsigned char abyEmpreinte[32];
+    clSHA.FinalDigest(abyEmpreinte);
+    for (unsigned char by : abyEmpreinte) {
+        pcl->Add(kszHexa[by >> 4]);
+        pcl->Add(kszHexa[by & 0xF]);
+    }
+}
+
+void __ErreurConnexionInvalide(CNAError* pclError, int nSite, INAConnectionDescription* piConnexion) {
+    const wchar_t* pszNom = __pszNomConnexion(piConnexion);
+    CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichierDriver, nSite, nullptr, nullptr, nullptr,
+                           knErreurConnexionInvalide, pszNom != nullptr ? pszNom : L"");
+}
 }  // namespace
 
 CNADriver::CNADriver() = default;
@@ -33,6 +82,13 @@ CNADriver::~CNADriver() {
 }
 
 void CNADriver::_Term() {
+    // Every connection leaves (the table releases its reference and frees its key), and with it the
+    // opens the runtime did not close: nothing of a connection outlives its driver.
+    for (auto& [pclConnexion, nOuvertures] : m_mapOuvertures) {
+        for (int i = 0; i < nOuvertures; ++i) const_cast<CNAConnectionDescription*>(pclConnexion)->nRelease();
+    }
+    m_mapOuvertures.clear();
+    m_clConnexions.SupprimeTout();
     _BeforeDeath();
 }
 
@@ -65,12 +121,21 @@ int CNADriver::bSetKQ(IKQForNA* piKQ) {
 
 // --- INADriver: connections --------------------------------------------------------------------
 
-int CNADriver::bOpenConnection(INAConnectionDescription* /*piConnexion*/, INAError*& rpiError) {
+int CNADriver::bOpenConnection(INAConnectionDescription* piConnexion, INAError*& rpiError) {
     CNAHostCall clCall(rpiError, true);
-    return clCall.nEnd(0);
+    CNAConnectionDescription* pclConnexion = _pclGetConnection(piConnexion);
+    if (pclConnexion == nullptr) return clCall.nEnd(0);
+    const int bResultat = _bOpenConnection(pclConnexion, clCall.pclGetError());
+    // A plain release: the open must not close what it just opened.
+    pclConnexion->nRelease();
+    return clCall.nEnd(bResultat);
 }
 
-int CNADriver::bCloseConnection(INAConnectionDescription* /*piConnexion*/, INAError*& /*rpiError*/) {
+int CNADriver::bCloseConnection(INAConnectionDescription* piConnexion, INAError*& /*rpiError*/) {
+    CNAHostCallGuard clGuard(true);
+    CNAConnectionDescription* pclConnexion = _pclFindConnection(piConnexion);
+    if (pclConnexion == nullptr) return 1;
+    if (nReleaseConnection(pclConnexion) > 0 && _bCountClose(pclConnexion)) nReleaseConnection(pclConnexion);
     return 1;
 }
 
@@ -110,22 +175,41 @@ int CNADriver::bSupprimeFichier(INAContext* /*piContext*/, INAConnectionDescript
 
 // --- INADriver: transactions ---------------------------------------------------------------------
 
-int CNADriver::bTransactionBegin(INAConnectionDescription* /*piConnexion*/, const wchar_t* /*pszNom*/,
+int CNADriver::bTransactionBegin(INAConnectionDescription* piConnexion, const wchar_t* pszNom,
                                  INAError*& rpiError) {
     CNAHostCall clCall(rpiError, true);
-    return clCall.nEnd(0);
+    CNAConnectionDescription* pclConnexion = _pclGetConnection(piConnexion);
+    if (pclConnexion == nullptr) return clCall.nEnd(0);
+    const int bResultat = pclConnexion->bTransactionBegin(clCall.pclGetError(), pszNom);
+    nReleaseConnection(pclConnexion);
+    return clCall.nEnd(bResultat);
 }
 
-int CNADriver::bTransactionCommit(INAConnectionDescription* /*piConnexion*/, const wchar_t* /*pszNom*/,
+int CNADriver::_bTransactionEnd(INAConnectionDescription* piConnexion, const wchar_t* pszNom, bool bCommit,
+                                CNAError* pclError) {
+    CNAConnectionDescription* pclConnexion = _pclFindConnection(piConnexion);
+    if (pclConnexion == nullptr) {
+        __ErreurConnexionInvalide(pclError, bCommit ? 4 : 5, piConnexion);
+        return 0;
+    }
+    const int bResultat = bCommit ? pclConnexion->bTransactionCommit(pclError, pszNom)
+                                  : pclConnexion->bTransactionRollBack(pclError, pszNom);
+    if (pclConnexion->bTransactionEndCloseParse()) _SetTransactionTermined(pclConnexion);
+    // A close asked while the transaction ran completes here.
+    nReleaseConnection(pclConnexion);
+    return bResultat;
+}
+
+int CNADriver::bTransactionCommit(INAConnectionDescription* piConnexion, const wchar_t* pszNom,
                                   INAError*& rpiError) {
     CNAHostCall clCall(rpiError, true);
-    return clCall.nEnd(0);
+    return clCall.nEnd(_bTransactionEnd(piConnexion, pszNom, true, clCall.pclGetError()));
 }
 
-int CNADriver::bTransactionRollBack(INAConnectionDescription* /*piConnexion*/, const wchar_t* /*pszNom*/,
+int CNADriver::bTransactionRollBack(INAConnectionDescription* piConnexion, const wchar_t* pszNom,
                                     INAError*& rpiError) {
     CNAHostCall clCall(rpiError, true);
-    return clCall.nEnd(0);
+    return clCall.nEnd(_bTransactionEnd(piConnexion, pszNom, false, clCall.pclGetError()));
 }
 
 // --- INADriver: contexts -----------------------------------------------------------------------
@@ -218,29 +302,70 @@ int CNADriver::bSQLFormatColonne(INAConnectionDescription* /*piConnexion*/, CAny
     return 1;
 }
 
-int CNADriver::bSQLBloqueTable(INAConnectionDescription* /*piConnexion*/, const wchar_t* /*pszTable*/,
+template <class F>
+int CNADriver::_nBloque(INAConnectionDescription* piConnexion, int nSite, INAError*& rpiError, F fnBloque) {
+    CNAHostCall clCall(rpiError, true);
+    CNAError* pclError = clCall.pclGetError();
+    CNAConnectionDescription* pclConnexion = _pclFindConnection(piConnexion);
+    if (pclConnexion == nullptr) {
+        __ErreurConnexionInvalide(pclError, nSite, piConnexion);
+        return clCall.nEnd(0);
+    }
+    int bResultat = pclConnexion->bIsOpen() || pclConnexion->bOpen(pclError) ? 1 : 0;
+    if (bResultat) bResultat = fnBloque(pclConnexion, pclError);
+    // A plain release: locking does not end the connection.
+    pclConnexion->nRelease();
+    return clCall.nEnd(bResultat);
+}
+
+int CNADriver::bSQLBloqueTable(INAConnectionDescription* piConnexion, const wchar_t* pszTable,
                                INAError*& rpiError) {
-    CNAHostCall clCall(rpiError, true);
-    return clCall.nEnd(0);
+    return _nBloque(piConnexion, 1, rpiError,
+                    [&](CNAConnectionDescription* pclConnexion, CNAError* pclError) {
+                        return pclConnexion->bSQLBloque(pclError, pszTable);
+                    });
 }
 
-int CNADriver::bSQLBloqueRequete(INAConnectionDescription* /*piConnexion*/,
-                                 ISQLParserInformation* /*piRequete*/, INAError*& rpiError) {
-    CNAHostCall clCall(rpiError, true);
-    return clCall.nEnd(0);
+int CNADriver::bSQLBloqueRequete(INAConnectionDescription* piConnexion, ISQLParserInformation* piRequete,
+                                 INAError*& rpiError) {
+    return _nBloque(piConnexion, 2, rpiError,
+                    [&](CNAConnectionDescription* pclConnexion, CNAError* pclError) {
+                        return pclConnexion->bSQLBloque(pclError, piRequete);
+                    });
 }
 
-int CNADriver::bQConnexionDiagnose(CAny* /*pclResultat*/, INAConnectionDescription* /*piConnexion*/,
-                                   const wchar_t* /*pszTexte*/, unsigned /*nFlags*/, INAError*& rpiError) {
+int CNADriver::bQConnexionDiagnose(CAny* pclResultat, INAConnectionDescription* piConnexion,
+                                   const wchar_t* pszTexte, unsigned nFlags, INAError*& rpiError) {
     CNAHostCall clCall(rpiError, true);
-    return clCall.nEnd(0);
+    CNAConnectionDescription* pclConnexion = _pclFindConnection(piConnexion);
+    if (pclConnexion == nullptr) {
+        __ErreurConnexionInvalide(clCall.pclGetError(), 3, piConnexion);
+        return clCall.nEnd(0);
+    }
+    const int bResultat = pclConnexion->bDiagnose(clCall.pclGetError(), pclResultat, pszTexte, nFlags);
+    nReleaseConnection(pclConnexion);
+    return clCall.nEnd(bResultat);
 }
 
 // --- Internal operations -------------------------------------------------------------------------
 
-int CNADriver::bBuildCnxIdentification(CTString* /*pclIdentification*/,
-                                       INAConnectionDescription* /*piConnexion*/) const {
-    return 0;
+int CNADriver::bBuildCnxIdentification(CTString* pclIdentification,
+                                       INAConnectionDescription* piConnexion) const {
+    pclIdentification->Vide();
+    __AjouteChamp(pclIdentification, L"Connection", __pszNomConnexion(piConnexion));
+    __AjouteChamp(pclIdentification, L";Provider", piConnexion->pszGetProvider());
+    __AjouteChamp(pclIdentification, L";ExtendedInformation", piConnexion->pszGetExtendedInfo());
+    __AjouteChamp(pclIdentification, L";Data source", piConnexion->pszGetDataSource());
+    __AjouteChamp(pclIdentification, L";user id", piConnexion->pszGetUserName());
+    const wchar_t* pszMotDePasse = piConnexion->pszGetPassword();
+    if (pszMotDePasse == nullptr) {
+        __AjouteChamp(pclIdentification, L";password", nullptr);
+    } else {
+        pclIdentification->Add(L";password=");
+        __AjouteEmpreinte(pclIdentification, pszMotDePasse);
+    }
+    __AjouteChamp(pclIdentification, L";access", static_cast<int>(piConnexion->eGetAccess()) == NA_ACCESSMODE_READ ? L"R" : L"RW");
+    return 1;
 }
 
 CNADriverSQL* CNADriver::pclGetDriverSQL() {
@@ -253,8 +378,8 @@ CNADriverSQL* CNADriver::s_pclGetDriverSQL() {
 }
 
 CNAConvertVariant* CNADriver::pclAllocVariant(CNAError* /*pclError*/,
-                                              CNAConnectionDescription* /*pclConnexion*/) {
-    return nullptr;
+                                              CNAConnectionDescription* pclConnexion) {
+    return new CNAConvertVariant(pclConnexion);
 }
 
 CNAConvertVariant* CNADriver::pclAllocVariantRowID(CNAError* /*pclError*/,
@@ -262,8 +387,8 @@ CNAConvertVariant* CNADriver::pclAllocVariantRowID(CNAError* /*pclError*/,
     return nullptr;
 }
 
-CNAStmtDefine* CNADriver::pclAllocStmtBind(CNABind* /*pclBind*/, unsigned /*nIndex*/) const {
-    return nullptr;
+CNAStmtDefine* CNADriver::pclAllocStmtBind(CNABind* pclBind, unsigned nIndex) const {
+    return new CNAStmtDefine(pclBind, static_cast<int>(nIndex));
 }
 
 CNADataSourceDescription* CNADriver::pclAllocDataSourceDescription(
@@ -290,8 +415,8 @@ CNAColumn* CNADriver::pclAllocColumn(CNAError* /*pclError*/, INAItemDescription*
     return nullptr;
 }
 
-CNACommand* CNADriver::pclAllocCommand(CNAConnectionDescription* /*pclConnexion*/) const {
-    return nullptr;
+CNACommand* CNADriver::pclAllocCommand(CNAConnectionDescription* pclConnexion) const {
+    return new CNACommand(pclConnexion);
 }
 
 CNAError* CNADriver::pclAllocError() {
@@ -308,16 +433,16 @@ CNADataSourceDescription* CNADriver::_pclGetTableDesc(const wchar_t* /*pszTable*
     return nullptr;
 }
 
-CNAParameter* CNADriver::pclAllocParameter(CNAConvertVariant* /*pclVariant*/, uint64_t /*nPosition*/,
-                                           unsigned /*nFlags*/, const wchar_t* /*pszNom*/) {
-    return nullptr;
+CNAParameter* CNADriver::pclAllocParameter(CNAConvertVariant* pclVariant, uint64_t nPosition, unsigned nFlags,
+                                           const wchar_t* pszNom) {
+    return new CNAParameter(pclVariant, nPosition, nFlags, pszNom);
 }
 
 void CNADriver::CancelRecordLock(INAConnectionDescription* /*piConnexion*/,
                                  CNATransaction* /*pclTransaction*/) {}
 
 CNAItemDescription* CNADriver::pclAllocItemDescription() {
-    return nullptr;
+    return new CNAItemDescription;
 }
 
 CNAConnectionDescription* CNADriver::_pclAllocConnectionDescription(
@@ -371,16 +496,24 @@ CNAConvertVariant* CNADriver::pclGetNewVariant_NV_Any(CNAError* /*pclError*/,
     return nullptr;
 }
 
-CNAParameter* CNADriver::pclAllocParameter_col(CNAColumn* /*pclColonne*/, CNAConvertVariant* /*pclVariant*/,
-                                               uint64_t /*nPosition*/, unsigned /*nFlags*/,
-                                               const wchar_t* /*pszNom*/) {
-    return nullptr;
+CNAParameter* CNADriver::pclAllocParameter_col(CNAColumn* pclColonne, CNAConvertVariant* pclVariant,
+                                               uint64_t nPosition, unsigned nFlags, const wchar_t* pszNom) {
+    CNAParameter* pclParametre = pclAllocParameter(pclVariant, nPosition, nFlags, pszNom);
+    if (pclParametre != nullptr) pclParametre->SetColum(pclColonne);
+    return pclParametre;
 }
 
 INADataSourceDescription* CNADriver::_piGetTableDesc(const wchar_t* /*pszTable*/,
                                                      CNAConnectionDescription* /*pclConnexion*/,
                                                      CNAError* /*pclError*/) {
     return nullptr;
+}
+
+void CNADriver::g_SetNoMemoryError(CNAError* pclError) {
+    if (pclError == nullptr) return;
+    _CXErrorModule39 clRecord;
+    clRecord.SetErrorNoMemory();
+    pclError->AddError(NA_ERRORTYPE_GENERIC, &clRecord, nullptr);
 }
 
 void CNADriver::g_GenerateItemName(CTString* pclNom, int n) {
@@ -448,47 +581,138 @@ int CNADriver::bGetQueryDump(CTString* /*pclDump*/, const wchar_t* /*pszRequete*
 
 // --- Connections -------------------------------------------------------------------------------
 
-CNAConnectionDescription* CNADriver::_pclFindConnection(INAConnectionDescription* /*piConnexion*/) {
-    return nullptr;
+CNAConnectionDescription* CNADriver::_pclFindConnection(INAConnectionDescription* piConnexion) {
+    if (piConnexion == nullptr) return nullptr;
+    CTString clKey;
+    bBuildCnxIdentification(&clKey, piConnexion);
+    return _pclFindConnection(clKey.pszGet());
 }
 
-CNAConnectionDescription* CNADriver::_pclFindConnection(const wchar_t* /*pszKey*/) {
-    return nullptr;
+CNAConnectionDescription* CNADriver::_pclFindConnection(const wchar_t* pszKey) {
+    return m_clConnexions.pRecherche(pszKey);
 }
 
-CNAConnectionDescription* CNADriver::_pclGetConnection(INAConnectionDescription* /*piConnexion*/) {
-    return nullptr;
+CNAConnectionDescription* CNADriver::_pclGetConnection(INAConnectionDescription* piConnexion) {
+    if (piConnexion == nullptr) return nullptr;
+    CTString clKey;
+    bBuildCnxIdentification(&clKey, piConnexion);
+    CNAConnectionDescription* pclConnexion = _pclFindConnection(clKey.pszGet());
+    if (pclConnexion != nullptr) return pclConnexion;
+    pclConnexion = _pclAddConnection(clKey.pszGet(), piConnexion);
+    if (pclConnexion != nullptr) pclConnexion->AddRef();
+    return pclConnexion;
 }
 
-CNAConnectionDescription* CNADriver::_pclAddConnection(const wchar_t* /*pszKey*/,
-                                                       INAConnectionDescription* /*piConnexion*/) {
-    return nullptr;
+CNAConnectionDescription* CNADriver::_pclAddConnection(const wchar_t* pszKey,
+                                                       INAConnectionDescription* piConnexion) {
+    CNAConnectionDescription* pclConnexion = _pclAllocConnectionDescription(pszKey, piConnexion);
+    if (pclConnexion == nullptr) return nullptr;
+    if (!m_clConnexions.bAjoute(pclConnexion->pszGetIdentification(), pclConnexion)) {
+        CInterf::g_Drop(pclConnexion);
+        return nullptr;
+    }
+    return pclConnexion;
 }
 
-int CNADriver::_bOpenConnection(CNAConnectionDescription* /*pclConnexion*/, CNAError* /*pclError*/) {
+void CNADriver::_RemoveConnection(CNAConnectionDescription* pclConnexion) {
+    CNAConnectionDescription* pclTrouvee = nullptr;
+    const wchar_t* pszKey = pclConnexion->pszGetIdentification();
+    if (!m_clConnexions.bGetElement(pszKey, &pclTrouvee, nullptr) || pclTrouvee != pclConnexion) return;
+    m_mapOuvertures.erase(pclConnexion);
+    m_clConnexions.bSupprime(pszKey);
+}
+
+int CNADriver::_bOpenConnection(CNAConnectionDescription* pclConnexion, CNAError* pclError) {
+    if (pclConnexion->bOpen(pclError)) {
+        pclConnexion->SetCloseRequested(0);
+        pclConnexion->AddRef();
+        ++m_mapOuvertures[pclConnexion];
+        return 1;
+    }
+    // A later open builds a new connection; the failure is not fatal to the runtime.
+    _RemoveConnection(pclConnexion);
+    if (pclError != nullptr) pclError->SetErrorLevel(NA_ERRORLEVEL_NONFATAL);
     return 0;
 }
 
-int CNADriver::nReleaseConnection(CNAConnectionDescription* /*pclConnexion*/) {
-    return 0;
+int CNADriver::_bCountClose(CNAConnectionDescription* pclConnexion) {
+    auto it = m_mapOuvertures.find(pclConnexion);
+    if (it == m_mapOuvertures.end() || it->second <= 0) return 0;
+    // The connection may close once the runtime has closed every open it made.
+    if (--it->second == 0) {
+        m_mapOuvertures.erase(it);
+        pclConnexion->SetCloseRequested(1);
+    }
+    return 1;
 }
 
-void CNADriver::_CloseConnection(CNAConnectionDescription* /*pclConnexion*/) {}
+int CNADriver::nReleaseConnection(CNAConnectionDescription* pclConnexion) {
+    if (pclConnexion == nullptr) return 0;
+    CNAHostCallGuard clGuard(true);
+    const int nAvant = pclConnexion->nGetRefCount();
+    if (nAvant <= 0) return 0;
+    pclConnexion->nRelease();
+    if (nAvant == 1) return 0;
+    if (nAvant == 2 && pclConnexion->bAutoCloseEnabled()) {
+        CNAConnectionDescription* pclTrouvee = nullptr;
+        if (m_clConnexions.bGetElement(pclConnexion->pszGetIdentification(), &pclTrouvee, nullptr) &&
+            pclTrouvee == pclConnexion) {
+            if (pclConnexion->bIsOpen()) {
+                // The end of the session is nobody's failure: what the close reports is dropped.
+                CNAError clIgnoree;
+                pclConnexion->bClose(&clIgnoree);
+            }
+            _RemoveConnection(pclConnexion);
+            return 0;
+        }
+    }
+    return nAvant - 1;
+}
 
-CNAConnectionDescription* CNADriver::pclGetConnectionByID(int /*nSerial*/) {
+void CNADriver::_CloseConnection(CNAConnectionDescription* pclConnexion) {
+    pclConnexion->SetCloseRequested(1);
+    nReleaseConnection(pclConnexion);
+}
+
+CNAConnectionDescription* CNADriver::pclGetConnectionByID(int nSerial) {
+    CNAHostCallGuard clGuard(true);
+    unsigned nPosition = 0;
+    CNAConnectionDescription* pclConnexion = nullptr;
+    while (m_clConnexions.bParseTable(&nPosition, 0, &pclConnexion, nullptr)) {
+        if (pclConnexion->nGetSerial() != nSerial) continue;
+        m_clConnexions.StopParsing();
+        pclConnexion->AddRef();
+        return pclConnexion;
+    }
     return nullptr;
 }
 
-CNAConnectionDescription* CNADriver::pclGetConnectionByName(const wchar_t* /*pszNom*/) {
+CNAConnectionDescription* CNADriver::pclGetConnectionByName(const wchar_t* pszNom) {
+    CNAHostCallGuard clGuard(true);
+    if (pszNom == nullptr) return nullptr;
+    unsigned nPosition = 0;
+    CNAConnectionDescription* pclConnexion = nullptr;
+    while (m_clConnexions.bParseTable(&nPosition, 0, &pclConnexion, nullptr)) {
+        const wchar_t* pszConnexion = __pszNomConnexion(pclConnexion->piGetConnectionDescription());
+        if (pszConnexion == nullptr || STR_nCompareW(pszConnexion, pszNom, knCompareLogique) != 0) continue;
+        m_clConnexions.StopParsing();
+        pclConnexion->AddRef();
+        return pclConnexion;
+    }
     return nullptr;
 }
 
-int CNADriver::_CloseConnectionById(int /*nSerial*/) {
-    return 0;
+int CNADriver::_CloseConnectionById(int nSerial) {
+    CNAHostCallGuard clGuard(true);
+    CNAConnectionDescription* pclConnexion = pclGetConnectionByID(nSerial);
+    if (pclConnexion == nullptr) return 0;
+    int nReste = nReleaseConnection(pclConnexion);
+    if (nReste > 0 && _bCountClose(pclConnexion)) nReste = nReleaseConnection(pclConnexion);
+    return nReste;
 }
 
 uint32_t CNADriver::dwGetNbConnection() const {
-    return 0;
+    return m_clConnexions.dwGetNumElement();
 }
 
 // --- Table objects -------------------------------------------------------------------------------

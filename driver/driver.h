@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 
 #include "interfaces/INADriver.h"
 #include "driver/table.h"
@@ -194,6 +195,8 @@ public:
     // The description of a database table with one runtime reference, or null.
     INADataSourceDescription* _piGetTableDesc(const wchar_t* pszTable, CNAConnectionDescription* pclConnexion,
                                               CNAError* pclError);
+    // The out-of-memory error (message 25193, system code 12) into the error object, when there is one.
+    static void g_SetNoMemoryError(CNAError* pclError);
     // "Expr" followed by n + 1000.
     static void g_GenerateItemName(CTString* pclNom, int n);
 
@@ -273,6 +276,16 @@ public:
 
 protected:
     void _Term();
+    // The connection leaves the driver's table (the table's reference released, its key freed).
+    void _RemoveConnection(CNAConnectionDescription* pclConnexion);
+    // Gives back one runtime open of the connection; 0 when none is outstanding.
+    int _bCountClose(CNAConnectionDescription* pclConnexion);
+    // Commit or rollback of the connection's transaction; error 14 when the connection is unknown.
+    int _bTransactionEnd(INAConnectionDescription* piConnexion, const wchar_t* pszNom, bool bCommit,
+                         CNAError* pclError);
+    // The lock verbs: the connection found (never made), opened when needed, then locked.
+    template <class F>
+    int _nBloque(INAConnectionDescription* piConnexion, int nSite, INAError*& rpiError, F fnBloque);
 
     // Rows per SELECT window for a data access; the back end sets its own.
     int64_t m_llRowLimit = -1;
@@ -280,6 +293,10 @@ protected:
 private:
     CTString m_aclLabels[knNbLabels];
     int m_nExternalRefCount = 0;
+    // Connections by identification text (logical names), with the one-entry cache of the table.
+    CRefStringHashTable<CNAConnectionDescription*> m_clConnexions;  // 7 elements at first
+    // Runtime opens not yet closed, per connection: a close gives back only a reference an open took.
+    std::map<const CNAConnectionDescription*, int> m_mapOuvertures;
     CNADriverSQL* m_pclDriverSQL = nullptr;
     ILibShop* m_piLibShop = nullptr;
     IVMData* m_piVMData = nullptr;

@@ -1,29 +1,91 @@
 // pgnative-host: plays the TAVRIN runtime's part. It loads a native-access plug-in by path, drives
 // the runtime's start-up order, obtains the driver, and tears everything down, printing each step.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
 
+#include "host/runtime/connection_description.h"
 #include "host/runtime/message_loader.h"
 #include "host/runtime/plugin_loader.h"
 #include "host/runtime/runtime.h"
+#include "interfaces/INADriver.h"
+#include "interfaces/INAError.h"
 #include "interfaces/vm_values.h"
 
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: pgnative-host [--plugin PATH]\n");
+    std::fprintf(
+        stderr,
+        "usage: pgnative-host [--plugin PATH] [--server HOST] [--port N] [--database NAME] [--user NAME]\n"
+        "                     [--password TEXT]\n"
+        "With a server, the driver opens a connection to it and closes it again.\n");
     return 2;
+}
+
+std::wstring sWide(const std::string& s) {
+    return std::wstring(s.begin(), s.end());
+}
+
+// What the runtime shows of an error it received.
+void PrintError(const char* pszStep, INAError* piError) {
+    if (piError == nullptr) {
+        std::printf("%s: no error object\n", pszStep);
+        return;
+    }
+    std::printf("%s: error %u, level %d\n%ls\n", pszStep, piError->dwGetErrorId(),
+                static_cast<int>(piError->eGetErrorLevel()), piError->pszGetError());
+}
+
+struct STConnexion {
+    std::string sServer, sDatabase, sUser, sPassword;
+    int nPort = 0;
+};
+
+// Opens a connection on the server and closes it, as a program's first and last connection verbs.
+int nRunConnection(INADriver* piDriver, const STConnexion& st) {
+    auto* piHote = new tavrin::CConnectionDescription;
+    piHote->Name(L"pgnative-host").Server(sWide(st.sServer).c_str());
+    if (!st.sDatabase.empty()) piHote->DataBase(sWide(st.sDatabase).c_str());
+    if (!st.sUser.empty()) piHote->User(sWide(st.sUser).c_str());
+    if (!st.sPassword.empty()) piHote->Password(sWide(st.sPassword).c_str());
+    if (st.nPort != 0) piHote->Port(st.nPort);
+    INAError* piError = nullptr;
+    int nResult = 0;
+    const int bOuverte = piDriver->bOpenConnection(piHote, piError);
+    std::printf("bOpenConnection(%s) -> %d\n", st.sServer.c_str(), bOuverte);
+    if (!bOuverte) {
+        PrintError("bOpenConnection", piError);
+        nResult = 1;
+    } else {
+        std::printf("bCloseConnection -> %d\n", piDriver->bCloseConnection(piHote, piError));
+    }
+    if (piError != nullptr) piError->Release();
+    piHote->nExternalRelease();
+    return nResult;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string sPlugin = PGN_DEFAULT_PLUGIN;
+    STConnexion stConnexion;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--plugin") == 0 && i + 1 < argc) {
+        const bool bValeur = i + 1 < argc;
+        if (std::strcmp(argv[i], "--plugin") == 0 && bValeur) {
             sPlugin = argv[++i];
+        } else if (std::strcmp(argv[i], "--server") == 0 && bValeur) {
+            stConnexion.sServer = argv[++i];
+        } else if (std::strcmp(argv[i], "--port") == 0 && bValeur) {
+            stConnexion.nPort = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--database") == 0 && bValeur) {
+            stConnexion.sDatabase = argv[++i];
+        } else if (std::strcmp(argv[i], "--user") == 0 && bValeur) {
+            stConnexion.sUser = argv[++i];
+        } else if (std::strcmp(argv[i], "--password") == 0 && bValeur) {
+            stConnexion.sPassword = argv[++i];
         } else {
             return Usage();
         }
@@ -71,6 +133,7 @@ int main(int argc, char** argv) {
     } else {
         std::printf("piQueryInterface -> driver version %d (compatible since %d)\n", piDriver->nGetVersion(),
                     piDriver->nGetCompatSince());
+        if (!stConnexion.sServer.empty()) nResult = nRunConnection(piDriver, stConnexion);
         std::printf("driver released -> %d\n", piDriver->nExternalRelease());
     }
 
