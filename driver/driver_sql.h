@@ -16,6 +16,7 @@ class CNAConnectionDescription;
 class CNADriver;
 class CNAError;
 class CNAStatementSQL;
+class CTString;
 class CTStringConcatAW;
 template <class T>
 class CXYString;
@@ -174,6 +175,27 @@ public:
                   const wchar_t* pszRowSeparator, CNAError* pclError);
     int _bGetList(CAny* pclOut, CNAConnectionDescription* pclConnection, const wchar_t* pszSQL,
                   unsigned nColumns, unsigned nFetchFlags, CNAError* pclError);
+
+    // The links of a table read from its CREATE TABLE text: one line per foreign key.
+    int _bExtraitLink_FromShowCreateTable(CXYStringConcat<wchar_t>* pclOut, const wchar_t* pszCreate,
+                                          const wchar_t* pszTable, INADataSourceDescription* piDescription,
+                                          CNAConnectionDescription* pclConnection, unsigned nFlags,
+                                          CNAError* pclError);
+    // A list of several columns ("a,b") becomes the name of the table's composite key made of them,
+    // in that order; unchanged when there is none.
+    int _bGetNomCleComposee(CTString* pclColumns, const wchar_t* pszTable,
+                            INADataSourceDescription* piDescription, CNAConnectionDescription* pclConnection,
+                            CNAError* pclError);
+
+    // Referential rules of foreign keys: the number of an upper-case rule text (CASCADE 0, RESTRICT 1,
+    // SET NULL 2, NO ACTION 3, SET DEFAULT 4, any other -1), and one link line in the layout of
+    // servers that list their constraints (owners written only when given; rules as codes with the
+    // detailed flag 0x20).
+    static int _bTextToeSQLForeignKeysRules(const wchar_t* pszRule, int* pnRule);
+    static int s_bConcatConstraint(CXYStringConcat<wchar_t>* pclOut, const wchar_t* pszSourceOwner,
+                                   const wchar_t* pszSourceTable, const wchar_t* pszSourceKey,
+                                   const wchar_t* pszTargetOwner, const wchar_t* pszTargetTable,
+                                   const wchar_t* pszTargetKey, int nRule1, int nRule2, unsigned nFlags);
 
     // Makes the SQL driver's connection keys unique.
     static int m_gnCnxNameGenerator;

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "driver/connection_description.h"
+#include "driver/data_source_description.h"
+#include "driver/driver.h"
+#include "interfaces/sql_parser.h"
 #include "interfaces/vm_enumeration.h"
 #include "statement/item_type.h"
 #include "toolkit/xy_string.h"
@@ -276,7 +279,10 @@ int CNAItemDescription::bIsComponentOf(INAItemDescription* piComposite, INAItemD
 // Brings the default value to the item's value type; a value that does not convert becomes the empty
 // value of that type. A NULL default stays NULL.
 void CNAItemDescription::_ConvertDefaultToType() {
-    const uint16_t wType = eGetItemVGType();
+    _ConvertDefaultTo(eGetItemVGType());
+}
+
+void CNAItemDescription::_ConvertDefaultTo(uint16_t wType) {
     if (m_clDefaultValue.nGetType() == wType) return;
     if (m_clDefaultValue.bEstNull() || m_clDefaultValue.nGetType() == VG_VIDE) {
         const bool bNull = m_clDefaultValue.bEstNull();
@@ -621,8 +627,47 @@ int CNAItemDescription::bTypeMatch(const INAItemDescription* piOther, int bUnico
     }
 }
 
-int CNAItemDescription::bCompleteDescriptionCalcul(IInfoRubrique*) {
-    return 0;
+int CNAItemDescription::bCompleteDescriptionCalcul(IInfoRubrique* piInfo) {
+    if (piInfo == nullptr) return 0;
+    m_clNameInSource = m_clName;
+    m_clSourceName.Vide();
+    m_nExpressionFlag = piInfo->nGetExpression();
+
+    const int t = piInfo->nGetTypeKQ();
+    if (t == 0 || t == 41) return 1;
+
+    // The results of the runtime's 8-bit text functions stay texts, in 8-bit form.
+    int nOperateur = 0;
+    if (IExpOpExpression* piExpression = piInfo->piGetExpression(); piExpression != nullptr) {
+        nOperateur = static_cast<int>(piExpression->eGetOperateur());
+        piExpression->Release();
+    }
+    if (nOperateur == 95 || nOperateur == 96) {
+        const bool bUnicode = m_eType == NA_IT_UNICODE || m_eType == NA_IT_MEMOUNICODE;
+        if (m_eType == NA_IT_UNICODE) {
+            m_eType = NA_IT_TEXTE;
+            m_nItemSize /= 2;
+        } else if (m_eType == NA_IT_MEMOUNICODE) {
+            m_eType = NA_IT_MEMOTEXTE;
+        }
+        if (bUnicode) _ConvertDefaultTo(VG_PSTRW);
+        return 1;
+    }
+
+    if ((m_eType == NA_IT_TEXTE && t == 29) || (m_eType == NA_IT_UNICODE && t == 40) ||
+        (t == 30 && m_eType == NA_IT_BINAIRE))
+        return 1;
+
+    m_nItemSize =
+        (t == 29 || t == 30 || t == 40) ? 8u : static_cast<uint32_t>(std::max(0, piInfo->nGetTaille()));
+    const eNA_ITEMTYPE eNouveau = CNADataSourceDescription::g_eGetNAItemType(t);
+    if (m_eType == NA_IT_DECIMAL && eNouveau != NA_IT_DECIMAL) {
+        m_nIntegerPart = 0;
+        m_nDecimalPart = 0;
+    }
+    m_eType = eNouveau;
+    _ConvertDefaultToType();
+    return 1;
 }
 
 eNA_ITEMTYPE CNAItemDescription::eNAGetDBType(CNAConnectionDescription* pclConnection) const {
@@ -632,7 +677,57 @@ eNA_ITEMTYPE CNAItemDescription::eNAGetDBType(CNAConnectionDescription* pclConne
     return m_eType;
 }
 
-CNAItemDescription* CNAItemDescription::pclGetCloneItemDescription(CNADataSourceDescription*, eCLONEDESC,
-                                                                   CNAError*) const {
-    return nullptr;
+CNAItemDescription* CNAItemDescription::pclGetCloneItemDescription(CNADataSourceDescription* pclTarget,
+                                                                   eCLONEDESC eFlags,
+                                                                   CNAError* pclError) const {
+    CNAItemDescription* pclClone =
+        CNADriver::s_pclDriver != nullptr ? CNADriver::s_pclDriver->pclAllocItemDescription() : nullptr;
+    if (pclClone == nullptr) return nullptr;
+    pclClone->m_clName = m_clName;
+    pclClone->m_clExtendedInfo = m_clExtendedInfo;
+    pclClone->m_clCaption = m_clCaption;
+    pclClone->m_clDBType = m_clDBType;
+    pclClone->m_dwDBTypeCode = m_dwDBTypeCode;
+    pclClone->m_nDimension = m_nDimension;
+    pclClone->m_nItemSize = m_nItemSize;
+    pclClone->m_nKeyIndex = pclTarget != nullptr ? pclTarget->nGetNumKeys() : 0;
+    pclClone->m_wKeyFlags = m_wKeyFlags;
+    pclClone->m_piEnumeration = m_piEnumeration;
+    if (m_piEnumeration != nullptr) m_piEnumeration->AddRef();
+    pclClone->m_piCombinaison = m_piCombinaison;
+    if (m_piCombinaison != nullptr) m_piCombinaison->AddRef();
+    if ((eFlags & CLONEDESC_KEYDUPLICATES) && m_wKeyFlags == 0 && m_eType != NA_IT_MEMOTEXTE &&
+        m_eType != NA_IT_MEMOUNICODE)
+        pclClone->m_wKeyFlags = KEY_DUPLICATES | KEY_ASCENDING;
+
+    pclClone->m_eType = m_eType;
+    pclClone->m_nPhysicalIndex = m_nPhysicalIndex;
+    pclClone->m_nPhysicalIndexDB = m_nPhysicalIndexDB;
+    pclClone->m_nOffset = m_nOffset;
+    pclClone->m_nSubItemBase = m_nSubItemBase;
+    pclClone->m_clDefaultValue = m_clDefaultValue;
+    pclClone->m_nIntegerPart = m_nIntegerPart;
+    pclClone->m_nDecimalPart = m_nDecimalPart;
+    pclClone->m_clSourceName = m_clSourceName;
+    pclClone->m_clNameInSource = m_clNameInSource;
+    pclClone->m_clSourcePhysicalName = m_clSourcePhysicalName;
+    pclClone->m_nExpressionFlag = m_nExpressionFlag;
+    pclClone->m_dwColumnFlags = m_dwColumnFlags;
+
+    if ((eFlags & CLONEDESC_DATEASTEXT) && (m_eType == NA_IT_DATE8 || m_eType == NA_IT_DATETIME)) {
+        pclClone->m_eType = NA_IT_TEXTE;
+        pclClone->m_clDefaultValue = CAny();
+        pclClone->m_clDefaultValue.SetType(VG_PSTRA, 0);
+    }
+
+    // The components are the target's items of the same names. The copied size already counts
+    // them: they are attached without growing it again.
+    for (int i = 0; i < m_tabComponents.nGetNbElement() && pclTarget != nullptr; ++i) {
+        CNAItemDescription* pclComponent =
+            pclTarget->pclNAGetCorrespondingItem(m_tabComponents[i]->pszGetName(), pclError);
+        if (pclComponent == nullptr) continue;
+        if (pclClone->m_tabComponents.Ajoute(&pclComponent)) pclComponent->AddRef();
+        pclComponent->nExternalRelease();
+    }
+    return pclClone;
 }

@@ -229,6 +229,7 @@ public:
 
 private:
     void _ConvertDefaultToType();
+    void _ConvertDefaultTo(uint16_t wType);
     void _ReleaseComponents();
 
     CTString m_clName;

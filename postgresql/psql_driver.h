@@ -7,4 +7,11 @@ class CPSQLDriver : public CNADriver {
 public:
     CPSQLDriver();
     ~CPSQLDriver() override;
+
+    CNADataSourceDescription* pclAllocDataSourceDescription(
+        CNAConnectionDescription* pclConnexion) const override;
+    CNACommand* pclAllocCommand(CNAConnectionDescription* pclConnexion) const override;
+    CNAConnectionDescription* _pclAllocConnectionDescription(const wchar_t* pszIdentification,
+                                                             INAConnectionDescription* piConnexion) override;
+    CNADriverSQL* _pclAllocDriverSQL() override;
 };

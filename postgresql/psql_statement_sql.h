@@ -8,11 +8,13 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "postgresql/function_loader.h"
 #include "statement/statement_sql.h"
 
 class CNACommand;
+class CPSQLConnection;
 
 class CPSQLStatementSQL : public CNAStatementSQL {
 public:
@@ -55,5 +57,17 @@ public:
     PGresult* pstGetResult() const { return m_pstResult; }
 
 private:
+    // The PQexecParams arrays of a command's binds.
+    struct STBinds {
+        int nCount = 0;
+        std::vector<const char*> vecValues;
+        std::vector<int> vecLengths;
+        std::vector<int> vecFormats;
+    };
+    // The binds of the command (none without command).
+    int _bGetBinds(CNACommand* pclCommand, STBinds* pstBinds, CNAError* pclError);
+    CPSQLConnection* _pclGetPSQLConnexion() const;
+    int _nGetCodePage() const;
+
     PGresult* m_pstResult = nullptr;
 };

@@ -622,3 +622,26 @@ int CNACommand::_bConvertValueToString(CTStringConcatAW* pclOut, const CAny* pcl
                                        eNA_ITEMTYPE eTypeBase, eNA_ITEMTYPE eTypeHote, CNAError* pclErreur) {
     return sqlcnx::bConvertValueToString(m_pclConnexion, pclErreur, pclOut, pclValeur, eTypeBase, eTypeHote);
 }
+
+// --- Null-value record ------------------------------------------------------------------------------
+
+int CNACommand::bColumnValuesNullSelected(CNAColumn* pclColonne) {
+    return sqlcnx::bNullSelected(m_pclNullValues, pclColonne);
+}
+
+int CNACommand::bCopyColumnValuesNullSelected(CColumnNullValueExcluded* pclSource, CNAError*) {
+    return sqlcnx::bCopyNullValues(&m_pclNullValues, pclSource);
+}
+
+int CNACommand::bCombineColumnValuesNullSelected(eNAOperator eOperateur, CColumnNullValueExcluded* pclSource,
+                                                 CNAError*) {
+    if (m_pclNullValues == nullptr && pclSource == nullptr) return 1;
+    return sqlcnx::bCombineNullValues(&m_pclNullValues, eOperateur, pclSource);
+}
+
+// --- Dump ---------------------------------------------------------------------------------------------
+
+const wchar_t* CNACommand::pszGetCommandDump() {
+    // The dump's captions are the driver's; without them there is no dump.
+    return nullptr;
+}

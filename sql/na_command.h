@@ -129,6 +129,8 @@ public:
     void SetQueryType(eTYPEREQUETE eType);
     static eNAQUERYTYPE eConvertTypeQuery(eTYPEREQUETE eType);
     eNAQUERYTYPE eGetQueryType() const { return m_eQueryType; }
+    void SetQueryKind(eNAQUERYTYPE e) { m_eQueryType = e; }
+    CColumnNullValueExcluded* pclGetColumnNullValueExcluded() const { return m_pclNullValues; }
     void _SetSQLParserInfo(CSQLParserInfo* pclInfo);
     CSQLParserInfo* pclGetSQLParserInfoNoRef() const { return m_pclParserInfo; }
     CNAConnectionDescription* pclGetConnectionNoRef() const { return m_pclConnexion; }
@@ -369,4 +371,6 @@ protected:
     CTStringConcatAW m_clDump;
     IInfoRubrique* m_piRubriqueCourante = nullptr;
     CColumnNullValueExcluded* m_pclNullValues = nullptr;
+    // Copy position before the first operand of the comparison being translated (empty-date rewrite).
+    uint64_t m_nPositionAvantOperande = 0;
 };

@@ -72,6 +72,65 @@ void DeleteNullValues(CColumnNullValueExcluded* pclNull) {
     delete pclNull;
 }
 
+int bNullSelectedByName(CColumnNullValueExcluded* pclNull, const wchar_t*) {
+    return pclNull == nullptr ? 1 : 1;
+}
+
+int bNullSelected(CColumnNullValueExcluded* pclNull, CNAColumn*) {
+    return pclNull == nullptr ? 1 : 1;
+}
+
+int bCopyNullValues(CColumnNullValueExcluded**, CColumnNullValueExcluded*) {
+    return 1;
+}
+
+int bCombineNullValues(CColumnNullValueExcluded**, eNAOperator, CColumnNullValueExcluded*) {
+    return 1;
+}
+
+void ResetNullValues(CColumnNullValueExcluded*) {}
+
+int bSetNullValue(CColumnNullValueExcluded**, CNAColumn*, int) {
+    return 1;
+}
+
+int bCombineNullValues2(CColumnNullValueExcluded**, eNAOperator, CColumnNullValueExcluded*,
+                        CColumnNullValueExcluded*) {
+    return 1;
+}
+
+int bCopyNullValuesInverted(CColumnNullValueExcluded**, CColumnNullValueExcluded*) {
+    return 1;
+}
+
+int nGetOrderByMaxExpressionNbr(CNAConnectionDescription* pclConnexion) {
+    return pclConnexion ? pclConnexion->nGetOrderByMaxExpressionNbr() : 0x7FFFFFFF;
+}
+
+int bTreatEmptyDateAsNULL(CNAConnectionDescription* pclConnexion) {
+    return pclConnexion ? pclConnexion->bTreatEmptyDateAsNULL() : 1;
+}
+
+int bNULLBeforeNotNULL(CNAConnectionDescription* pclConnexion) {
+    return pclConnexion ? pclConnexion->bNULLBeforeNotNULL() : 0;
+}
+
+int bSupportItemTime(CNAConnectionDescription* pclConnexion) {
+    return pclConnexion ? pclConnexion->bSupportItemTime() : 1;
+}
+
+int bConvertExpressionToString(CNAConnectionDescription* pclConnexion, CNAError* pclErreur, CTStringConcatAW* pclOut,
+                               const wchar_t* pszExpression, INAItemDescription* piItem) {
+    if (pclConnexion == nullptr) return 0;
+    return pclConnexion->bConvertExpressionToString(pclErreur, pclOut, pszExpression, piItem, nullptr);
+}
+
+int bCastCAnyIntoDBType(CNAConnectionDescription* pclConnexion, CNAError* pclErreur, CAny* pclValeur,
+                        eNA_ITEMTYPE eCible) {
+    if (pclConnexion == nullptr) return 0;
+    return pclConnexion->bCastCAnyIntoDBType(pclErreur, pclValeur, static_cast<eNA_ITEMTYPE>(0), eCible, 0);
+}
+
 }  // namespace sqlcnx
 
 namespace sqlval {
@@ -98,6 +157,63 @@ void ExternalRelease(INAItemDescription* piItem) {
 
 INAItemDescription* piGetItemNoRef(CNAColumn*) {
     return nullptr;
+}
+
+int bGetColumnTypes(CNAColumn*, eNA_ITEMTYPE* peTypeBase, eNA_ITEMTYPE* peTypeHote) {
+    *peTypeBase = static_cast<eNA_ITEMTYPE>(0);
+    *peTypeHote = static_cast<eNA_ITEMTYPE>(0);
+    return 1;
+}
+
+const wchar_t* pszGetColumnName(CNAColumn*) {
+    return nullptr;
+}
+
+eNA_ITEMTYPE eColumnItemType(CNAColumn*) {
+    return static_cast<eNA_ITEMTYPE>(0);
+}
+
+uint16_t wColumnVGType(CNAColumn*) {
+    return 0;
+}
+
+int bColumnUniqueNotNull(CNAColumn*) {
+    return 0;
+}
+
+int bColumnNullOrEquivalent(CNAColumn*, CNAConvertVariant* pclValeur) {
+    return pclValeur == nullptr || pclValeur->bIsNull() ? 1 : 0;
+}
+
+int nColumnKind(CNAColumn*) {
+    return 0;
+}
+
+CSQLParserInfo* pclColumnSourceQuery(CNAColumn*) {
+    return nullptr;
+}
+
+const wchar_t* pszColumnTableAlias(CNAColumn*) {
+    return nullptr;
+}
+
+INAItemDescription* piColumnImportedItem(CNAColumn*) {
+    return nullptr;
+}
+
+CNAColumn* pclRecordColumn(CNARecord*, INAItemDescription*) {
+    return nullptr;
+}
+
+CNAConvertVariant* pclNewValue(CNAConnectionDescription* pclConnexion, CNAColumn*, const CAny* pclValeur,
+                               CNAError* pclErreur) {
+    auto* pcl = new CNAConvertVariant(pclConnexion);
+    pcl->InitTypeVariantAny(VG_VIDE, 0);
+    if (pclValeur && !pcl->bSetValue(pclValeur, pclErreur)) {
+        CInterf::g_Drop(pcl);
+        return nullptr;
+    }
+    return pcl;
 }
 
 int bGetValue(CNAConvertVariant* pclValeur, CAny* pclOut, CNAError*) {

@@ -11,10 +11,13 @@ class CNAColumn;
 class CNAConnectionDescription;
 class CNAConvertVariant;
 class CNAError;
+class CNARecord;
+class CSQLParserInfo;
 class CTString;
 class CTStringConcatAW;
 class INAItemDescription;
 enum eNA_ITEMTYPE : int;
+enum eNAOperator : int;
 
 namespace sqlcnx {
 void AddRef(CNAConnectionDescription* pclConnexion);
@@ -32,6 +35,29 @@ int bFormatTableName(CNAConnectionDescription* pclConnexion, CNAError* pclErreur
 int bConvertValueToString(CNAConnectionDescription* pclConnexion, CNAError* pclErreur, CTStringConcatAW* pclOut,
                           const CAny* pclValeur, eNA_ITEMTYPE eTypeBase, eNA_ITEMTYPE eTypeHote);
 void DeleteNullValues(CColumnNullValueExcluded* pclNull);
+// Whether the rows holding NULL in the column of that original name are selected (1 without a record).
+int bNullSelectedByName(CColumnNullValueExcluded* pclNull, const wchar_t* pszNom);
+// The column's flag in a record, 1 without a record.
+int bNullSelected(CColumnNullValueExcluded* pclNull, CNAColumn* pclColonne);
+// With a source, the record (made on demand) takes a copy of it; without one, the record is emptied.
+int bCopyNullValues(CColumnNullValueExcluded** ppclNull, CColumnNullValueExcluded* pclSource);
+// The record (made on demand) combined with the source by the operator.
+void ResetNullValues(CColumnNullValueExcluded* pclNull);
+int bSetNullValue(CColumnNullValueExcluded** ppclNull, CNAColumn* pclColonne, int bSelected);
+int bCombineNullValues2(CColumnNullValueExcluded** ppclNull, eNAOperator eOperateur, CColumnNullValueExcluded* pclA,
+                        CColumnNullValueExcluded* pclB);
+int bCopyNullValuesInverted(CColumnNullValueExcluded** ppclNull, CColumnNullValueExcluded* pclSource);
+int bCombineNullValues(CColumnNullValueExcluded** ppclNull, eNAOperator eOperateur,
+                       CColumnNullValueExcluded* pclSource);
+// The connection's dialect answers (PostgreSQL's without a connection).
+int nGetOrderByMaxExpressionNbr(CNAConnectionDescription* pclConnexion);
+int bTreatEmptyDateAsNULL(CNAConnectionDescription* pclConnexion);
+int bNULLBeforeNotNULL(CNAConnectionDescription* pclConnexion);
+int bSupportItemTime(CNAConnectionDescription* pclConnexion);
+int bConvertExpressionToString(CNAConnectionDescription* pclConnexion, CNAError* pclErreur, CTStringConcatAW* pclOut,
+                               const wchar_t* pszExpression, INAItemDescription* piItem);
+int bCastCAnyIntoDBType(CNAConnectionDescription* pclConnexion, CNAError* pclErreur, CAny* pclValeur,
+                        eNA_ITEMTYPE eCible);
 }  // namespace sqlcnx
 
 namespace sqlval {
@@ -43,6 +69,24 @@ void ExternalAddRef(INAItemDescription* piItem);
 void ExternalRelease(INAItemDescription* piItem);
 // The column's item description (no reference), null without one.
 INAItemDescription* piGetItemNoRef(CNAColumn* pclColonne);
+// The column's item type on the database and its item type; 1.
+int bGetColumnTypes(CNAColumn* pclColonne, eNA_ITEMTYPE* peTypeBase, eNA_ITEMTYPE* peTypeHote);
+// The column's name, null without a column.
+const wchar_t* pszGetColumnName(CNAColumn* pclColonne);
+// What the condition trees read of a column.
+eNA_ITEMTYPE eColumnItemType(CNAColumn* pclColonne);
+uint16_t wColumnVGType(CNAColumn* pclColonne);
+int bColumnUniqueNotNull(CNAColumn* pclColonne);
+int bColumnNullOrEquivalent(CNAColumn* pclColonne, CNAConvertVariant* pclValeur);
+int nColumnKind(CNAColumn* pclColonne);
+CSQLParserInfo* pclColumnSourceQuery(CNAColumn* pclColonne);
+const wchar_t* pszColumnTableAlias(CNAColumn* pclColonne);
+INAItemDescription* piColumnImportedItem(CNAColumn* pclColonne);
+// The column of an item in a record (no reference), null when the record has none.
+CNAColumn* pclRecordColumn(CNARecord* pclRecord, INAItemDescription* piItem);
+// A new value of the column's connection holding the value (no reference taken), null on failure.
+CNAConvertVariant* pclNewValue(CNAConnectionDescription* pclConnexion, CNAColumn* pclColonne, const CAny* pclValeur,
+                               CNAError* pclErreur);
 // The value as a host value; 0 when it cannot be had.
 int bGetValue(CNAConvertVariant* pclValeur, CAny* pclOut, CNAError* pclErreur);
 }  // namespace sqlval

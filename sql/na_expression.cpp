@@ -1,8 +1,19 @@
 #include "sql/na_expression.h"
 
+#include <cstring>
+
 #include "sql/na_command.h"
 #include "sql/na_command_services.h"
+#include "sql/na_recherche.h"
 #include "sql/sql_parser_info.h"
+#include "interfaces/INAItemDescription.h"
+#include "statement/convert_variant.h"
+#include "statement/item_type.h"
+#include "values/any.h"
+#include "values/xtime.h"
+
+#include <cwchar>
+#include <string>
 
 CNAExpression::~CNAExpression() {
     _ReleaseAll();
@@ -25,11 +36,6 @@ void CNAExpression::_ReleaseAll() {
 
 CNAExpression* CNAExpression::pclAllocExpression() {
     return new CNAExpression();
-}
-
-int CNAExpression::_bGetSQLFromValue(CNACommand*, CNARecherche*, int* pbPlie, CNAError*) {
-    if (pbPlie) *pbPlie = 0;
-    return 0;
 }
 
 eNAOperator CNAExpression::s_eInvertOperator(eNAOperator eOp) {
@@ -105,5 +111,711 @@ eOPEXPRESSION CNAExpression::Convert_eNAOperator_To_eOPEXPRESSION(eNAOperator eO
             return OPEXP_EST_NULL;
         default:
             return OPEXP_AUCUN;
+    }
+}
+
+// --- Construction -------------------------------------------------------------------------------------
+
+namespace {
+
+bool __bTypeTexte(eNA_ITEMTYPE e) {
+    return e == NA_IT_TEXTE || e == NA_IT_MEMOTEXTE || e == NA_IT_CHAR || e == NA_IT_UNICODE ||
+           e == NA_IT_MEMOUNICODE;
+}
+
+bool __bHoteTexte(uint16_t n) {
+    return n == 81 || n == 110 || n == 134 || (n >= 16 && n <= 25) || n == 128 || n == 129;
+}
+
+// The value's wide text; false when it has none.
+bool __bTexte(CNAConvertVariant* pclValeur, std::wstring* ps) {
+    ps->clear();
+    if (pclValeur == nullptr) return false;
+    CAny cl;
+    if (!pclValeur->bGetValue(&cl) || cl.bEstNull()) return false;
+    CXYString<wchar_t> clTexte;
+    if (!VG_bSucces(cl.__nFillString(clTexte, nullptr))) return false;
+    ps->assign(clTexte.pszGet(), static_cast<size_t>(clTexte.nGetLongueur()));
+    return true;
+}
+
+bool __bEstNull(CNAConvertVariant* pclValeur) {
+    return pclValeur == nullptr || pclValeur->bIsNull();
+}
+
+}  // namespace
+
+void CNAExpression::InitExpression(eNAOperator eOp, CNAExpression* pclGauche, CNAExpression* pclDroite,
+                                   unsigned dwFlags) {
+    if (pclGauche) pclGauche->AddRef();
+    if (pclDroite) pclDroite->AddRef();
+    _ReleaseAll();
+    m_eOperateur = eOp;
+    m_pclGauche = pclGauche;
+    m_pclDroite = pclDroite;
+    _SetFlag(dwFlags);
+}
+
+void CNAExpression::InitExpression(eNAOperator eOp, CNAColumn* pclColonne, CNAConvertVariant* pclValeur,
+                                   unsigned dwFlags) {
+    sqlval::AddRef(pclColonne);
+    sqlval::AddRef(pclValeur);
+    _ReleaseAll();
+    m_eOperateur = eOp;
+    m_pclColonne = pclColonne;
+    m_pclValeur = pclValeur;
+    _SetFlag(dwFlags);
+    m_pclInfo = sqlval::pclColumnSourceQuery(pclColonne);
+    if (m_pclInfo) m_pclInfo->AddRef();
+}
+
+void CNAExpression::InitExpression(ISQLParserInformation* piInfo, unsigned dwFlags) {
+    _ReleaseAll();
+    m_eOperateur = NAOP_SQL;
+    _SetFlag(dwFlags);
+    if (piInfo) {
+        m_pclInfo = new CSQLParserInfo(piInfo, nullptr, 1);
+        m_pclInfo->AddRef();
+    }
+}
+
+CNAExpression* CNAExpression::pclAllocExpression(eNAOperator eOp, CNAExpression* pclGauche, CNAExpression* pclDroite,
+                                                 unsigned dwFlags) {
+    CNAExpression* pcl = pclAllocExpression();
+    if (pcl) pcl->InitExpression(eOp, pclGauche, pclDroite, dwFlags);
+    return pcl;
+}
+
+CNAExpression* CNAExpression::pclAllocExpression(eNAOperator eOp, CNAColumn* pclColonne, CNAConvertVariant* pclValeur,
+                                                 unsigned dwFlags) {
+    CNAExpression* pcl = pclAllocExpression();
+    if (pcl) pcl->InitExpression(eOp, pclColonne, pclValeur, dwFlags);
+    return pcl;
+}
+
+CNAExpression* CNAExpression::pclAllocExpression(ISQLParserInformation* piInfo, unsigned dwFlags) {
+    CNAExpression* pcl = pclAllocExpression();
+    if (pcl) pcl->InitExpression(piInfo, dwFlags);
+    return pcl;
+}
+
+CNAExpression* CNAExpression::pclAddOperation(eNAOperator eOp, CNAExpression* pclAutre) {
+    return pclAllocExpression(eOp, this, pclAutre, m_dwFlags);
+}
+
+CNAExpression* CNAExpression::pclClone() {
+    CNAExpression* pcl = pclAllocExpression();
+    if (pcl == nullptr) return nullptr;
+    pcl->m_eOperateur = m_eOperateur;
+    pcl->m_dwFlags = m_dwFlags;
+    if (m_pclGauche) {
+        pcl->m_pclGauche = m_pclGauche->pclClone();
+        if (pcl->m_pclGauche) pcl->m_pclGauche->AddRef();
+    }
+    if (m_pclDroite) {
+        pcl->m_pclDroite = m_pclDroite->pclClone();
+        if (pcl->m_pclDroite) pcl->m_pclDroite->AddRef();
+    }
+    sqlval::AddRef(m_pclColonne);
+    pcl->m_pclColonne = m_pclColonne;
+    sqlval::AddRef(m_pclValeur);
+    pcl->m_pclValeur = m_pclValeur;
+    if (m_pclInfo) m_pclInfo->AddRef();
+    pcl->m_pclInfo = m_pclInfo;
+    return pcl;
+}
+
+void CNAExpression::Insert(CNAExpression* pclAncien, CNAExpression* pclNouveau) {
+    CNAExpression** ppcl = m_pclGauche == pclAncien ? &m_pclGauche : (m_pclDroite == pclAncien ? &m_pclDroite : nullptr);
+    if (ppcl == nullptr || pclAncien == nullptr) return;
+    if (pclNouveau) pclNouveau->AddRef();
+    *ppcl = pclNouveau;
+    pclAncien->nRelease();
+}
+
+void CNAExpression::_SetFlag(unsigned dwFlags) {
+    m_dwFlags = dwFlags;
+    if (m_pclColonne && (dwFlags & FLAG_GENERIQUE) && (dwFlags & FLAG_COMPOSANTE) &&
+        __bTypeTexte(sqlval::eColumnItemType(m_pclColonne))) {
+        std::wstring s;
+        // An empty component of a composite key is not searched as a beginning.
+        if (!__bTexte(m_pclValeur, &s) || s.empty()) m_dwFlags &= ~FLAG_GENERIQUE;
+    }
+}
+
+// --- Constant folding ------------------------------------------------------------------------------------
+
+int CNAExpression::_s_bExpressionTrueString(eNAOperator eOp, CNAConnectionDescription* pclConnexion,
+                                            const CAny* pclValeur) {
+    const bool bNull = pclValeur == nullptr || pclValeur->bEstNull();
+    const bool bNullAvant = sqlcnx::bNULLBeforeNotNULL(pclConnexion) != 0;
+    if (eOp == NAOP_SUPEGAL) {
+        if (bNull) return bNullAvant ? 1 : 0;
+        CXYString<wchar_t> cl;
+        if (!VG_bSucces(pclValeur->__nFillString(cl, nullptr))) return 0;
+        return cl.nGetLongueur() == 0 ? 1 : 0;
+    }
+    if (eOp == NAOP_INFEGAL) {
+        if (bNull) return bNullAvant ? 0 : 1;
+        const uint16_t n = pclValeur->nGetType();
+        const bool bLarge = n == 16 || n == 20 || n == 81 || n == 110;
+        if (bLarge) {
+            CXYString<wchar_t> cl;
+            if (!VG_bSucces(pclValeur->__nFillString(cl, nullptr))) return 0;
+            return cl.nGetLongueur() > 0 && static_cast<uint32_t>(cl.pszGet()[0]) == 0xFFFF ? 1 : 0;
+        }
+        CXYString<char> cl;
+        if (!VG_bSucces(pclValeur->__nFillString(cl, nullptr))) return 0;
+        return cl.nGetLongueur() > 0 && static_cast<unsigned char>(cl.pszGet()[0]) == 0xFF ? 1 : 0;
+    }
+    return 0;
+}
+
+int CNAExpression::_s_bExpressionTrueBoolean(eNAOperator eOp, const CAny* pclValeur) {
+    if (pclValeur == nullptr || pclValeur->bEstNull()) return 0;
+    int n = 0;
+    if (pclValeur->nGetINT(&n) != 0) return 0;
+    return (eOp == NAOP_SUPEGAL && n == 0) || (eOp == NAOP_INFEGAL && n != 0) ? 1 : 0;
+}
+
+int CNAExpression::s_bExpressionTrue(eNAOperator eOp, CNAConnectionDescription* pclConnexion, const CAny* pclValeur) {
+    if (pclValeur == nullptr) return 0;
+    const uint16_t n = pclValeur->nGetType();
+    if (n == VG_BOOL) return _s_bExpressionTrueBoolean(eOp, pclValeur);
+    if (__bHoteTexte(n)) return _s_bExpressionTrueString(eOp, pclConnexion, pclValeur);
+    return 0;
+}
+
+void CNAExpression::_ProcessBoolean() {
+    if (m_eOperateur < NAOP_SUP || m_eOperateur > NAOP_INFEGAL || m_pclValeur == nullptr) return;
+    CAny cl;
+    if (!m_pclValeur->bGetValue(&cl) || cl.bEstNull()) return;
+    int n = 0;
+    if (cl.nGetINT(&n) != 0) return;
+    const bool b = n != 0;
+    switch (m_eOperateur) {
+        case NAOP_SUP:
+            m_eOperateur = b ? NAOP_FAUX : NAOP_DIFFERENT;
+            break;
+        case NAOP_INF:
+            m_eOperateur = b ? NAOP_DIFFERENT : NAOP_FAUX;
+            break;
+        case NAOP_SUPEGAL:
+            m_eOperateur = b ? NAOP_EGAL : NAOP_VRAI;
+            break;
+        default:
+            m_eOperateur = b ? NAOP_VRAI : NAOP_EGAL;
+            break;
+    }
+}
+
+void CNAExpression::_ProcessString(CNAConnectionDescription* pclConnexion) {
+    if (m_pclValeur == nullptr) return;
+    CAny cl;
+    if (!m_pclValeur->bGetValue(&cl)) return;
+    if (_s_bExpressionTrueString(m_eOperateur, pclConnexion, &cl)) m_eOperateur = NAOP_VRAI;
+}
+
+void CNAExpression::_ProcessNull(CNAConnectionDescription* pclConnexion) {
+    if (!sqlval::bColumnNullOrEquivalent(m_pclColonne, m_pclValeur)) return;
+    const bool bNullAvant = sqlcnx::bNULLBeforeNotNULL(pclConnexion) != 0;
+    if (m_eOperateur == NAOP_SUPEGAL && bNullAvant) m_eOperateur = NAOP_VRAI;
+    if (m_eOperateur == NAOP_INFEGAL && !bNullAvant) m_eOperateur = NAOP_VRAI;
+}
+
+void CNAExpression::_Process(CNAConnectionDescription* pclConnexion) {
+    if (m_pclColonne == nullptr || m_pclGauche || m_pclDroite) return;
+    const uint16_t n = sqlval::wColumnVGType(m_pclColonne);
+    if (n == VG_BOOL)
+        _ProcessBoolean();
+    else if (__bHoteTexte(n))
+        _ProcessString(pclConnexion);
+    _ProcessNull(pclConnexion);
+}
+
+// --- Writing ------------------------------------------------------------------------------------------------
+
+void CNAExpression::_Cut(CNACommand* pclCommande, CNARecherche* pclRecherche, uint64_t nLongueur) {
+    pclCommande->Tronque(nLongueur, -1);
+    if (pclRecherche) pclRecherche->_RemoveParameterByPos(nLongueur);
+}
+
+int CNAExpression::bGetSQL(CNACommand* pclCommande, eNAOperator eParent, CNARecherche* pclRecherche, int* pbPlie,
+                           CNARecord* pclRecord, CNAError* pclErreur) {
+    int nPlie = 0;
+    int& bPlie = pbPlie ? *pbPlie : nPlie;
+    bPlie = 0;
+    sqlcnx::ResetNullValues(m_pclNullValues);
+    if (m_eOperateur == NAOP_VIDE) return 1;
+    CNAConnectionDescription* pclConnexion = pclCommande->pclGetConnectionNoRef();
+    _Process(pclConnexion);
+    if (m_pclGauche) m_pclGauche->_Process(pclConnexion);
+    if (m_pclDroite) m_pclDroite->_Process(pclConnexion);
+
+    const bool bOu = m_eOperateur == NAOP_OR;
+    const bool bEt = m_eOperateur == NAOP_AND;
+    if ((bOu || bEt) && m_pclGauche && m_pclDroite) {
+        // A constant child decides the node, or leaves the other child alone.
+        const eNAOperator eNeutre = bOu ? NAOP_FAUX : NAOP_VRAI;
+        const eNAOperator eAbsorbant = bOu ? NAOP_VRAI : NAOP_FAUX;
+        if (m_pclGauche->m_eOperateur == eAbsorbant || m_pclDroite->m_eOperateur == eAbsorbant) {
+            m_eOperateur = eAbsorbant;
+            bPlie = 1;
+            return 1;
+        }
+        CNAExpression* pclSeul = m_pclGauche->m_eOperateur == eNeutre   ? m_pclDroite
+                                 : m_pclDroite->m_eOperateur == eNeutre ? m_pclGauche
+                                                                        : nullptr;
+        if (pclSeul && (pclSeul->m_eOperateur == NAOP_VRAI || pclSeul->m_eOperateur == NAOP_FAUX)) {
+            // Both children constant: the node is the remaining constant and writes nothing.
+            m_eOperateur = pclSeul->m_eOperateur;
+            bPlie = 1;
+            return 1;
+        }
+        if (pclSeul) {
+            const int b = pclSeul->bGetSQL(pclCommande, eParent, pclRecherche, &bPlie, pclRecord, pclErreur);
+            if (bPlie)
+                m_eOperateur = pclSeul->m_eOperateur;
+            else
+                sqlcnx::bCopyNullValues(&m_pclNullValues, pclSeul->m_pclNullValues);
+            return b;
+        }
+    }
+    if (m_eOperateur == NAOP_SQL) return _bGetSQLFromSQL(pclCommande, pclRecherche, pclRecord, pclErreur);
+    if (!bOu && !bEt && m_eOperateur != NAOP_NOT) {
+        const uint64_t nAvant = pclCommande->nGetOriginalSQLLength();
+        const int b = _bGetSQLFromValue(pclCommande, pclRecherche, &bPlie, pclErreur);
+        if (bPlie) _Cut(pclCommande, pclRecherche, nAvant);
+        return b;
+    }
+
+    const uint64_t nDebut = pclCommande->nGetOriginalSQLLength();
+    int b = 1;
+    if (m_eOperateur == NAOP_NOT) {
+        if (m_pclGauche == nullptr) return 1;
+        if (m_pclGauche->m_eOperateur == NAOP_VRAI || m_pclGauche->m_eOperateur == NAOP_FAUX) {
+            m_eOperateur = m_pclGauche->m_eOperateur == NAOP_VRAI ? NAOP_FAUX : NAOP_VRAI;
+            bPlie = 1;
+            return 1;
+        }
+        pclCommande->bComplete(L" NOT ");
+        pclCommande->bComplete(L"(");
+        int bPlieFils = 0;
+        b = m_pclGauche->bGetSQL(pclCommande, NAOP_NOT, pclRecherche, &bPlieFils, pclRecord, pclErreur);
+        if (bPlieFils) {
+            // NOT of a constant is the other constant; nothing of it stays in the text.
+            m_eOperateur = m_pclGauche->m_eOperateur == NAOP_VRAI ? NAOP_FAUX : NAOP_VRAI;
+            bPlie = 1;
+            _Cut(pclCommande, pclRecherche, nDebut);
+            return b;
+        }
+        pclCommande->bComplete(L")");
+        sqlcnx::bCopyNullValuesInverted(&m_pclNullValues, m_pclGauche->m_pclNullValues);
+        return b;
+    }
+    if (m_pclGauche == nullptr || m_pclDroite == nullptr) {
+        CNAExpression* pcl = m_pclGauche ? m_pclGauche : m_pclDroite;
+        if (pcl == nullptr) return 1;
+        b = pcl->bGetSQL(pclCommande, eParent, pclRecherche, &bPlie, pclRecord, pclErreur);
+        if (bPlie) m_eOperateur = pcl->m_eOperateur;
+        return b;
+    }
+    const bool bParenthese = eParent > NAOP_OR;
+    if (bParenthese) pclCommande->bComplete(L"(");
+    int bPlieGauche = 0;
+    b = m_pclGauche->bGetSQL(pclCommande, m_eOperateur, pclRecherche, &bPlieGauche, pclRecord, pclErreur);
+    if (bPlieGauche) {
+        _Cut(pclCommande, pclRecherche, nDebut);
+        const eNAOperator eGauche = m_pclGauche->m_eOperateur;
+        if ((bEt && eGauche == NAOP_FAUX) || (bOu && eGauche == NAOP_VRAI)) {
+            m_eOperateur = eGauche;
+            bPlie = 1;
+            return b;
+        }
+        int bPlieDroite = 0;
+        b = m_pclDroite->bGetSQL(pclCommande, eParent, pclRecherche, &bPlieDroite, pclRecord, pclErreur) && b;
+        if (bPlieDroite) {
+            m_eOperateur = m_pclDroite->m_eOperateur;
+            bPlie = 1;
+            _Cut(pclCommande, pclRecherche, nDebut);
+        } else {
+            sqlcnx::bCopyNullValues(&m_pclNullValues, m_pclDroite->m_pclNullValues);
+        }
+        return b;
+    }
+    const uint64_t nAvantOperateur = pclCommande->nGetOriginalSQLLength();
+    pclCommande->bComplete(s_pszDumpOp(m_eOperateur));
+    int bPlieDroite = 0;
+    b = m_pclDroite->bGetSQL(pclCommande, m_eOperateur, pclRecherche, &bPlieDroite, pclRecord, pclErreur) && b;
+    if (bPlieDroite) {
+        const eNAOperator eDroite = m_pclDroite->m_eOperateur;
+        if ((bEt && eDroite == NAOP_FAUX) || (bOu && eDroite == NAOP_VRAI)) {
+            m_eOperateur = eDroite;
+            bPlie = 1;
+            _Cut(pclCommande, pclRecherche, nDebut);
+            return b;
+        }
+        // Only the left child stays.
+        _Cut(pclCommande, pclRecherche, nAvantOperateur);
+        sqlcnx::bCopyNullValues(&m_pclNullValues, m_pclGauche->m_pclNullValues);
+    } else {
+        sqlcnx::bCombineNullValues2(&m_pclNullValues, m_eOperateur, m_pclGauche->m_pclNullValues,
+                                    m_pclDroite->m_pclNullValues);
+    }
+    if (bParenthese) pclCommande->bComplete(L")");
+    return b;
+}
+
+int CNAExpression::_bNomColonne(CNACommand* pclCommande, CTString* pclNom, eOPEXPRESSION eCode, CNAError* pclErreur) {
+    return _FormatItemNameExp(pclCommande, pclNom, eCode, pclErreur);
+}
+
+int CNAExpression::_FormatItemNameExp(CNACommand* pclCommande, CTString* pclNom, eOPEXPRESSION eCode,
+                                      CNAError* pclErreur) {
+    const wchar_t* pszNom = sqlval::pszGetColumnName(m_pclColonne);
+    if (m_pclInfo && sqlval::nColumnKind(m_pclColonne) != 0)
+        return CNACommand::s_bFormatExpressionColonneCalculee(pclNom, m_pclInfo, pszNom, CNASqlElt::SQLELT_WHERE,
+                                                              pclErreur, pclCommande->pclGetConnectionNoRef());
+    INAItemDescription* piItem = sqlval::piGetItemNoRef(m_pclColonne);
+    const wchar_t* pszRubrique = piItem ? piItem->pszGetName() : pszNom;
+    return pclCommande->FormatExpressionItemName(pclNom, CNASqlElt::SQLELT_WHERE, eCode, nullptr, piItem,
+                                                 sqlval::pszColumnTableAlias(m_pclColonne), pszRubrique, pclErreur);
+}
+
+int CNAExpression::_bGetSQLFromValue(CNACommand* pclCommande, CNARecherche* pclRecherche, int* pbPlie,
+                                     CNAError* pclErreur) {
+    if (pbPlie) *pbPlie = 0;
+    if (m_eOperateur == NAOP_FAUX || m_eOperateur == NAOP_VRAI) {
+        pclCommande->bComplete(s_pszDumpOp(m_eOperateur));
+        return 1;
+    }
+    CTString clNom;
+    if (!_FormatItemNameExp(pclCommande, &clNom, Convert_eNAOperator_To_eOPEXPRESSION(m_eOperateur), pclErreur))
+        return 0;
+    if (__bEstNull(m_pclValeur) || m_eOperateur == NAOP_ISNULL || m_eOperateur == NAOP_ISNOTNULL)
+        return _bGetSQLFromValueNULL(pclCommande, clNom.pszGet(), pbPlie);
+    int bPartieNull = 0;
+    if (!sqlval::bColumnUniqueNotNull(m_pclColonne)) {
+        if (m_dwFlags & FLAG_BORNE_INF)
+            bPartieNull = (m_eOperateur == NAOP_EGAL || m_eOperateur == NAOP_SUPEGAL) && m_pclValeur->bCouldBeNullOnKQ();
+        else if (m_dwFlags & FLAG_BORNE_SUP)
+            bPartieNull = 0;
+        else if (sqlcnx::bNULLBeforeNotNULL(pclCommande->pclGetConnectionNoRef()))
+            bPartieNull = m_eOperateur == NAOP_INF || m_eOperateur == NAOP_INFEGAL;
+        else
+            bPartieNull = m_eOperateur == NAOP_SUP || m_eOperateur == NAOP_SUPEGAL;
+    }
+    const eNA_ITEMTYPE eType = sqlval::eColumnItemType(m_pclColonne);
+    if (__bTypeTexte(eType)) return _bGetSQLFromValueString(pclCommande, pclRecherche, clNom.pszGet(), bPartieNull, pclErreur);
+    if (eType == NA_IT_HEURE || eType == NA_IT_DATE8 || eType == NA_IT_DATETIME)
+        return _bGetSQLFromValueDateTime(pclCommande, pclRecherche, clNom.pszGet(), bPartieNull, pclErreur);
+    return _bGetSQLFromValueUsingParameter(clNom.pszGet(), pclCommande, pclRecherche, 0, bPartieNull, pclErreur);
+}
+
+int CNAExpression::_bGetSQLFromValueNULL(CNACommand* pclCommande, const wchar_t* pszNom, int* pbPlie) {
+    const bool bNullAvant = sqlcnx::bNULLBeforeNotNULL(pclCommande->pclGetConnectionNoRef()) != 0;
+    eNAOperator eFaux = bNullAvant ? NAOP_INF : NAOP_SUP;
+    eNAOperator eNonNull = bNullAvant ? NAOP_SUP : NAOP_INF;
+    switch (m_eOperateur) {
+        case NAOP_SUPEGAL:
+        case NAOP_INFEGAL:
+            m_eOperateur = NAOP_VRAI;
+            if (pbPlie) *pbPlie = 1;
+            return 1;
+        case NAOP_EGAL:
+        case NAOP_DIFFERENT:
+        case NAOP_ISNULL:
+            pclCommande->bComplete(pszNom);
+            pclCommande->bComplete(L" IS NULL");
+            sqlcnx::bSetNullValue(&m_pclNullValues, m_pclColonne, 1);
+            return 1;
+        case NAOP_ISNOTNULL:
+            pclCommande->bComplete(pszNom);
+            pclCommande->bComplete(L" IS NOT NULL");
+            sqlcnx::bSetNullValue(&m_pclNullValues, m_pclColonne, 0);
+            return 1;
+        default:
+            break;
+    }
+    if (m_eOperateur == eFaux) {
+        m_eOperateur = NAOP_FAUX;
+        if (pbPlie) *pbPlie = 1;
+        return 1;
+    }
+    if (m_eOperateur == eNonNull) {
+        pclCommande->bComplete(pszNom);
+        pclCommande->bComplete(L" IS NOT NULL");
+        sqlcnx::bSetNullValue(&m_pclNullValues, m_pclColonne, 0);
+    }
+    return 1;
+}
+
+
+int CNAExpression::_bGetSQLFromValueString(CNACommand* pclCommande, CNARecherche* pclRecherche, const wchar_t* pszNom,
+                                           int bPartieNull, CNAError* pclErreur) {
+    const eNA_ITEMTYPE eType = sqlval::eColumnItemType(m_pclColonne);
+    const bool bAnsi = eType == NA_IT_TEXTE || eType == NA_IT_MEMOTEXTE || eType == NA_IT_CHAR;
+    std::wstring sValeur;
+    const bool bValeur = __bTexte(m_pclValeur, &sValeur);
+    if (bAnsi && (!bValeur || sValeur.empty())) {
+        CTString clNomNull;
+        if (bPartieNull) {
+            _FormatItemNameExp(pclCommande, &clNomNull, OPEXP_EST_NULL, pclErreur);
+            pclCommande->bComplete(L"(");
+        }
+        if (m_eOperateur == NAOP_EGAL && (m_dwFlags & FLAG_GENERIQUE)) {
+            pclCommande->bComplete(pszNom);
+            pclCommande->bComplete(L"LIKE '%%'");
+        } else {
+            pclCommande->bComplete(pszNom);
+            pclCommande->bComplete(s_pszDumpOp(m_eOperateur));
+            pclCommande->bComplete(L"''");
+        }
+        if (bPartieNull) {
+            pclCommande->bComplete(L" OR ");
+            pclCommande->bComplete(clNomNull.pszGet());
+            pclCommande->bComplete(L" IS NULL)");
+        }
+        sqlcnx::bSetNullValue(&m_pclNullValues, m_pclColonne, bPartieNull);
+        return 1;
+    }
+    const int bLike = (m_eOperateur == NAOP_EGAL || m_eOperateur == NAOP_DIFFERENT) && (m_dwFlags & FLAG_GENERIQUE);
+    return _bGetSQLFromValueUsingParameter(pszNom, pclCommande, pclRecherche, bLike, bPartieNull, pclErreur);
+}
+
+int CNAExpression::_bGetSQLFromValueUsingParameter(const wchar_t* pszNom, CNACommand* pclCommande,
+                                                   CNARecherche* pclRecherche, int bLike, int bPartieNull,
+                                                   CNAError* pclErreur) {
+    CTString clNomNull;
+    if (bPartieNull) {
+        _FormatItemNameExp(pclCommande, &clNomNull, OPEXP_EST_NULL, pclErreur);
+        pclCommande->bComplete(L"(");
+    }
+    pclCommande->bComplete(pszNom);
+    const eNA_ITEMTYPE eColonne = sqlval::eColumnItemType(m_pclColonne);
+    const eNA_ITEMTYPE eConversion = pclCommande->eGetFormatExpressionColonne(
+        CNASqlElt::SQLELT_WHERE, eColonne, Convert_eNAOperator_To_eOPEXPRESSION(m_eOperateur), nullptr);
+    auto* pclValeur = new CNAConvertVariant(pclCommande->pclGetConnectionNoRef());
+    pclValeur->AddRef();
+    pclValeur->InitTypeVariantAny(VG_VIDE, 0);
+    int b = pclValeur->bCopyVariant(m_pclValeur, pclErreur);
+    if (b && eConversion != NA_IT_EMPTY) {
+        b = pclValeur->bChangeItemType(eConversion, (m_dwFlags & FLAG_GENERIQUE) ? 1 : 0, pclErreur);
+    } else if (b && pclValeur->piGetHostItem() == nullptr) {
+        CAny cl;
+        pclValeur->bGetValue(&cl);
+        pclValeur->SetItemDesc(sqlval::piGetItemNoRef(m_pclColonne), sqlval::piColumnImportedItem(m_pclColonne));
+        pclValeur->bSetValue(&cl, pclErreur);
+    }
+    if (bLike) {
+        pclCommande->bComplete(m_eOperateur == NAOP_EGAL ? L" LIKE " : L" NOT LIKE ");
+        // The value becomes a pattern of the runtime's LIKE.
+        std::wstring s;
+        const bool bTexte = __bTexte(pclValeur, &s);
+        std::wstring sMotif;
+        if (bTexte && !s.empty()) {
+            CXYString<wchar_t> clEchappe;
+            if (!CNACommand::bEscapeLIKEParamAsKQParam(&clEchappe, s.c_str(), 0, pclErreur)) b = 0;
+            sMotif.assign(clEchappe.pszGet(), static_cast<size_t>(clEchappe.nGetLongueur()));
+            if (m_dwFlags & FLAG_GENERIQUE) sMotif += L'%';
+        } else if (m_dwFlags & FLAG_GENERIQUE) {
+            sMotif = L"%";
+        }
+        if (!sMotif.empty()) {
+            CAny cl;
+            cl.SetType(VG_DSTRW);
+            cl->SetValue(sMotif.c_str(), sMotif.size() * sizeof(wchar_t));
+            pclValeur->InitTypeVariantAny(VG_DSTRW, 0);
+            pclValeur->bSetValue(&cl, pclErreur);
+        }
+    } else {
+        pclCommande->bComplete(s_pszDumpOp(m_eOperateur));
+    }
+    const uint64_t nPosition = pclCommande->nGetOriginalSQLLength();
+    CNAColumn* pclColonne = eConversion != NA_IT_EMPTY ? nullptr : m_pclColonne;
+    CNAParameter* pclParametre = pclRecherche ? pclRecherche->_pclAddParameter(pclColonne, pclValeur, nPosition,
+                                                                                bLike ? CNAParameter::FLAG_LIKE : 0)
+                                              : nullptr;
+    if (pclParametre)
+        pclCommande->bAddParameter(pclParametre);
+    else
+        pclCommande->bAddParameter(pclValeur, Convert_eNAOperator_To_eOPEXPRESSION(m_eOperateur),
+                                   bLike ? CNAParameter::FLAG_LIKE : 0, pclColonne, nullptr, 0, CNAParameter::NAPARAM_IN);
+    if (bLike) pclCommande->vAddEscapeLike(eConversion != NA_IT_EMPTY ? eConversion : eColonne);
+    pclValeur->nRelease();
+    if (bPartieNull) {
+        pclCommande->bComplete(L" OR ");
+        pclCommande->bComplete(clNomNull.pszGet());
+        pclCommande->bComplete(L" IS NULL)");
+    }
+    sqlcnx::bSetNullValue(&m_pclNullValues, m_pclColonne, bPartieNull);
+    return b;
+}
+
+int CNAExpression::s_bGetBorneRechercheDateMin(eNA_ITEMTYPE eType, CAny* pclValeur, CAny* pclMin) {
+    CAny clMax;
+    return s_bGetBorneRechercheDateGenerique(eType, pclValeur, pclMin, &clMax);
+}
+
+int CNAExpression::s_bGetBorneRechercheDateMax(eNA_ITEMTYPE eType, CAny* pclValeur, CAny* pclMax) {
+    CAny clMin;
+    return s_bGetBorneRechercheDateGenerique(eType, pclValeur, &clMin, pclMax);
+}
+
+int CNAExpression::s_bGetBorneRechercheDateGenerique(eNA_ITEMTYPE eType, CAny* pclValeur, CAny* pclMin,
+                                                     CAny* pclMax) {
+    if (pclValeur == nullptr) return 0;
+    CXYString<wchar_t> clTexte;
+    if (!VG_bSucces(pclValeur->__nFillString(clTexte, nullptr)) || clTexte.nGetLongueur() == 0) return 0;
+    CXTime clBas;
+    CXTime clHaut;
+    clBas.SetTo0();
+    clHaut.SetTo0();
+    CTString clBasTexte;
+    CTString clHautTexte;
+    uint16_t nType;
+    if (eType == NA_IT_HEURE) {
+        if (!clBas.bSetVGTimeMin(clTexte.pszGet(), 0) || !clHaut.bSetVGTimeMax(clTexte.pszGet(), 0)) return 0;
+        clBas.GetVGTimeHHMMSSCCm(clBasTexte);
+        clHaut.GetVGTimeHHMMSSCCm(clHautTexte);
+        nType = VG_TIMEW;
+    } else {
+        if (!clBas.bSetVGDateTimeMin(clTexte.pszGet(), 0) || !clHaut.bSetVGDateTimeMax(clTexte.pszGet(), 0)) return 0;
+        if (eType == NA_IT_DATETIME) {
+            clBas.GetVGTimeAAAAMMJJHHMMSSCCm(clBasTexte);
+            clHaut.GetVGTimeAAAAMMJJHHMMSSCCm(clHautTexte);
+            nType = VG_DATETIME;
+        } else {
+            clBas.GetVGDate(clBasTexte);
+            clHaut.GetVGDate(clHautTexte);
+            nType = VG_DATEW;
+        }
+    }
+    for (auto [pcl, pclTexte] : {std::pair{pclMin, &clBasTexte}, std::pair{pclMax, &clHautTexte}}) {
+        pcl->SetType(VG_DSTRW);
+        (*pcl)->SetValue(pclTexte->pszGet(), wcslen(pclTexte->pszGet()) * sizeof(wchar_t));
+        if (nType != VG_DSTRW && !VG_bSucces(pcl->__nCastTo(nType, nullptr, 0))) return 0;
+    }
+    return 1;
+}
+
+int CNAExpression::_bGetSQLFromValueDateTime(CNACommand* pclCommande, CNARecherche* pclRecherche,
+                                             const wchar_t* pszNom, int bPartieNull, CNAError* pclErreur) {
+    const bool bPartiel = (m_eOperateur == NAOP_EGAL || m_eOperateur == NAOP_DIFFERENT) && (m_dwFlags & FLAG_GENERIQUE);
+    const eNA_ITEMTYPE eType = sqlval::eColumnItemType(m_pclColonne);
+    std::wstring s;
+    if (!bPartiel || !__bTexte(m_pclValeur, &s) || s.empty())
+        return _bGetSQLFromValueUsingParameter(pszNom, pclCommande, pclRecherche, 0, bPartieNull, pclErreur);
+    INAItemDescription* piItem = sqlval::piGetItemNoRef(m_pclColonne);
+    const size_t nComplet = eType == NA_IT_HEURE ? static_cast<size_t>(piItem ? piItem->nGetLogicalSize(0) : 9)
+                            : eType == NA_IT_DATETIME ? 17
+                                                      : 8;
+    CAny clValeur;
+    m_pclValeur->bGetValue(&clValeur);
+    CAny clMin;
+    CAny clMax;
+    if (s.size() >= nComplet || !s_bGetBorneRechercheDateGenerique(eType, &clValeur, &clMin, &clMax))
+        return _bGetSQLFromValueUsingParameter(pszNom, pclCommande, pclRecherche, 0, bPartieNull, pclErreur);
+    CNAConnectionDescription* pclConnexion = pclCommande->pclGetConnectionNoRef();
+    auto Borne = [&](const CAny& cl) {
+        auto* pcl = new CNAConvertVariant(pclConnexion);
+        pcl->AddRef();
+        pcl->InitTypeVariantAny(VG_VIDE, 0);
+        pcl->bSetValue(&cl, pclErreur);
+        const uint64_t n = pclCommande->nGetOriginalSQLLength();
+        CNAParameter* pclParametre = pclRecherche ? pclRecherche->_pclAddParameter(nullptr, pcl, n, 0) : nullptr;
+        if (pclParametre)
+            pclCommande->bAddParameter(pclParametre);
+        else
+            pclCommande->bAddParameter(pcl, OPEXP_AUCUN, 0, nullptr, nullptr, 0, CNAParameter::NAPARAM_IN);
+        pcl->nRelease();
+    };
+    const bool bEgaux = clMin.nGetType() == clMax.nGetType() && memcmp(clMin.pbyGetZone(), clMax.pbyGetZone(), 8) == 0 &&
+                        clMin.nGetType() == VG_DATETIME;
+    if (bEgaux) {
+        pclCommande->bComplete(pszNom);
+        pclCommande->bComplete(m_eOperateur == NAOP_EGAL ? L"=" : L"<>");
+        Borne(clMin);
+    } else if (m_eOperateur == NAOP_EGAL) {
+        pclCommande->bComplete(pszNom);
+        pclCommande->bComplete(L">=");
+        Borne(clMin);
+        pclCommande->bComplete(L" AND ");
+        pclCommande->bComplete(pszNom);
+        pclCommande->bComplete(L"<");
+        Borne(clMax);
+    } else {
+        pclCommande->bComplete(L"(");
+        pclCommande->bComplete(pszNom);
+        pclCommande->bComplete(L"<");
+        Borne(clMin);
+        pclCommande->bComplete(L" OR ");
+        pclCommande->bComplete(pszNom);
+        pclCommande->bComplete(L">=");
+        Borne(clMax);
+        pclCommande->bComplete(L")");
+    }
+    sqlcnx::bSetNullValue(&m_pclNullValues, m_pclColonne, 0);
+    return 1;
+}
+
+int CNAExpression::_bGetSQLFromSQL(CNACommand* pclCommande, CNARecherche* pclRecherche, CNARecord* pclRecord,
+                                   CNAError* pclErreur) {
+    if (m_pclInfo == nullptr) return 1;
+    if (m_pclInfo->pclGetRecordNoRef() == nullptr && pclRecord) m_pclInfo->SetRecord(pclRecord);
+    const int n = pclCommande->nGetParameterNbr();
+    const int b = pclCommande->bAddFilterExpression(m_pclInfo, pclErreur);
+    if (b && pclRecherche) pclRecherche->GetParameterFromQuery(pclCommande, static_cast<unsigned>(n));
+    return b;
+}
+
+// --- After and before conditions ----------------------------------------------------------------------------
+
+CNAExpression* CNAExpression::pclTransformEqualTo(CNARecord* pclRecord, CNAExpression* pclParent, eNAOperator eOp) {
+    if (m_eOperateur == NAOP_OR || m_eOperateur == NAOP_AND || m_eOperateur == NAOP_NOT) {
+        if (m_pclGauche) m_pclGauche->pclTransformEqualTo(pclRecord, this, eOp);
+        if (m_pclDroite) m_pclDroite->pclTransformEqualTo(pclRecord, this, eOp);
+        return this;
+    }
+    if (m_eOperateur != NAOP_EGAL) return this;
+    const eNA_ITEMTYPE eType = sqlval::eColumnItemType(m_pclColonne);
+    const bool bTexte = eType == NA_IT_TEXTE || eType == NA_IT_MEMOTEXTE || eType == NA_IT_UNICODE ||
+                        eType == NA_IT_MEMOUNICODE;
+    if (bTexte && (m_dwFlags & FLAG_GENERIQUE) && !__bEstNull(m_pclValeur)) {
+        if (eOp == NAOP_INF) {
+            m_eOperateur = NAOP_INF;
+            return this;
+        }
+        // After every value that starts with the beginning: NOT (col LIKE 'x%') AND col > 'x'.
+        CNAExpression* pclNon = pclAllocExpression(NAOP_NOT, this, nullptr, m_dwFlags);
+        CNAExpression* pclSup = pclAllocExpression(NAOP_SUP, m_pclColonne, m_pclValeur, m_dwFlags);
+        CNAExpression* pclEt = pclAllocExpression(NAOP_AND, pclNon, pclSup, m_dwFlags);
+        if (pclParent) pclParent->Insert(this, pclEt);
+        return pclEt;
+    }
+    m_eOperateur = s_eGetSensTriColonne(pclRecord, m_pclColonne) == 1 ? s_eInvertOperator(eOp) : eOp;
+    return this;
+}
+
+int CNAExpression::s_eGetSensTriColonne(CNARecord*, CNAColumn*) {
+    return 0;
+}
+
+int CNAExpression::bColumnValuesNullSelected(const CNAColumn* pclColonne) {
+    if (m_pclNullValues) return sqlcnx::bNullSelected(m_pclNullValues, const_cast<CNAColumn*>(pclColonne));
+    if (m_pclColonne != pclColonne || m_pclGauche || m_pclDroite) return 1;
+    const bool v = sqlval::bColumnNullOrEquivalent(m_pclColonne, m_pclValeur) != 0;
+    const bool bNullAvant = false;
+    switch (m_eOperateur) {
+        case NAOP_EGAL:
+            return v;
+        case NAOP_DIFFERENT:
+            return !v;
+        case NAOP_SUP:
+            return bNullAvant ? v : !v;
+        case NAOP_INF:
+            return bNullAvant ? !v : v;
+        default:
+            return 1;
     }
 }

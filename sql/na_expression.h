@@ -101,10 +101,15 @@ public:
 
 protected:
     void _SetFlag(unsigned dwFlags);
-    void _Process();
+    void _Process(CNAConnectionDescription* pclConnexion);
     void _ProcessBoolean();
-    void _ProcessString();
-    void _ProcessNull();
+    void _ProcessString(CNAConnectionDescription* pclConnexion);
+    void _ProcessNull(CNAConnectionDescription* pclConnexion);
+    static int _s_bExpressionTrueString(eNAOperator eOp, CNAConnectionDescription* pclConnexion,
+                                        const CAny* pclValeur);
+    void _Cut(CNACommand* pclCommande, CNARecherche* pclRecherche, uint64_t nLongueur);
+    // The column of a leaf formatted for a WHERE condition; 0 on failure.
+    int _bNomColonne(CNACommand* pclCommande, CTString* pclNom, eOPEXPRESSION eCode, CNAError* pclErreur);
     int _bGetSQLFromValueNULL(CNACommand* pclCommande, const wchar_t* pszNom, int* pbPlie);
     int _bGetSQLFromValueString(CNACommand* pclCommande, CNARecherche* pclRecherche, const wchar_t* pszNom,
                                 int bPartieNull, CNAError* pclErreur);

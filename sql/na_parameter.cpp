@@ -1,21 +1,41 @@
 #include "sql/na_parameter.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
+#include <string>
 
 #include "driver/na_error.h"
 #include "sql/na_command.h"
 #include "sql/na_command_services.h"
 #include "sql/sql_parser_info.h"
 #include "toolkit/cstring_locale.h"
+#include "toolkit/code_page_conversion.h"
 #include "toolkit/quote_escape.h"
+#include "interfaces/INAItemDescription.h"
+#include "statement/convert_variant.h"
+#include "statement/item_type.h"
 #include "values/any.h"
+
+namespace {
+
+bool __bValeursEgales(CNAConvertVariant* pclA, CNAConvertVariant* pclB) {
+    if (pclA == pclB) return true;
+    if (pclA == nullptr || pclB == nullptr) return false;
+    return pclA->bEqualsNAVariant(pclB) != 0;
+}
+
+bool __bNomsEgaux(const wchar_t* pszA, const wchar_t* pszB) {
+    if (pszA == nullptr || pszB == nullptr) return pszA == pszB;
+    return wcscmp(pszA, pszB) == 0;
+}
+
+}  // namespace
 
 // --- CNAParameter -----------------------------------------------------------------------------------
 
-CNAParameter::CNAParameter(CNAConvertVariant* pclValeur, uint64_t nPosition, uint32_t dwFlags,
-                           const wchar_t* pszNom)
+CNAParameter::CNAParameter(CNAConvertVariant* pclValeur, uint64_t nPosition, uint32_t dwFlags, const wchar_t* pszNom)
     : m_pclValeur(pclValeur), m_nPosition(nPosition), m_dwFlags(dwFlags), m_clNom(pszNom) {
     sqlval::AddRef(m_pclValeur);
 }
@@ -51,39 +71,58 @@ int CNAParameter::bLoadFile(CNAError*) {
     return 0;
 }
 
-int CNAParameter::bSetValue(CAny*, CNAError*) {
-    return 0;
+int CNAParameter::bSetValue(CAny* pclValeur, CNAError* pclErreur) {
+    if (m_pclValeur == nullptr || pclValeur == nullptr) return 0;
+    return m_pclValeur->bSetValue(pclValeur, pclErreur);
 }
 
 int CNAParameter::bGetVGTypeInfo(eNA_ITEMTYPE* peTypeBase, eNA_ITEMTYPE* peTypeHote) {
-    *peTypeBase = static_cast<eNA_ITEMTYPE>(0);
-    *peTypeHote = static_cast<eNA_ITEMTYPE>(0);
-    return 0;
+    *peTypeBase = NA_IT_EMPTY;
+    *peTypeHote = NA_IT_EMPTY;
+    if (m_pclColonne) return sqlval::bGetColumnTypes(m_pclColonne, peTypeBase, peTypeHote);
+    if (m_pclValeur == nullptr) return 0;
+    *peTypeBase = m_pclValeur->eNAGetItemTypeDatabase();
+    *peTypeHote = m_pclValeur->eNAGetItemType();
+    return *peTypeBase != NA_IT_EMPTY || *peTypeHote != NA_IT_EMPTY ? 1 : 0;
 }
 
 int CNAParameter::bGetDBType(eNA_ITEMTYPE* peType, int* pnTypeNatif, int* pnTaille, int* pnPrecision,
                              int* pnEchelle) {
-    *peType = static_cast<eNA_ITEMTYPE>(0);
+    *peType = NA_IT_EMPTY;
     *pnTypeNatif = 0;
     *pnTaille = 0;
     *pnPrecision = 0;
     *pnEchelle = 0;
-    return 0;
+    INAItemDescription* pi = m_pclValeur ? m_pclValeur->piGetDatabaseItem() : nullptr;
+    if (pi == nullptr) return 0;
+    *peType = pi->eNAGetItemType();
+    *pnTaille = pi->bMemo() ? -1 : pi->nGetLogicalSize(0);
+    *pnPrecision = pi->nGetIntegerPart() + pi->nGetDecimalPart();
+    *pnEchelle = pi->nGetDecimalPart();
+    *pnTypeNatif = m_pclValeur->eNAGetDBType();
+    return *pnTypeNatif != 0 ? 1 : 0;
 }
 
 int CNAParameter::bIsDate() {
-    return 0;
+    if (m_piItem == nullptr) return 0;
+    const eNA_ITEMTYPE e = m_piItem->eNAGetItemType();
+    return e == NA_IT_DATE6 || e == NA_IT_HEURE || e == NA_IT_DATE8 || e == NA_IT_DATETIME ? 1 : 0;
 }
 
 int CNAParameter::bIsText() {
-    return 0;
+    if (m_piItem == nullptr) return 0;
+    const eNA_ITEMTYPE e = m_piItem->eNAGetItemType();
+    return e == NA_IT_TEXTE || e == NA_IT_MEMOTEXTE || e == NA_IT_UNICODE || e == NA_IT_MEMOUNICODE ? 1 : 0;
 }
 
 int CNAParameter::bIsTextUnicode() {
-    return 0;
+    if (m_piItem == nullptr) return 0;
+    const eNA_ITEMTYPE e = m_piItem->eNAGetItemType();
+    return e == NA_IT_UNICODE || e == NA_IT_MEMOUNICODE ? 1 : 0;
 }
 
 int CNAParameter::bCaseInSensitiveLIKE() {
+    if (m_piItem) return m_piItem->bGetIgnoreCase(-1) ? 1 : 0;
     return 0;
 }
 
@@ -97,8 +136,11 @@ int CNAParameter::bEqualsParameter(CNAParameter* pclAutre) {
     if (pclAutre == this) return 1;
     if (pclAutre == nullptr) return 0;
     return m_nPosition == pclAutre->m_nPosition && m_dwFlags == pclAutre->m_dwFlags &&
-                   m_pclValeur == pclAutre->m_pclValeur && m_pclColonne == pclAutre->m_pclColonne &&
-                   m_piItem == pclAutre->m_piItem && m_cEscape == pclAutre->m_cEscape &&
+                   __bValeursEgales(m_pclValeur, pclAutre->m_pclValeur) &&
+                   __bNomsEgaux(sqlval::pszGetColumnName(m_pclColonne), sqlval::pszGetColumnName(pclAutre->m_pclColonne)) &&
+                   __bNomsEgaux(m_piItem ? m_piItem->pszGetName() : nullptr,
+                                pclAutre->m_piItem ? pclAutre->m_piItem->pszGetName() : nullptr) &&
+                   m_cEscape == pclAutre->m_cEscape &&
                    m_nReserve == pclAutre->m_nReserve && m_eDirection == pclAutre->m_eDirection
                ? 1
                : 0;
@@ -120,8 +162,8 @@ void CNAParameter::TypeParam2String(CXYStringConcat<wchar_t>* pclOut) {
 
 // --- Parameters of a command ------------------------------------------------------------------------
 
-CNAParameter* CNACommand::_pclAllocParameter(CNAConvertVariant* pclValeur, uint64_t nPosition,
-                                             uint32_t dwFlags, const wchar_t* pszNom) {
+CNAParameter* CNACommand::_pclAllocParameter(CNAConvertVariant* pclValeur, uint64_t nPosition, uint32_t dwFlags,
+                                             const wchar_t* pszNom) {
     return new CNAParameter(pclValeur, nPosition, dwFlags, pszNom);
 }
 
@@ -137,21 +179,35 @@ int CNACommand::bAddParameter(CNAConvertVariant* pclValeur, eOPEXPRESSION eOpera
     return bAddParameter(pcl);
 }
 
-int CNACommand::bAddParameter(const CAny*, eOPEXPRESSION, unsigned, CNAColumn*, wchar_t,
-                              CNAParameter::eNAPARAMETERINOUT, CNAError*) {
-    return 0;
+int CNACommand::bAddParameter(const CAny* pclValeur, eOPEXPRESSION eOperateur, unsigned dwFlags,
+                              CNAColumn* pclColonne, wchar_t cEscape, CNAParameter::eNAPARAMETERINOUT eDirection,
+                              CNAError* pclErreur) {
+    CNAConvertVariant* pclVariant = _vpclGetNewVariant(pclColonne, pclValeur, pclErreur);
+    if (pclVariant == nullptr) return 0;
+    // Held for the call: the parameter takes its own reference.
+    pclVariant->AddRef();
+    const int b = bAddParameter(pclVariant, eOperateur, dwFlags, pclColonne, nullptr, cEscape, eDirection);
+    pclVariant->nRelease();
+    return b;
 }
 
 int CNACommand::bAddParameterReturn(CNAConvertVariant* pclValeur) {
     return bAddParameter(pclValeur, OPEXP_AUCUN, 0, nullptr, nullptr, 0, CNAParameter::NAPARAM_RETURN);
 }
 
-CNAConvertVariant* CNACommand::_vpclGetNewVariant(CNAColumn*, const CAny*, CNAError*) {
-    return nullptr;
+CNAConvertVariant* CNACommand::_vpclGetNewVariant(CNAColumn*, const CAny* pclValeur, CNAError* pclErreur) {
+    CNAConvertVariant* pcl = _vpclAllocVariant(pclErreur);
+    if (pcl == nullptr) return nullptr;
+    pcl->InitTypeVariantAny(VG_VIDE, 0);
+    if (pclValeur && !pcl->bSetValue(pclValeur, pclErreur)) {
+        CInterf::g_Drop(pcl);
+        return nullptr;
+    }
+    return pcl;
 }
 
 CNAConvertVariant* CNACommand::_vpclAllocVariant(CNAError*) {
-    return nullptr;
+    return new CNAConvertVariant(m_pclConnexion);
 }
 
 CNAParameter* CNACommand::pclGetParameterByNameNoRef(const wchar_t* pszNom) const {
@@ -184,9 +240,25 @@ int CNACommand::bUpdateParametersValues(CNAError* pclErreur) {
     return bOk;
 }
 
-int CNACommand::_bUpdateParameterValue(INAQueryParametersValue*, CNAParameter* pclParametre, CNAError*) {
-    if (pclParametre->bIsCursor()) return 1;
-    return 0;
+int CNACommand::_bUpdateParameterValue(INAQueryParametersValue* piValeurs, CNAParameter* pclParametre,
+                                       CNAError* pclErreur) {
+    if (pclParametre->bIsCursor() || piValeurs == nullptr) return 1;
+    CNAConvertVariant* pclVariant = pclParametre->pclGetValueNoRef();
+    if (pclVariant == nullptr) return 1;
+    uint16_t wType = 0;
+    unsigned char abyZone[VG_TAILLE_ZONE] = {};
+    if (!piValeurs->bGetValeur(pclParametre->pszGetName(), &wType, abyZone) || (wType & VG_MASQUE_TYPE) == 0)
+        return 1;
+    CAny clValeur;
+    clValeur.SetType(wType & VG_MASQUE_TYPE);
+    clValeur.SetDepuisZoneVM(wType & VG_MASQUE_TYPE, abyZone);
+    const uint16_t nHote = clValeur.nGetType();
+    const uint16_t nParametre = pclVariant->wGetVGType();
+    auto bTexteA = [](uint16_t n) { return (n >= 17 && n <= 19) || (n >= 21 && n <= 23) || n == 134; };
+    auto bTexteW = [](uint16_t n) { return n == 16 || n == 20 || n == 81 || n == 110; };
+    if (nHote != nParametre && !(bTexteA(nHote) && bTexteA(nParametre)) && !(bTexteW(nHote) && bTexteW(nParametre)))
+        pclVariant->InitTypeVariantAny(nHote, 0);
+    return pclVariant->bSetValue(&clValeur, pclErreur);
 }
 
 int CNACommand::_bUpdateParameterValue(CNAParameter* pclParametre, CNAError* pclErreur) {
@@ -248,31 +320,99 @@ int CNACommand::_bNeedParameterConversionToString(CNAConvertVariant*, ePARAMTYPE
 }
 
 int CNACommand::_bNeedParameterConversionToString(CNAParameter* pclParametre, ePARAMTYPECONV eConv) {
-    return _bNeedParameterConversionToString(pclParametre ? pclParametre->pclGetValueNoRef() : nullptr,
-                                             eConv);
+    return _bNeedParameterConversionToString(pclParametre ? pclParametre->pclGetValueNoRef() : nullptr, eConv);
 }
 
 // --- Writing parameters -----------------------------------------------------------------------------
 
-int CNACommand::_bAddParameterFormated(CNAParameter*, ePARAMTYPECONV, uint64_t*, CNAError*) {
-    return 0;
+int CNACommand::_bAddParameterFormated(CNAParameter* pclParametre, ePARAMTYPECONV eConv, uint64_t* pnPosition,
+                                       CNAError* pclErreur) {
+    const uint32_t dwFlags = pclParametre->dwGetFlags();
+    int bCharge = 1;
+    if (dwFlags & CNAParameter::FLAG_FICHIER) bCharge = pclParametre->bLoadFile(pclErreur);
+    eNA_ITEMTYPE eTypeBase;
+    eNA_ITEMTYPE eTypeHote;
+    pclParametre->bGetVGTypeInfo(&eTypeBase, &eTypeHote);
+    if ((dwFlags & CNAParameter::FLAG_FICHIER) && eTypeHote == NA_IT_EMPTY)
+        eTypeHote = (dwFlags & CNAParameter::FLAG_FICHIER_TEXTE) ? NA_IT_MEMOTEXTE : NA_IT_MEMOBINAIRE;
+    if (bCharge && (dwFlags & CNAParameter::FLAG_LIKE))
+        return _bAddParameterFormatedLike(pclParametre, eTypeBase, eTypeHote, eConv, pnPosition, pclErreur);
+    return _bAddParameterFormated(pclParametre, eTypeBase, eTypeHote, eConv, pnPosition, pclErreur);
 }
 
-int CNACommand::_bAddParameterFormated(CNAParameter*, eNA_ITEMTYPE, eNA_ITEMTYPE, ePARAMTYPECONV, uint64_t*,
-                                       CNAError*) {
-    return 0;
+int CNACommand::_bAddParameterFormated(CNAParameter* pclParametre, eNA_ITEMTYPE eTypeBase, eNA_ITEMTYPE eTypeHote,
+                                       ePARAMTYPECONV, uint64_t*, CNAError* pclErreur) {
+    int bOk = 1;
+    if (pclParametre->bIsHostVariable()) bOk = _bUpdateParameterValue(pclParametre, pclErreur);
+    CNAConvertVariant* pclVariant = pclParametre->pclGetValueNoRef();
+    CAny clValeur;
+    if (!bOk || !sqlval::bGetValue(pclVariant, &clValeur, pclErreur)) return 0;
+    if (eTypeHote == NA_IT_EMPTY) eTypeHote = pclVariant->eNAGetItemTypeValue();
+    CTStringConcatAW clLitteral(CTStringConcatAW::CODEPAGE_UNICODE, _nGetCodePageSortie());
+    if (!_bConvertValueToString(&clLitteral, &clValeur, eTypeBase, eTypeHote, pclErreur)) return 0;
+    _CompleteFormatedSQL(clLitteral.pszGetW());
+    return 1;
 }
 
-int CNACommand::_bAddParameterFormatedLike(CNAParameter*, eNA_ITEMTYPE, eNA_ITEMTYPE, ePARAMTYPECONV,
-                                           uint64_t*, CNAError*) {
-    return 0;
+int CNACommand::_bAddParameterFormatedLike(CNAParameter* pclParametre, eNA_ITEMTYPE eTypeBase,
+                                           eNA_ITEMTYPE eTypeHote, ePARAMTYPECONV, uint64_t* pnPosition,
+                                           CNAError* pclErreur) {
+    CNAConvertVariant* pclVariant = pclParametre->pclGetValueNoRef();
+    CAny clValeur;
+    if (!sqlval::bGetValue(pclVariant, &clValeur, pclErreur)) return 0;
+    const wchar_t e = pclParametre->cGetEscape() ? pclParametre->cGetEscape() : L'\\';
+    const uint16_t nType = clValeur.nGetType();
+    eNA_ITEMTYPE eDefaut;
+    if (nType == VG_PSTRW || nType == VG_CARW || nType == VG_DSTRW || nType == VG_TEXTEW_20) {
+        eDefaut = NA_IT_UNICODE;
+        const wchar_t* psz = nullptr;
+        clValeur.__nCastToString(&psz, nullptr);
+        if (psz != nullptr && *psz != 0) {
+            std::wstring sTexte(psz);
+            PurgeQuote(sTexte.data(), 1);
+            wchar_t* pszEchappe = pszEscape(sTexte.c_str(), 0, 0, 1, 0, 0, 0, 0, 0, L'\'', e);
+            if (pszEchappe == nullptr) {
+                if (pclErreur) sqlcmd::RaiseError(pclErreur, 6, m_pclConnexion, 12);
+                return 0;
+            }
+            clValeur.SetType(VG_PSTRW);
+            clValeur->SetValue(pszEchappe, wcslen(pszEchappe) * sizeof(wchar_t));
+            free(pszEchappe);
+        }
+    } else {
+        eDefaut = NA_IT_TEXTE;
+        STOCAW stOptions{static_cast<uint32_t>(_nGetCodePageSortie())};
+        const STOCAW* pstOptions = _nGetCodePageSortie() > 0 ? &stOptions : nullptr;
+        char szEscape[8] = {};
+        const wchar_t szE[2] = {e, 0};
+        WideCharToMultiByte(static_cast<unsigned>(pstOptions ? stOptions.dwCodePage : 0), 0, szE, 1, szEscape,
+                            sizeof szEscape - 1, nullptr, nullptr);
+        auto bTexteA = [](uint16_t n) { return (n >= 17 && n <= 19) || (n >= 21 && n <= 23) || n == 134; };
+        if (!bTexteA(nType)) clValeur.__nCastTo(VG_DSTRA, pstOptions, 0);
+        const char* psz = nullptr;
+        clValeur.__nCastToString(&psz, pstOptions);
+        if (psz != nullptr && *psz != 0) {
+            std::string sTexte(psz);
+            PurgeQuote(sTexte.data(), 1);
+            char* pszEchappe = pszEscape(sTexte.c_str(), 0, 0, 1, 0, 0, 0, 0, 0, '\'', szEscape[0] ? szEscape[0] : '\\');
+            if (pszEchappe == nullptr) {
+                if (pclErreur) sqlcmd::RaiseError(pclErreur, 5, m_pclConnexion, 12);
+                return 0;
+            }
+            clValeur.SetType(VG_DSTRA);
+            clValeur->SetValue(pszEchappe, strlen(pszEchappe));
+            free(pszEchappe);
+        }
+    }
+    if (eTypeHote == NA_IT_EMPTY) eTypeHote = eDefaut;
+    return vbAddEscapedLikeValue(pclParametre, &clValeur, eTypeBase, eTypeHote, pnPosition, pclErreur);
 }
 
 int CNACommand::vbAddEscapedLikeValue(CNAParameter* pclParametre, CAny* pclValeur, eNA_ITEMTYPE eTypeBase,
                                       eNA_ITEMTYPE eTypeHote, uint64_t* pnPosition, CNAError* pclErreur) {
     CTStringConcatAW clLitteral(CTStringConcatAW::CODEPAGE_UNICODE, _nGetCodePageSortie());
-    const int bOk = sqlcnx::bConvertValueToString(m_pclConnexion, pclErreur, &clLitteral, pclValeur,
-                                                  eTypeBase, eTypeHote);
+    const int bOk = sqlcnx::bConvertValueToString(m_pclConnexion, pclErreur, &clLitteral, pclValeur, eTypeBase,
+                                                  eTypeHote);
     if (bOk) _CompleteFormatedSQL(clLitteral.pszGetW());
     vAddEscapeLikeIfNeeded(pclParametre, clLitteral.pszGetW(), pnPosition);
     return bOk;
@@ -325,8 +465,8 @@ int __bEscapeLIKEKQ(CXYString<T>* pclOut, const T* pszValeur, T cEscape, CNAErro
 
 }  // namespace
 
-int CNACommand::bEscapeLIKEParamAsKQParam(CXYString<wchar_t>* pclOut, const wchar_t* pszValeur,
-                                          wchar_t cEscape, CNAError* pclErreur) {
+int CNACommand::bEscapeLIKEParamAsKQParam(CXYString<wchar_t>* pclOut, const wchar_t* pszValeur, wchar_t cEscape,
+                                          CNAError* pclErreur) {
     return __bEscapeLIKEKQ(pclOut, pszValeur, cEscape, pclErreur, 6);
 }
 

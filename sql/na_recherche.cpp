@@ -5,6 +5,27 @@
 #include "sql/na_expression.h"
 #include "sql/na_parameter.h"
 
+#include <cfloat>
+#include <cstdint>
+#include <cwchar>
+#include <utility>
+
+#include "interfaces/INAItemDescription.h"
+#include "statement/convert_variant.h"
+#include "statement/item_type.h"
+#include "values/value_operators.h"
+
+namespace {
+
+// Equality through the runtime's comparison; a NULL or a failed comparison is not equal.
+bool __bEgales(const CAny& a, const CAny& b) {
+    if (a.bEstNull() || b.bEstNull()) return false;
+    int n = 0;
+    return VG_bSucces(nEgalite(a, b, &n, 0)) && n != 0;
+}
+
+}  // namespace
+
 // --- Construction -----------------------------------------------------------------------------------
 
 CNARecherche::CNARecherche(CNAConnectionDescription* pclConnexion)
@@ -109,6 +130,7 @@ void CNARecherche::_AddParameter(CNAParameter* pclParametre) {
 CNAParameter* CNARecherche::_pclAddParameter(CNAColumn* pclColonne, CNAConvertVariant* pclValeur,
                                              uint64_t nPosition, unsigned dwMarque) {
     auto* pcl = new CNAParameter(pclValeur, nPosition, dwMarque, nullptr);
+    pcl->SetOperator(OPEXP_AUCUN);
     if (pclColonne) pcl->SetColum(pclColonne);
     _AddParameter(pcl);
     return pcl;
@@ -138,8 +160,195 @@ void CNARecherche::_ResetParameter() {
 
 // --- Conditions -------------------------------------------------------------------------------------
 
-int CNARecherche::bGetSQL(CNACommand*, CNAFilter*, CNARecord*, CNAError*) {
-    return 0;
+int CNARecherche::bGetSQL(CNACommand* pclCommande, CNAFilter* pclFiltre, CNARecord* pclRecord, CNAError* pclErreur) {
+    if (pclCommande == nullptr) return 0;
+    pclCommande->ResetCommand(0);
+    _ResetParameter();
+    CNAExpression* pclFiltreCondition =
+        pclFiltre && pclFiltre->bIsFilterActive() ? pclFiltre->pclGetExpression() : nullptr;
+    CNAExpression* pclCondition = nullptr;
+    bool bNouveau = false;
+    if (pclFiltreCondition && m_pclActive) {
+        const unsigned dwFlags =
+            !(m_dwFlags & FLAG_ENREG) && bIsComposedKeySearch() ? CNAExpression::FLAG_COMPOSANTE : 0;
+        pclCondition = pclFiltreCondition->pclAllocExpression(NAOP_AND, pclFiltreCondition, m_pclActive, dwFlags);
+        bNouveau = true;
+    } else if (pclFiltreCondition) {
+        pclCondition = pclFiltreCondition;
+    } else {
+        pclCondition = m_pclActive;
+    }
+    if (pclCondition == nullptr) return 1;
+    pclCondition->AddRef();
+    int bPlie = 0;
+    int b = pclCondition->bGetSQL(pclCommande, NAOP_VIDE, this, &bPlie, pclRecord, pclErreur);
+    if (bPlie) {
+        // A condition that folded to false still has to select nothing.
+        if (pclCondition->eGetOperator() == NAOP_FAUX) pclCommande->bComplete(L"0=1");
+    } else {
+        b = pclCommande->bCopyColumnValuesNullSelected(pclCondition->pclGetNullValuesNoRef(), pclErreur) && b;
+    }
+    pclCondition->nRelease();
+    (void)bNouveau;
+    return b;
+}
+
+// --- Setting up a seek --------------------------------------------------------------------------------
+
+int CNARecherche::bIsComposedKeySearch() const {
+    return m_piItem && m_piItem->bIsComposedKey() ? 1 : 0;
+}
+
+namespace {
+
+bool __bUniqueNonNull(INAItemDescription* pi) {
+    if (pi == nullptr) return false;
+    if (pi->bPrimary()) return true;
+    if (!pi->bUnique()) return false;
+    if (pi->nGetVersion() > 8) return !pi->vbConstraintNullAllowed();
+    const eNA_ITEMTYPE e = pi->eNAGetItemType();
+    return e == NA_IT_IDAUTO || e == NA_IT_IDAUTO4;
+}
+
+// The value's data ends with a zero character: the search is exact.
+bool __bTermineParCaract0(const CAny& cl) {
+    const uint16_t n = cl.nGetType();
+    if (n == 16 || n == 20 || n == 81 || n == 110) {
+        CXYString<wchar_t> clTexte;
+        if (!VG_bSucces(cl.__nFillString(clTexte, nullptr)) || clTexte.nGetLongueur() == 0) return false;
+        return clTexte.pszGet()[clTexte.nGetLongueur() - 1] == 0;
+    }
+    return false;
+}
+
+}  // namespace
+
+CNAExpression* CNARecherche::_pclAddExpression(CNARecord* pclRecord, INAItemDescription* piItem, eNAOperator eOp,
+                                               const CAny* pclValeur, unsigned dwFlags,
+                                               const CNARefArray<CNAColumn>*, CNAError* pclErreur) {
+    CNAColumn* pclColonne = sqlval::pclRecordColumn(pclRecord, piItem);
+    if (pclColonne == nullptr) return nullptr;
+    if (!(dwFlags & (FLAG_ENREG | FLAG_VALEUR_ENREG)) && CNAExpression::s_bExpressionTrue(eOp, m_pclConnexion, pclValeur))
+        return nullptr;
+    // Composite keys are split into their components by the record, which knows their columns.
+    if (piItem && piItem->bIsComposedKey()) return nullptr;
+    if (pclValeur && __bTermineParCaract0(*pclValeur)) dwFlags &= ~FLAG_GENERIQUE;
+    CNAConvertVariant* pclVariant = sqlval::pclNewValue(m_pclConnexion, pclColonne, pclValeur, pclErreur);
+    if (pclVariant == nullptr) return nullptr;
+    CNAExpression* pclExpression = pclAllocExpression();
+    pclExpression->InitExpression(eOp, pclColonne, pclVariant, dwFlags);
+    return pclExpression;
+}
+
+int CNARecherche::_bSetRecherche(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValeur,
+                                 eNA_PARSEDIRECTION eDirection, int dwFlags, const CNARefArray<CNAColumn>* ptabColonnes,
+                                 CNAError* pclErreur) {
+    _ReleaseConditions();
+    if (pclValeur && pclValeur != &m_clValeur) m_clValeur = *pclValeur;
+    m_nEtat = 1;
+    m_eDirection = eDirection;
+    m_bTrouve = 0;
+    m_dwFlags = static_cast<uint32_t>(dwFlags);
+    sqlval::ExternalAddRef(piItem);
+    sqlval::ExternalRelease(m_piItem);
+    m_piItem = piItem;
+    m_pclBase = _pclAddExpression(pclRecord, piItem, NAOP_EGAL, pclValeur, m_dwFlags, ptabColonnes, pclErreur);
+    if (m_pclBase == nullptr) {
+        m_nEtat = 0;
+        return 1;
+    }
+    m_pclBase->AddRef();
+    if (!(m_dwFlags & FLAG_SANS_SUITE)) {
+        const bool bUnique = __bUniqueNonNull(piItem);
+        if (piItem == nullptr || piItem->bIsComposedKey() || ((m_dwFlags & FLAG_ENREG) && !bUnique)) {
+            m_pclApres = _pclAddExpression(pclRecord, piItem, NAOP_SUP, pclValeur, m_dwFlags, ptabColonnes, pclErreur);
+            m_pclAvant = _pclAddExpression(pclRecord, piItem, NAOP_INF, pclValeur, m_dwFlags, ptabColonnes, pclErreur);
+        } else {
+            CNAExpression* pclCopie = m_pclBase->pclClone();
+            m_pclApres = pclCopie ? pclCopie->pclTransformEqualTo(pclRecord, nullptr, NAOP_SUP) : nullptr;
+            pclCopie = m_pclBase->pclClone();
+            m_pclAvant = pclCopie ? pclCopie->pclTransformEqualTo(pclRecord, nullptr, NAOP_INF) : nullptr;
+        }
+        if (m_pclApres) m_pclApres->AddRef();
+        if (m_pclAvant) m_pclAvant->AddRef();
+    }
+    _SetActive(m_pclBase);
+    return 1;
+}
+
+int CNARecherche::bSetRecherche(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValeur,
+                                eNA_PARSEDIRECTION eDirection, int bExacte, int, CNAError* pclErreur) {
+    return _bSetRecherche(pclRecord, piItem, pclValeur, eDirection, bExacte ? 0 : FLAG_GENERIQUE, nullptr, pclErreur);
+}
+
+int CNARecherche::bRechercheEnreg(CNARecord* pclRecord, INAItemDescription* piItem, eNA_PARSEDIRECTION eDirection,
+                                  int bSansSuite, const CNARefArray<CNAColumn>* ptabColonnes, CNAError* pclErreur) {
+    return _bSetRecherche(pclRecord, piItem, nullptr, eDirection, bSansSuite ? 0x1A : 0xA, ptabColonnes, pclErreur);
+}
+
+void CNARecherche::s_SetAnyToMin(CAny* pclValeur) {
+    if (pclValeur == nullptr) return;
+    const uint16_t n = pclValeur->nGetType();
+    auto Texte = [&](const wchar_t* psz, uint16_t nType) {
+        pclValeur->SetType(VG_DSTRW);
+        (*pclValeur)->SetValue(psz, wcslen(psz) * sizeof(wchar_t));
+        if (nType != VG_DSTRW) pclValeur->__nCastTo(nType, nullptr, 0);
+    };
+    switch (n) {
+        case VG_BOOL: case VG_UI1: case VG_UI2: case VG_UI4: case VG_UI8: case VG_UIX: {
+            const uint64_t v = 0;
+            pclValeur->SetType(n);
+            (*pclValeur)->SetValue(&v);
+            break;
+        }
+        case VG_I1: { const int8_t v = INT8_MIN; pclValeur->SetType(n); (*pclValeur)->SetValue(&v); break; }
+        case VG_I2: { const int16_t v = INT16_MIN; pclValeur->SetType(n); (*pclValeur)->SetValue(&v); break; }
+        case VG_I4: { const int32_t v = INT32_MIN; pclValeur->SetType(n); (*pclValeur)->SetValue(&v); break; }
+        case VG_I8: case VG_DUREE: { const int64_t v = INT64_MIN; pclValeur->SetType(n); (*pclValeur)->SetValue(&v); break; }
+        case VG_R4: { const float v = -FLT_MAX; pclValeur->SetType(n); (*pclValeur)->SetValue(&v); break; }
+        case VG_R8: { const double v = -DBL_MAX; pclValeur->SetType(n); (*pclValeur)->SetValue(&v); break; }
+        case VG_CY: Texte(L"0", VG_CY); break;
+        case VG_DATEW: Texte(L"", VG_DATEW); break;
+        case VG_DATEA: Texte(L"", VG_DATEA); break;
+        case VG_TIMEW: Texte(L"0000", VG_TIMEW); break;
+        case VG_TIMEA: Texte(L"0000", VG_TIMEA); break;
+        case VG_DATETIME: pclValeur->SetType(VG_DATETIME); break;
+        default: break;
+    }
+}
+
+void CNARecherche::s_SetAnyToMax(CAny* pclValeur) {
+    if (pclValeur == nullptr) return;
+    const uint16_t n = pclValeur->nGetType();
+    auto Texte = [&](const wchar_t* psz, uint16_t nType) {
+        pclValeur->SetType(VG_DSTRW);
+        (*pclValeur)->SetValue(psz, wcslen(psz) * sizeof(wchar_t));
+        if (nType != VG_DSTRW) pclValeur->__nCastTo(nType, nullptr, 0);
+    };
+    auto Brut = [&](const auto& v) {
+        pclValeur->SetType(n);
+        (*pclValeur)->SetValue(&v);
+    };
+    switch (n) {
+        case VG_BOOL: Brut(int32_t{1}); break;
+        case VG_UI1: Brut(uint8_t{255}); break;
+        case VG_UI2: Brut(uint16_t{65535}); break;
+        case VG_UI4: case VG_UIX: Brut(uint32_t{0xFFFFFFFFu}); break;
+        case VG_UI8: Brut(UINT64_MAX); break;
+        case VG_I1: Brut(int8_t{127}); break;
+        case VG_I2: Brut(int16_t{32767}); break;
+        case VG_I4: Brut(int32_t{INT32_MAX}); break;
+        case VG_I8: case VG_DUREE: Brut(int64_t{INT64_MAX}); break;
+        case VG_R4: Brut(FLT_MAX); break;
+        case VG_R8: Brut(DBL_MAX); break;
+        case VG_CY: Texte(L"604462909807314587.353087", VG_CY); break;
+        case VG_DATEW: Texte(L"30001231", VG_DATEW); break;
+        case VG_DATEA: Texte(L"30001231", VG_DATEA); break;
+        case VG_TIMEW: Texte(L"235959999", VG_TIMEW); break;
+        case VG_TIMEA: Texte(L"235959999", VG_TIMEA); break;
+        case VG_DATETIME: Texte(L"30001231000000000", VG_DATETIME); break;
+        default: break;
+    }
 }
 
 // --- Filters ----------------------------------------------------------------------------------------
@@ -210,7 +419,69 @@ int CNAFilterSave::bFilterEquals(CNAFilter* pclFiltre) const {
 int CNARecherche::bEqualsSearch(const CNARecherche* pclAutre) const {
     if (pclAutre == this) return 1;
     if (pclAutre == nullptr) return 0;
-    return 0;
+    if (m_nEtat != pclAutre->m_nEtat || m_eDirection != pclAutre->m_eDirection || m_dwFlags != pclAutre->m_dwFlags)
+        return 0;
+    if ((m_piItem == nullptr) != (pclAutre->m_piItem == nullptr)) return 0;
+    if (m_piItem && wcscmp(m_piItem->pszGetName(), pclAutre->m_piItem->pszGetName()) != 0) return 0;
+    // A NULL sought value never compares equal.
+    if (m_clValeur.bEstNull() || pclAutre->m_clValeur.bEstNull()) return 0;
+    if (m_clValeur.nGetType() != pclAutre->m_clValeur.nGetType()) return 0;
+    if (m_clValeur.nGetType() != VG_VIDE && !__bEgales(m_clValeur, pclAutre->m_clValeur)) return 0;
+    if (m_tabParametres.nGetNbElement() != pclAutre->m_tabParametres.nGetNbElement()) return 0;
+    for (int i = 0; i < m_tabParametres.nGetNbElement(); ++i)
+        if (!m_tabParametres[i]->bEqualsParameter(pclAutre->m_tabParametres[i])) return 0;
+    return 1;
+}
+
+// --- Filter conditions ----------------------------------------------------------------------------------
+
+int CNAFilter::bSetFilter(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclInf, int bInfInclus,
+                          const CAny* pclSup, int bSupInclus, ISQLParserInformation* piCondition, int dwFlags,
+                          CNAError* pclErreur) {
+    _ReleaseConditions();
+    sqlval::ExternalAddRef(piItem);
+    sqlval::ExternalRelease(m_piItem);
+    m_piItem = piItem;
+    m_dwFlags = static_cast<uint32_t>(dwFlags);
+    if (pclInf && pclSup && piItem && piItem->bGetDescendant(-1)) std::swap(pclInf, pclSup);
+    const unsigned dwInf = static_cast<unsigned>(dwFlags) | 0x44;
+    const unsigned dwSup = static_cast<unsigned>(dwFlags) | 0x84;
+    CNAExpression* pclBornes = nullptr;
+    auto Et = [&](CNAExpression* pclA, CNAExpression* pclB) -> CNAExpression* {
+        if (pclA == nullptr) return pclB;
+        if (pclB == nullptr) return pclA;
+        return pclA->pclAllocExpression(NAOP_AND, pclA, pclB, pclA->dwGetFlags());
+    };
+    if (dwFlags & FLAG_VALEUR_ENREG) {
+        if (pclSup == nullptr) {
+            pclBornes = _pclAddExpression(pclRecord, piItem, NAOP_EGAL, nullptr, dwInf, nullptr, pclErreur);
+        } else {
+            pclBornes = Et(_pclAddExpression(pclRecord, piItem, bInfInclus ? NAOP_SUPEGAL : NAOP_SUP, nullptr, dwInf,
+                                             nullptr, pclErreur),
+                           _pclAddExpression(pclRecord, piItem, bSupInclus ? NAOP_INFEGAL : NAOP_INF, pclSup, dwSup,
+                                             nullptr, pclErreur));
+        }
+    } else if (pclInf && pclSup && __bEgales(*pclInf, *pclSup)) {
+        pclBornes = _pclAddExpression(pclRecord, piItem, NAOP_EGAL, pclInf, dwInf, nullptr, pclErreur);
+    } else {
+        CNAExpression* pclA = pclInf ? _pclAddExpression(pclRecord, piItem, bInfInclus ? NAOP_SUPEGAL : NAOP_SUP, pclInf,
+                                                         dwInf, nullptr, pclErreur)
+                                     : nullptr;
+        CNAExpression* pclB = pclSup ? _pclAddExpression(pclRecord, piItem, bSupInclus ? NAOP_INFEGAL : NAOP_INF, pclSup,
+                                                         dwSup, nullptr, pclErreur)
+                                     : nullptr;
+        pclBornes = Et(pclA, pclB);
+    }
+    if (piCondition) {
+        CNAExpression* pclBrut = pclAllocExpression();
+        pclBrut->InitExpression(piCondition, 0);
+        pclBornes = Et(pclBornes, pclBrut);
+    }
+    if (pclBornes == nullptr) return (pclInf || pclSup || piCondition) ? 0 : 1;
+    pclBornes->AddRef();
+    m_pclBase = pclBornes;
+    _SetActive(m_pclBase);
+    return 1;
 }
 
 int CNARecherche::g_bEqualsSearch(const CNARecherche* pclA, const CNARecherche* pclB) {

@@ -616,7 +616,10 @@ int CNAConvertVariant::bSetValue(const SYSTEMTIME* pstTime, CNAError* pclError) 
     if (eNAGetItemType() == NA_IT_TEXTE) {
         wchar_t szText[32] = {};
         const unsigned nCentiemes = pstTime->wMilliseconds / 10u;
-        switch (m_nLength) {
+        // The text item's size decides the form (a terminator included).
+        const uint64_t nSize =
+            m_piHostItem != nullptr ? static_cast<uint64_t>(m_piHostItem->nGetItemSize()) : m_nCapacity;
+        switch (nSize) {
             case 5:
                 swprintf(szText, 32, L"%02u%02u", pstTime->wHour, pstTime->wMinute);
                 break;

@@ -1,9 +1,11 @@
 // Driver values loaded from and stored into files (the memo verbs' attach and extract).
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "driver/na_error.h"
 #include "statement/any_data.h"

@@ -372,6 +372,8 @@ protected:
     const wchar_t* _pszGetLogicalTableName() const;
     int _bTableCacheHoldsParse() const;
     int _bBrowseItemUnchanged();
+    // The columns whose NULL rows a condition excludes stay excluded in the command it goes into.
+    void _CopyNullExclusions(CNACommand* pclCondition, CNAError* pclError);
     // Raises a driver error of this statement (logical table name, browse item name, debug site).
     void _AddError(CNAError* pclError, int nErrorType, int nSite, unsigned int nCode,
                    const wchar_t* pszInsert);

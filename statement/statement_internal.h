@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "interfaces/sql_parser.h"
+#include "sql/na_command.h"
 #include "statement/statement.h"
 
 namespace stmt {
@@ -43,6 +45,36 @@ inline constexpr uint32_t WPF_CACHE_COUNT = 0x4000;
 inline constexpr uint32_t WPF_REQUESTED_VALUE = 0x10000;
 inline constexpr uint32_t WPF_QUERY_ORDERBY = 0x20000;
 inline constexpr uint32_t WPF_NO_COMPLETION = 0x100000;
+
+// The command's query kind, through the runtime's query types that the command converts: a DELETE
+// of every row is a DELETE there.
+inline void SetCommandQueryKind(CNACommand* pclCommand, eNAQUERYTYPE eType) {
+    eTYPEREQUETE eHost = TYPEREQUETE_AUTRE;
+    switch (static_cast<int>(eType)) {
+        case 1:
+            eHost = TYPEREQUETE_SELECT;
+            break;
+        case 2:
+            eHost = TYPEREQUETE_UPDATE;
+            break;
+        case 3:
+            eHost = TYPEREQUETE_INSERT;
+            break;
+        case 4:
+        case 5:
+            eHost = TYPEREQUETE_DELETE;
+            break;
+        case 6:
+            eHost = TYPEREQUETE_CREATE_TABLE;
+            break;
+        case 9:
+            eHost = TYPEREQUETE_DROP_TABLE;
+            break;
+        default:
+            break;
+    }
+    pclCommand->SetQueryType(eHost);
+}
 
 // Source number of the statement engine in the debug texts of its errors.
 inline constexpr int SOURCE_STATEMENT = 4;

@@ -1,28 +1,61 @@
 #include "statement/statement_sql.h"
 
+#include <cwchar>
+
+#include "driver/connection_description.h"
+#include "driver/driver.h"
+#include "driver/na_error.h"
+#include "statement/convert_variant.h"
+#include "statement/na_column.h"
+#include "toolkit/code_page_conversion.h"
+#include "toolkit/string_concat.h"
+#include "toolkit/string_concat_aw.h"
+#include "interfaces/sql_parser.h"
+#include "values/any.h"
+
 int32_t CNAStatementSQL::m_gnStmtGenerator = 0;
 
+namespace {
+
+// A text of the runtime's wide type (110) in a value, its NULL mark cleared.
+void __SetWideText(CAny* pclValue, uint16_t wType, const wchar_t* psz, size_t n) {
+    pclValue->SetType(wType);
+    // Lengths of runtime values are in bytes.
+    pclValue->clGetIntern().SetValueFromUNICODE(psz, n * sizeof(wchar_t));
+    pclValue->SetNull(false);
+}
+
+const wchar_t* __pszOuVide(const wchar_t* psz) {
+    return psz != nullptr ? psz : L"";
+}
+
+}  // namespace
+
 CNAStatementSQL::CNAStatementSQL(CNAConnectionDescription* pclConnexion) : m_pclConnexion(pclConnexion) {
+    CInterf::_AddRef(m_pclConnexion);
     m_nSerial = ++m_gnStmtGenerator;
 }
 
 CNAStatementSQL::~CNAStatementSQL() {
+    CInterf::_Release(m_pclVariant);
+    m_pclVariant = nullptr;
     _FreeTabNAColumn();
+    CInterf::_Release(m_pclConnexion);
+    m_pclConnexion = nullptr;
 }
 
 void CNAStatementSQL::_FreeTabNAColumn() {
+    delete[] m_pclTabColumn;
     m_pclTabColumn = nullptr;
 }
+
+// --- Operations a back end replaces ---------------------------------------------------------------
 
 int CNAStatementSQL::bPrepareSQL(CTStringConcatAW*, CNAError*) {
     return 0;
 }
 
 int CNAStatementSQL::bExecutePreparedQuery(NA_WRITEPARSEFLAGS, CNAError*) {
-    return 0;
-}
-
-int CNAStatementSQL::bExecuteDirect(const wchar_t*, CTabValParser*, NA_WRITEPARSEFLAGS, CNAError*) {
     return 0;
 }
 
@@ -42,13 +75,24 @@ int CNAStatementSQL::bGetValue(CNAConvertVariant*, unsigned, unsigned, CNAError*
     return 0;
 }
 
-int CNAStatementSQL::bGetValue(CAny*, unsigned, unsigned, CNAError*) {
+int CNAStatementSQL::_bCloseParse(CNAError*) {
+    m_bResultOpen = 0;
+    return 1;
+}
+
+int CNAStatementSQL::_bInitTabNAColumn(CNAError*) {
     return 0;
 }
 
-int CNAStatementSQL::bGetBLOBValue(CAny*, unsigned, unsigned, CNAError*) {
+int CNAStatementSQL::_bExecuteDirect(const char*, CTabValParser*, NA_WRITEPARSEFLAGS, CNAError*) {
     return 0;
 }
+
+int CNAStatementSQL::_bInitLastError(unsigned nFichier, unsigned nSite, CNAError* pclError) {
+    return m_pclConnexion != nullptr ? m_pclConnexion->bInitError(pclError, nFichier, nSite) : 0;
+}
+
+// --- Execution ------------------------------------------------------------------------------------
 
 int CNAStatementSQL::bReset(CNAError* pclError) {
     _bCloseParse(pclError);
@@ -61,80 +105,247 @@ int CNAStatementSQL::bReset(CNAError* pclError) {
     return 1;
 }
 
-int CNAStatementSQL::_bCloseParse(CNAError*) {
-    m_bResultOpen = 0;
-    return 1;
-}
-
-int CNAStatementSQL::_bInitTabNAColumn(CNAError*) {
-    return 0;
-}
-
-int CNAStatementSQL::_bInitLastError(unsigned, unsigned, CNAError*) {
-    return 0;
-}
-
-void CNAStatementSQL::_InitExecuteError(unsigned, unsigned, const wchar_t*, long, unsigned, CNAError*) {}
-
-int CNAStatementSQL::_bAddParameter(CTStringConcatAW*, unsigned, const CAny*, CNAError*) {
-    return 0;
-}
-
-int CNAStatementSQL::_bExecuteDirect(CTStringConcatAW*, CTabValParser*, NA_WRITEPARSEFLAGS, CNAError*) {
-    return 0;
-}
-
-int CNAStatementSQL::_bExecuteDirect(const wchar_t*, CTabValParser*, NA_WRITEPARSEFLAGS, CNAError*) {
-    return 0;
-}
-
-int CNAStatementSQL::_bExecuteDirect(const char*, CTabValParser*, NA_WRITEPARSEFLAGS, CNAError*) {
-    return 0;
-}
-
 int CNAStatementSQL::bExecuteDirect(const char* pszSQL, NA_WRITEPARSEFLAGS eFlags, CNAError* pclError) {
     if (!bReset(pclError)) return 0;
     return _bExecuteDirect(pszSQL, nullptr, eFlags, pclError);
 }
 
-CNAColumnSQL* CNAStatementSQL::pclGetNAColumnSQL(int, CNAError*) {
-    return nullptr;
+int CNAStatementSQL::bExecuteDirect(const wchar_t* pszSQL, CTabValParser* pclParametres,
+                                    NA_WRITEPARSEFLAGS eFlags, CNAError* pclError) {
+    if (!bReset(pclError)) return 0;
+    if (pclParametres == nullptr) return _bExecuteDirect(pszSQL, nullptr, eFlags, pclError);
+    return _bExecuteDirectWithParameters(pszSQL, pclParametres, eFlags, pclError);
 }
 
-const wchar_t* CNAStatementSQL::_pszGetColumnName(unsigned, CNAError*) {
-    return nullptr;
+int CNAStatementSQL::_bAddParameter(CTStringConcatAW* pclSQL, unsigned, const CAny* pclValue,
+                                    CNAError* pclError) {
+    CTStringConcatAW clLitteral(m_pclConnexion->m_nConnectionCodePage, m_pclConnexion->m_nAnsiCodePage);
+    if (!m_pclConnexion->bConvertValueToString(pclError, &clLitteral, pclValue, NA_IT_EMPTY, NA_IT_EMPTY, 0,
+                                               0))
+        return 0;
+    if (pclSQL->bModeUnicode() || pclSQL->m_nCodePageTexte != clLitteral.m_nCodePageTexte) {
+        const wchar_t* psz = clLitteral.pszGetW();
+        return pclSQL->Add(psz, static_cast<long>(wcslen(psz))) ? 1 : 0;
+    }
+    const char* psz = clLitteral.pszGetA();
+    return pclSQL->Add(psz, clLitteral.nGetLongueur(), static_cast<unsigned>(clLitteral.m_nCodePageTexte))
+               ? 1
+               : 0;
 }
 
-int CNAStatementSQL::bGetColumnName(CAny*, unsigned, unsigned, CNAError*) {
-    return 0;
+int CNAStatementSQL::_bExecuteDirect(CTStringConcatAW* pclSQL, CTabValParser* pclParametres,
+                                     NA_WRITEPARSEFLAGS eFlags, CNAError* pclError) {
+    if (pclSQL->bModeUnicode()) return _bExecuteDirect(pclSQL->pszGetW(), pclParametres, eFlags, pclError);
+    return _bExecuteDirect(pclSQL->pszGetA(), pclParametres, eFlags, pclError);
 }
 
-eNA_ITEMTYPE CNAStatementSQL::_eGetColumnType(unsigned, CNAError*) {
-    return static_cast<eNA_ITEMTYPE>(0);
+int CNAStatementSQL::_bExecuteDirect(const wchar_t* pszSQL, CTabValParser* pclParametres,
+                                     NA_WRITEPARSEFLAGS eFlags, CNAError* pclError) {
+    const int nCodePage = m_pclConnexion->m_nConnectionCodePage;
+    if (nCodePage == CTStringConcatAW::CODEPAGE_UNICODE) return 0;
+    if (pszSQL == nullptr)
+        return _bExecuteDirect(static_cast<const char*>(nullptr), pclParametres, eFlags, pclError);
+    CTStringConcatAW clSQL(nCodePage, m_pclConnexion->m_nAnsiCodePage);
+    // A text the code page cannot hold is sent empty: the server then answers an empty query.
+    if (!clSQL.Add(pszSQL, static_cast<long>(wcslen(pszSQL)))) clSQL.Vide();
+    return _bExecuteDirect(clSQL.pszGetA(), pclParametres, eFlags, pclError);
 }
 
-int CNAStatementSQL::bGetRequestedValue(CAny*, int, const wchar_t*, CNAError*) {
-    return 0;
+// --- Errors ---------------------------------------------------------------------------------------
+
+void CNAStatementSQL::_InitExecuteError(unsigned nFichier, unsigned nSite, const wchar_t* pszSQL,
+                                        long nLength, unsigned nFlags, CNAError* pclError) {
+    _bInitLastError(nFichier, nSite, pclError);
+    _DumpQueryInError(pszSQL, nLength, nFlags, pclError);
 }
 
-int CNAStatementSQL::bGetRow(CXYStringConcat<wchar_t>*, const wchar_t*, int, unsigned, CNAError*) {
-    return 0;
+void CNAStatementSQL::_DumpQueryInError(CTStringConcatAW* pclSQL, unsigned nFlags, CNAError* pclError) {
+    const wchar_t* psz = pclSQL->pszGetW();
+    _DumpQueryInError(psz, static_cast<long>(wcslen(psz)), nFlags, pclError);
 }
 
-int CNAStatementSQL::bGetRow(CAny*, const wchar_t*, int, unsigned, CNAError*) {
-    return 0;
+void CNAStatementSQL::_DumpQueryInError(const char* pszSQL, long nLength, unsigned nFlags,
+                                        CNAError* pclError) {
+    if (pclError == nullptr) return;
+    CTString clSQL;
+    if (pszSQL != nullptr) {
+        const int nCodePage = m_pclConnexion != nullptr ? m_pclConnexion->m_nConnectionCodePage : 0;
+        clSQL.SetANSIEx(pszSQL, nLength < 0 ? -1 : static_cast<int>(nLength),
+                        static_cast<unsigned>(nCodePage < 0 ? 0 : nCodePage));
+    }
+    _DumpQueryInError(clSQL.pszGet(), clSQL.nTaille(), nFlags, pclError);
 }
 
-int CNAStatementSQL::bGetColumnList(CAny*, unsigned, CNAError*) {
-    return 0;
+void CNAStatementSQL::_DumpQueryInError(const wchar_t* pszSQL, long nLength, unsigned, CNAError* pclError) {
+    if (pclError == nullptr) return;
+    if (nLength < 0) nLength = pszSQL != nullptr ? static_cast<long>(wcslen(pszSQL)) : 0;
+    if (nLength > knMaxQueryDump) nLength = knMaxQueryDump;
+    const wchar_t* pszServeur = m_pclConnexion != nullptr ? m_pclConnexion->pszGetDataBase() : nullptr;
+    const wchar_t* pszBase = m_pclConnexion != nullptr ? m_pclConnexion->pszGetDefaultDataBaseEx() : nullptr;
+    const wchar_t* pszUser = m_pclConnexion != nullptr ? m_pclConnexion->pszGetUserName() : nullptr;
+    pclError->AddDebugMessage(28588, __pszOuVide(pszServeur), __pszOuVide(pszBase), __pszOuVide(pszUser));
+    const CTString clSQL(pszSQL != nullptr ? pszSQL : L"", nLength);
+    pclError->AddDebugMessageNoFormat(clSQL.pszGet());
 }
 
-CNAConvertVariant* CNAStatementSQL::_pclGetVariant(CNAError*) {
-    return nullptr;
+// --- Columns --------------------------------------------------------------------------------------
+
+CNAColumnSQL* CNAStatementSQL::pclGetNAColumnSQL(int n, CNAError* pclError) {
+    if (n < 0) {
+        CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichier, 2, m_pclConnexion, nullptr, nullptr,
+                               51, static_cast<unsigned>(n));
+        return nullptr;
+    }
+    if (n >= m_nNbColumn) {
+        CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichier, 1, m_pclConnexion, nullptr, nullptr,
+                               50, static_cast<unsigned>(n), static_cast<unsigned>(m_nNbColumn));
+        return nullptr;
+    }
+    if (m_pclTabColumn == nullptr && !_bInitTabNAColumn(pclError)) return nullptr;
+    if (m_pclTabColumn == nullptr || n >= m_nNbColumn) return nullptr;
+    return &m_pclTabColumn[n];
 }
 
-void CNAStatementSQL::_DumpQueryInError(CTStringConcatAW*, unsigned, CNAError*) {}
+const wchar_t* CNAStatementSQL::_pszGetColumnName(unsigned n, CNAError* pclError) {
+    CNAColumnSQL* pclColumn = pclGetNAColumnSQL(static_cast<int>(n), pclError);
+    return pclColumn != nullptr ? pclColumn->m_clName.pszGet() : nullptr;
+}
 
-void CNAStatementSQL::_DumpQueryInError(const wchar_t*, long, unsigned, CNAError*) {}
+int CNAStatementSQL::bGetColumnName(CAny* pclValue, unsigned n, unsigned, CNAError* pclError) {
+    const wchar_t* pszName = _pszGetColumnName(n, pclError);
+    if (pszName == nullptr) return 0;
+    __SetWideText(pclValue, VG_PSTRW, pszName, wcslen(pszName));
+    return 1;
+}
 
-void CNAStatementSQL::_DumpQueryInError(const char*, long, unsigned, CNAError*) {}
+eNA_ITEMTYPE CNAStatementSQL::_eGetColumnType(unsigned n, CNAError* pclError) {
+    CNAColumnSQL* pclColumn = pclGetNAColumnSQL(static_cast<int>(n), pclError);
+    return pclColumn != nullptr ? pclColumn->m_eItemType : NA_IT_EMPTY;
+}
+
+// --- Values ---------------------------------------------------------------------------------------
+
+CNAConvertVariant* CNAStatementSQL::_pclGetVariant(CNAError* pclError) {
+    if (m_pclVariant == nullptr) {
+        m_pclVariant = CNADriver::s_pclDriver != nullptr
+                           ? CNADriver::s_pclDriver->pclAllocVariant(pclError, m_pclConnexion)
+                           : nullptr;
+        CInterf::_AddRef(m_pclVariant);
+    }
+    return m_pclVariant;
+}
+
+int CNAStatementSQL::_bGetValueAs(CAny* pclValue, unsigned short wType, unsigned nColumn, unsigned nFlags,
+                                  CNAError* pclError) {
+    CNAConvertVariant* pclVariant = _pclGetVariant(pclError);
+    if (pclVariant == nullptr) return 0;
+    pclVariant->InitTypeVariantAny(wType, 0);
+    if (!bGetValue(pclVariant, nColumn, nFlags, pclError)) return 0;
+    return pclVariant->bGetValue(pclValue);
+}
+
+int CNAStatementSQL::bGetValue(CAny* pclValue, unsigned nColumn, unsigned nFlags, CNAError* pclError) {
+    return _bGetValueAs(pclValue, VG_DSTRW, nColumn, nFlags, pclError);
+}
+
+int CNAStatementSQL::bGetBLOBValue(CAny* pclValue, unsigned nColumn, unsigned nFlags, CNAError* pclError) {
+    return _bGetValueAs(pclValue, VG_BIN, nColumn, nFlags, pclError);
+}
+
+int CNAStatementSQL::bGetRequestedValue(CAny* pclValue, int nColumn, const wchar_t* pszSQL,
+                                        CNAError* pclError) {
+    int bRes = bExecuteDirect(pszSQL, nullptr, static_cast<NA_WRITEPARSEFLAGS>(0), pclError);
+    if (bRes) {
+        bRes = bFetch(0, pclError);
+        if (bRes && !m_bEOD) bRes = bGetValue(pclValue, static_cast<unsigned>(nColumn), 0, pclError);
+    }
+    bReset(nullptr);
+    return bRes;
+}
+
+// --- Rows as text ---------------------------------------------------------------------------------
+
+int CNAStatementSQL::bGetRow(CXYStringConcat<wchar_t>* pclOut, const wchar_t* pszSeparator, int n,
+                             unsigned nFlags, CNAError* pclError) {
+    if (m_bEOD) {
+        CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichier, 3, m_pclConnexion, nullptr, nullptr,
+                               7, L"");
+        return 0;
+    }
+    pclOut->Vide();
+    const int nColonnes = n > 0 && n < m_nNbColumn ? n : m_nNbColumn;
+    const size_t nSeparateur = pszSeparator != nullptr ? wcslen(pszSeparator) : 0;
+    CNAConvertVariant* pclVariant = _pclGetVariant(pclError);
+    if (pclVariant == nullptr) return 0;
+    for (int i = 0; i < nColonnes; ++i) {
+        if (i > 0 && nSeparateur > 0) pclOut->Add(pszSeparator, static_cast<long>(nSeparateur));
+        pclVariant->InitTypeVariantAny(VG_DSTRW, 0);
+        if (!bGetValue(pclVariant, static_cast<unsigned>(i), nFlags, pclError)) return 0;
+        if (!pclVariant->bIsNull()) {
+            const auto* psz = static_cast<const wchar_t*>(pclVariant->pGetData());
+            if (psz != nullptr) pclOut->Add(psz, static_cast<long>(wcslen(psz)));
+        }
+    }
+    return 1;
+}
+
+int CNAStatementSQL::bGetRow(CAny* pclOut, const wchar_t* pszSeparator, int n, unsigned nFlags,
+                             CNAError* pclError) {
+    CXYStringConcat<wchar_t> clLigne(1024);
+    if (!bGetRow(&clLigne, pszSeparator, n, nFlags, pclError)) return 0;
+    __SetWideText(pclOut, VG_PSTRW, clLigne.pszGet(), static_cast<size_t>(clLigne.nGetLongueur()));
+    return 1;
+}
+
+int CNAStatementSQL::bGetColumnList(CAny* pclOut, unsigned, CNAError* pclError) {
+    CXYStringConcat<wchar_t> clListe(1024);
+    for (int i = 0; i < m_nNbColumn; ++i) {
+        const wchar_t* pszName = _pszGetColumnName(static_cast<unsigned>(i), pclError);
+        if (pszName == nullptr) return 0;
+        if (i > 0) clListe.Add(L"\r\n", 2);
+        clListe.Add(pszName, static_cast<long>(wcslen(pszName)));
+    }
+    __SetWideText(pclOut, VG_DSTRW, clListe.pszGet(), static_cast<size_t>(clListe.nGetLongueur()));
+    return 1;
+}
+
+// --- Runtime queries with parameters --------------------------------------------------------------
+
+int CNAStatementSQL::_bExecuteDirectWithParameters(const wchar_t* pszSQL, CTabValParser* pclParametres,
+                                                   NA_WRITEPARSEFLAGS eFlags, CNAError* pclError) {
+    CTStringConcatAW clSQL(m_pclConnexion->m_nConnectionCodePage, m_pclConnexion->m_nAnsiCodePage);
+    const wchar_t* psz = pszSQL != nullptr ? pszSQL : L"";
+    const auto nTexte = static_cast<int64_t>(wcslen(psz));
+    int64_t nFinPrecedent = 0;
+    const int32_t nParametres = pclParametres->nGetNbValeur();
+    for (int32_t i = 0; i < nParametres; ++i) {
+        uint16_t wType = 0;
+        unsigned char abyZone[VG_TAILLE_ZONE] = {};
+        if (!pclParametres->bGetValeur(i, &wType, abyZone)) return 0;
+        CAny clValeur;
+        clValeur.__TransfertValeurInterne(wType, abyZone);
+        if ((pclParametres->dwGetOptionsValeur(i) & CTabValParser::OPTION_FICHIER) != 0) {
+            // The value names a file whose content is the parameter: reading it is not offered, so
+            // the query stops here rather than sending the path in place of the content.
+            CTString clChemin;
+            CAny::nGetString(&clChemin, &clValeur, nullptr, 0);
+            CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichier, 4, m_pclConnexion, nullptr,
+                                   nullptr, 15, clChemin.pszGet(), L"");
+            return 0;
+        }
+        // Positions the runtime gives are kept inside the text.
+        int64_t nDebut = pclParametres->nGetPositionValeur(i);
+        if (nDebut < nFinPrecedent) nDebut = nFinPrecedent;
+        if (nDebut > nTexte) nDebut = nTexte;
+        if (nDebut > nFinPrecedent &&
+            !clSQL.Add(psz + nFinPrecedent, static_cast<long>(nDebut - nFinPrecedent)))
+            return 0;
+        if (!_bAddParameter(&clSQL, static_cast<unsigned>(i), &clValeur, pclError)) return 0;
+        int64_t nFin = nDebut + pclParametres->nGetLongueurValeur(i);
+        if (nFin > nTexte) nFin = nTexte;
+        nFinPrecedent = nFin < nDebut ? nDebut : nFin;
+    }
+    if (nTexte > nFinPrecedent && !clSQL.Add(psz + nFinPrecedent, static_cast<long>(nTexte - nFinPrecedent)))
+        return 0;
+    return _bExecuteDirect(&clSQL, pclParametres, eFlags, pclError);
+}

@@ -263,7 +263,6 @@ CFromSQL* CRequeteSQL::From(const std::wstring& sTable, const std::wstring& sAli
     pcl->m_stPosition = stPosition(sTable, nDepuis);
     if (!sAlias.empty()) {
         pcl->m_stPositionAlias = stPosition(sAlias, pcl->m_stPosition.nFin + 1);
-        pcl->m_stPosition.nFin = pcl->m_stPositionAlias.nFin;
     }
     m_tabFrom.push_back(pcl);
     return pcl;
@@ -361,7 +360,18 @@ INAItemDescription* CRequeteSQL::piGetItemDescription(IInfoRubrique* piRubrique,
 }
 
 INAItemDescription* CRequeteSQL::piGetItemDescriptionTable(const wchar_t* pszTable, const wchar_t* pszRubrique) {
-    if (pszTable == nullptr || pszRubrique == nullptr) return nullptr;
+    if (pszRubrique == nullptr) return nullptr;
+    if (pszTable == nullptr || *pszTable == 0) {
+        // An unqualified item belongs to the first table of the FROM clause that has it.
+        for (CFromSQL* pcl : m_tabFrom) {
+            auto it = m_mapRubriques.find({pcl->m_sTable, pszRubrique});
+            if (it != m_mapRubriques.end() && it->second) {
+                it->second->ExternalAddRef();
+                return it->second;
+            }
+        }
+        return nullptr;
+    }
     auto it = m_mapRubriques.find({pszTable, pszRubrique});
     if (it == m_mapRubriques.end() || it->second == nullptr) return nullptr;
     it->second->ExternalAddRef();

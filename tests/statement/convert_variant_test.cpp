@@ -429,3 +429,41 @@ TEST_F(ConvertVariant, DurationFromTextGoesThroughAnInteger) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConvertVariant, SystemTimeIntoATextItemTakesTheItemsForm) {
+    SYSTEMTIME st{};
+    st.wYear = 2022;
+    st.wMonth = 11;
+    st.wDay = 5;
+    st.wHour = 13;
+    st.wMinute = 7;
+    st.wSecond = 9;
+    st.wMilliseconds = 456;
+    struct Case {
+        int nSize;
+        const char* pszText;
+    };
+    const Case aCases[] = {
+        {5, "1307"}, {7, "130709"}, {9, "13070945"}, {10, "130709456"}, {20, "20221105130709"}};
+    for (const Case& c : aCases) {
+        CFakeItem item{L"T", NA_IT_TEXTE, 0, c.nSize, 0};
+        CVar v;
+        v->InitTypeVariantAny(VG_DSTRA, 0);
+        v->SetItemDesc(&item, nullptr);
+        ASSERT_EQ(v->bSetValue(&st, nullptr), 1);
+        EXPECT_STREQ(static_cast<const char*>(v->pGetData()), c.pszText) << c.nSize;
+        v->ResetVariant();
+    }
+    // Any other item takes it as a date-time.
+    CVar dt;
+    dt->InitTypeVariantAny(VG_DATETIME, 0);
+    dt->bSetValue(&st, nullptr);
+    CDateTimeBase cl{};
+    memcpy(&cl, dt->pGetData(), sizeof cl);
+    EXPECT_EQ(cl.nGetAnnee(), 2022);
+    EXPECT_EQ(cl.nGetMilli(), 456);
+}
+
+}  // namespace

@@ -293,3 +293,27 @@ TEST(KQRecord, EnumerationItemsGoThroughTheirServiceAndAFailedReadThrows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KQRecord, DecimalsAreStoredAtTheItemsPrecisionAndScale) {
+    CFakeItem item{L"AMOUNT", NA_IT_DECIMAL, 0, 18, 0};
+    item.m_nIntegerPart = 5;
+    item.m_nDecimalPart = 2;
+    CFakeSource source{{&item}, 18, 1};
+    CNAKQRecord record;
+    ASSERT_EQ(record.bInit(&source, CNAKQRecord::INIT_ZERO), 1);
+    const CAny clText = clTextA("123.456");
+    record.SetItemValue(&item, &clText, 0);
+    EXPECT_EQ(record.bItemValueDefined(&item, 0), 1);
+    CAny cl;
+    record.GetItemValue(&cl, &item, 0);
+    ASSERT_EQ(cl.nGetType(), VG_DECIMAL);
+    CAny clBack(cl);
+    ASSERT_TRUE(VG_bSucces(clBack.__nCastTo(VG_PSTRW, nullptr, 1)));
+    const wchar_t* psz = nullptr;
+    clBack->nGetPCWSTR(&psz);
+    EXPECT_EQ(std::wstring(psz), L"123.46");
+}
+
+}  // namespace

@@ -1,0 +1,370 @@
+#include "postgresql/psql_data_source_description.h"
+
+#include <cwchar>
+
+#include "driver/connection_description.h"
+#include "driver/driver.h"
+#include "driver/item_description.h"
+#include "driver/na_error.h"
+#include "postgresql/psql_connection.h"
+#include "statement/convert_variant.h"
+#include "statement/statement_sql.h"
+#include "toolkit/string_concat.h"
+#include "toolkit/string_concat_aw.h"
+#include "toolkit/xy_string.h"
+#include "values/any.h"
+
+namespace {
+
+void __Add(CXYStringConcat<wchar_t>* pclOut, const wchar_t* psz) {
+    pclOut->Add(psz, static_cast<intptr_t>(wcslen(psz)));
+}
+
+constexpr const wchar_t* kpszShowColumns =
+    L"SELECT       pg_attribute.attname, pg_attribute.atttypid, pg_attribute.attlen, pg_attribute.attndims, "
+    L"pg_attribute.atttypmod, pg_attribute.attnotnull, pg_attribute.atthasdef, pg_attribute.attnum,      "
+    L"real_type.typtype as real_typtype, real_type.typnotnull as domain_typnotnull, CASE WHEN "
+    L"real_type.typndims > "
+    L"0 then real_type.typelem ELSE real_type.typbasetype END as base_typid,       "
+    L"pg_get_expr(pg_attrdef.adbin, "
+    L"pg_class.oid) as default, pg_catalog.col_description(pg_attribute.attrelid,pg_attribute.attnum) as "
+    L"comment "
+    L"FROM       pg_class JOIN pg_namespace ON (pg_class.relnamespace = pg_namespace.oid) \t  JOIN "
+    L"pg_attribute ON "
+    L"(pg_attribute.attrelid = pg_class.oid)       LEFT JOIN pg_type as real_type "
+    L"ON(real_type.oid=pg_attribute.atttypid)       LEFT JOIN pg_attrdef  ON (pg_class.oid = "
+    L"pg_attrdef.adrelid "
+    L"AND pg_attribute.attnum=pg_attrdef.adnum) WHERE ";
+
+constexpr const wchar_t* kpszShowColumnsFin =
+    L" AND (pg_class.relkind='r' OR pg_class.relkind='v') AND pg_attribute.attnum>0 AND "
+    L"pg_attribute.attisdropped=false ORDER BY pg_attribute.attnum";
+
+constexpr const wchar_t* kpszShowIndex =
+    L"SELECT pg_class2.relname AS IndexName, pg_index.indisunique, pg_index.indisprimary, pg_index.indnatts, "
+    L"pg_index.indkey FROM pg_index LEFT JOIN pg_class AS pg_class1 ON (pg_index.indrelid = pg_class1.oid) "
+    L"LEFT "
+    L"JOIN pg_class AS pg_class2 ON (pg_index.indexrelid = pg_class2.oid) LEFT JOIN pg_namespace ON "
+    L"(pg_class1.relnamespace = pg_namespace.oid) WHERE ";
+
+// Reads the columns of the current row through two working values (text and integer).
+class CLecteur {
+public:
+    CLecteur(CNAStatementSQL* pclResult, CNAConnectionDescription* pclConnection, CNAError* pclError)
+        : m_pclResult(pclResult), m_pclError(pclError) {
+        if (CNADriver::s_pclDriver != nullptr) {
+            m_pclTexte = CNADriver::s_pclDriver->pclAllocVariant(pclError, pclConnection);
+            m_pclEntier = CNADriver::s_pclDriver->pclAllocVariant(pclError, pclConnection);
+        }
+        CInterf::_AddRef(m_pclTexte);
+        CInterf::_AddRef(m_pclEntier);
+    }
+    ~CLecteur() {
+        CInterf::_Release(m_pclTexte);
+        CInterf::_Release(m_pclEntier);
+    }
+    CLecteur(const CLecteur&) = delete;
+    CLecteur& operator=(const CLecteur&) = delete;
+
+    bool bPret() const { return m_pclTexte != nullptr && m_pclEntier != nullptr; }
+
+    // The column as text; a NULL reads as empty (*pbNull set when given).
+    bool bTexte(unsigned nColonne, CTString* pclOut, bool* pbNull = nullptr) {
+        m_pclTexte->InitTypeVariantAny(VG_DSTRW, 0);
+        if (!m_pclResult->bGetValue(m_pclTexte, nColonne, 0, m_pclError)) return false;
+        CAny clValeur;
+        if (!m_pclTexte->bGetValue(&clValeur)) return false;
+        if (pbNull != nullptr) *pbNull = m_pclTexte->bIsNull() != 0;
+        pclOut->Vide();
+        if (m_pclTexte->bIsNull()) return true;
+        const wchar_t* psz = nullptr;
+        if (clValeur->nGetPCWSTR(&psz) == VG_OK && psz != nullptr) *pclOut = psz;
+        return true;
+    }
+    bool bBooleen(unsigned nColonne, int* pb) {
+        CTString cl;
+        if (!bTexte(nColonne, &cl)) return false;
+        *pb = CNAConvertVariant::s_bTextToBool(cl.pszGet()) ? 1 : 0;
+        return true;
+    }
+    bool bEntier(unsigned nColonne, int* pn) {
+        CTString cl;
+        if (!bTexte(nColonne, &cl)) return false;
+        *pn = static_cast<int>(wcstol(cl.pszGet(), nullptr, 10));
+        return true;
+    }
+
+private:
+    CNAStatementSQL* m_pclResult;
+    CNAError* m_pclError;
+    CNAConvertVariant* m_pclTexte = nullptr;
+    CNAConvertVariant* m_pclEntier = nullptr;
+};
+
+bool __bTypeNumerique(eNA_ITEMTYPE e) {
+    switch (e) {
+        case NA_IT_I2:
+        case NA_IT_I1:
+        case NA_IT_I4:
+        case NA_IT_R4:
+        case NA_IT_R8:
+        case NA_IT_UI2:
+        case NA_IT_UI1:
+        case NA_IT_I8:
+        case NA_IT_UI8:
+        case NA_IT_UI4:
+        case NA_IT_DECIMAL:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+CPSQLDataSourceDescription::CPSQLDataSourceDescription(CNAConnectionDescription* pclConnection)
+    : CNADataSourceDescription(pclConnection) {}
+
+CPSQLDataSourceDescription::~CPSQLDataSourceDescription() = default;
+
+int CPSQLDataSourceDescription::__bEstUnNombre(const wchar_t* psz) {
+    if (psz == nullptr) return 1;
+    while (*psz == L' ' || *psz == L'\t') ++psz;
+    if (*psz == L'+' || *psz == L'-') ++psz;
+    bool bSeparateur = false;
+    for (; *psz != 0; ++psz) {
+        if (*psz >= L'0' && *psz <= L'9') continue;
+        if ((*psz == L'.' || *psz == L',') && !bSeparateur) {
+            bSeparateur = true;
+            continue;
+        }
+        return 0;
+    }
+    return 1;
+}
+
+int CPSQLDataSourceDescription::_bGetTableNameAndSchema(CTString* pclSchema, CTString* pclTable) {
+    CTString clSchema;
+    CTString clTable;
+    CPSQLConnection::DecomposeTableName(&clSchema, &clTable, pszGetDBTableName());
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    pclConnection->UnFormatItemName(clTable.pszGet(), pclTable);
+    if ((clSchema.nTaille() == 0)) {
+        pclSchema->Vide();
+        return 0;
+    }
+    pclConnection->UnFormatItemName(clSchema.pszGet(), pclSchema);
+    return 1;
+}
+
+int CPSQLDataSourceDescription::_bGetTableNameAndSchemaCondition(const wchar_t* pszAlias,
+                                                                 CXYString<wchar_t>* pclOut,
+                                                                 CNAError* pclError) {
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    CTString clSchema;
+    CTString clTable;
+    const bool bSchema = _bGetTableNameAndSchema(&clSchema, &clTable) != 0;
+    const auto __bLitteral = [&](const CTString& clNom, CTString* pclLitteral) {
+        CTStringConcatAW clAW(pclConnection->m_nConnectionCodePage, pclConnection->m_nAnsiCodePage);
+        const wchar_t* psz = clNom.pszGet();
+        if (!pclConnection->_bEscapeString(pclError, &clAW, VG_PSTRW,
+                                           reinterpret_cast<unsigned char*>(const_cast<wchar_t*>(psz)),
+                                           static_cast<unsigned long>(wcslen(psz) * sizeof(wchar_t))))
+            return false;
+        *pclLitteral = clAW.pszGetW();
+        return true;
+    };
+    CTString clTableLitteral;
+    CTString clSchemaLitteral;
+    if (!__bLitteral(clTable, &clTableLitteral)) return 0;
+    if (bSchema && !__bLitteral(clSchema, &clSchemaLitteral)) return 0;
+
+    CXYStringConcat<wchar_t> clOut(256);
+    __Add(&clOut, pszAlias);
+    __Add(&clOut, L".relname=");
+    __Add(&clOut, clTableLitteral.pszGet());
+    if (bSchema) {
+        __Add(&clOut, L" AND pg_namespace.nspname=");
+        __Add(&clOut, clSchemaLitteral.pszGet());
+    } else {
+        const int nMajor = pclConnection->m_nServerMajor;
+        // Visibility through the search path exists from 7.3 on.
+        if (nMajor > 7 || (nMajor == 7 && pclConnection->m_nServerMinor > 2)) {
+            __Add(&clOut, L" AND pg_table_is_visible(");
+            __Add(&clOut, pszAlias);
+            __Add(&clOut, L".oid)");
+        }
+    }
+    pclOut->Vide();
+    pclOut->nConcat(clOut.pszGet(), static_cast<int>(clOut.nGetLongueur()));
+    return 1;
+}
+
+int CPSQLDataSourceDescription::_bGetQueryShowColumns(CXYStringConcat<wchar_t>* pclQuery,
+                                                      CNAError* pclError) {
+    CXYString<wchar_t> clCondition;
+    if (!_bGetTableNameAndSchemaCondition(L"pg_class", &clCondition, pclError)) return 0;
+    __Add(pclQuery, kpszShowColumns);
+    __Add(pclQuery, clCondition.pszGet());
+    __Add(pclQuery, kpszShowColumnsFin);
+    return 1;
+}
+
+int CPSQLDataSourceDescription::_bGetQueryShowIndex(CXYStringConcat<wchar_t>* pclQuery, CNAError* pclError) {
+    CXYString<wchar_t> clCondition;
+    if (!_bGetTableNameAndSchemaCondition(L"pg_class1", &clCondition, pclError)) return 0;
+    __Add(pclQuery, kpszShowIndex);
+    __Add(pclQuery, clCondition.pszGet());
+    return 1;
+}
+
+int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* pclResult, int,
+                                                               CNAError* pclError) {
+    auto* pclConnection = static_cast<CPSQLConnection*>(pclGetConnectionNoRef());
+    CLecteur clLecteur(pclResult, pclConnection, pclError);
+    if (!clLecteur.bPret()) return 0;
+    for (unsigned nLigne = 0;; ++nLigne) {
+        if (!pclResult->bFetch(0, pclError)) return 0;
+        if (pclResult->bEOD()) return 1;
+
+        CTString clNom;
+        int nType = 0;
+        int nDimension = 0;
+        int nModificateur = -1;
+        int bNotNull = 0;
+        int bDefaut = 0;
+        int nColonne = 0;
+        if (!clLecteur.bTexte(0, &clNom) || !clLecteur.bEntier(1, &nType) ||
+            !clLecteur.bEntier(3, &nDimension) || !clLecteur.bEntier(4, &nModificateur) ||
+            !clLecteur.bBooleen(5, &bNotNull) || !clLecteur.bBooleen(6, &bDefaut) ||
+            !clLecteur.bEntier(7, &nColonne))
+            return 0;
+        if (nDimension == 0) nDimension = 1;
+        CTString clGenre;
+        if (clLecteur.bTexte(8, &clGenre) && clGenre.cGetChar(0) == L'd') {
+            // A domain: its base type, and the NOT NULL of the domain itself.
+            int bDomaineNotNull = 0;
+            if (clLecteur.bBooleen(9, &bDomaineNotNull) && bDomaineNotNull) bNotNull = 1;
+            if (!clLecteur.bEntier(10, &nType)) return 0;
+        }
+        int nEntiers = 0;
+        int nDecimales = 0;
+        if (nType == 1700 && nModificateur != -1) {
+            nDecimales = (nModificateur & 0xFFFF) - 4;
+            nEntiers = (nModificateur >> 16) - nDecimales;
+        }
+        eNA_ITEMTYPE eType = NA_IT_EMPTY;
+        unsigned nTaille = 0;
+        pclConnection->bConvertItemType(&eType, &nTaille, nType, nModificateur, nEntiers, nDecimales);
+
+        CAny clDefaut;
+        bool bValeurDefaut = false;
+        if (bDefaut) {
+            CTString clExpression;
+            bool bNull = false;
+            if (clLecteur.bTexte(11, &clExpression, &bNull)) {
+                const wchar_t* psz = clExpression.pszGet();
+                const auto nLongueur = static_cast<int>(wcslen(psz));
+                if (clExpression.bCommencePar(L"nextval('")) {
+                    if (eType == NA_IT_I4) eType = NA_IT_IDAUTO4;
+                    if (eType == NA_IT_I8) eType = NA_IT_IDAUTO;
+                } else if (eType == NA_IT_UUID128 && clExpression == L"gen_random_uuid()") {
+                    eType = NA_IT_UUID128_AUTO;
+                } else if (clExpression == L"<NULL>") {
+                    if (!bNotNull) {
+                        clDefaut.SetType(VG_DSTRW);
+                        clDefaut.SetNull(true);
+                        bValeurDefaut = true;
+                    }
+                } else if (__bTypeNumerique(eType) && __bEstUnNombre(psz)) {
+                    clDefaut.SetType(VG_DSTRW);
+                    clDefaut->SetValueFromUNICODE(psz, static_cast<uint64_t>(nLongueur) * sizeof(wchar_t));
+                    bValeurDefaut = true;
+                } else if (psz[0] == L'\'') {
+                    const int nDernier = clExpression.nRPos(L'\'');
+                    if (nDernier > 0) {
+                        clDefaut.SetType(VG_DSTRW);
+                        clDefaut->SetValueFromUNICODE(psz + 1,
+                                                      static_cast<uint64_t>(nDernier - 1) * sizeof(wchar_t));
+                        bValeurDefaut = true;
+                    }
+                }
+            }
+        }
+        CTString clCommentaire;
+        if (!clLecteur.bTexte(12, &clCommentaire)) clCommentaire.Vide();
+
+        CNAItemDescription* pclItem =
+            CNADriver::s_pclDriver != nullptr ? CNADriver::s_pclDriver->pclAllocItemDescription() : nullptr;
+        if (pclItem == nullptr) return 0;
+        pclItem->AddRef();
+        if (!pclItem->bInit(clNom.pszGet(), pszGetDBTableName(), clNom.pszGet(),
+                            static_cast<unsigned>(nDimension), nTaille, eType, nLigne, -1, 0, nEntiers,
+                            nDecimales, nullptr, nullptr)) {
+            pclItem->nRelease();
+            return 0;
+        }
+        pclItem->SetPhysicalIndiceDB(nColonne);
+        if (bNotNull) pclItem->SetNullable(0);
+        if (bValeurDefaut) pclItem->SetDefaultValue(&clDefaut, -1);
+        if (clCommentaire.nTaille() > 0) pclItem->SetCaption(clCommentaire.pszGet());
+        _AddItem(pclItem);
+        pclItem->nRelease();
+    }
+}
+
+int CPSQLDataSourceDescription::_bInitKeysFromQueryShowIndex(CNAStatementSQL* pclResult, CNAError* pclError) {
+    CLecteur clLecteur(pclResult, pclGetConnectionNoRef(), pclError);
+    if (!clLecteur.bPret()) return 0;
+    for (;;) {
+        if (!pclResult->bFetch(0, pclError)) return 0;
+        if (pclResult->bEOD()) return 1;
+        CTString clNom;
+        int bUnique = 0;
+        int bPrimaire = 0;
+        int nNombre = 0;
+        CTString clColonnes;
+        if (!clLecteur.bTexte(0, &clNom) || !clLecteur.bBooleen(1, &bUnique) ||
+            !clLecteur.bBooleen(2, &bPrimaire) || !clLecteur.bEntier(3, &nNombre) ||
+            !clLecteur.bTexte(4, &clColonnes))
+            return 0;
+        const unsigned short wMot = bPrimaire ? 0xC000 : (bUnique ? 0x4000 : 0x2000);
+        if (nNombre == 1) {
+            const long nColonne = wcstol(clColonnes.pszGet(), nullptr, 10);
+            if (nColonne <= 0) continue;
+            CNAItemDescription* pclItem = pclNAGetItemByPhysicalIndiceDB(static_cast<unsigned>(nColonne));
+            if (pclItem == nullptr) continue;
+            _bSetKeyType(pclItem, static_cast<unsigned short>(wMot | 0x0800));
+            pclItem->nRelease();
+            continue;
+        }
+        CNAItemDescription* pclCle =
+            CNADriver::s_pclDriver != nullptr ? CNADriver::s_pclDriver->pclAllocItemDescription() : nullptr;
+        if (pclCle == nullptr) return 0;
+        pclCle->AddRef();
+        if (!pclCle->bInit(clNom.pszGet(), pszGetPhysicalName(), clNom.pszGet(), 1, 0, NA_IT_BINAIRE,
+                           static_cast<unsigned>(nGetNumItems()), nGetNumKeys(),
+                           static_cast<unsigned short>(wMot | 0x1800), 0, 0, nullptr, nullptr)) {
+            pclCle->nRelease();
+            return 0;
+        }
+        const wchar_t* p = clColonnes.pszGet();
+        for (;;) {
+            while (*p == L' ') ++p;
+            if (*p == 0) {
+                _AddItem(pclCle);
+                break;
+            }
+            wchar_t* pszFin = nullptr;
+            const long nColonne = wcstol(p, &pszFin, 10);
+            // An expression column (number 0) makes the index no key of the description.
+            if (nColonne < 1 || pszFin == p) break;
+            if (!_bAddItemComponent(pclCle, static_cast<int>(nColonne - 1))) {
+                pclCle->nRelease();
+                return 0;
+            }
+            p = pszFin;
+        }
+        pclCle->nRelease();
+    }
+}

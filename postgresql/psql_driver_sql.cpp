@@ -1,0 +1,184 @@
+#include "postgresql/psql_driver_sql.h"
+
+#include <cwchar>
+#include <new>
+
+#include "driver/connection_description.h"
+#include "postgresql/psql_connection.h"
+#include "postgresql/psql_statement_sql.h"
+#include "toolkit/string_concat.h"
+#include "toolkit/string_concat_aw.h"
+#include "values/any.h"
+
+namespace {
+
+void __Add(CXYStringConcat<wchar_t>* pclOut, const wchar_t* psz) {
+    pclOut->Add(psz, static_cast<intptr_t>(wcslen(psz)));
+}
+
+// A name placed between single quotes of the link query: quotes doubled, and backslashes doubled
+// for a server that reads them as escapes in string constants (8.x and older).
+void __AddEchappe(CXYStringConcat<wchar_t>* pclOut, const wchar_t* psz, bool bDoubleBackslash) {
+    for (; psz != nullptr && *psz != 0; ++psz) {
+        if (*psz == L'\'' || (bDoubleBackslash && *psz == L'\\')) pclOut->Add(psz, 1);
+        pclOut->Add(psz, 1);
+    }
+}
+
+constexpr const wchar_t* kpszTableList =
+    L"SELECT pg_namespace.nspname || '.' || pg_class.relname, '', pg_user.usename,\tCASE\t\tWHEN "
+    L"(pg_namespace.nspname like 'pg_%' OR pg_namespace.nspname like 'information_schema') AND "
+    L"pg_class.relkind='r' THEN 'SYSTEM TABLE'\t\tWHEN (pg_namespace.nspname like 'pg_%' OR "
+    L"pg_namespace.nspname like 'information_schema') AND pg_class.relkind='v' THEN 'SYSTEM VIEW'\t\tWHEN "
+    L"pg_class.relkind='r' THEN 'TABLE'\t\tWHEN pg_class.relkind='v' THEN 'VIEW'\t\tELSE 'OTHER'\tEND\tFROM "
+    L"pg_class, pg_namespace, pg_user\tWHERE pg_class.relnamespace = pg_namespace.oid\tAND "
+    L"(pg_class.relkind='r' "
+    L"OR pg_class.relkind='v')\tAND pg_class.relowner = pg_user.usesysid";
+
+constexpr const wchar_t* kpszLinkListDebut =
+    L"SELECT \tl.conname || '\t' ||\tn2.nspname || '.' || t2.relname || '\t' ||\t(SELECT string_agg(attname, "
+    L"',' "
+    L"order by CASE WHEN l.confkey IS NOT NULL THEN position('-'||col.attnum||'-' in "
+    L"'-'||array_to_string(l.confkey, '-')||'-') ELSE 0 END )FROM pg_attribute col where col.attrelid=t2.oid "
+    L"and "
+    L"attnum = ANY( l.confkey ) ) || '\t' ||\t'0,N' || '\t' ||\tn1.nspname || '.' || t1.relname || '\t' "
+    L"||\t(SELECT string_agg(attname, ',' order by CASE WHEN l.conkey IS NOT NULL THEN "
+    L"position('-'||col.attnum||'-' in '-'||array_to_string(l.conkey, '-')||'-') ELSE 0 END )FROM "
+    L"pg_attribute "
+    L"col where col.attrelid=t1.oid and attnum = ANY( l.conkey ) ) || '\t' ||\t'0,1'";
+
+constexpr const wchar_t* kpszLinkListRegles =
+    L"\t|| '\t' || CASE WHEN confupdtype='a' THEN 2020 WHEN confupdtype='r' THEN 2021 WHEN confupdtype='c' "
+    L"THEN "
+    L"2022 ELSE 2023 END \t|| '\t' || CASE WHEN confdeltype='a' THEN 2020 WHEN confdeltype='r' THEN 2021 "
+    L"WHEN "
+    L"confdeltype='c' THEN 2022 ELSE 2023 END ";
+
+constexpr const wchar_t* kpszLinkListFrom =
+    L"FROM\tpg_class t1 inner join pg_namespace n1 on t1.relnamespace = n1.oid \tinner join pg_constraint l "
+    L"on "
+    L"t1.oid=l.conrelid \tinner join pg_class t2 on t2.oid=l.confrelid inner join pg_namespace n2 on "
+    L"t2.relnamespace = n2.oid WHERE\tt1.relkind='r' and \tt2.relkind='r' and \tl.contype='f' and ";
+
+constexpr const wchar_t* kpszColumnTypeList =
+    L"BIT\t1\r\nINT2\t13\r\nSMALLINT\t13\r\nINT4\t12\r\nINTEGER\t12\r\nINT8\t3\r\nBIGINT\t3\r\nREAL\t15\r\n"
+    L"FLOAT4\t15\r\nFLOAT8\t14\r\nFLOAT8\t16\r\nDOUBLE "
+    L"PRECISION\t16\r\nDECIMAL\t11\r\nNUMERIC\t10\r\nCHAR\t9\r\n"
+    L"VARCHAR\t20\r\nTEXT\t7\r\nDATE\t17\r\nTIME\t18\r\nTIMESTAMP\t19\r\nBIT\t6\r\nBIT "
+    L"VARYING\t5\r\nBYTEA\t4";
+
+}  // namespace
+
+CPSQLDriverSQL::CPSQLDriverSQL(CNADriver* pclDriver) : CNADriverSQL(pclDriver) {}
+
+CPSQLDriverSQL::~CPSQLDriverSQL() = default;
+
+CNAStatementSQL* CPSQLDriverSQL::pclAllocStatementSQL(CNAConnectionDescription* pclConnection, CNAError*) {
+    return new (std::nothrow) CPSQLStatementSQL(pclConnection);
+}
+
+int CPSQLDriverSQL::bGetColumnTypeList(CAny* pclList, int, unsigned, INAError*&) {
+    pclList->SetType(VG_DSTRW);
+    pclList->clGetIntern().SetValueFromUNICODE(kpszColumnTypeList,
+                                               wcslen(kpszColumnTypeList) * sizeof(wchar_t));
+    pclList->SetNull(false);
+    return 1;
+}
+
+void CPSQLDriverSQL::s_GetTableListQuery(CXYStringConcat<wchar_t>* pclOut, unsigned nFlags) {
+    constexpr const wchar_t* kpszSysteme =
+        L"pg_namespace.nspname like 'pg_%' OR pg_namespace.nspname like 'information_schema'";
+    __Add(pclOut, kpszTableList);
+    const bool bSysteme = (nFlags & 0x4) != 0;
+    if (!bSysteme)
+        __Add(pclOut,
+              L" AND pg_namespace.nspname not like 'pg_%' AND pg_namespace.nspname not like "
+              L"'information_schema'");
+    if ((nFlags & 0x1) == 0) {
+        if (bSysteme) {
+            __Add(pclOut, L" AND (pg_class.relkind<>'r' OR ");
+            __Add(pclOut, kpszSysteme);
+            __Add(pclOut, L")");
+        } else {
+            __Add(pclOut, L" AND pg_class.relkind<>'r'");
+        }
+    }
+    if ((nFlags & 0x2) == 0) {
+        if (bSysteme) {
+            __Add(pclOut, L" AND (pg_class.relkind<>'v' OR ");
+            __Add(pclOut, kpszSysteme);
+            __Add(pclOut, L")");
+        } else {
+            __Add(pclOut, L" AND pg_class.relkind<>'v'");
+        }
+    }
+    __Add(pclOut, L" ORDER BY pg_class.relname");
+}
+
+int CPSQLDriverSQL::bGetTableList(CAny* pclList, CNAConnectionDescription* pclConnection, const wchar_t*,
+                                  unsigned nFlags, CNAError* pclError) {
+    CXYStringConcat<wchar_t> clSQL(1024);
+    s_GetTableListQuery(&clSQL, nFlags);
+    return _bGetList(pclList, pclConnection, clSQL.pszGet(), (nFlags & 0x20) != 0 ? 4 : 1, 0, pclError);
+}
+
+int CPSQLDriverSQL::bGetColumnList(CAny* pclList, CNAConnectionDescription* pclConnection,
+                                   const wchar_t* pszTable, unsigned, CNAError* pclError) {
+    const wchar_t* pszNom = pszTable != nullptr ? pszTable : L"";
+    CTStringConcatAW clLitteral(pclConnection->m_nConnectionCodePage, pclConnection->m_nAnsiCodePage);
+    if (!pclConnection->_bEscapeString(pclError, &clLitteral, VG_DSTRW,
+                                       reinterpret_cast<unsigned char*>(const_cast<wchar_t*>(pszNom)),
+                                       static_cast<unsigned long>(wcslen(pszNom) * sizeof(wchar_t))))
+        return 0;
+    CXYStringConcat<wchar_t> clSQL(1024);
+    __Add(&clSQL, L"SELECT pg_attribute.attname FROM pg_attribute, pg_class WHERE pg_class.relname=");
+    __Add(&clSQL, clLitteral.pszGetW());
+    __Add(&clSQL,
+          L" AND (pg_class.relkind='r' OR pg_class.relkind='v') AND pg_attribute.attrelid = pg_class.oid AND "
+          L"pg_attribute.attnum>0 AND pg_attribute.attisdropped=false ORDER BY pg_attribute.attnum");
+    return _bGetList(pclList, pclConnection, clSQL.pszGet(), 1, 0, pclError);
+}
+
+int CPSQLDriverSQL::s_bGetLinkListQuery(CXYStringConcat<wchar_t>* pclOut,
+                                        CNAConnectionDescription* pclConnection, const wchar_t* pszTable,
+                                        unsigned nFlags) {
+    CTString clSchema;
+    CTString clTable;
+    CPSQLConnection::DecomposeTableName(&clSchema, &clTable, pszTable);
+    const bool bDouble = pclConnection != nullptr && pclConnection->m_nServerMajor <= 8;
+    __Add(pclOut, kpszLinkListDebut);
+    if ((nFlags & 0x20) != 0) __Add(pclOut, kpszLinkListRegles);
+    __Add(pclOut, kpszLinkListFrom);
+    if (clSchema.nTaille() > 0) {
+        __Add(pclOut, L"\t( (n1.nspname='");
+        __AddEchappe(pclOut, clSchema.pszGet(), bDouble);
+        __Add(pclOut, L"' and t1.relname = '");
+        __AddEchappe(pclOut, clTable.pszGet(), bDouble);
+        __Add(pclOut, L"') or (n2.nspname='");
+        __AddEchappe(pclOut, clSchema.pszGet(), bDouble);
+        __Add(pclOut, L"' and t2.relname = '");
+        __AddEchappe(pclOut, clTable.pszGet(), bDouble);
+        __Add(pclOut, L"') )");
+    } else {
+        __Add(pclOut, L"\t(t1.relname = '");
+        __AddEchappe(pclOut, pszTable, bDouble);
+        __Add(pclOut, L"' or t2.relname = '");
+        __AddEchappe(pclOut, pszTable, bDouble);
+        __Add(pclOut, L"')");
+    }
+    return 1;
+}
+
+int CPSQLDriverSQL::bGetLinkList(CAny* pclList, CNAConnectionDescription* pclConnection,
+                                 const wchar_t* pszTable, INADataSourceDescription*, unsigned nFlags,
+                                 CNAError* pclError) {
+    CXYStringConcat<wchar_t> clSQL(4096);
+    s_bGetLinkListQuery(&clSQL, pclConnection, pszTable, nFlags);
+    return _bGetList(pclList, pclConnection, clSQL.pszGet(), 1, 0, pclError);
+}
+
+int CPSQLDriverSQL::_bGetDatabaseList(CXYStringConcat<wchar_t>* pclOut,
+                                      CNAConnectionDescription* pclConnection, unsigned, CNAError* pclError) {
+    return _bGetList(pclOut, pclConnection, L"SELECT datname FROM pg_database WHERE datistemplate = false;",
+                     1, 0, L"\r\n", pclError);
+}

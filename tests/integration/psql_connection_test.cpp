@@ -1,0 +1,159 @@
+// Opening PostgreSQL connections on the test server: the session the driver settles (version,
+// encodings, date style, statement timeout) and the errors of a refused connection.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "postgresql/psql_statement_sql.h"
+#include "psql_test_server.h"
+#include "values/any.h"
+
+namespace {
+
+using pgntest::CTestConnection;
+
+// One value of a one-row query as text, through a statement of the connection.
+std::wstring sQuery(CPSQLConnection* pcl, const wchar_t* pszSQL) {
+    auto* pclStatement = new CPSQLStatementSQL(pcl);
+    pclStatement->AddRef();
+    CAny clValue;
+    CNAError clError;
+    std::wstring s = L"(failed)";
+    if (pclStatement->bGetRequestedValue(&clValue, 0, pszSQL, &clError)) {
+        const wchar_t* psz = nullptr;
+        s = clValue->nGetPCWSTR(&psz) == VG_OK && psz != nullptr ? psz : L"";
+    }
+    pclStatement->nRelease();
+    return s;
+}
+
+struct PsqlOpen : ::testing::Test {
+    static pgntest::CTestDriver s_clDriver;
+    static void SetUpTestSuite() { s_clDriver.Start(); }
+    static void TearDownTestSuite() { s_clDriver.Stop(); }
+    void SetUp() override {
+        if (!pgntest::bHasServer()) GTEST_SKIP() << "run the integration tests through scripts/test.sh";
+    }
+};
+pgntest::CTestDriver PsqlOpen::s_clDriver;
+
+TEST_F(PsqlOpen, SettlesVersionEncodingAndDateStyle) {
+    CTestConnection cl;
+    CNAError clError;
+    ASSERT_EQ(cl->bOpen(&clError), 1) << pgntest::sDump(clError).c_str();
+    EXPECT_EQ(cl->bIsOpen(), 1);
+    EXPECT_NE(cl->pstGetPGConn(), nullptr);
+    EXPECT_GE(cl->nGetServerVersionNumber(), 150000);
+    EXPECT_GE(cl->m_nServerMajor, 15);
+    EXPECT_EQ(cl->nGetServerVersionNumber(),
+              cl->m_nServerMajor * 10000 + cl->m_nServerMinor * 100 + cl->m_nServerRevision);
+    EXPECT_STREQ(cl->clGetServerEncoding().pszGet(), L"UTF8");
+    EXPECT_EQ(cl->m_bUnicode, 1);
+    EXPECT_EQ(cl->m_bUnicodeSupport, 1);
+    EXPECT_EQ(cl->m_nConnectionCodePage, 65001);
+    EXPECT_EQ(cl->bSupportInsertReturning(), 1);
+    EXPECT_GE(CNAConnectionDescription::m_nClientVersionMajor, 9);
+    EXPECT_NE(std::wstring(CNAConnectionDescription::m_csClientVersion.pszGet()).find(L'.'),
+              std::wstring::npos);
+    EXPECT_EQ(sQuery(cl.pcl(), L"SHOW DateStyle"), L"ISO, YMD");
+    EXPECT_EQ(sQuery(cl.pcl(), L"SHOW client_encoding"), L"UTF8");
+    // Opening again is a no-op; closing ends the session.
+    EXPECT_EQ(cl->bOpen(&clError), 1);
+    EXPECT_EQ(cl->bClose(&clError), 1);
+    EXPECT_EQ(cl->bIsOpen(), 0);
+    EXPECT_EQ(cl->pstGetPGConn(), nullptr);
+}
+
+TEST_F(PsqlOpen, CommandTimeoutBecomesTheStatementTimeout) {
+    CTestConnection cl(L"ZT Command Timeout=30");
+    CNAError clError;
+    ASSERT_EQ(cl->bOpen(&clError), 1) << pgntest::sDump(clError).c_str();
+    EXPECT_EQ(sQuery(cl.pcl(), L"SHOW statement_timeout"), L"30s");
+}
+
+TEST_F(PsqlOpen, RefusedConnectionReportsLibpqsTextAndStaysClosed) {
+    // A port nothing listens on (the server's own plus one is free in the test cluster's range).
+    CTestConnection cl(L"", nullptr, 1);
+    CNAError clError;
+    EXPECT_EQ(cl->bOpen(&clError), 0);
+    EXPECT_EQ(cl->bIsOpen(), 0);
+    EXPECT_EQ(cl->pstGetPGConn(), nullptr);
+    EXPECT_EQ(clError.nGetUserErrorCode(), 22u);
+    const std::wstring sDump = pgntest::sDump(clError);
+    EXPECT_NE(sDump.find(L"connection to server"), std::wstring::npos) << sDump.c_str();
+}
+
+TEST_F(PsqlOpen, WrongPasswordIsRefusedWithoutShowingThePassword) {
+    const wchar_t* pszSecret = L"Not-The-Password-7d1f";
+    CTestConnection cl(L"", pszSecret);
+    CNAError clError;
+    EXPECT_EQ(cl->bOpen(&clError), 0);
+    EXPECT_EQ(clError.nGetUserErrorCode(), 22u);
+    const std::wstring sDump = pgntest::sDump(clError);
+    EXPECT_NE(sDump.find(L"password authentication failed"), std::wstring::npos) << sDump.c_str();
+    EXPECT_EQ(sDump.find(pszSecret), std::wstring::npos);
+}
+
+// Creates (again) a database of the server in an encoding.
+void CreateDatabase(const wchar_t* pszName, const wchar_t* pszEncoding) {
+    CTestConnection clAdmin;
+    CNAError clError;
+    ASSERT_EQ(clAdmin->bOpen(&clError), 1) << pgntest::sDump(clError).c_str();
+    auto* pclStatement = new CPSQLStatementSQL(clAdmin.pcl());
+    pclStatement->AddRef();
+    std::wstring sSQL = std::wstring(L"DROP DATABASE IF EXISTS ") + pszName;
+    pclStatement->bExecuteDirect(sSQL.c_str(), nullptr, static_cast<NA_WRITEPARSEFLAGS>(0), &clError);
+    sSQL = std::wstring(L"CREATE DATABASE ") + pszName + L" ENCODING '" + pszEncoding +
+           L"' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0";
+    EXPECT_EQ(
+        pclStatement->bExecuteDirect(sSQL.c_str(), nullptr, static_cast<NA_WRITEPARSEFLAGS>(0), &clError), 1)
+        << pgntest::sDump(clError).c_str();
+    pclStatement->nRelease();
+}
+
+// A database in the application's own code page: the client speaks that code page and the
+// connection stops speaking Unicode.
+TEST_F(PsqlOpen, ServerInTheApplicationsCodePageIsSpokenInIt) {
+    ASSERT_NO_FATAL_FAILURE(CreateDatabase(L"pgn_win1252", L"WIN1252"));
+    CTestConnection cl(L"Initial Catalog=pgn_win1252");
+    CNAError clError;
+    ASSERT_EQ(cl->bOpen(&clError), 1) << pgntest::sDump(clError).c_str();
+    ASSERT_EQ(cl->m_nAnsiCodePage, 1252);
+    EXPECT_STREQ(cl->clGetServerEncoding().pszGet(), L"WIN1252");
+    EXPECT_EQ(cl->m_bUnicode, 0);
+    EXPECT_EQ(cl->m_bUnicodeSupport, 0);
+    EXPECT_EQ(cl->m_nConnectionCodePage, 1252);
+    EXPECT_EQ(sQuery(cl.pcl(), L"SHOW client_encoding"), L"WIN1252");
+    // Text still arrives whole through the 8-bit code page.
+    EXPECT_EQ(sQuery(cl.pcl(), L"SELECT 'd\u00e9j\u00e0'"), L"d\u00e9j\u00e0");
+}
+
+// A LATIN1 server refuses the WIN1252 client encoding: the connection falls back to UTF-8, which
+// every server converts, and keeps the Unicode option.
+TEST_F(PsqlOpen, RefusedClientEncodingFallsBackToUTF8) {
+    ASSERT_NO_FATAL_FAILURE(CreateDatabase(L"pgn_latin1", L"LATIN1"));
+    CTestConnection cl(L"Initial Catalog=pgn_latin1");
+    CNAError clError;
+    ASSERT_EQ(cl->bOpen(&clError), 1) << pgntest::sDump(clError).c_str();
+    EXPECT_STREQ(cl->clGetServerEncoding().pszGet(), L"LATIN1");
+    EXPECT_EQ(cl->m_bUnicode, 0);
+    EXPECT_EQ(cl->m_bUnicodeSupport, 1);
+    EXPECT_EQ(cl->m_nConnectionCodePage, 65001);
+    EXPECT_EQ(clError.eGetErrorLevel(), NA_ERRORLEVEL_NONE);
+    EXPECT_EQ(sQuery(cl.pcl(), L"SHOW client_encoding"), L"UTF8");
+}
+
+// Without the Unicode option the refusal is final, and the error says which encodings met.
+TEST_F(PsqlOpen, RefusedClientEncodingWithoutUnicodeFails) {
+    ASSERT_NO_FATAL_FAILURE(CreateDatabase(L"pgn_latin1", L"LATIN1"));
+    CTestConnection cl(L"Initial Catalog=pgn_latin1;ZT Unicode Support=0");
+    CNAError clError;
+    EXPECT_EQ(cl->bOpen(&clError), 0);
+    EXPECT_EQ(clError.nGetUserErrorCode(), 22u);
+    const std::wstring sDump = pgntest::sDump(clError);
+    EXPECT_NE(sDump.find(L"<WIN1252>"), std::wstring::npos) << sDump.c_str();
+    EXPECT_NE(sDump.find(L"<LATIN1>"), std::wstring::npos) << sDump.c_str();
+    EXPECT_NE(sDump.find(L"<pgn_latin1>"), std::wstring::npos) << sDump.c_str();
+}
+
+}  // namespace

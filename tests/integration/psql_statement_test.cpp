@@ -1,0 +1,261 @@
+// Direct SQL on the test server: execution, the kept result and its walk, column descriptions,
+// values of the server's types, rows as text and the errors of failed statements.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "postgresql/psql_statement_sql.h"
+#include "psql_test_server.h"
+#include "statement/na_column.h"
+#include "toolkit/string_concat.h"
+#include "toolkit/string_concat_aw.h"
+#include "values/any.h"
+
+namespace {
+
+constexpr auto knNoFlags = static_cast<NA_WRITEPARSEFLAGS>(0);
+
+std::wstring sText(const CAny& cl) {
+    const wchar_t* psz = nullptr;
+    return cl->nGetPCWSTR(&psz) == VG_OK && psz != nullptr ? psz : L"";
+}
+
+struct PsqlStatement : ::testing::Test {
+    static pgntest::CTestDriver s_clDriver;
+    static pgntest::CTestConnection* s_pclConnection;
+
+    static void SetUpTestSuite() {
+        if (!pgntest::bHasServer()) return;
+        s_clDriver.Start();
+        s_pclConnection = new pgntest::CTestConnection;
+        CNAError clError;
+        ASSERT_EQ((*s_pclConnection)->bOpen(&clError), 1) << pgntest::sDump(clError).c_str();
+    }
+    static void TearDownTestSuite() {
+        delete s_pclConnection;
+        s_pclConnection = nullptr;
+        s_clDriver.Stop();
+    }
+
+    CPSQLStatementSQL* pcl = nullptr;
+    CNAError clError;
+
+    void SetUp() override {
+        if (s_pclConnection == nullptr) GTEST_SKIP() << "run the integration tests through scripts/test.sh";
+        pcl = new CPSQLStatementSQL(s_pclConnection->pcl());
+        pcl->AddRef();
+        ASSERT_TRUE(
+            bRun(L"CREATE TEMP TABLE IF NOT EXISTS pgn_t (id int PRIMARY KEY, b bool, n numeric(10,2), "
+                 L"txt varchar(20), img bytea, u uuid, d date)"));
+        ASSERT_TRUE(bRun(L"TRUNCATE pgn_t"));
+    }
+    void TearDown() override {
+        if (pcl != nullptr) pcl->nRelease();
+    }
+    bool bRun(const wchar_t* pszSQL) {
+        clError.Reset();
+        return pcl->bExecuteDirect(pszSQL, nullptr, knNoFlags, &clError) == 1;
+    }
+    void Fill() {
+        ASSERT_TRUE(
+            bRun(L"INSERT INTO pgn_t VALUES (1, true, 12.5, 'un', '\\x00ff', "
+                 L"'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11', '2024-02-29'), (2, false, NULL, 'd\u00e9j\u00e0', "
+                 L"NULL, NULL, NULL), (3, NULL, -1, NULL, '\\x', NULL, NULL)"))
+            << pgntest::sDump(clError).c_str();
+    }
+    std::wstring sValue(unsigned nColumn) {
+        CAny clValue;
+        EXPECT_EQ(pcl->bGetValue(&clValue, nColumn, 0, &clError), 1) << pgntest::sDump(clError).c_str();
+        return clValue.bEstNull() ? L"(null)" : sText(clValue);
+    }
+};
+pgntest::CTestDriver PsqlStatement::s_clDriver;
+pgntest::CTestConnection* PsqlStatement::s_pclConnection = nullptr;
+
+TEST_F(PsqlStatement, WritesAnswerWithoutColumnsAndCountTheirRows) {
+    Fill();
+    EXPECT_EQ(pcl->nGetColumnNbr(), 0);
+    uint64_t nRows = 0;
+    EXPECT_EQ(pcl->bGetAffected_rows(&nRows, &clError), 1);
+    EXPECT_EQ(nRows, 3u);
+    ASSERT_TRUE(bRun(L"UPDATE pgn_t SET txt = 'x' WHERE id > 1"));
+    EXPECT_EQ(pcl->bGetAffected_rows(&nRows, &clError), 1);
+    EXPECT_EQ(nRows, 2u);
+    // A text without statement is an empty query, not an error.
+    EXPECT_TRUE(bRun(L""));
+    EXPECT_TRUE(bRun(L"  ;  "));
+}
+
+TEST_F(PsqlStatement, FetchWalksTheKeptResultAndStopsPastTheLastRow) {
+    Fill();
+    ASSERT_TRUE(bRun(L"SELECT id FROM pgn_t ORDER BY id"));
+    EXPECT_EQ(pcl->llGetNbRow(), 3);
+    EXPECT_TRUE(pcl->bEOD());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(pcl->bFetch(0, &clError), 1);
+        EXPECT_FALSE(pcl->bEOD());
+        EXPECT_EQ(pcl->llGetCurrentRow(), i);
+        EXPECT_EQ(sValue(0), std::to_wstring(i + 1));
+    }
+    EXPECT_EQ(pcl->bFetch(0, &clError), 1);
+    EXPECT_TRUE(pcl->bEOD());
+    EXPECT_EQ(pcl->llGetCurrentRow(), 2);
+    EXPECT_EQ(pcl->bDataSeek(1, &clError), 1);
+    EXPECT_EQ(pcl->bFetch(0, &clError), 1);
+    EXPECT_EQ(sValue(0), L"2");
+
+    ASSERT_TRUE(bRun(L"SELECT id FROM pgn_t WHERE id < 0"));
+    EXPECT_EQ(pcl->nGetColumnNbr(), 1);
+    EXPECT_EQ(pcl->llGetNbRow(), 0);
+    EXPECT_EQ(pcl->bFetch(0, &clError), 1);
+    EXPECT_TRUE(pcl->bEOD());
+}
+
+TEST_F(PsqlStatement, ColumnsAreDescribedFromTheResult) {
+    ASSERT_TRUE(bRun(L"SELECT id, b, n, txt, img, u, d, 1.5::numeric AS free FROM pgn_t"));
+    ASSERT_EQ(pcl->nGetColumnNbr(), 8);
+    struct {
+        const wchar_t* pszName;
+        unsigned nServerType;
+        eNA_ITEMTYPE eType;
+        int nDigits;
+        int nDecimals;
+    } const aCases[] = {
+        {L"id", 23, NA_IT_I4, 0, 0},           {L"b", 16, NA_IT_BOOLEEN, 0, 0},
+        {L"n", 1700, NA_IT_MONETAIRE, 8, 2},   {L"txt", 1043, NA_IT_UNICODE, 0, 0},
+        {L"img", 17, NA_IT_MEMOBINAIRE, 0, 0}, {L"u", 2950, NA_IT_UUID128, 0, 0},
+        {L"d", 1082, NA_IT_DATE8, 0, 0},       {L"free", 1700, NA_IT_R8, 0, 0},
+    };
+    for (int i = 0; i < 8; ++i) {
+        CNAColumnSQL* pclColumn = pcl->pclGetNAColumnSQL(i, &clError);
+        ASSERT_NE(pclColumn, nullptr);
+        EXPECT_STREQ(pclColumn->m_clName.pszGet(), aCases[i].pszName);
+        EXPECT_EQ(pclColumn->m_nServerType, aCases[i].nServerType) << i;
+        EXPECT_EQ(pclColumn->m_eItemType, aCases[i].eType) << i;
+        EXPECT_EQ(pclColumn->m_nIntegerDigits, aCases[i].nDigits) << i;
+        EXPECT_EQ(pclColumn->m_nDecimalDigits, aCases[i].nDecimals) << i;
+        EXPECT_EQ(pclColumn->m_nFormat, 0);
+        EXPECT_EQ(pcl->_eGetColumnType(static_cast<unsigned>(i), &clError), aCases[i].eType);
+    }
+    // varchar(20) on a Unicode connection: twice 21 bytes.
+    EXPECT_EQ(pcl->pclGetNAColumnSQL(3, &clError)->m_nSize, 42u);
+
+    CAny clName;
+    EXPECT_EQ(pcl->bGetColumnName(&clName, 3, 0, &clError), 1);
+    EXPECT_EQ(clName.nGetType(), VG_PSTRW);
+    EXPECT_EQ(sText(clName), L"txt");
+
+    struct {
+        int n;
+        unsigned nCode;
+    } const aBad[] = {{-1, 51}, {8, 50}, {100, 50}};
+    for (const auto& c : aBad) {
+        CNAError clBad;
+        EXPECT_EQ(pcl->pclGetNAColumnSQL(c.n, &clBad), nullptr);
+        EXPECT_EQ(clBad.nGetUserErrorCode(), c.nCode) << c.n;
+    }
+}
+
+TEST_F(PsqlStatement, ValuesOfTheServersTypes) {
+    Fill();
+    ASSERT_TRUE(bRun(L"SELECT id, b, n, txt, u, d FROM pgn_t ORDER BY id"));
+    ASSERT_EQ(pcl->bFetch(0, &clError), 1);
+    EXPECT_EQ(sValue(1), L"1");
+    EXPECT_EQ(sValue(2), L"12.50");
+    EXPECT_EQ(sValue(3), L"un");
+    EXPECT_EQ(sValue(4), L"a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11");
+    EXPECT_EQ(sValue(5), L"2024-02-29");
+    ASSERT_EQ(pcl->bFetch(0, &clError), 1);
+    EXPECT_EQ(sValue(1), L"0");
+    EXPECT_EQ(sValue(2), L"(null)");
+    EXPECT_EQ(sValue(3), L"d\u00e9j\u00e0");
+    ASSERT_EQ(pcl->bFetch(0, &clError), 1);
+    EXPECT_EQ(sValue(1), L"(null)");
+    EXPECT_EQ(sValue(2), L"-1.00");
+}
+
+TEST_F(PsqlStatement, ByteaLiteralsAndValuesKeepEveryByte) {
+    std::string sBytes;
+    for (int i = 0; i < 256; ++i) sBytes += static_cast<char>(i);
+    CTStringConcatAW clLiteral(65001, 1252);
+    ASSERT_EQ(
+        (*s_pclConnection)
+            ->_bEscapeString(&clError, &clLiteral, VG_BIN, reinterpret_cast<unsigned char*>(sBytes.data()),
+                             static_cast<unsigned long>(sBytes.size())),
+        1);
+    std::wstring sSQL = L"INSERT INTO pgn_t (id, img) VALUES (7, ";
+    sSQL += clLiteral.pszGetW();
+    sSQL += L")";
+    ASSERT_TRUE(bRun(sSQL.c_str())) << pgntest::sDump(clError).c_str();
+    ASSERT_TRUE(bRun(L"SELECT img, octet_length(img) FROM pgn_t WHERE id = 7"));
+    ASSERT_EQ(pcl->bFetch(0, &clError), 1);
+    EXPECT_EQ(sValue(1), L"256");
+    CAny clBlob;
+    ASSERT_EQ(pcl->bGetBLOBValue(&clBlob, 0, 0, &clError), 1) << pgntest::sDump(clError).c_str();
+    uint64_t nSize = 0;
+    void* p = nullptr;
+    clBlob->nGetUtilDataSize(&nSize);
+    clBlob->nGetDataAdr(&p);
+    ASSERT_EQ(nSize, sBytes.size());
+    EXPECT_EQ(std::memcmp(p, sBytes.data(), sBytes.size()), 0);
+}
+
+TEST_F(PsqlStatement, RowsAsText) {
+    Fill();
+    ASSERT_TRUE(bRun(L"SELECT id, txt, b, n, d FROM pgn_t ORDER BY id"));
+    CXYStringConcat<wchar_t> clRow(64);
+    // Before the first fetch there is no row.
+    CNAError clBefore;
+    EXPECT_EQ(pcl->bGetRow(&clRow, L"|", 0, 0, &clBefore), 0);
+    EXPECT_EQ(clBefore.nGetUserErrorCode(), 7u);
+    pcl->bFetch(0, &clError);
+    pcl->bFetch(0, &clError);
+    ASSERT_EQ(pcl->bGetRow(&clRow, L"|", 0, 0, &clError), 1);
+    EXPECT_STREQ(clRow.pszGet(), L"2|d\u00e9j\u00e0|0||");
+    ASSERT_EQ(pcl->bGetRow(&clRow, L"|", 2, 0, &clError), 1);
+    EXPECT_STREQ(clRow.pszGet(), L"2|d\u00e9j\u00e0");
+    CAny clValue;
+    ASSERT_EQ(pcl->bGetRow(&clValue, L";", 3, 0, &clError), 1);
+    EXPECT_EQ(clValue.nGetType(), VG_PSTRW);
+    EXPECT_EQ(sText(clValue), L"2;d\u00e9j\u00e0;0");
+    pcl->bFetch(0, &clError);
+    pcl->bFetch(0, &clError);
+    CNAError clAfter;
+    EXPECT_EQ(pcl->bGetRow(&clRow, L"|", 0, 0, &clAfter), 0);
+    EXPECT_EQ(clAfter.nGetUserErrorCode(), 7u);
+}
+
+TEST_F(PsqlStatement, RequestedValueWithoutRowLeavesTheValue) {
+    CAny clValue;
+    clValue.SetType(VG_PSTRW);
+    clValue->SetValueFromUNICODE(L"kept", 4 * sizeof(wchar_t));
+    EXPECT_EQ(pcl->bGetRequestedValue(&clValue, 0, L"SELECT 1 WHERE false", &clError), 1);
+    EXPECT_EQ(sText(clValue), L"kept");
+    EXPECT_TRUE(pcl->bEOD());
+    EXPECT_EQ(pcl->bGetRequestedValue(&clValue, 1, L"SELECT 1, 'two'", &clError), 1);
+    EXPECT_EQ(sText(clValue), L"two");
+}
+
+TEST_F(PsqlStatement, ServerErrorsCarryTheirStateAndTheQuery) {
+    Fill();
+    EXPECT_FALSE(bRun(L"INSERT INTO pgn_t (id) VALUES (1)"));
+    EXPECT_EQ(clError.nGetUserErrorCode(), 80u);
+    EXPECT_EQ(clError.dwGetDataBaseErrorCode(), 23505u);
+    const std::wstring sDump = pgntest::sDump(clError);
+    EXPECT_NE(sDump.find(L"<23505>"), std::wstring::npos) << sDump.c_str();
+    EXPECT_NE(sDump.find(L"duplicate key"), std::wstring::npos) << sDump.c_str();
+    EXPECT_NE(sDump.find(L"INSERT INTO pgn_t (id) VALUES (1)"), std::wstring::npos) << sDump.c_str();
+    EXPECT_EQ((*s_pclConnection)->eGetNAErrorType(clError.dwGetDataBaseErrorCode()), NA_ERRORTYPE_DUPLICATE);
+    EXPECT_TRUE(pcl->bEOD());
+    EXPECT_FALSE(pcl->bResultOpen());
+
+    EXPECT_FALSE(bRun(L"INSERT INTO pgn_t (id, txt) VALUES (NULL, 'x')"));
+    EXPECT_EQ(clError.dwGetDataBaseErrorCode(), 23502u);
+    EXPECT_FALSE(bRun(L"SELEC 1"));
+    EXPECT_EQ(clError.nGetUserErrorCode(), 80u);
+    // The statement works again after a failure.
+    EXPECT_TRUE(bRun(L"SELECT 1"));
+}
+
+}  // namespace

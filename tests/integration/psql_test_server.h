@@ -1,0 +1,97 @@
+// The throw-away server of scripts/test.sh as the driver reaches it: a PostgreSQL driver object made
+// the module's driver, and connections opened from the exported settings through the runtime's
+// stand-in description.
+#pragma once
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "driver/na_error.h"
+#include "host/runtime/connection_description.h"
+#include "postgresql/psql_connection.h"
+#include "postgresql/psql_driver.h"
+
+namespace pgntest {
+
+inline std::wstring sEnvW(const char* pszName, const char* pszDefault = "") {
+    const char* psz = std::getenv(pszName);
+    const std::string s = psz != nullptr ? psz : pszDefault;
+    return std::wstring(s.begin(), s.end());
+}
+
+// The libpq the driver loads: its default name when the system has it, else the versioned one.
+inline std::wstring sClientLibraryOption() {
+    void* h = dlopen("libpq.so", RTLD_NOW | RTLD_NOLOAD);
+    if (h == nullptr) h = dlopen("libpq.so", RTLD_NOW);
+    if (h != nullptr) {
+        dlclose(h);
+        return L"";
+    }
+    return L"ZT CLIENT LIBRARY=libpq.so.5;";
+}
+
+// The module's driver for one test suite: made in SetUpTestSuite, released in TearDownTestSuite.
+class CTestDriver {
+public:
+    void Start() {
+        if (CNADriver::s_pclDriver != nullptr) return;
+        m_pclDriver = new CPSQLDriver;
+        m_pclDriver->ExternalAddRef();
+        CNADriver::s_pclDriver = m_pclDriver;
+    }
+    void Stop() {
+        if (m_pclDriver != nullptr) m_pclDriver->nExternalRelease();
+        m_pclDriver = nullptr;
+    }
+
+private:
+    CPSQLDriver* m_pclDriver = nullptr;
+};
+
+// A connection on the test server, not opened yet; released with the object.
+class CTestConnection {
+public:
+    explicit CTestConnection(const std::wstring& sExtended = L"", const wchar_t* pszPassword = nullptr,
+                             int nPort = -1) {
+        m_piHost = new tavrin::CConnectionDescription;
+        const std::wstring sPassword = pszPassword != nullptr ? pszPassword : sEnvW("PGPASSWORD");
+        const int nPortUsed =
+            nPort >= 0 ? nPort : std::atoi(std::getenv("PGPORT") ? std::getenv("PGPORT") : "5432");
+        const std::wstring sExt = sClientLibraryOption() + sExtended;
+        m_piHost->Server(sEnvW("PGHOST", "127.0.0.1").c_str())
+            .Port(nPortUsed)
+            .DataBase(sEnvW("PGDATABASE").c_str())
+            .User(sEnvW("PGUSER").c_str())
+            .Password(sPassword.c_str())
+            .ExtendedInfo(sExt.c_str());
+        m_pcl = new CPSQLConnection(L"test", m_piHost);
+        m_pcl->AddRef();
+    }
+    ~CTestConnection() {
+        m_pcl->nRelease();
+        m_piHost->nExternalRelease();
+    }
+    CTestConnection(const CTestConnection&) = delete;
+    CTestConnection& operator=(const CTestConnection&) = delete;
+
+    CPSQLConnection* operator->() const { return m_pcl; }
+    CPSQLConnection* pcl() const { return m_pcl; }
+    tavrin::CConnectionDescription* piHost() const { return m_piHost; }
+
+private:
+    tavrin::CConnectionDescription* m_piHost = nullptr;
+    CPSQLConnection* m_pcl = nullptr;
+};
+
+inline std::wstring sDump(const CNAError& clError) {
+    return clError.StringDump().pszGet();
+}
+
+inline bool bHasServer() {
+    return std::getenv("PGHOST") != nullptr;
+}
+
+}  // namespace pgntest

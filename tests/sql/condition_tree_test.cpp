@@ -1,0 +1,189 @@
+// Condition trees written as WHERE text: parentheses by the parent operator, constant parts folded
+// away, NOT around its child; leaves here are constants and raw conditions of parsed queries.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/runtime/sql_parse.h"
+#include "sql/na_command.h"
+#include "sql/na_expression.h"
+#include "sql/na_recherche.h"
+
+namespace {
+
+class ConditionTree : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (CNAExpression* pcl : m_tabTenus) pcl->nRelease();
+        for (tavrin::CRequeteSQL* pcl : m_tabRequetes) pcl->Release();
+    }
+
+    // Keeps a reference for the test's length.
+    CNAExpression* Tenu(CNAExpression* pcl) {
+        pcl->AddRef();
+        m_tabTenus.push_back(pcl);
+        return pcl;
+    }
+    CNAExpression* Brut(const wchar_t* pszCondition) {
+        auto* pclRequete = new tavrin::CRequeteSQL(pszCondition, TYPEREQUETE_AUTRE);
+        pclRequete->TexteFiltre(pszCondition);
+        m_tabRequetes.push_back(pclRequete);
+        return Tenu(m_clFabrique.pclAllocExpression(pclRequete, 0));
+    }
+    CNAExpression* Constante(eNAOperator e) {
+        CNAExpression* pcl = Tenu(m_clFabrique.pclAllocExpression());
+        pcl->SetOperator(e);
+        return pcl;
+    }
+    CNAExpression* Op(eNAOperator e, CNAExpression* pclA, CNAExpression* pclB) {
+        return Tenu(m_clFabrique.pclAllocExpression(e, pclA, pclB, 0));
+    }
+
+    // The text the tree appends after "W:", whether it folded, and the node's operator afterwards.
+    std::wstring sEcrit(CNAExpression* pcl, int* pbPlie = nullptr) {
+        auto* pclCommande = new CNACommand(nullptr);
+        pclCommande->AddRef();
+        pclCommande->bComplete(L"W:");
+        int bPlie = -1;
+        EXPECT_TRUE(pcl->bGetSQL(pclCommande, NAOP_VIDE, nullptr, &bPlie, nullptr, nullptr));
+        if (pbPlie) *pbPlie = bPlie;
+        std::wstring s = pclCommande->pszGetOriginalSQL();
+        pclCommande->nRelease();
+        return s;
+    }
+
+    CNAExpression m_clFabrique;
+    std::vector<CNAExpression*> m_tabTenus;
+    std::vector<tavrin::CRequeteSQL*> m_tabRequetes;
+};
+
+TEST_F(ConditionTree, ParenthesesFollowTheParentOperator) {
+    CNAExpression* pclOu = Op(NAOP_OR, Brut(L"b=2"), Brut(L"c=3"));
+    EXPECT_EQ(sEcrit(Op(NAOP_AND, Brut(L"a=1"), pclOu)), L"W:a=1 AND (b=2 OR c=3)");
+    EXPECT_EQ(sEcrit(Op(NAOP_OR, Brut(L"a=1"), Op(NAOP_OR, Brut(L"b=2"), Brut(L"c=3")))), L"W:a=1 OR b=2 OR c=3");
+    EXPECT_EQ(sEcrit(Op(NAOP_NOT, Brut(L"a=1"), nullptr)), L"W: NOT (a=1)");
+}
+
+TEST_F(ConditionTree, ConstantChildrenFold) {
+    struct {
+        eNAOperator eRacine;
+        eNAOperator eGauche;  // NAOP_SQL: a raw condition
+        eNAOperator eDroite;
+        const wchar_t* pszTexte;
+        int bPlie;
+        eNAOperator eApres;
+    } const ast[] = {
+        {NAOP_AND, NAOP_VRAI, NAOP_VRAI, L"W:", 1, NAOP_VRAI},
+        {NAOP_AND, NAOP_SQL, NAOP_VRAI, L"W:a=1", 0, NAOP_AND},
+        {NAOP_AND, NAOP_VRAI, NAOP_SQL, L"W:a=1", 0, NAOP_AND},
+        {NAOP_AND, NAOP_SQL, NAOP_FAUX, L"W:", 1, NAOP_FAUX},
+        {NAOP_OR, NAOP_FAUX, NAOP_SQL, L"W:a=1", 0, NAOP_OR},
+        {NAOP_OR, NAOP_SQL, NAOP_VRAI, L"W:", 1, NAOP_VRAI},
+        {NAOP_OR, NAOP_FAUX, NAOP_FAUX, L"W:", 1, NAOP_FAUX},
+    };
+    for (const auto& st : ast) {
+        auto Fils = [&](eNAOperator e) { return e == NAOP_SQL ? Brut(L"a=1") : Constante(e); };
+        CNAExpression* pcl = Op(st.eRacine, Fils(st.eGauche), Fils(st.eDroite));
+        int bPlie = -1;
+        EXPECT_EQ(sEcrit(pcl, &bPlie), st.pszTexte) << st.eRacine << " " << st.eGauche << " " << st.eDroite;
+        EXPECT_EQ(bPlie, st.bPlie) << st.eRacine << " " << st.eGauche << " " << st.eDroite;
+        EXPECT_EQ(pcl->eGetOperator(), st.eApres) << st.eRacine << " " << st.eGauche << " " << st.eDroite;
+    }
+}
+
+TEST_F(ConditionTree, ATreeOfTrueLeavesLeavesTheTextAsItWas) {
+    CNAExpression* pcl =
+        Op(NAOP_AND, Op(NAOP_OR, Constante(NAOP_VRAI), Brut(L"a=1")), Op(NAOP_AND, Constante(NAOP_VRAI), Constante(NAOP_VRAI)));
+    int bPlie = 0;
+    EXPECT_EQ(sEcrit(pcl, &bPlie), L"W:");
+    EXPECT_EQ(bPlie, 1);
+}
+
+TEST_F(ConditionTree, NotOfAConstantIsTheOtherConstant) {
+    CNAExpression* pcl = Op(NAOP_AND, Brut(L"a=1"), Op(NAOP_NOT, Constante(NAOP_FAUX), nullptr));
+    EXPECT_EQ(sEcrit(pcl), L"W:a=1");
+}
+
+TEST_F(ConditionTree, ConstantLeavesWrittenAlone) {
+    // A constant leaf written by itself (not under AND/OR) is its literal condition.
+    EXPECT_EQ(sEcrit(Constante(NAOP_FAUX)), L"W:0=1");
+    EXPECT_EQ(sEcrit(Constante(NAOP_VRAI)), L"W:1=1");
+}
+
+TEST(ConditionOperators, TextsAndCodes) {
+    struct {
+        eNAOperator e;
+        const wchar_t* psz;
+        eOPEXPRESSION eCode;
+        eNAOperator eInverse;
+    } const ast[] = {
+        {NAOP_VIDE, L"", OPEXP_AUCUN, NAOP_VIDE},          {NAOP_OR, L" OR ", OPEXP_AUCUN, NAOP_OR},
+        {NAOP_AND, L" AND ", OPEXP_AUCUN, NAOP_AND},       {NAOP_NOT, L" NOT ", OPEXP_AUCUN, NAOP_NOT},
+        {NAOP_EGAL, L"=", OPEXP_EGAL, NAOP_EGAL},          {NAOP_SUP, L">", OPEXP_SUPERIEUR, NAOP_INF},
+        {NAOP_INF, L"<", OPEXP_INFERIEUR, NAOP_SUP},       {NAOP_SUPEGAL, L">=", OPEXP_SUPERIEUR_EGAL, NAOP_INFEGAL},
+        {NAOP_INFEGAL, L"<=", OPEXP_INFERIEUR_EGAL, NAOP_SUPEGAL}, {NAOP_FAUX, L"0=1", OPEXP_AUCUN, NAOP_FAUX},
+        {NAOP_VRAI, L"1=1", OPEXP_AUCUN, NAOP_VRAI},       {NAOP_DIFFERENT, L"<>", OPEXP_DIFFERENT, NAOP_DIFFERENT},
+        {NAOP_ISNULL, L" IS NULL", OPEXP_EST_NULL, NAOP_ISNULL}, {NAOP_ISNOTNULL, L"IS NOT NULL", OPEXP_AUCUN, NAOP_ISNOTNULL},
+    };
+    for (const auto& st : ast) {
+        EXPECT_EQ(std::wstring(CNAExpression::s_pszDumpOp(st.e)), st.psz) << st.e;
+        EXPECT_EQ(CNAExpression::Convert_eNAOperator_To_eOPEXPRESSION(st.e), st.eCode) << st.e;
+        EXPECT_EQ(CNAExpression::s_eInvertOperator(st.e), st.eInverse) << st.e;
+    }
+}
+
+TEST(ConditionSearch, FilterOfARawConditionWritesItAsTheWhereText) {
+    auto* pclRequete = new tavrin::CRequeteSQL(L"x>5", TYPEREQUETE_AUTRE);
+    pclRequete->TexteFiltre(L"x>5");
+    auto* pclFiltre = new CNAFilter(nullptr);
+    pclFiltre->AddRef();
+    ASSERT_TRUE(pclFiltre->bSetFilter(nullptr, nullptr, nullptr, 0, nullptr, 0, pclRequete, 0, nullptr));
+    pclFiltre->ActivateFilter(1);
+    auto* pclRecherche = new CNARecherche(nullptr);
+    pclRecherche->AddRef();
+    auto* pclCommande = new CNACommand(nullptr);
+    pclCommande->AddRef();
+    pclCommande->bComplete(L"old text");
+    ASSERT_TRUE(pclRecherche->bGetSQL(pclCommande, pclFiltre, nullptr, nullptr));
+    EXPECT_EQ(std::wstring(pclCommande->pszGetOriginalSQL()), L"x>5");
+    // An inactive filter and an inactive search write nothing.
+    pclFiltre->ActivateFilter(0);
+    ASSERT_TRUE(pclRecherche->bGetSQL(pclCommande, pclFiltre, nullptr, nullptr));
+    EXPECT_TRUE(pclCommande->bIsEmpty());
+    // Saved filters compare by their active state first.
+    CNAFilterSave clSauve(pclFiltre);
+    EXPECT_EQ(clSauve.bFilterEquals(nullptr), 1);
+    pclFiltre->ActivateFilter(1);
+    EXPECT_EQ(clSauve.bFilterEquals(pclFiltre), 0);
+    clSauve.SetFilter(pclFiltre);
+    EXPECT_EQ(clSauve.bFilterEquals(pclFiltre), 1);
+    pclCommande->nRelease();
+    pclRecherche->nRelease();
+    pclFiltre->nRelease();
+    pclRequete->Release();
+}
+
+TEST(ConditionSearch, BrowseStatesAlternate) {
+    auto* pcl = new CNARecherche(nullptr);
+    pcl->AddRef();
+    const auto eSuivant = static_cast<eNA_PARSEDIRECTION>(2);
+    const auto eCourant = static_cast<eNA_PARSEDIRECTION>(4);
+    EXPECT_EQ(pcl->bQTrouve(), 0);
+    pcl->Cancel();
+    EXPECT_EQ(pcl->bQTrouve(), 1);
+    pcl->Activate();
+    EXPECT_EQ(pcl->bPeutContinuerParcours(eSuivant), 1);
+    pcl->bSetContinueParcours(eSuivant);
+    EXPECT_EQ(pcl->nGetState(), 2);
+    EXPECT_EQ(pcl->bPeutContinuerParcours(eSuivant), 0);
+    EXPECT_EQ(pcl->bPeutContinuerParcours(eCourant), 1);
+    pcl->bReviensParcoursPrecedent(eCourant);
+    EXPECT_EQ(pcl->nGetState(), 1);
+    pcl->Desactivate();
+    EXPECT_EQ(pcl->nGetState(), 0);
+    EXPECT_EQ(CNARecherche::g_bEqualsSearch(pcl, nullptr), 1);
+    pcl->nRelease();
+}
+
+}  // namespace

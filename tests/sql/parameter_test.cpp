@@ -1,0 +1,142 @@
+// Parameters written into the formatted text: literals through the connection, LIKE patterns with
+// their ESCAPE clause, host variables refreshed by name.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sql_fixtures.h"
+#include "host/runtime/sql_parse.h"
+#include "sql/na_command.h"
+#include "sql/na_parameter.h"
+#include "sql/sql_parser_info.h"
+#include "statement/convert_variant.h"
+#include "driver/na_error.h"
+#include "values/any.h"
+
+using pgntest::CConnexionLitterale;
+
+namespace {
+
+CAny clTexteW(const wchar_t* psz) {
+    CAny cl;
+    cl.SetType(VG_PSTRW);
+    cl->SetValue(psz, wcslen(psz) * sizeof(wchar_t));
+    return cl;
+}
+
+CAny clEntier(int n) {
+    CAny cl;
+    cl.SetType(VG_I4);
+    cl->SetValue(&n);
+    return cl;
+}
+
+class ParameterWriting : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_pclConnexion = new CConnexionLitterale;
+        m_pclConnexion->AddRef();
+        m_pclConnexion->SetPostgreSQL(15);
+        m_pclCommande = new CNACommand(m_pclConnexion);
+        m_pclCommande->AddRef();
+    }
+    void TearDown() override {
+        m_pclCommande->nRelease();
+        m_pclConnexion->nRelease();
+    }
+
+    // "a LIKE " then a LIKE parameter of the value, then the text after it.
+    std::wstring sLike(const wchar_t* pszValeur, wchar_t cEscape, const wchar_t* pszApres = L"") {
+        m_pclCommande->bComplete(L"a LIKE ");
+        const CAny cl = clTexteW(pszValeur);
+        EXPECT_TRUE(m_pclCommande->bAddParameter(&cl, OPEXP_LIKE, CNAParameter::FLAG_LIKE, nullptr, cEscape,
+                                                 CNAParameter::NAPARAM_IN, nullptr));
+        m_pclCommande->bComplete(pszApres);
+        return sFormate();
+    }
+
+    std::wstring sFormate() {
+        CNAError clErreur;
+        const wchar_t* psz = m_pclCommande->pszGetFormatedSQL(CNACommand::PARAMTYPECONV_TOUT, &clErreur);
+        if (psz == nullptr) return std::wstring(L"<null> ") + clErreur.StringDump().pszGet();
+        return psz;
+    }
+
+    CConnexionLitterale* m_pclConnexion = nullptr;
+    CNACommand* m_pclCommande = nullptr;
+};
+
+TEST_F(ParameterWriting, LikePatternsAndTheirEscapeClause) {
+    struct {
+        const wchar_t* pszValeur;
+        wchar_t cEscape;
+        int nVersion;
+        const wchar_t* pszApres;
+        const wchar_t* pszAttendu;
+    } const ast[] = {
+        {L"50\\%", 0, 15, L"", L"a LIKE '50\\%' ESCAPE '\\'"},
+        {L"50\\%", 0, 8, L"", L"a LIKE '50\\%' ESCAPE '\\\\'"},
+        {L"c\\d", 0, 15, L"", L"a LIKE 'c\\\\d' ESCAPE '\\'"},
+        {L"ab%", 0, 15, L"", L"a LIKE 'ab%'"},
+        {L"5!%", L'!', 15, L"", L"a LIKE '5!%' ESCAPE '!'"},
+        {L"50\\%", 0, 15, L" ESCAPE '\\'", L"a LIKE '50\\%' ESCAPE '\\'"},
+    };
+    for (const auto& st : ast) {
+        m_pclCommande->ResetCommand(0);
+        m_pclConnexion->SetPostgreSQL(st.nVersion);
+        EXPECT_EQ(sLike(st.pszValeur, st.cEscape, st.pszApres), st.pszAttendu) << st.pszValeur;
+    }
+}
+
+TEST_F(ParameterWriting, LiteralsTakeTheirPlaceInTheText) {
+    m_pclCommande->bComplete(L"SELECT a FROM t WHERE a=");
+    const CAny cl = clEntier(42);
+    ASSERT_TRUE(m_pclCommande->bAddParameter(&cl, OPEXP_EGAL, 0, nullptr, 0, CNAParameter::NAPARAM_IN, nullptr));
+    m_pclCommande->bComplete(L" AND b=");
+    const CAny clB = clTexteW(L"l'été");
+    ASSERT_TRUE(m_pclCommande->bAddParameter(&clB, OPEXP_EGAL, 0, nullptr, 0, CNAParameter::NAPARAM_IN, nullptr));
+    m_pclCommande->SetLimit(20);
+    EXPECT_EQ(sFormate(), L"SELECT a FROM t WHERE a=42 AND b='l''été' LIMIT 20");
+}
+
+// No blank before a parameter that opens the text; text after a parameter is set apart by a blank
+// unless it starts with one.
+TEST_F(ParameterWriting, BlanksAroundParameters) {
+    const CAny cl = clEntier(7);
+    ASSERT_TRUE(m_pclCommande->bAddParameter(&cl, OPEXP_AUCUN, 0, nullptr, 0, CNAParameter::NAPARAM_IN, nullptr));
+    m_pclCommande->bComplete(L"=a");
+    EXPECT_EQ(sFormate(), L"7 =a");
+}
+
+TEST_F(ParameterWriting, HostVariablesAreRefreshedByName) {
+    auto* pclRequete = new tavrin::CRequeteSQL(L"SELECT a FROM t WHERE a={p}", TYPEREQUETE_SELECT);
+    auto* piValeurs = new tavrin::CValeursParametresSQL;
+    piValeurs->Valeur(L"p", tavrin::STValeurSQL::Entier(5));
+    piValeurs->Valeur(L"vide", tavrin::STValeurSQL{});
+    auto* pclInfo = new CSQLParserInfo(pclRequete, piValeurs, 0);
+    pclInfo->AddRef();
+    m_pclCommande->_SetSQLParserInfo(pclInfo);
+    EXPECT_EQ(m_pclCommande->eGetQueryType(), NAQUERYTYPE_SELECT);
+
+    m_pclCommande->bComplete(L"a=");
+    auto* pclVariant = new CNAConvertVariant(m_pclConnexion);
+    pclVariant->InitTypeVariantAny(VG_VIDE, 0);
+    const CAny cl = clEntier(1);
+    ASSERT_TRUE(pclVariant->bSetValue(&cl, nullptr));
+    for (const wchar_t* pszNom : {L"p", L"vide"}) {
+        auto* pclParametre = new CNAParameter(pclVariant, m_pclCommande->nGetOriginalSQLLength(),
+                                              CNAParameter::FLAG_VARIABLE_HOTE, pszNom);
+        m_pclCommande->bAddParameter(pclParametre);
+        m_pclCommande->bComplete(L" AND b=");
+    }
+    // The variable without a value keeps the value held: the one the first refresh gave.
+    EXPECT_EQ(sFormate(), L"a=5 AND b=5 AND b=");
+    EXPECT_EQ(m_pclCommande->pclGetParameterByNameNoRef(L"P"), m_pclCommande->pclGetParameterNoRef(0));
+    EXPECT_EQ(m_pclCommande->nGetUserParamIndice(m_pclCommande->pclGetParameterNoRef(0)), 0);
+
+    pclInfo->nRelease();
+    piValeurs->Release();
+    pclRequete->Release();
+}
+
+}  // namespace
