@@ -1,11 +1,14 @@
 #include "driver/driver.h"
 
+#include <new>
+
 #include "driver/connection_description.h"
 #include "driver/context.h"
 #include "driver/item_description.h"
 #include "sql/na_command.h"
 #include "sql/na_parameter.h"
 #include "statement/convert_variant.h"
+#include "statement/na_column.h"
 #include "statement/statement_sql.h"
 #include "driver/host_call.h"
 #include "interfaces/INAConnectionDescription.h"
@@ -495,8 +498,8 @@ CNAStatement* CNADriver::pclAllocStatement(CNADataAccess* /*pclDataAccess*/,
     return nullptr;
 }
 
-CNAColumn* CNADriver::pclAllocColumn(CNAError* /*pclError*/, INAItemDescription* /*piItem*/) const {
-    return nullptr;
+CNAColumn* CNADriver::pclAllocColumn(CNAError* /*pclError*/, INAItemDescription* piItem) const {
+    return new (std::nothrow) CNAColumn(piItem);
 }
 
 CNACommand* CNADriver::pclAllocCommand(CNAConnectionDescription* pclConnexion) const {

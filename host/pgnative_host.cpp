@@ -7,12 +7,16 @@
 #include <utility>
 
 #include "host/runtime/connection_description.h"
+#include "host/runtime/context.h"
 #include "host/runtime/message_loader.h"
 #include "host/runtime/plugin_loader.h"
 #include "host/runtime/runtime.h"
+#include "host/runtime/runtime_description.h"
 #include "interfaces/INADriver.h"
 #include "interfaces/INAError.h"
+#include "interfaces/INATable.h"
 #include "interfaces/vm_values.h"
+#include "statement/kq_record.h"
 
 namespace {
 
@@ -21,7 +25,9 @@ int Usage() {
         stderr,
         "usage: pgnative-host [--plugin PATH] [--server HOST] [--port N] [--database NAME] [--user NAME]\n"
         "                     [--password TEXT]\n"
-        "With a server, the driver opens a connection to it and closes it again.\n");
+        "Without --password, the password is taken from PGPASSWORD when it is set.\n"
+        "With a server, the driver opens a connection to it, creates the table pgnative_host_demo, adds,\n"
+        "reads, modifies, deletes and counts records in it, empties it and closes the connection.\n");
     return 2;
 }
 
@@ -44,7 +50,121 @@ struct STConnexion {
     int nPort = 0;
 };
 
-// Opens a connection on the server and closes it, as a program's first and last connection verbs.
+// The runtime's file for the demonstration: a numeric key and a name.
+struct STFichier {
+    tavrin::CRuntimeDataSourceDescription* pclFichier = nullptr;
+    tavrin::CRuntimeItemDescription* pclId = nullptr;
+    tavrin::CRuntimeItemDescription* pclNom = nullptr;
+
+    STFichier() {
+        pclFichier = new tavrin::CRuntimeDataSourceDescription(L"HostDemo", L"pgnative_host_demo");
+        pclId = new tavrin::CRuntimeItemDescription(L"IDDemo", static_cast<eNA_ITEMTYPE>(5), 4);
+        pclId->SetKey({.bKey = true, .bPrimary = true, .bUnique = true}, 0);
+        pclId->SetPhysicalIndice(0);
+        pclNom = new tavrin::CRuntimeItemDescription(L"Nom", static_cast<eNA_ITEMTYPE>(2), 31);
+        pclNom->SetPhysicalIndice(1);
+        pclNom->SetOffset(4);
+        pclFichier->AddItem(pclId);
+        pclFichier->AddItem(pclNom);
+    }
+    ~STFichier() {
+        pclId->nExternalRelease();
+        pclNom->nExternalRelease();
+        pclFichier->nExternalRelease();
+    }
+    STFichier(const STFichier&) = delete;
+    STFichier& operator=(const STFichier&) = delete;
+};
+
+// The record verbs a program runs on a file, each printed with what it answered.
+class CScenario {
+public:
+    CScenario(INATable* piTable, const STFichier& st) : m_piTable(piTable), m_st(st) {}
+    ~CScenario() {
+        if (m_piError != nullptr) m_piError->Release();
+    }
+    CScenario(const CScenario&) = delete;
+    CScenario& operator=(const CScenario&) = delete;
+
+    bool bStep(const char* pszVerb, int bResult) {
+        std::printf("%s -> %d\n", pszVerb, bResult);
+        if (!bResult) PrintError(pszVerb, m_piError);
+        return bResult != 0;
+    }
+    // The runtime writes the item values in the table's record in its own slot encoding.
+    bool bSetRecord(int32_t nId, const char* pszNom) {
+        CNAKQRecord* pclRecord = nullptr;
+        if (!m_piTable->bGetRecord(&m_clContexte, &pclRecord, m_piError) || pclRecord == nullptr)
+            return bStep("bGetRecord", 0);
+        pclRecord->vSetItemValue(m_st.pclId, &nId, sizeof nId, 0);
+        pclRecord->vSetItemValue(m_st.pclNom, pszNom, std::strlen(pszNom) + 1, 0);
+        return m_piTable->bSetRecord(&m_clContexte, pclRecord, m_piError) != 0 || bStep("bSetRecord", 0);
+    }
+    void PrintRecord(const char* pszVerb) {
+        CNAKQRecord* pclRecord = nullptr;
+        if (!m_piTable->bGetRecord(&m_clContexte, &pclRecord, m_piError) || pclRecord == nullptr) {
+            bStep("bGetRecord", 0);
+            return;
+        }
+        int32_t nId = 0;
+        char szNom[32] = {};
+        pclRecord->vGetItemValue(&nId, m_st.pclId, 0);
+        pclRecord->vGetItemValue(szNom, m_st.pclNom, 0);
+        m_piTable->bSetRecord(&m_clContexte, pclRecord, m_piError);
+        std::printf("  %s: IDDemo=%d Nom=\"%s\"\n", pszVerb, static_cast<int>(nId), szNom);
+    }
+    bool bRead(const char* pszVerb, int nSens) {
+        if (!bStep(pszVerb,
+                   m_piTable->bQLitxxx(&m_clContexte, L"IDDemo", static_cast<eNA_PARSEDIRECTION>(nSens), 1,
+                                       kSansBlocage, nullptr, 0, m_piError)))
+            return false;
+        PrintRecord(pszVerb);
+        return true;
+    }
+    bool bCount() {
+        int64_t llNombre = -1;
+        if (!bStep("bQNbEnr", m_piTable->bQNbEnr(&m_clContexte, &llNombre, 0, 0, m_piError))) return false;
+        std::printf("  %lld records\n", static_cast<long long>(llNombre));
+        return true;
+    }
+
+    bool bRun() {
+        if (!bStep("bQCreationSiInexistant", m_piTable->bQCreationSiInexistant(
+                                                 &m_clContexte, static_cast<eNA_ACCESS>(0), L"", m_piError)))
+            return false;
+        for (const auto& [nId, pszNom] :
+             {std::pair{1, "Alpha"}, std::pair{2, "Beta"}, std::pair{3, "Gamma"}}) {
+            if (!bSetRecord(nId, pszNom) ||
+                !bStep("bQAjoute", m_piTable->bQAjoute(&m_clContexte, 0, kSansBlocage, m_piError)))
+                return false;
+        }
+        if (!bCount()) return false;
+        for (const auto& [pszVerb, nSens] : {std::pair{"read first", 0}, std::pair{"read next", 2},
+                                             std::pair{"read last", 1}, std::pair{"read previous", 3}}) {
+            if (!bRead(pszVerb, nSens)) return false;
+        }
+        if (!bSetRecord(2, "Beta bis") ||
+            !bStep("bQModifie", m_piTable->bQModifie(&m_clContexte, 0, 0, kSansBlocage, m_piError)))
+            return false;
+        if (!bRead("read first", 0) ||
+            !bStep("bQSupprime", m_piTable->bQSupprime(&m_clContexte, 0, kSansBlocage, m_piError)))
+            return false;
+        if (!bCount() || !bRead("read first", 0)) return false;
+        if (!bStep("bSupprimeTout", m_piTable->bSupprimeTout(&m_clContexte, m_piError))) return false;
+        if (!bCount()) return false;
+        return bStep("bQFerme", m_piTable->bQFerme(&m_clContexte, m_piError));
+    }
+
+private:
+    static constexpr auto kSansBlocage = static_cast<eNA_LOCKTYPE>(0);
+    INATable* m_piTable;
+    const STFichier& m_st;
+    tavrin::CContext m_clContexte{1, 1};
+    INAError* m_piError = nullptr;
+};
+
+// Opens a connection on the server, runs the record verbs on a file of its own and closes it, as a
+// program's first and last connection verbs.
 int nRunConnection(INADriver* piDriver, const STConnexion& st) {
     auto* piHote = new tavrin::CConnectionDescription;
     piHote->Name(L"pgnative-host").Server(sWide(st.sServer).c_str());
@@ -60,6 +180,18 @@ int nRunConnection(INADriver* piDriver, const STConnexion& st) {
         PrintError("bOpenConnection", piError);
         nResult = 1;
     } else {
+        STFichier stFichier;
+        INATable* piTable = piDriver->piGetTable(piHote, stFichier.pclFichier, piError);
+        std::printf("piGetTable(%ls) -> %s\n", stFichier.pclFichier->pszGetLogicalName(),
+                    piTable != nullptr ? "table" : "null");
+        if (piTable == nullptr) {
+            PrintError("piGetTable", piError);
+            nResult = 1;
+        } else {
+            CScenario clScenario(piTable, stFichier);
+            if (!clScenario.bRun()) nResult = 1;
+            piTable->nExternalRelease();
+        }
         std::printf("bCloseConnection -> %d\n", piDriver->bCloseConnection(piHote, piError));
     }
     if (piError != nullptr) piError->Release();
@@ -90,6 +222,9 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
+
+    if (stConnexion.sPassword.empty() && std::getenv("PGPASSWORD") != nullptr)
+        stConnexion.sPassword = std::getenv("PGPASSWORD");
 
     tavrin::CPluginModule clPlugin;
     std::printf("load %s\n", sPlugin.c_str());
