@@ -2450,8 +2450,16 @@ int CNADataAccess::_bGetRequestedValue(CAny* pclValue, CNACommand* pclCommand, C
 // ---- Descriptions from the database and creation
 // -----------------------------------------------------------
 
-CNADataSourceDescription* CNADataAccess::pclGetDataSourceDescriptionFromDB(const wchar_t*, int, CNAError*) {
-    return nullptr;
+CNADataSourceDescription* CNADataAccess::pclGetDataSourceDescriptionFromDB(const wchar_t* pszName,
+                                                                           int nOption, CNAError* pclError) {
+    CNADataSourceDescription* pclFound = _pclAllocDataSource(m_pclConnection);
+    if (pclFound == nullptr) return nullptr;
+    pclFound->ExternalAddRef();
+    if (!pclFound->bInitDataSourceDescriptionFromDB(pszName, nOption, pclError)) {
+        pclFound->nExternalRelease();
+        return nullptr;
+    }
+    return pclFound;
 }
 
 int CNADataAccess::bFichierExiste(int* pbExists, int* pbCompatible, CNAError* pclError) {

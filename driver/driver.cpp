@@ -4,6 +4,7 @@
 
 #include "driver/connection_description.h"
 #include "driver/context.h"
+#include "driver/driver_sql.h"
 #include "driver/item_description.h"
 #include "sql/na_command.h"
 #include "sql/na_parameter.h"
@@ -97,6 +98,8 @@ void CNADriver::_Term() {
     }
     m_mapOuvertures.clear();
     m_clConnexions.SupprimeTout();
+    if (m_pclDriverSQL != nullptr) m_pclDriverSQL->nRelease();
+    m_pclDriverSQL = nullptr;
     _BeforeDeath();
 }
 
@@ -456,7 +459,11 @@ int CNADriver::bBuildCnxIdentification(CTString* pclIdentification,
 }
 
 CNADriverSQL* CNADriver::pclGetDriverSQL() {
-    if (m_pclDriverSQL == nullptr) m_pclDriverSQL = _pclAllocDriverSQL();
+    if (m_pclDriverSQL == nullptr) {
+        m_pclDriverSQL = _pclAllocDriverSQL();
+        // The driver's own reference, given back when the driver ends.
+        if (m_pclDriverSQL != nullptr) m_pclDriverSQL->AddRef();
+    }
     return m_pclDriverSQL;
 }
 

@@ -16,7 +16,6 @@
 #include "interfaces/INAError.h"
 #include "interfaces/INATable.h"
 #include "interfaces/vm_values.h"
-#include "statement/kq_record.h"
 
 namespace {
 
@@ -26,8 +25,8 @@ int Usage() {
         "usage: pgnative-host [--plugin PATH] [--server HOST] [--port N] [--database NAME] [--user NAME]\n"
         "                     [--password TEXT]\n"
         "Without --password, the password is taken from PGPASSWORD when it is set.\n"
-        "With a server, the driver opens a connection to it, creates the table pgnative_host_demo, adds,\n"
-        "reads, modifies, deletes and counts records in it, empties it and closes the connection.\n");
+        "With a server, the driver opens a connection to it, opens the table pgnative_host_demo (creating\n"
+        "it when missing), counts its records and closes the connection.\n");
     return 2;
 }
 
@@ -76,10 +75,10 @@ struct STFichier {
     STFichier& operator=(const STFichier&) = delete;
 };
 
-// The record verbs a program runs on a file, each printed with what it answered.
+// The verbs a program runs on a file, each printed with what it answered.
 class CScenario {
 public:
-    CScenario(INATable* piTable, const STFichier& st) : m_piTable(piTable), m_st(st) {}
+    explicit CScenario(INATable* piTable) : m_piTable(piTable) {}
     ~CScenario() {
         if (m_piError != nullptr) m_piError->Release();
     }
@@ -92,35 +91,6 @@ public:
         return bResult != 0;
     }
     // The runtime writes the item values in the table's record in its own slot encoding.
-    bool bSetRecord(int32_t nId, const char* pszNom) {
-        CNAKQRecord* pclRecord = nullptr;
-        if (!m_piTable->bGetRecord(&m_clContexte, &pclRecord, m_piError) || pclRecord == nullptr)
-            return bStep("bGetRecord", 0);
-        pclRecord->vSetItemValue(m_st.pclId, &nId, sizeof nId, 0);
-        pclRecord->vSetItemValue(m_st.pclNom, pszNom, std::strlen(pszNom) + 1, 0);
-        return m_piTable->bSetRecord(&m_clContexte, pclRecord, m_piError) != 0 || bStep("bSetRecord", 0);
-    }
-    void PrintRecord(const char* pszVerb) {
-        CNAKQRecord* pclRecord = nullptr;
-        if (!m_piTable->bGetRecord(&m_clContexte, &pclRecord, m_piError) || pclRecord == nullptr) {
-            bStep("bGetRecord", 0);
-            return;
-        }
-        int32_t nId = 0;
-        char szNom[32] = {};
-        pclRecord->vGetItemValue(&nId, m_st.pclId, 0);
-        pclRecord->vGetItemValue(szNom, m_st.pclNom, 0);
-        m_piTable->bSetRecord(&m_clContexte, pclRecord, m_piError);
-        std::printf("  %s: IDDemo=%d Nom=\"%s\"\n", pszVerb, static_cast<int>(nId), szNom);
-    }
-    bool bRead(const char* pszVerb, int nSens) {
-        if (!bStep(pszVerb,
-                   m_piTable->bQLitxxx(&m_clContexte, L"IDDemo", static_cast<eNA_PARSEDIRECTION>(nSens), 1,
-                                       kSansBlocage, nullptr, 0, m_piError)))
-            return false;
-        PrintRecord(pszVerb);
-        return true;
-    }
     bool bCount() {
         int64_t llNombre = -1;
         if (!bStep("bQNbEnr", m_piTable->bQNbEnr(&m_clContexte, &llNombre, 0, 0, m_piError))) return false;
@@ -132,39 +102,18 @@ public:
         if (!bStep("bQCreationSiInexistant", m_piTable->bQCreationSiInexistant(
                                                  &m_clContexte, static_cast<eNA_ACCESS>(0), L"", m_piError)))
             return false;
-        for (const auto& [nId, pszNom] :
-             {std::pair{1, "Alpha"}, std::pair{2, "Beta"}, std::pair{3, "Gamma"}}) {
-            if (!bSetRecord(nId, pszNom) ||
-                !bStep("bQAjoute", m_piTable->bQAjoute(&m_clContexte, 0, kSansBlocage, m_piError)))
-                return false;
-        }
-        if (!bCount()) return false;
-        for (const auto& [pszVerb, nSens] : {std::pair{"read first", 0}, std::pair{"read next", 2},
-                                             std::pair{"read last", 1}, std::pair{"read previous", 3}}) {
-            if (!bRead(pszVerb, nSens)) return false;
-        }
-        if (!bSetRecord(2, "Beta bis") ||
-            !bStep("bQModifie", m_piTable->bQModifie(&m_clContexte, 0, 0, kSansBlocage, m_piError)))
-            return false;
-        if (!bRead("read first", 0) ||
-            !bStep("bQSupprime", m_piTable->bQSupprime(&m_clContexte, 0, kSansBlocage, m_piError)))
-            return false;
-        if (!bCount() || !bRead("read first", 0)) return false;
-        if (!bStep("bSupprimeTout", m_piTable->bSupprimeTout(&m_clContexte, m_piError))) return false;
         if (!bCount()) return false;
         return bStep("bQFerme", m_piTable->bQFerme(&m_clContexte, m_piError));
     }
 
 private:
-    static constexpr auto kSansBlocage = static_cast<eNA_LOCKTYPE>(0);
     INATable* m_piTable;
-    const STFichier& m_st;
     tavrin::CContext m_clContexte{1, 1};
     INAError* m_piError = nullptr;
 };
 
-// Opens a connection on the server, runs the record verbs on a file of its own and closes it, as a
-// program's first and last connection verbs.
+// Opens a connection on the server, opens a file of its own in it and closes it, as a program's first and
+// last connection verbs.
 int nRunConnection(INADriver* piDriver, const STConnexion& st) {
     auto* piHote = new tavrin::CConnectionDescription;
     piHote->Name(L"pgnative-host").Server(sWide(st.sServer).c_str());
@@ -188,7 +137,7 @@ int nRunConnection(INADriver* piDriver, const STConnexion& st) {
             PrintError("piGetTable", piError);
             nResult = 1;
         } else {
-            CScenario clScenario(piTable, stFichier);
+            CScenario clScenario(piTable);
             if (!clScenario.bRun()) nResult = 1;
             piTable->nExternalRelease();
         }
