@@ -256,10 +256,70 @@ void CNADataAccess::_SetDataSource(INADataSourceDescription* piDescription) {
     m_piDescription = piDescription;
 }
 
-void CNADataAccess::SetImportedDataSourceDesc(CNADataSourceDescription*) {}
+void CNADataAccess::SetImportedDataSourceDesc(CNADataSourceDescription* pclImported) {
+    if (pclImported != nullptr) pclImported->ExternalAddRef();
+    if (m_pclImported != nullptr) m_pclImported->nExternalRelease();
+    m_pclImported = pclImported;
+    if (pclImported == nullptr) return;
 
-int CNADataAccess::_bUpdateChangedTypeInCurrentRecord(CNAError*) {
-    return 0;
+    const bool bOwnIsImported =
+        m_piDescription == nullptr || m_piDescription == static_cast<INADataSourceDescription*>(pclImported);
+    int bChanged = 0;
+    const int n = pclImported->nGetNumItems();
+    for (int i = 0; i < n; ++i) {
+        INAItemDescription* piImported = pclImported->piNAGetItem(static_cast<unsigned>(i));
+        if (piImported == nullptr) continue;
+        const int bUpdatable = piImported->bUpdatable();
+        if (bOwnIsImported) {
+            piImported->nExternalRelease();
+            if (!bUpdatable) break;
+            continue;
+        }
+        INAItemDescription* piOwn = m_piDescription->piNAGetItem(piImported->pszGetName());
+        if (piOwn == nullptr && m_bSourceIsQuery && i < m_piDescription->nGetNumItems()) {
+            auto* pclOwnDesc = static_cast<CNADataSourceDescription*>(m_piDescription);
+            CNAItemDescription* pclOwnItem = pclOwnDesc->pclGetItemNoRef(i);
+            if (pclOwnItem != nullptr) {
+                pclOwnItem->bSetName(piImported->pszGetName());
+                CNAColumn* pclColumn =
+                    m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetColumnNoRef(i) : nullptr;
+                if (pclColumn != nullptr) pclColumn->bFormatName(nullptr);
+            }
+        }
+        if (piOwn != nullptr) {
+            if (!bUpdatable) piOwn->SetUpdatable(0);
+            if (m_bSourceIsQuery) {
+                auto* pclOwnItem = static_cast<CNAItemDescription*>(piOwn);
+                if (pclOwnItem->nGetExpressionFlag() != 0 &&
+                    (piOwn->bMemo() != 0) == (piImported->bMemo() != 0)) {
+                    if (!pclOwnItem->bTypeMatch(piImported, 1, 1)) {
+                        pclOwnItem->bChangeType(piImported, 0);
+                        bChanged = 1;
+                    }
+                    if (!pclOwnItem->bTypeMatch(piImported, 0, 1)) bChanged = 1;
+                }
+            }
+            piOwn->nExternalRelease();
+        }
+        piImported->nExternalRelease();
+    }
+    if (m_pclCurrentRecord == nullptr) return;
+    if (bChanged) _bUpdateChangedTypeInCurrentRecord(nullptr);
+    _bInitCurrentRecord(nullptr);
+}
+
+int CNADataAccess::_bUpdateChangedTypeInCurrentRecord(CNAError* pclError) {
+    if (m_piDescription == nullptr || m_pclCurrentRecord == nullptr) return 0;
+    static_cast<CNADataSourceDescription*>(m_piDescription)->UpdateRecordSize();
+    int b = m_pclCurrentRecord->bUpdateChangedTypeInCurrentRecord(m_piDescription, pclError);
+    _ResetRecordCache();
+    if (!b) return 0;
+    unsigned nPosition = 0;
+    CNAStatement* pclStatement = nullptr;
+    while (b && m_ptabStatements->bParseTable(&nPosition, 0, &pclStatement, nullptr))
+        if (pclStatement != nullptr) b = pclStatement->bUpdateChangedTypeInCurrentRecord(pclError);
+    if (!b) m_ptabStatements->StopParsing();
+    return b;
 }
 
 int CNADataAccess::bInitImportedDataSourceDesc(CNAStatement* pclStatement, CNAError* pclError) {
@@ -326,7 +386,23 @@ int CNADataAccess::_bInitCurrentRecord_SetImportedItemDesc(CNAError* pclError) {
     return 1;
 }
 
-void CNADataAccess::_InitAliasFichierColonne(INADataSourceDescription*) {}
+void CNADataAccess::_InitAliasFichierColonne(INADataSourceDescription* piDescription) {
+    if (piDescription == nullptr || m_pclCurrentRecord == nullptr) return;
+    auto* pclDescription = static_cast<CNADataSourceDescription*>(piDescription);
+    for (int i = 0; i < m_pclCurrentRecord->nGetNbColumn(); ++i) {
+        CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
+        CNAItemDescription* pclItem = pclDescription->pclGetItemNoRef(i);
+        if (pclColumn == nullptr || pclItem == nullptr) continue;
+        const wchar_t* pszFile = pclItem->pszGetSourcePhysicalName();
+        if (bEmpty(pszFile)) continue;
+        const wchar_t* pszPhysical =
+            m_pclSourceQuery != nullptr ? m_pclSourceQuery->pszGetPhysicalName(pszFile) : nullptr;
+        const wchar_t* pszTable = !bEmpty(pszPhysical) ? pszPhysical : pszFile;
+        CTString csFormated;
+        if (m_pclConnection != nullptr) m_pclConnection->bFormatTableName(nullptr, pszTable, &csFormated);
+        pclColumn->SetAliasNomTable(pszTable, csFormated.pszGet());
+    }
+}
 
 int CNADataAccess::bGetRecord(CNAKQRecord** ppclRecord) const {
     if (ppclRecord == nullptr) return 0;
@@ -1311,9 +1387,53 @@ int CNADataAccess::_bGoToOriginalRecord(int bRestore, CNAStatement* pclStatement
     return b;
 }
 
-int CNADataAccess::_bGoToCurrentRecord(CNAStatement*, INAItemDescription*, int, eNA_PARSEDIRECTION, int64_t,
-                                       CNAError*) {
-    return 0;
+int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, INAItemDescription* piItem, int bRead,
+                                       eNA_PARSEDIRECTION eDirection, int64_t nCount, CNAError* pclError) {
+    if (pclStatement == nullptr || m_pclCurrentRecord == nullptr) return 0;
+    const int64_t nDuplicates = m_pclCurrentRecord->nGetDuplicateIndex();
+    bool bDuplicatesMatter = true;
+    INAItemDescription* piBest = piGetBestParseItemDesc();
+    if (piBest != nullptr) {
+        CNAColumn* pclBest = m_pclCurrentRecord->pclGetColumnNoRef(piBest);
+        if (piBest->bUnique() && pclBest != nullptr && pclBest->bValueDefined(pclError))
+            bDuplicatesMatter = false;
+        piBest->nExternalRelease();
+    }
+    CNARecherche* pclSearch = pclStatement->pclGetRecherche();
+    if (pclSearch == nullptr) return 0;
+    pclStatement->PrepareInternalSearch();
+    if (!pclSearch->bRechercheEnreg(m_pclCurrentRecord, piItem, eDir(NADIR::FIRST), 0, nullptr, pclError)) {
+        pclStatement->AnnuleRecherche();
+        return 0;
+    }
+    if (bDuplicatesMatter &&
+        !_bGotoCurrentRecord_DuplicateProcess(nDuplicates, &eDirection, &nCount, pclError)) {
+        pclStatement->AnnuleRecherche();
+        return 0;
+    }
+    const wchar_t* pszItem = pclStatement->pszGetParseItemName();
+    CTString csItem(pszItem);
+    const NA_WRITEPARSEFLAGS eFlags = NAWP_Add(pclStatement->eGetParseFlags(), NAWP::REPOSITIONING);
+    int b = 0;
+    const int32_t nDirection = static_cast<int32_t>(eDirection);
+    if (nDirection == NADIR::FIRST || nDirection == NADIR::NEXT) {
+        pclStatement->bSetContinueParcours(eDir(NADIR::FIRST));
+        b = _bFetch(pclStatement, csItem.pszGet(), eDir(NADIR::FIRST), nCount, bRead, eLock(0), nullptr,
+                    eFlags, 1, pclError);
+    } else if (nDirection == NADIR::LAST || nDirection == NADIR::PREVIOUS) {
+        pclStatement->bSetContinueParcours(eDir(NADIR::LAST));
+        b = _bFetch(pclStatement, csItem.pszGet(), eDir(NADIR::LAST), nCount, bRead, eLock(0), nullptr,
+                    eFlags, 1, pclError);
+    } else {
+        b = _bFetch(pclStatement, csItem.pszGet(), eDir(NADIR::FIRST), nCount == 0 ? 1 : nCount, bRead,
+                    eLock(0), nullptr, eFlags, 1, pclError);
+        if (b && !pclStatement->bLastFound()) {
+            pclStatement->CurrentRecordNotFound(csItem.pszGet(), kSource, 23, pclError);
+            b = 0;
+        }
+    }
+    pclStatement->AnnuleRecherche();
+    return b;
 }
 
 int CNADataAccess::_bGotoCurrentRecord_DuplicateProcess(int64_t nDuplicates, eNA_PARSEDIRECTION* peDirection,
@@ -1633,8 +1753,28 @@ int CNADataAccess::_bInitErrorNeedItemValueItemName(eNAQUERYTYPE, CNAError* pclE
     return 1;
 }
 
-int CNADataAccess::__bDuplicateItem(INAItemDescription*, CNAStatement*, CNAError*) {
-    return 0;
+int CNADataAccess::__bDuplicateItem(INAItemDescription* piItem, CNAStatement* pclStatement,
+                                    CNAError* pclError) {
+    if (piItem == nullptr || pclStatement == nullptr || m_pclCurrentRecord == nullptr) return 0;
+    CNAFilter* pclFilter = pclStatement->pclAllocFilter();
+    if (pclFilter == nullptr) return 0;
+    pclFilter->AddRef();
+    // A local error object: a failed count must not overwrite the write's error.
+    CNAError clLocal;
+    CAny clValue;
+    CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(piItem);
+    int64_t nCount = 0;
+    int b = pclColumn != nullptr && pclColumn->bGetCurrentValue(&clValue, 0, &clLocal);
+    if (b)
+        b = pclFilter->bSetFilter(m_pclCurrentRecord, piItem, &clValue, 1, &clValue, 1, nullptr, 8, &clLocal);
+    if (b) {
+        pclFilter->ActivateFilter(1);
+        pclStatement->_SetFilter(pclFilter);
+        b = pclStatement->bGetNbEnr(&nCount, 0, 0, &clLocal);
+    }
+    pclFilter->nRelease();
+    (void)pclError;
+    return b && nCount > 0 ? 1 : 0;
 }
 
 INAItemDescription* CNADataAccess::piGetDuplicateItem(int bForce, CNAError* pclError) {
@@ -2194,7 +2334,18 @@ int CNADataAccess::bGetNbEnr(int64_t* pnCount, CNAError* pclError, unsigned nMod
         if (nDirection == -1) return pclWrite->bGetNbEnr(pnCount, nMode, 1, pclError);
         piItem = piGetBestParseItemDesc();
     }
-    const int b = 0;
+    int b = 0;
+    CNARecherche* pclSearch = pclWrite->pclGetRecherche();
+    if (pclSearch != nullptr && piItem != nullptr) {
+        pclWrite->PrepareInternalSearch();
+        if (pclSearch->bRechercheEnreg(m_pclCurrentRecord, piItem, eDir(NADIR::FIRST), 0, nullptr,
+                                       pclError)) {
+            if (nDirection == NADIR::NEXT) pclWrite->bSetContinueParcours(eDir(NADIR::FIRST));
+            if (nDirection == NADIR::PREVIOUS) pclWrite->bSetContinueParcours(eDir(NADIR::LAST));
+            b = pclWrite->bGetNbEnr(pnCount, nMode, 0, pclError);
+        }
+        pclWrite->AnnuleRecherche();
+    }
     if (pclSavedBuffer != nullptr) {
         m_pclCurrentRecord->pclGetCurrentValueNoRef()->bCopyNAKQRecord(pclSavedBuffer->pclGetNAKQRecord(),
                                                                        nullptr);
@@ -2360,9 +2511,73 @@ int CNADataAccess::_bSetQuery(int bIsQuery, const wchar_t* pszName, ISQLParserIn
     return 1;
 }
 
-int CNADataAccess::_bInitQuery(CNACommand**, CTString*, const wchar_t*, eNA_QUERYMODE, const wchar_t*,
-                               ISQLParserInformation*, const INAQueryExecution*, CNAError*) {
-    return 0;
+int CNADataAccess::_bInitQuery(CNACommand** ppclCommand, CTString* pcsBrowseItem, const wchar_t* pszName,
+                               eNA_QUERYMODE eMode, const wchar_t* pszSQL, ISQLParserInformation* piQuery,
+                               const INAQueryExecution* piExecution, CNAError* pclError) {
+    *ppclCommand = nullptr;
+    if (!_bSetQuery(1, pszName, piQuery, eMode, pclError)) return 0;
+    CNADataSourceDescription* pclDescription = _pclAllocDataSource(m_pclConnection);
+    if (pclDescription == nullptr) {
+        naccess::SetNoMemory(pclError);
+        return 0;
+    }
+    pclDescription->SetLogicalName(pszName != nullptr ? pszName : L"");
+    pclDescription->SetDBName(pszName != nullptr ? pszName : L"");
+    _SetDataSource(pclDescription);
+    const int32_t nKind = m_pclSourceQuery != nullptr ? m_pclSourceQuery->nGetQueryType() : 0;
+    if (!bRequeteSansCorrection() && (nKind == 1 || nKind == 2)) {
+        const int bComplete = pclDescription->bCompleteDescription(m_pclSourceQuery, pclError);
+        const int bRecord = bComplete && _bInitCurrentRecord(pclError);
+        uint32_t dwFlags = 0x20000;
+        CTString csOutput;
+        auto* piExec = const_cast<INAQueryExecution*>(piExecution);
+        const wchar_t* pszWanted = piExec != nullptr ? piExec->pszGetRubriqueParcours() : nullptr;
+        if (piExec != nullptr && !bEmpty(pszWanted) &&
+            m_pclSourceQuery->piEnumRubriqueOUT(pszWanted) != nullptr) {
+            csOutput.Set(pszWanted);
+            dwFlags = piExec->dwGetFlagsLecture() + 0x4000;
+        } else {
+            const wchar_t* pszBest = m_pclSourceQuery->pszGetBestParseItem();
+            if (bEmpty(pszBest)) pszBest = pszGetBestParseItemName();
+            csOutput.Set(pszBest != nullptr ? pszBest : L"");
+            dwFlags = piExec != nullptr ? piExec->dwGetFlagsLecture() + 0x24000 : 0x20000;
+        }
+        int b = bComplete && bRecord;
+        if (bRecord) {
+            m_bOpened = 1;
+            m_csQueryBrowseItem.Set(csOutput.pszGet());
+            eNA_LOCKTYPE eOut = eLock(0);
+            b = bQLitxxx(csOutput.pszGet(), eDir(NADIR::FIRST), 1, eLock(1), &eOut,
+                         static_cast<NA_WRITEPARSEFLAGS>(dwFlags), pclError);
+            if (b) {
+                CNAItemDescription* pclItem = pclDescription->pclNAGetItemNoRef(csOutput.pszGet(), 3);
+                if (pclItem != nullptr && pclItem->nGetExpressionFlag() != 0 &&
+                    !bSameName(pclItem->pszGetName(), csOutput.pszGet())) {
+                    m_csQueryBrowseItem.Set(pclItem->pszGetName());
+                    _bChangeStatementKey(pclItem->pszGetName(), csOutput.pszGet(), nullptr);
+                }
+            }
+        } else {
+            m_csQueryBrowseItem.Set(csOutput.pszGet());
+        }
+        pcsBrowseItem->Set(m_csQueryBrowseItem.pszGet());
+        m_bQueryBrowsePending = 1;
+        return b;
+    }
+    CNACommand* pclCommand = pclAllocCommand(pclError);
+    if (pclCommand == nullptr) return 0;
+    pclCommand->AddRef();
+    if (m_pclSourceQuery != nullptr) pclCommand->SetQueryType(static_cast<eTYPEREQUETE>(nKind));
+    const int b = m_pclSourceQuery != nullptr
+                      ? pclCommand->bFormatCondition(m_pclSourceQuery, nullptr, 1,
+                                                     static_cast<int>(m_dwQueryMode), pclError)
+                      : pclCommand->bSetInternalQuery(pszSQL != nullptr ? pszSQL : L"", -1);
+    if (!b) {
+        pclCommand->nRelease();
+        return 0;
+    }
+    *ppclCommand = pclCommand;
+    return 1;
 }
 
 int CNADataAccess::_bExecuteQuery(CNAStatement** ppclOut, CNACommand* pclCommand, const wchar_t* pszItem,
@@ -2398,8 +2613,49 @@ int CNADataAccess::_bExecuteQuery(CNAStatement** ppclOut, CNACommand* pclCommand
     return 1;
 }
 
-int CNADataAccess::_bInitQueryParse(int*, CNAStatement*, const wchar_t*, eNA_QUERYMODE, CNAError*) {
-    return 0;
+int CNADataAccess::_bInitQueryParse(int* pbHasItems, CNAStatement* pclStatement, const wchar_t* pszItem,
+                                    eNA_QUERYMODE eMode, CNAError* pclError) {
+    if (pclStatement == nullptr) return 0;
+    const bool bPrepareMode = (static_cast<uint32_t>(eMode) & NAQM::PREPARE) != 0;
+    int bResult = 1;
+    if (bPrepareMode || !m_bSourceIsQuery || !bQPrepareRequeteCalled()) {
+        auto* pclDescription = static_cast<CNADataSourceDescription*>(m_piDescription);
+        if (pclDescription == nullptr) return 0;
+        bResult = pclStatement->bGetQueryStructure(pclDescription, pclError);
+        if (bResult && pclDescription->nGetNumItems() > 0) {
+            *pbHasItems = 1;
+            SetImportedDataSourceDesc(pclDescription);
+            if (!(bRequeteSansCorrection() && !m_pclConnection->bGetOpenedBySQLDriver())) {
+                CNADataSourceDescription* pclClone = pclDescription->pclGetCloneDataSourceDescription(
+                    static_cast<CNAItemDescription::eCLONEDESC>(0), pclError);
+                if (pclClone != nullptr) _SetDataSource(pclClone);
+            }
+            if (!bRequeteSansCorrection() && !static_cast<CNADataSourceDescription*>(m_piDescription)
+                                                  ->bCompleteDescription(m_pclSourceQuery, pclError))
+                return 0;
+            if (!_bInitCurrentRecord(pclError)) return 0;
+            pclStatement->SetCurrentRecord(m_pclCurrentRecord);
+            m_bCompatible = 1;
+            if (bRequeteSansCorrection() && pclStatement->pclGetCommandNoRef() != nullptr) {
+                for (int i = 0; i < m_pclCurrentRecord->nGetNbColumn(); ++i) {
+                    CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
+                    if (pclColumn != nullptr && !pclColumn->bIsComposedKey())
+                        pclStatement->pclGetCommandNoRef()->AddDefine(pclColumn);
+                }
+            }
+        } else {
+            *pbHasItems = 0;
+        }
+    } else {
+        *pbHasItems = m_piDescription != nullptr && m_piDescription->nGetNumItems() > 0 ? 1 : 0;
+    }
+    if (bPrepareMode) return bResult;
+    if ((!bEmpty(pszItem) || bRequeteSansCorrection()) && *pbHasItems == 1) {
+        m_bOpened = 1;
+        return _bInitParcoursRequete(pclStatement, pclError);
+    }
+    pclStatement->Close();
+    return bResult;
 }
 
 int CNADataAccess::_bInitParcoursRequete(CNAStatement* pclStatement, CNAError* pclError) {
@@ -2452,14 +2708,19 @@ int CNADataAccess::_bGetRequestedValue(CAny* pclValue, CNACommand* pclCommand, C
 
 CNADataSourceDescription* CNADataAccess::pclGetDataSourceDescriptionFromDB(const wchar_t* pszName,
                                                                            int nOption, CNAError* pclError) {
-    CNADataSourceDescription* pclFound = _pclAllocDataSource(m_pclConnection);
-    if (pclFound == nullptr) return nullptr;
-    pclFound->ExternalAddRef();
-    if (!pclFound->bInitDataSourceDescriptionFromDB(pszName, nOption, pclError)) {
-        pclFound->nExternalRelease();
+    if (m_pclConnection == nullptr) return nullptr;
+    if (!m_pclConnection->bIsOpen() && !m_pclConnection->bOpen(pclError)) return nullptr;
+    CNADataSourceDescription* pclDescription = _pclAllocDataSource(m_pclConnection);
+    if (pclDescription == nullptr) {
+        naccess::SetNoMemory(pclError);
         return nullptr;
     }
-    return pclFound;
+    pclDescription->ExternalAddRef();
+    if (!pclDescription->bInitDataSourceDescriptionFromDB(pszName, nOption, pclError)) {
+        pclDescription->nExternalRelease();
+        return nullptr;
+    }
+    return pclDescription;
 }
 
 int CNADataAccess::bFichierExiste(int* pbExists, int* pbCompatible, CNAError* pclError) {

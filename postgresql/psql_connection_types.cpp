@@ -243,6 +243,11 @@ int CPSQLConnection::bUnescapeBytea(CNAError* pclError, const char* pszText, int
             pby = __PQunescapeBytea(reinterpret_cast<const unsigned char*>(pszText), &nOctets);
         }))
         return 0;
+    if (pby == nullptr) {
+        // libpq answers null only when it could not allocate the bytes.
+        CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichier, 20, this, pszTableName, pszItemName, 12);
+        return 0;
+    }
     *ppbyBytes = pby;
     *pnLength = static_cast<int64_t>(nOctets);
     return 1;

@@ -94,24 +94,20 @@ void CPSQLDriverSQL::s_GetTableListQuery(CXYStringConcat<wchar_t>* pclOut, unsig
         __Add(pclOut,
               L" AND pg_namespace.nspname not like 'pg_%' AND pg_namespace.nspname not like "
               L"'information_schema'");
-    if ((nFlags & 0x1) == 0) {
+    // A kind left out stays listed among the system objects when those are asked for.
+    const auto __Exclut = [&](const wchar_t* pszKind) {
+        __Add(pclOut, bSysteme ? L" AND (pg_class.relkind<>'" : L" AND pg_class.relkind<>'");
+        __Add(pclOut, pszKind);
         if (bSysteme) {
-            __Add(pclOut, L" AND (pg_class.relkind<>'r' OR ");
+            __Add(pclOut, L"' OR ");
             __Add(pclOut, kpszSysteme);
             __Add(pclOut, L")");
         } else {
-            __Add(pclOut, L" AND pg_class.relkind<>'r'");
+            __Add(pclOut, L"'");
         }
-    }
-    if ((nFlags & 0x2) == 0) {
-        if (bSysteme) {
-            __Add(pclOut, L" AND (pg_class.relkind<>'v' OR ");
-            __Add(pclOut, kpszSysteme);
-            __Add(pclOut, L")");
-        } else {
-            __Add(pclOut, L" AND pg_class.relkind<>'v'");
-        }
-    }
+    };
+    if ((nFlags & 0x1) == 0) __Exclut(L"r");
+    if ((nFlags & 0x2) == 0) __Exclut(L"v");
     __Add(pclOut, L" ORDER BY pg_class.relname");
 }
 

@@ -8,9 +8,12 @@ source "$(dirname "$0")/pgcluster.sh"
 
 pgn_install "${PGN_BUILD_PACKAGES[@]}" "${PGN_TEST_PACKAGES[@]}"
 
-pgn_build x64-asan -DCMAKE_BUILD_TYPE=Debug -DPGN_SANITIZE=ON -DPGN_BUILD_BENCH=OFF
+# Line tables are all the sanitizers' reports need; full debug information only slows the build.
+pgn_build x64-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DPGN_SANITIZE=ON \
+    -DPGN_BUILD_BENCH=OFF
 emulator=$(pgn_i386_emulator_option)
-pgn_build i386 -DCMAKE_BUILD_TYPE=Debug -DCMAKE_TOOLCHAIN_FILE="$PGN_ROOT/cmake/i386.cmake" -DPGN_BUILD_BENCH=OFF \
+pgn_build i386 -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
+    -DCMAKE_TOOLCHAIN_FILE="$PGN_ROOT/cmake/i386.cmake" -DPGN_BUILD_BENCH=OFF \
     ${emulator:+"$emulator"}
 
 pgn_log "start a throw-away PostgreSQL server"

@@ -1,7 +1,5 @@
 // Driver values loaded from and stored into files (the memo verbs' attach and extract).
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -12,32 +10,26 @@
 #include "statement/na_variant.h"
 #include "toolkit/vgbin.h"
 #include "toolkit/xerror.h"
-#include "utilities/disk_file.h"
+#include "utilities/xfile.h"
 
 namespace {
 
 constexpr unsigned ERROR_FILE = 15;
 constexpr unsigned ERROR_MEMORY = 12;
 constexpr int FILE_DRIVER_VALUES = 7;
-constexpr size_t READ_BLOCK = 0x4000;
+constexpr unsigned READ_BLOCK = 0x4000;
 
-struct CFileCloser {
-    void operator()(FILE* p) const {
-        if (p != nullptr) fclose(p);
-    }
-};
-using CFile = std::unique_ptr<FILE, CFileCloser>;
-
-void AddFileError(CNAError* pclError, unsigned nCode, const wchar_t* pszPath, int nErrno) {
+void AddFileError(CNAError* pclError, unsigned nCode, const wchar_t* pszPath, const CXFile* pclFile) {
     if (pclError == nullptr) return;
     _CXErrorModule39 clRecord;
-    CTString clSystem;
-    if (nErrno != 0) clSystem.SetANSIEx(strerror(nErrno), -1, 65001);
-    if (nCode == ERROR_FILE)
+    if (nCode == ERROR_FILE) {
+        const CXError* pclFileError = pclFile != nullptr ? pclFile->pclGetXError() : nullptr;
+        const wchar_t* pszSystem = pclFileError != nullptr ? pclFileError->pszGetSystemErrorMessage() : L"";
         clRecord.SetUserError(&gstMyModuleInfo39, nCode, pszPath != nullptr ? pszPath : L"",
-                              clSystem.pszGet());
-    else
+                              pszSystem != nullptr ? pszSystem : L"");
+    } else {
         clRecord.SetUserError(&gstMyModuleInfo39, nCode);
+    }
     CNAError::g_SetInfoNames(&clRecord, L"", L"");
     const int32_t nNative = static_cast<int32_t>(nCode);
     clRecord.AddInfo(CXError::EIT_NATIVECODE, &nNative);
@@ -45,48 +37,42 @@ void AddFileError(CNAError* pclError, unsigned nCode, const wchar_t* pszPath, in
     pclError->AddError(NA_ERRORTYPE_GENERIC, &clRecord, nullptr);
 }
 
+void SetNoMemory(CNAError* pclError) {
+    if (pclError == nullptr) return;
+    _CXErrorModule39 clRecord;
+    clRecord.SetErrorNoMemory();
+    pclError->AddError(NA_ERRORTYPE_GENERIC, &clRecord, nullptr);
+}
+
 }  // namespace
 
 int CNAVariant::gbLoadFile(CAny* pclValue, const wchar_t* pszPath, CNAError* pclError, int bBinary) {
-    errno = 0;
-    CFile pFile(CDiskFile::Unix_fopen(pszPath, "rb"));
-    if (!pFile) {
-        AddFileError(pclError, ERROR_FILE, pszPath, errno);
+    CXFile clFile;
+    if (!clFile.bOpen(pszPath, IXStream::ACCESS_LECTURE, IXStream::SHARE_LECTURE, IXStream::CREATE_EXISTANT,
+                      IXStream::FLAG_AUCUN, nullptr)) {
+        AddFileError(pclError, ERROR_FILE, pszPath, &clFile);
         return 0;
     }
-    if (fseeko(pFile.get(), 0, SEEK_END) != 0) {
-        AddFileError(pclError, ERROR_FILE, pszPath, errno);
-        return 0;
-    }
-    const off_t nSize = ftello(pFile.get());
-    if (nSize < 0 || fseeko(pFile.get(), 0, SEEK_SET) != 0) {
-        AddFileError(pclError, ERROR_FILE, pszPath, errno);
-        return 0;
-    }
-    if (static_cast<uint64_t>(nSize) > 0x7FFFFFFF) {
-        if (pclError != nullptr) {
-            _CXErrorModule39 clRecord;
-            clRecord.SetErrorNoMemory();
-            pclError->AddError(NA_ERRORTYPE_GENERIC, &clRecord, nullptr);
-        }
+    const int64_t nSize = clFile.oGetSize();
+    if (nSize < 0 || nSize > 0x7FFFFFFF) {
+        SetNoMemory(pclError);
         return 0;
     }
     std::unique_ptr<unsigned char, decltype(&free)> pbyBlock(static_cast<unsigned char*>(malloc(READ_BLOCK)),
                                                              &free);
     if (!pbyBlock) {
-        AddFileError(pclError, ERROR_MEMORY, pszPath, 0);
+        AddFileError(pclError, ERROR_MEMORY, pszPath, nullptr);
         return 0;
     }
+    // An empty file is an empty value, not a failure.
     std::string sData;
     sData.reserve(static_cast<size_t>(nSize));
     for (;;) {
-        const size_t nRead = fread(pbyBlock.get(), 1, READ_BLOCK, pFile.get());
-        if (nRead == 0) {
-            if (ferror(pFile.get())) return 0;
-            break;
-        }
+        unsigned nRead = 0;
+        if (!clFile.bRead(pbyBlock.get(), READ_BLOCK, &nRead)) return 0;
+        if (nRead == 0) break;
         const size_t nRoom = static_cast<size_t>(nSize) - sData.size();
-        sData.append(reinterpret_cast<const char*>(pbyBlock.get()), std::min(nRead, nRoom));
+        sData.append(reinterpret_cast<const char*>(pbyBlock.get()), std::min<size_t>(nRead, nRoom));
     }
     CAny clValue;
     clValue.SetType(bBinary ? VG_BIN : VG_DSTRA, 0);
@@ -97,10 +83,10 @@ int CNAVariant::gbLoadFile(CAny* pclValue, const wchar_t* pszPath, CNAError* pcl
 }
 
 int CNAVariant::gbStoreFile(CAny* pclValue, const wchar_t* pszPath, CNAError* pclError) {
-    errno = 0;
-    CFile pFile(CDiskFile::Unix_fopen(pszPath, "w+b"));
-    if (!pFile) {
-        AddFileError(pclError, ERROR_FILE, pszPath, errno);
+    CXFile clFile;
+    if (!clFile.bOpen(pszPath, IXStream::ACCESS_LECTURE_ECRITURE, IXStream::SHARE_EXCLUSIF,
+                      IXStream::CREATE_ECRASE, IXStream::FLAG_AUCUN, nullptr)) {
+        AddFileError(pclError, ERROR_FILE, pszPath, &clFile);
         return 0;
     }
     void* pData = nullptr;
@@ -108,9 +94,9 @@ int CNAVariant::gbStoreFile(CAny* pclValue, const wchar_t* pszPath, CNAError* pc
     if (!VG_bSucces((*pclValue)->nGetDataAdr(&pData)) || !VG_bSucces((*pclValue)->nGetDataSize(&nSize)))
         return 0;
     if (nSize == 0) return 1;
-    if (pData == nullptr) return 0;
-    if (fwrite(pData, 1, static_cast<size_t>(nSize), pFile.get()) != nSize) return 0;
-    return fflush(pFile.get()) == 0 ? 1 : 0;
+    if (pData == nullptr || nSize > 0xFFFFFFFFu) return 0;
+    unsigned nDone = 0;
+    return clFile.bWrite(pData, static_cast<unsigned>(nSize), &nDone) && nDone == nSize ? 1 : 0;
 }
 
 int CNAVariant::bLoadFile(const wchar_t* pszPath, CNAError* pclError, int bBinary) {

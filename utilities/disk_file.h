@@ -322,6 +322,8 @@ private:
                  const wchar_t* pszDebug2 = nullptr, const wchar_t* pszDebug3 = nullptr) const;
     void _Efface() const;
     bool _bVerrou(short nType, uint64_t nOffset, uint64_t nLength, bool bAttente) const;
+    bool _bVerrouSansAttente(short nType, uint64_t nOffset, uint64_t nLength) const;
+    void _ErreurVerrou(unsigned nMessage, uint64_t nOffset, uint64_t nLength) const;
 
     CFSPath m_clChemin;
     int32_t m_nDescripteur = -1;

@@ -421,17 +421,20 @@ bool CDiskFile::_bVerrou(short nType, uint64_t nOffset, uint64_t nLength, bool b
     return fcntl(m_nDescripteur, bAttente ? F_SETLKW : F_SETLK, &stVerrou) == 0;
 }
 
-bool CDiskFile::bLock(uint64_t nOffset, uint64_t nLength) const {
-    const short nType = (m_nAcces != -1 && (m_nAcces & 3) != 0) ? F_WRLCK : F_RDLCK;
+// A refusal because another process holds the range reads as a sharing violation.
+bool CDiskFile::_bVerrouSansAttente(short nType, uint64_t nOffset, uint64_t nLength) const {
     if (_bVerrou(nType, nOffset, nLength, false)) return true;
     if (errno == EAGAIN || errno == EACCES || errno == EDEADLK) errno = static_cast<int>(ERREUR_PARTAGE);
     return false;
 }
 
+bool CDiskFile::bLock(uint64_t nOffset, uint64_t nLength) const {
+    const short nType = (m_nAcces != -1 && (m_nAcces & 3) != 0) ? F_WRLCK : F_RDLCK;
+    return _bVerrouSansAttente(nType, nOffset, nLength);
+}
+
 bool CDiskFile::bLockShare(uint64_t nOffset, uint64_t nLength) const {
-    if (_bVerrou(F_RDLCK, nOffset, nLength, false)) return true;
-    if (errno == EAGAIN || errno == EACCES || errno == EDEADLK) errno = static_cast<int>(ERREUR_PARTAGE);
-    return false;
+    return _bVerrouSansAttente(F_RDLCK, nOffset, nLength);
 }
 
 bool CDiskFile::bUnlock(uint64_t nOffset, uint64_t nLength) const {
@@ -440,25 +443,24 @@ bool CDiskFile::bUnlock(uint64_t nOffset, uint64_t nLength) const {
     return false;
 }
 
+void CDiskFile::_ErreurVerrou(unsigned nMessage, uint64_t nOffset, uint64_t nLength) const {
+    _Erreur(static_cast<unsigned>(errno), 0);
+    m_pclError->AddUserMessageFirst(&gstMyModuleInfo39, nMessage, _pszNomErreur(),
+                                    static_cast<int32_t>(nOffset), static_cast<int32_t>(nLength));
+    m_pclError->AddInfo(CXError::EIT_SRCFILE, _pszNomErreur());
+}
+
 bool CDiskFile::bLockFile(uint64_t nOffset, uint64_t nLength) const {
     _Efface();
     if (bLock(nOffset, nLength)) return true;
-    const unsigned nSysteme = static_cast<unsigned>(errno);
-    _Erreur(nSysteme, 0);
-    m_pclError->AddUserMessageFirst(&gstMyModuleInfo39, knMsgBloque, _pszNomErreur(),
-                                    static_cast<int32_t>(nOffset), static_cast<int32_t>(nLength));
-    m_pclError->AddInfo(CXError::EIT_SRCFILE, _pszNomErreur());
+    _ErreurVerrou(knMsgBloque, nOffset, nLength);
     return false;
 }
 
 bool CDiskFile::bUnlockFile(uint64_t nOffset, uint64_t nLength) const {
     _Efface();
     if (bUnlock(nOffset, nLength)) return true;
-    const unsigned nSysteme = static_cast<unsigned>(errno);
-    _Erreur(nSysteme, 0);
-    m_pclError->AddUserMessageFirst(&gstMyModuleInfo39, knMsgDebloque, _pszNomErreur(),
-                                    static_cast<int32_t>(nOffset), static_cast<int32_t>(nLength));
-    m_pclError->AddInfo(CXError::EIT_SRCFILE, _pszNomErreur());
+    _ErreurVerrou(knMsgDebloque, nOffset, nLength);
     return false;
 }
 
@@ -469,10 +471,7 @@ bool CDiskFile::bLockFileEx(int bLock, int bExclusive) const {
         return true;
     }
     if (_bVerrou(bExclusive ? F_WRLCK : F_RDLCK, 0, 2, true)) return true;
-    const unsigned nSysteme = static_cast<unsigned>(errno);
-    _Erreur(nSysteme, 0);
-    m_pclError->AddUserMessageFirst(&gstMyModuleInfo39, knMsgBloque, _pszNomErreur(), 0, 1);
-    m_pclError->AddInfo(CXError::EIT_SRCFILE, _pszNomErreur());
+    _ErreurVerrou(knMsgBloque, 0, 1);
     return false;
 }
 

@@ -649,7 +649,7 @@ bool CDiskFile::bFindClose(_stXFINDDATA* pstData, CXError* pclError) {
     if (pstData == nullptr || pstData->pDir == nullptr) return true;
     const bool bOk = closedir(pstData->pDir) == 0;
     pstData->pDir = nullptr;
-    if (_bOnError(bOk, pclError)) pclError->AddUserMessage(&gstMyModuleInfo39, 28137);
+    if (pclError != nullptr && _bOnError(bOk, pclError)) pclError->AddUserMessage(&gstMyModuleInfo39, 28137);
     return bOk;
 }
 

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "common/temp_dir.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,44 +16,7 @@
 
 namespace {
 
-class DiskFileStream : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char sz[] = "/tmp/pgn-streamXXXXXX";
-        ASSERT_NE(mkdtemp(sz), nullptr);
-        m_sDir = sz;
-    }
-    void TearDown() override {
-        const std::string s = "rm -rf '" + m_sDir + "'";
-        ASSERT_EQ(system(s.c_str()), 0);
-    }
-    std::wstring Nom(const char* psz) const {
-        const std::string s = m_sDir + "/" + psz;
-        return std::wstring(s.begin(), s.end());
-    }
-    // A file with the given bytes.
-    std::wstring Fichier(const char* pszNom, const std::string& sContenu) const {
-        const std::string s = m_sDir + "/" + pszNom;
-        FILE* pf = fopen(s.c_str(), "wb");
-        EXPECT_NE(pf, nullptr);
-        if (pf) {
-            fwrite(sContenu.data(), 1, sContenu.size(), pf);
-            fclose(pf);
-        }
-        return Nom(pszNom);
-    }
-    std::string Contenu(const std::wstring& sNom) const {
-        const std::string s(sNom.begin(), sNom.end());
-        FILE* pf = fopen(s.c_str(), "rb");
-        if (!pf) return "<absent>";
-        std::string sLu;
-        char tab[4096];
-        for (size_t n; (n = fread(tab, 1, sizeof(tab), pf)) > 0;) sLu.append(tab, n);
-        fclose(pf);
-        return sLu;
-    }
-    std::string m_sDir;
-};
+using DiskFileStream = pgntest::CTempDirTest;
 
 using S = IXStream;
 

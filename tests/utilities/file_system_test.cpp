@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "common/temp_dir.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,38 +22,7 @@
 
 namespace {
 
-class FileSystem : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char sz[] = "/tmp/pgn-fsXXXXXX";
-        ASSERT_NE(mkdtemp(sz), nullptr);
-        m_sDir = sz;
-    }
-    void TearDown() override {
-        const std::string s = "chmod -R u+w '" + m_sDir + "' 2>/dev/null; rm -rf '" + m_sDir + "'";
-        ASSERT_EQ(system(s.c_str()), 0);
-    }
-    std::wstring Nom(const char* psz) const {
-        const std::string s = m_sDir + "/" + psz;
-        return std::wstring(s.begin(), s.end());
-    }
-    std::wstring Fichier(const char* pszNom, const std::string& sContenu) const {
-        const std::string s = m_sDir + "/" + pszNom;
-        FILE* pf = fopen(s.c_str(), "wb");
-        EXPECT_NE(pf, nullptr);
-        if (pf) {
-            fwrite(sContenu.data(), 1, sContenu.size(), pf);
-            fclose(pf);
-        }
-        return Nom(pszNom);
-    }
-    std::string Contenu(const std::wstring& sNom) const {
-        CVGBIN cl;
-        if (!CDiskFile::bChargeFichier(cl, sNom.c_str(), nullptr)) return "<absent>";
-        return std::string(reinterpret_cast<const char*>(cl.pbyGet()), static_cast<size_t>(cl.nGetTaille()));
-    }
-    std::string m_sDir;
-};
+using FileSystem = pgntest::CTempDirTest;
 
 TEST_F(FileSystem, RenameMoveCopyDelete) {
     const std::wstring sA = Fichier("a", "AAA"), sB = Fichier("b", "BBB");

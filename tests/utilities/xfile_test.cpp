@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/temp_dir.h"
+
 #include <cstdlib>
 #include <cwchar>
 #include <string>
@@ -13,32 +15,7 @@ namespace {
 
 using S = IXStream;
 
-class XFile : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char sz[] = "/tmp/pgn-xfileXXXXXX";
-        ASSERT_NE(mkdtemp(sz), nullptr);
-        m_sDir = sz;
-    }
-    void TearDown() override {
-        const std::string s = "rm -rf '" + m_sDir + "'";
-        ASSERT_EQ(system(s.c_str()), 0);
-    }
-    std::wstring Nom(const char* psz) const {
-        const std::string s = m_sDir + "/" + psz;
-        return std::wstring(s.begin(), s.end());
-    }
-    std::string Contenu(const std::wstring& sNom) const {
-        CXFile cl;
-        if (!cl.bOpen(sNom.c_str(), S::ACCESS_LECTURE, S::SHARE_AUCUN, S::CREATE_EXISTANT, S::FLAG_AUCUN,
-                      nullptr))
-            return "<absent>";
-        std::string s(static_cast<size_t>(cl.oGetSize()), '\0');
-        if (!s.empty() && !cl.bRead(s.data(), static_cast<unsigned>(s.size()), nullptr)) return "<illisible>";
-        return s;
-    }
-    std::string m_sDir;
-};
+using XFile = pgntest::CTempDirTest;
 
 TEST_F(XFile, OwnedAndGivenStreams) {
     CXFile clVide;
