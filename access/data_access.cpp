@@ -591,10 +591,9 @@ void CNADataAccess::_CloseAllStatement() {
     CNAStatement* pclStatement = nullptr;
     wchar_t* pszKey = nullptr;
     CTTableau<CNAStatement*> tabStatements(16, 30);
-    while (m_ptabStatements->bParseTable(&nPosition, 0, &pclStatement, &pszKey)) {
+    while (m_ptabStatements->bParseTable(&nPosition, 0, &pclStatement, &pszKey))
         tabStatements.Ajoute(&pclStatement);
-        free(pszKey);
-    }
+    // The table frees its keys itself; the references on the statements are given back below.
     m_ptabStatements->DeleteAll(7);
     for (int i = 0; i < tabStatements.nGetNbElement(); ++i) tabStatements[i]->nRelease();
     if (m_pclIDAuto != nullptr) m_pclIDAuto->nRelease();

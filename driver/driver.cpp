@@ -1,11 +1,15 @@
 #include "driver/driver.h"
 
+#include <new>
+
 #include "driver/connection_description.h"
 #include "driver/context.h"
+#include "driver/driver_sql.h"
 #include "driver/item_description.h"
 #include "sql/na_command.h"
 #include "sql/na_parameter.h"
 #include "statement/convert_variant.h"
+#include "statement/na_column.h"
 #include "statement/statement_sql.h"
 #include "driver/host_call.h"
 #include "interfaces/INAConnectionDescription.h"
@@ -94,6 +98,8 @@ void CNADriver::_Term() {
     }
     m_mapOuvertures.clear();
     m_clConnexions.SupprimeTout();
+    if (m_pclDriverSQL != nullptr) m_pclDriverSQL->nRelease();
+    m_pclDriverSQL = nullptr;
     _BeforeDeath();
 }
 
@@ -453,7 +459,11 @@ int CNADriver::bBuildCnxIdentification(CTString* pclIdentification,
 }
 
 CNADriverSQL* CNADriver::pclGetDriverSQL() {
-    if (m_pclDriverSQL == nullptr) m_pclDriverSQL = _pclAllocDriverSQL();
+    if (m_pclDriverSQL == nullptr) {
+        m_pclDriverSQL = _pclAllocDriverSQL();
+        // The driver's own reference, given back when the driver ends.
+        if (m_pclDriverSQL != nullptr) m_pclDriverSQL->AddRef();
+    }
     return m_pclDriverSQL;
 }
 
@@ -495,8 +505,8 @@ CNAStatement* CNADriver::pclAllocStatement(CNADataAccess* /*pclDataAccess*/,
     return nullptr;
 }
 
-CNAColumn* CNADriver::pclAllocColumn(CNAError* /*pclError*/, INAItemDescription* /*piItem*/) const {
-    return nullptr;
+CNAColumn* CNADriver::pclAllocColumn(CNAError* /*pclError*/, INAItemDescription* piItem) const {
+    return new (std::nothrow) CNAColumn(piItem);
 }
 
 CNACommand* CNADriver::pclAllocCommand(CNAConnectionDescription* pclConnexion) const {

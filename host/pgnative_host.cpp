@@ -7,11 +7,14 @@
 #include <utility>
 
 #include "host/runtime/connection_description.h"
+#include "host/runtime/context.h"
 #include "host/runtime/message_loader.h"
 #include "host/runtime/plugin_loader.h"
 #include "host/runtime/runtime.h"
+#include "host/runtime/runtime_description.h"
 #include "interfaces/INADriver.h"
 #include "interfaces/INAError.h"
+#include "interfaces/INATable.h"
 #include "interfaces/vm_values.h"
 
 namespace {
@@ -21,7 +24,9 @@ int Usage() {
         stderr,
         "usage: pgnative-host [--plugin PATH] [--server HOST] [--port N] [--database NAME] [--user NAME]\n"
         "                     [--password TEXT]\n"
-        "With a server, the driver opens a connection to it and closes it again.\n");
+        "Without --password, the password is taken from PGPASSWORD when it is set.\n"
+        "With a server, the driver opens a connection to it, opens the table pgnative_host_demo (creating\n"
+        "it when missing), counts its records and closes the connection.\n");
     return 2;
 }
 
@@ -44,7 +49,71 @@ struct STConnexion {
     int nPort = 0;
 };
 
-// Opens a connection on the server and closes it, as a program's first and last connection verbs.
+// The runtime's file for the demonstration: a numeric key and a name.
+struct STFichier {
+    tavrin::CRuntimeDataSourceDescription* pclFichier = nullptr;
+    tavrin::CRuntimeItemDescription* pclId = nullptr;
+    tavrin::CRuntimeItemDescription* pclNom = nullptr;
+
+    STFichier() {
+        pclFichier = new tavrin::CRuntimeDataSourceDescription(L"HostDemo", L"pgnative_host_demo");
+        pclId = new tavrin::CRuntimeItemDescription(L"IDDemo", static_cast<eNA_ITEMTYPE>(5), 4);
+        pclId->SetKey({.bKey = true, .bPrimary = true, .bUnique = true}, 0);
+        pclId->SetPhysicalIndice(0);
+        pclNom = new tavrin::CRuntimeItemDescription(L"Nom", static_cast<eNA_ITEMTYPE>(2), 31);
+        pclNom->SetPhysicalIndice(1);
+        pclNom->SetOffset(4);
+        pclFichier->AddItem(pclId);
+        pclFichier->AddItem(pclNom);
+    }
+    ~STFichier() {
+        pclId->nExternalRelease();
+        pclNom->nExternalRelease();
+        pclFichier->nExternalRelease();
+    }
+    STFichier(const STFichier&) = delete;
+    STFichier& operator=(const STFichier&) = delete;
+};
+
+// The verbs a program runs on a file, each printed with what it answered.
+class CScenario {
+public:
+    explicit CScenario(INATable* piTable) : m_piTable(piTable) {}
+    ~CScenario() {
+        if (m_piError != nullptr) m_piError->Release();
+    }
+    CScenario(const CScenario&) = delete;
+    CScenario& operator=(const CScenario&) = delete;
+
+    bool bStep(const char* pszVerb, int bResult) {
+        std::printf("%s -> %d\n", pszVerb, bResult);
+        if (!bResult) PrintError(pszVerb, m_piError);
+        return bResult != 0;
+    }
+    // The runtime writes the item values in the table's record in its own slot encoding.
+    bool bCount() {
+        int64_t llNombre = -1;
+        if (!bStep("bQNbEnr", m_piTable->bQNbEnr(&m_clContexte, &llNombre, 0, 0, m_piError))) return false;
+        std::printf("  %lld records\n", static_cast<long long>(llNombre));
+        return true;
+    }
+
+    bool bRun() {
+        if (!bStep("bQCreationSiInexistant", m_piTable->bQCreationSiInexistant(
+                                                 &m_clContexte, static_cast<eNA_ACCESS>(0), L"", m_piError)))
+            return false;
+        if (!bCount()) return false;
+        return bStep("bQFerme", m_piTable->bQFerme(&m_clContexte, m_piError));
+    }
+
+private:
+    INATable* m_piTable;
+    tavrin::CContext m_clContexte{1, 1};
+    INAError* m_piError = nullptr;
+};
+
+// Opens a connection on the server, opens a file of its own in it and closes it, as a program's first and
+// last connection verbs.
 int nRunConnection(INADriver* piDriver, const STConnexion& st) {
     auto* piHote = new tavrin::CConnectionDescription;
     piHote->Name(L"pgnative-host").Server(sWide(st.sServer).c_str());
@@ -60,6 +129,18 @@ int nRunConnection(INADriver* piDriver, const STConnexion& st) {
         PrintError("bOpenConnection", piError);
         nResult = 1;
     } else {
+        STFichier stFichier;
+        INATable* piTable = piDriver->piGetTable(piHote, stFichier.pclFichier, piError);
+        std::printf("piGetTable(%ls) -> %s\n", stFichier.pclFichier->pszGetLogicalName(),
+                    piTable != nullptr ? "table" : "null");
+        if (piTable == nullptr) {
+            PrintError("piGetTable", piError);
+            nResult = 1;
+        } else {
+            CScenario clScenario(piTable);
+            if (!clScenario.bRun()) nResult = 1;
+            piTable->nExternalRelease();
+        }
         std::printf("bCloseConnection -> %d\n", piDriver->bCloseConnection(piHote, piError));
     }
     if (piError != nullptr) piError->Release();
@@ -90,6 +171,9 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
+
+    if (stConnexion.sPassword.empty() && std::getenv("PGPASSWORD") != nullptr)
+        stConnexion.sPassword = std::getenv("PGPASSWORD");
 
     tavrin::CPluginModule clPlugin;
     std::printf("load %s\n", sPlugin.c_str());

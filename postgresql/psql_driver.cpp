@@ -7,6 +7,7 @@
 #include "postgresql/psql_data_access.h"
 #include "postgresql/psql_data_source_description.h"
 #include "postgresql/psql_driver_sql.h"
+#include "postgresql/psql_statement.h"
 
 CPSQLDriver::CPSQLDriver() {
     m_llRowLimit = 100;
@@ -27,6 +28,11 @@ CNADataAccess* CPSQLDriver::pclAllocDataAccess(INADataSourceDescription* piSourc
 
 CNACommand* CPSQLDriver::pclAllocCommand(CNAConnectionDescription* pclConnexion) const {
     return new (std::nothrow) CPSQLCommand(pclConnexion);
+}
+
+CNAStatement* CPSQLDriver::pclAllocStatement(CNADataAccess* pclDataAccess,
+                                             CNAConnectionDescription* /*pclConnexion*/) const {
+    return new (std::nothrow) CPSQLStatement(pclDataAccess);
 }
 
 CNAConnectionDescription* CPSQLDriver::_pclAllocConnectionDescription(const wchar_t* pszIdentification,

@@ -14,6 +14,8 @@ public:
                                       CNAConnectionDescription* pclConnexion,
                                       CNAError* pclError) const override;
     CNACommand* pclAllocCommand(CNAConnectionDescription* pclConnexion) const override;
+    CNAStatement* pclAllocStatement(CNADataAccess* pclDataAccess,
+                                    CNAConnectionDescription* pclConnexion) const override;
     CNAConnectionDescription* _pclAllocConnectionDescription(const wchar_t* pszIdentification,
                                                              INAConnectionDescription* piConnexion) override;
     CNADriverSQL* _pclAllocDriverSQL() override;

@@ -12,4 +12,6 @@ pgn_log "start a throw-away PostgreSQL server"
 pg_cluster_start
 
 pgn_log "pgnative-host"
-"$PGN_ROOT/build/release/host/pgnative-host" --plugin "$PGN_ROOT/build/release/pgnative64.so" "$@"
+# The password stays in the environment (PGPASSWORD), out of the process list.
+"$PGN_ROOT/build/release/host/pgnative-host" --plugin "$PGN_ROOT/build/release/pgnative64.so" \
+    --server "$PGHOST" --port "$PGPORT" --database "$PGDATABASE" --user "$PGUSER" "$@"

@@ -337,13 +337,13 @@ int CNAStatement::DestroyCacheIndex(CNAError* pclError) {
 int CNAStatement::bQPositionne(unsigned int nPerMille, eNA_PRECISION, NA_WRITEPARSEFLAGS eFlags,
                                CNAError* pclError) {
     if (m_pclDataAccess == nullptr) return 0;
-    long nStep = 1;
+    int64_t nStep = 1;
     if (nPerMille != 0) {
         int64_t nCount = 0;
         if (!m_pclDataAccess->bGetNbEnr(&nCount, pclError, 16, Flags(WPF_CACHE_COUNT), this,
                                         static_cast<eNA_PARSEDIRECTION>(-1)))
             return 0;
-        nStep = static_cast<long>(static_cast<int64_t>(nPerMille) * nCount / 1000);
+        nStep = static_cast<int64_t>(nPerMille) * nCount / 1000;
         if (nStep < 1) nStep = 1;
     }
     eNA_LOCKTYPE eLock = static_cast<eNA_LOCKTYPE>(1);
