@@ -335,7 +335,8 @@ int CPSQLDataSourceDescription::_bInitKeysFromQueryShowIndex(CNAStatementSQL* pc
             CNAItemDescription* pclItem = pclNAGetItemByPhysicalIndiceDB(static_cast<unsigned>(nColonne));
             if (pclItem == nullptr) continue;
             _bSetKeyType(pclItem, static_cast<unsigned short>(wMot | 0x0800));
-            pclItem->nRelease();
+            // The finder hands out a runtime reference.
+            pclItem->nExternalRelease();
             continue;
         }
         CNAItemDescription* pclCle =
