@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "access/id_auto.h"
 #include "driver/connection_description.h"
 #include "driver/context.h"
 #include "driver/driver_sql.h"
@@ -518,7 +519,7 @@ CNAError* CNADriver::pclAllocError() {
 }
 
 CNAIDAuto* CNADriver::pclAllocIDAuto() {
-    return nullptr;
+    return new (std::nothrow) CNAIDAuto();
 }
 
 CNADataSourceDescription* CNADriver::_pclGetTableDesc(const wchar_t* /*pszTable*/,
@@ -586,17 +587,31 @@ int CNADriver::_bGetLinkList(CNAConnectionDescription* /*pclConnexion*/, const w
 
 // --- Services ------------------------------------------------------------------------------------
 
-CNAConvertVariant* CNADriver::pclGetNewVariant_NV_Any(CNAError* /*pclError*/,
-                                                      CNAConnectionDescription* /*pclConnexion*/,
-                                                      CNAColumn* /*pclColonne*/,
-                                                      unsigned short /*nTypeValeur*/) {
-    return nullptr;
+CNAConvertVariant* CNADriver::pclGetNewVariant_NV_Any(CNAError* pclError,
+                                                      CNAConnectionDescription* pclConnexion,
+                                                      CNAColumn* pclColonne, unsigned short nTypeValeur) {
+    CNAConvertVariant* pclVariant = pclAllocVariant(pclError, pclConnexion);
+    if (pclVariant == nullptr) return nullptr;
+    if (pclColonne != nullptr)
+        pclColonne->bInitVariant_NV_Any(pclVariant, nTypeValeur);
+    else
+        pclVariant->InitTypeVariantAny(nTypeValeur, 0);
+    return pclVariant;
 }
 
-CNAConvertVariant* CNADriver::pclGetNewVariant_NV_Any(CNAError* /*pclError*/,
-                                                      CNAConnectionDescription* /*pclConnexion*/,
-                                                      CNAColumn* /*pclColonne*/, const CAny* /*pclValeur*/) {
-    return nullptr;
+CNAConvertVariant* CNADriver::pclGetNewVariant_NV_Any(CNAError* pclError,
+                                                      CNAConnectionDescription* pclConnexion,
+                                                      CNAColumn* pclColonne, const CAny* pclValeur) {
+    const unsigned short nType = pclColonne != nullptr || pclValeur == nullptr ? 0 : pclValeur->wGetType();
+    CNAConvertVariant* pclVariant = pclGetNewVariant_NV_Any(pclError, pclConnexion, pclColonne, nType);
+    if (pclVariant == nullptr || pclValeur == nullptr) return pclVariant;
+    if (!pclVariant->bSetValue(pclValeur, pclError)) {
+        // Nothing is left behind when the value cannot be taken.
+        pclVariant->AddRef();
+        pclVariant->nRelease();
+        return nullptr;
+    }
+    return pclVariant;
 }
 
 CNAParameter* CNADriver::pclAllocParameter_col(CNAColumn* pclColonne, CNAConvertVariant* pclVariant,
