@@ -24,15 +24,8 @@ constexpr auto TEXTE = static_cast<eNA_ITEMTYPE>(2);
 constexpr auto I4 = static_cast<eNA_ITEMTYPE>(5);
 constexpr auto ACCES_LE = static_cast<eNA_ACCESS>(0);
 
-std::wstring sTexte(const CAny& cl) {
-    CXYString<wchar_t> clTexte;
-    cl.__nFillString(clTexte, nullptr);
-    return clTexte.pszGet();
-}
-
-std::wstring sErreur(INAError* pi) {
-    return pi != nullptr ? pi->pszGetError() : L"(no error)";
-}
+using pgntest::sErreur;
+using pgntest::sTexte;
 
 class DriverRoad : public ::testing::Test {
 protected:

@@ -13,15 +13,8 @@
 
 namespace {
 
-std::wstring sTexte(const CAny& cl) {
-    CXYString<wchar_t> clTexte;
-    cl.__nFillString(clTexte, nullptr);
-    return clTexte.pszGet();
-}
-
-std::wstring sErreur(INAError* pi) {
-    return pi != nullptr ? pi->pszGetError() : L"(no error)";
-}
+using pgntest::sErreur;
+using pgntest::sTexte;
 
 class DriverSQLNumbers : public ::testing::Test {
 protected:

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "driver/na_error.h"
+#include "interfaces/INAError.h"
+#include "values/any.h"
 #include "host/runtime/connection_description.h"
 #include "postgresql/psql_connection.h"
 #include "postgresql/psql_driver.h"
@@ -92,6 +94,18 @@ inline std::wstring sDump(const CNAError& clError) {
 
 inline bool bHasServer() {
     return std::getenv("PGHOST") != nullptr;
+}
+
+// A runtime value as wide text.
+inline std::wstring sTexte(const CAny& cl) {
+    CXYString<wchar_t> clTexte;
+    cl.__nFillString(clTexte, nullptr);
+    return clTexte.pszGet();
+}
+
+// The text of a runtime error object, for failure messages.
+inline std::wstring sErreur(INAError* pi) {
+    return pi != nullptr ? pi->pszGetError() : L"(no error)";
 }
 
 }  // namespace pgntest
