@@ -118,7 +118,8 @@ TEST_F(Win32Time, TheClockReadsTheCurrentTime) {
     GetSystemTime(&stUTC);
     GetLocalTime(&stLocal);
     const uint64_t nTicks = GetTickCount64();
-    const time_t nAfter = time(nullptr);
+    // time() reads the kernel's coarse clock, which can lag the precise one by a tick: allow a second.
+    const time_t nAfter = time(nullptr) + 1;
 
     const int64_t nSeconds = static_cast<int64_t>(nFileTimeValue(ft) / FILETIME_UNITS_PER_SECOND) -
                              static_cast<int64_t>(FILETIME_UNIX_EPOCH / FILETIME_UNITS_PER_SECOND);
