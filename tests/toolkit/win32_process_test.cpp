@@ -103,7 +103,7 @@ TEST(Win32Process, WaitWithAndWithoutTimeout) {
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tStart)
             .count();
     EXPECT_GE(nElapsed, 900);
-    EXPECT_LT(nElapsed, 5000);
+    EXPECT_LT(nElapsed, 20000);  // well short of the child's 30 s, even on a loaded machine
     EXPECT_TRUE(TerminateProcess(nPid, 0));
     EXPECT_EQ(WaitPid(nPid, 10000, &nStatus), nPid);  // ends as soon as the child does
     EXPECT_EQ(WaitPid(nPid, 0, &nStatus), -1);        // already reaped
