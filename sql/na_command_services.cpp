@@ -1,9 +1,12 @@
 #include "sql/na_command_services.h"
 
 #include "driver/connection_description.h"
+#include "driver/item_description.h"
 #include "interfaces/INAItemDescription.h"
 #include "sql/column_null_value_excluded.h"
+#include "access/record.h"
 #include "statement/convert_variant.h"
+#include "statement/na_column.h"
 #include "toolkit/string_concat_aw.h"
 #include "toolkit/tstring.h"
 #include "values/any.h"
@@ -119,8 +122,9 @@ int bSupportItemTime(CNAConnectionDescription* pclConnexion) {
     return pclConnexion ? pclConnexion->bSupportItemTime() : 1;
 }
 
-int bConvertExpressionToString(CNAConnectionDescription* pclConnexion, CNAError* pclErreur, CTStringConcatAW* pclOut,
-                               const wchar_t* pszExpression, INAItemDescription* piItem) {
+int bConvertExpressionToString(CNAConnectionDescription* pclConnexion, CNAError* pclErreur,
+                               CTStringConcatAW* pclOut, const wchar_t* pszExpression,
+                               INAItemDescription* piItem) {
     if (pclConnexion == nullptr) return 0;
     return pclConnexion->bConvertExpressionToString(pclErreur, pclOut, pszExpression, piItem, nullptr);
 }
@@ -143,9 +147,13 @@ void Release(CNAConvertVariant* pclValeur) {
     if (pclValeur) pclValeur->nRelease();
 }
 
-void AddRef(CNAColumn*) {}
+void AddRef(CNAColumn* pclColonne) {
+    if (pclColonne) pclColonne->AddRef();
+}
 
-void Release(CNAColumn*) {}
+void Release(CNAColumn* pclColonne) {
+    if (pclColonne) pclColonne->nRelease();
+}
 
 void ExternalAddRef(INAItemDescription* piItem) {
     if (piItem) piItem->ExternalAddRef();
@@ -155,54 +163,56 @@ void ExternalRelease(INAItemDescription* piItem) {
     if (piItem) piItem->nExternalRelease();
 }
 
-INAItemDescription* piGetItemNoRef(CNAColumn*) {
-    return nullptr;
+INAItemDescription* piGetItemNoRef(CNAColumn* pclColonne) {
+    return pclColonne ? pclColonne->piGetItemDesc() : nullptr;
 }
 
-int bGetColumnTypes(CNAColumn*, eNA_ITEMTYPE* peTypeBase, eNA_ITEMTYPE* peTypeHote) {
-    *peTypeBase = static_cast<eNA_ITEMTYPE>(0);
-    *peTypeHote = static_cast<eNA_ITEMTYPE>(0);
+int bGetColumnTypes(CNAColumn* pclColonne, eNA_ITEMTYPE* peTypeBase, eNA_ITEMTYPE* peTypeHote) {
+    *peTypeBase = pclColonne ? pclColonne->eNAGetItemTypeOnDatabase() : static_cast<eNA_ITEMTYPE>(0);
+    *peTypeHote = pclColonne ? pclColonne->eNAGetItemType() : static_cast<eNA_ITEMTYPE>(0);
     return 1;
 }
 
-const wchar_t* pszGetColumnName(CNAColumn*) {
-    return nullptr;
+const wchar_t* pszGetColumnName(CNAColumn* pclColonne) {
+    return pclColonne ? pclColonne->pszGetName() : nullptr;
 }
 
-eNA_ITEMTYPE eColumnItemType(CNAColumn*) {
-    return static_cast<eNA_ITEMTYPE>(0);
+eNA_ITEMTYPE eColumnItemType(CNAColumn* pclColonne) {
+    return pclColonne ? pclColonne->eNAGetItemType() : static_cast<eNA_ITEMTYPE>(0);
 }
 
-uint16_t wColumnVGType(CNAColumn*) {
-    return 0;
+uint16_t wColumnVGType(CNAColumn* pclColonne) {
+    return pclColonne ? pclColonne->eGetVGType() : 0;
 }
 
-int bColumnUniqueNotNull(CNAColumn*) {
-    return 0;
+int bColumnUniqueNotNull(CNAColumn* pclColonne) {
+    return pclColonne ? pclColonne->bUniqueNotNull() : 0;
 }
 
-int bColumnNullOrEquivalent(CNAColumn*, CNAConvertVariant* pclValeur) {
-    return pclValeur == nullptr || pclValeur->bIsNull() ? 1 : 0;
+int bColumnNullOrEquivalent(CNAColumn* pclColonne, CNAConvertVariant* pclValeur) {
+    if (pclValeur == nullptr || pclValeur->bIsNull()) return 1;
+    return pclColonne ? pclColonne->bNullOrEquivalent(pclValeur) : 0;
 }
 
-int nColumnKind(CNAColumn*) {
-    return 0;
+int nColumnKind(CNAColumn* pclColonne) {
+    return pclColonne ? pclColonne->eGetTypeColonne() : 0;
 }
 
-CSQLParserInfo* pclColumnSourceQuery(CNAColumn*) {
-    return nullptr;
+CSQLParserInfo* pclColumnSourceQuery(CNAColumn* pclColonne) {
+    return pclColonne ? pclColonne->pclGetSourceQueryNoRef() : nullptr;
 }
 
-const wchar_t* pszColumnTableAlias(CNAColumn*) {
-    return nullptr;
+const wchar_t* pszColumnTableAlias(CNAColumn* pclColonne) {
+    const wchar_t* psz = pclColonne ? pclColonne->pszGetAliasNomTable() : nullptr;
+    return psz != nullptr && psz[0] != 0 ? psz : nullptr;
 }
 
-INAItemDescription* piColumnImportedItem(CNAColumn*) {
-    return nullptr;
+INAItemDescription* piColumnImportedItem(CNAColumn* pclColonne) {
+    return pclColonne ? static_cast<INAItemDescription*>(pclColonne->pclGetImportedItemDesc()) : nullptr;
 }
 
-CNAColumn* pclRecordColumn(CNARecord*, INAItemDescription*) {
-    return nullptr;
+CNAColumn* pclRecordColumn(CNARecord* pclRecord, INAItemDescription* piItem) {
+    return pclRecord && piItem ? pclRecord->pclGetColumnNoRef(piItem) : nullptr;
 }
 
 CNAConvertVariant* pclNewValue(CNAConnectionDescription* pclConnexion, CNAColumn*, const CAny* pclValeur,
