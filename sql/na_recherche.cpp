@@ -163,8 +163,7 @@ void CNARecherche::_ResetParameter() {
 
 // --- Conditions -------------------------------------------------------------------------------------
 
-int CNARecherche::bGetSQL(CNACommand* pclCommande, CNAFilter* pclFiltre, CNARecord* pclRecord,
-                          CNAError* pclErreur) {
+int CNARecherche::bGetSQL(CNACommand* pclCommande, CNAFilter* pclFiltre, CNARecord* pclRecord, CNAError* pclErreur) {
     if (pclCommande == nullptr) return 0;
     pclCommande->ResetCommand(0);
     _ResetParameter();
@@ -175,8 +174,7 @@ int CNARecherche::bGetSQL(CNACommand* pclCommande, CNAFilter* pclFiltre, CNAReco
     if (pclFiltreCondition && m_pclActive) {
         const unsigned dwFlags =
             !(m_dwFlags & FLAG_ENREG) && bIsComposedKeySearch() ? CNAExpression::FLAG_COMPOSANTE : 0;
-        pclCondition =
-            pclFiltreCondition->pclAllocExpression(NAOP_AND, pclFiltreCondition, m_pclActive, dwFlags);
+        pclCondition = pclFiltreCondition->pclAllocExpression(NAOP_AND, pclFiltreCondition, m_pclActive, dwFlags);
         bNouveau = true;
     } else if (pclFiltreCondition) {
         pclCondition = pclFiltreCondition;
@@ -228,13 +226,12 @@ bool __bTermineParCaract0(const CAny& cl) {
 
 }  // namespace
 
-CNAExpression* CNARecherche::_pclAddExpression(CNARecord* pclRecord, INAItemDescription* piItem,
-                                               eNAOperator eOp, const CAny* pclValeur, unsigned dwFlags,
+CNAExpression* CNARecherche::_pclAddExpression(CNARecord* pclRecord, INAItemDescription* piItem, eNAOperator eOp,
+                                               const CAny* pclValeur, unsigned dwFlags,
                                                const CNARefArray<CNAColumn>*, CNAError* pclErreur) {
     CNAColumn* pclColonne = sqlval::pclRecordColumn(pclRecord, piItem);
     if (pclColonne == nullptr) return nullptr;
-    if (!(dwFlags & (FLAG_ENREG | FLAG_VALEUR_ENREG)) &&
-        CNAExpression::s_bExpressionTrue(eOp, m_pclConnexion, pclValeur))
+    if (!(dwFlags & (FLAG_ENREG | FLAG_VALEUR_ENREG)) && CNAExpression::s_bExpressionTrue(eOp, m_pclConnexion, pclValeur))
         return nullptr;
     // Composite keys are split into their components by the record, which knows their columns.
     if (piItem && piItem->bIsComposedKey()) return nullptr;
@@ -253,8 +250,8 @@ CNAExpression* CNARecherche::_pclAddExpression(CNARecord* pclRecord, INAItemDesc
 }
 
 int CNARecherche::_bSetRecherche(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValeur,
-                                 eNA_PARSEDIRECTION eDirection, int dwFlags,
-                                 const CNARefArray<CNAColumn>* ptabColonnes, CNAError* pclErreur) {
+                                 eNA_PARSEDIRECTION eDirection, int dwFlags, const CNARefArray<CNAColumn>* ptabColonnes,
+                                 CNAError* pclErreur) {
     _ReleaseConditions();
     if (pclValeur && pclValeur != &m_clValeur) m_clValeur = *pclValeur;
     m_nEtat = 1;
@@ -270,8 +267,7 @@ int CNARecherche::_bSetRecherche(CNARecord* pclRecord, INAItemDescription* piIte
         CNAColumn* pclCle = pclRecord->pclGetUniqueKeyNotNullNoRef(pclErreur);
         if (pclCle != nullptr && !pclCle->bIsComposedKey()) piBase = pclCle->piGetItemDesc();
     }
-    m_pclBase =
-        _pclAddExpression(pclRecord, piBase, NAOP_EGAL, pclValeur, m_dwFlags, ptabColonnes, pclErreur);
+    m_pclBase = _pclAddExpression(pclRecord, piBase, NAOP_EGAL, pclValeur, m_dwFlags, ptabColonnes, pclErreur);
     if (m_pclBase == nullptr) {
         m_nEtat = 0;
         return 1;
@@ -280,10 +276,8 @@ int CNARecherche::_bSetRecherche(CNARecord* pclRecord, INAItemDescription* piIte
     if (!(m_dwFlags & FLAG_SANS_SUITE)) {
         const bool bUnique = __bUniqueNonNull(piItem);
         if (piItem == nullptr || piItem->bIsComposedKey() || ((m_dwFlags & FLAG_ENREG) && !bUnique)) {
-            m_pclApres =
-                _pclAddExpression(pclRecord, piItem, NAOP_SUP, pclValeur, m_dwFlags, ptabColonnes, pclErreur);
-            m_pclAvant =
-                _pclAddExpression(pclRecord, piItem, NAOP_INF, pclValeur, m_dwFlags, ptabColonnes, pclErreur);
+            m_pclApres = _pclAddExpression(pclRecord, piItem, NAOP_SUP, pclValeur, m_dwFlags, ptabColonnes, pclErreur);
+            m_pclAvant = _pclAddExpression(pclRecord, piItem, NAOP_INF, pclValeur, m_dwFlags, ptabColonnes, pclErreur);
         } else {
             CNAExpression* pclCopie = m_pclBase->pclClone();
             m_pclApres = pclCopie ? pclCopie->pclTransformEqualTo(pclRecord, nullptr, NAOP_SUP) : nullptr;
@@ -299,15 +293,12 @@ int CNARecherche::_bSetRecherche(CNARecord* pclRecord, INAItemDescription* piIte
 
 int CNARecherche::bSetRecherche(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValeur,
                                 eNA_PARSEDIRECTION eDirection, int bExacte, int, CNAError* pclErreur) {
-    return _bSetRecherche(pclRecord, piItem, pclValeur, eDirection, bExacte ? 0 : FLAG_GENERIQUE, nullptr,
-                          pclErreur);
+    return _bSetRecherche(pclRecord, piItem, pclValeur, eDirection, bExacte ? 0 : FLAG_GENERIQUE, nullptr, pclErreur);
 }
 
-int CNARecherche::bRechercheEnreg(CNARecord* pclRecord, INAItemDescription* piItem,
-                                  eNA_PARSEDIRECTION eDirection, int bSansSuite,
-                                  const CNARefArray<CNAColumn>* ptabColonnes, CNAError* pclErreur) {
-    return _bSetRecherche(pclRecord, piItem, nullptr, eDirection, bSansSuite ? 0x1A : 0xA, ptabColonnes,
-                          pclErreur);
+int CNARecherche::bRechercheEnreg(CNARecord* pclRecord, INAItemDescription* piItem, eNA_PARSEDIRECTION eDirection,
+                                  int bSansSuite, const CNARefArray<CNAColumn>* ptabColonnes, CNAError* pclErreur) {
+    return _bSetRecherche(pclRecord, piItem, nullptr, eDirection, bSansSuite ? 0x1A : 0xA, ptabColonnes, pclErreur);
 }
 
 void CNARecherche::s_SetAnyToMin(CAny* pclValeur) {
@@ -319,74 +310,25 @@ void CNARecherche::s_SetAnyToMin(CAny* pclValeur) {
         if (nType != VG_DSTRW) pclValeur->__nCastTo(nType, nullptr, 0);
     };
     switch (n) {
-        case VG_BOOL:
-        case VG_UI1:
-        case VG_UI2:
-        case VG_UI4:
-        case VG_UI8:
-        case VG_UIX: {
+        case VG_BOOL: case VG_UI1: case VG_UI2: case VG_UI4: case VG_UI8: case VG_UIX: {
             const uint64_t v = 0;
             pclValeur->SetType(n);
             (*pclValeur)->SetValue(&v);
             break;
         }
-        case VG_I1: {
-            const int8_t v = INT8_MIN;
-            pclValeur->SetType(n);
-            (*pclValeur)->SetValue(&v);
-            break;
-        }
-        case VG_I2: {
-            const int16_t v = INT16_MIN;
-            pclValeur->SetType(n);
-            (*pclValeur)->SetValue(&v);
-            break;
-        }
-        case VG_I4: {
-            const int32_t v = INT32_MIN;
-            pclValeur->SetType(n);
-            (*pclValeur)->SetValue(&v);
-            break;
-        }
-        case VG_I8:
-        case VG_DUREE: {
-            const int64_t v = INT64_MIN;
-            pclValeur->SetType(n);
-            (*pclValeur)->SetValue(&v);
-            break;
-        }
-        case VG_R4: {
-            const float v = -FLT_MAX;
-            pclValeur->SetType(n);
-            (*pclValeur)->SetValue(&v);
-            break;
-        }
-        case VG_R8: {
-            const double v = -DBL_MAX;
-            pclValeur->SetType(n);
-            (*pclValeur)->SetValue(&v);
-            break;
-        }
-        case VG_CY:
-            Texte(L"0", VG_CY);
-            break;
-        case VG_DATEW:
-            Texte(L"", VG_DATEW);
-            break;
-        case VG_DATEA:
-            Texte(L"", VG_DATEA);
-            break;
-        case VG_TIMEW:
-            Texte(L"0000", VG_TIMEW);
-            break;
-        case VG_TIMEA:
-            Texte(L"0000", VG_TIMEA);
-            break;
-        case VG_DATETIME:
-            pclValeur->SetType(VG_DATETIME);
-            break;
-        default:
-            break;
+        case VG_I1: { const int8_t v = INT8_MIN; pclValeur->SetType(n); (*pclValeur)->SetValue(&v); break; }
+        case VG_I2: { const int16_t v = INT16_MIN; pclValeur->SetType(n); (*pclValeur)->SetValue(&v); break; }
+        case VG_I4: { const int32_t v = INT32_MIN; pclValeur->SetType(n); (*pclValeur)->SetValue(&v); break; }
+        case VG_I8: case VG_DUREE: { const int64_t v = INT64_MIN; pclValeur->SetType(n); (*pclValeur)->SetValue(&v); break; }
+        case VG_R4: { const float v = -FLT_MAX; pclValeur->SetType(n); (*pclValeur)->SetValue(&v); break; }
+        case VG_R8: { const double v = -DBL_MAX; pclValeur->SetType(n); (*pclValeur)->SetValue(&v); break; }
+        case VG_CY: Texte(L"0", VG_CY); break;
+        case VG_DATEW: Texte(L"", VG_DATEW); break;
+        case VG_DATEA: Texte(L"", VG_DATEA); break;
+        case VG_TIMEW: Texte(L"0000", VG_TIMEW); break;
+        case VG_TIMEA: Texte(L"0000", VG_TIMEA); break;
+        case VG_DATETIME: pclValeur->SetType(VG_DATETIME); break;
+        default: break;
     }
 }
 
@@ -403,61 +345,24 @@ void CNARecherche::s_SetAnyToMax(CAny* pclValeur) {
         (*pclValeur)->SetValue(&v);
     };
     switch (n) {
-        case VG_BOOL:
-            Brut(int32_t{1});
-            break;
-        case VG_UI1:
-            Brut(uint8_t{255});
-            break;
-        case VG_UI2:
-            Brut(uint16_t{65535});
-            break;
-        case VG_UI4:
-        case VG_UIX:
-            Brut(uint32_t{0xFFFFFFFFu});
-            break;
-        case VG_UI8:
-            Brut(UINT64_MAX);
-            break;
-        case VG_I1:
-            Brut(int8_t{127});
-            break;
-        case VG_I2:
-            Brut(int16_t{32767});
-            break;
-        case VG_I4:
-            Brut(int32_t{INT32_MAX});
-            break;
-        case VG_I8:
-        case VG_DUREE:
-            Brut(int64_t{INT64_MAX});
-            break;
-        case VG_R4:
-            Brut(FLT_MAX);
-            break;
-        case VG_R8:
-            Brut(DBL_MAX);
-            break;
-        case VG_CY:
-            Texte(L"604462909807314587.353087", VG_CY);
-            break;
-        case VG_DATEW:
-            Texte(L"30001231", VG_DATEW);
-            break;
-        case VG_DATEA:
-            Texte(L"30001231", VG_DATEA);
-            break;
-        case VG_TIMEW:
-            Texte(L"235959999", VG_TIMEW);
-            break;
-        case VG_TIMEA:
-            Texte(L"235959999", VG_TIMEA);
-            break;
-        case VG_DATETIME:
-            Texte(L"30001231000000000", VG_DATETIME);
-            break;
-        default:
-            break;
+        case VG_BOOL: Brut(int32_t{1}); break;
+        case VG_UI1: Brut(uint8_t{255}); break;
+        case VG_UI2: Brut(uint16_t{65535}); break;
+        case VG_UI4: case VG_UIX: Brut(uint32_t{0xFFFFFFFFu}); break;
+        case VG_UI8: Brut(UINT64_MAX); break;
+        case VG_I1: Brut(int8_t{127}); break;
+        case VG_I2: Brut(int16_t{32767}); break;
+        case VG_I4: Brut(int32_t{INT32_MAX}); break;
+        case VG_I8: case VG_DUREE: Brut(int64_t{INT64_MAX}); break;
+        case VG_R4: Brut(FLT_MAX); break;
+        case VG_R8: Brut(DBL_MAX); break;
+        case VG_CY: Texte(L"604462909807314587.353087", VG_CY); break;
+        case VG_DATEW: Texte(L"30001231", VG_DATEW); break;
+        case VG_DATEA: Texte(L"30001231", VG_DATEA); break;
+        case VG_TIMEW: Texte(L"235959999", VG_TIMEW); break;
+        case VG_TIMEA: Texte(L"235959999", VG_TIMEA); break;
+        case VG_DATETIME: Texte(L"30001231000000000", VG_DATETIME); break;
+        default: break;
     }
 }
 
@@ -529,8 +434,7 @@ int CNAFilterSave::bFilterEquals(CNAFilter* pclFiltre) const {
 int CNARecherche::bEqualsSearch(const CNARecherche* pclAutre) const {
     if (pclAutre == this) return 1;
     if (pclAutre == nullptr) return 0;
-    if (m_nEtat != pclAutre->m_nEtat || m_eDirection != pclAutre->m_eDirection ||
-        m_dwFlags != pclAutre->m_dwFlags)
+    if (m_nEtat != pclAutre->m_nEtat || m_eDirection != pclAutre->m_eDirection || m_dwFlags != pclAutre->m_dwFlags)
         return 0;
     if ((m_piItem == nullptr) != (pclAutre->m_piItem == nullptr)) return 0;
     if (m_piItem && wcscmp(m_piItem->pszGetName(), pclAutre->m_piItem->pszGetName()) != 0) return 0;
@@ -546,9 +450,9 @@ int CNARecherche::bEqualsSearch(const CNARecherche* pclAutre) const {
 
 // --- Filter conditions ----------------------------------------------------------------------------------
 
-int CNAFilter::bSetFilter(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclInf,
-                          int bInfInclus, const CAny* pclSup, int bSupInclus,
-                          ISQLParserInformation* piCondition, int dwFlags, CNAError* pclErreur) {
+int CNAFilter::bSetFilter(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclInf, int bInfInclus,
+                          const CAny* pclSup, int bSupInclus, ISQLParserInformation* piCondition, int dwFlags,
+                          CNAError* pclErreur) {
     _ReleaseConditions();
     sqlval::ExternalAddRef(piItem);
     sqlval::ExternalRelease(m_piItem);
@@ -567,22 +471,20 @@ int CNAFilter::bSetFilter(CNARecord* pclRecord, INAItemDescription* piItem, cons
         if (pclSup == nullptr) {
             pclBornes = _pclAddExpression(pclRecord, piItem, NAOP_EGAL, nullptr, dwInf, nullptr, pclErreur);
         } else {
-            pclBornes = Et(_pclAddExpression(pclRecord, piItem, bInfInclus ? NAOP_SUPEGAL : NAOP_SUP, nullptr,
-                                             dwInf, nullptr, pclErreur),
-                           _pclAddExpression(pclRecord, piItem, bSupInclus ? NAOP_INFEGAL : NAOP_INF, pclSup,
-                                             dwSup, nullptr, pclErreur));
+            pclBornes = Et(_pclAddExpression(pclRecord, piItem, bInfInclus ? NAOP_SUPEGAL : NAOP_SUP, nullptr, dwInf,
+                                             nullptr, pclErreur),
+                           _pclAddExpression(pclRecord, piItem, bSupInclus ? NAOP_INFEGAL : NAOP_INF, pclSup, dwSup,
+                                             nullptr, pclErreur));
         }
     } else if (pclInf && pclSup && __bEgales(*pclInf, *pclSup)) {
         pclBornes = _pclAddExpression(pclRecord, piItem, NAOP_EGAL, pclInf, dwInf, nullptr, pclErreur);
     } else {
-        CNAExpression* pclA = pclInf
-                                  ? _pclAddExpression(pclRecord, piItem, bInfInclus ? NAOP_SUPEGAL : NAOP_SUP,
-                                                      pclInf, dwInf, nullptr, pclErreur)
-                                  : nullptr;
-        CNAExpression* pclB = pclSup
-                                  ? _pclAddExpression(pclRecord, piItem, bSupInclus ? NAOP_INFEGAL : NAOP_INF,
-                                                      pclSup, dwSup, nullptr, pclErreur)
-                                  : nullptr;
+        CNAExpression* pclA = pclInf ? _pclAddExpression(pclRecord, piItem, bInfInclus ? NAOP_SUPEGAL : NAOP_SUP, pclInf,
+                                                         dwInf, nullptr, pclErreur)
+                                     : nullptr;
+        CNAExpression* pclB = pclSup ? _pclAddExpression(pclRecord, piItem, bSupInclus ? NAOP_INFEGAL : NAOP_INF, pclSup,
+                                                         dwSup, nullptr, pclErreur)
+                                     : nullptr;
         pclBornes = Et(pclA, pclB);
     }
     if (piCondition) {
