@@ -47,8 +47,8 @@ CNAParameter::~CNAParameter() {
 }
 
 CNAParameter* CNAParameter::pclGetClone() {
-    auto* pcl = new CNAParameter(m_pclValeur, m_nPosition, m_dwFlags, m_clNom.pszGet());
-    if (m_pclColonne) pcl->SetColum(m_pclColonne);
+    CNAParameter* pcl = sqlval::pclAllocParameter(m_pclColonne, m_pclValeur, m_nPosition, m_dwFlags, m_clNom.pszGet());
+    if (pcl == nullptr) return nullptr;
     pcl->SetItem(m_piItem);
     pcl->m_cEscape = m_cEscape;
     return pcl;
@@ -164,7 +164,7 @@ void CNAParameter::TypeParam2String(CXYStringConcat<wchar_t>* pclOut) {
 
 CNAParameter* CNACommand::_pclAllocParameter(CNAConvertVariant* pclValeur, uint64_t nPosition, uint32_t dwFlags,
                                              const wchar_t* pszNom) {
-    return new CNAParameter(pclValeur, nPosition, dwFlags, pszNom);
+    return sqlval::pclAllocParameter(nullptr, pclValeur, nPosition, dwFlags, pszNom);
 }
 
 int CNACommand::bAddParameter(CNAConvertVariant* pclValeur, eOPEXPRESSION eOperateur, unsigned dwFlags,
@@ -195,19 +195,12 @@ int CNACommand::bAddParameterReturn(CNAConvertVariant* pclValeur) {
     return bAddParameter(pclValeur, OPEXP_AUCUN, 0, nullptr, nullptr, 0, CNAParameter::NAPARAM_RETURN);
 }
 
-CNAConvertVariant* CNACommand::_vpclGetNewVariant(CNAColumn*, const CAny* pclValeur, CNAError* pclErreur) {
-    CNAConvertVariant* pcl = _vpclAllocVariant(pclErreur);
-    if (pcl == nullptr) return nullptr;
-    pcl->InitTypeVariantAny(VG_VIDE, 0);
-    if (pclValeur && !pcl->bSetValue(pclValeur, pclErreur)) {
-        CInterf::g_Drop(pcl);
-        return nullptr;
-    }
-    return pcl;
+CNAConvertVariant* CNACommand::_vpclGetNewVariant(CNAColumn* pclColonne, const CAny* pclValeur, CNAError* pclErreur) {
+    return sqlval::pclNewValue(m_pclConnexion, pclColonne, pclValeur, pclErreur);
 }
 
-CNAConvertVariant* CNACommand::_vpclAllocVariant(CNAError*) {
-    return new CNAConvertVariant(m_pclConnexion);
+CNAConvertVariant* CNACommand::_vpclAllocVariant(CNAError* pclErreur) {
+    return sqlval::pclAllocVariant(m_pclConnexion, pclErreur);
 }
 
 CNAParameter* CNACommand::pclGetParameterByNameNoRef(const wchar_t* pszNom) const {
