@@ -441,18 +441,18 @@ int __bEscapeLIKEKQ(CXYString<T>* pclOut, const T* pszValeur, T cEscape, CNAErro
     pclOut->Vide();
     // Every character at most doubles, and three escape characters may stand before a wildcard.
     const size_t nPlace = 2 * n + 12;
-    if (nPlace > static_cast<size_t>(XYSTR_LONGUEUR_MAX) ||
-        pclOut->__nPrepareModification(static_cast<int>(nPlace), 0) != XYSTR_OK) {
+    std::basic_string<T> sEchappe;
+    if (nPlace > static_cast<size_t>(XYSTR_LONGUEUR_MAX)) {
         sqlcmd::RaiseError(pclErreur, nSite, nullptr, 12);
         return 0;
     }
-    const size_t nEcrit =
-        Escape(pszValeur, pclOut->ptGetBuffer(), 1, 1, 1, 1, 1, 1, 1, 1, static_cast<T>('\''), e);
-    if (nEcrit == 0) {
-        pclOut->Vide();
-        return 1;
+    sEchappe.resize(nPlace);
+    const size_t nEcrit = Escape(pszValeur, sEchappe.data(), 1, 1, 1, 1, 1, 1, 1, 1, static_cast<T>('\''), e);
+    if (nEcrit == 0) return 1;
+    if (pclOut->nAffecteConversion(sEchappe.data(), static_cast<int>(nEcrit)) != XYSTR_OK) {
+        sqlcmd::RaiseError(pclErreur, nSite, nullptr, 12);
+        return 0;
     }
-    pclOut->nSetLength(static_cast<int>(nEcrit));
     return 1;
 }
 
