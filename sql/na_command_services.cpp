@@ -1,12 +1,16 @@
 #include "sql/na_command_services.h"
 
+#include <new>
+
+#include "access/record.h"
 #include "driver/connection_description.h"
+#include "driver/driver.h"
 #include "driver/item_description.h"
+#include "sql/na_parameter.h"
+#include "statement/na_column.h"
 #include "interfaces/INAItemDescription.h"
 #include "sql/column_null_value_excluded.h"
-#include "access/record.h"
 #include "statement/convert_variant.h"
-#include "statement/na_column.h"
 #include "toolkit/string_concat_aw.h"
 #include "toolkit/tstring.h"
 #include "values/any.h"
@@ -75,35 +79,70 @@ void DeleteNullValues(CColumnNullValueExcluded* pclNull) {
     delete pclNull;
 }
 
-int bNullSelectedByName(CColumnNullValueExcluded* pclNull, const wchar_t*) {
-    return pclNull == nullptr ? 1 : 1;
+int bNullSelectedByName(CColumnNullValueExcluded* pclNull, const wchar_t* pszNom) {
+    return pclNull == nullptr ? 1 : pclNull->bColumnValuesNullSelected(pszNom);
 }
 
-int bNullSelected(CColumnNullValueExcluded* pclNull, CNAColumn*) {
-    return pclNull == nullptr ? 1 : 1;
+int bNullSelected(CColumnNullValueExcluded* pclNull, CNAColumn* pclColonne) {
+    return pclNull == nullptr ? 1 : pclNull->bColumnValuesNullSelected(pclColonne);
 }
 
-int bCopyNullValues(CColumnNullValueExcluded**, CColumnNullValueExcluded*) {
-    return 1;
+namespace {
+
+// The set, made on demand; null when the memory cannot be had.
+CColumnNullValueExcluded* __pclSet(CColumnNullValueExcluded** ppclNull) {
+    if (*ppclNull == nullptr) *ppclNull = new (std::nothrow) CColumnNullValueExcluded();
+    return *ppclNull;
 }
 
-int bCombineNullValues(CColumnNullValueExcluded**, eNAOperator, CColumnNullValueExcluded*) {
-    return 1;
+}  // namespace
+
+int bCopyNullValues(CColumnNullValueExcluded** ppclNull, CColumnNullValueExcluded* pclSource) {
+    if (pclSource == nullptr) {
+        if (*ppclNull) (*ppclNull)->Reset();
+        return 1;
+    }
+    if (pclSource == *ppclNull) return 1;
+    CColumnNullValueExcluded* pcl = __pclSet(ppclNull);
+    if (pcl == nullptr) return 0;
+    pcl->Reset();
+    return pcl->bCopyColumnValuesNullSelected(pclSource, 0);
 }
 
-void ResetNullValues(CColumnNullValueExcluded*) {}
-
-int bSetNullValue(CColumnNullValueExcluded**, CNAColumn*, int) {
-    return 1;
+int bCombineNullValues(CColumnNullValueExcluded** ppclNull, eNAOperator eOperateur,
+                       CColumnNullValueExcluded* pclSource) {
+    if (*ppclNull == nullptr && pclSource == nullptr) return 1;
+    CColumnNullValueExcluded* pcl = __pclSet(ppclNull);
+    if (pcl == nullptr) return 0;
+    return pcl->bCombineColumnValuesNullSelected(eOperateur, pclSource);
 }
 
-int bCombineNullValues2(CColumnNullValueExcluded**, eNAOperator, CColumnNullValueExcluded*,
-                        CColumnNullValueExcluded*) {
-    return 1;
+void ResetNullValues(CColumnNullValueExcluded* pclNull) {
+    if (pclNull) pclNull->Reset();
 }
 
-int bCopyNullValuesInverted(CColumnNullValueExcluded**, CColumnNullValueExcluded*) {
-    return 1;
+int bSetNullValue(CColumnNullValueExcluded** ppclNull, CNAColumn* pclColonne, int bSelected) {
+    if (pclColonne == nullptr) return 1;
+    CColumnNullValueExcluded* pcl = __pclSet(ppclNull);
+    if (pcl == nullptr) return 0;
+    return pcl->bSetColumnValuesNullSelected(pclColonne, bSelected);
+}
+
+int bCombineNullValues2(CColumnNullValueExcluded** ppclNull, eNAOperator eOperateur,
+                        CColumnNullValueExcluded* pclA, CColumnNullValueExcluded* pclB) {
+    if (*ppclNull) (*ppclNull)->Reset();
+    if (pclA == nullptr && pclB == nullptr) return 1;
+    CColumnNullValueExcluded* pcl = __pclSet(ppclNull);
+    if (pcl == nullptr) return 0;
+    return pcl->bCombineColumnValuesNullSelected(eOperateur, pclA, pclB);
+}
+
+int bCopyNullValuesInverted(CColumnNullValueExcluded** ppclNull, CColumnNullValueExcluded* pclSource) {
+    if (*ppclNull) (*ppclNull)->Reset();
+    if (pclSource == nullptr) return 1;
+    CColumnNullValueExcluded* pcl = __pclSet(ppclNull);
+    if (pcl == nullptr) return 0;
+    return pcl->bCopyColumnValuesNullSelected(pclSource, 1);
 }
 
 int nGetOrderByMaxExpressionNbr(CNAConnectionDescription* pclConnexion) {
@@ -168,8 +207,8 @@ INAItemDescription* piGetItemNoRef(CNAColumn* pclColonne) {
 }
 
 int bGetColumnTypes(CNAColumn* pclColonne, eNA_ITEMTYPE* peTypeBase, eNA_ITEMTYPE* peTypeHote) {
-    *peTypeBase = pclColonne ? pclColonne->eNAGetItemTypeOnDatabase() : static_cast<eNA_ITEMTYPE>(0);
-    *peTypeHote = pclColonne ? pclColonne->eNAGetItemType() : static_cast<eNA_ITEMTYPE>(0);
+    *peTypeBase = pclColonne ? pclColonne->eNAGetItemTypeOnDatabase() : NA_IT_EMPTY;
+    *peTypeHote = pclColonne ? pclColonne->eNAGetItemType() : NA_IT_EMPTY;
     return 1;
 }
 
@@ -178,7 +217,7 @@ const wchar_t* pszGetColumnName(CNAColumn* pclColonne) {
 }
 
 eNA_ITEMTYPE eColumnItemType(CNAColumn* pclColonne) {
-    return pclColonne ? pclColonne->eNAGetItemType() : static_cast<eNA_ITEMTYPE>(0);
+    return pclColonne ? pclColonne->eNAGetItemType() : NA_IT_EMPTY;
 }
 
 uint16_t wColumnVGType(CNAColumn* pclColonne) {
@@ -203,26 +242,50 @@ CSQLParserInfo* pclColumnSourceQuery(CNAColumn* pclColonne) {
 }
 
 const wchar_t* pszColumnTableAlias(CNAColumn* pclColonne) {
-    const wchar_t* psz = pclColonne ? pclColonne->pszGetAliasNomTable() : nullptr;
-    return psz != nullptr && psz[0] != 0 ? psz : nullptr;
+    if (pclColonne == nullptr) return nullptr;
+    const wchar_t* psz = pclColonne->pszGetAliasNomTable();
+    return psz && psz[0] ? psz : nullptr;
 }
 
 INAItemDescription* piColumnImportedItem(CNAColumn* pclColonne) {
-    return pclColonne ? static_cast<INAItemDescription*>(pclColonne->pclGetImportedItemDesc()) : nullptr;
+    return pclColonne ? pclColonne->pclGetImportedItemDesc() : nullptr;
 }
 
 CNAColumn* pclRecordColumn(CNARecord* pclRecord, INAItemDescription* piItem) {
     return pclRecord && piItem ? pclRecord->pclGetColumnNoRef(piItem) : nullptr;
 }
 
-CNAConvertVariant* pclNewValue(CNAConnectionDescription* pclConnexion, CNAColumn*, const CAny* pclValeur,
-                               CNAError* pclErreur) {
+CNAConvertVariant* pclAllocVariant(CNAConnectionDescription* pclConnexion, CNAError* pclErreur) {
+    // The module's driver makes the back end's own kind of value; without one bound (a builder
+    // used on its own), the generic value does the same work.
+    if (CNADriver::s_pclDriver) return CNADriver::s_pclDriver->pclAllocVariant(pclErreur, pclConnexion);
+    return new CNAConvertVariant(pclConnexion);
+}
+
+CNAConvertVariant* pclNewValue(CNAConnectionDescription* pclConnexion, CNAColumn* pclColonne,
+                               const CAny* pclValeur, CNAError* pclErreur) {
+    if (CNADriver::s_pclDriver)
+        return CNADriver::s_pclDriver->pclGetNewVariant_NV_Any(pclErreur, pclConnexion, pclColonne,
+                                                               pclValeur);
     auto* pcl = new CNAConvertVariant(pclConnexion);
-    pcl->InitTypeVariantAny(VG_VIDE, 0);
+    if (pclColonne)
+        pclColonne->bInitVariant_NV_Any(pcl, 0);
+    else
+        pcl->InitTypeVariantAny(pclValeur ? pclValeur->nGetType() : static_cast<uint16_t>(VG_VIDE), 0);
     if (pclValeur && !pcl->bSetValue(pclValeur, pclErreur)) {
         CInterf::g_Drop(pcl);
         return nullptr;
     }
+    return pcl;
+}
+
+CNAParameter* pclAllocParameter(CNAColumn* pclColonne, CNAConvertVariant* pclValeur, uint64_t nPosition,
+                                unsigned dwMarque, const wchar_t* pszNom) {
+    if (CNADriver::s_pclDriver)
+        return CNADriver::s_pclDriver->pclAllocParameter_col(pclColonne, pclValeur, nPosition, dwMarque,
+                                                             pszNom);
+    auto* pcl = new CNAParameter(pclValeur, nPosition, dwMarque, pszNom);
+    pcl->SetColum(pclColonne);
     return pcl;
 }
 

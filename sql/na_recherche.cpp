@@ -132,9 +132,9 @@ void CNARecherche::_AddParameter(CNAParameter* pclParametre) {
 
 CNAParameter* CNARecherche::_pclAddParameter(CNAColumn* pclColonne, CNAConvertVariant* pclValeur,
                                              uint64_t nPosition, unsigned dwMarque) {
-    auto* pcl = new CNAParameter(pclValeur, nPosition, dwMarque, nullptr);
+    CNAParameter* pcl = sqlval::pclAllocParameter(pclColonne, pclValeur, nPosition, dwMarque, nullptr);
+    if (pcl == nullptr) return nullptr;
     pcl->SetOperator(OPEXP_AUCUN);
-    if (pclColonne) pcl->SetColum(pclColonne);
     _AddParameter(pcl);
     return pcl;
 }
