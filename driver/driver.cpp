@@ -11,6 +11,7 @@
 #include "sql/na_parameter.h"
 #include "statement/convert_variant.h"
 #include "statement/na_column.h"
+#include "statement/sql_column.h"
 #include "statement/statement_sql.h"
 #include "driver/host_call.h"
 #include "interfaces/INAConnectionDescription.h"
@@ -507,7 +508,11 @@ CNAStatement* CNADriver::pclAllocStatement(CNADataAccess* /*pclDataAccess*/,
 }
 
 CNAColumn* CNADriver::pclAllocColumn(CNAError* /*pclError*/, INAItemDescription* piItem) const {
-    return new (std::nothrow) CNAColumn(piItem);
+    // A record's columns read their values from the browse results: only the result column can.
+    // Types without a value of their own (8, 32, 33) or unknown to the driver make none.
+    const int32_t nType = piItem != nullptr ? static_cast<int32_t>(piItem->eNAGetItemType()) : 0;
+    if (nType < 1 || nType > 37 || nType == 8 || nType == 32 || nType == 33) return nullptr;
+    return new (std::nothrow) CNASQLColumn(piItem);
 }
 
 CNACommand* CNADriver::pclAllocCommand(CNAConnectionDescription* pclConnexion) const {

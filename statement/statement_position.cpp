@@ -397,7 +397,10 @@ CNARecherche* CNAStatement::pclAllocRecherche() {
 int CNAStatement::bSetFilter(const wchar_t* pszItem, const CAny* pclLow, int nLowFlags, const CAny* pclHigh,
                              int nHighFlags, ISQLParserInformation* piInfo, CNAError* pclError) {
     INAItemDescription* piItem = _pclGetItem(pszItem);
-    if (piItem == nullptr) return 0;
+    if (piItem == nullptr) {
+        _AddError(pclError, NA_ERRORTYPE_GENERIC, 14, ERR_ITEM_UNKNOWN, pszItem);
+        return 0;
+    }
     if (m_pclFilter != nullptr && m_pclFilter->nGetRefCount() >= 2) ReleaseRef(m_pclFilter);
     CNAFilter* pclFilter = _pclGetFilter();
     int bOk = 0;
@@ -500,11 +503,15 @@ void CNAStatement::bSetContinueParcours(eNA_PARSEDIRECTION eDirection) {
 int CNAStatement::_bSetRecherche(const wchar_t* pszItem, const CAny* pclValue, eNA_PARSEDIRECTION eDirection,
                                  int bGeneric, CNAError* pclError) {
     INAItemDescription* piItem = _pclGetItem(pszItem);
-    if (piItem == nullptr) return 0;
+    if (piItem == nullptr) {
+        _AddError(pclError, NA_ERRORTYPE_GENERIC, 13, ERR_ITEM_UNKNOWN, pszItem);
+        return 0;
+    }
     CNARecherche* pclSearch = pclGetRecherche();
     int bOk = 0;
     if (pclSearch != nullptr) {
-        bOk = pclSearch->bSetRecherche(m_pclCurrentRecord, piItem, pclValue, eDirection, bGeneric,
+        // The search object asks whether the seek is exact, the runtime says whether it is generic.
+        bOk = pclSearch->bSetRecherche(m_pclCurrentRecord, piItem, pclValue, eDirection, bGeneric ? 0 : 1,
                                        static_cast<int>(m_eBrowseFlags), pclError);
         pclSearch->nRelease();
     }

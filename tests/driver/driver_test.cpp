@@ -6,6 +6,8 @@
 
 #include "driver/driver.h"
 #include "driver/na_error.h"
+#include "statement/sql_column.h"
+#include "tests/statement/fake_items.h"
 #include "interfaces/vm_values.h"
 #include "toolkit/error_table.h"
 #include "toolkit/messages.h"
@@ -132,6 +134,27 @@ TEST(Driver, DestroyingAnotherDriverLeavesTheCurrentOne) {
     EXPECT_EQ(pclCourant->nExternalRelease(), 0);
     EXPECT_EQ(CNADriver::s_pclDriver, nullptr);
     CNADriver::s_pclDriver = pclAvant;
+}
+
+// The columns of a record read their values from browse results: the factory makes result columns
+// for the item types that hold a value and nothing for the others.
+TEST(Driver, ColumnFactoryMakesResultColumnsForValueTypesOnly) {
+    const CNADriver clDriver;
+    struct STCas {
+        int32_t nType;
+        bool bColonne;
+    };
+    for (const STCas& st : {STCas{1, true}, STCas{2, true}, STCas{5, true}, STCas{7, true}, STCas{14, true},
+                            STCas{37, true}, STCas{0, false}, STCas{8, false}, STCas{32, false},
+                            STCas{33, false}, STCas{38, false}}) {
+        pgntest::CFakeItem clItem(L"Rub", static_cast<eNA_ITEMTYPE>(st.nType), 0, 4, 0);
+        CNAColumn* pcl = clDriver.pclAllocColumn(nullptr, &clItem);
+        EXPECT_EQ(pcl != nullptr, st.bColonne) << st.nType;
+        if (pcl == nullptr) continue;
+        EXPECT_NE(dynamic_cast<CNASQLColumn*>(pcl), nullptr) << st.nType;
+        pcl->AddRef();
+        pcl->nRelease();
+    }
 }
 
 }  // namespace
