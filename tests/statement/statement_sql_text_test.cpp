@@ -238,3 +238,87 @@ TEST(StatementSelectText, WindowFollowsTheLargestRowLength) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- Table creation ---------------------------------------------------------------------------------
+
+std::wstring sCreate(CStatementTable& t) {
+    CNACommand* pclCommand = t.pclCommand();
+    CNAError clError;
+    const int bOk = t.pclStatement()->bBuildQueryCREATE(pclCommand, &clError);
+    std::wstring s = bOk ? sSentText(pclCommand) : L"(refused)";
+    pclCommand->nRelease();
+    return s;
+}
+
+TEST(StatementCreateText, ColumnsKeysAndConstraints) {
+    std::unique_ptr<CStatementTable> pcl(pclClients());
+    ASSERT_TRUE(pcl->bReady());
+    // The identifier is the primary key; the unique code that cannot be NULL says both; the composite
+    // key is no column.
+    EXPECT_EQ(sCreate(*pcl),
+              L"CREATE TABLE \"client\"( \"IDClient\" SERIAL8  PRIMARY KEY , \"Nom\" VARCHAR(30), "
+              L"\"Ville\" VARCHAR(20), \"Solde\" FLOAT8, \"Code\" VARCHAR(10)  UNIQUE  NOT NULL  )");
+}
+
+TEST(StatementCreateText, TypeOfEachItemType) {
+    struct Case {
+        eNA_ITEMTYPE eType;
+        int nSize;
+        const wchar_t* pszColumn;
+    };
+    const Case aCases[] = {
+        {NA_IT_IDAUTO4, 4, L"\"C\" SERIAL4  PRIMARY KEY "},
+        {NA_IT_I1, 1, L"\"C\" SMALLINT"},
+        {NA_IT_I2, 2, L"\"C\" SMALLINT"},
+        {NA_IT_I4, 4, L"\"C\" INTEGER"},
+        {NA_IT_I8, 8, L"\"C\" BIGINT"},
+        {NA_IT_UI8, 8, L"\"C\" NUMERIC(20,0)"},
+        {NA_IT_BOOLEEN, 1, L"\"C\" BOOLEAN"},
+        {NA_IT_MONETAIRE, 10, L"\"C\" NUMERIC(24,6)"},
+        {NA_IT_R4, 4, L"\"C\" REAL"},
+        {NA_IT_R8, 8, L"\"C\" FLOAT8"},
+        {NA_IT_TEXTE, 51, L"\"C\" VARCHAR(50)"},
+        {NA_IT_UNICODE, 42, L"\"C\" VARCHAR(20)"},
+        {NA_IT_MEMOTEXTE, 8, L"\"C\" TEXT"},
+        {NA_IT_MEMOUNICODE, 8, L"\"C\" TEXT"},
+        {NA_IT_MEMOBINAIRE, 8, L"\"C\" BYTEA"},
+        {NA_IT_BINAIRE, 12, L"\"C\" BYTEA"},
+        {NA_IT_DATE8, 8, L"\"C\" DATE"},
+        {NA_IT_HEURE, 9, L"\"C\" TIME"},
+        {NA_IT_DATETIME, 17, L"\"C\" TIMESTAMP"},
+        {NA_IT_TIMELENGHT, 8, L"\"C\" BIGINT"},
+        {NA_IT_UUID128, 16, L"\"C\" UUID"},
+        {NA_IT_UUID256_AUTO, 32, L"\"C\" BYTEA DEFAULT gen_random_bytes(32)"},
+        {NA_IT_JSON, 8, L"\"C\" JSONB"},
+    };
+    for (const Case& c : aCases) {
+        CStatementTable t({{L"C", c.eType, c.nSize, {}}});
+        t.pclConnection()->m_nServerMajor = 15;
+        ASSERT_TRUE(t.bReady()) << c.eType;
+        EXPECT_EQ(sCreate(t), std::wstring(L"CREATE TABLE \"client\"( ") + c.pszColumn + L" )") << c.eType;
+    }
+}
+
+TEST(StatementCreateText, ServerGeneratedUuidFollowsTheServerVersion) {
+    struct {
+        int nMajor;
+        int nMinor;
+        const wchar_t* pszDefault;
+    } const aCases[] = {
+        {9, 3, L"DEFAULT encode(gen_random_bytes(16), 'hex')::UUID"},
+        {9, 4, L"DEFAULT gen_random_uuid()"},
+        {15, 0, L"DEFAULT gen_random_uuid()"},
+    };
+    for (const auto& c : aCases) {
+        CStatementTable t({{L"U", NA_IT_UUID128_AUTO, 16, {}}});
+        ASSERT_TRUE(t.bReady());
+        t.pclConnection()->m_nServerMajor = c.nMajor;
+        t.pclConnection()->m_nServerMinor = c.nMinor;
+        EXPECT_EQ(sCreate(t), std::wstring(L"CREATE TABLE \"client\"( \"U\" UUID ") + c.pszDefault + L" )")
+            << c.nMajor << "." << c.nMinor;
+    }
+}
+
+}  // namespace
