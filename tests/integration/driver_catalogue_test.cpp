@@ -133,6 +133,12 @@ TEST_F(DriverCatalogueServer, DescriptionsOfTablesAndTheirExistence) {
     piItem->nExternalRelease();
     EXPECT_EQ(piSource->nExternalRelease(), 0);
 
+    // The SQL driver answers the same description on its own connection number.
+    piSource = m_piSQL->piGetTableDesc(m_nSQL, L"drv_cat.parent", 0, m_piError);
+    ASSERT_NE(piSource, nullptr) << sErreur(m_piError);
+    EXPECT_EQ(piSource->nGetNumItems(), 2);
+    EXPECT_EQ(piSource->nExternalRelease(), 0);
+
     EXPECT_EQ(i.piGetTableDesc(L"drv_cat.absente", piHote, m_piError), nullptr);
     ASSERT_NE(m_piError, nullptr);
     EXPECT_EQ(m_piError->dwGetErrorId(), 30u) << sErreur(m_piError);
