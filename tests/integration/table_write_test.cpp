@@ -336,4 +336,43 @@ TEST_F(TableWrite, ModifyOrDeleteWithoutCurrentRecordIsRefused) {
     EXPECT_EQ(m_piError->dwGetErrorId(), 19u) << sErreur(m_piError);
 }
 
+// Texts that carry quotes, backslashes or SQL of their own are stored as the program wrote them:
+// they never change the statement sent.
+TEST_F(TableWrite, TextsAreStoredAsWrittenWhateverTheyHold) {
+    const char* aszTextes[] = {"O'Neil", "a\\'b", "x');DROP TABLE w;--", "\\\\"};
+    int32_t n = 0;
+    for (const char* psz : aszTextes) ASSERT_EQ(bAjoute(psz, ++n), 1) << psz << " " << sErreur(m_piError);
+    ASSERT_TRUE(bRemplit({{REF, clTextA("it''s")}}));
+    ASSERT_EQ(m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(sRows(L"SELECT \"Ref\" FROM write_facture ORDER BY \"IDFacture\""),
+              L"O'Neil;a\\'b;x');DROP TABLE w;--;it''s;");
+}
+
+// An identifier the program gives itself is written as it is, and the server's sequence moves past
+// it so that the next automatic identifier does not collide.
+TEST_F(TableWrite, GivenIdentifierIsKeptAndTheSequenceFollows) {
+    constexpr unsigned IDAUTO_DONNE = 0x100;
+    ASSERT_TRUE(bRemplit({{ID, clFixed(VG_I8, int64_t{50})}, {REF, clTextA("F-50")}}));
+    ASSERT_EQ(m_piTable->bQAjoute(&m_clContexte, IDAUTO_DONNE, SANS_BLOCAGE, m_piError), 1)
+        << sErreur(m_piError);
+    EXPECT_EQ(sItem(ID), L"50");
+    ASSERT_EQ(bAjoute("F-SUIVANTE", 1), 1) << sErreur(m_piError);
+    EXPECT_EQ(sItem(ID), L"51");
+    EXPECT_EQ(sRows(L"SELECT \"IDFacture\", \"Ref\" FROM write_facture ORDER BY 1"),
+              L"50|F-50;51|F-SUIVANTE;");
+}
+
+// A modify that gives the record a reference another record holds is refused as a duplicate; the
+// records keep what they had.
+TEST_F(TableWrite, DuplicateKeyOnModifyAnswersTheDuplicateError) {
+    ASSERT_EQ(bAjoute("F-A", 1), 1) << sErreur(m_piError);
+    ASSERT_EQ(bAjoute("F-B", 2), 1) << sErreur(m_piError);
+    ASSERT_TRUE(bRemplit({{REF, clTextA("F-A")}}));
+    EXPECT_EQ(m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError), 0);
+    ASSERT_NE(m_piError, nullptr);
+    EXPECT_EQ(m_piError->eGetErrorType(), NA_ERRORTYPE_DUPLICATE) << sErreur(m_piError);
+    EXPECT_STREQ(m_piError->pszGetItemName(), L"Ref");
+    EXPECT_EQ(sRows(L"SELECT \"Ref\" FROM write_facture ORDER BY 1"), L"F-A;F-B;");
+}
+
 }  // namespace
