@@ -375,4 +375,34 @@ TEST_F(TableWrite, DuplicateKeyOnModifyAnswersTheDuplicateError) {
     EXPECT_EQ(sRows(L"SELECT \"Ref\" FROM write_facture ORDER BY 1"), L"F-A;F-B;");
 }
 
+// A record that leaves a required item without value is refused with the driver's missing-value
+// error naming the item; nothing reaches the table.
+TEST_F(TableWrite, MissingRequiredValueNamesTheItem) {
+    auto* pclFichier = new CRuntimeDataSourceDescription(L"Contact", L"write_contact");
+    auto* pclId = new CRuntimeItemDescription(L"IDContact", NA_IT_IDAUTO, 8);
+    pclId->SetKey({.bKey = true, .bPrimary = true, .bUnique = true}, 0);
+    auto* pclNom = new CRuntimeItemDescription(L"NomContact", NA_IT_TEXTE, 21);
+    pclNom->SetNullAllowed(false);
+    pclNom->SetPhysicalIndice(1);
+    pclNom->SetOffset(8);
+    pclId->SetPhysicalIndice(0);
+    for (CRuntimeItemDescription* pcl : {pclId, pclNom}) pclFichier->AddItem(pcl);
+    INATable* piContacts = m_piDriver->piGetTable(m_clHote.piHost(), pclFichier, m_piError);
+    ASSERT_NE(piContacts, nullptr) << sErreur(m_piError);
+    tavrin::CContext clContexte{1, 2};
+    EXPECT_EQ(piContacts->bQCreation(&clContexte, L"", m_piError), 1) << sErreur(m_piError);
+
+    EXPECT_EQ(piContacts->bQAjoute(&clContexte, 0, SANS_BLOCAGE, m_piError), 0);
+    ASSERT_NE(m_piError, nullptr);
+    EXPECT_EQ(m_piError->eGetErrorType(), NA_ERRORTYPE_NULL) << sErreur(m_piError);
+    EXPECT_STREQ(m_piError->pszGetItemName(), L"NomContact");
+    EXPECT_EQ(sRows(L"SELECT count(*) FROM write_contact"), L"0;");
+
+    piContacts->bQFerme(&clContexte, m_piError);
+    piContacts->nExternalRelease();
+    Run(L"DROP TABLE IF EXISTS write_contact");
+    for (CRuntimeItemDescription* pcl : {pclId, pclNom}) pcl->nExternalRelease();
+    pclFichier->nExternalRelease();
+}
+
 }  // namespace
