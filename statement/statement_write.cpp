@@ -408,8 +408,6 @@ int CNAStatement::_vbGetNativeConstraint(CNAColumn* pclColumn, CXYString<wchar_t
     }
     if (piItem->bUnique()) pclConstraint->nAffecteConversion(L" UNIQUE ", -1);
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
-    // The description's own interface version tells whether it knows the NULL support; the
-    // plug-in-side version answers -1 in every interface and would never let NOT NULL through.
     if (m_piDescription != nullptr && m_piDescription->nGetVersion() > 5 &&
         m_piDescription->bGetNullSupported() && pclConnection != nullptr &&
         pclConnection->vbNotNullSupported(piItem) && piItem->nGetVersion() > 8 &&
