@@ -1894,6 +1894,8 @@ INAItemDescription* CNADataAccess::piGetNullItemDesc(int, CNAError* pclError) {
     for (int i = 0; i < m_pclCurrentRecord->nGetNbColumn(); ++i) {
         CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
         if (pclColumn == nullptr || pclColumn->bIsComposedKey()) break;
+        // The server fills an identifier it generates itself: it is never the value that lacks.
+        if (pclColumn->bIsIdAuto() && pclColumn->bIsAutoIncrementOnDataBase()) continue;
         if (!pclColumn->bIsNullableOnDataBase() && !pclColumn->bValueDefined(pclError)) {
             INAItemDescription* piItem = pclColumn->piGetItemDesc();
             if (piItem != nullptr) piItem->ExternalAddRef();
