@@ -264,7 +264,8 @@ TEST_F(TableRead, SeekOnTextKeyThenBrowseOn) {
     EXPECT_EQ(bEnDehors(L"Nom"), 1);
 }
 
-// A seek on the integer key, found and not found; next from the record found follows the key.
+// A seek on the integer key, found and not found; next from the record found follows the key. A
+// seek on an item that is no key.
 TEST_F(TableRead, SeekOnIntegerKey) {
     ASSERT_EQ(bCherche(L"IDClient", clFixed(VG_I4, int32_t{42}), 0), 1) << sErreur(m_piError);
     EXPECT_EQ(bTrouve(L"IDClient"), 1);
@@ -279,6 +280,11 @@ TEST_F(TableRead, SeekOnIntegerKey) {
     ASSERT_EQ(bCherche(L"IDClient", clFixed(VG_I4, int32_t{1000}), 0), 1) << sErreur(m_piError);
     EXPECT_EQ(bTrouve(L"IDClient"), 0);
     EXPECT_EQ(bEnDehors(L"IDClient"), 1);
+
+    // An item that is no key of the file is sought by its value all the same.
+    ASSERT_EQ(bCherche(L"Solde", clFixed(VG_R8, 9.0), 0), 1) << sErreur(m_piError);
+    EXPECT_EQ(bTrouve(L"Solde"), 1);
+    EXPECT_EQ(nId(), 6);
 }
 
 // A filter by range on the key limits the browse and the count; deactivated, the whole file comes
@@ -419,11 +425,10 @@ TEST_F(TableReadSmallWindows, BrowsesCrossWindowsBothWays) {
 
 // The verbs fail with the driver's error where the runtime asks what cannot be done.
 TEST_F(TableRead, FailuresNameTheirCause) {
-    // A seek on an item that is no key of the file, and on an item the file does not have.
-    EXPECT_EQ(bCherche(L"Solde", clFixed(VG_R8, 9.0), 0), 0);
-    EXPECT_NE(sErreur(m_piError), L"(no error)");
+    // A seek on an item the file does not have.
     EXPECT_EQ(bCherche(L"Inconnu", clFixed(VG_I4, int32_t{1}), 0), 0);
-    EXPECT_NE(sErreur(m_piError), L"(no error)");
+    EXPECT_NE(sErreur(m_piError).find(L"Rubrique <Inconnu> inconnue."), std::wstring::npos)
+        << sErreur(m_piError);
     // The out-of-range state of an item never browsed.
     int b = -1;
     EXPECT_EQ(m_piTable->bQEnDehors(&m_clContexte, L"Ville", &b, m_piError), 0);
