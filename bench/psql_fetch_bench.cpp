@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "driver/exports.h"
 #include "host/runtime/connection_description.h"
 #include "host/runtime/message_loader.h"
@@ -25,6 +26,7 @@
 #include "postgresql/psql_statement_sql.h"
 #include "toolkit/code_page_conversion.h"
 #include "values/any.h"
+#include "tests/common/plugin_boot.h"
 #include "values/value_operators.h"
 
 namespace {
@@ -100,43 +102,18 @@ void FetchLibpq(benchmark::State& state) {
 BENCHMARK(FetchDriver)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FetchLibpq)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& tabRuns) override {
-        for (const Run& stRun : tabRuns) {
-            if (stRun.error_occurred || stRun.run_type != Run::RT_Iteration) continue;
-            m_mapTemps[stRun.run_name.str()] = stRun.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(tabRuns);
+// Cost per row of each side and their ratio, after the usual report.
+void PrintRatios(const pgnbench::CRatioReporter& clReporter) {
+    std::printf("\nRows     driver ns/row  libpq ns/row  ratio driver/libpq\n");
+    for (const char* pszRows : {"100", "1000", "10000"}) {
+        double dDriver = 0, dLibpq = 0;
+        if (!clReporter.bPair(std::string("FetchDriver/") + pszRows, std::string("FetchLibpq/") + pszRows,
+                              dDriver, dLibpq))
+            continue;
+        const double nRows = std::atof(pszRows);
+        std::printf("%-8s %13.1f  %12.1f  %8.3f\n", pszRows, dDriver * 1000 / nRows, dLibpq * 1000 / nRows,
+                    dDriver / dLibpq);
     }
-
-    void PrintRatios() {
-        std::printf("\nRows     driver ns/row  libpq ns/row  ratio driver/libpq\n");
-        for (const char* pszRows : {"100", "1000", "10000"}) {
-            const auto itD = m_mapTemps.find(std::string("FetchDriver/") + pszRows);
-            const auto itL = m_mapTemps.find(std::string("FetchLibpq/") + pszRows);
-            if (itD == m_mapTemps.end() || itL == m_mapTemps.end() || itL->second <= 0) continue;
-            const double nRows = std::atof(pszRows);
-            std::printf("%-8s %13.1f  %12.1f  %8.3f\n", pszRows, itD->second * 1000 / nRows,
-                        itL->second * 1000 / nRows, itD->second / itL->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_mapTemps;
-};
-
-bool bStartPlugin() {
-    bool bOk = bExternalInitLibrary(nullptr) == 1;
-    STExecutionStartBlock stBlock = tavrin::stMakeStartBlock();
-    bOk = Execution(EXECUTION_START, &stBlock) == 1 && bOk;
-    bOk = CommandeComposante(COMMANDE_COMPOSANTE_SET_LOADER,
-                             reinterpret_cast<intptr_t>(&tavrin::nLoadStringZTM)) == 1 &&
-          bOk;
-    void* hVM = tavrin::hGetModuleHandle();
-    bOk = bInitVGCalcFromVM(hVM, VM_VERSION_VALEURS, VM_VERSION_VALEURS) == 1 && bOk;
-    bOk = bInitVGConvFromVM(hVM, VM_VERSION_VALEURS, VM_VERSION_VALEURS) == 1 && bOk;
-    return bOk;
 }
 
 bool bRun(const wchar_t* pszSQL) {
@@ -157,7 +134,7 @@ int main(int argc, char** argv) {
         std::printf("psql_fetch_bench: no server settings (PGHOST ...): source scripts/pgcluster.sh first\n");
         return 0;
     }
-    if (!bStartPlugin()) {
+    if (!pgntest::bStartPlugin()) {
         std::printf("psql_fetch_bench: the plug-in did not start\n");
         return 1;
     }
@@ -182,15 +159,14 @@ int main(int argc, char** argv) {
         std::printf("psql_fetch_bench: %ls\n", clError.StringDump().pszGet());
         nStatus = 1;
     } else {
-        CRatioReporter clReporter;
+        pgnbench::CRatioReporter clReporter;
         benchmark::RunSpecifiedBenchmarks(&clReporter);
-        clReporter.PrintRatios();
+        PrintRatios(clReporter);
     }
     g_pclConnection->nRelease();
     piHost->nExternalRelease();
     pclDriver->nExternalRelease();
     benchmark::Shutdown();
-    Execution(EXECUTION_STOP, nullptr);
-    ExternalTermLibrary();
+    pgntest::StopPlugin();
     return nStatus;
 }

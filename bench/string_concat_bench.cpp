@@ -5,6 +5,8 @@
 // Prints the cost per row of each and the ratio builder / std::string: a constant cost per row
 // across the sizes shows that the cost grows linearly with the text.
 #include <benchmark/benchmark.h>
+
+#include "bench/ratio_reporter.h"
 #include <malloc.h>
 
 #include <charconv>
@@ -114,32 +116,20 @@ BENCHMARK(InsertStdString)
     ->Unit(benchmark::kMicrosecond)
     ->Complexity(benchmark::oN);
 
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& tabRuns) override {
-        for (const Run& stRun : tabRuns) {
-            if (stRun.error_occurred || stRun.run_type != Run::RT_Iteration) continue;
-            m_mapTemps[stRun.run_name.str()] = stRun.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(tabRuns);
+// Cost per inserted line of each side and their ratio, after the usual report.
+void PrintRatios(const pgnbench::CRatioReporter& clReporter) {
+    std::printf("\nRows     builder ns/row  std::string ns/row  ratio builder/std::string\n");
+    for (const char* pszLignes : {"1000", "10000", "100000"}) {
+        double dBuilder = 0, dString = 0;
+        if (!clReporter.bPair(std::string("InsertBuilder/") + pszLignes,
+                              std::string("InsertStdString/") + pszLignes, dBuilder, dString))
+            continue;
+        const double nLignes = std::atof(pszLignes);
+        // Times are in microseconds.
+        std::printf("%-8s %14.1f  %18.1f  %8.3f\n", pszLignes, dBuilder * 1000 / nLignes,
+                    dString * 1000 / nLignes, dBuilder / dString);
     }
-
-    void PrintRatios() {
-        std::printf("\nRows     builder ns/row  std::string ns/row  ratio builder/std::string\n");
-        for (const char* pszLignes : {"1000", "10000", "100000"}) {
-            const auto itB = m_mapTemps.find(std::string("InsertBuilder/") + pszLignes);
-            const auto itS = m_mapTemps.find(std::string("InsertStdString/") + pszLignes);
-            if (itB == m_mapTemps.end() || itS == m_mapTemps.end() || itS->second <= 0) continue;
-            const double nLignes = std::atof(pszLignes);
-            // Times are in microseconds.
-            std::printf("%-8s %14.1f  %18.1f  %8.3f\n", pszLignes, itB->second * 1000 / nLignes,
-                        itS->second * 1000 / nLignes, itB->second / itS->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_mapTemps;
-};
+}
 
 }  // namespace
 
@@ -152,9 +142,9 @@ int main(int argc, char** argv) {
     mallopt(M_TRIM_THRESHOLD, 1024 << 20);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    CRatioReporter clReporter;
+    pgnbench::CRatioReporter clReporter;
     benchmark::RunSpecifiedBenchmarks(&clReporter);
-    clReporter.PrintRatios();
+    PrintRatios(clReporter);
     benchmark::Shutdown();
     return 0;
 }

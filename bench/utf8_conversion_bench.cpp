@@ -2,6 +2,8 @@
 // conversions against iconv called directly (one descriptor opened beforehand) in the same run.
 // Prints the ratio toolkit time / iconv time of each case at the end (below 1: the toolkit is faster).
 #include <benchmark/benchmark.h>
+
+#include "bench/ratio_reporter.h"
 #include <iconv.h>
 
 #include <cstdio>
@@ -182,50 +184,29 @@ BENCHMARK(UTF8ToUTF16_Iconv)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(UTF16ToUTF8_Toolkit)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(UTF16ToUTF8_Iconv)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// Keeps the real time of each run so that the ratios can be printed after the usual report.
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& tabRuns) override {
-        // With repetitions the median stands for the case; otherwise its one run.
-        for (const Run& stRun : tabRuns) {
-            if (stRun.error_occurred) continue;
-            const std::string sName = stRun.run_name.str();
-            if (stRun.run_type == Run::RT_Aggregate && stRun.aggregate_name == "median")
-                m_mapMedians[sName] = stRun.GetAdjustedRealTime();
-            else if (stRun.run_type == Run::RT_Iteration)
-                m_mapTimes[sName] = stRun.GetAdjustedRealTime();
+// Ratio toolkit / iconv of every case, after the usual report.
+void PrintRatios(const pgnbench::CRatioReporter& clReporter) {
+    std::printf("\nRatio toolkit / iconv (real time; below 1: the toolkit is faster)\n");
+    for (const char* pszCase : {"UTF8ToWide", "WideToUTF8", "UTF8ToUTF16", "UTF16ToUTF8"})
+        for (const char* pszText : {"0", "1"}) {
+            const std::string sSuffix = std::string("/") + pszText;
+            double dToolkit = 0, dIconv = 0;
+            if (!clReporter.bPair(std::string(pszCase) + "_Toolkit" + sSuffix,
+                                  std::string(pszCase) + "_Iconv" + sSuffix, dToolkit, dIconv))
+                continue;
+            std::printf("  %-12s %-6s %6.3f\n", pszCase, pszText[0] == '0' ? "ASCII" : "mixed",
+                        dToolkit / dIconv);
         }
-        ConsoleReporter::ReportRuns(tabRuns);
-    }
-
-    void PrintRatios() {
-        for (const auto& [sName, dTime] : m_mapMedians) m_mapTimes[sName] = dTime;
-        std::printf("\nRatio toolkit / iconv (real time; below 1: the toolkit is faster)\n");
-        for (const char* pszCase : {"UTF8ToWide", "WideToUTF8", "UTF8ToUTF16", "UTF16ToUTF8"})
-            for (const char* pszText : {"0", "1"}) {
-                const std::string sSuffix = std::string("/") + pszText;
-                const auto itToolkit = m_mapTimes.find(std::string(pszCase) + "_Toolkit" + sSuffix);
-                const auto itIconv = m_mapTimes.find(std::string(pszCase) + "_Iconv" + sSuffix);
-                if (itToolkit == m_mapTimes.end() || itIconv == m_mapTimes.end() || itIconv->second <= 0)
-                    continue;
-                std::printf("  %-12s %-6s %6.3f\n", pszCase, pszText[0] == '0' ? "ASCII" : "mixed",
-                            itToolkit->second / itIconv->second);
-            }
-    }
-
-private:
-    std::map<std::string, double> m_mapTimes;
-    std::map<std::string, double> m_mapMedians;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    CRatioReporter clReporter;
+    pgnbench::CRatioReporter clReporter;
     benchmark::RunSpecifiedBenchmarks(&clReporter);
-    clReporter.PrintRatios();
+    PrintRatios(clReporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "access/record.h"
 #include "driver/na_error.h"
 #include "interfaces/INADataSourceDescription.h"
 #include "interfaces/INAItemDescription.h"
@@ -12,6 +13,7 @@
 #include "sql/na_command_services.h"
 #include "sql/na_expression.h"
 #include "sql/sql_parser_info.h"
+#include "statement/na_column.h"
 #include "toolkit/cstring_locale.h"
 #include "values/any.h"
 
@@ -46,12 +48,24 @@ void __Copie(CNACommand* pcl, const wchar_t* pszQ, uint64_t* pnPosition, int64_t
 
 // --- Output columns of a record -------------------------------------------------------------------------
 
-int CNACommand::bAddSelectColumns(CNARecord*, int, CNAError*) {
-    return 0;
+int CNACommand::bAddSelectColumns(CNARecord* pclRecord, int nFlags, CNAError* pclErreur) {
+    if (pclRecord == nullptr) return 0;
+    const int n = pclRecord->nGetNbColumn();
+    for (int i = 0; i < n; ++i) {
+        CNAColumn* pclColonne = pclRecord->pclGetColumnNoRef(i);
+        if (pclColonne == nullptr) continue;
+        if (!pclColonne->bMustDefine(static_cast<unsigned>(m_nModeBindDefine))) continue;
+        if (!bAddSelectColumn(pclColonne, nFlags, pclErreur)) return 0;
+    }
+    return 1;
 }
 
-int CNACommand::bAddSelectColumn(CNAColumn*, int, CNAError*) {
-    return 0;
+int CNACommand::bAddSelectColumn(CNAColumn* pclColonne, int nFlags, CNAError* pclErreur) {
+    if (pclColonne == nullptr) return 0;
+    const wchar_t* pszNom = pclColonne->pszGetFormatedSelectName(nFlags, pclErreur);
+    if (pszNom == nullptr || !_bAddColumnInSelect(pszNom)) return 0;
+    AddDefine(pclColonne);
+    return 1;
 }
 
 // --- Names ----------------------------------------------------------------------------------------------

@@ -408,7 +408,7 @@ int CNAStatement::_vbGetNativeConstraint(CNAColumn* pclColumn, CXYString<wchar_t
     }
     if (piItem->bUnique()) pclConstraint->nAffecteConversion(L" UNIQUE ", -1);
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
-    if (m_piDescription != nullptr && m_piDescription->nGetNAVersion() > 5 &&
+    if (m_piDescription != nullptr && m_piDescription->nGetVersion() > 5 &&
         m_piDescription->bGetNullSupported() && pclConnection != nullptr &&
         pclConnection->vbNotNullSupported(piItem) && piItem->nGetVersion() > 8 &&
         !piItem->vbConstraintNullAllowed())

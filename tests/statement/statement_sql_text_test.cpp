@@ -1,0 +1,324 @@
+// The SQL texts the statement engine sends for a small table, compared with the exact texts: the
+// browse SELECT with its ORDER BY and window, the writes, the count and the table creation.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "statement/item_type.h"
+#include "statement_table_fixture.h"
+#include "value_helpers.h"
+
+namespace {
+
+using pgntest::CStatementTable;
+using pgntest::sSentText;
+using STKey = tavrin::CRuntimeItemDescription::STKey;
+
+constexpr auto knNoFlags = static_cast<NA_WRITEPARSEFLAGS>(0);
+
+NA_WRITEPARSEFLAGS Flags(uint32_t n) {
+    return static_cast<NA_WRITEPARSEFLAGS>(n);
+}
+
+STKey Unique(bool bPrimary = false) {
+    STKey st;
+    st.bKey = true;
+    st.bUnique = true;
+    st.bPrimary = bPrimary;
+    return st;
+}
+STKey Duplicates(bool bDescending = false) {
+    STKey st;
+    st.bKey = true;
+    st.bDuplicates = true;
+    st.bDescending = bDescending;
+    return st;
+}
+STKey Composite(bool bUnique) {
+    STKey st = bUnique ? Unique() : Duplicates();
+    st.bComposed = true;
+    return st;
+}
+
+std::string s8(const std::wstring& s) {
+    std::string r;
+    for (wchar_t c : s) r += c < 128 ? static_cast<char>(c) : '?';
+    return r;
+}
+
+// The customers' table: a database identifier, a name with duplicates, a town, a balance, a unique
+// code that cannot be NULL and a unique composite key on name and town.
+CStatementTable* pclClients(const CStatementTable::STHost& stHost = {}) {
+    return new CStatementTable({{L"IDClient", NA_IT_IDAUTO, 8, Unique(true)},
+                                {L"Nom", NA_IT_TEXTE, 31, Duplicates()},
+                                {L"Ville", NA_IT_TEXTE, 21, {}},
+                                {L"Solde", NA_IT_R8, 8, {}},
+                                {L"Code", NA_IT_TEXTE, 11, Unique(), false},
+                                {L"NomVille", NA_IT_TEXTE, 52, Composite(true), true, {L"Nom", L"Ville"}}},
+                               stHost);
+}
+
+// A table without identifier: a unique reference that may be NULL, a date browsed newest first, a
+// label with duplicates and a composite key of label and date.
+CStatementTable* pclOrders(const CStatementTable::STHost& stHost = {}) {
+    return new CStatementTable({{L"Ref", NA_IT_I4, 4, Unique()},
+                                {L"Jour", NA_IT_DATE8, 8, Duplicates(true)},
+                                {L"Libelle", NA_IT_TEXTE, 21, Duplicates()},
+                                {L"Montant", NA_IT_R8, 8, {}},
+                                {L"LibJour", NA_IT_TEXTE, 29, Composite(false), true, {L"Libelle", L"Jour"}}},
+                               stHost, L"commande");
+}
+
+struct STBuilt {
+    int bOk = 0;
+    std::wstring sText;
+    int bInverted = -1;
+    int64_t nLimit = 0;
+    int64_t nOffset = 0;
+    int64_t nTarget = 0;
+    unsigned nCode = 0;
+};
+
+// The browse SELECT the data access builds for a first (or last) read of item.
+STBuilt Select(CStatementTable& t, const wchar_t* pszItem, int bForward,
+               NA_WRITEPARSEFLAGS eFlags = knNoFlags, int64_t nTarget = 1,
+               CNAStatement* pclStatement = nullptr) {
+    STBuilt st;
+    if (pclStatement == nullptr) pclStatement = t.pclStatement();
+    CNACommand* pclCommand = t.pclCommand();
+    CNAError clError;
+    st.nTarget = nTarget;
+    st.bOk = t.pclAccess()->bBuildSelect(pclCommand, pclStatement, pszItem, bForward, eFlags, &st.nTarget,
+                                         &clError);
+    st.sText = st.bOk ? sSentText(pclCommand) : L"";
+    st.bInverted = pclCommand->bGetOrderInverted();
+    st.nLimit = pclCommand->llGetLimit();
+    st.nOffset = pclCommand->llGetOffset();
+    st.nCode = clError.nGetUserErrorCode();
+    pclCommand->nRelease();
+    return st;
+}
+
+const wchar_t* const kpszClientColumns =
+    L"SELECT \"IDClient\",\"Nom\",\"Ville\",\"Solde\",\"Code\" FROM \"client\"";
+const wchar_t* const kpszOrderColumns = L"SELECT \"Ref\",\"Jour\",\"Libelle\",\"Montant\" FROM \"commande\"";
+
+// --- Browse SELECT and its order ----------------------------------------------------------------------
+
+TEST(StatementSelectText, OrderFollowsTheItemAndIsCompletedUntilUnique) {
+    struct Case {
+        bool bClients;
+        const wchar_t* pszItem;
+        int bForward;
+        uint32_t nFlags;
+        const wchar_t* pszOrder;  // after the column list and FROM
+        int bInverted;
+    };
+    const Case aCases[] = {
+        // The identifier alone is unique: no completion, DESC when read from the end.
+        {true, L"IDClient", 1, 0, L"\r\nORDER BY 1", 0},
+        {true, L"IDClient", 0, 0, L"\r\nORDER BY 1 DESC", 1},
+        // A name with duplicates is completed with the identifier, in the same direction.
+        {true, L"Nom", 1, 0, L"\r\nORDER BY 2,1", 0},
+        {true, L"Nom", 0, 0, L"\r\nORDER BY 2 DESC,1 DESC", 1},
+        // A composite key gives its components; a unique one that may hold NULL is still completed.
+        {true, L"NomVille", 1, 0, L"\r\nORDER BY 2,3,1", 0},
+        {true, L"NomVille", 0, 0, L"\r\nORDER BY 2 DESC,3 DESC,1 DESC", 1},
+        // A unique item that cannot be NULL needs nothing more.
+        {true, L"Code", 0, 0, L"\r\nORDER BY 5 DESC", 1},
+        // Completion suppressed by the browse flags.
+        {true, L"Nom", 1, 0x100000, L"\r\nORDER BY 2", 0},
+        // No item, or an order the query decides: no ORDER BY and nothing inverted.
+        {true, L"", 1, 0, L"", 0},
+        {true, nullptr, 0, 0, L"", 0},
+        {true, L"Nom", 0, 0x20000, L"", 0},
+        // A descending key reads forward as DESC, backward ascending; the completion takes the
+        // direction of the browse. The unique reference may hold NULL, so nothing before the last
+        // order column makes the list unique.
+        {false, L"Jour", 1, 0, L"\r\nORDER BY 2 DESC,1 DESC,3 DESC,4 DESC", 1},
+        {false, L"Jour", 0, 0, L"\r\nORDER BY 2,1,3,4", 0},
+        {false, L"Libelle", 1, 0, L"\r\nORDER BY 3,1,2,4", 0},
+        // A composite key's components are not listed twice by the completion.
+        {false, L"LibJour", 1, 0, L"\r\nORDER BY 3,2,1,4", 0},
+        {false, L"LibJour", 1, 0x100000, L"\r\nORDER BY 3,2", 0},
+    };
+    std::unique_ptr<CStatementTable> pclA(pclClients()), pclB(pclOrders());
+    ASSERT_TRUE(pclA->bReady()) << s8(pclA->sInitError());
+    ASSERT_TRUE(pclB->bReady()) << s8(pclB->sInitError());
+    for (const Case& c : aCases) {
+        CStatementTable& t = c.bClients ? *pclA : *pclB;
+        const STBuilt st = Select(t, c.pszItem, c.bForward, Flags(c.nFlags));
+        const std::wstring sItem = c.pszItem != nullptr ? c.pszItem : L"(null)";
+        ASSERT_EQ(st.bOk, 1) << s8(sItem);
+        EXPECT_EQ(st.sText, std::wstring(c.bClients ? kpszClientColumns : kpszOrderColumns) + c.pszOrder)
+            << s8(sItem) << " forward " << c.bForward;
+        EXPECT_EQ(st.bInverted, c.bInverted) << s8(sItem) << " forward " << c.bForward;
+    }
+}
+
+TEST(StatementSelectText, UnknownItemIsRefused) {
+    std::unique_ptr<CStatementTable> pcl(pclClients());
+    ASSERT_TRUE(pcl->bReady());
+    const STBuilt st = Select(*pcl, L"Inconnu", 1);
+    EXPECT_EQ(st.bOk, 0);
+    EXPECT_EQ(st.nCode, 6u);
+}
+
+TEST(StatementSelectText, DistinctOnlyWhenTheBestItemMayRepeat) {
+    // The best item of the customers is their identifier: no DISTINCT even when asked.
+    std::unique_ptr<CStatementTable> pclA(pclClients());
+    ASSERT_TRUE(pclA->bReady());
+    EXPECT_EQ(Select(*pclA, L"IDClient", 1, Flags(0x800)).sText,
+              std::wstring(kpszClientColumns) + L"\r\nORDER BY 1");
+    // A table whose best item is a key with duplicates.
+    CStatementTable t({{L"Nom", NA_IT_TEXTE, 31, Duplicates()}, {L"Ville", NA_IT_TEXTE, 21, {}}});
+    ASSERT_TRUE(t.bReady());
+    EXPECT_EQ(Select(t, L"Nom", 1, Flags(0x800)).sText,
+              L"SELECT DISTINCT \"Nom\",\"Ville\" FROM \"client\"\r\nORDER BY 1,2");
+    EXPECT_EQ(Select(t, L"Nom", 1).sText, L"SELECT \"Nom\",\"Ville\" FROM \"client\"\r\nORDER BY 1,2");
+}
+
+// --- Windows ----------------------------------------------------------------------------------------------
+
+TEST(StatementSelectText, WindowOfTheBrowse) {
+    struct Case {
+        CStatementTable::STHost stHost;
+        const wchar_t* pszItem;
+        int64_t nTarget;
+        const wchar_t* pszEnd;  // after the ORDER BY
+        int64_t nTargetAfter;
+    };
+    const Case aCases[] = {
+        // A runtime without cache size and no row size known: the driver's 100 rows.
+        {{L"", 3, -1}, L"IDClient", 1, L" LIMIT 100", 1},
+        {{L"", 3, -1}, L"IDClient", 100, L" LIMIT 100 OFFSET 90", 10},
+        // The option decides; a far target lands on row 10 of its window.
+        {{L"ZT Cache Size=50", 4, -1}, L"IDClient", 120, L" LIMIT 50 OFFSET 110", 10},
+        {{L"ZT Cache Size=50", 4, -1}, L"IDClient", 49, L" LIMIT 50", 49},
+        // Small windows put the target at LIMIT/3 + 1.
+        {{L"ZT Cache Size=15", 4, -1}, L"IDClient", 15, L" LIMIT 15 OFFSET 9", 6},
+        {{L"ZT Cache Size=20", 4, -1}, L"IDClient", 5, L" LIMIT 20", 5},
+        // The runtime's own cache size; none (-1) or zero writes no window.
+        {{L"", 4, 30}, L"IDClient", 1, L" LIMIT 30", 1},
+        {{L"", 4, -1}, L"IDClient", 500, L"", 500},
+        {{L"ZT Cache Size=0", 4, -1}, L"IDClient", 5, L"", 5},
+        // A browse on a float item is never cut into windows.
+        {{L"ZT Cache Size=50", 4, -1}, L"Solde", 1, L"", 1},
+    };
+    for (const Case& c : aCases) {
+        std::unique_ptr<CStatementTable> pcl(pclClients(c.stHost));
+        ASSERT_TRUE(pcl->bReady());
+        const STBuilt st = Select(*pcl, c.pszItem, 1, knNoFlags, c.nTarget);
+        ASSERT_EQ(st.bOk, 1);
+        const std::wstring sOrder =
+            std::wstring(c.pszItem) == L"Solde" ? L"\r\nORDER BY 4,1" : L"\r\nORDER BY 1";
+        EXPECT_EQ(st.sText, kpszClientColumns + sOrder + c.pszEnd)
+            << s8(c.stHost.pszExtended) << " target " << c.nTarget;
+        EXPECT_EQ(st.nTarget, c.nTargetAfter) << s8(c.stHost.pszExtended) << " target " << c.nTarget;
+    }
+}
+
+TEST(StatementSelectText, WindowFollowsTheLargestRowLength) {
+    // Without option nor runtime value, once a row length is known a window holds about 1 MiB (the
+    // data access keeps the largest length it saw).
+    std::unique_ptr<CStatementTable> pcl(pclClients({L"", 3, -1}));
+    ASSERT_TRUE(pcl->bReady());
+    struct {
+        uint64_t nLength;
+        const wchar_t* pszEnd;
+    } const aCases[] = {
+        {512, L" LIMIT 2048"}, {2000, L" LIMIT 524"}, {100000, L" LIMIT 20"}, {1048576, L" LIMIT 20"}};
+    for (const auto& c : aCases) {
+        pcl->pclAccess()->SetLargestRowLength(c.nLength);
+        EXPECT_EQ(Select(*pcl, L"IDClient", 1).sText,
+                  std::wstring(kpszClientColumns) + L"\r\nORDER BY 1" + c.pszEnd)
+            << c.nLength;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// --- Table creation ---------------------------------------------------------------------------------
+
+std::wstring sCreate(CStatementTable& t) {
+    CNACommand* pclCommand = t.pclCommand();
+    CNAError clError;
+    const int bOk = t.pclStatement()->bBuildQueryCREATE(pclCommand, &clError);
+    std::wstring s = bOk ? sSentText(pclCommand) : L"(refused)";
+    pclCommand->nRelease();
+    return s;
+}
+
+TEST(StatementCreateText, ColumnsKeysAndConstraints) {
+    std::unique_ptr<CStatementTable> pcl(pclClients());
+    ASSERT_TRUE(pcl->bReady());
+    // The identifier is the primary key; the unique code that cannot be NULL says both; the composite
+    // key is no column.
+    EXPECT_EQ(sCreate(*pcl),
+              L"CREATE TABLE \"client\"( \"IDClient\" SERIAL8  PRIMARY KEY , \"Nom\" VARCHAR(30), "
+              L"\"Ville\" VARCHAR(20), \"Solde\" FLOAT8, \"Code\" VARCHAR(10)  UNIQUE  NOT NULL  )");
+}
+
+TEST(StatementCreateText, TypeOfEachItemType) {
+    struct Case {
+        eNA_ITEMTYPE eType;
+        int nSize;
+        const wchar_t* pszColumn;
+    };
+    const Case aCases[] = {
+        {NA_IT_IDAUTO4, 4, L"\"C\" SERIAL4  PRIMARY KEY "},
+        {NA_IT_I1, 1, L"\"C\" SMALLINT"},
+        {NA_IT_I2, 2, L"\"C\" SMALLINT"},
+        {NA_IT_I4, 4, L"\"C\" INTEGER"},
+        {NA_IT_I8, 8, L"\"C\" BIGINT"},
+        {NA_IT_UI8, 8, L"\"C\" NUMERIC(20,0)"},
+        {NA_IT_BOOLEEN, 1, L"\"C\" BOOLEAN"},
+        {NA_IT_MONETAIRE, 10, L"\"C\" NUMERIC(24,6)"},
+        {NA_IT_R4, 4, L"\"C\" REAL"},
+        {NA_IT_R8, 8, L"\"C\" FLOAT8"},
+        {NA_IT_TEXTE, 51, L"\"C\" VARCHAR(50)"},
+        {NA_IT_UNICODE, 42, L"\"C\" VARCHAR(20)"},
+        {NA_IT_MEMOTEXTE, 8, L"\"C\" TEXT"},
+        {NA_IT_MEMOUNICODE, 8, L"\"C\" TEXT"},
+        {NA_IT_MEMOBINAIRE, 8, L"\"C\" BYTEA"},
+        {NA_IT_BINAIRE, 12, L"\"C\" BYTEA"},
+        {NA_IT_DATE8, 8, L"\"C\" DATE"},
+        {NA_IT_HEURE, 9, L"\"C\" TIME"},
+        {NA_IT_DATETIME, 17, L"\"C\" TIMESTAMP"},
+        {NA_IT_TIMELENGHT, 8, L"\"C\" BIGINT"},
+        {NA_IT_UUID128, 16, L"\"C\" UUID"},
+        {NA_IT_UUID256_AUTO, 32, L"\"C\" BYTEA DEFAULT gen_random_bytes(32)"},
+        {NA_IT_JSON, 8, L"\"C\" JSONB"},
+    };
+    for (const Case& c : aCases) {
+        CStatementTable t({{L"C", c.eType, c.nSize, {}}});
+        t.pclConnection()->m_nServerMajor = 15;
+        ASSERT_TRUE(t.bReady()) << c.eType;
+        EXPECT_EQ(sCreate(t), std::wstring(L"CREATE TABLE \"client\"( ") + c.pszColumn + L" )") << c.eType;
+    }
+}
+
+TEST(StatementCreateText, ServerGeneratedUuidFollowsTheServerVersion) {
+    struct {
+        int nMajor;
+        int nMinor;
+        const wchar_t* pszDefault;
+    } const aCases[] = {
+        {9, 3, L"DEFAULT encode(gen_random_bytes(16), 'hex')::UUID"},
+        {9, 4, L"DEFAULT gen_random_uuid()"},
+        {15, 0, L"DEFAULT gen_random_uuid()"},
+    };
+    for (const auto& c : aCases) {
+        CStatementTable t({{L"U", NA_IT_UUID128_AUTO, 16, {}}});
+        ASSERT_TRUE(t.bReady());
+        t.pclConnection()->m_nServerMajor = c.nMajor;
+        t.pclConnection()->m_nServerMinor = c.nMinor;
+        EXPECT_EQ(sCreate(t), std::wstring(L"CREATE TABLE \"client\"( \"U\" UUID ") + c.pszDefault + L" )")
+            << c.nMajor << "." << c.nMinor;
+    }
+}
+
+}  // namespace
