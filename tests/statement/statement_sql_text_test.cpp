@@ -322,3 +322,85 @@ TEST(StatementCreateText, ServerGeneratedUuidFollowsTheServerVersion) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- Writes and counts ----------------------------------------------------------------------------------
+
+// The text of a write built by the statement, or "(refused: code)".
+std::wstring sWrite(CStatementTable& t, int nType, uint32_t nFlags = 0,
+                    CNAStatement* pclStatement = nullptr) {
+    if (pclStatement == nullptr) pclStatement = t.pclStatement();
+    CNACommand* pclCommand = t.pclCommand();
+    CNAError clError;
+    const int bOk =
+        pclStatement->bBuildQuery(static_cast<eNAQUERYTYPE>(nType), pclCommand, Flags(nFlags), &clError);
+    std::wstring s = bOk ? (pclCommand->bIsEmpty() ? L"(empty)" : sSentText(pclCommand))
+                         : L"(refused: " + std::to_wstring(clError.nGetUserErrorCode()) + L")";
+    pclCommand->nRelease();
+    return s;
+}
+
+constexpr int knUpdate = 2, knInsert = 3, knDelete = 4, knDeleteAll = 5, knDropTable = 9;
+
+void FillCustomer(CStatementTable& t) {
+    ASSERT_TRUE(t.bSet(L"Nom", pgntest::clTextA("Dupont")));
+    ASSERT_TRUE(t.bSet(L"Ville", pgntest::clTextA("Paris")));
+    ASSERT_TRUE(t.bSet(L"Solde", pgntest::clFixed(VG_R8, 12.5)));
+    ASSERT_TRUE(t.bSet(L"Code", pgntest::clTextA("C'1")));
+}
+
+TEST(StatementWriteText, InsertWritesEveryColumnAndReadsTheIdentifierBack) {
+    std::unique_ptr<CStatementTable> pcl(pclClients());
+    ASSERT_TRUE(pcl->bReady());
+    FillCustomer(*pcl);
+    // The database makes the identifier: it is not written and comes back through RETURNING.
+    EXPECT_EQ(sWrite(*pcl, knInsert),
+              L"INSERT INTO \"client\" (\"Nom\",\"Ville\",\"Solde\",\"Code\") VALUES ( "
+              L"'Dupont' , 'Paris' , 12.5 , 'C''1' ) RETURNING \"IDClient\"");
+    // Taken as it is in the record (the write flags ask it): the identifier is written too.
+    ASSERT_TRUE(pcl->bSet(L"IDClient", pgntest::clFixed(VG_I8, int64_t{41})));
+    EXPECT_EQ(sWrite(*pcl, knInsert, 0x100),
+              L"INSERT INTO \"client\" (\"IDClient\",\"Nom\",\"Ville\",\"Solde\",\"Code\") VALUES ( 41 , "
+              L"'Dupont' , 'Paris' , 12.5 , 'C''1' ) RETURNING \"IDClient\"");
+    // A server without RETURNING.
+    pcl->pclConnection()->m_bReturning = 0;
+    EXPECT_EQ(sWrite(*pcl, knInsert),
+              L"INSERT INTO \"client\" (\"Nom\",\"Ville\",\"Solde\",\"Code\") VALUES ( "
+              L"'Dupont' , 'Paris' , 12.5 , 'C''1' )");
+}
+
+TEST(StatementWriteText, InsertOfARecordWithoutWritableColumn) {
+    CStatementTable t({{L"ID", NA_IT_IDAUTO, 8, Unique(true)}}, {}, L"compteur");
+    ASSERT_TRUE(t.bReady());
+    EXPECT_EQ(sWrite(t, knInsert), L"INSERT INTO \"compteur\"VALUES ( DEFAULT ) RETURNING \"ID\"");
+}
+
+TEST(StatementWriteText, DeleteEverythingAndDropTheTable) {
+    std::unique_ptr<CStatementTable> pcl(pclClients());
+    ASSERT_TRUE(pcl->bReady());
+    EXPECT_EQ(sWrite(*pcl, knDeleteAll), L"DELETE FROM \"client\"");
+    EXPECT_EQ(sWrite(*pcl, knDropTable), L"DROP TABLE \"client\"");
+}
+
+TEST(StatementWriteText, UpdateAndDeleteNeedARecordRead) {
+    std::unique_ptr<CStatementTable> pcl(pclClients());
+    ASSERT_TRUE(pcl->bReady());
+    FillCustomer(*pcl);
+    EXPECT_EQ(sWrite(*pcl, knDelete), L"(refused: 7)");
+    ASSERT_TRUE(pcl->bSet(L"Ville", pgntest::clTextA("Lyon")));
+    EXPECT_EQ(sWrite(*pcl, knUpdate), L"(refused: 7)");
+}
+
+TEST(StatementCountText, CountOfTheTable) {
+    std::unique_ptr<CStatementTable> pcl(pclClients());
+    ASSERT_TRUE(pcl->bReady());
+    CNAStatement* pclStatement = pcl->pclStatement();
+    CNACommand* pclCommand = pcl->pclCommand();
+    CNAError clError;
+    ASSERT_EQ(pclStatement->_bBuildQueryCOUNT(pclCommand, 0, 0, &clError), 1);
+    EXPECT_EQ(sSentText(pclCommand), L"SELECT COUNT(*) AS ZTACCESNATIF_NBENR FROM \"client\"");
+    pclCommand->nRelease();
+}
+
+}  // namespace
