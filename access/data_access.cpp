@@ -9,6 +9,7 @@
 #include "access/position.h"
 #include "access/record.h"
 #include "access/record_cache.h"
+#include "access/table_cache.h"
 #include "driver/connection_description.h"
 #include "driver/context.h"
 #include "driver/data_source_description.h"
@@ -604,8 +605,8 @@ int CNADataAccess::nGetStatementCount() const {
     return static_cast<int>(m_ptabStatements->dwGetNumElement());
 }
 
-void CNADataAccess::ClosingStatement(CNAStatement*) {
-    // The table cache is not built by this driver: nothing drives it.
+void CNADataAccess::ClosingStatement(CNAStatement* pclStatement) {
+    if (m_pclTableCache != nullptr && m_pclTableCache->bIsStatementParse(pclStatement)) _FreeTableCache();
 }
 
 void CNADataAccess::SetTransactionTermined() {
@@ -623,19 +624,36 @@ void CNADataAccess::_SetTransactionTermined(CNAStatement* pclStatement) {
     }
 }
 
-// ---- Table cache (not built by this driver)
-// -----------------------------------------------------------------
+// ---- Table cache
+// -----------------------------------------------------------------------------------------------
 
-void CNADataAccess::_AllocTableCache() {}
+void CNADataAccess::_AllocTableCache() {
+    m_pclTableCache = new (std::nothrow) CNATableCache(this);
+}
 
-int CNADataAccess::_bCreateNewTableCache(CNAStatement*, CNAError*) {
+int CNADataAccess::_bCreateNewTableCache(CNAStatement*, CNAError* pclError) {
     _FreeTableCache();
     _AllocTableCache();
-    return m_pclTableCache != nullptr ? 1 : 0;
+    if (m_pclTableCache == nullptr) {
+        naccess::SetNoMemory(pclError);
+        return 0;
+    }
+    m_pclTableCache->dwAddRef();
+    return 1;
 }
 
 void CNADataAccess::_FreeTableCache() {
+    if (m_pclTableCache == nullptr) return;
+    unsigned nPosition = 0;
+    CNAStatement* pclEach = nullptr;
+    while (m_ptabStatements->bParseTable(&nPosition, 0, &pclEach, nullptr)) {
+        CNAError clLocal;
+        if (pclEach != nullptr) pclEach->DestroyCacheIndex(&clLocal);
+    }
+    // Cleared first: releasing the cache may close statements that ask for it.
+    CNATableCache* pclCache = m_pclTableCache;
     m_pclTableCache = nullptr;
+    pclCache->dwRelease();
 }
 
 int CNADataAccess::bFreeCache() {
@@ -965,8 +983,7 @@ int CNADataAccess::bQLitxxx(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirectio
         if (m_bSourceIsQuery &&
             (NAWP_Has(eFlags, NAWP::KEEP_FILTER) || bRequeteSansCorrection() || bQueryResultsetLimited()) &&
             !NAWP_Has(eFlags, NAWP::NO_RECORD_CACHE | NAWP::NO_RECORD_CACHE_2)) {
-            // The result would be read into the table cache; without one, the browse is run again.
-            if (!_bCreateNewTableCache(pclStatement, pclError)) bRestart = 1;
+            bResult = _bUseTableCache(pclStatement, pszItem, eFlags, &bRestart, pclError);
         } else if (m_pclConnection != nullptr && m_pclConnection->bGetOpenedBySQLDriver() &&
                    NAWP_Has(eFlags, NAWP::NO_RECORD_CACHE) && !NAWP_Has(eFlags, NAWP::TABLE_CACHE)) {
             pclStatement->EnableCache(0);
@@ -981,13 +998,48 @@ int CNADataAccess::bQLitxxx(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirectio
                           pclError);
     if (!bResult) {
         _bRepriseErreurParcours(pclStatement, pszItem, eDirection, eLockIn, peLockOut, eFlags, pclError);
-        if (m_pclTableCache != nullptr) _FreeTableCache();
+        if (m_pclTableCache != nullptr &&
+            (m_pclTableCache->bInitDone() || m_pclTableCache->bIsStatementParse(pclStatement)))
+            _FreeTableCache();
         return 0;
     }
     if (bRequeteSansCorrection() && !NAWP_Has(eFlags, NAWP::DEFAULT_ITEM | NAWP::TABLE_CACHE) &&
         (nDirection == NADIR::FIRST || nDirection == NADIR::LAST) && m_pclTableCache != nullptr)
         return bQLitxxx(pszItem, eDirection, bRead, eLockIn, peLockOut, NAWP_Add(eFlags, NAWP::TABLE_CACHE),
                         pclError);
+    return 1;
+}
+
+int CNADataAccess::_bUseTableCache(CNAStatement* pclStatement, const wchar_t* pszItem,
+                                   NA_WRITEPARSEFLAGS eFlags, int* pbRestart, CNAError* pclError) {
+    const bool bTableCache = NAWP_Has(eFlags, NAWP::TABLE_CACHE);
+    const bool bDefaultItem = NAWP_Has(eFlags, NAWP::DEFAULT_ITEM);
+    if (!*pbRestart && bTableCache && m_pclTableCache != nullptr) {
+        // A cache still being filled by the query's first browse goes on as it is.
+        const bool bComplete = m_pclTableCache->bCacheCompleted() != 0;
+        if ((!bComplete && !bEmpty(m_csQueryBrowseItem.pszGet()) &&
+             bSameName(m_csQueryBrowseItem.pszGet(), pszItem)) ||
+            (!bComplete && bDefaultItem) || (bDefaultItem && bRequeteSansCorrection()))
+            return 1;
+        if (m_pclConnection != nullptr && m_pclConnection->bGetOpenedBySQLDriver()) return 1;
+        return pclStatement->bOpenUsingTableCache(pclError);
+    }
+    if (!*pbRestart && bTableCache) {
+        // The browse already open fills the new cache when its result is whole and unfiltered.
+        CNAFilterSave* pclAtStart = pclStatement->pclGetFilterAtStart();
+        if (_bCreateNewTableCache(pclStatement, pclError) && pclStatement->bCacheEnabled() &&
+            (pclAtStart == nullptr || pclAtStart->bFilterEquals(pclStatement->pclGetFilter())) &&
+            !pclStatement->bExistRechercheObject() &&
+            pclStatement->eParseNeedUpdate() == CNAStatement::PNU_NONE &&
+            pclStatement->nGetWindowLimit() == CNAStatement::NO_LIMIT && pclStatement->bFirstWindow()) {
+            m_pclTableCache->bSetStatementParse(pclStatement);
+            return 1;
+        }
+        *pbRestart = 1;
+        return 1;
+    }
+    _bCreateNewTableCache(pclStatement, pclError);
+    *pbRestart = 1;
     return 1;
 }
 
@@ -1028,6 +1080,13 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
                  !pclStatement->bParseStarted()) &&
                 m_pclTableCache == nullptr)
                 return _bUpdateParse(0, pclStatement, bRead, eDirection, nCount, pclError);
+        } else if (NAWP_Has(eFlags, NAWP::TABLE_CACHE) && m_pclTableCache != nullptr) {
+            // The browse runs on the whole cache: it is read completely first unless it is this
+            // statement's own result.
+            if (!m_pclTableCache->bIsStatementParse(pclStatement) &&
+                m_pclTableCache->pclGetFullCache(pclError) == nullptr)
+                return 0;
+            bOpen = false;
         } else if (NAWP_Has(eFlags, NAWP::TABLE_CACHE)) {
             const bool bTowardsStart = (nDirection == NADIR::FIRST) != bInverted;
             const int nLimit = pclStatement->nGetWindowLimit();
@@ -1175,6 +1234,10 @@ int CNADataAccess::_bOpenStatement(CNAStatement* pclStatement, const wchar_t* ps
     if (!b) return 0;
     if (NAWP_Has(eFlags, NAWP::NO_RECORD_CACHE | NAWP::NO_RECORD_CACHE_2))
         pclStatement->EnableCache(0);
+    else if (m_bSourceIsQuery &&
+             (NAWP_Has(eFlags, NAWP::KEEP_FILTER) || bRequeteSansCorrection() || bQueryResultsetLimited()) &&
+             m_pclTableCache != nullptr)
+        return m_pclTableCache->bSetStatementParse(pclStatement);
     else if (pclStatement->bDefaultParseNeedRecordCache())
         pclStatement->EnableCache(1);
     return 1;
@@ -1201,6 +1264,13 @@ int CNADataAccess::bQRecherche(const wchar_t* pszBrowseItem, const wchar_t* pszS
     CNAStatement* pclStatement = _pclGetNewItemStatement(pszBrowseItem, eDirection, eFlags);
     if (pclStatement == nullptr) return 0;
     CStatementRef clStatement(pclStatement);
+    if (m_pclTableCache != nullptr) {
+        if (NAWP_Has(eFlags, NAWP::TABLE_CACHE)) {
+            if (!pclStatement->bOpenUsingTableCache(pclError)) return 0;
+        } else {
+            _FreeTableCache();
+        }
+    }
     pclStatement->SetParseFlags(eFlags);
     if (!pclStatement->bSetUserSearch(pszSearchItem, pclValue, eDirection, nSearchMode, pclError)) return 0;
     return _bFetch(pclStatement, pszBrowseItem, eDirection, 1, bRead, eLockIn, peLockOut, eFlags, 0,
@@ -1923,23 +1993,44 @@ int CNADataAccess::_bRestartSequenceIdAuto(CNAColumn* pclColumn, int64_t nValue,
     return m_pclConnection != nullptr && m_pclConnection->bExecuteQueryNoResult(pclError, csQuery.pszGet());
 }
 
-int CNADataAccess::bSetNextOperation(eNA_OPERATION eOperation, CNAError*) {
+int CNADataAccess::bSetNextOperation(eNA_OPERATION eOperation, CNAError* pclError) {
     m_eNextOperation = eOperation;
-    // Without a table cache there is nothing to complete before a write.
-    return 1;
+    if (m_pclTableCache == nullptr) return 1;
+    const int32_t nOperation = static_cast<int32_t>(eOperation);
+    if (nOperation == 2) return m_pclTableCache->pclGetFullCache(pclError) != nullptr ? 1 : 0;
+    if (nOperation != 1 && nOperation != 3) return 1;
+    // An add or a modify goes into the whole cache: it must be complete first.
+    if (m_pclTableCache->pclGetFullCache(pclError) != nullptr && m_pclTableCache->bCacheCompleted()) return 1;
+    if (pclError == nullptr) return 0;
+    if (pclError->eGetErrorLevel() == NA_ERRORLEVEL_NONE)
+        CNAError::g_AddErrorIE(pclError, kTypeNone, kSource, 21, m_pclConnection, pszGetLogicalName(),
+                               nullptr, 55, pszGetLogicalName());
+    else
+        pclError->AddUserMessageFirst(25667, pszGetLogicalName());
+    return 0;
 }
 
 void CNADataAccess::_NotifyOperation(eNAQUERYTYPE eType, CNAStatement* pclStatement,
                                      NA_WRITEPARSEFLAGS eFlags, CNARecordValue* pclOld, CNAError* pclError) {
     const int32_t nType = static_cast<int32_t>(eType);
-    const int nRow = -1;  // rows of a table cache: none is built by this driver
-    if (nType == NAQT::DELETE_ONE && m_pclCurrentRecord != nullptr &&
-        m_pclCurrentRecord->pclGetOriginalValueNoRef() != nullptr) {
+    // The row of the written record in the table cache's whole cache, -1 when it has none.
+    int nRow = -1;
+    CNARecordCache* pclFull = m_pclTableCache != nullptr && m_pclTableCache->bCacheCompleted()
+                                  ? m_pclTableCache->pclGetFullCacheNoRef()
+                                  : nullptr;
+    if (nType == NAQT::INSERT && m_pclTableCache != nullptr && m_pclCurrentRecord != nullptr) {
+        CNARecordCache* pclCache = m_pclTableCache->pclGetFullCache(pclError);
+        if (pclCache != nullptr)
+            nRow = pclCache->nAjoute(m_pclCurrentRecord->pclGetCurrentValueNoRef(), pclError);
+    } else if (nType == NAQT::DELETE_ONE && m_pclCurrentRecord != nullptr &&
+               m_pclCurrentRecord->pclGetOriginalValueNoRef() != nullptr) {
         m_pclRecordSaves->nSetRecordState(
             m_pclCurrentRecord->pclGetOriginalValueNoRef()->pclGetRecordIdNoRef(), NA_RECORDSTATE_DELETED);
+        if (pclFull != nullptr) nRow = nSetRecordDeletedInCache(pclFull);
     } else if (nType == NAQT::UPDATE) {
         nUpdateRecordInCache(eFlags, m_pclRecordSaves, pclError);
         _vUpdateRecordInCacheLock(eFlags, pclError);
+        if (pclFull != nullptr) nRow = nUpdateRecordInCache(eFlags, pclFull, pclError);
     }
     unsigned nPosition = 0;
     CNAStatement* pclEach = nullptr;
@@ -2274,9 +2365,24 @@ int CNADataAccess::bQNbEnr(int64_t* pnCount, CNAError* pclError, unsigned nMode,
 }
 
 int CNADataAccess::_bGetNbEnrOptimized(int64_t* pnCount, unsigned, NA_WRITEPARSEFLAGS eFlags,
-                                       CNAStatement* pclStatement, eNA_PARSEDIRECTION eDirection, CNAError*) {
-    if (bRequeteSansCorrection() && m_pclTableCache == nullptr) return 0;
+                                       CNAStatement* pclStatement, eNA_PARSEDIRECTION eDirection,
+                                       CNAError* pclError) {
+    if (bRequeteSansCorrection() &&
+        (m_pclTableCache == nullptr || m_pclTableCache->pclGetFullCache(pclError) == nullptr))
+        return 0;
     if (static_cast<int32_t>(eDirection) != -1) return 0;
+    if (m_pclTableCache != nullptr &&
+        (m_pclTableCache->bCacheCompleted() ||
+         (m_bSourceIsQuery && m_pclConnection != nullptr && !m_pclConnection->bSupportSubQuery()))) {
+        // The whole result is on the client: its active rows are the count.
+        CNAFilterSave* pclAtStart = pclStatement != nullptr ? pclStatement->pclGetFilterAtStart() : nullptr;
+        if (pclStatement != nullptr &&
+            (pclAtStart == nullptr || pclAtStart->bFilterEquals(pclStatement->pclGetFilter())) &&
+            (!pclStatement->bExistFilter() || NAWP_Has(pclStatement->eGetParseFlags(), NAWP::KEEP_FILTER))) {
+            *pnCount = m_pclTableCache->llGetRecordNbrActive(pclError);
+            return 1;
+        }
+    }
     if (pclStatement == nullptr) return 0;
     int64_t nCount = 0;
     if (pclStatement->bGetNbEnrCurrentParse(&nCount, static_cast<unsigned>(eFlags),
@@ -2672,7 +2778,8 @@ int CNADataAccess::_bInitParcoursRequete(CNAStatement* pclStatement, CNAError* p
             }
         }
         pclStatement->EnableCache(1);
-        b = _bCreateNewTableCache(pclStatement, pclError) || m_pclTableCache == nullptr;
+        b = _bCreateNewTableCache(pclStatement, pclError);
+        if (b) m_pclTableCache->bSetStatementParse(pclStatement);
     }
     m_bQueryBrowsePending = 1;
     return b;

@@ -241,6 +241,10 @@ public:
     // -----------------------------------------------------------------------------------------
     CNATableCache* pclGetTableCacheNoRef() const { return m_pclTableCache; }
     int _bCreateNewTableCache(CNAStatement* pclStatement, CNAError* pclError);
+    // The table cache of a first or last read of a query: made, taken over by the open browse or
+    // browsed by the statement; *pbRestart is set when the browse must be run again.
+    int _bUseTableCache(CNAStatement* pclStatement, const wchar_t* pszItem, NA_WRITEPARSEFLAGS eFlags,
+                        int* pbRestart, CNAError* pclError);
     void _FreeTableCache();
     int bFreeCache();
 

@@ -7,6 +7,7 @@
 
 #include "driver/connection_description.h"
 #include "driver/na_error.h"
+#include "interfaces/INAItemDescription.h"
 
 namespace {
 
@@ -205,9 +206,10 @@ int CNAConnectionDescription::bIndexNamesCommonOnDatabase() {
     return 0;
 }
 
-int CNAConnectionDescription::vbNotNullSupported(INAItemDescription* /*piItem*/) {
-    // Only a dialect that the driver never serves refuses NOT NULL (on computed columns).
-    return 1;
+int CNAConnectionDescription::vbNotNullSupported(INAItemDescription* piItem) {
+    // Kind 2 refuses NOT NULL on a computed column that is not stored.
+    if (m_eDataSource != 2 || piItem == nullptr) return 1;
+    return piItem->vbIsComputedColumnAll() && !piItem->vbComputedColumnPersist() ? 0 : 1;
 }
 
 const wchar_t* CNAConnectionDescription::pszGetNoLockHint() {

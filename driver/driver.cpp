@@ -2,15 +2,18 @@
 
 #include <new>
 
+#include "access/data_access.h"
 #include "access/id_auto.h"
 #include "driver/connection_description.h"
 #include "driver/context.h"
+#include "driver/data_source_description.h"
 #include "driver/driver_sql.h"
 #include "driver/item_description.h"
 #include "sql/na_command.h"
 #include "sql/na_parameter.h"
 #include "statement/convert_variant.h"
 #include "statement/na_column.h"
+#include "statement/sql_column.h"
 #include "statement/statement_sql.h"
 #include "driver/host_call.h"
 #include "interfaces/INAConnectionDescription.h"
@@ -44,6 +47,10 @@ constexpr unsigned knErreurNonSupportee = 8;
 constexpr unsigned knErreurConnexionInvalide = 14;
 // Names compare as logical names: case and accents ignored.
 constexpr unsigned knCompareLogique = 3;
+// "Le fichier <%1!s!> n'existe pas."
+constexpr unsigned knErreurFichierInexistant = 30;
+// The number the runtime asks for the SQL driver's interface.
+constexpr int knInterfaceDriverSQL = 1;
 
 // The name the runtime gives the connection (its connection object's), null when it has none.
 const wchar_t* __pszNomConnexion(INAConnectionDescription* piConnexion) {
@@ -116,8 +123,13 @@ int CNADriver::nExternalRelease() {
     return nCount;
 }
 
-INAVersion* CNADriver::piGetInterface(int /*nInterface*/) {
-    return nullptr;
+INAVersion* CNADriver::piGetInterface(int nInterface) {
+    // Interface 1 is the SQL driver; the runtime takes a reference of its own on it.
+    if (nInterface != knInterfaceDriverSQL) return nullptr;
+    CNADriverSQL* pclDriverSQL = pclGetDriverSQL();
+    if (pclDriverSQL == nullptr) return nullptr;
+    pclDriverSQL->ExternalAddRef();
+    return pclDriverSQL;
 }
 
 int CNADriver::bSetVMAndLibShop(ILibShop* piLibShop, IVMData* piVMData) {
@@ -173,17 +185,31 @@ CNATable* CNADriver::piGetTable(INAConnectionDescription* piConnexion, INADataSo
     return pclTable;
 }
 
-INADataSourceDescription* CNADriver::piGetTableDesc(const wchar_t* /*pszTable*/,
-                                                    INAConnectionDescription* /*piConnexion*/,
+INADataSourceDescription* CNADriver::piGetTableDesc(const wchar_t* pszTable,
+                                                    INAConnectionDescription* piConnexion,
                                                     INAError*& rpiError) {
     CNAHostCall clCall(rpiError, true);
-    return clCall.ptEnd<INADataSourceDescription>(nullptr);
+    CNAError* pclError = clCall.pclGetError();
+    CNAConnectionDescription* pclConnexion = _pclGetConnection(piConnexion);
+    if (pclConnexion == nullptr) return clCall.ptEnd<INADataSourceDescription>(nullptr);
+    INADataSourceDescription* piSource = nullptr;
+    if (pclConnexion->bIsOpen() || pclConnexion->bOpen(pclError))
+        piSource = _piGetTableDesc(pszTable, pclConnexion, pclError);
+    nReleaseConnection(pclConnexion);
+    return clCall.ptEnd(piSource);
 }
 
-int CNADriver::bTableExists(int* /*pbExiste*/, const wchar_t* /*pszTable*/,
-                            INAConnectionDescription* /*piConnexion*/, INAError*& rpiError) {
+int CNADriver::bTableExists(int* pbExiste, const wchar_t* pszTable, INAConnectionDescription* piConnexion,
+                            INAError*& rpiError) {
     CNAHostCall clCall(rpiError, true);
-    return clCall.nEnd(0);
+    CNAError* pclError = clCall.pclGetError();
+    if (pbExiste != nullptr) *pbExiste = 0;
+    CNAConnectionDescription* pclConnexion = _pclGetConnection(piConnexion);
+    if (pclConnexion == nullptr) return clCall.nEnd(0);
+    int bResultat = pclConnexion->bOpen(pclError);
+    if (bResultat) bResultat = _bTableExists(pbExiste, pszTable, pclConnexion, pclError);
+    nReleaseConnection(pclConnexion);
+    return clCall.nEnd(bResultat);
 }
 
 int CNADriver::bSupprimeFichier(INAContext* piContext, INAConnectionDescription* piConnexion,
@@ -366,30 +392,50 @@ int CNADriver::bFreeDataSource(INAContext* piContext, const wchar_t* pszRequete,
     return clCall.nEnd(bResultat);
 }
 
-int CNADriver::bGetTableList(CAny* /*pclListe*/, INAConnectionDescription* /*piConnexion*/,
-                             unsigned /*nFlags*/, INAError*& rpiError) {
+int CNADriver::bGetTableList(CAny* pclListe, INAConnectionDescription* piConnexion, unsigned nFlags,
+                             INAError*& rpiError) {
     CNAHostCall clCall(rpiError, true);
-    return clCall.nEnd(0);
+    CNAConnectionDescription* pclConnexion = _pclGetConnection(piConnexion);
+    if (pclConnexion == nullptr) return clCall.nEnd(0);
+    const int bResultat = _bGetTableList(pclListe, pclConnexion, nFlags, clCall.pclGetError());
+    nReleaseConnection(pclConnexion);
+    return clCall.nEnd(bResultat);
 }
 
-int CNADriver::bGetDatabaseList(CXYString<wchar_t>* /*pclListe*/, INAConnectionDescription* /*piConnexion*/,
-                                unsigned /*nFlags*/, INAError*& rpiError) {
+int CNADriver::bGetDatabaseList(CXYString<wchar_t>* pclListe, INAConnectionDescription* piConnexion,
+                                unsigned nFlags, INAError*& rpiError) {
     CNAHostCall clCall(rpiError, true);
-    return clCall.nEnd(0);
+    CNAConnectionDescription* pclConnexion = _pclGetConnection(piConnexion);
+    if (pclConnexion == nullptr) return clCall.nEnd(0);
+    const int bResultat = _bGetDatabaseList(pclListe, pclConnexion, nFlags, clCall.pclGetError());
+    nReleaseConnection(pclConnexion);
+    return clCall.nEnd(bResultat);
 }
 
-int CNADriver::bGetLinkList(CAny* /*pclListe*/, const wchar_t* /*pszTable*/,
-                            INADataSourceDescription* /*piSource*/, INAConnectionDescription* /*piConnexion*/,
-                            unsigned /*nFlags*/, INAError*& rpiError) {
+int CNADriver::bGetLinkList(CAny* pclListe, const wchar_t* pszTable, INADataSourceDescription* piSource,
+                            INAConnectionDescription* piConnexion, unsigned nFlags, INAError*& rpiError) {
     CNAHostCall clCall(rpiError, true);
-    return clCall.nEnd(0);
+    CNAConnectionDescription* pclConnexion = _pclGetConnection(piConnexion);
+    if (pclConnexion == nullptr) return clCall.nEnd(0);
+    const int bResultat =
+        _bGetLinkList(pclConnexion, pszTable, piSource, pclListe, nFlags, clCall.pclGetError());
+    nReleaseConnection(pclConnexion);
+    return clCall.nEnd(bResultat);
 }
 
-int CNADriver::bSQLFormatColonne(INAConnectionDescription* /*piConnexion*/, CAny* pclResultat,
-                                 INAError*& /*rpiError*/) {
+int CNADriver::bSQLFormatColonne(INAConnectionDescription* piConnexion, CAny* pclResultat,
+                                 INAError*& rpiError) {
     CNAHostCallGuard clGuard(true);
-    if (pclResultat != nullptr) pclResultat->SetType(VG_PSTRW);
-    return 1;
+    CNADriverSQL* pclDriverSQL = pclGetDriverSQL();
+    if (pclDriverSQL == nullptr) {
+        if (pclResultat != nullptr) pclResultat->SetType(VG_PSTRW);
+        return 1;
+    }
+    CNAConnectionDescription* pclConnexion = _pclFindConnection(piConnexion);
+    const int nSerial = pclConnexion != nullptr ? pclConnexion->nGetSerial() : 0;
+    // A plain release: asking for the type names never ends the connection.
+    if (pclConnexion != nullptr) pclConnexion->nRelease();
+    return pclDriverSQL->bGetColumnTypeList(pclResultat, nSerial, 0, rpiError);
 }
 
 template <class F>
@@ -487,18 +533,18 @@ CNAStmtDefine* CNADriver::pclAllocStmtBind(CNABind* pclBind, unsigned nIndex) co
 }
 
 CNADataSourceDescription* CNADriver::pclAllocDataSourceDescription(
-    CNAConnectionDescription* /*pclConnexion*/) const {
-    return nullptr;
+    CNAConnectionDescription* pclConnexion) const {
+    return new (std::nothrow) CNADataSourceDescription(pclConnexion);
 }
 
 CNAContext* CNADriver::pclAllocContext() const {
     return new CNAContext;
 }
 
-CNADataAccess* CNADriver::pclAllocDataAccess(INADataSourceDescription* /*piSource*/,
-                                             CNAConnectionDescription* /*pclConnexion*/,
-                                             CNAError* /*pclError*/) const {
-    return nullptr;
+CNADataAccess* CNADriver::pclAllocDataAccess(INADataSourceDescription* piSource,
+                                             CNAConnectionDescription* pclConnexion,
+                                             CNAError* pclError) const {
+    return new (std::nothrow) CNADataAccess(piSource, pclConnexion, pclError);
 }
 
 CNAStatement* CNADriver::pclAllocStatement(CNADataAccess* /*pclDataAccess*/,
@@ -507,7 +553,11 @@ CNAStatement* CNADriver::pclAllocStatement(CNADataAccess* /*pclDataAccess*/,
 }
 
 CNAColumn* CNADriver::pclAllocColumn(CNAError* /*pclError*/, INAItemDescription* piItem) const {
-    return new (std::nothrow) CNAColumn(piItem);
+    // A record's columns read their values from the browse results: only the result column can.
+    // Types without a value of their own (8, 32, 33) or unknown to the driver make none.
+    const int32_t nType = piItem != nullptr ? static_cast<int32_t>(piItem->eNAGetItemType()) : 0;
+    if (nType < 1 || nType > 37 || nType == 8 || nType == 32 || nType == 33) return nullptr;
+    return new (std::nothrow) CNASQLColumn(piItem);
 }
 
 CNACommand* CNADriver::pclAllocCommand(CNAConnectionDescription* pclConnexion) const {
@@ -522,10 +572,20 @@ CNAIDAuto* CNADriver::pclAllocIDAuto() {
     return new (std::nothrow) CNAIDAuto();
 }
 
-CNADataSourceDescription* CNADriver::_pclGetTableDesc(const wchar_t* /*pszTable*/,
-                                                      CNAConnectionDescription* /*pclConnexion*/,
-                                                      CNAError* /*pclError*/) {
-    return nullptr;
+CNADataSourceDescription* CNADriver::_pclGetTableDesc(const wchar_t* pszTable,
+                                                      CNAConnectionDescription* pclConnexion,
+                                                      CNAError* pclError) {
+    CNADataSourceDescription* pclSource = pclAllocDataSourceDescription(pclConnexion);
+    if (pclSource == nullptr) {
+        g_SetNoMemoryError(pclError);
+        return nullptr;
+    }
+    pclSource->AddRef();
+    if (!pclSource->bInitDataSourceDescriptionFromDB(pszTable, 0, pclError)) {
+        pclSource->nRelease();
+        return nullptr;
+    }
+    return pclSource;
 }
 
 CNAParameter* CNADriver::pclAllocParameter(CNAConvertVariant* pclVariant, uint64_t nPosition, unsigned nFlags,
@@ -564,25 +624,38 @@ CNADriverSQL* CNADriver::_pclAllocDriverSQL() {
     return nullptr;
 }
 
-int CNADriver::_bGetDatabaseList(CXYString<wchar_t>* /*pclListe*/, CNAConnectionDescription* /*pclConnexion*/,
-                                 unsigned /*nFlags*/, CNAError* /*pclError*/) {
-    return 0;
+int CNADriver::_bGetDatabaseList(CXYString<wchar_t>* pclListe, CNAConnectionDescription* pclConnexion,
+                                 unsigned nFlags, CNAError* pclError) {
+    CNADriverSQL* pclDriverSQL = pclGetDriverSQL();
+    if (pclDriverSQL == nullptr || pclListe == nullptr || !pclConnexion->bOpen(pclError)) return 0;
+    return pclDriverSQL->bGetDatabaseList(pclListe, pclConnexion, nFlags, pclError);
 }
 
-int CNADriver::_bGetTableList(CAny* /*pclListe*/, CNAConnectionDescription* /*pclConnexion*/,
-                              unsigned /*nFlags*/, CNAError* /*pclError*/) {
-    return 0;
+int CNADriver::_bGetTableList(CAny* pclListe, CNAConnectionDescription* pclConnexion, unsigned nFlags,
+                              CNAError* pclError) {
+    CNADriverSQL* pclDriverSQL = pclGetDriverSQL();
+    if (pclDriverSQL == nullptr || pclListe == nullptr || !pclConnexion->bOpen(pclError)) return 0;
+    return pclDriverSQL->bGetTableList(pclListe, pclConnexion, nullptr, nFlags, pclError);
 }
 
-int CNADriver::_bTableExists(int* /*pbExiste*/, const wchar_t* /*pszTable*/,
-                             CNAConnectionDescription* /*pclConnexion*/, CNAError* /*pclError*/) {
-    return 0;
+int CNADriver::_bTableExists(int* pbExiste, const wchar_t* pszTable, CNAConnectionDescription* pclConnexion,
+                             CNAError* pclError) {
+    CNADataSourceDescription* pclSource = _pclGetTableDesc(pszTable, pclConnexion, pclError);
+    if (pbExiste != nullptr) *pbExiste = pclSource != nullptr ? 1 : 0;
+    if (pclSource != nullptr) {
+        pclSource->nRelease();
+        return 1;
+    }
+    // A missing table is an answer, not a failure; any other error stands.
+    return pclError != nullptr && pclError->nGetUserErrorCode() == knErreurFichierInexistant ? 1 : 0;
 }
 
-int CNADriver::_bGetLinkList(CNAConnectionDescription* /*pclConnexion*/, const wchar_t* /*pszTable*/,
-                             INADataSourceDescription* /*piSource*/, CAny* /*pclListe*/, unsigned /*nFlags*/,
-                             CNAError* /*pclError*/) {
-    return 0;
+int CNADriver::_bGetLinkList(CNAConnectionDescription* pclConnexion, const wchar_t* pszTable,
+                             INADataSourceDescription* piSource, CAny* pclListe, unsigned nFlags,
+                             CNAError* pclError) {
+    CNADriverSQL* pclDriverSQL = pclGetDriverSQL();
+    if (pclDriverSQL == nullptr || pclListe == nullptr || !pclConnexion->bOpen(pclError)) return 0;
+    return pclDriverSQL->bGetLinkList(pclListe, pclConnexion, pszTable, piSource, nFlags, pclError);
 }
 
 // --- Services ------------------------------------------------------------------------------------
@@ -621,10 +694,15 @@ CNAParameter* CNADriver::pclAllocParameter_col(CNAColumn* pclColonne, CNAConvert
     return pclParametre;
 }
 
-INADataSourceDescription* CNADriver::_piGetTableDesc(const wchar_t* /*pszTable*/,
-                                                     CNAConnectionDescription* /*pclConnexion*/,
-                                                     CNAError* /*pclError*/) {
-    return nullptr;
+INADataSourceDescription* CNADriver::_piGetTableDesc(const wchar_t* pszTable,
+                                                     CNAConnectionDescription* pclConnexion,
+                                                     CNAError* pclError) {
+    CNADataSourceDescription* pclSource = _pclGetTableDesc(pszTable, pclConnexion, pclError);
+    if (pclSource == nullptr) return nullptr;
+    // The runtime's reference replaces the internal one.
+    pclSource->ExternalAddRef();
+    pclSource->nRelease();
+    return pclSource;
 }
 
 void CNADriver::g_SetNoMemoryError(CNAError* pclError) {
@@ -692,9 +770,46 @@ const wchar_t* CNADriver::pszGetLabel(int n) const {
     return m_aclLabels[n - 1].pszGet();
 }
 
-int CNADriver::bGetQueryDump(CTString* /*pclDump*/, const wchar_t* /*pszRequete*/,
-                             CTabValParser* /*pclParametres*/, uint32_t /*nMaxParametres*/) {
-    return 0;
+int CNADriver::bGetQueryDump(CTString* pclDump, const wchar_t* pszRequete, CTabValParser* pclParametres,
+                             uint32_t nMaxParametres) {
+    if (pclDump == nullptr) return 0;
+    InitQueryDumpRessources();
+    const int32_t nParametres = pclParametres != nullptr ? pclParametres->nGetNbValeur() : 0;
+    pclDump->Set(pszGetLabel(1));
+    pclDump->Add(pszRequete != nullptr ? pszRequete : L"");
+    pclDump->Add(L"\r\n");
+    pclDump->Add(pszGetLabel(2));
+    pclDump->AddI4(nParametres);
+    pclDump->Add(L"\r\n");
+    for (int32_t i = 0; i < nParametres && static_cast<uint32_t>(i) < nMaxParametres; ++i) {
+        uint16_t wType = 0;
+        unsigned char abyZone[VG_TAILLE_ZONE] = {};
+        CAny clValeur;
+        const bool bValeur = pclParametres->bGetValeur(i, &wType, abyZone) != 0;
+        // The value area is the dump's from here on, read or not.
+        if (bValeur) clValeur.__TransfertValeurInterne(wType, abyZone);
+        pclDump->Add(pszGetLabel(3));
+        pclDump->AddI4(i + 1);
+        pclDump->Add(L"\t");
+        pclDump->Add(pszGetLabel(4));
+        pclDump->Add(L"= ");
+        pclDump->AddI4(static_cast<int32_t>(wType & VG_MASQUE_TYPE));
+        pclDump->Add(L"\t");
+        CXYString<wchar_t> clTexte;
+        if (bValeur && (wType & VG_FLAG_NULL) != 0) {
+            pclDump->Add(pszGetLabel(6));
+            pclDump->Add(L"= <NULL>");
+        } else if (bValeur && clValeur.__nFillString(clTexte, nullptr) == VG_OK) {
+            pclDump->Add(pszGetLabel(6));
+            pclDump->Add(L"= <");
+            pclDump->Add(clTexte.pszGet() != nullptr ? clTexte.pszGet() : L"");
+            pclDump->Add(L">");
+        } else {
+            pclDump->Add(pszGetLabel(7));
+        }
+        pclDump->Add(L"\r\n");
+    }
+    return 1;
 }
 
 // --- Connections -------------------------------------------------------------------------------

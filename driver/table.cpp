@@ -648,6 +648,13 @@ int CNATable::_bCheckSQLEngine(ISQLParserInformation* piRequete, CNAError* pclEr
     CNAHostCallGuard clGuard(true);
     CNADriver* pclDriver = CNADriver::s_pclDriver;
     if (piRequete == nullptr || pclDriver == nullptr || pclDriver->bGetSQLEngineChecked()) return 1;
+    // The module tells its id through the parse result; it may also refuse this plug-in outright.
+    if (!piRequete->bDLLCompatible(knModuleCetteDLL, static_cast<int32_t>(knModuleSQLMinimum),
+                                   &CNADriver::s_nID_ZTSQL)) {
+        CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichierTable, 1, m_pclConnexion, nullptr,
+                               nullptr, knErreurModuleTropAncien, kpszModulePlugin, kpszModuleSQL);
+        return 0;
+    }
     if (CNADriver::s_nID_ZTSQL < knModuleSQLMinimum) {
         CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichierTable, 2, m_pclConnexion, nullptr,
                                nullptr, knErreurModuleTropAncien, kpszModuleSQL, kpszModulePlugin);

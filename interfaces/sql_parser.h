@@ -270,7 +270,10 @@ protected:
 // The parse result of one query.
 class ISQLParserInformation {
 public:
-    virtual void EmptySlot0() = 0;
+    // The runtime's SQL-engine module meets a plug-in of module version nVersion that needs a module id
+    // of at least nIdMinimum: the module writes its id into *pnIdModule and answers whether it can
+    // work with that version of plug-in at all (0: the plug-in is too old for it).
+    virtual int bDLLCompatible(int32_t nVersion, int32_t nIdMinimum, uint32_t* pnIdModule) = 0;  // 0
     virtual void EmptySlot1() = 0;
     virtual void Release() = 0;  // 2
     virtual void EmptySlot3() = 0;

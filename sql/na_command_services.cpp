@@ -1,6 +1,13 @@
 #include "sql/na_command_services.h"
 
+#include <new>
+
+#include "access/record.h"
 #include "driver/connection_description.h"
+#include "driver/driver.h"
+#include "driver/item_description.h"
+#include "sql/na_parameter.h"
+#include "statement/na_column.h"
 #include "interfaces/INAItemDescription.h"
 #include "sql/column_null_value_excluded.h"
 #include "statement/convert_variant.h"
@@ -72,35 +79,70 @@ void DeleteNullValues(CColumnNullValueExcluded* pclNull) {
     delete pclNull;
 }
 
-int bNullSelectedByName(CColumnNullValueExcluded* pclNull, const wchar_t*) {
-    return pclNull == nullptr ? 1 : 1;
+int bNullSelectedByName(CColumnNullValueExcluded* pclNull, const wchar_t* pszNom) {
+    return pclNull == nullptr ? 1 : pclNull->bColumnValuesNullSelected(pszNom);
 }
 
-int bNullSelected(CColumnNullValueExcluded* pclNull, CNAColumn*) {
-    return pclNull == nullptr ? 1 : 1;
+int bNullSelected(CColumnNullValueExcluded* pclNull, CNAColumn* pclColonne) {
+    return pclNull == nullptr ? 1 : pclNull->bColumnValuesNullSelected(pclColonne);
 }
 
-int bCopyNullValues(CColumnNullValueExcluded**, CColumnNullValueExcluded*) {
-    return 1;
+namespace {
+
+// The set, made on demand; null when the memory cannot be had.
+CColumnNullValueExcluded* __pclSet(CColumnNullValueExcluded** ppclNull) {
+    if (*ppclNull == nullptr) *ppclNull = new (std::nothrow) CColumnNullValueExcluded();
+    return *ppclNull;
 }
 
-int bCombineNullValues(CColumnNullValueExcluded**, eNAOperator, CColumnNullValueExcluded*) {
-    return 1;
+}  // namespace
+
+int bCopyNullValues(CColumnNullValueExcluded** ppclNull, CColumnNullValueExcluded* pclSource) {
+    if (pclSource == nullptr) {
+        if (*ppclNull) (*ppclNull)->Reset();
+        return 1;
+    }
+    if (pclSource == *ppclNull) return 1;
+    CColumnNullValueExcluded* pcl = __pclSet(ppclNull);
+    if (pcl == nullptr) return 0;
+    pcl->Reset();
+    return pcl->bCopyColumnValuesNullSelected(pclSource, 0);
 }
 
-void ResetNullValues(CColumnNullValueExcluded*) {}
-
-int bSetNullValue(CColumnNullValueExcluded**, CNAColumn*, int) {
-    return 1;
+int bCombineNullValues(CColumnNullValueExcluded** ppclNull, eNAOperator eOperateur,
+                       CColumnNullValueExcluded* pclSource) {
+    if (*ppclNull == nullptr && pclSource == nullptr) return 1;
+    CColumnNullValueExcluded* pcl = __pclSet(ppclNull);
+    if (pcl == nullptr) return 0;
+    return pcl->bCombineColumnValuesNullSelected(eOperateur, pclSource);
 }
 
-int bCombineNullValues2(CColumnNullValueExcluded**, eNAOperator, CColumnNullValueExcluded*,
-                        CColumnNullValueExcluded*) {
-    return 1;
+void ResetNullValues(CColumnNullValueExcluded* pclNull) {
+    if (pclNull) pclNull->Reset();
 }
 
-int bCopyNullValuesInverted(CColumnNullValueExcluded**, CColumnNullValueExcluded*) {
-    return 1;
+int bSetNullValue(CColumnNullValueExcluded** ppclNull, CNAColumn* pclColonne, int bSelected) {
+    if (pclColonne == nullptr) return 1;
+    CColumnNullValueExcluded* pcl = __pclSet(ppclNull);
+    if (pcl == nullptr) return 0;
+    return pcl->bSetColumnValuesNullSelected(pclColonne, bSelected);
+}
+
+int bCombineNullValues2(CColumnNullValueExcluded** ppclNull, eNAOperator eOperateur,
+                        CColumnNullValueExcluded* pclA, CColumnNullValueExcluded* pclB) {
+    if (*ppclNull) (*ppclNull)->Reset();
+    if (pclA == nullptr && pclB == nullptr) return 1;
+    CColumnNullValueExcluded* pcl = __pclSet(ppclNull);
+    if (pcl == nullptr) return 0;
+    return pcl->bCombineColumnValuesNullSelected(eOperateur, pclA, pclB);
+}
+
+int bCopyNullValuesInverted(CColumnNullValueExcluded** ppclNull, CColumnNullValueExcluded* pclSource) {
+    if (*ppclNull) (*ppclNull)->Reset();
+    if (pclSource == nullptr) return 1;
+    CColumnNullValueExcluded* pcl = __pclSet(ppclNull);
+    if (pcl == nullptr) return 0;
+    return pcl->bCopyColumnValuesNullSelected(pclSource, 1);
 }
 
 int nGetOrderByMaxExpressionNbr(CNAConnectionDescription* pclConnexion) {
@@ -119,8 +161,9 @@ int bSupportItemTime(CNAConnectionDescription* pclConnexion) {
     return pclConnexion ? pclConnexion->bSupportItemTime() : 1;
 }
 
-int bConvertExpressionToString(CNAConnectionDescription* pclConnexion, CNAError* pclErreur, CTStringConcatAW* pclOut,
-                               const wchar_t* pszExpression, INAItemDescription* piItem) {
+int bConvertExpressionToString(CNAConnectionDescription* pclConnexion, CNAError* pclErreur,
+                               CTStringConcatAW* pclOut, const wchar_t* pszExpression,
+                               INAItemDescription* piItem) {
     if (pclConnexion == nullptr) return 0;
     return pclConnexion->bConvertExpressionToString(pclErreur, pclOut, pszExpression, piItem, nullptr);
 }
@@ -143,9 +186,13 @@ void Release(CNAConvertVariant* pclValeur) {
     if (pclValeur) pclValeur->nRelease();
 }
 
-void AddRef(CNAColumn*) {}
+void AddRef(CNAColumn* pclColonne) {
+    if (pclColonne) pclColonne->AddRef();
+}
 
-void Release(CNAColumn*) {}
+void Release(CNAColumn* pclColonne) {
+    if (pclColonne) pclColonne->nRelease();
+}
 
 void ExternalAddRef(INAItemDescription* piItem) {
     if (piItem) piItem->ExternalAddRef();
@@ -155,64 +202,90 @@ void ExternalRelease(INAItemDescription* piItem) {
     if (piItem) piItem->nExternalRelease();
 }
 
-INAItemDescription* piGetItemNoRef(CNAColumn*) {
-    return nullptr;
+INAItemDescription* piGetItemNoRef(CNAColumn* pclColonne) {
+    return pclColonne ? pclColonne->piGetItemDesc() : nullptr;
 }
 
-int bGetColumnTypes(CNAColumn*, eNA_ITEMTYPE* peTypeBase, eNA_ITEMTYPE* peTypeHote) {
-    *peTypeBase = static_cast<eNA_ITEMTYPE>(0);
-    *peTypeHote = static_cast<eNA_ITEMTYPE>(0);
+int bGetColumnTypes(CNAColumn* pclColonne, eNA_ITEMTYPE* peTypeBase, eNA_ITEMTYPE* peTypeHote) {
+    *peTypeBase = pclColonne ? pclColonne->eNAGetItemTypeOnDatabase() : NA_IT_EMPTY;
+    *peTypeHote = pclColonne ? pclColonne->eNAGetItemType() : NA_IT_EMPTY;
     return 1;
 }
 
-const wchar_t* pszGetColumnName(CNAColumn*) {
-    return nullptr;
+const wchar_t* pszGetColumnName(CNAColumn* pclColonne) {
+    return pclColonne ? pclColonne->pszGetName() : nullptr;
 }
 
-eNA_ITEMTYPE eColumnItemType(CNAColumn*) {
-    return static_cast<eNA_ITEMTYPE>(0);
+eNA_ITEMTYPE eColumnItemType(CNAColumn* pclColonne) {
+    return pclColonne ? pclColonne->eNAGetItemType() : NA_IT_EMPTY;
 }
 
-uint16_t wColumnVGType(CNAColumn*) {
-    return 0;
+uint16_t wColumnVGType(CNAColumn* pclColonne) {
+    return pclColonne ? pclColonne->eGetVGType() : 0;
 }
 
-int bColumnUniqueNotNull(CNAColumn*) {
-    return 0;
+int bColumnUniqueNotNull(CNAColumn* pclColonne) {
+    return pclColonne ? pclColonne->bUniqueNotNull() : 0;
 }
 
-int bColumnNullOrEquivalent(CNAColumn*, CNAConvertVariant* pclValeur) {
-    return pclValeur == nullptr || pclValeur->bIsNull() ? 1 : 0;
+int bColumnNullOrEquivalent(CNAColumn* pclColonne, CNAConvertVariant* pclValeur) {
+    if (pclValeur == nullptr || pclValeur->bIsNull()) return 1;
+    return pclColonne ? pclColonne->bNullOrEquivalent(pclValeur) : 0;
 }
 
-int nColumnKind(CNAColumn*) {
-    return 0;
+int nColumnKind(CNAColumn* pclColonne) {
+    return pclColonne ? pclColonne->eGetTypeColonne() : 0;
 }
 
-CSQLParserInfo* pclColumnSourceQuery(CNAColumn*) {
-    return nullptr;
+CSQLParserInfo* pclColumnSourceQuery(CNAColumn* pclColonne) {
+    return pclColonne ? pclColonne->pclGetSourceQueryNoRef() : nullptr;
 }
 
-const wchar_t* pszColumnTableAlias(CNAColumn*) {
-    return nullptr;
+const wchar_t* pszColumnTableAlias(CNAColumn* pclColonne) {
+    if (pclColonne == nullptr) return nullptr;
+    const wchar_t* psz = pclColonne->pszGetAliasNomTable();
+    return psz && psz[0] ? psz : nullptr;
 }
 
-INAItemDescription* piColumnImportedItem(CNAColumn*) {
-    return nullptr;
+INAItemDescription* piColumnImportedItem(CNAColumn* pclColonne) {
+    return pclColonne ? pclColonne->pclGetImportedItemDesc() : nullptr;
 }
 
-CNAColumn* pclRecordColumn(CNARecord*, INAItemDescription*) {
-    return nullptr;
+CNAColumn* pclRecordColumn(CNARecord* pclRecord, INAItemDescription* piItem) {
+    return pclRecord && piItem ? pclRecord->pclGetColumnNoRef(piItem) : nullptr;
 }
 
-CNAConvertVariant* pclNewValue(CNAConnectionDescription* pclConnexion, CNAColumn*, const CAny* pclValeur,
-                               CNAError* pclErreur) {
+CNAConvertVariant* pclAllocVariant(CNAConnectionDescription* pclConnexion, CNAError* pclErreur) {
+    // The module's driver makes the back end's own kind of value; without one bound (a builder
+    // used on its own), the generic value does the same work.
+    if (CNADriver::s_pclDriver) return CNADriver::s_pclDriver->pclAllocVariant(pclErreur, pclConnexion);
+    return new CNAConvertVariant(pclConnexion);
+}
+
+CNAConvertVariant* pclNewValue(CNAConnectionDescription* pclConnexion, CNAColumn* pclColonne,
+                               const CAny* pclValeur, CNAError* pclErreur) {
+    if (CNADriver::s_pclDriver)
+        return CNADriver::s_pclDriver->pclGetNewVariant_NV_Any(pclErreur, pclConnexion, pclColonne,
+                                                               pclValeur);
     auto* pcl = new CNAConvertVariant(pclConnexion);
-    pcl->InitTypeVariantAny(VG_VIDE, 0);
+    if (pclColonne)
+        pclColonne->bInitVariant_NV_Any(pcl, 0);
+    else
+        pcl->InitTypeVariantAny(pclValeur ? pclValeur->nGetType() : static_cast<uint16_t>(VG_VIDE), 0);
     if (pclValeur && !pcl->bSetValue(pclValeur, pclErreur)) {
         CInterf::g_Drop(pcl);
         return nullptr;
     }
+    return pcl;
+}
+
+CNAParameter* pclAllocParameter(CNAColumn* pclColonne, CNAConvertVariant* pclValeur, uint64_t nPosition,
+                                unsigned dwMarque, const wchar_t* pszNom) {
+    if (CNADriver::s_pclDriver)
+        return CNADriver::s_pclDriver->pclAllocParameter_col(pclColonne, pclValeur, nPosition, dwMarque,
+                                                             pszNom);
+    auto* pcl = new CNAParameter(pclValeur, nPosition, dwMarque, pszNom);
+    pcl->SetColum(pclColonne);
     return pcl;
 }
 

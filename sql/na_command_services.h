@@ -1,6 +1,6 @@
-// What the SQL builders ask of the connection, the driver values and the columns, gathered in one
-// place: each answers what an object without that service would (no quoting, no literal, no
-// reference) until the owning class provides it.
+// What the SQL builders ask of the connection, the driver values, the columns and the module
+// driver's factories, gathered in one place so that the builders accept null objects (a builder used
+// on its own, without a connection or a column) and answer as such an object would.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@ class CColumnNullValueExcluded;
 class CNAColumn;
 class CNAConnectionDescription;
 class CNAConvertVariant;
+class CNAParameter;
 class CNAError;
 class CNARecord;
 class CSQLParserInfo;
@@ -32,8 +33,9 @@ int bFormatItemName(CNAConnectionDescription* pclConnexion, CNAError* pclErreur,
                     CTString* pclOut);
 int bFormatTableName(CNAConnectionDescription* pclConnexion, CNAError* pclErreur, const wchar_t* pszNom,
                      CTString* pclOut);
-int bConvertValueToString(CNAConnectionDescription* pclConnexion, CNAError* pclErreur, CTStringConcatAW* pclOut,
-                          const CAny* pclValeur, eNA_ITEMTYPE eTypeBase, eNA_ITEMTYPE eTypeHote);
+int bConvertValueToString(CNAConnectionDescription* pclConnexion, CNAError* pclErreur,
+                          CTStringConcatAW* pclOut, const CAny* pclValeur, eNA_ITEMTYPE eTypeBase,
+                          eNA_ITEMTYPE eTypeHote);
 void DeleteNullValues(CColumnNullValueExcluded* pclNull);
 // Whether the rows holding NULL in the column of that original name are selected (1 without a record).
 int bNullSelectedByName(CColumnNullValueExcluded* pclNull, const wchar_t* pszNom);
@@ -44,8 +46,8 @@ int bCopyNullValues(CColumnNullValueExcluded** ppclNull, CColumnNullValueExclude
 // The record (made on demand) combined with the source by the operator.
 void ResetNullValues(CColumnNullValueExcluded* pclNull);
 int bSetNullValue(CColumnNullValueExcluded** ppclNull, CNAColumn* pclColonne, int bSelected);
-int bCombineNullValues2(CColumnNullValueExcluded** ppclNull, eNAOperator eOperateur, CColumnNullValueExcluded* pclA,
-                        CColumnNullValueExcluded* pclB);
+int bCombineNullValues2(CColumnNullValueExcluded** ppclNull, eNAOperator eOperateur,
+                        CColumnNullValueExcluded* pclA, CColumnNullValueExcluded* pclB);
 int bCopyNullValuesInverted(CColumnNullValueExcluded** ppclNull, CColumnNullValueExcluded* pclSource);
 int bCombineNullValues(CColumnNullValueExcluded** ppclNull, eNAOperator eOperateur,
                        CColumnNullValueExcluded* pclSource);
@@ -54,8 +56,9 @@ int nGetOrderByMaxExpressionNbr(CNAConnectionDescription* pclConnexion);
 int bTreatEmptyDateAsNULL(CNAConnectionDescription* pclConnexion);
 int bNULLBeforeNotNULL(CNAConnectionDescription* pclConnexion);
 int bSupportItemTime(CNAConnectionDescription* pclConnexion);
-int bConvertExpressionToString(CNAConnectionDescription* pclConnexion, CNAError* pclErreur, CTStringConcatAW* pclOut,
-                               const wchar_t* pszExpression, INAItemDescription* piItem);
+int bConvertExpressionToString(CNAConnectionDescription* pclConnexion, CNAError* pclErreur,
+                               CTStringConcatAW* pclOut, const wchar_t* pszExpression,
+                               INAItemDescription* piItem);
 int bCastCAnyIntoDBType(CNAConnectionDescription* pclConnexion, CNAError* pclErreur, CAny* pclValeur,
                         eNA_ITEMTYPE eCible);
 }  // namespace sqlcnx
@@ -84,9 +87,15 @@ const wchar_t* pszColumnTableAlias(CNAColumn* pclColonne);
 INAItemDescription* piColumnImportedItem(CNAColumn* pclColonne);
 // The column of an item in a record (no reference), null when the record has none.
 CNAColumn* pclRecordColumn(CNARecord* pclRecord, INAItemDescription* piItem);
-// A new value of the column's connection holding the value (no reference taken), null on failure.
-CNAConvertVariant* pclNewValue(CNAConnectionDescription* pclConnexion, CNAColumn* pclColonne, const CAny* pclValeur,
-                               CNAError* pclErreur);
+// A new value from the module driver's factory (no reference taken), null when none can be made.
+CNAConvertVariant* pclAllocVariant(CNAConnectionDescription* pclConnexion, CNAError* pclErreur);
+// A new parameter from the module driver's factory, attached to the column (no reference taken).
+CNAParameter* pclAllocParameter(CNAColumn* pclColonne, CNAConvertVariant* pclValeur, uint64_t nPosition,
+                                unsigned dwMarque, const wchar_t* pszNom);
+// A new value typed by the column (or by the value without one) holding the value (no reference
+// taken), null on failure.
+CNAConvertVariant* pclNewValue(CNAConnectionDescription* pclConnexion, CNAColumn* pclColonne,
+                               const CAny* pclValeur, CNAError* pclErreur);
 // The value as a host value; 0 when it cannot be had.
 int bGetValue(CNAConvertVariant* pclValeur, CAny* pclOut, CNAError* pclErreur);
 }  // namespace sqlval

@@ -595,7 +595,8 @@ int CNAExpression::_bGetSQLFromValueUsingParameter(const wchar_t* pszNom, CNACom
     const eNA_ITEMTYPE eColonne = sqlval::eColumnItemType(m_pclColonne);
     const eNA_ITEMTYPE eConversion = pclCommande->eGetFormatExpressionColonne(
         CNASqlElt::SQLELT_WHERE, eColonne, Convert_eNAOperator_To_eOPEXPRESSION(m_eOperateur), nullptr);
-    auto* pclValeur = new CNAConvertVariant(pclCommande->pclGetConnectionNoRef());
+    CNAConvertVariant* pclValeur = sqlval::pclAllocVariant(pclCommande->pclGetConnectionNoRef(), pclErreur);
+    if (pclValeur == nullptr) return 0;
     pclValeur->AddRef();
     pclValeur->InitTypeVariantAny(VG_VIDE, 0);
     int b = pclValeur->bCopyVariant(m_pclValeur, pclErreur);
@@ -718,10 +719,9 @@ int CNAExpression::_bGetSQLFromValueDateTime(CNACommand* pclCommande, CNARecherc
         return _bGetSQLFromValueUsingParameter(pszNom, pclCommande, pclRecherche, 0, bPartieNull, pclErreur);
     CNAConnectionDescription* pclConnexion = pclCommande->pclGetConnectionNoRef();
     auto Borne = [&](const CAny& cl) {
-        auto* pcl = new CNAConvertVariant(pclConnexion);
+        CNAConvertVariant* pcl = sqlval::pclNewValue(pclConnexion, m_pclColonne, &cl, pclErreur);
+        if (pcl == nullptr) return false;
         pcl->AddRef();
-        pcl->InitTypeVariantAny(VG_VIDE, 0);
-        pcl->bSetValue(&cl, pclErreur);
         const uint64_t n = pclCommande->nGetOriginalSQLLength();
         CNAParameter* pclParametre = pclRecherche ? pclRecherche->_pclAddParameter(nullptr, pcl, n, 0) : nullptr;
         if (pclParametre)
@@ -729,34 +729,36 @@ int CNAExpression::_bGetSQLFromValueDateTime(CNACommand* pclCommande, CNARecherc
         else
             pclCommande->bAddParameter(pcl, OPEXP_AUCUN, 0, nullptr, nullptr, 0, CNAParameter::NAPARAM_IN);
         pcl->nRelease();
+        return true;
     };
+    int b = 1;
     const bool bEgaux = clMin.nGetType() == clMax.nGetType() && memcmp(clMin.pbyGetZone(), clMax.pbyGetZone(), 8) == 0 &&
                         clMin.nGetType() == VG_DATETIME;
     if (bEgaux) {
         pclCommande->bComplete(pszNom);
         pclCommande->bComplete(m_eOperateur == NAOP_EGAL ? L"=" : L"<>");
-        Borne(clMin);
+        b = Borne(clMin) && b;
     } else if (m_eOperateur == NAOP_EGAL) {
         pclCommande->bComplete(pszNom);
         pclCommande->bComplete(L">=");
-        Borne(clMin);
+        b = Borne(clMin) && b;
         pclCommande->bComplete(L" AND ");
         pclCommande->bComplete(pszNom);
         pclCommande->bComplete(L"<");
-        Borne(clMax);
+        b = Borne(clMax) && b;
     } else {
         pclCommande->bComplete(L"(");
         pclCommande->bComplete(pszNom);
         pclCommande->bComplete(L"<");
-        Borne(clMin);
+        b = Borne(clMin) && b;
         pclCommande->bComplete(L" OR ");
         pclCommande->bComplete(pszNom);
         pclCommande->bComplete(L">=");
-        Borne(clMax);
+        b = Borne(clMax) && b;
         pclCommande->bComplete(L")");
     }
     sqlcnx::bSetNullValue(&m_pclNullValues, m_pclColonne, 0);
-    return 1;
+    return b;
 }
 
 int CNAExpression::_bGetSQLFromSQL(CNACommand* pclCommande, CNARecherche* pclRecherche, CNARecord* pclRecord,

@@ -47,8 +47,8 @@ CNAParameter::~CNAParameter() {
 }
 
 CNAParameter* CNAParameter::pclGetClone() {
-    auto* pcl = new CNAParameter(m_pclValeur, m_nPosition, m_dwFlags, m_clNom.pszGet());
-    if (m_pclColonne) pcl->SetColum(m_pclColonne);
+    CNAParameter* pcl = sqlval::pclAllocParameter(m_pclColonne, m_pclValeur, m_nPosition, m_dwFlags, m_clNom.pszGet());
+    if (pcl == nullptr) return nullptr;
     pcl->SetItem(m_piItem);
     pcl->m_cEscape = m_cEscape;
     return pcl;
@@ -164,7 +164,7 @@ void CNAParameter::TypeParam2String(CXYStringConcat<wchar_t>* pclOut) {
 
 CNAParameter* CNACommand::_pclAllocParameter(CNAConvertVariant* pclValeur, uint64_t nPosition, uint32_t dwFlags,
                                              const wchar_t* pszNom) {
-    return new CNAParameter(pclValeur, nPosition, dwFlags, pszNom);
+    return sqlval::pclAllocParameter(nullptr, pclValeur, nPosition, dwFlags, pszNom);
 }
 
 int CNACommand::bAddParameter(CNAConvertVariant* pclValeur, eOPEXPRESSION eOperateur, unsigned dwFlags,
@@ -195,19 +195,12 @@ int CNACommand::bAddParameterReturn(CNAConvertVariant* pclValeur) {
     return bAddParameter(pclValeur, OPEXP_AUCUN, 0, nullptr, nullptr, 0, CNAParameter::NAPARAM_RETURN);
 }
 
-CNAConvertVariant* CNACommand::_vpclGetNewVariant(CNAColumn*, const CAny* pclValeur, CNAError* pclErreur) {
-    CNAConvertVariant* pcl = _vpclAllocVariant(pclErreur);
-    if (pcl == nullptr) return nullptr;
-    pcl->InitTypeVariantAny(VG_VIDE, 0);
-    if (pclValeur && !pcl->bSetValue(pclValeur, pclErreur)) {
-        CInterf::g_Drop(pcl);
-        return nullptr;
-    }
-    return pcl;
+CNAConvertVariant* CNACommand::_vpclGetNewVariant(CNAColumn* pclColonne, const CAny* pclValeur, CNAError* pclErreur) {
+    return sqlval::pclNewValue(m_pclConnexion, pclColonne, pclValeur, pclErreur);
 }
 
-CNAConvertVariant* CNACommand::_vpclAllocVariant(CNAError*) {
-    return new CNAConvertVariant(m_pclConnexion);
+CNAConvertVariant* CNACommand::_vpclAllocVariant(CNAError* pclErreur) {
+    return sqlval::pclAllocVariant(m_pclConnexion, pclErreur);
 }
 
 CNAParameter* CNACommand::pclGetParameterByNameNoRef(const wchar_t* pszNom) const {
@@ -448,18 +441,18 @@ int __bEscapeLIKEKQ(CXYString<T>* pclOut, const T* pszValeur, T cEscape, CNAErro
     pclOut->Vide();
     // Every character at most doubles, and three escape characters may stand before a wildcard.
     const size_t nPlace = 2 * n + 12;
-    if (nPlace > static_cast<size_t>(XYSTR_LONGUEUR_MAX) ||
-        pclOut->__nPrepareModification(static_cast<int>(nPlace), 0) != XYSTR_OK) {
+    std::basic_string<T> sEchappe;
+    if (nPlace > static_cast<size_t>(XYSTR_LONGUEUR_MAX)) {
         sqlcmd::RaiseError(pclErreur, nSite, nullptr, 12);
         return 0;
     }
-    const size_t nEcrit =
-        Escape(pszValeur, pclOut->ptGetBuffer(), 1, 1, 1, 1, 1, 1, 1, 1, static_cast<T>('\''), e);
-    if (nEcrit == 0) {
-        pclOut->Vide();
-        return 1;
+    sEchappe.resize(nPlace);
+    const size_t nEcrit = Escape(pszValeur, sEchappe.data(), 1, 1, 1, 1, 1, 1, 1, 1, static_cast<T>('\''), e);
+    if (nEcrit == 0) return 1;
+    if (pclOut->nAffecteConversion(sEchappe.data(), static_cast<int>(nEcrit)) != XYSTR_OK) {
+        sqlcmd::RaiseError(pclErreur, nSite, nullptr, 12);
+        return 0;
     }
-    pclOut->nSetLength(static_cast<int>(nEcrit));
     return 1;
 }
 

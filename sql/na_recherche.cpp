@@ -1,5 +1,8 @@
 #include "sql/na_recherche.h"
 
+#include "access/record.h"
+#include "statement/na_column.h"
+
 #include "sql/na_command.h"
 #include "sql/na_command_services.h"
 #include "sql/na_expression.h"
@@ -129,9 +132,9 @@ void CNARecherche::_AddParameter(CNAParameter* pclParametre) {
 
 CNAParameter* CNARecherche::_pclAddParameter(CNAColumn* pclColonne, CNAConvertVariant* pclValeur,
                                              uint64_t nPosition, unsigned dwMarque) {
-    auto* pcl = new CNAParameter(pclValeur, nPosition, dwMarque, nullptr);
+    CNAParameter* pcl = sqlval::pclAllocParameter(pclColonne, pclValeur, nPosition, dwMarque, nullptr);
+    if (pcl == nullptr) return nullptr;
     pcl->SetOperator(OPEXP_AUCUN);
-    if (pclColonne) pcl->SetColum(pclColonne);
     _AddParameter(pcl);
     return pcl;
 }
@@ -232,6 +235,12 @@ CNAExpression* CNARecherche::_pclAddExpression(CNARecord* pclRecord, INAItemDesc
         return nullptr;
     // Composite keys are split into their components by the record, which knows their columns.
     if (piItem && piItem->bIsComposedKey()) return nullptr;
+    // A search positioned on the record compares with what the record holds now.
+    CAny clCourante;
+    if (pclValeur == nullptr && (dwFlags & (FLAG_ENREG | FLAG_VALEUR_ENREG))) {
+        if (!pclColonne->bGetCurrentValue(&clCourante, 0, pclErreur)) return nullptr;
+        pclValeur = &clCourante;
+    }
     if (pclValeur && __bTermineParCaract0(*pclValeur)) dwFlags &= ~FLAG_GENERIQUE;
     CNAConvertVariant* pclVariant = sqlval::pclNewValue(m_pclConnexion, pclColonne, pclValeur, pclErreur);
     if (pclVariant == nullptr) return nullptr;
@@ -252,7 +261,13 @@ int CNARecherche::_bSetRecherche(CNARecord* pclRecord, INAItemDescription* piIte
     sqlval::ExternalAddRef(piItem);
     sqlval::ExternalRelease(m_piItem);
     m_piItem = piItem;
-    m_pclBase = _pclAddExpression(pclRecord, piItem, NAOP_EGAL, pclValeur, m_dwFlags, ptabColonnes, pclErreur);
+    // Positioned on the record by an item that may repeat: the record's unique key designates the row.
+    INAItemDescription* piBase = piItem;
+    if ((m_dwFlags & FLAG_ENREG) && pclRecord != nullptr && (piItem == nullptr || !piItem->bUnique())) {
+        CNAColumn* pclCle = pclRecord->pclGetUniqueKeyNotNullNoRef(pclErreur);
+        if (pclCle != nullptr && !pclCle->bIsComposedKey()) piBase = pclCle->piGetItemDesc();
+    }
+    m_pclBase = _pclAddExpression(pclRecord, piBase, NAOP_EGAL, pclValeur, m_dwFlags, ptabColonnes, pclErreur);
     if (m_pclBase == nullptr) {
         m_nEtat = 0;
         return 1;

@@ -2,7 +2,10 @@
 
 #include "interfaces/INADataSourceDescription.h"
 #include "interfaces/INAItemDescription.h"
+#include "access/record.h"
 #include "sql/sql_parser_info.h"
+#include "statement/na_column.h"
+#include "toolkit/cstring_locale.h"
 #include "toolkit/tstring.h"
 #include "statement/item_type.h"
 
@@ -18,6 +21,10 @@ bool __bUniqueNonNull(INAItemDescription* pi) {
     if (pi->nGetVersion() > 8) return !pi->vbConstraintNullAllowed();
     const eNA_ITEMTYPE e = pi->eNAGetItemType();
     return e == NA_IT_IDAUTO || e == NA_IT_IDAUTO4;
+}
+
+bool __bMemeNom(const wchar_t* pszA, const wchar_t* pszB) {
+    return pszA && pszB && STR_nCompareW(pszA, pszB, 3) == 0;
 }
 
 }  // namespace
@@ -62,24 +69,79 @@ int bUnique(CSQLParserInfo* pclInfo, IInfoRubrique* piRubrique) {
     return b;
 }
 
-IInfoGroupe* piGroupeDeColonne(const CRefArray<CInfoGroupe>&, const CNAColumn*) {
+IInfoGroupe* piGroupeDeColonne(const CRefArray<CInfoGroupe>& tabGroupes, const CNAColumn* pclColonne) {
+    if (pclColonne == nullptr) return nullptr;
+    const wchar_t* pszNom = pclColonne->pszGetName();
+    if (pszNom == nullptr) return nullptr;
+    for (int i = 0; i < tabGroupes.nGetNbElement(); ++i) {
+        CInfoGroupe* pcl = tabGroupes[i];
+        const wchar_t* pszAlias = pcl ? pcl->pszGetNomRubriqueAlias() : nullptr;
+        if (pszAlias && __bMemeNom(pszAlias, pszNom)) return pcl;
+    }
     return nullptr;
 }
 
-IInfoOrderBy* piOrdreDeColonne(CSQLParserInfo*, const CRefArray<IInfoOrderBy>&, const CNAColumn*) {
+IInfoOrderBy* piOrdreDeColonne(CSQLParserInfo* pclInfo, const CRefArray<IInfoOrderBy>& tabOrdre,
+                               const CNAColumn* pclColonne) {
+    if (pclColonne == nullptr) return nullptr;
+    auto* pclCol = const_cast<CNAColumn*>(pclColonne);
+    for (int i = 0; i < tabOrdre.nGetNbElement(); ++i) {
+        IInfoOrderBy* piOrdre = tabOrdre[i];
+        if (piOrdre == nullptr) continue;
+        IInfoRubrique* piRubrique = pclInfo->piGetRubriqueOUT(piOrdre->nGetIndiceRubrique());
+        if (piRubrique == nullptr) continue;
+        if (__bMemeNom(piRubrique->pszGetNom(), pclCol->pszGetName())) return piOrdre;
+        if (__bMemeNom(piRubrique->pszGetNomOrigine(), pclCol->pszGetOriginalName()) &&
+            __bMemeNom(pclInfo->pszGetPhysicalName(piRubrique), pclCol->pszGetAliasNomTable()))
+            return piOrdre;
+    }
     return nullptr;
 }
 
-int bSourceMemo(CSQLParserInfo*, const CNAColumn*) {
+namespace {
+
+// Whether an expression of the query reads a memo item.
+bool __bExpressionMemo(ISQLParserInformation* piInfo, IExpOpExpression* piExp, int nProfondeur) {
+    if (piExp == nullptr || nProfondeur > 64) return false;
+    const int nCode = piExp->eGetOperateur();
+    if (nCode == OPEXP_COLONNE) {
+        const int nType = piExp->nGetTypeValeur();
+        return nType == 15 || nType == 16 || nType == 29 || nType == 30 || nType == 40;
+    }
+    if (nCode == 48 || nCode == 49) return false;
+    bool b = false;
+    for (IExpOpExpression* piOperande : {piExp->piGetOperande1(), piExp->piGetOperande2()}) {
+        if (piOperande == nullptr) continue;
+        b = b || __bExpressionMemo(piInfo, piOperande, nProfondeur + 1);
+        piOperande->Release();
+    }
+    return b;
+}
+
+}  // namespace
+
+int bSourceMemo(CSQLParserInfo* pclInfo, const CNAColumn* pclColonne) {
+    if (pclColonne == nullptr) return 0;
+    for (int i = 0; i < pclInfo->nGetRubriqueOUTNbr(); ++i) {
+        IInfoRubrique* piRubrique = pclInfo->piGetRubriqueOUT(i);
+        if (piRubrique == nullptr || !__bMemeNom(piRubrique->pszGetNom(), pclColonne->pszGetName())) continue;
+        IExpOpExpression* piExp = piRubrique->piGetExpression();
+        if (piExp == nullptr) return pclColonne->bIsMemo();
+        const bool b = __bExpressionMemo(pclInfo->piGetInfoNoRef(), piExp, 0);
+        piExp->Release();
+        return b ? 1 : 0;
+    }
     return 0;
 }
 
 void RemplaceRecord(CNARecord** ppclRecord, CNARecord* pclRecord) {
+    if (pclRecord) pclRecord->AddRef();
+    if (*ppclRecord) (*ppclRecord)->nRelease();
     *ppclRecord = pclRecord;
 }
 
-CSQLParserInfo* pclSourceQueryDeRecord(CNARecord*) {
-    return nullptr;
+CSQLParserInfo* pclSourceQueryDeRecord(CNARecord* pclRecord) {
+    return pclRecord ? pclRecord->pclGetSourceQueryNoRef() : nullptr;
 }
 
 void NomBaseDeFrom(ISQLParserInformation* piInfo, IInfoFrom* piFrom, CTString* pclOut) {

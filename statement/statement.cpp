@@ -11,6 +11,7 @@
 #include "access/record.h"
 #include "access/record_cache.h"
 #include "access/record_id.h"
+#include "access/table_cache.h"
 #include "driver/data_source_description.h"
 #include "driver/driver.h"
 #include "driver/driver_sql.h"
@@ -93,6 +94,7 @@ void CNAStatement::_SetErrorNoMemory(CNAError* pclError) {
 
 CNAStatement::~CNAStatement() {
     SetParseNeedUpdate(PNU_NONE, -1);
+    CZTUnknown::_Release(m_pclTableCacheIndex);
     m_pclTableCacheIndex = nullptr;
     ReleaseRef(m_pclRecordCache);
     ReleaseRef(m_pclFilter);
@@ -575,10 +577,16 @@ int CNAStatement::_bFetchCacheEnabled(eNA_PARSEDIRECTION eDirection, int64_t nSt
     int64_t nToFetch = 1;
     if (!bLastIncomplete) {
         int64_t nPosition = -1;
-        // A browse on a table-cache index is not built by this driver.
-        if (m_pclTableCacheIndex != nullptr) return 0;
-        nPosition = m_pclRecordCache->nGetPosition(static_cast<long>(m_nCurrentRow), eDirection,
-                                                   static_cast<long>(nStep));
+        if (m_pclTableCacheIndex != nullptr) {
+            int nRow = -1;
+            if (!m_pclTableCacheIndex->bGetRecordPosition(eDirection, static_cast<int>(nStep), &nRow, nullptr,
+                                                          pclError))
+                return 0;
+            nPosition = nRow;
+        } else {
+            nPosition = m_pclRecordCache->nGetPosition(static_cast<long>(m_nCurrentRow), eDirection,
+                                                       static_cast<long>(nStep));
+        }
         if (!m_pclRecordCache->bMustFetch(static_cast<int>(nPosition))) {
             *pbOutOfRange = m_pclRecordCache->bEndehors(static_cast<int>(nPosition));
             if (!*pbOutOfRange) {
@@ -1058,7 +1066,10 @@ int CNAStatement::bGetNbEnrCurrentParse(int64_t* pnCount, unsigned int nFlags, i
         if (bExistRechercheObject() || !bSameFilter || (bCheckFilter && bExistFilter()) ||
             m_eRefreshCause == PNU_REFRESH)
             return 0;
-        if (m_pclTableCacheIndex != nullptr) return 0;
+        if (m_pclTableCacheIndex != nullptr) {
+            *pnCount = m_pclTableCacheIndex->nGetRecordNbr();
+            return 1;
+        }
         if (m_pclStatementSQL == nullptr) return 0;
         *pnCount = m_pclStatementSQL->llGetNbRow() - m_nDeletedRows;
         return 1;
@@ -1080,7 +1091,8 @@ int CNAStatement::bExtraitMemo(INAItemDescription* piItem, const wchar_t* pszPat
     return pclColumn != nullptr && pclColumn->bQExtraitMemo(pszPath, pclError);
 }
 
-// A table cache drives no browse of this driver: nothing to hold.
 int CNAStatement::_bTableCacheHoldsParse() const {
-    return 0;
+    CNATableCache* pclTableCache =
+        m_pclDataAccess != nullptr ? m_pclDataAccess->pclGetTableCacheNoRef() : nullptr;
+    return pclTableCache != nullptr && pclTableCache->bIsStatementParse(const_cast<CNAStatement*>(this));
 }

@@ -7,6 +7,7 @@
 #include "access/record.h"
 #include "access/record_cache.h"
 #include "access/record_id.h"
+#include "access/table_cache.h"
 #include "driver/na_error.h"
 #include "interfaces/INADataSourceDescription.h"
 #include "interfaces/INAItemDescription.h"
@@ -173,11 +174,18 @@ void CNAStatement::_UpdateSavedPositionAfterDelete(CNARecordId* pclId) {
 
 // --- Write notifications -------------------------------------------------------------------------
 
-void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int, CNAStatement* pclWriter,
+void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int n, CNAStatement* pclWriter,
                                      NA_WRITEPARSEFLAGS eFlags, CNARecordValue* pclBefore,
                                      CNAError* pclError) {
     if (pclWriter != this) {
-        if (m_pclTableCacheIndex == nullptr) {
+        CNATableCache* pclTableCache =
+            m_pclDataAccess != nullptr ? m_pclDataAccess->pclGetTableCacheNoRef() : nullptr;
+        if (m_pclTableCacheIndex != nullptr) {
+            m_pclTableCacheIndex->OnNotifyOperation(eType, n, static_cast<unsigned>(eFlags), pclError);
+        } else if (pclTableCache != nullptr && pclTableCache->bIsRecordCache(m_pclRecordCache) &&
+                   pclTableCache->bCacheCompleted()) {
+            // The data access wrote into the whole cache that this browse reads already.
+        } else {
             switch (static_cast<int>(eType)) {
                 case 3:
                     OnNotifyInsertOperation(pclWriter, eFlags, pclError);
@@ -283,14 +291,32 @@ int CNAStatement::bUpdateParsePositionInRecordCache(CNAError* pclError) {
     return 1;
 }
 
-int CNAStatement::bUpdateParsePositionInCacheIndex(int* pbFound, CNAError*) {
+int CNAStatement::bUpdateParsePositionInCacheIndex(int* pbFound, CNAError* pclError) {
     if (m_nKeptSaveId == -1) {
         *pbFound = 1;
         return 1;
     }
-    // Browses on a table-cache index are not built by this driver.
     *pbFound = 0;
-    return 0;
+    if (m_pclDataAccess == nullptr || m_pclCurrentRecord == nullptr) return 0;
+    if (m_pclTableCacheIndex == nullptr && !_bCreateTableCacheIndex(pclError)) return 0;
+    // The index reads the kept record from the record's original value.
+    if (!_bRestaureOriginalRecord(pclError) ||
+        !m_pclDataAccess->bRestoreOriginalRecordSave(m_nKeptSaveId, pclError))
+        return 0;
+    if (!m_pclTableCacheIndex->bSetCurrentPos(-1, m_nDuplicateCount, pbFound, pclError)) return 0;
+    int nRow = m_pclTableCacheIndex->nGetCurrentRecordId();
+    if (nRow == -1 && m_pclTableCacheIndex->nGetRecordNbr() > 0) {
+        // Past the last record: the browse stands on the last one.
+        if (!m_pclTableCacheIndex->bGetRecordPosition(PD_LAST, 1, &nRow, nullptr, pclError)) return 0;
+    }
+    _SetCurrentRecord(nRow);
+    if (*pbFound) {
+        if (m_pclRecordCache == nullptr ||
+            !m_pclRecordCache->bGetAt(m_pclOriginalRecord, static_cast<unsigned>(nRow), pclError))
+            return 0;
+        m_eRefreshCause = PNU_NONE;
+    }
+    return 1;
 }
 
 void CNAStatement::CurrentRecordNotFound(const wchar_t* pszItem, int nSource, int nSite, CNAError* pclError) {
@@ -307,12 +333,45 @@ int CNAStatement::bOpenUsingTableCache(CNAError* pclError) {
         m_eRefreshCause = PNU_NONE;
         return 1;
     }
-    return _bCreateTableCacheIndex(pclError);
+    CNATableCache* pclTableCache =
+        m_pclDataAccess != nullptr ? m_pclDataAccess->pclGetTableCacheNoRef() : nullptr;
+    if (pclTableCache == nullptr || pclTableCache->pclGetFullCache(pclError) == nullptr) return 0;
+    Close();
+    if (!_bCreateTableCacheIndex(pclError)) return 0;
+    m_bBrowseStarted = 1;
+    _SaveFilterAtStart();
+    return 1;
 }
 
-int CNAStatement::_bCreateTableCacheIndex(CNAError*) {
-    // Without the data access's table cache there is no index to browse on.
-    return 0;
+int CNAStatement::_bCreateTableCacheIndex(CNAError* pclError) {
+    CNATableCache* pclTableCache =
+        m_pclDataAccess != nullptr ? m_pclDataAccess->pclGetTableCacheNoRef() : nullptr;
+    if (pclTableCache == nullptr) return 0;
+    const int nKept = m_nKeptSaveId;
+    const ePARSENEEDUPDATECAUSE eCause = m_eRefreshCause;
+    m_nKeptSaveId = -1;
+    m_eRefreshCause = PNU_NONE;
+    if (m_sKeyItemName.pszGet()[0] != L'\0' &&
+        std::wcscmp(m_sKeyItemName.pszGet(), m_sBrowseItemName.pszGet()) != 0)
+        m_sBrowseItemName.Set(m_sKeyItemName.pszGet());
+    CNAColumn* pclColumn = m_pclCurrentRecord != nullptr
+                               ? m_pclCurrentRecord->pclGetColumnNoRef(m_sBrowseItemName.pszGet())
+                               : nullptr;
+    CNATableCacheIndex* pclIndex =
+        pclColumn != nullptr ? pclTableCache->pclGetCacheIndex(this, pclColumn, pclError) : nullptr;
+    if (pclIndex != nullptr) {
+        pclIndex->dwAddRef();
+        CZTUnknown::_Release(m_pclTableCacheIndex);
+        m_pclTableCacheIndex = pclIndex;
+        _SetRecordCache(pclIndex->pclGetRecordCacheNoRef());
+    }
+    m_nKeptSaveId = nKept;
+    m_eRefreshCause = eCause;
+    if (pclIndex == nullptr) return 0;
+    // The browse reads the cache from now on: its server result is no longer needed.
+    _FreeRecordSaveTab();
+    ReleaseRef(m_pclStatementSQL);
+    return 1;
 }
 
 int CNAStatement::DestroyCacheIndex(CNAError* pclError) {
@@ -326,7 +385,9 @@ int CNAStatement::DestroyCacheIndex(CNAError* pclError) {
             bSetParseNeedUpdate(PNU_RELOCATE, pclError);
         }
     }
+    CNATableCacheIndex* pclIndex = m_pclTableCacheIndex;
     m_pclTableCacheIndex = nullptr;
+    CZTUnknown::_Release(pclIndex);
     ReleaseRef(m_pclRecordCache);
     _InvalidatePositionRowIds();
     return 1;
@@ -361,7 +422,13 @@ int CNAStatement::bQPositionCourante(int* pnPerMille, eNA_PRECISION, CNAError* p
         if (!m_pclRecordCache->bIsFetchComplete() && !_bCompleteCache(pclError)) return 0;
         nCount = m_pclRecordCache->nGetCount();
         if (nCount == 0) return 1;
-        nPosition = m_nCurrentRow + 1;
+        if (m_pclTableCacheIndex != nullptr) {
+            int bFound = 1;
+            if (m_eRefreshCause != PNU_NONE && !bUpdateParsePositionInCacheIndex(&bFound, pclError)) return 0;
+            nPosition = m_pclTableCacheIndex->nGetPreviousRecordNbr() + 1;
+        } else {
+            nPosition = m_nCurrentRow + 1;
+        }
     } else {
         int64_t nTotal = 0;
         if (!m_pclDataAccess->bGetNbEnr(&nTotal, pclError, 16, Flags(WPF_CACHE_COUNT), this,
@@ -397,7 +464,10 @@ CNARecherche* CNAStatement::pclAllocRecherche() {
 int CNAStatement::bSetFilter(const wchar_t* pszItem, const CAny* pclLow, int nLowFlags, const CAny* pclHigh,
                              int nHighFlags, ISQLParserInformation* piInfo, CNAError* pclError) {
     INAItemDescription* piItem = _pclGetItem(pszItem);
-    if (piItem == nullptr) return 0;
+    if (piItem == nullptr) {
+        _AddError(pclError, NA_ERRORTYPE_GENERIC, 14, ERR_ITEM_UNKNOWN, pszItem);
+        return 0;
+    }
     if (m_pclFilter != nullptr && m_pclFilter->nGetRefCount() >= 2) ReleaseRef(m_pclFilter);
     CNAFilter* pclFilter = _pclGetFilter();
     int bOk = 0;
@@ -500,11 +570,15 @@ void CNAStatement::bSetContinueParcours(eNA_PARSEDIRECTION eDirection) {
 int CNAStatement::_bSetRecherche(const wchar_t* pszItem, const CAny* pclValue, eNA_PARSEDIRECTION eDirection,
                                  int bGeneric, CNAError* pclError) {
     INAItemDescription* piItem = _pclGetItem(pszItem);
-    if (piItem == nullptr) return 0;
+    if (piItem == nullptr) {
+        _AddError(pclError, NA_ERRORTYPE_GENERIC, 13, ERR_ITEM_UNKNOWN, pszItem);
+        return 0;
+    }
     CNARecherche* pclSearch = pclGetRecherche();
     int bOk = 0;
     if (pclSearch != nullptr) {
-        bOk = pclSearch->bSetRecherche(m_pclCurrentRecord, piItem, pclValue, eDirection, bGeneric,
+        // The search object asks whether the seek is exact, the runtime says whether it is generic.
+        bOk = pclSearch->bSetRecherche(m_pclCurrentRecord, piItem, pclValue, eDirection, bGeneric ? 0 : 1,
                                        static_cast<int>(m_eBrowseFlags), pclError);
         pclSearch->nRelease();
     }

@@ -245,6 +245,29 @@ CRequeteSQL::~CRequeteSQL() {
     if (m_pclHaving) m_pclHaving->Release();
 }
 
+namespace {
+STModuleSQL g_stModuleSQL;
+}  // namespace
+
+STModuleSQL stGetModuleSQL() {
+    return g_stModuleSQL;
+}
+
+void SetModuleSQL(const STModuleSQL& st) {
+    g_stModuleSQL = st;
+}
+
+void ResetModuleSQL() {
+    g_stModuleSQL = STModuleSQL();
+}
+
+int CRequeteSQL::bDLLCompatible(int32_t nVersion, int32_t /*nIdMinimum*/, uint32_t* pnIdModule) {
+    // The caller judges the id itself; the engine only refuses a plug-in it no longer speaks with.
+    if (pnIdModule == nullptr || nVersion < g_stModuleSQL.nVersionMinimum) return 0;
+    *pnIdModule = g_stModuleSQL.nIdModule;
+    return 1;
+}
+
 void CRequeteSQL::Release() {
     if (--m_nNbReferences == 0) delete this;
 }

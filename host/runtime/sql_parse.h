@@ -35,6 +35,17 @@ struct STValeurSQL {
 
 class CRequeteSQL;
 
+// The SQL-engine module of this runtime as it presents itself to a plug-in: its module id, and the
+// oldest module version of plug-in it still works with.
+struct STModuleSQL {
+    uint32_t nIdModule = 37;
+    int32_t nVersionMinimum = 30;
+};
+STModuleSQL stGetModuleSQL();
+// Installs another module (an older or newer engine); ResetModuleSQL puts the shipped one back.
+void SetModuleSQL(const STModuleSQL& st);
+void ResetModuleSQL();
+
 class CExpressionSQL final : public IExpOpExpression {
 public:
     CExpressionSQL(int32_t nOperateur, STPositionSQL stPosition);
@@ -329,7 +340,6 @@ public:
     const std::vector<CExpressionSQL*>& tabJointures() const { return m_tabJointures; }
 
     // Placeholder slots of both interfaces.
-    void EmptySlot0() override {}
     void EmptySlot1() override {}
     void EmptySlot2() override {}
     void EmptySlot3() override {}
@@ -351,6 +361,7 @@ public:
     void EmptySlot32() override {}
 
     // ISQLParserInformation
+    int bDLLCompatible(int32_t nVersion, int32_t nIdMinimum, uint32_t* pnIdModule) override;
     void Release() override;
     const wchar_t* pszGetTexteFiltre() override { return m_sFiltre.c_str(); }
     const wchar_t* pszGetRequete() override { return m_sRequete.c_str(); }

@@ -5,9 +5,11 @@
 #include <string>
 
 #include "connection_fixture.h"
+#include "driver/item_description.h"
 #include "driver/map_convert_type.h"
 #include "driver/na_error.h"
 #include "item_fixture.h"
+#include "toolkit/xy_string.h"
 #include "values/any.h"
 
 namespace {
@@ -125,6 +127,26 @@ TEST_F(Dialect, OtherDialectQuotingTest) {
         EXPECT_EQ(CNAConnectionDescription::s_bNeedFormat_Oracle(c.pszNom), c.bQuote) << c.pszNom;
     EXPECT_EQ(CNAConnectionDescription::s_bReservedSQLWord(L"Group"), 1);
     EXPECT_EQ(CNAConnectionDescription::s_bReservedSQLWord(L"ORDER"), 0);
+}
+
+TEST_F(Dialect, NotNullOnComputedColumnsOnlyKindTwoRefusesUnstoredOnes) {
+    CNAItemDescription clSimple, clCalculee, clStockee;
+    CXYString<wchar_t> clExpression;
+    clExpression.nAffecteConversion(L"a + b", -1);
+    clCalculee.SetComputedColumnExpression(clExpression, 0);
+    clStockee.SetComputedColumnExpression(clExpression, 1);
+    const struct {
+        int nKind;
+        INAItemDescription* pi;
+        int bAttendu;
+    } astCas[] = {
+        {2, &clCalculee, 0}, {2, &clStockee, 1},  {2, &clSimple, 1},
+        {2, nullptr, 1},     {3, &clCalculee, 1}, {1, &clCalculee, 1},
+    };
+    for (const auto& st : astCas) {
+        m_pcl->m_eDataSource = static_cast<decltype(m_pcl->m_eDataSource)>(st.nKind);
+        EXPECT_EQ(m_pcl->vbNotNullSupported(st.pi), st.bAttendu) << st.nKind;
+    }
 }
 
 TEST_F(Dialect, AnswersOfThePostgreSQLKind) {

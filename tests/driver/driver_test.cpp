@@ -6,6 +6,9 @@
 
 #include "driver/driver.h"
 #include "driver/na_error.h"
+#include "host/runtime/sql_parse.h"
+#include "statement/sql_column.h"
+#include "tests/statement/fake_items.h"
 #include "interfaces/vm_values.h"
 #include "toolkit/error_table.h"
 #include "toolkit/messages.h"
@@ -54,6 +57,33 @@ TEST(Driver, LabelsAreLoadedOnceFromTheMessagesWithATrailingSpace) {
     const std::wstring sAvant = clDriver.pszGetLabel(28);
     clDriver.InitQueryDumpRessources();
     EXPECT_EQ(sOf(clDriver.pszGetLabel(28)), sAvant);
+}
+
+TEST(Driver, QueryDumpListsTheTextAndEachParameterUpToTheLimit) {
+    CNADriver clDriver;
+    tavrin::CTabValSQL clValeurs;
+    clValeurs.m_tabValeurs = {
+        {tavrin::STValeurSQL::Texte(L"Dupont"), 0, 0, 0},
+        {tavrin::STValeurSQL::Entier(42), 0, 0, 0},
+        {tavrin::STValeurSQL{}, 0, 0, 0},  // a value the runtime cannot give
+        {tavrin::STValeurSQL::Entier(7), 0, 0, 0},
+    };
+    CTString clDump;
+    ASSERT_EQ(clDriver.bGetQueryDump(&clDump, L"SELECT * FROM client WHERE nom = ?", &clValeurs, 3), 1);
+    const std::wstring sLabel1 = clDriver.pszGetLabel(1);
+    const std::wstring sParam = clDriver.pszGetLabel(3);
+    const std::wstring sType = clDriver.pszGetLabel(4);
+    const std::wstring sValeur = clDriver.pszGetLabel(6);
+    const std::wstring sAttendu =
+        sLabel1 + L"SELECT * FROM client WHERE nom = ?\r\n" + clDriver.pszGetLabel(2) + L"4\r\n" + sParam +
+        L"1\t" + sType + L"= 110\t" + sValeur + L"= <Dupont>\r\n" + sParam + L"2\t" + sType + L"= 8\t" +
+        sValeur + L"= <42>\r\n" + sParam + L"3\t" + sType + L"= 0\t" + clDriver.pszGetLabel(7) + L"\r\n";
+    EXPECT_EQ(sOf(clDump.pszGet()), sAttendu);
+
+    // Without parameters: the text and a count of 0.
+    ASSERT_EQ(clDriver.bGetQueryDump(&clDump, nullptr, nullptr, 10), 1);
+    EXPECT_EQ(sOf(clDump.pszGet()), sLabel1 + L"\r\n" + clDriver.pszGetLabel(2) + L"0\r\n");
+    EXPECT_EQ(clDriver.bGetQueryDump(nullptr, L"x", nullptr, 1), 0);
 }
 
 TEST(Driver, UnsupportedVerbsAnswerErrorEightOfTheUnsupportedKind) {
@@ -132,6 +162,27 @@ TEST(Driver, DestroyingAnotherDriverLeavesTheCurrentOne) {
     EXPECT_EQ(pclCourant->nExternalRelease(), 0);
     EXPECT_EQ(CNADriver::s_pclDriver, nullptr);
     CNADriver::s_pclDriver = pclAvant;
+}
+
+// The columns of a record read their values from browse results: the factory makes result columns
+// for the item types that hold a value and nothing for the others.
+TEST(Driver, ColumnFactoryMakesResultColumnsForValueTypesOnly) {
+    const CNADriver clDriver;
+    struct STCas {
+        int32_t nType;
+        bool bColonne;
+    };
+    for (const STCas& st : {STCas{1, true}, STCas{2, true}, STCas{5, true}, STCas{7, true}, STCas{14, true},
+                            STCas{37, true}, STCas{0, false}, STCas{8, false}, STCas{32, false},
+                            STCas{33, false}, STCas{38, false}}) {
+        pgntest::CFakeItem clItem(L"Rub", static_cast<eNA_ITEMTYPE>(st.nType), 0, 4, 0);
+        CNAColumn* pcl = clDriver.pclAllocColumn(nullptr, &clItem);
+        EXPECT_EQ(pcl != nullptr, st.bColonne) << st.nType;
+        if (pcl == nullptr) continue;
+        EXPECT_NE(dynamic_cast<CNASQLColumn*>(pcl), nullptr) << st.nType;
+        pcl->AddRef();
+        pcl->nRelease();
+    }
 }
 
 }  // namespace

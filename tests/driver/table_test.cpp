@@ -15,6 +15,7 @@
 #include "driver/table.h"
 #include "host/runtime/context.h"
 #include "host/runtime/runtime_description.h"
+#include "host/runtime/sql_parse.h"
 
 namespace {
 
@@ -259,6 +260,57 @@ TEST_F(Table, RefusedVerbsNameTheTableAndTheVirtualMoveIsAbsent) {
     EXPECT_EQ(m_piTable->bTableVirtualMoveSupported(), 0);
     EXPECT_EQ(m_piTable->bTableVirtualMove(&m_clContexte, L"", nullptr, 0, 0, m_clOut.pi), 0);
     EXPECT_EQ(m_clOut.pi, nullptr);
+}
+
+TEST_F(Table, TheSQLEngineIsCheckedOnceThroughTheFirstParsedQuery) {
+    const uint32_t nIdAvant = CNADriver::s_nID_ZTSQL;
+    auto* pclRequete = new tavrin::CRequeteSQL(L"SELECT * FROM client", TYPEREQUETE_SELECT);
+    wchar_t szRubrique[64] = {};
+    // Past the check, the context that never opened the table answers error 19.
+    const auto fnFiltre = [&](ISQLParserInformation* pi) {
+        m_clOut.Reset();
+        EXPECT_EQ(m_piTable->bQFiltre(&m_clContexte, pi, szRubrique, m_clOut.pi), 0);
+        return m_clOut.pi != nullptr ? m_clOut.pi->dwGetErrorId() : 0u;
+    };
+
+    // Without a parsed query there is nothing to check, whatever the engine.
+    tavrin::SetModuleSQL({36, 30});
+    EXPECT_EQ(fnFiltre(nullptr), 19u);
+
+    const struct {
+        uint32_t nId;
+        int32_t nVersionMinimum;
+        int nSite;                  // 0: the check passes
+        const wchar_t* pszPremier;  // the module named first in the message
+    } astCas[] = {
+        {37, 40, 1, L"pgnative"},   // the engine no longer works with this plug-in
+        {36, 30, 2, L"sqlengine"},  // the engine is too old for this plug-in
+        {37, 30, 0, nullptr},
+    };
+    for (const auto& st : astCas) {
+        tavrin::SetModuleSQL({st.nId, st.nVersionMinimum});
+        const unsigned nErreur = fnFiltre(pclRequete);
+        if (st.nSite == 0) {
+            EXPECT_EQ(nErreur, 19u) << sError();
+            EXPECT_EQ(CNADriver::s_nID_ZTSQL, st.nId);
+            continue;
+        }
+        EXPECT_EQ(nErreur, 16u) << st.nSite;
+        const std::wstring s = sError();
+        EXPECT_NE(s.find(L"IEZTPSQL=6." + std::to_wstring(st.nSite)), std::wstring::npos) << s;
+        const size_t nPlugin = s.find(L"pgnative");
+        const size_t nMoteur = s.find(L"sqlengine");
+        ASSERT_NE(nPlugin, std::wstring::npos) << s;
+        ASSERT_NE(nMoteur, std::wstring::npos) << s;
+        EXPECT_EQ(nPlugin < nMoteur, std::wstring(st.pszPremier) == L"pgnative") << s;
+    }
+    // Once passed, the driver does not ask again.
+    tavrin::SetModuleSQL({36, 40});
+    EXPECT_EQ(fnFiltre(pclRequete), 19u);
+
+    tavrin::ResetModuleSQL();
+    CNADriver::s_nID_ZTSQL = nIdAvant;
+    pclRequete->Release();
 }
 
 TEST_F(Table, TheRuntimesLastReleaseTakesTheTableOutOfTheDriver) {

@@ -283,12 +283,13 @@ TEST(CommandLike, HostEnginePattern) {
     for (const auto& st : ast) {
         CXYString<wchar_t> cl;
         ASSERT_TRUE(CNACommand::bEscapeLIKEParamAsKQParam(&cl, st.pszValeur, st.cEscape, nullptr));
-        EXPECT_EQ(std::wstring(cl.pszGet()), st.pszAttendu) << st.pszValeur;
+        // The string's own length, not only its terminator, is the escaped text's.
+        EXPECT_EQ(std::wstring(cl.pszGet(), static_cast<size_t>(cl.nGetLongueur())), st.pszAttendu) << st.pszValeur;
         CXYString<char> clA;
         std::string sValeur(st.pszValeur, st.pszValeur + wcslen(st.pszValeur));
         ASSERT_TRUE(CNACommand::bEscapeLIKEParamAsKQParam(&clA, sValeur.c_str(), static_cast<char>(st.cEscape),
                                                           nullptr));
-        std::wstring sA(clA.pszGet(), clA.pszGet() + strlen(clA.pszGet()));
+        std::wstring sA(clA.pszGet(), clA.pszGet() + clA.nGetLongueur());
         EXPECT_EQ(sA, st.pszAttendu) << st.pszValeur;
     }
 }

@@ -1,0 +1,339 @@
+// Record writes as the runtime drives them on the test server: the runtime fills the table's record
+// buffer (bGetRecord, the item slots, bSetRecord), then adds, modifies or deletes through INATable;
+// what reached the table is read back on the server through SQL.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/driver_sql.h"
+#include "driver/na_error.h"
+#include "host/runtime/context.h"
+#include "host/runtime/runtime_description.h"
+#include "interfaces/INADriver.h"
+#include "interfaces/INATable.h"
+#include "psql_test_server.h"
+#include "statement/kq_record.h"
+#include "tests/statement/value_helpers.h"
+#include "values/any.h"
+#include "values/date_time.h"
+#include "values/money.h"
+
+namespace {
+
+using tavrin::CRuntimeDataSourceDescription;
+using tavrin::CRuntimeItemDescription;
+
+constexpr auto ACCES_LE = static_cast<eNA_ACCESS>(0);
+constexpr auto SANS_BLOCAGE = static_cast<eNA_LOCKTYPE>(0);
+
+using pgntest::clFixed;
+using pgntest::clNull;
+using pgntest::clTextA;
+using pgntest::sErreur;
+using pgntest::sTexte;
+
+// The runtime's file of invoices: an automatic identifier, a unique reference, one item of each
+// kind of value, a binary and a text memo.
+struct STItem {
+    const wchar_t* pszName;
+    eNA_ITEMTYPE eType;
+    int nSize;
+};
+constexpr STItem kItems[] = {
+    {L"IDFacture", NA_IT_IDAUTO, 8}, {L"Ref", NA_IT_TEXTE, 21},     {L"Quantite", NA_IT_I4, 4},
+    {L"Prix", NA_IT_R8, 8},          {L"Emise", NA_IT_DATETIME, 8}, {L"Montant", NA_IT_MONETAIRE, 10},
+    {L"Taux", NA_IT_DECIMAL, 18},    {L"Paye", NA_IT_BOOLEEN, 1},   {L"Photo", NA_IT_MEMOBINAIRE, 8},
+    {L"Notes", NA_IT_MEMOTEXTE, 8},
+};
+enum : unsigned { ID, REF, QUANTITE, PRIX, EMISE, MONTANT, TAUX, PAYE, PHOTO, NOTES };
+constexpr unsigned MEMO_PHOTO = 0;
+constexpr unsigned MEMO_NOTES = 1;
+
+class TableWrite : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!pgntest::bHasServer()) GTEST_SKIP() << "run the integration tests through scripts/test.sh";
+        m_clDriver.Start();
+        m_piDriver = CNADriver::s_pclDriver;
+        m_pclSQL = CNADriver::s_pclDriver->pclGetDriverSQL();
+        ASSERT_NE(m_pclSQL, nullptr);
+        ASSERT_EQ(m_pclSQL->bOpenConnection(&m_nSQL, m_clHote.piHost(), m_piError), 1) << sErreur(m_piError);
+        Run(L"DROP TABLE IF EXISTS write_facture");
+
+        m_pclFichier = new CRuntimeDataSourceDescription(L"Facture", L"write_facture");
+        int nOffset = 0;
+        int nPhysique = 0;
+        for (const STItem& st : kItems) {
+            auto* pcl = new CRuntimeItemDescription(st.pszName, st.eType, st.nSize);
+            if (st.eType == NA_IT_IDAUTO)
+                pcl->SetKey({.bKey = true, .bPrimary = true, .bUnique = true}, 0);
+            else if (std::wcscmp(st.pszName, L"Ref") == 0)
+                pcl->SetKey({.bKey = true, .bUnique = true}, 1);
+            if (st.eType == NA_IT_DECIMAL) pcl->SetParts(10, 4);
+            pcl->SetPhysicalIndice(nPhysique++);
+            pcl->SetOffset(nOffset);
+            nOffset += st.nSize;
+            m_pclFichier->AddItem(pcl);
+            m_vItems.push_back(pcl);
+            pcl->nExternalRelease();
+        }
+
+        ASSERT_EQ(m_piDriver->bOpenConnection(m_clHote.piHost(), m_piError), 1) << sErreur(m_piError);
+        m_piTable = m_piDriver->piGetTable(m_clHote.piHost(), m_pclFichier, m_piError);
+        ASSERT_NE(m_piTable, nullptr) << sErreur(m_piError);
+        ASSERT_EQ(m_piTable->bQCreation(&m_clContexte, L"", m_piError), 1) << sErreur(m_piError);
+    }
+    void TearDown() override {
+        if (m_piTable != nullptr) {
+            m_piTable->bQFerme(&m_clContexte, m_piError);
+            m_piTable->nExternalRelease();
+        }
+        if (m_piDriver != nullptr) m_piDriver->bCloseConnection(m_clHote.piHost(), m_piError);
+        if (m_pclSQL != nullptr && m_nSQL != 0) {
+            int nStatement = -1;
+            m_pclSQL->bExecute(&nStatement, m_nSQL, L"DROP TABLE IF EXISTS write_facture", nullptr, 0,
+                               m_piError);
+            m_pclSQL->bCloseConnection(m_nSQL, m_piError);
+        }
+        if (m_piError != nullptr) m_piError->Release();
+        if (m_pclFichier != nullptr) m_pclFichier->nExternalRelease();
+        m_clDriver.Stop();
+    }
+
+    void Run(const wchar_t* pszSQL) {
+        int nStatement = -1;
+        ASSERT_EQ(m_pclSQL->bExecute(&nStatement, m_nSQL, pszSQL, nullptr, 0, m_piError), 1)
+            << sErreur(m_piError);
+    }
+    // The rows a query gives on the server, "a|b|c;" each.
+    std::wstring sRows(const wchar_t* pszSQL) {
+        int nStatement = 0;
+        if (!m_pclSQL->bExecute(&nStatement, m_nSQL, pszSQL, nullptr, 0, m_piError))
+            return L"(SELECT failed: " + sErreur(m_piError) + L")";
+        std::wstring s;
+        CAny clLigne;
+        while (m_pclSQL->bFetch(m_nSQL, nStatement, 0, m_piError)) {
+            m_pclSQL->bGetRow(&clLigne, m_nSQL, nStatement, L"|", 0, 0, m_piError);
+            s += sTexte(clLigne) + L";";
+        }
+        m_pclSQL->bFreeStmt(m_nSQL, nStatement, 0, m_piError);
+        return s;
+    }
+
+    // What the runtime does before a write: it takes the table's record, writes the program's values
+    // into the item slots (a NULL value clears the item) and gives the record back.
+    struct STValeur {
+        unsigned nItem;
+        CAny clValeur;
+    };
+    bool bRemplit(const std::vector<STValeur>& vValeurs) {
+        CNAKQRecord* pclRecord = nullptr;
+        if (!m_piTable->bGetRecord(&m_clContexte, &pclRecord, m_piError) || pclRecord == nullptr)
+            return false;
+        for (const STValeur& st : vValeurs) {
+            if (st.clValeur.bEstNull())
+                pclRecord->vSetItemValueDefined(m_vItems[st.nItem], 0, 0);
+            else
+                pclRecord->vSetItemValue(m_vItems[st.nItem], &st.clValeur, 0);
+        }
+        return m_piTable->bSetRecord(&m_clContexte, pclRecord, m_piError) != 0;
+    }
+    // The value of an item in the table's current record.
+    std::wstring sItem(unsigned nItem) {
+        CNAKQRecord* pclRecord = nullptr;
+        if (!m_piTable->bGetRecord(&m_clContexte, &pclRecord, m_piError) || pclRecord == nullptr)
+            return L"(no record)";
+        CAny cl;
+        if (pclRecord->vbItemValueDefined(m_vItems[nItem], 0))
+            pclRecord->vGetItemValue(&cl, m_vItems[nItem], 0);
+        else
+            cl.SetNull();
+        m_piTable->bSetRecord(&m_clContexte, pclRecord, m_piError);
+        return cl.bEstNull() ? L"NULL" : sTexte(cl);
+    }
+    // Adds a record with a reference and a quantity.
+    int bAjoute(const char* pszRef, int32_t nQuantite) {
+        if (!bRemplit({{REF, clTextA(pszRef)}, {QUANTITE, clFixed(VG_I4, nQuantite)}})) return 0;
+        return m_piTable->bQAjoute(&m_clContexte, 0, SANS_BLOCAGE, m_piError);
+    }
+
+    pgntest::CTestDriver m_clDriver;
+    pgntest::CTestConnection m_clHote;
+    CNADriverSQL* m_pclSQL = nullptr;
+    int m_nSQL = 0;
+    INADriver* m_piDriver = nullptr;
+    CRuntimeDataSourceDescription* m_pclFichier = nullptr;
+    std::vector<CRuntimeItemDescription*> m_vItems;
+    INATable* m_piTable = nullptr;
+    tavrin::CContext m_clContexte{1, 1};
+    INAError* m_piError = nullptr;
+};
+
+CAny clCast(const char* pszTexte, uint16_t nType) {
+    CAny cl = clTextA(pszTexte);
+    EXPECT_TRUE(VG_bSucces(cl.__nCastTo(nType, nullptr, 1))) << pszTexte;
+    return cl;
+}
+
+CAny clBinaire(const std::vector<unsigned char>& v) {
+    CAny cl;
+    cl.SetType(VG_BIN, 0);
+    cl->SetValue(v.data(), v.size());
+    return cl;
+}
+
+// Every kind of value the runtime writes reaches the server as the program gave it, NULL included,
+// and the identifier the server gave comes back into the record.
+TEST_F(TableWrite, AddWritesEveryKindOfValueAndGivesTheIdentifierBack) {
+    CDateTime clEmise;
+    clEmise.Set(2026, 12, 14, 9, 30, 15, 250);
+    ASSERT_TRUE(bRemplit({{REF, clTextA("F-0001")},
+                          {QUANTITE, clFixed(VG_I4, int32_t{-42})},
+                          {PRIX, clFixed(VG_R8, 12.5)},
+                          {EMISE, clFixed(VG_DATETIME, clEmise)},
+                          {MONTANT, clCast("-1234.5678", VG_CY)},
+                          {TAUX, clCast("123456.0125", VG_DECIMAL)},
+                          {PAYE, clFixed(VG_BOOL, int32_t{1})}}))
+        << sErreur(m_piError);
+    ASSERT_EQ(m_piTable->bQAjoute(&m_clContexte, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(sItem(ID), L"1");
+
+    ASSERT_TRUE(bRemplit({{REF, clTextA("F-0002")},
+                          {QUANTITE, clNull(VG_I4)},
+                          {PRIX, clNull(VG_R8)},
+                          {EMISE, clNull(VG_DATETIME)},
+                          {MONTANT, clNull(VG_CY)},
+                          {TAUX, clNull(VG_DECIMAL)},
+                          {PAYE, clFixed(VG_BOOL, int32_t{0})}}))
+        << sErreur(m_piError);
+    ASSERT_EQ(m_piTable->bQAjoute(&m_clContexte, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(sItem(ID), L"2");
+
+    EXPECT_EQ(
+        sRows(L"SELECT \"IDFacture\", \"Ref\", \"Quantite\", \"Prix\", \"Emise\"::text, \"Montant\"::text, "
+              L"\"Taux\"::text, \"Paye\"::text, \"Photo\" IS NULL, \"Notes\" IS NULL "
+              L"FROM write_facture ORDER BY 1"),
+        L"1|F-0001|-42|12.5|2026-12-14 09:30:15.25|-1234.567800|123456.0125|true|1|1;"
+        L"2|F-0002||||||false|1|1;");
+}
+
+// The program's memo values go to the server with the record and read back as they were given: a
+// binary memo byte for byte (zeros and high bytes included), a text memo as text.
+TEST_F(TableWrite, MemosAreWrittenWithTheRecordAndReadBack) {
+    const std::vector<unsigned char> vPhoto = {0x89, 'P', 'N', 'G', 0x00, 0x0D, 0x0A, 0xFF, 0x00, 0x7F};
+    ASSERT_TRUE(bRemplit({{REF, clTextA("F-MEMO")}})) << sErreur(m_piError);
+    const CAny clPhoto = clBinaire(vPhoto);
+    const CAny clNotes = clTextA("Livraison le matin.\nQuai n\xb0 3");
+    ASSERT_EQ(m_piTable->bSetBLOB(&m_clContexte, MEMO_PHOTO, &clPhoto, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piTable->bSetBLOB(&m_clContexte, MEMO_NOTES, &clNotes, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piTable->bQAjoute(&m_clContexte, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+
+    EXPECT_EQ(sRows(L"SELECT \"Ref\", encode(\"Photo\", 'hex'), \"Notes\" FROM write_facture"),
+              L"F-MEMO|89504e47000d0aff007f|Livraison le matin.\nQuai n\u00b0 3;");
+
+    CAny clLu;
+    ASSERT_EQ(m_piTable->bGetBLOB(&m_clContexte, MEMO_PHOTO, &clLu, m_piError), 1) << sErreur(m_piError);
+    ASSERT_FALSE(clLu.bEstNull());
+    CAny clOctets = clLu;
+    ASSERT_TRUE(VG_bSucces(clOctets.__nCastTo(VG_BIN, nullptr, 1)));
+    uint64_t nTaille = 0;
+    ASSERT_EQ(clOctets->nGetUtilDataSize(&nTaille), VG_OK);
+    ASSERT_EQ(nTaille, vPhoto.size());
+    void* pOctets = nullptr;
+    ASSERT_EQ(clOctets->nGetDataAdr(&pOctets), VG_OK);
+    EXPECT_EQ(std::memcmp(pOctets, vPhoto.data(), vPhoto.size()), 0);
+    ASSERT_EQ(m_piTable->bGetBLOB(&m_clContexte, MEMO_NOTES, &clLu, m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(sTexte(clLu), L"Livraison le matin.\nQuai n\u00b0 3");
+
+    // A memo made NULL by the program is NULL on the server after a modify.
+    const CAny clVide = clNull(VG_BIN);
+    ASSERT_EQ(m_piTable->bSetBLOB(&m_clContexte, MEMO_PHOTO, &clVide, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(sRows(L"SELECT \"Photo\" IS NULL, \"Notes\" FROM write_facture"),
+              L"1|Livraison le matin.\nQuai n\u00b0 3;");
+}
+
+// A modify changes the record the context holds, and only it; the identifier stays; a second
+// modify of the same record works from what the first wrote.
+TEST_F(TableWrite, ModifyChangesTheCurrentRecordOnly) {
+    ASSERT_EQ(bAjoute("F-A", 1), 1) << sErreur(m_piError);
+    ASSERT_EQ(bAjoute("F-B", 2), 1) << sErreur(m_piError);
+
+    ASSERT_TRUE(bRemplit({{QUANTITE, clFixed(VG_I4, int32_t{20})}, {PRIX, clFixed(VG_R8, 0.25)}}));
+    ASSERT_EQ(m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(sItem(ID), L"2");
+    ASSERT_TRUE(bRemplit({{REF, clTextA("F-B2")}, {PRIX, clNull(VG_R8)}}));
+    ASSERT_EQ(m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+
+    EXPECT_EQ(sRows(L"SELECT \"IDFacture\", \"Ref\", \"Quantite\", \"Prix\" FROM write_facture ORDER BY 1"),
+              L"1|F-A|1|;2|F-B2|20|;");
+}
+
+// A delete removes the record the context holds; the runtime's strike-out verb is not offered by a
+// database table and says so.
+TEST_F(TableWrite, DeleteRemovesTheCurrentRecord) {
+    ASSERT_EQ(bAjoute("F-A", 1), 1) << sErreur(m_piError);
+    ASSERT_EQ(bAjoute("F-B", 2), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piTable->bQSupprime(&m_clContexte, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(sRows(L"SELECT \"IDFacture\", \"Ref\" FROM write_facture ORDER BY 1"), L"1|F-A;");
+
+    ASSERT_EQ(bAjoute("F-C", 3), 1) << sErreur(m_piError);
+    EXPECT_EQ(m_piTable->bQRaye(&m_clContexte, 0, SANS_BLOCAGE, m_piError), 0);
+    ASSERT_NE(m_piError, nullptr);
+    EXPECT_EQ(m_piError->dwGetErrorId(), 8u) << sErreur(m_piError);
+    EXPECT_EQ(sRows(L"SELECT \"Ref\" FROM write_facture ORDER BY 1"), L"F-A;F-C;");
+}
+
+// Adds inside a transaction reach the table when the runtime commits and are gone when it rolls
+// back; the identifiers go on from what the table holds.
+TEST_F(TableWrite, TransactionsCommitAndRollBackTheAdds) {
+    ASSERT_EQ(m_piDriver->bTransactionBegin(m_clHote.piHost(), L"", m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(bAjoute("F-GARDE", 1), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piDriver->bTransactionCommit(m_clHote.piHost(), L"", m_piError), 1) << sErreur(m_piError);
+
+    ASSERT_EQ(m_piDriver->bTransactionBegin(m_clHote.piHost(), L"", m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(bAjoute("F-ANNULE", 2), 1) << sErreur(m_piError);
+    ASSERT_TRUE(bRemplit({{QUANTITE, clFixed(VG_I4, int32_t{7})}}));
+    ASSERT_EQ(m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piDriver->bTransactionRollBack(m_clHote.piHost(), L"", m_piError), 1) << sErreur(m_piError);
+
+    EXPECT_EQ(sRows(L"SELECT \"Ref\", \"Quantite\" FROM write_facture ORDER BY 1"), L"F-GARDE|1;");
+    ASSERT_EQ(bAjoute("F-APRES", 3), 1) << sErreur(m_piError);
+    EXPECT_EQ(sRows(L"SELECT \"Ref\" FROM write_facture ORDER BY \"IDFacture\""), L"F-GARDE;F-APRES;");
+}
+
+// A second record with the same unique reference is refused with the driver's duplicate error,
+// which names the item; the table keeps the first record only.
+TEST_F(TableWrite, DuplicateKeyOnAddAnswersTheDuplicateError) {
+    ASSERT_EQ(bAjoute("F-UNIQUE", 1), 1) << sErreur(m_piError);
+    EXPECT_EQ(bAjoute("F-UNIQUE", 2), 0);
+    ASSERT_NE(m_piError, nullptr);
+    EXPECT_EQ(m_piError->eGetErrorType(), NA_ERRORTYPE_DUPLICATE) << sErreur(m_piError);
+    EXPECT_STREQ(m_piError->pszGetItemName(), L"Ref");
+    EXPECT_EQ(sRows(L"SELECT \"Ref\", \"Quantite\" FROM write_facture"), L"F-UNIQUE|1;");
+    // The context goes on working after the refusal.
+    ASSERT_EQ(bAjoute("F-AUTRE", 3), 1) << sErreur(m_piError);
+    EXPECT_EQ(sRows(L"SELECT count(*) FROM write_facture"), L"2;");
+}
+
+// Modify and delete need a record read or added by the context: without one they fail with a
+// clear error and send nothing; a context that has not opened the table is told so.
+TEST_F(TableWrite, ModifyOrDeleteWithoutCurrentRecordIsRefused) {
+    Run(L"INSERT INTO write_facture (\"Ref\", \"Quantite\") VALUES ('F-SERVEUR', 5)");
+    ASSERT_TRUE(bRemplit({{QUANTITE, clFixed(VG_I4, int32_t{99})}}));
+    EXPECT_EQ(m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError), 0);
+    ASSERT_NE(m_piError, nullptr);
+    EXPECT_NE(std::wstring(m_piError->pszGetError()).find(L"Facture"), std::wstring::npos)
+        << sErreur(m_piError);
+    EXPECT_EQ(m_piTable->bQSupprime(&m_clContexte, 0, SANS_BLOCAGE, m_piError), 0);
+    EXPECT_EQ(sRows(L"SELECT \"Ref\", \"Quantite\" FROM write_facture"), L"F-SERVEUR|5;");
+
+    tavrin::CContext clAutre{2, 1};
+    EXPECT_EQ(m_piTable->bQModifie(&clAutre, 0, 0, SANS_BLOCAGE, m_piError), 0);
+    ASSERT_NE(m_piError, nullptr);
+    EXPECT_EQ(m_piError->dwGetErrorId(), 19u) << sErreur(m_piError);
+}
+
+}  // namespace
