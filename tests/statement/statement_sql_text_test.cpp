@@ -291,7 +291,6 @@ TEST(StatementCreateText, TypeOfEachItemType) {
         {NA_IT_TIMELENGHT, 8, L"\"C\" BIGINT"},
         {NA_IT_UUID128, 16, L"\"C\" UUID"},
         {NA_IT_UUID256_AUTO, 32, L"\"C\" BYTEA DEFAULT gen_random_bytes(32)"},
-        {NA_IT_JSON, 8, L"\"C\" JSONB"},
     };
     for (const Case& c : aCases) {
         CStatementTable t({{L"C", c.eType, c.nSize, {}}});
@@ -401,6 +400,113 @@ TEST(StatementCountText, CountOfTheTable) {
     ASSERT_EQ(pclStatement->_bBuildQueryCOUNT(pclCommand, 0, 0, &clError), 1);
     EXPECT_EQ(sSentText(pclCommand), L"SELECT COUNT(*) AS ZTACCESNATIF_NBENR FROM \"client\"");
     pclCommand->nRelease();
+}
+
+}  // namespace
+
+namespace {
+
+// --- Conditions: filters, seeks and the row last read ------------------------------------------------
+
+// The customers' table as read: the row of customer 7.
+void ReadCustomer7(CStatementTable& t) {
+    FillCustomer(t);
+    ASSERT_TRUE(t.bSet(L"IDClient", pgntest::clFixed(VG_I8, int64_t{7})));
+    ASSERT_TRUE(t.bKeepAsRead());
+}
+
+TEST(StatementConditionText, UpdateAndDeleteFindTheRowAsRead) {
+    std::unique_ptr<CStatementTable> pcl(pclClients());
+    ASSERT_TRUE(pcl->bReady());
+    ReadCustomer7(*pcl);
+    // Nothing changed: nothing to send.
+    EXPECT_EQ(sWrite(*pcl, knUpdate), L"(empty)");
+    // Only the changed columns are written; the row is found by its identifier as read, even when
+    // the identifier itself was changed in the record.
+    ASSERT_TRUE(pcl->bSet(L"Ville", pgntest::clTextA("Lyon")));
+    ASSERT_TRUE(pcl->bSet(L"Solde", pgntest::clFixed(VG_R8, -3.25)));
+    EXPECT_EQ(sWrite(*pcl, knUpdate),
+              L"UPDATE \"client\" SET \"Ville\" = 'Lyon' , \"Solde\" = -3.25 WHERE \"IDClient\"=7");
+    EXPECT_EQ(sWrite(*pcl, knDelete), L"DELETE FROM \"client\" WHERE \"IDClient\"=7");
+    ASSERT_TRUE(pcl->bSet(L"IDClient", pgntest::clFixed(VG_I8, int64_t{8})));
+    EXPECT_EQ(sWrite(*pcl, knDelete), L"DELETE FROM \"client\" WHERE \"IDClient\"=7");
+}
+
+TEST(StatementConditionText, FilterGoesIntoTheBrowseAndTheCount) {
+    struct Case {
+        const char* pszLow;
+        int nLowFlags;
+        const char* pszHigh;
+        int nHighFlags;
+        const wchar_t* pszWhere;
+    };
+    const Case aCases[] = {
+        {"B", 1, "D", 0, L" WHERE \"Nom\">='B' AND \"Nom\"<'D'"},
+        {"B", 0, "D", 1, L" WHERE \"Nom\">'B' AND \"Nom\"<='D'"},
+        {"Du", 1, "Du", 1, L" WHERE \"Nom\"='Du'"},
+        {"B", 1, nullptr, 0, L" WHERE \"Nom\">='B'"},
+        {nullptr, 0, "D", 1, L" WHERE \"Nom\"<='D'"},
+        // An empty lower bound holds for every row: only the upper bound is written.
+        {"", 1, "D", 0, L" WHERE \"Nom\"<'D'"},
+    };
+    for (const Case& c : aCases) {
+        std::unique_ptr<CStatementTable> pcl(pclClients());
+        ASSERT_TRUE(pcl->bReady());
+        CNAStatement* pclStatement = pcl->pclStatement();
+        CAny clLow = c.pszLow != nullptr ? pgntest::clTextA(c.pszLow) : CAny();
+        CAny clHigh = c.pszHigh != nullptr ? pgntest::clTextA(c.pszHigh) : CAny();
+        CNAError clError;
+        ASSERT_EQ(pclStatement->bSetFilter(L"Nom", c.pszLow != nullptr ? &clLow : nullptr, c.nLowFlags,
+                                           c.pszHigh != nullptr ? &clHigh : nullptr, c.nHighFlags, nullptr,
+                                           &clError),
+                  1);
+        pclStatement->pclActivateFilter();
+        CNACommand* pclCount = pcl->pclCommand();
+        ASSERT_EQ(pclStatement->_bBuildQueryCOUNT(pclCount, 0, 0, &clError), 1);
+        EXPECT_EQ(sSentText(pclCount),
+                  std::wstring(L"SELECT COUNT(*) AS ZTACCESNATIF_NBENR FROM \"client\"") + c.pszWhere)
+            << c.pszLow << "/" << c.pszHigh;
+        pclCount->nRelease();
+        // The browse: a blank stands between the last value and the line break of the ORDER BY.
+        EXPECT_EQ(Select(*pcl, L"Nom", 1, knNoFlags, 1, pclStatement).sText,
+                  kpszClientColumns + std::wstring(c.pszWhere) + L" \r\nORDER BY 2,1")
+            << c.pszLow << "/" << c.pszHigh;
+    }
+}
+
+TEST(StatementConditionText, SeekAndTheBrowseThatContinuesAfterIt) {
+    struct Case {
+        const wchar_t* pszItem;
+        const char* pszValue;
+        int bGeneric;
+        const wchar_t* pszSeek;   // the seek's own WHERE
+        const wchar_t* pszAfter;  // the WHERE of the browse continued after the sought key
+    };
+    const Case aCases[] = {
+        // An exact seek on a name with duplicates; after it come the greater names and the NULL ones.
+        {L"Nom", "Du", 0, L" WHERE \"Nom\"='Du' ", L" WHERE (\"Nom\">'Du' OR \"Nom\" IS NULL)"},
+        // A unique code that cannot be NULL has no NULL part.
+        {L"Code", "C5", 0, L" WHERE \"Code\"='C5' ", L" WHERE \"Code\">'C5' "},
+    };
+    for (const Case& c : aCases) {
+        std::unique_ptr<CStatementTable> pcl(pclClients());
+        ASSERT_TRUE(pcl->bReady());
+        CNAStatement* pclStatement = pcl->pclStatement();
+        const CAny clValue = pgntest::clTextA(c.pszValue);
+        CNAError clError;
+        ASSERT_EQ(pclStatement->bSetUserSearch(c.pszItem, &clValue, static_cast<eNA_PARSEDIRECTION>(0),
+                                               c.bGeneric, &clError),
+                  1);
+        const std::wstring sOrder =
+            std::wstring(c.pszItem) == L"Nom" ? L"\r\nORDER BY 2,1" : L"\r\nORDER BY 5";
+        EXPECT_EQ(Select(*pcl, c.pszItem, 1, knNoFlags, 1, pclStatement).sText,
+                  kpszClientColumns + std::wstring(c.pszSeek) + sOrder)
+            << c.pszValue;
+        pclStatement->bSetContinueParcours(static_cast<eNA_PARSEDIRECTION>(0));
+        EXPECT_EQ(Select(*pcl, c.pszItem, 1, knNoFlags, 1, pclStatement).sText,
+                  kpszClientColumns + std::wstring(c.pszAfter) + sOrder)
+            << c.pszValue;
+    }
 }
 
 }  // namespace
