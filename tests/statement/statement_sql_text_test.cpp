@@ -510,3 +510,36 @@ TEST(StatementConditionText, SeekAndTheBrowseThatContinuesAfterIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StatementWriteText, BinaryMemosAreSentAsNumberedParameters) {
+    CStatementTable t({{L"ID", NA_IT_I4, 4, Unique(true)},
+                       {L"Photo", NA_IT_MEMOBINAIRE, 8, {}},
+                       {L"Doc", NA_IT_MEMOBINAIRE, 8, {}},
+                       {L"Note", NA_IT_MEMOTEXTE, 8, {}}},
+                      {}, L"fiche");
+    ASSERT_TRUE(t.bReady());
+    CAny clBytes;
+    clBytes.SetType(VG_BIN, 0);
+    const unsigned char aby[3] = {0, 0xff, 0x27};
+    clBytes->SetValue(aby, sizeof aby);
+    ASSERT_TRUE(t.bSet(L"ID", pgntest::clInt(3)));
+    ASSERT_TRUE(t.bSet(L"Photo", clBytes));
+    ASSERT_TRUE(t.bSet(L"Doc", clBytes));
+    ASSERT_TRUE(t.bSet(L"Note", pgntest::clTextA("x'y")));
+    CNACommand* pclCommand = t.pclCommand();
+    CNAError clError;
+    ASSERT_EQ(
+        t.pclStatement()->bBuildQuery(static_cast<eNAQUERYTYPE>(knInsert), pclCommand, knNoFlags, &clError),
+        1);
+    // Each binary value is a bind of its own, numbered from 1 and followed by a blank; text memos stay
+    // literals.
+    EXPECT_EQ(sSentText(pclCommand),
+              L"INSERT INTO \"fiche\" (\"ID\",\"Photo\",\"Doc\",\"Note\") VALUES ( 3 , $1::bytea , $2::bytea "
+              L", 'x''y' )");
+    EXPECT_EQ(pclCommand->nGetBindNbr(), 2);
+    pclCommand->nRelease();
+}
+
+}  // namespace
