@@ -32,7 +32,12 @@ bool __bCompose(struct tm* pstTm, int64_t* pnTime, F fCompose) {
 }  // namespace
 
 int64_t nTime64() {
-    return static_cast<int64_t>(time(nullptr));
+    // The same clock as the readings with milliseconds (gettimeofday): time() reads the kernel's
+    // coarse copy, which lags it by up to a tick, so a reading of "now" in seconds taken just
+    // after one with milliseconds could name the second before.
+    struct timespec stNow {};
+    if (clock_gettime(CLOCK_REALTIME, &stNow) != 0) return static_cast<int64_t>(time(nullptr));
+    return static_cast<int64_t>(stNow.tv_sec);
 }
 
 bool bGmTime64(int64_t nTime, struct tm* pstTm) {

@@ -13,6 +13,7 @@
 #include "toolkit/c_locale.h"
 #include "toolkit/cstring.h"
 #include "toolkit/cstring_locale.h"
+#include "toolkit/time64.h"
 
 const uint8_t TabUTF8len[64] = {
     1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  // 0x00-0x3F
@@ -879,7 +880,7 @@ size_t xwcsnlen(const wchar_t* psz, size_t nMax) {
 }
 
 int32_t _time32(int32_t* pnTime) {
-    const time_t t = time(nullptr);
+    const int64_t t = toolkit::nTime64();
     const int32_t n = t >= 0 && t <= INT32_MAX ? static_cast<int32_t>(t) : -1;
     if (pnTime) *pnTime = n;
     return n;

@@ -149,7 +149,9 @@ TEST(Win32Process, Threads) {
 
     static int s_nValue = 9;
     ASSERT_NE(_beginthread(Detached, 0, &s_nValue), static_cast<uintptr_t>(-1));
-    for (int i = 0; i < 500 && g_nDetached == 0; ++i)
+    // A loaded machine (or an emulated one) may take seconds to start the thread: wait up to a
+    // minute, ending as soon as it has run.
+    for (int i = 0; i < 6000 && g_nDetached == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(g_nDetached, 9);
 

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "common/time_zone.h"
+#include "toolkit/time64.h"
+#include "toolkit/unicode.h"
 #include "toolkit/win32_time.h"
 
 namespace {
@@ -136,6 +138,31 @@ TEST_F(Win32Time, TheClockReadsTheCurrentTime) {
                            static_cast<int64_t>(FILETIME_UNITS_PER_SECOND);
     EXPECT_TRUE((nShift >= 3590 && nShift <= 3610) || (nShift >= 7190 && nShift <= 7210)) << nShift;
     EXPECT_LT(stUTC.wMilliseconds, 1000);
+}
+
+TEST_F(Win32Time, ReadingsInSecondsNeverPrecedeTheReadingWithMilliseconds) {
+    // Watch the clock across a change of second: that is when a coarser clock would still name
+    // the second before.
+    FILETIME ft{};
+    GetSystemTimeAsFileTime(&ft);
+    const uint64_t nStart = nFileTimeValue(ft) / FILETIME_UNITS_PER_SECOND;
+    int nBehind = 0, nBehind32 = 0;
+    for (;;) {
+        GetSystemTimeAsFileTime(&ft);
+        const int64_t nSeconds = toolkit::nTime64();
+        const int32_t nSeconds32 = _time32(nullptr);
+        const int64_t nRead = static_cast<int64_t>(nFileTimeValue(ft) / FILETIME_UNITS_PER_SECOND) -
+                              static_cast<int64_t>(FILETIME_UNIX_EPOCH / FILETIME_UNITS_PER_SECOND);
+        if (nSeconds < nRead) ++nBehind;
+        if (nSeconds32 < nRead) ++nBehind32;
+        const uint64_t nNow = nFileTimeValue(ft);
+        if (nNow / FILETIME_UNITS_PER_SECOND > nStart + 1 ||
+            (nNow / FILETIME_UNITS_PER_SECOND == nStart + 1 &&
+             nNow % FILETIME_UNITS_PER_SECOND >= FILETIME_UNITS_PER_SECOND / 20))
+            break;
+    }
+    EXPECT_EQ(nBehind, 0);
+    EXPECT_EQ(nBehind32, 0);
 }
 
 TEST_F(Win32Time, TimesOfFiles) {
