@@ -18,8 +18,11 @@ uint64_t nTimeOf(const unsigned char* p) {
 
 TEST(Win32Uuid, TimeBasedVersionOne) {
     UUID stFirst{};
-    // The only test of the program that makes UUIDs: this is the process's first.
-    EXPECT_EQ(UuidCreate(&stFirst), RPC_S_UUID_LOCAL_ONLY);
+    // The only test of the program that makes UUIDs: its first run makes the process's first one.
+    // A repeated run (--gtest_repeat) continues the process's sequence.
+    static bool s_bFirstRun = true;
+    EXPECT_EQ(UuidCreate(&stFirst), s_bFirstRun ? RPC_S_UUID_LOCAL_ONLY : RPC_S_OK);
+    s_bFirstRun = false;
     const auto* p = reinterpret_cast<const unsigned char*>(&stFirst);
     EXPECT_EQ(p[6] >> 4, 1);        // version 1
     EXPECT_EQ(p[8] & 0xC0, 0x80);   // variant 10
