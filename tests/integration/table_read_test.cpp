@@ -423,6 +423,60 @@ TEST_F(TableReadSmallWindows, BrowsesCrossWindowsBothWays) {
     }
 }
 
+// A key with duplicates (30 clients in each town) in windows of 25 rows: the browse sees every
+// record once in the key's order, equal keys in the order of the primary key, in both directions
+// and when it turns round inside a group of equal keys.
+TEST_F(TableReadSmallWindows, KeyWithDuplicatesCrossesWindows) {
+    std::vector<int> vAttendu;
+    for (int nVille = 0; nVille < 10; ++nVille)
+        for (int i = 1; i <= NB_CLIENTS; ++i)
+            if (i % 10 == nVille) vAttendu.push_back(i);
+
+    ASSERT_EQ(bLit(L"Ville", PREMIER), 1) << sErreur(m_piError);
+    std::vector<int> v{nId()};
+    for (int n : vParcours(L"Ville", SUIVANT, NB_CLIENTS + 5)) v.push_back(n);
+    EXPECT_EQ(v, vAttendu);
+
+    ASSERT_EQ(bLit(L"Ville", DERNIER), 1) << sErreur(m_piError);
+    v = {nId()};
+    for (int n : vParcours(L"Ville", PRECEDENT, NB_CLIENTS + 5)) v.push_back(n);
+    EXPECT_EQ(v, std::vector<int>(vAttendu.rbegin(), vAttendu.rend()));
+
+    // Forward into the middle of the second town, back 10, forward 40.
+    ASSERT_EQ(bLit(L"Ville", PREMIER), 1) << sErreur(m_piError);
+    v = vParcours(L"Ville", SUIVANT, 44);
+    EXPECT_EQ(v.back(), vAttendu[44]);
+    v = vParcours(L"Ville", PRECEDENT, 10);
+    EXPECT_EQ(v.back(), vAttendu[34]);
+    v = vParcours(L"Ville", SUIVANT, 40);
+    EXPECT_EQ(v, std::vector<int>(vAttendu.begin() + 35, vAttendu.begin() + 75));
+}
+
+// Two contexts on one table keep browses of their own.
+TEST_F(TableRead, EachContextHasItsOwnBrowse) {
+    tavrin::CContext clAutre(2, 1);
+    ASSERT_EQ(m_piTable->bQOuvre(&clAutre, ACCES_LE, L"", m_piError), 1) << sErreur(m_piError);
+    eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+    ASSERT_EQ(bLit(L"IDClient", PREMIER), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piTable->bQLitxxx(&clAutre, L"IDClient", DERNIER, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError), 1)
+        << sErreur(m_piError);
+    ASSERT_EQ(bLit(L"IDClient", SUIVANT), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piTable->bQLitxxx(&clAutre, L"IDClient", PRECEDENT, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError),
+              1)
+        << sErreur(m_piError);
+    EXPECT_EQ(nId(), 2);
+    CNAKQRecord* pclRecord = nullptr;
+    ASSERT_EQ(m_piTable->bGetRecord(&clAutre, &pclRecord, m_piError), 1) << sErreur(m_piError);
+    CAny cl;
+    pclRecord->vGetItemValue(&cl, m_piId, 0);
+    EXPECT_EQ(sTexte(cl), L"299");
+    m_piTable->bSetRecord(&clAutre, pclRecord, m_piError);
+    EXPECT_EQ(m_piTable->bQFerme(&clAutre, m_piError), 1) << sErreur(m_piError);
+    // The first context's browse goes on where it was.
+    ASSERT_EQ(bLit(L"IDClient", SUIVANT), 1) << sErreur(m_piError);
+    EXPECT_EQ(nId(), 3);
+}
+
 // The verbs fail with the driver's error where the runtime asks what cannot be done.
 TEST_F(TableRead, FailuresNameTheirCause) {
     // A seek on an item the file does not have.
