@@ -452,6 +452,61 @@ TEST_F(TableReadSmallWindows, KeyWithDuplicatesCrossesWindows) {
     EXPECT_EQ(v, std::vector<int>(vAttendu.begin() + 35, vAttendu.begin() + 75));
 }
 
+// The browse item changes under the current record: the new item's browse goes on from it. A seek
+// cancelled leaves a plain browse; two positions on one record compare equal.
+TEST_F(TableRead, ChangeOfKeyCancelledSeekAndComparedPositions) {
+    ASSERT_EQ(bLit(L"IDClient", PREMIER), 1) << sErreur(m_piError);
+    for (int i = 1; i < 50; ++i) ASSERT_EQ(bLit(L"IDClient", SUIVANT), 1) << sErreur(m_piError);
+    ASSERT_EQ(sItem(m_piNom), L"Nom251");
+    ASSERT_EQ(m_piTable->bQChangeCle(&m_clContexte, L"Nom", 0, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(bLit(L"Nom", SUIVANT), 1) << sErreur(m_piError);
+    EXPECT_EQ(sItem(m_piNom), L"Nom252");
+    ASSERT_EQ(bLit(L"Nom", PRECEDENT), 1) << sErreur(m_piError);
+    ASSERT_EQ(bLit(L"Nom", PRECEDENT), 1) << sErreur(m_piError);
+    EXPECT_EQ(sItem(m_piNom), L"Nom250");
+
+    // Two positions on the same record, one on another.
+    int nA = 0;
+    int nB = 0;
+    int nC = 0;
+    ASSERT_EQ(m_piTable->bQSauvePosition(&m_clContexte, L"Nom", &nA, 0, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piTable->bQSauvePosition(&m_clContexte, L"Nom", &nB, 0, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(bLit(L"Nom", SUIVANT), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piTable->bQSauvePosition(&m_clContexte, L"Nom", &nC, 0, m_piError), 1) << sErreur(m_piError);
+    EXPECT_GT(nB, nA);
+    int bEgal = -1;
+    ASSERT_EQ(m_piTable->bCompareTablePosition(&m_clContexte, nA, nB, &bEgal, m_piError), 1)
+        << sErreur(m_piError);
+    EXPECT_EQ(bEgal, 1);
+    ASSERT_EQ(m_piTable->bCompareTablePosition(&m_clContexte, nA, nC, &bEgal, m_piError), 1)
+        << sErreur(m_piError);
+    EXPECT_EQ(bEgal, 0);
+
+    // A generic seek, cancelled: the browse goes on past the names that begin with the value.
+    ASSERT_EQ(bCherche(L"Nom", clTextA("Nom29"), 1), 1) << sErreur(m_piError);
+    ASSERT_EQ(sItem(m_piNom), L"Nom29");
+    ASSERT_EQ(m_piTable->bQAnnuleRecherche(&m_clContexte, L"Nom", m_piError), 1) << sErreur(m_piError);
+    std::vector<std::wstring> vNoms;
+    for (int i = 0; i < 11; ++i) {
+        ASSERT_EQ(bLit(L"Nom", SUIVANT), 1) << sErreur(m_piError);
+        vNoms.push_back(sItem(m_piNom));
+    }
+    EXPECT_EQ(vNoms.front(), L"Nom290");
+    EXPECT_EQ(vNoms.back(), L"Nom3");
+
+    // The current record's state, and whether a count needs a browse on a table.
+    unsigned nEtat = 99;
+    ASSERT_EQ(m_piTable->bGetRecNumState(&m_clContexte, 0, &nEtat, m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(nEtat, 0u);
+    int bParcours = -1;
+    ASSERT_EQ(m_piTable->bNbEnrNeedParse(&m_clContexte, &bParcours, L"Nom", m_piError), 1);
+    EXPECT_EQ(bParcours, 0);
+    // An item the file does not have cannot be browsed.
+    EXPECT_EQ(bLit(L"Inconnu", PREMIER), 0);
+    EXPECT_NE(sErreur(m_piError).find(L"Rubrique <Inconnu> inconnue."), std::wstring::npos)
+        << sErreur(m_piError);
+}
+
 // Two contexts on one table keep browses of their own.
 TEST_F(TableRead, EachContextHasItsOwnBrowse) {
     tavrin::CContext clAutre(2, 1);
