@@ -253,10 +253,24 @@ TEST_F(TableRead, SeekOnTextKeyThenBrowseOn) {
                                          L"Nom155", L"Nom156", L"Nom157", L"Nom158", L"Nom159"}));
     // Past the names that begin with Nom15 the browse goes on in key order, no longer found.
     ASSERT_EQ(bLit(L"Nom", SUIVANT), 1) << sErreur(m_piError);
-    if (!bEnDehors(L"Nom")) {
-        EXPECT_EQ(sItem(m_piNom), L"Nom16");
-        EXPECT_EQ(bTrouve(L"Nom"), 0);
-    }
+    EXPECT_EQ(bEnDehors(L"Nom"), 0);
+    EXPECT_EQ(sItem(m_piNom), L"Nom16");
+    EXPECT_EQ(bTrouve(L"Nom"), 0);
+    // Backwards from there the browse finds the range again.
+    ASSERT_EQ(bLit(L"Nom", PRECEDENT), 1) << sErreur(m_piError);
+    EXPECT_EQ(sItem(m_piNom), L"Nom159");
+
+    // Backwards: the last name that begins with the value first.
+    eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+    const CAny clDebut = clTextA("Nom15");
+    ASSERT_EQ(m_piTable->bQRecherche(&m_clContexte, L"Nom", &clDebut, 1, 1, SANS_BLOCAGE, &eObtenu, 0, 0,
+                                     m_piError),
+              1)
+        << sErreur(m_piError);
+    EXPECT_EQ(sItem(m_piNom), L"Nom159");
+    EXPECT_EQ(bTrouve(L"Nom"), 1);
+    ASSERT_EQ(bLit(L"Nom", PRECEDENT), 1) << sErreur(m_piError);
+    EXPECT_EQ(sItem(m_piNom), L"Nom158");
 
     // A value that no name has: not found.
     ASSERT_EQ(bCherche(L"Nom", clTextA("Zorro"), 0), 1) << sErreur(m_piError);
@@ -314,6 +328,19 @@ TEST_F(TableRead, FilterByRangeAndCount) {
     ASSERT_EQ(m_piTable->bQActiveFiltre(&m_clContexte, L"IDClient", 0, m_piError), 1) << sErreur(m_piError);
     ASSERT_EQ(bLit(L"IDClient", PREMIER), 1) << sErreur(m_piError);
     EXPECT_EQ(nId(), 10);
+
+    // A filter with a lower bound only, on another item: it replaces the first one.
+    const CAny clDepuis = clTextA("Ville8");
+    ASSERT_EQ(m_piTable->bQFiltre(&m_clContexte, L"Ville", &clDepuis, 1, nullptr, 0, nullptr, m_piError), 1)
+        << sErreur(m_piError);
+    ASSERT_EQ(bLit(L"Ville", PREMIER), 1) << sErreur(m_piError);
+    EXPECT_EQ(sItem(m_piVille), L"Ville8");
+    EXPECT_EQ(nId(), 8);
+    ASSERT_EQ(bLit(L"Ville", DERNIER), 1) << sErreur(m_piError);
+    EXPECT_EQ(nId(), 299);
+    EXPECT_EQ(nCompte(0x4000), 60);
+    ASSERT_EQ(bLit(L"IDClient", PREMIER), 1) << sErreur(m_piError);
+    EXPECT_EQ(nId(), 1);
 }
 
 // A saved position brings the browse back to its record, from far away in another window; the
