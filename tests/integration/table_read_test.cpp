@@ -580,4 +580,15 @@ TEST_F(TableRead, FailuresNameTheirCause) {
     EXPECT_EQ(m_piTable->bIsOpened(&m_clContexte), 0);
 }
 
+// The server's refusal reaches the runtime as the verb's error: the file went away under the browse.
+TEST_F(TableRead, ServerFailureIsTheVerbsError) {
+    ASSERT_EQ(bLit(L"IDClient", PREMIER), 1) << sErreur(m_piError);
+    Run(L"DROP TABLE read_client");
+    EXPECT_EQ(bLit(L"Nom", PREMIER), 0);
+    EXPECT_NE(sErreur(m_piError).find(L"read_client"), std::wstring::npos) << sErreur(m_piError);
+    int64_t n = -1;
+    EXPECT_EQ(m_piTable->bQNbEnr(&m_clContexte, &n, COMPTE, 0, m_piError), 0);
+    EXPECT_NE(sErreur(m_piError), L"(no error)");
+}
+
 }  // namespace
