@@ -408,9 +408,31 @@ TEST_F(TableRead, SkipRereadAndFractions) {
               1)
         << sErreur(m_piError);
     EXPECT_EQ(nPourMille, 234);  // record 70 of 300
-    ASSERT_EQ(m_piTable->bQPositionne(&m_clContexte, L"IDClient", 500, PRECISION, 0, m_piError), 1)
+    // Fractions at both ends and in the middle, read back.
+    struct STCas {
+        unsigned nPourMille;
+        int nId;
+        int nRelu;
+    };
+    for (const STCas& st :
+         {STCas{500, 150, 500}, STCas{0, 1, 4}, STCas{1000, 300, 1000}, STCas{333, 99, 330}}) {
+        ASSERT_EQ(m_piTable->bQPositionne(&m_clContexte, L"IDClient", st.nPourMille, PRECISION, 0, m_piError),
+                  1)
+            << sErreur(m_piError);
+        EXPECT_EQ(nId(), st.nId) << st.nPourMille;
+        ASSERT_EQ(
+            m_piTable->bQPositionCourante(&m_clContexte, L"IDClient", &nPourMille, PRECISION, 0, m_piError),
+            1)
+            << sErreur(m_piError);
+        EXPECT_EQ(nPourMille, st.nRelu) << st.nPourMille;
+    }
+
+    // A skip past the end leaves the browse out of range.
+    ASSERT_EQ(m_piTable->bSkipRecord(&m_clContexte, L"IDClient", PREMIER, 1000, 1, SANS_BLOCAGE, &eObtenu, 0,
+                                     m_piError),
+              1)
         << sErreur(m_piError);
-    EXPECT_EQ(nId(), 150);
+    EXPECT_EQ(bEnDehors(L"IDClient"), 1);
 }
 
 // Windows of 25 rows: browses in both directions, turning round in the middle of a window and
