@@ -944,10 +944,13 @@ CNARecherche* CNAFilter::pclClone() {
 }
 
 void CNAFilter::ActivateFilter(int bActif) {
-    if (bActif)
+    if (bActif) {
+        // Deactivating let go of the active condition; the filter's own condition is its base.
         Activate();
-    else
+        _SetActive(m_pclBase);
+    } else {
         Desactivate();
+    }
 }
 
 int CNAFilter::g_bEqualsFilter(const CNAFilter* pclA, const CNAFilter* pclB) {
