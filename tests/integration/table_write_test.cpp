@@ -405,4 +405,43 @@ TEST_F(TableWrite, MissingRequiredValueNamesTheItem) {
     pclFichier->nExternalRelease();
 }
 
+// The records a program reads are the ones it modifies and deletes: each verb works on the record
+// the browse stands on, the others stay as they were; a memo of a record read comes from the server.
+TEST_F(TableWrite, ModifyAndDeleteTheRecordsReadBack) {
+    Run(L"INSERT INTO write_facture (\"Ref\", \"Quantite\", \"Notes\") VALUES ('R-1', 1, 'un'), ('R-2', 2, "
+        L"'deux'), "
+        L"('R-3', 3, 'trois')");
+    eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+    const auto ePremier = static_cast<eNA_PARSEDIRECTION>(0);
+    const auto eSuivant = static_cast<eNA_PARSEDIRECTION>(2);
+    ASSERT_EQ(
+        m_piTable->bQLitxxx(&m_clContexte, L"IDFacture", ePremier, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError),
+        1)
+        << sErreur(m_piError);
+    ASSERT_EQ(
+        m_piTable->bQLitxxx(&m_clContexte, L"IDFacture", eSuivant, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError),
+        1)
+        << sErreur(m_piError);
+    ASSERT_EQ(sItem(REF), L"R-2");
+    CAny clNotes;
+    ASSERT_EQ(m_piTable->bGetBLOB(&m_clContexte, MEMO_NOTES, &clNotes, m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(sTexte(clNotes), L"deux");
+
+    ASSERT_TRUE(bRemplit({{QUANTITE, clFixed(VG_I4, int32_t{22})}}));
+    const CAny clNouvelles = clTextA("deux, revu");
+    ASSERT_EQ(m_piTable->bSetBLOB(&m_clContexte, MEMO_NOTES, &clNouvelles, m_piError), 1)
+        << sErreur(m_piError);
+    ASSERT_EQ(m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+
+    ASSERT_EQ(
+        m_piTable->bQLitxxx(&m_clContexte, L"IDFacture", eSuivant, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError),
+        1)
+        << sErreur(m_piError);
+    ASSERT_EQ(sItem(REF), L"R-3");
+    ASSERT_EQ(m_piTable->bQSupprime(&m_clContexte, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+
+    EXPECT_EQ(sRows(L"SELECT \"Ref\", \"Quantite\", \"Notes\" FROM write_facture ORDER BY \"IDFacture\""),
+              L"R-1|1|un;R-2|22|deux, revu;");
+}
+
 }  // namespace
