@@ -13,6 +13,7 @@
 #include "host/runtime/runtime_description.h"
 #include "interfaces/INADriver.h"
 #include "interfaces/INATable.h"
+#include "driver_road_fixture.h"
 #include "psql_test_server.h"
 #include "statement/kq_record.h"
 #include "tests/statement/value_helpers.h"
@@ -51,33 +52,24 @@ enum : unsigned { ID, REF, QUANTITE, PRIX, EMISE, MONTANT, TAUX, PAYE, PHOTO, NO
 constexpr unsigned MEMO_PHOTO = 0;
 constexpr unsigned MEMO_NOTES = 1;
 
-class TableWrite : public ::testing::Test {
+class TableWrite : public pgntest::CDriverRoadTest {
 protected:
     void SetUp() override {
-        if (!pgntest::bHasServer()) GTEST_SKIP() << "run the integration tests through scripts/test.sh";
-        m_clDriver.Start();
-        m_piDriver = CNADriver::s_pclDriver;
-        m_pclSQL = CNADriver::s_pclDriver->pclGetDriverSQL();
-        ASSERT_NE(m_pclSQL, nullptr);
-        ASSERT_EQ(m_pclSQL->bOpenConnection(&m_nSQL, m_clHote.piHost(), m_piError), 1) << sErreur(m_piError);
+        CDriverRoadTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        OpenSQL(m_clHote.piHost());
         Run(L"DROP TABLE IF EXISTS write_facture");
 
         m_pclFichier = new CRuntimeDataSourceDescription(L"Facture", L"write_facture");
-        int nOffset = 0;
-        int nPhysique = 0;
         for (const STItem& st : kItems) {
-            auto* pcl = new CRuntimeItemDescription(st.pszName, st.eType, st.nSize);
+            CRuntimeItemDescription::STKey stKey;
             if (st.eType == NA_IT_IDAUTO)
-                pcl->SetKey({.bKey = true, .bPrimary = true, .bUnique = true}, 0);
+                stKey = {.bKey = true, .bPrimary = true, .bUnique = true};
             else if (std::wcscmp(st.pszName, L"Ref") == 0)
-                pcl->SetKey({.bKey = true, .bUnique = true}, 1);
+                stKey = {.bKey = true, .bUnique = true};
+            CRuntimeItemDescription* pcl = pclAddItem(st.pszName, st.eType, st.nSize, stKey);
             if (st.eType == NA_IT_DECIMAL) pcl->SetParts(10, 4);
-            pcl->SetPhysicalIndice(nPhysique++);
-            pcl->SetOffset(nOffset);
-            nOffset += st.nSize;
-            m_pclFichier->AddItem(pcl);
             m_vItems.push_back(pcl);
-            pcl->nExternalRelease();
         }
 
         ASSERT_EQ(m_piDriver->bOpenConnection(m_clHote.piHost(), m_piError), 1) << sErreur(m_piError);
@@ -91,36 +83,16 @@ protected:
             m_piTable->nExternalRelease();
         }
         if (m_piDriver != nullptr) m_piDriver->bCloseConnection(m_clHote.piHost(), m_piError);
-        if (m_pclSQL != nullptr && m_nSQL != 0) {
+        if (m_nSQL >= 0) {
             int nStatement = -1;
             m_pclSQL->bExecute(&nStatement, m_nSQL, L"DROP TABLE IF EXISTS write_facture", nullptr, 0,
                                m_piError);
-            m_pclSQL->bCloseConnection(m_nSQL, m_piError);
         }
-        if (m_piError != nullptr) m_piError->Release();
-        if (m_pclFichier != nullptr) m_pclFichier->nExternalRelease();
-        m_clDriver.Stop();
+        CDriverRoadTest::TearDown();
     }
 
-    void Run(const wchar_t* pszSQL) {
-        int nStatement = -1;
-        ASSERT_EQ(m_pclSQL->bExecute(&nStatement, m_nSQL, pszSQL, nullptr, 0, m_piError), 1)
-            << sErreur(m_piError);
-    }
-    // The rows a query gives on the server, "a|b|c;" each.
-    std::wstring sRows(const wchar_t* pszSQL) {
-        int nStatement = 0;
-        if (!m_pclSQL->bExecute(&nStatement, m_nSQL, pszSQL, nullptr, 0, m_piError))
-            return L"(SELECT failed: " + sErreur(m_piError) + L")";
-        std::wstring s;
-        CAny clLigne;
-        while (m_pclSQL->bFetch(m_nSQL, nStatement, 0, m_piError)) {
-            m_pclSQL->bGetRow(&clLigne, m_nSQL, nStatement, L"|", 0, 0, m_piError);
-            s += sTexte(clLigne) + L";";
-        }
-        m_pclSQL->bFreeStmt(m_nSQL, nStatement, 0, m_piError);
-        return s;
-    }
+    using CDriverRoadTest::sRows;
+    std::wstring sRows(const wchar_t* pszSQL) { return sRows(m_nSQL, pszSQL); }
 
     // What the runtime does before a write: it takes the table's record, writes the program's values
     // into the item slots (a NULL value clears the item) and gives the record back.
@@ -159,16 +131,10 @@ protected:
         return m_piTable->bQAjoute(&m_clContexte, 0, SANS_BLOCAGE, m_piError);
     }
 
-    pgntest::CTestDriver m_clDriver;
     pgntest::CTestConnection m_clHote;
-    CNADriverSQL* m_pclSQL = nullptr;
-    int m_nSQL = 0;
-    INADriver* m_piDriver = nullptr;
-    CRuntimeDataSourceDescription* m_pclFichier = nullptr;
     std::vector<CRuntimeItemDescription*> m_vItems;
     INATable* m_piTable = nullptr;
     tavrin::CContext m_clContexte{1, 1};
-    INAError* m_piError = nullptr;
 };
 
 CAny clCast(const char* pszTexte, uint16_t nType) {
