@@ -125,6 +125,9 @@ protected:
         m_piTable->bSetRecord(&m_clContexte, pclRecord, m_piError);
         return cl.bEstNull() ? L"NULL" : sTexte(cl);
     }
+    // Modifies, or deletes, the context's current record.
+    int bModifie() { return m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError); }
+    int bSupprime() { return m_piTable->bQSupprime(&m_clContexte, 0, SANS_BLOCAGE, m_piError); }
     // Adds a record with a reference and a quantity.
     int bAjoute(const char* pszRef, int32_t nQuantite) {
         if (!bRemplit({{REF, clTextA(pszRef)}, {QUANTITE, clFixed(VG_I4, nQuantite)}})) return 0;
@@ -216,7 +219,7 @@ TEST_F(TableWrite, MemosAreWrittenWithTheRecordAndReadBack) {
     // A memo made NULL by the program is NULL on the server after a modify.
     const CAny clVide = clNull(VG_BIN);
     ASSERT_EQ(m_piTable->bSetBLOB(&m_clContexte, MEMO_PHOTO, &clVide, m_piError), 1) << sErreur(m_piError);
-    ASSERT_EQ(m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
     EXPECT_EQ(sRows(L"SELECT \"Photo\" IS NULL, \"Notes\" FROM write_facture"),
               L"1|Livraison le matin.\nQuai n\u00b0 3;");
 }
@@ -228,10 +231,10 @@ TEST_F(TableWrite, ModifyChangesTheCurrentRecordOnly) {
     ASSERT_EQ(bAjoute("F-B", 2), 1) << sErreur(m_piError);
 
     ASSERT_TRUE(bRemplit({{QUANTITE, clFixed(VG_I4, int32_t{20})}, {PRIX, clFixed(VG_R8, 0.25)}}));
-    ASSERT_EQ(m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
     EXPECT_EQ(sItem(ID), L"2");
     ASSERT_TRUE(bRemplit({{REF, clTextA("F-B2")}, {PRIX, clNull(VG_R8)}}));
-    ASSERT_EQ(m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
 
     EXPECT_EQ(sRows(L"SELECT \"IDFacture\", \"Ref\", \"Quantite\", \"Prix\" FROM write_facture ORDER BY 1"),
               L"1|F-A|1|;2|F-B2|20|;");
@@ -242,7 +245,7 @@ TEST_F(TableWrite, ModifyChangesTheCurrentRecordOnly) {
 TEST_F(TableWrite, DeleteRemovesTheCurrentRecord) {
     ASSERT_EQ(bAjoute("F-A", 1), 1) << sErreur(m_piError);
     ASSERT_EQ(bAjoute("F-B", 2), 1) << sErreur(m_piError);
-    ASSERT_EQ(m_piTable->bQSupprime(&m_clContexte, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(bSupprime(), 1) << sErreur(m_piError);
     EXPECT_EQ(sRows(L"SELECT \"IDFacture\", \"Ref\" FROM write_facture ORDER BY 1"), L"1|F-A;");
 
     ASSERT_EQ(bAjoute("F-C", 3), 1) << sErreur(m_piError);
@@ -262,7 +265,7 @@ TEST_F(TableWrite, TransactionsCommitAndRollBackTheAdds) {
     ASSERT_EQ(m_piDriver->bTransactionBegin(m_clHote.piHost(), L"", m_piError), 1) << sErreur(m_piError);
     ASSERT_EQ(bAjoute("F-ANNULE", 2), 1) << sErreur(m_piError);
     ASSERT_TRUE(bRemplit({{QUANTITE, clFixed(VG_I4, int32_t{7})}}));
-    ASSERT_EQ(m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
     ASSERT_EQ(m_piDriver->bTransactionRollBack(m_clHote.piHost(), L"", m_piError), 1) << sErreur(m_piError);
 
     EXPECT_EQ(sRows(L"SELECT \"Ref\", \"Quantite\" FROM write_facture ORDER BY 1"), L"F-GARDE|1;");
@@ -289,11 +292,11 @@ TEST_F(TableWrite, DuplicateKeyOnAddAnswersTheDuplicateError) {
 TEST_F(TableWrite, ModifyOrDeleteWithoutCurrentRecordIsRefused) {
     Run(L"INSERT INTO write_facture (\"Ref\", \"Quantite\") VALUES ('F-SERVEUR', 5)");
     ASSERT_TRUE(bRemplit({{QUANTITE, clFixed(VG_I4, int32_t{99})}}));
-    EXPECT_EQ(m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError), 0);
+    EXPECT_EQ(bModifie(), 0);
     ASSERT_NE(m_piError, nullptr);
     EXPECT_NE(std::wstring(m_piError->pszGetError()).find(L"Facture"), std::wstring::npos)
         << sErreur(m_piError);
-    EXPECT_EQ(m_piTable->bQSupprime(&m_clContexte, 0, SANS_BLOCAGE, m_piError), 0);
+    EXPECT_EQ(bSupprime(), 0);
     EXPECT_EQ(sRows(L"SELECT \"Ref\", \"Quantite\" FROM write_facture"), L"F-SERVEUR|5;");
 
     tavrin::CContext clAutre{2, 1};
@@ -309,7 +312,7 @@ TEST_F(TableWrite, TextsAreStoredAsWrittenWhateverTheyHold) {
     int32_t n = 0;
     for (const char* psz : aszTextes) ASSERT_EQ(bAjoute(psz, ++n), 1) << psz << " " << sErreur(m_piError);
     ASSERT_TRUE(bRemplit({{REF, clTextA("it''s")}}));
-    ASSERT_EQ(m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
     EXPECT_EQ(sRows(L"SELECT \"Ref\" FROM write_facture ORDER BY \"IDFacture\""),
               L"O'Neil;a\\'b;x');DROP TABLE w;--;it''s;");
 }
@@ -334,7 +337,7 @@ TEST_F(TableWrite, DuplicateKeyOnModifyAnswersTheDuplicateError) {
     ASSERT_EQ(bAjoute("F-A", 1), 1) << sErreur(m_piError);
     ASSERT_EQ(bAjoute("F-B", 2), 1) << sErreur(m_piError);
     ASSERT_TRUE(bRemplit({{REF, clTextA("F-A")}}));
-    EXPECT_EQ(m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError), 0);
+    EXPECT_EQ(bModifie(), 0);
     ASSERT_NE(m_piError, nullptr);
     EXPECT_EQ(m_piError->eGetErrorType(), NA_ERRORTYPE_DUPLICATE) << sErreur(m_piError);
     EXPECT_STREQ(m_piError->pszGetItemName(), L"Ref");
@@ -397,14 +400,14 @@ TEST_F(TableWrite, ModifyAndDeleteTheRecordsReadBack) {
     const CAny clNouvelles = clTextA("deux, revu");
     ASSERT_EQ(m_piTable->bSetBLOB(&m_clContexte, MEMO_NOTES, &clNouvelles, m_piError), 1)
         << sErreur(m_piError);
-    ASSERT_EQ(m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
 
     ASSERT_EQ(
         m_piTable->bQLitxxx(&m_clContexte, L"IDFacture", eSuivant, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError),
         1)
         << sErreur(m_piError);
     ASSERT_EQ(sItem(REF), L"R-3");
-    ASSERT_EQ(m_piTable->bQSupprime(&m_clContexte, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(bSupprime(), 1) << sErreur(m_piError);
 
     EXPECT_EQ(sRows(L"SELECT \"Ref\", \"Quantite\", \"Notes\" FROM write_facture ORDER BY \"IDFacture\""),
               L"R-1|1|un;R-2|22|deux, revu;");
