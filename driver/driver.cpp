@@ -506,6 +506,8 @@ int CNADriver::bBuildCnxIdentification(CTString* pclIdentification,
 }
 
 CNADriverSQL* CNADriver::pclGetDriverSQL() {
+    // Callers with and without the lock may ask at once: one SQL driver only, never a second one lost.
+    CNAHostCallGuard clGuard(true);
     if (m_pclDriverSQL == nullptr) {
         m_pclDriverSQL = _pclAllocDriverSQL();
         // The driver's own reference, given back when the driver ends.
@@ -554,9 +556,10 @@ CNAStatement* CNADriver::pclAllocStatement(CNADataAccess* /*pclDataAccess*/,
 
 CNAColumn* CNADriver::pclAllocColumn(CNAError* /*pclError*/, INAItemDescription* piItem) const {
     // A record's columns read their values from the browse results: only the result column can.
-    // Types without a value of their own (8, 32, 33) or unknown to the driver make none.
+    // Types without a value of their own (8, 32, 33) or unknown to the driver make none; a JSON item
+    // is a text like the others.
     const int32_t nType = piItem != nullptr ? static_cast<int32_t>(piItem->eNAGetItemType()) : 0;
-    if (nType < 1 || nType > 37 || nType == 8 || nType == 32 || nType == 33) return nullptr;
+    if (nType < 1 || nType > NA_IT_JSON || nType == 8 || nType == 32 || nType == 33) return nullptr;
     return new (std::nothrow) CNASQLColumn(piItem);
 }
 

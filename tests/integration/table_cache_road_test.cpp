@@ -1,0 +1,139 @@
+// A query run as written is read once into the table cache of its data access and browsed there: a
+// browse on another item than the query's order is sorted on the client, and moves, seeks and counts
+// answer from the cache.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/driver_sql.h"
+#include "driver/exports.h"
+#include "driver/na_error.h"
+#include "host/runtime/context.h"
+#include "host/runtime/sql_parse.h"
+#include "interfaces/INADataSourceDescription.h"
+#include "interfaces/INADriver.h"
+#include "interfaces/INAItemDescription.h"
+#include "interfaces/INATable.h"
+#include "psql_test_server.h"
+#include "statement/kq_record.h"
+#include "tests/statement/value_helpers.h"
+#include "values/any.h"
+
+namespace {
+
+using pgntest::sErreur;
+using pgntest::sTexte;
+
+constexpr unsigned AS_WRITTEN = 0x4;
+
+eNA_PARSEDIRECTION Dir(int n) {
+    return static_cast<eNA_PARSEDIRECTION>(n);
+}
+eNA_LOCKTYPE Lock(int n) {
+    return static_cast<eNA_LOCKTYPE>(n);
+}
+
+class TableCacheRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!pgntest::bHasServer()) GTEST_SKIP() << "run the integration tests through scripts/test.sh";
+        m_clDriver.Start();
+        // The runtime announces its SQL engine module, whose parse results the queries carry.
+        bDLLCompatible(28, 37, nullptr);
+        m_piDriver = CNADriver::s_pclDriver;
+        m_pclSQL = CNADriver::s_pclDriver->pclGetDriverSQL();
+        ASSERT_NE(m_pclSQL, nullptr);
+    }
+    void TearDown() override {
+        if (m_piError != nullptr) m_piError->Release();
+        m_clDriver.Stop();
+    }
+    void Run(int nConnection, const wchar_t* pszSQL) {
+        int nStatement = -1;
+        ASSERT_EQ(m_pclSQL->bExecute(&nStatement, nConnection, pszSQL, nullptr, 0, m_piError), 1)
+            << sErreur(m_piError);
+    }
+    // The value of an item of the table's current record, as text.
+    std::wstring sValue(INATable* piTable, const wchar_t* pszItem) {
+        CNAKQRecord* pclRecord = nullptr;
+        if (!piTable->bGetRecord(&m_clContext, &pclRecord, m_piError) || pclRecord == nullptr)
+            return L"(no record: " + sErreur(m_piError) + L")";
+        INADataSourceDescription* piSource = piTable->piGetDataSourceDescription(m_piError);
+        INAItemDescription* piItem = piSource != nullptr ? piSource->piNAGetItem(pszItem) : nullptr;
+        CAny clValue;
+        if (piItem != nullptr) pclRecord->vGetItemValue(&clValue, piItem, 0);
+        // The record is handed back as the runtime does.
+        piTable->bSetRecord(&m_clContext, pclRecord, m_piError);
+        if (piItem != nullptr) piItem->nExternalRelease();
+        if (piSource != nullptr) piSource->nExternalRelease();
+        return piItem != nullptr ? sTexte(clValue) : L"(no item)";
+    }
+    // The item's values from a first read to the end in the given direction.
+    std::wstring sWalk(INATable* piTable, const wchar_t* pszBrowse, const wchar_t* pszShown, bool bForward) {
+        std::wstring s;
+        eNA_LOCKTYPE eOut = Lock(0);
+        const int nStart = bForward ? 0 : 1, nMove = bForward ? 2 : 3;
+        if (!piTable->bQLitxxx(&m_clContext, pszBrowse, Dir(nStart), 1, Lock(0), &eOut, 0, m_piError))
+            return L"(read failed: " + sErreur(m_piError) + L")";
+        for (int i = 0; i < 20; ++i) {
+            int bOut = 1;
+            if (!piTable->bQEnDehors(&m_clContext, pszBrowse, &bOut, m_piError)) return L"(out failed)";
+            if (bOut) break;
+            s += sValue(piTable, pszShown) + L";";
+            if (!piTable->bQLitxxx(&m_clContext, pszBrowse, Dir(nMove), 1, Lock(0), &eOut, 0, m_piError))
+                return s + L"(move failed: " + sErreur(m_piError) + L")";
+        }
+        return s;
+    }
+
+    pgntest::CTestDriver m_clDriver;
+    CNADriverSQL* m_pclSQL = nullptr;
+    INADriver* m_piDriver = nullptr;
+    INAError* m_piError = nullptr;
+    tavrin::CContext m_clContext{1, 1};
+};
+
+TEST_F(TableCacheRoad, AQueryRunAsWrittenIsBrowsedInAnyItemsOrder) {
+    pgntest::CTestConnection clHote;
+    int nSQL = 0;
+    ASSERT_EQ(m_pclSQL->bOpenConnection(&nSQL, clHote.piHost(), m_piError), 1) << sErreur(m_piError);
+    Run(nSQL, L"DROP TABLE IF EXISTS tc_road");
+    Run(nSQL, L"CREATE TABLE tc_road (id integer, nom varchar(20))");
+    Run(nSQL, L"INSERT INTO tc_road VALUES (3, 'carol'), (1, 'dave'), (4, 'alice'), (2, 'bob'), (5, 'bob')");
+
+    ASSERT_EQ(m_piDriver->bOpenConnection(clHote.piHost(), m_piError), 1) << sErreur(m_piError);
+    INATable* piTable = nullptr;
+    const wchar_t* pszQuery = L"SELECT id, nom FROM tc_road ORDER BY id";
+    auto* pclQuery = new tavrin::CRequeteSQL(pszQuery, static_cast<eTYPEREQUETE>(1));
+    const int bRan = m_piDriver->bQExecuteRequeteSQL(&piTable, &m_clContext, L"REQ_TC", clHote.piHost(),
+                                                     pclQuery, AS_WRITTEN, nullptr, m_piError);
+    pclQuery->Release();
+    ASSERT_EQ(bRan, 1) << sErreur(m_piError);
+    ASSERT_NE(piTable, nullptr);
+
+    // The query's own order, then the text item's order made on the client, both ways.
+    EXPECT_EQ(sWalk(piTable, L"id", L"id", true), L"1;2;3;4;5;");
+    EXPECT_EQ(sWalk(piTable, L"nom", L"id", true), L"4;2;5;3;1;");
+    EXPECT_EQ(sWalk(piTable, L"nom", L"nom", false), L"dave;carol;bob;bob;alice;");
+
+    // A seek on the cache lands on the first equal value; the count comes from the cache.
+    const CAny clBob = pgntest::clTextW(L"bob");
+    eNA_LOCKTYPE eOut = Lock(0);
+    ASSERT_EQ(piTable->bQRecherche(&m_clContext, L"nom", &clBob, 0, 0, Lock(0), &eOut, 1, 0, m_piError), 1)
+        << sErreur(m_piError);
+    int bFound = 0, bInside = 0;
+    ASSERT_EQ(piTable->bEvalQTrouve(&m_clContext, L"nom", &bFound, &bInside, m_piError), 1);
+    EXPECT_EQ(bFound, 1) << sValue(piTable, L"id");
+    EXPECT_EQ(sValue(piTable, L"id"), L"2");
+    int64_t llCount = 0;
+    ASSERT_EQ(piTable->bQNbEnr(&m_clContext, &llCount, 0x10, 0, m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(llCount, 5);
+
+    piTable->nExternalRelease();
+    EXPECT_EQ(m_piDriver->bCloseConnection(clHote.piHost(), m_piError), 1) << sErreur(m_piError);
+    Run(nSQL, L"DROP TABLE IF EXISTS tc_road");
+    EXPECT_EQ(m_pclSQL->bCloseConnection(nSQL, m_piError), 1);
+}
+
+}  // namespace
