@@ -110,6 +110,13 @@ TEST_F(TableCacheRoad, AQueryRunAsWrittenIsBrowsedInAnyItemsOrder) {
     ASSERT_EQ(piTable->bEvalQTrouve(&m_clContext, L"nom", &bFound, &bInside, m_piError), 1);
     EXPECT_EQ(bFound, 1) << sValue(piTable, L"id");
     EXPECT_EQ(sValue(piTable, L"id"), L"2");
+    // The second of five records in the item's order: 400 per mille.
+    int nPerMille = 0;
+    ASSERT_EQ(piTable->bQPositionCourante(&m_clContext, L"nom", &nPerMille, static_cast<eNA_PRECISION>(0), 0,
+                                          m_piError),
+              1)
+        << sErreur(m_piError);
+    EXPECT_EQ(nPerMille, 400);
     int64_t llCount = 0;
     ASSERT_EQ(piTable->bQNbEnr(&m_clContext, &llCount, 0x10, 0, m_piError), 1) << sErreur(m_piError);
     EXPECT_EQ(llCount, 5);
