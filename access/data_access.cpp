@@ -55,21 +55,23 @@ eNA_LOCKTYPE eLock(int32_t n) {
 constexpr eNA_ERRORTYPE kTypeNone = static_cast<eNA_ERRORTYPE>(0);
 
 // A statement reference held for the length of a block.
-class CStatementRef {
+template <class T>
+class CHeldRef {
 public:
-    explicit CStatementRef(CNAStatement* pcl) : m_pcl(pcl) {}
-    ~CStatementRef() {
+    explicit CHeldRef(T* pcl) : m_pcl(pcl) {}
+    ~CHeldRef() {
         if (m_pcl != nullptr) m_pcl->nRelease();
     }
-    CStatementRef(const CStatementRef&) = delete;
-    CStatementRef& operator=(const CStatementRef&) = delete;
-    CNAStatement* operator->() const { return m_pcl; }
-    CNAStatement* p() const { return m_pcl; }
+    CHeldRef(const CHeldRef&) = delete;
+    CHeldRef& operator=(const CHeldRef&) = delete;
+    T* operator->() const { return m_pcl; }
+    T* p() const { return m_pcl; }
     explicit operator bool() const { return m_pcl != nullptr; }
 
 private:
-    CNAStatement* m_pcl;
+    T* m_pcl;
 };
+using CStatementRef = CHeldRef<CNAStatement>;
 
 CNADriver* pclDriver() {
     return CNADriver::s_pclDriver;
@@ -1121,6 +1123,7 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
     // Out of range: a seek may go on past its range when its search allows it.
     CNARecherche* pclSearch =
         pclStatement->bExistRechercheObject() ? pclStatement->pclGetRecherche() : nullptr;
+    const CHeldRef<CNARecherche> clSearch(pclSearch);
     if (pclSearch == nullptr || m_pclTableCache != nullptr || NAWP_Has(eFlags, NAWP::REPOSITIONING) ||
         NAWP_Has(pclStatement->eGetParseFlags(), NAWP::REPOSITIONING))
         return 1;
@@ -1478,6 +1481,7 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, INAItemDescri
     }
     CNARecherche* pclSearch = pclStatement->pclGetRecherche();
     if (pclSearch == nullptr) return 0;
+    const CHeldRef<CNARecherche> clSearch(pclSearch);
     pclStatement->PrepareInternalSearch();
     if (!pclSearch->bRechercheEnreg(m_pclCurrentRecord, piItem, eDir(NADIR::FIRST), 0, nullptr, pclError)) {
         pclStatement->AnnuleRecherche();
@@ -1901,6 +1905,8 @@ INAItemDescription* CNADataAccess::piGetNullItemDesc(int, CNAError* pclError) {
     for (int i = 0; i < m_pclCurrentRecord->nGetNbColumn(); ++i) {
         CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
         if (pclColumn == nullptr || pclColumn->bIsComposedKey()) break;
+        // The server fills an identifier it generates itself: it is never the value that lacks.
+        if (pclColumn->bIsIdAuto() && pclColumn->bIsAutoIncrementOnDataBase()) continue;
         if (!pclColumn->bIsNullableOnDataBase() && !pclColumn->bValueDefined(pclError)) {
             INAItemDescription* piItem = pclColumn->piGetItemDesc();
             if (piItem != nullptr) piItem->ExternalAddRef();
@@ -2449,6 +2455,7 @@ int CNADataAccess::bGetNbEnr(int64_t* pnCount, CNAError* pclError, unsigned nMod
     }
     int b = 0;
     CNARecherche* pclSearch = pclWrite->pclGetRecherche();
+    const CHeldRef<CNARecherche> clSearch(pclSearch);
     if (pclSearch != nullptr && piItem != nullptr) {
         pclWrite->PrepareInternalSearch();
         if (pclSearch->bRechercheEnreg(m_pclCurrentRecord, piItem, eDir(NADIR::FIRST), 0, nullptr,

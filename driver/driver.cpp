@@ -554,9 +554,10 @@ CNAStatement* CNADriver::pclAllocStatement(CNADataAccess* /*pclDataAccess*/,
 
 CNAColumn* CNADriver::pclAllocColumn(CNAError* /*pclError*/, INAItemDescription* piItem) const {
     // A record's columns read their values from the browse results: only the result column can.
-    // Types without a value of their own (8, 32, 33) or unknown to the driver make none.
+    // Types without a value of their own (8, 32, 33) or unknown to the driver make none; a JSON item
+    // is a text like the others.
     const int32_t nType = piItem != nullptr ? static_cast<int32_t>(piItem->eNAGetItemType()) : 0;
-    if (nType < 1 || nType > 37 || nType == 8 || nType == 32 || nType == 33) return nullptr;
+    if (nType < 1 || nType > NA_IT_JSON || nType == 8 || nType == 32 || nType == 33) return nullptr;
     return new (std::nothrow) CNASQLColumn(piItem);
 }
 

@@ -16,6 +16,7 @@
 #include "interfaces/INAError.h"
 #include "interfaces/INATable.h"
 #include "interfaces/vm_values.h"
+#include "statement/kq_record.h"
 
 namespace {
 
@@ -25,8 +26,9 @@ int Usage() {
         "usage: pgnative-host [--plugin PATH] [--server HOST] [--port N] [--database NAME] [--user NAME]\n"
         "                     [--password TEXT]\n"
         "Without --password, the password is taken from PGPASSWORD when it is set.\n"
-        "With a server, the driver opens a connection to it, opens the table pgnative_host_demo (creating\n"
-        "it when missing), counts its records and closes the connection.\n");
+        "With a server, the driver opens a connection to it, creates the table pgnative_host_demo "
+        "(replacing\n"
+        "it), adds records, modifies one, deletes one, reads them back and closes the connection.\n");
     return 2;
 }
 
@@ -49,36 +51,52 @@ struct STConnexion {
     int nPort = 0;
 };
 
-// The runtime's file for the demonstration: a numeric key and a name.
+// The runtime's file for the demonstration: an automatic identifier, a name, a quantity and a price,
+// laid out one after the other in the runtime's record.
 struct STFichier {
     tavrin::CRuntimeDataSourceDescription* pclFichier = nullptr;
     tavrin::CRuntimeItemDescription* pclId = nullptr;
     tavrin::CRuntimeItemDescription* pclNom = nullptr;
+    tavrin::CRuntimeItemDescription* pclQuantite = nullptr;
+    tavrin::CRuntimeItemDescription* pclPrix = nullptr;
 
     STFichier() {
         pclFichier = new tavrin::CRuntimeDataSourceDescription(L"HostDemo", L"pgnative_host_demo");
-        pclId = new tavrin::CRuntimeItemDescription(L"IDDemo", static_cast<eNA_ITEMTYPE>(5), 4);
+        pclId = new tavrin::CRuntimeItemDescription(L"IDDemo", static_cast<eNA_ITEMTYPE>(1), 8);
         pclId->SetKey({.bKey = true, .bPrimary = true, .bUnique = true}, 0);
-        pclId->SetPhysicalIndice(0);
         pclNom = new tavrin::CRuntimeItemDescription(L"Nom", static_cast<eNA_ITEMTYPE>(2), 31);
-        pclNom->SetPhysicalIndice(1);
-        pclNom->SetOffset(4);
-        pclFichier->AddItem(pclId);
-        pclFichier->AddItem(pclNom);
+        pclQuantite = new tavrin::CRuntimeItemDescription(L"Quantite", static_cast<eNA_ITEMTYPE>(5), 4);
+        pclPrix = new tavrin::CRuntimeItemDescription(L"Prix", static_cast<eNA_ITEMTYPE>(7), 8);
+        int nOffset = 0;
+        int nPhysique = 0;
+        for (tavrin::CRuntimeItemDescription* pcl : {pclId, pclNom, pclQuantite, pclPrix}) {
+            pcl->SetPhysicalIndice(nPhysique++);
+            pcl->SetOffset(nOffset);
+            nOffset += pcl->nGetItemSize();
+            pclFichier->AddItem(pcl);
+        }
     }
     ~STFichier() {
-        pclId->nExternalRelease();
-        pclNom->nExternalRelease();
+        for (tavrin::CRuntimeItemDescription* pcl : {pclId, pclNom, pclQuantite, pclPrix})
+            pcl->nExternalRelease();
         pclFichier->nExternalRelease();
     }
     STFichier(const STFichier&) = delete;
     STFichier& operator=(const STFichier&) = delete;
 };
 
+// One record of the demonstration as the program sees it.
+struct STArticle {
+    int64_t llId = 0;
+    std::string sNom;
+    int32_t nQuantite = 0;
+    double dPrix = 0;
+};
+
 // The verbs a program runs on a file, each printed with what it answered.
 class CScenario {
 public:
-    explicit CScenario(INATable* piTable) : m_piTable(piTable) {}
+    CScenario(INATable* piTable, const STFichier& stFichier) : m_piTable(piTable), m_stFichier(stFichier) {}
     ~CScenario() {
         if (m_piError != nullptr) m_piError->Release();
     }
@@ -90,24 +108,99 @@ public:
         if (!bResult) PrintError(pszVerb, m_piError);
         return bResult != 0;
     }
-    // The runtime writes the item values in the table's record in its own slot encoding.
     bool bCount() {
         int64_t llNombre = -1;
-        if (!bStep("bQNbEnr", m_piTable->bQNbEnr(&m_clContexte, &llNombre, 0, 0, m_piError))) return false;
+        // Mode 0x10 asks for the records themselves to be counted (without it the answer is 0).
+        if (!bStep("bQNbEnr", m_piTable->bQNbEnr(&m_clContexte, &llNombre, 0x10, 0, m_piError))) return false;
         std::printf("  %lld records\n", static_cast<long long>(llNombre));
         return true;
     }
 
-    bool bRun() {
-        if (!bStep("bQCreationSiInexistant", m_piTable->bQCreationSiInexistant(
-                                                 &m_clContexte, static_cast<eNA_ACCESS>(0), L"", m_piError)))
+    // The runtime writes the program's values into the table's record in its own slot encoding
+    // (texts zero-terminated, numbers as they lie in memory) and hands the record back.
+    bool bRemplit(const STArticle& st) {
+        CNAKQRecord* pclRecord = nullptr;
+        if (!bStep("bGetRecord", m_piTable->bGetRecord(&m_clContexte, &pclRecord, m_piError))) return false;
+        pclRecord->vSetItemValue(m_stFichier.pclNom, st.sNom.c_str(), st.sNom.size() + 1, 0);
+        pclRecord->vSetItemValue(m_stFichier.pclQuantite, &st.nQuantite, sizeof st.nQuantite, 0);
+        pclRecord->vSetItemValue(m_stFichier.pclPrix, &st.dPrix, sizeof st.dPrix, 0);
+        return bStep("bSetRecord", m_piTable->bSetRecord(&m_clContexte, pclRecord, m_piError));
+    }
+    // What the table's record holds now.
+    bool bLit(STArticle* pst) {
+        CNAKQRecord* pclRecord = nullptr;
+        if (!m_piTable->bGetRecord(&m_clContexte, &pclRecord, m_piError)) return false;
+        char szNom[32] = {};
+        pclRecord->vGetItemValue(&pst->llId, m_stFichier.pclId, 0);
+        pclRecord->vGetItemValue(szNom, m_stFichier.pclNom, 0);
+        pclRecord->vGetItemValue(&pst->nQuantite, m_stFichier.pclQuantite, 0);
+        pclRecord->vGetItemValue(&pst->dPrix, m_stFichier.pclPrix, 0);
+        pst->sNom = szNom;
+        // Giving the record back drops the reference bGetRecord took.
+        m_piTable->bSetRecord(&m_clContexte, pclRecord, m_piError);
+        return true;
+    }
+    static void Print(const char* pszWhat, const STArticle& st) {
+        std::printf("  %s: IDDemo=%lld Nom=%s Quantite=%d Prix=%.2f\n", pszWhat,
+                    static_cast<long long>(st.llId), st.sNom.c_str(), st.nQuantite, st.dPrix);
+    }
+    bool bAjoute(const STArticle& st) {
+        if (!bRemplit(st) || !bStep("bQAjoute", m_piTable->bQAjoute(&m_clContexte, 0, eLock(0), m_piError)))
             return false;
-        if (!bCount()) return false;
-        return bStep("bQFerme", m_piTable->bQFerme(&m_clContexte, m_piError));
+        STArticle stLu;
+        if (bLit(&stLu)) Print("added", stLu);
+        return true;
+    }
+    // Reads the file in the order of its identifier, as a program's read-first / read-next loop.
+    bool bRelit() {
+        const auto ePremier = static_cast<eNA_PARSEDIRECTION>(0);
+        const auto eSuivant = static_cast<eNA_PARSEDIRECTION>(2);
+        eNA_LOCKTYPE eObtenu = eLock(0);
+        int nLus = 0;
+        int bResult =
+            m_piTable->bQLitxxx(&m_clContexte, L"IDDemo", ePremier, 1, eLock(0), &eObtenu, 0, m_piError);
+        if (!bStep("bQLitxxx(first)", bResult)) return false;
+        for (;;) {
+            int bDehors = 1;
+            if (!bStep("bQEnDehors", m_piTable->bQEnDehors(&m_clContexte, L"IDDemo", &bDehors, m_piError)))
+                return false;
+            if (bDehors) break;
+            STArticle st;
+            if (bLit(&st)) Print("read", st);
+            if (++nLus > 100) break;
+            bResult =
+                m_piTable->bQLitxxx(&m_clContexte, L"IDDemo", eSuivant, 1, eLock(0), &eObtenu, 0, m_piError);
+            if (!bResult) return bStep("bQLitxxx(next)", bResult);
+        }
+        std::printf("  %d records read\n", nLus);
+        return true;
+    }
+
+    bool bRun() {
+        if (!bStep("bQCreation", m_piTable->bQCreation(&m_clContexte, L"", m_piError))) return false;
+        bool bOk = bAjoute({0, "Pomme", 3, 1.50}) && bAjoute({0, "Poire", 5, 2.25});
+        // The record just added is the context's current record: the program changes its quantity.
+        if (bOk) {
+            STArticle st;
+            bOk = bLit(&st);
+            st.nQuantite = 9;
+            bOk = bOk && bRemplit(st) &&
+                  bStep("bQModifie", m_piTable->bQModifie(&m_clContexte, 0, 0, eLock(0), m_piError));
+            if (bOk && bLit(&st)) Print("modified", st);
+        }
+        // A third record, deleted again right after it was added.
+        if (bOk) bOk = bAjoute({0, "Prune", 7, 0.80});
+        if (bOk) bOk = bStep("bQSupprime", m_piTable->bQSupprime(&m_clContexte, 0, eLock(0), m_piError));
+        if (bOk) bOk = bCount();
+        if (bOk) bOk = bRelit();
+        return bStep("bQFerme", m_piTable->bQFerme(&m_clContexte, m_piError)) && bOk;
     }
 
 private:
+    static eNA_LOCKTYPE eLock(int n) { return static_cast<eNA_LOCKTYPE>(n); }
+
     INATable* m_piTable;
+    const STFichier& m_stFichier;
     tavrin::CContext m_clContexte{1, 1};
     INAError* m_piError = nullptr;
 };
@@ -137,7 +230,7 @@ int nRunConnection(INADriver* piDriver, const STConnexion& st) {
             PrintError("piGetTable", piError);
             nResult = 1;
         } else {
-            CScenario clScenario(piTable);
+            CScenario clScenario(piTable, stFichier);
             if (!clScenario.bRun()) nResult = 1;
             piTable->nExternalRelease();
         }

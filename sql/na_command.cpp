@@ -291,10 +291,12 @@ int CNACommand::bAddSelectAdditionnalColumn(const wchar_t* pszTexte, CNAConvertV
     return 1;
 }
 
-int CNACommand::bAddSelectAdditionnalColumn(const wchar_t* pszTexte, uint16_t wTypeHote, CNAError* pclErreur) {
+int CNACommand::bAddSelectAdditionnalColumn(const wchar_t* pszTexte, uint16_t wTypeHote,
+                                            CNAError* pclErreur) {
     CNADriver* pclDriver = CNADriver::s_pclDriver;
     CNAConvertVariant* pclValeur =
-        pclDriver ? pclDriver->pclGetNewVariant_NV_Any(pclErreur, m_pclConnexion, nullptr, wTypeHote) : nullptr;
+        pclDriver ? pclDriver->pclGetNewVariant_NV_Any(pclErreur, m_pclConnexion, nullptr, wTypeHote)
+                  : nullptr;
     if (pclValeur == nullptr) return 0;
     // The define takes its own reference: the variant goes when adding fails.
     pclValeur->AddRef();
@@ -656,6 +658,48 @@ int CNACommand::bCombineColumnValuesNullSelected(eNAOperator eOperateur, CColumn
 // --- Dump ---------------------------------------------------------------------------------------------
 
 const wchar_t* CNACommand::pszGetCommandDump() {
-    // The dump's captions are the driver's; without them there is no dump.
-    return nullptr;
+    if (m_clDump.pszGetW()[0] != 0) return m_clDump.pszGetW();
+    // The captions are the driver's; a command used on its own writes its dump without them.
+    CNADriver* pclDriver = CNADriver::s_pclDriver;
+    if (pclDriver) pclDriver->InitQueryDumpRessources();
+    auto Libelle = [&](int n) { return pclDriver ? pclDriver->pszGetLabel(n) : L""; };
+    CTString cl;
+    cl.Set(Libelle(1));
+    cl.Add(pszGetOriginalSQL());
+    cl.Add(L"\r\n");
+    cl.Add(Libelle(2));
+    cl.Add(L"=");
+    cl.AddI4(nGetParameterNbr());
+    cl.Add(L"\r\n");
+    for (int i = 0; i < nGetParameterNbr(); ++i) {
+        CNAParameter* pclParametre = m_tabParametres[i];
+        cl.Add(Libelle(3));
+        cl.AddI4(i + 1);
+        cl.Add(L" :\t");
+        CNAConvertVariant* pclValeur = pclParametre->pclGetValueNoRef();
+        if ((pclParametre->dwGetFlags() & CNAParameter::FLAG_CURSEUR) || pclValeur == nullptr) {
+            cl.Add(L" = <cursor parameter>\r\n");
+            continue;
+        }
+        CAny clValeur;
+        const bool bValeur = pclValeur->bGetValue(&clValeur) != 0;
+        const uint16_t wType = clValeur.nGetType();
+        cl.AddI4(wType);
+        cl.Add(L" = <");
+        CXYString<wchar_t> clTexte;
+        if (wType == VG_BUFFER) {
+            cl.Add(L"Buffer, size = ");
+            cl.AddI4(static_cast<int32_t>(pclValeur->nGetSize()));
+        } else if (bValeur && clValeur.bEstNull()) {
+            cl.Add(L"NULL");
+        } else if (bValeur && VG_bSucces(clValeur.__nFillString(clTexte, nullptr))) {
+            cl.Add(clTexte.pszGet());
+        } else {
+            cl.Add(Libelle(7));
+        }
+        cl.Add(L">\r\n");
+    }
+    m_clDump.Vide();
+    m_clDump.Add(cl);
+    return m_clDump.pszGetW();
 }

@@ -1,8 +1,5 @@
 #include "sql/na_recherche.h"
 
-#include "access/record.h"
-#include "statement/na_column.h"
-
 #include "sql/na_command.h"
 #include "sql/na_command_services.h"
 #include "sql/na_expression.h"
@@ -17,6 +14,16 @@
 #include "statement/convert_variant.h"
 #include "statement/item_type.h"
 #include "values/value_operators.h"
+#include "access/record.h"
+#include "driver/value_range.h"
+#include "statement/any_data.h"
+#include "statement/na_column.h"
+#include "values/any_classes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -163,7 +170,8 @@ void CNARecherche::_ResetParameter() {
 
 // --- Conditions -------------------------------------------------------------------------------------
 
-int CNARecherche::bGetSQL(CNACommand* pclCommande, CNAFilter* pclFiltre, CNARecord* pclRecord, CNAError* pclErreur) {
+int CNARecherche::bGetSQL(CNACommand* pclCommande, CNAFilter* pclFiltre, CNARecord* pclRecord,
+                          CNAError* pclErreur) {
     if (pclCommande == nullptr) return 0;
     pclCommande->ResetCommand(0);
     _ResetParameter();
@@ -174,7 +182,8 @@ int CNARecherche::bGetSQL(CNACommand* pclCommande, CNAFilter* pclFiltre, CNAReco
     if (pclFiltreCondition && m_pclActive) {
         const unsigned dwFlags =
             !(m_dwFlags & FLAG_ENREG) && bIsComposedKeySearch() ? CNAExpression::FLAG_COMPOSANTE : 0;
-        pclCondition = pclFiltreCondition->pclAllocExpression(NAOP_AND, pclFiltreCondition, m_pclActive, dwFlags);
+        pclCondition =
+            pclFiltreCondition->pclAllocExpression(NAOP_AND, pclFiltreCondition, m_pclActive, dwFlags);
         bNouveau = true;
     } else if (pclFiltreCondition) {
         pclCondition = pclFiltreCondition;
@@ -216,42 +225,479 @@ bool __bUniqueNonNull(INAItemDescription* pi) {
 // The value's data ends with a zero character: the search is exact.
 bool __bTermineParCaract0(const CAny& cl) {
     const uint16_t n = cl.nGetType();
+    if (cl.bEstNull() || n == VG_VIDE) return false;
+    const auto* pby = static_cast<const unsigned char*>(any_data::pGetData(cl));
+    const uint64_t nTaille = any_data::nGetUtilDataSize(cl);
+    if (pby == nullptr || nTaille == 0) return false;
     if (n == 16 || n == 20 || n == 81 || n == 110) {
-        CXYString<wchar_t> clTexte;
-        if (!VG_bSucces(cl.__nFillString(clTexte, nullptr)) || clTexte.nGetLongueur() == 0) return false;
-        return clTexte.pszGet()[clTexte.nGetLongueur() - 1] == 0;
+        if (nTaille < sizeof(wchar_t)) return false;
+        wchar_t c;
+        memcpy(&c, pby + (nTaille / sizeof(wchar_t) - 1) * sizeof(wchar_t), sizeof c);
+        return c == 0;
     }
+    if ((n >= 17 && n <= 23) || n == 134 || n == 128 || n == 129 || n == VG_BIN) return pby[nTaille - 1] == 0;
     return false;
 }
 
 }  // namespace
 
-CNAExpression* CNARecherche::_pclAddExpression(CNARecord* pclRecord, INAItemDescription* piItem, eNAOperator eOp,
-                                               const CAny* pclValeur, unsigned dwFlags,
-                                               const CNARefArray<CNAColumn>*, CNAError* pclErreur) {
+namespace {
+
+bool __bHoteTexte(uint16_t n) {
+    return n == 81 || n == 110 || n == 134 || (n >= 16 && n <= 25) || n == 128 || n == 129;
+}
+
+bool __bHoteTexteLarge(uint16_t n) {
+    return n == 16 || n == 20 || n == 81 || n == 110;
+}
+
+// The value's wide text; false when it has none.
+bool __bTexteDe(const CAny& cl, std::wstring* ps) {
+    ps->clear();
+    if (cl.bEstNull() || cl.nGetType() == VG_VIDE) return false;
+    CXYString<wchar_t> clTexte;
+    if (!VG_bSucces(cl.__nFillString(clTexte, nullptr))) return false;
+    ps->assign(clTexte.pszGet(), static_cast<size_t>(clTexte.nGetLongueur()));
+    return true;
+}
+
+// A dynamic text of the value's width (wide or 8-bit) holding the text.
+CAny __clTexte(const std::wstring& s, bool bLarge) {
+    CAny cl;
+    cl.SetType(VG_DSTRW);
+    cl->SetValue(s.c_str(), s.size() * sizeof(wchar_t));
+    if (!bLarge) cl.__nCastTo(VG_DSTRA, nullptr, 0);
+    return cl;
+}
+
+// The largest value of a text ends with the engine's maximum character: it is dropped, and the
+// value becomes the beginning of every text above it (a text that carries the maximum mark without
+// that character, when bMarque is set, only loses the mark). False for any other value.
+bool __bRetireCaractereMax(CAny* pclValeur, bool bMarque) {
+    const uint16_t n = pclValeur->nGetType();
+    if (!__bHoteTexte(n)) return false;
+    std::wstring s;
+    if (!__bTexteDe(*pclValeur, &s)) return false;
+    const uint32_t c = s.empty() ? 0 : static_cast<uint32_t>(s.back());
+    const bool bLarge = __bHoteTexteLarge(n);
+    const bool bMax = bLarge ? (c == 0xFFFF || c == 0xFFFFFFFFu) : (c == 0xFF || c == 0xFFFF);
+    if (!bMax && !bMarque) return false;
+    if (bMax) s.pop_back();
+    *pclValeur = __clTexte(s, bLarge);
+    return true;
+}
+
+}  // namespace
+
+CNAExpression* CNARecherche::_pclAddKeyExpression(CNARecord* pclRecord,
+                                                  const std::vector<CNAColumn*>& tabColonnes,
+                                                  const std::vector<CAny>& tabValeurs, CNAColumn* pclCle,
+                                                  size_t i, size_t j, eNAOperator eOp, unsigned dwFlags,
+                                                  eNAOperator eJointure, CNAError* pclErreur) {
+    CNAExpression* pclResultat = nullptr;
+    for (size_t k = i; k <= j && k < tabColonnes.size(); ++k) {
+        CNAColumn* pclColonne = tabColonnes[k];
+        eNAOperator e = eOp;
+        const bool bDescendant = pclCle ? pclCle->bGetDescendantComponent(static_cast<unsigned>(k + 1)) != 0
+                                        : CNAExpression::s_eGetSensTriColonne(pclRecord, pclColonne) == 1;
+        if (bDescendant) e = CNAExpression::s_eInvertOperator(e);
+        const uint16_t wColonne = pclColonne->eGetVGType();
+        CAny clValeur;
+        if (k < tabValeurs.size()) {
+            clValeur = tabValeurs[k];
+        } else if (wColonne == VG_DATETIME || wColonne == VG_DATEA) {
+            // A missing date-time has no empty form: the rows without one are its place.
+            e = NAOP_ISNULL;
+        } else {
+            clValeur.SetType(wColonne);
+        }
+        // A beginning of a date stays a text: the date writer turns it into its range.
+        const bool bSansColonne = (dwFlags & FLAG_GENERIQUE) &&
+                                  (wColonne == VG_DATETIME || wColonne == VG_DATEA || wColonne == VG_TIMEA) &&
+                                  (__bHoteTexte(clValeur.nGetType()) && clValeur.nGetType() != VG_DATEW &&
+                                   clValeur.nGetType() != VG_TIMEW);
+        CNAConvertVariant* pclVariant =
+            e == NAOP_ISNULL ? sqlval::pclNewValue(m_pclConnexion, pclColonne, nullptr, pclErreur)
+                             : sqlval::pclNewValue(m_pclConnexion, bSansColonne ? nullptr : pclColonne,
+                                                   &clValeur, pclErreur);
+        if (pclVariant == nullptr) {
+            if (pclResultat) CInterf::g_Drop(pclResultat);
+            return nullptr;
+        }
+        if (e == NAOP_ISNULL) pclVariant->SetNull();
+        unsigned dwFeuille = dwFlags;
+        if (!(m_dwFlags & FLAG_ENREG) && bIsComposedKeySearch()) dwFeuille |= CNAExpression::FLAG_COMPOSANTE;
+        CNAExpression* pclFeuille = pclAllocExpression();
+        pclFeuille->InitExpression(e, pclColonne, pclVariant, dwFeuille);
+        pclResultat = pclResultat
+                          ? pclResultat->pclAllocExpression(eJointure, pclResultat, pclFeuille, dwFlags)
+                          : pclFeuille;
+    }
+    return pclResultat;
+}
+
+CNAExpression* CNARecherche::_pclAddKeyExpressionEq(CNARecord* pclRecord,
+                                                    const std::vector<CNAColumn*>& tabColonnes,
+                                                    const std::vector<CAny>& tabValeurs, unsigned dwFlags,
+                                                    CNAError* pclErreur) {
+    const bool bGenerique = (dwFlags & FLAG_GENERIQUE) != 0;
+    size_t n = (dwFlags & FLAG_PARTIEL) || bGenerique ? tabValeurs.size() : tabColonnes.size();
+    if (n > tabColonnes.size()) n = tabColonnes.size();
+    if (n == 0) return nullptr;
+    if (!(dwFlags & FLAG_ENREG)) {
+        for (size_t i = 0; i < n; ++i) {
+            CNAColumn* pcl = tabColonnes[i];
+            const bool bValeur = i < tabValeurs.size() && !tabValeurs[i].bEstNull();
+            if (!(pcl->bUniqueNotNull() || (pcl->bUnique() && bValeur))) continue;
+            // A unique column decides alone, unless it is the beginning the search ends on.
+            if (i == n - 1 && bGenerique) break;
+            return _pclAddKeyExpression(pclRecord, tabColonnes, tabValeurs, nullptr, i, i, NAOP_EGAL,
+                                        dwFlags & ~FLAG_GENERIQUE, NAOP_AND, pclErreur);
+        }
+    }
+    CNAExpression* pclResultat = nullptr;
+    for (size_t k = 0; k < n; ++k) {
+        CNAExpression* pcl =
+            _pclAddKeyExpression(pclRecord, tabColonnes, tabValeurs, nullptr, k, k, NAOP_EGAL,
+                                 k == n - 1 ? dwFlags : dwFlags & ~FLAG_GENERIQUE, NAOP_AND, pclErreur);
+        if (pcl == nullptr) continue;
+        pclResultat =
+            pclResultat ? pclResultat->pclAllocExpression(NAOP_AND, pclResultat, pcl, dwFlags) : pcl;
+    }
+    return pclResultat;
+}
+
+CNAExpression* CNARecherche::_pclAddBorne(CNARecord* pclRecord, const std::vector<CNAColumn*>& tabColonnes,
+                                          const std::vector<CAny>& tabValeurs, CNAColumn* pclCle, size_t i,
+                                          eNAOperator eOp, unsigned dwFlags, CNAError* pclErreur) {
+    const uint16_t w = i < tabColonnes.size() ? tabColonnes[i]->eGetVGType() : 0;
+    const bool bTexte = __bHoteTexte(w) || w == VG_DATETIME;
+    if ((dwFlags & FLAG_GENERIQUE) && bTexte && (eOp == NAOP_SUP || eOp == NAOP_INFEGAL)) {
+        // After a beginning: above it and not starting with it; up to a beginning: below it or
+        // starting with it.
+        const bool bApres = eOp == NAOP_SUP;
+        CNAExpression* pclA = _pclAddKeyExpression(pclRecord, tabColonnes, tabValeurs, pclCle, i, i,
+                                                   bApres ? NAOP_SUP : NAOP_INF, dwFlags & ~FLAG_GENERIQUE,
+                                                   NAOP_AND, pclErreur);
+        CNAExpression* pclB =
+            _pclAddKeyExpression(pclRecord, tabColonnes, tabValeurs, pclCle, i, i,
+                                 bApres ? NAOP_DIFFERENT : NAOP_EGAL, dwFlags, NAOP_AND, pclErreur);
+        if (pclA == nullptr || pclB == nullptr) return pclA ? pclA : pclB;
+        return pclA->pclAllocExpression(bApres ? NAOP_AND : NAOP_OR, pclA, pclB, dwFlags);
+    }
+    return _pclAddKeyExpression(pclRecord, tabColonnes, tabValeurs, pclCle, i, i, eOp, dwFlags, NAOP_AND,
+                                pclErreur);
+}
+
+CNAExpression* CNARecherche::_pclAddKeyExpressionInfSupIndice(size_t i, CNARecord* pclRecord,
+                                                              const std::vector<CNAColumn*>& tabColonnes,
+                                                              std::vector<CAny>& tabValeurs,
+                                                              CNAColumn* pclCle, size_t n, eNAOperator eOp,
+                                                              unsigned dwFlags, CNAError* pclErreur) {
+    if (i + 1 >= n) {
+        if (!(dwFlags & FLAG_GENERIQUE) && eOp == NAOP_INFEGAL && i < tabValeurs.size() &&
+            __bRetireCaractereMax(&tabValeurs[i], false))
+            dwFlags |= FLAG_GENERIQUE;
+        return _pclAddBorne(pclRecord, tabColonnes, tabValeurs, pclCle, i, eOp, dwFlags, pclErreur);
+    }
+    const eNAOperator eStrict = eOp == NAOP_SUPEGAL ? NAOP_SUP : eOp == NAOP_INFEGAL ? NAOP_INF : eOp;
+    const unsigned dwExact = dwFlags & ~FLAG_GENERIQUE;
+    CNAExpression* pclStrict = _pclAddKeyExpression(pclRecord, tabColonnes, tabValeurs, pclCle, i, i, eStrict,
+                                                    dwExact, NAOP_AND, pclErreur);
+    CNAExpression* pclEgal = _pclAddKeyExpression(pclRecord, tabColonnes, tabValeurs, pclCle, i, i, NAOP_EGAL,
+                                                  dwExact, NAOP_AND, pclErreur);
+    CNAExpression* pclSuite = _pclAddKeyExpressionInfSupIndice(i + 1, pclRecord, tabColonnes, tabValeurs,
+                                                               pclCle, n, eOp, dwFlags, pclErreur);
+    if (pclStrict == nullptr || pclEgal == nullptr) {
+        for (CNAExpression* pcl : {pclStrict, pclEgal, pclSuite})
+            if (pcl) CInterf::g_Drop(pcl);
+        return nullptr;
+    }
+    CNAExpression* pclEt =
+        pclSuite ? pclEgal->pclAllocExpression(NAOP_AND, pclEgal, pclSuite, dwExact) : pclEgal;
+    return pclStrict->pclAllocExpression(NAOP_OR, pclStrict, pclEt, dwExact);
+}
+
+CNAExpression* CNARecherche::_pclAddKeyExpressionInfSup(CNARecord* pclRecord,
+                                                        const std::vector<CNAColumn*>& tabColonnes,
+                                                        std::vector<CAny>& tabValeurs, CNAColumn* pclCle,
+                                                        size_t n, eNAOperator eOp, unsigned dwFlags,
+                                                        CNAError* pclErreur) {
+    if (n > tabColonnes.size()) n = tabColonnes.size();
+    if (n == 0) return nullptr;
+    return _pclAddKeyExpressionInfSupIndice(0, pclRecord, tabColonnes, tabValeurs, pclCle, n, eOp, dwFlags,
+                                            pclErreur);
+}
+
+int CNARecherche::_GetComponentValue(const CAny& clValeur, const std::vector<CNAColumn*>& tabComposants,
+                                     int bPartiel, std::vector<CAny>* ptabValeurs) {
+    ptabValeurs->clear();
+    int nMarque = 0;
+    const auto* pby = static_cast<const unsigned char*>(any_data::pGetData(clValeur));
+    const size_t nTotal = pby ? static_cast<size_t>(any_data::nGetUtilDataSize(clValeur)) : 0;
+    size_t nPos = 0;
+    for (CNAColumn* pclColonne : tabComposants) {
+        if (nPos >= nTotal || nMarque != 0) break;
+        INAItemDescription* piItem = pclColonne->piGetItemDesc();
+        if (piItem == nullptr) break;
+        const eNA_ITEMTYPE eType = piItem->eNAGetItemType();
+        const uint16_t wType = pclColonne->eGetVGType();
+        int nLargeur = piItem->nGetTotalSize();
+        if (eType == NA_IT_TEXTE) nLargeur -= 1;
+        if (eType == NA_IT_UNICODE) nLargeur -= 2;
+        if (nLargeur <= 0) break;
+        const unsigned char* p = pby + nPos;
+        const size_t nReste = nTotal - nPos;
+        const bool bCoupe = nReste <= static_cast<size_t>(nLargeur);
+        const size_t n = bCoupe ? nReste : static_cast<size_t>(nLargeur);
+        const bool bLarge = eType == NA_IT_UNICODE || __bHoteTexteLarge(wType);
+        const bool bTexte = __bHoteTexte(wType) || eType == NA_IT_UNICODE || eType == NA_IT_TEXTE;
+        nPos += n;
+        if (bCoupe && bPartiel && wType != VG_UI1 && wType != VG_I1) {
+            if (bLarge && n >= 2) {
+                const unsigned nUnite = static_cast<unsigned>(p[0] | p[1] << 8);
+                if (n == 2 && nUnite == 0) nMarque = 1;
+                if (nUnite == 0xFFFF) nMarque = 2;
+            } else if (!bLarge) {
+                if (n == 1 && p[0] == 0) nMarque = 1;
+                if (p[0] == 0xFF) nMarque = 2;
+            }
+            if (nMarque != 0 && !bTexte) {
+                CAny cl;
+                cl.SetType(wType);
+                if (eType == NA_IT_DECIMAL) {
+                    IVMDecimal* pi = any_data::piGetDecimal(cl);
+                    if (pi)
+                        pi->nSetPrecisionEchelle(piItem->nGetIntegerPart() + piItem->nGetDecimalPart(),
+                                                 piItem->nGetDecimalPart());
+                }
+                if (nMarque == 1)
+                    s_SetAnyToMin(&cl);
+                else
+                    s_SetAnyToMax(&cl);
+                ptabValeurs->push_back(cl);
+                break;
+            }
+        }
+        CAny cl;
+        if (bLarge) {
+            std::vector<uint16_t> aUnites(n / 2 + 1, 0);
+            memcpy(aUnites.data(), p, n / 2 * 2);
+            size_t nUnites = 0;
+            while (nUnites < n / 2 && aUnites[nUnites] != 0) ++nUnites;
+            cl.SetType(VG_DSTRW, 0);
+            CAny_VGDSTRW::s_SetFromUTF16(&cl, aUnites.data(), static_cast<int>(nUnites));
+        } else if (bTexte) {
+            size_t nOctets = strnlen(reinterpret_cast<const char*>(p), n);
+            if (wType == VG_DATEA || wType == VG_TIMEA) nOctets = std::min<size_t>(nOctets, 10);
+            cl.SetType(wType, 0);
+            any_data::SetAnsiText(&cl, reinterpret_cast<const char*>(p), nOctets);
+        } else if (eType == NA_IT_BINAIRE) {
+            cl.SetType(VG_BIN, 0);
+            if (n >= 2) {
+                const size_t nOctets = std::min<size_t>(static_cast<size_t>(p[0] | p[1] << 8), n - 2);
+                cl->SetValue(p + 2, nOctets);
+            }
+        } else if (eType == NA_IT_DECIMAL) {
+            cl.SetType(VG_DECIMAL, 0);
+            IVMDecimal* pi = any_data::piGetDecimal(cl);
+            unsigned char aby[VM_DECIMAL_TAILLE_BINAIRE] = {};
+            memcpy(aby, p, std::min(n, sizeof aby));
+            if (pi)
+                pi->nDepuisOctets(aby, piItem->nGetIntegerPart() + piItem->nGetDecimalPart(),
+                                  piItem->nGetDecimalPart());
+        } else {
+            // A number cut short has no value: it and what follows are not part of the search.
+            if (n < static_cast<size_t>(nLargeur) && eType != NA_IT_BOOLEEN) break;
+            cl.SetType(wType, 0);
+            any_data::SetBytes(&cl, p, n);
+        }
+        ptabValeurs->push_back(cl);
+    }
+    return nMarque;
+}
+
+std::vector<CNAColumn*> CNARecherche::_AddAllItem(CNARecord* pclRecord, CNAColumn* pclColonne,
+                                                  CNAError* pclErreur) {
+    std::vector<CNAColumn*> tab;
+    CNAColumn* pclUnique = pclRecord->pclGetUniqueKeyNotNullNoRef(pclErreur);
+    bool bUniqueVu = false;
+    for (int i = 0; i < pclRecord->nGetNbColumnOrder() && !bUniqueVu; ++i) {
+        CNAColumn* pcl = pclRecord->pclGetColumnOrderNoRef(i);
+        if (pcl == nullptr) continue;
+        tab.push_back(pcl);
+        bUniqueVu = pcl == pclUnique || pcl->bUniqueNotNull();
+    }
+    if (!bUniqueVu && pclUnique && !pclUnique->bIsComposedKey()) tab.push_back(pclUnique);
+    std::vector<CNAColumn*> tabDebut;
+    if (pclColonne->bIsComposedKey()) {
+        const CNARefArray<CNAColumn>* ptab = pclColonne->pclGetTabComponent();
+        for (int i = 0; ptab && i < ptab->nGetNbElement(); ++i) tabDebut.push_back((*ptab)[i]);
+    } else {
+        tabDebut.push_back(pclColonne);
+    }
+    for (CNAColumn* pcl : tabDebut) std::erase(tab, pcl);
+    tab.insert(tab.begin(), tabDebut.begin(), tabDebut.end());
+    return tab;
+}
+
+namespace {
+
+// The record's current values of the columns.
+std::vector<CAny> __tabValeursCourantes(const std::vector<CNAColumn*>& tab, CNAError* pclErreur) {
+    std::vector<CAny> tabValeurs;
+    for (CNAColumn* pcl : tab) {
+        CAny cl;
+        if (!pcl->bGetCurrentValue(&cl, 0, pclErreur)) break;
+        tabValeurs.push_back(cl);
+    }
+    return tabValeurs;
+}
+
+std::vector<CNAColumn*> __tabComposants(CNAColumn* pclCle) {
+    std::vector<CNAColumn*> tab;
+    if (!pclCle->bIsComposedKey()) {
+        tab.push_back(pclCle);
+        return tab;
+    }
+    const CNARefArray<CNAColumn>* ptab = pclCle->pclGetTabComponent();
+    for (int i = 0; ptab && i < ptab->nGetNbElement(); ++i) tab.push_back((*ptab)[i]);
+    return tab;
+}
+
+}  // namespace
+
+CNAExpression* CNARecherche::_pclAddExpression_MultipleItems(CNARecord* pclRecord, INAItemDescription* piItem,
+                                                             CNAColumn* pclColonne, eNAOperator eOp,
+                                                             const CAny* pclValeur, unsigned dwFlags,
+                                                             const CNARefArray<CNAColumn>* ptabColonnes,
+                                                             CNAError* pclErreur) {
+    const bool bGenerique = (dwFlags & FLAG_GENERIQUE) != 0;
+    const bool bCompositeUnique =
+        pclColonne->bIsComposedKey() && piItem->bUnique() && pclColonne->bValueDefined(pclErreur);
+    if ((dwFlags & FLAG_ENREG) && !bCompositeUnique) {
+        if (eOp == NAOP_EGAL) {
+            CNAColumn* pclUnique = pclRecord->pclGetUniqueKeyNotNullNoRef(pclErreur);
+            if (pclUnique) {
+                const std::vector<CNAColumn*> tab = __tabComposants(pclUnique);
+                return _pclAddKeyExpressionEq(pclRecord, tab, __tabValeursCourantes(tab, pclErreur), dwFlags,
+                                              pclErreur);
+            }
+        }
+        std::vector<CNAColumn*> tab;
+        if (ptabColonnes) {
+            for (int i = 0; i < ptabColonnes->nGetNbElement(); ++i) tab.push_back((*ptabColonnes)[i]);
+        } else {
+            tab = _AddAllItem(pclRecord, pclColonne, pclErreur);
+        }
+        std::vector<CAny> tabValeurs = __tabValeursCourantes(tab, pclErreur);
+        // Past a unique column holding a value, the order is already total.
+        for (size_t i = 0; i < tabValeurs.size(); ++i) {
+            if (tab[i]->bUnique() && !tab[i]->bNullOrEquivalent(&tabValeurs[i])) {
+                tab.resize(i + 1);
+                tabValeurs.resize(i + 1);
+                break;
+            }
+        }
+        if (eOp == NAOP_EGAL) return _pclAddKeyExpressionEq(pclRecord, tab, tabValeurs, dwFlags, pclErreur);
+        return _pclAddKeyExpressionInfSup(pclRecord, tab, tabValeurs, nullptr,
+                                          bGenerique ? tabValeurs.size() : tab.size(), eOp, dwFlags,
+                                          pclErreur);
+    }
+    const std::vector<CNAColumn*> tab = __tabComposants(pclColonne);
+    std::vector<CAny> tabValeurs;
+    int nMarque = 0;
+    if (dwFlags & (FLAG_VALEUR_ENREG | FLAG_ENREG))
+        tabValeurs = __tabValeursCourantes(tab, pclErreur);
+    else if (pclValeur)
+        nMarque = _GetComponentValue(*pclValeur, tab, (dwFlags & FLAG_PARTIEL) || bGenerique, &tabValeurs);
+    if (eOp == NAOP_EGAL) return _pclAddKeyExpressionEq(pclRecord, tab, tabValeurs, dwFlags, pclErreur);
+    if (dwFlags & FLAG_ENREG)
+        return _pclAddKeyExpressionInfSup(pclRecord, tab, tabValeurs, nullptr,
+                                          bGenerique ? tabValeurs.size() : tab.size(), eOp, dwFlags,
+                                          pclErreur);
+    size_t n = tabValeurs.size();
+    // A bound that ends on the largest (for an upper bound) or smallest (for a lower bound) marker
+    // covers every value of that component: the range stops before it.
+    if ((dwFlags & FLAG_PARTIEL) && n > 0 &&
+        ((nMarque == 2 && eOp == NAOP_INFEGAL) || (nMarque == 1 && eOp == NAOP_SUPEGAL)))
+        --n;
+    return _pclAddKeyExpressionInfSup(pclRecord, tab, tabValeurs, pclColonne, n, eOp, dwFlags, pclErreur);
+}
+
+CNAExpression* CNARecherche::_pclAddExpression_OneItem(CNARecord* pclRecord, CNAColumn* pclColonne,
+                                                       eNAOperator eOp, const CAny* pclValeur,
+                                                       unsigned dwFlags, CNAError* pclErreur) {
+    std::vector<CAny> tabValeurs(1);
+    CAny& clValeur = tabValeurs[0];
+    if (dwFlags & (FLAG_ENREG | FLAG_VALEUR_ENREG)) {
+        if (!pclColonne->bGetCurrentValue(&clValeur, 0, pclErreur)) return nullptr;
+    } else if (pclValeur) {
+        clValeur = *pclValeur;
+    } else {
+        clValeur.SetNull(true);
+    }
+    const std::vector<CNAColumn*> tab{pclColonne};
+    if (dwFlags & FLAG_PARTIEL) {
+        const int eMarque = eCheckValue(&clValeur);
+        const uint16_t w = clValeur.nGetType();
+        bool bUtilisable = eMarque == 0;
+        const bool bTexteMax = eMarque == 2 && __bHoteTexte(w);
+        if (bTexteMax) {
+            std::wstring s;
+            bUtilisable = __bRetireCaractereMax(&clValeur, true) && __bTexteDe(clValeur, &s) && !s.empty();
+        }
+        if (!bUtilisable && eOp != NAOP_EGAL) return nullptr;
+        if (bUtilisable && bTexteMax && eOp != NAOP_EGAL) {
+            if (eOp == NAOP_INFEGAL && (w == VG_DATETIME || w == VG_DATEA || w == VG_TIMEA)) {
+                CAny clMax;
+                if (CNAExpression::s_bGetBorneRechercheDateMax(pclColonne->eNAGetItemType(), &clValeur,
+                                                               &clMax))
+                    clValeur = clMax;
+                eOp = NAOP_INF;
+            } else if (eOp == NAOP_INFEGAL) {
+                dwFlags |= FLAG_GENERIQUE;
+            } else {
+                dwFlags |= FLAG_GENERIQUE;
+                if (eOp == NAOP_INF && ((w >= 16 && w <= 23) || w == 81 || w == 110 || w == 134))
+                    eOp = NAOP_INFEGAL;
+            }
+        }
+        return _pclAddBorne(pclRecord, tab, tabValeurs, nullptr, 0, eOp, dwFlags, pclErreur);
+    }
+    if (__bTermineParCaract0(clValeur)) dwFlags &= ~FLAG_GENERIQUE;
+    return _pclAddKeyExpression(pclRecord, tab, tabValeurs, nullptr, 0, 0, eOp, dwFlags, NAOP_AND, pclErreur);
+}
+
+CNAExpression* CNARecherche::_pclAddExpression(CNARecord* pclRecord, INAItemDescription* piItem,
+                                               eNAOperator eOp, const CAny* pclValeur, unsigned dwFlags,
+                                               const CNARefArray<CNAColumn>* ptabColonnes,
+                                               CNAError* pclErreur) {
     CNAColumn* pclColonne = sqlval::pclRecordColumn(pclRecord, piItem);
     if (pclColonne == nullptr) return nullptr;
-    if (!(dwFlags & (FLAG_ENREG | FLAG_VALEUR_ENREG)) && CNAExpression::s_bExpressionTrue(eOp, m_pclConnexion, pclValeur))
+    if (!(dwFlags & (FLAG_ENREG | FLAG_VALEUR_ENREG)) &&
+        CNAExpression::s_bExpressionTrue(eOp, m_pclConnexion, pclValeur))
         return nullptr;
-    // Composite keys are split into their components by the record, which knows their columns.
-    if (piItem && piItem->bIsComposedKey()) return nullptr;
-    // A search positioned on the record compares with what the record holds now.
-    CAny clCourante;
-    if (pclValeur == nullptr && (dwFlags & (FLAG_ENREG | FLAG_VALEUR_ENREG))) {
-        if (!pclColonne->bGetCurrentValue(&clCourante, 0, pclErreur)) return nullptr;
-        pclValeur = &clCourante;
+    if (dwFlags & FLAG_ENREG) {
+        if (piItem->bUnique() && !pclColonne->bIsComposedKey() && pclColonne->bValueDefined(pclErreur))
+            return _pclAddExpression_OneItem(pclRecord, pclColonne, eOp, nullptr, dwFlags, pclErreur);
+        if (eOp == NAOP_EGAL) {
+            CNAColumn* pclUnique = pclRecord->pclGetUniqueKeyNotNullNoRef(pclErreur);
+            if (pclUnique && !pclUnique->bIsComposedKey())
+                return _pclAddExpression_OneItem(pclRecord, pclUnique, eOp, nullptr, dwFlags, pclErreur);
+        }
+        return _pclAddExpression_MultipleItems(pclRecord, piItem, pclColonne, eOp, pclValeur, dwFlags,
+                                               ptabColonnes, pclErreur);
     }
-    if (pclValeur && __bTermineParCaract0(*pclValeur)) dwFlags &= ~FLAG_GENERIQUE;
-    CNAConvertVariant* pclVariant = sqlval::pclNewValue(m_pclConnexion, pclColonne, pclValeur, pclErreur);
-    if (pclVariant == nullptr) return nullptr;
-    CNAExpression* pclExpression = pclAllocExpression();
-    pclExpression->InitExpression(eOp, pclColonne, pclVariant, dwFlags);
-    return pclExpression;
+    if (!pclColonne->bIsComposedKey())
+        return _pclAddExpression_OneItem(pclRecord, pclColonne, eOp, pclValeur, dwFlags, pclErreur);
+    return _pclAddExpression_MultipleItems(pclRecord, piItem, pclColonne, eOp, pclValeur, dwFlags,
+                                           ptabColonnes, pclErreur);
 }
 
 int CNARecherche::_bSetRecherche(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValeur,
-                                 eNA_PARSEDIRECTION eDirection, int dwFlags, const CNARefArray<CNAColumn>* ptabColonnes,
-                                 CNAError* pclErreur) {
+                                 eNA_PARSEDIRECTION eDirection, int dwFlags,
+                                 const CNARefArray<CNAColumn>* ptabColonnes, CNAError* pclErreur) {
     _ReleaseConditions();
     if (pclValeur && pclValeur != &m_clValeur) m_clValeur = *pclValeur;
     m_nEtat = 1;
@@ -261,13 +707,22 @@ int CNARecherche::_bSetRecherche(CNARecord* pclRecord, INAItemDescription* piIte
     sqlval::ExternalAddRef(piItem);
     sqlval::ExternalRelease(m_piItem);
     m_piItem = piItem;
-    // Positioned on the record by an item that may repeat: the record's unique key designates the row.
+    // Positioned on a record by an item that does not tell records apart: its unique key does.
     INAItemDescription* piBase = piItem;
-    if ((m_dwFlags & FLAG_ENREG) && pclRecord != nullptr && (piItem == nullptr || !piItem->bUnique())) {
-        CNAColumn* pclCle = pclRecord->pclGetUniqueKeyNotNullNoRef(pclErreur);
-        if (pclCle != nullptr && !pclCle->bIsComposedKey()) piBase = pclCle->piGetItemDesc();
+    if ((m_dwFlags & FLAG_ENREG) && piItem && !piItem->bUnique() && pclRecord) {
+        CNAColumn* pclCle = nullptr;
+        if (ptabColonnes) {
+            for (int i = 0; i < ptabColonnes->nGetNbElement() && pclCle == nullptr; ++i) {
+                CNAColumn* pcl = (*ptabColonnes)[i];
+                if (pcl && pcl->bUnique() && pcl->bValueDefined(pclErreur)) pclCle = pcl;
+            }
+        } else {
+            pclCle = pclRecord->pclGetUniqueKeyNotNullNoRef(pclErreur);
+        }
+        if (pclCle && pclCle->piGetItemDesc()) piBase = pclCle->piGetItemDesc();
     }
-    m_pclBase = _pclAddExpression(pclRecord, piBase, NAOP_EGAL, pclValeur, m_dwFlags, ptabColonnes, pclErreur);
+    m_pclBase =
+        _pclAddExpression(pclRecord, piBase, NAOP_EGAL, pclValeur, m_dwFlags, ptabColonnes, pclErreur);
     if (m_pclBase == nullptr) {
         m_nEtat = 0;
         return 1;
@@ -276,8 +731,10 @@ int CNARecherche::_bSetRecherche(CNARecord* pclRecord, INAItemDescription* piIte
     if (!(m_dwFlags & FLAG_SANS_SUITE)) {
         const bool bUnique = __bUniqueNonNull(piItem);
         if (piItem == nullptr || piItem->bIsComposedKey() || ((m_dwFlags & FLAG_ENREG) && !bUnique)) {
-            m_pclApres = _pclAddExpression(pclRecord, piItem, NAOP_SUP, pclValeur, m_dwFlags, ptabColonnes, pclErreur);
-            m_pclAvant = _pclAddExpression(pclRecord, piItem, NAOP_INF, pclValeur, m_dwFlags, ptabColonnes, pclErreur);
+            m_pclApres =
+                _pclAddExpression(pclRecord, piItem, NAOP_SUP, pclValeur, m_dwFlags, ptabColonnes, pclErreur);
+            m_pclAvant =
+                _pclAddExpression(pclRecord, piItem, NAOP_INF, pclValeur, m_dwFlags, ptabColonnes, pclErreur);
         } else {
             CNAExpression* pclCopie = m_pclBase->pclClone();
             m_pclApres = pclCopie ? pclCopie->pclTransformEqualTo(pclRecord, nullptr, NAOP_SUP) : nullptr;
@@ -293,12 +750,15 @@ int CNARecherche::_bSetRecherche(CNARecord* pclRecord, INAItemDescription* piIte
 
 int CNARecherche::bSetRecherche(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValeur,
                                 eNA_PARSEDIRECTION eDirection, int bExacte, int, CNAError* pclErreur) {
-    return _bSetRecherche(pclRecord, piItem, pclValeur, eDirection, bExacte ? 0 : FLAG_GENERIQUE, nullptr, pclErreur);
+    return _bSetRecherche(pclRecord, piItem, pclValeur, eDirection, bExacte ? 0 : FLAG_GENERIQUE, nullptr,
+                          pclErreur);
 }
 
-int CNARecherche::bRechercheEnreg(CNARecord* pclRecord, INAItemDescription* piItem, eNA_PARSEDIRECTION eDirection,
-                                  int bSansSuite, const CNARefArray<CNAColumn>* ptabColonnes, CNAError* pclErreur) {
-    return _bSetRecherche(pclRecord, piItem, nullptr, eDirection, bSansSuite ? 0x1A : 0xA, ptabColonnes, pclErreur);
+int CNARecherche::bRechercheEnreg(CNARecord* pclRecord, INAItemDescription* piItem,
+                                  eNA_PARSEDIRECTION eDirection, int bSansSuite,
+                                  const CNARefArray<CNAColumn>* ptabColonnes, CNAError* pclErreur) {
+    return _bSetRecherche(pclRecord, piItem, nullptr, eDirection, bSansSuite ? 0x1A : 0xA, ptabColonnes,
+                          pclErreur);
 }
 
 void CNARecherche::s_SetAnyToMin(CAny* pclValeur) {
@@ -310,25 +770,80 @@ void CNARecherche::s_SetAnyToMin(CAny* pclValeur) {
         if (nType != VG_DSTRW) pclValeur->__nCastTo(nType, nullptr, 0);
     };
     switch (n) {
-        case VG_BOOL: case VG_UI1: case VG_UI2: case VG_UI4: case VG_UI8: case VG_UIX: {
+        case VG_BOOL:
+        case VG_UI1:
+        case VG_UI2:
+        case VG_UI4:
+        case VG_UI8:
+        case VG_UIX: {
             const uint64_t v = 0;
             pclValeur->SetType(n);
             (*pclValeur)->SetValue(&v);
             break;
         }
-        case VG_I1: { const int8_t v = INT8_MIN; pclValeur->SetType(n); (*pclValeur)->SetValue(&v); break; }
-        case VG_I2: { const int16_t v = INT16_MIN; pclValeur->SetType(n); (*pclValeur)->SetValue(&v); break; }
-        case VG_I4: { const int32_t v = INT32_MIN; pclValeur->SetType(n); (*pclValeur)->SetValue(&v); break; }
-        case VG_I8: case VG_DUREE: { const int64_t v = INT64_MIN; pclValeur->SetType(n); (*pclValeur)->SetValue(&v); break; }
-        case VG_R4: { const float v = -FLT_MAX; pclValeur->SetType(n); (*pclValeur)->SetValue(&v); break; }
-        case VG_R8: { const double v = -DBL_MAX; pclValeur->SetType(n); (*pclValeur)->SetValue(&v); break; }
-        case VG_CY: Texte(L"0", VG_CY); break;
-        case VG_DATEW: Texte(L"", VG_DATEW); break;
-        case VG_DATEA: Texte(L"", VG_DATEA); break;
-        case VG_TIMEW: Texte(L"0000", VG_TIMEW); break;
-        case VG_TIMEA: Texte(L"0000", VG_TIMEA); break;
-        case VG_DATETIME: pclValeur->SetType(VG_DATETIME); break;
-        default: break;
+        case VG_I1: {
+            const int8_t v = INT8_MIN;
+            pclValeur->SetType(n);
+            (*pclValeur)->SetValue(&v);
+            break;
+        }
+        case VG_I2: {
+            const int16_t v = INT16_MIN;
+            pclValeur->SetType(n);
+            (*pclValeur)->SetValue(&v);
+            break;
+        }
+        case VG_I4: {
+            const int32_t v = INT32_MIN;
+            pclValeur->SetType(n);
+            (*pclValeur)->SetValue(&v);
+            break;
+        }
+        case VG_I8:
+        case VG_DUREE: {
+            const int64_t v = INT64_MIN;
+            pclValeur->SetType(n);
+            (*pclValeur)->SetValue(&v);
+            break;
+        }
+        case VG_R4: {
+            const float v = -FLT_MAX;
+            pclValeur->SetType(n);
+            (*pclValeur)->SetValue(&v);
+            break;
+        }
+        case VG_R8: {
+            const double v = -DBL_MAX;
+            pclValeur->SetType(n);
+            (*pclValeur)->SetValue(&v);
+            break;
+        }
+        case VG_CY:
+            Texte(L"0", VG_CY);
+            break;
+        case VG_DATEW:
+            Texte(L"", VG_DATEW);
+            break;
+        case VG_DATEA:
+            Texte(L"", VG_DATEA);
+            break;
+        case VG_TIMEW:
+            Texte(L"0000", VG_TIMEW);
+            break;
+        case VG_TIMEA:
+            Texte(L"0000", VG_TIMEA);
+            break;
+        case VG_DATETIME:
+            pclValeur->SetType(VG_DATETIME);
+            break;
+        case VG_DECIMAL: {
+            // The decimal's own precision and scale give its end values.
+            IVMDecimal* pi = any_data::piGetDecimal(*pclValeur);
+            if (pi) pi->SetMin();
+            break;
+        }
+        default:
+            break;
     }
 }
 
@@ -345,24 +860,66 @@ void CNARecherche::s_SetAnyToMax(CAny* pclValeur) {
         (*pclValeur)->SetValue(&v);
     };
     switch (n) {
-        case VG_BOOL: Brut(int32_t{1}); break;
-        case VG_UI1: Brut(uint8_t{255}); break;
-        case VG_UI2: Brut(uint16_t{65535}); break;
-        case VG_UI4: case VG_UIX: Brut(uint32_t{0xFFFFFFFFu}); break;
-        case VG_UI8: Brut(UINT64_MAX); break;
-        case VG_I1: Brut(int8_t{127}); break;
-        case VG_I2: Brut(int16_t{32767}); break;
-        case VG_I4: Brut(int32_t{INT32_MAX}); break;
-        case VG_I8: case VG_DUREE: Brut(int64_t{INT64_MAX}); break;
-        case VG_R4: Brut(FLT_MAX); break;
-        case VG_R8: Brut(DBL_MAX); break;
-        case VG_CY: Texte(L"604462909807314587.353087", VG_CY); break;
-        case VG_DATEW: Texte(L"30001231", VG_DATEW); break;
-        case VG_DATEA: Texte(L"30001231", VG_DATEA); break;
-        case VG_TIMEW: Texte(L"235959999", VG_TIMEW); break;
-        case VG_TIMEA: Texte(L"235959999", VG_TIMEA); break;
-        case VG_DATETIME: Texte(L"30001231000000000", VG_DATETIME); break;
-        default: break;
+        case VG_BOOL:
+            Brut(int32_t{1});
+            break;
+        case VG_UI1:
+            Brut(uint8_t{255});
+            break;
+        case VG_UI2:
+            Brut(uint16_t{65535});
+            break;
+        case VG_UI4:
+        case VG_UIX:
+            Brut(uint32_t{0xFFFFFFFFu});
+            break;
+        case VG_UI8:
+            Brut(UINT64_MAX);
+            break;
+        case VG_I1:
+            Brut(int8_t{127});
+            break;
+        case VG_I2:
+            Brut(int16_t{32767});
+            break;
+        case VG_I4:
+            Brut(int32_t{INT32_MAX});
+            break;
+        case VG_I8:
+        case VG_DUREE:
+            Brut(int64_t{INT64_MAX});
+            break;
+        case VG_R4:
+            Brut(FLT_MAX);
+            break;
+        case VG_R8:
+            Brut(DBL_MAX);
+            break;
+        case VG_CY:
+            Texte(L"604462909807314587.353087", VG_CY);
+            break;
+        case VG_DATEW:
+            Texte(L"30001231", VG_DATEW);
+            break;
+        case VG_DATEA:
+            Texte(L"30001231", VG_DATEA);
+            break;
+        case VG_TIMEW:
+            Texte(L"235959999", VG_TIMEW);
+            break;
+        case VG_TIMEA:
+            Texte(L"235959999", VG_TIMEA);
+            break;
+        case VG_DATETIME:
+            Texte(L"30001231000000000", VG_DATETIME);
+            break;
+        case VG_DECIMAL: {
+            IVMDecimal* pi = any_data::piGetDecimal(*pclValeur);
+            if (pi) pi->SetMax();
+            break;
+        }
+        default:
+            break;
     }
 }
 
@@ -387,10 +944,13 @@ CNARecherche* CNAFilter::pclClone() {
 }
 
 void CNAFilter::ActivateFilter(int bActif) {
-    if (bActif)
+    if (bActif) {
+        // Deactivating let go of the active condition; the filter's own condition is its base.
         Activate();
-    else
+        _SetActive(m_pclBase);
+    } else {
         Desactivate();
+    }
 }
 
 int CNAFilter::g_bEqualsFilter(const CNAFilter* pclA, const CNAFilter* pclB) {
@@ -434,7 +994,8 @@ int CNAFilterSave::bFilterEquals(CNAFilter* pclFiltre) const {
 int CNARecherche::bEqualsSearch(const CNARecherche* pclAutre) const {
     if (pclAutre == this) return 1;
     if (pclAutre == nullptr) return 0;
-    if (m_nEtat != pclAutre->m_nEtat || m_eDirection != pclAutre->m_eDirection || m_dwFlags != pclAutre->m_dwFlags)
+    if (m_nEtat != pclAutre->m_nEtat || m_eDirection != pclAutre->m_eDirection ||
+        m_dwFlags != pclAutre->m_dwFlags)
         return 0;
     if ((m_piItem == nullptr) != (pclAutre->m_piItem == nullptr)) return 0;
     if (m_piItem && wcscmp(m_piItem->pszGetName(), pclAutre->m_piItem->pszGetName()) != 0) return 0;
@@ -450,9 +1011,9 @@ int CNARecherche::bEqualsSearch(const CNARecherche* pclAutre) const {
 
 // --- Filter conditions ----------------------------------------------------------------------------------
 
-int CNAFilter::bSetFilter(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclInf, int bInfInclus,
-                          const CAny* pclSup, int bSupInclus, ISQLParserInformation* piCondition, int dwFlags,
-                          CNAError* pclErreur) {
+int CNAFilter::bSetFilter(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclInf,
+                          int bInfInclus, const CAny* pclSup, int bSupInclus,
+                          ISQLParserInformation* piCondition, int dwFlags, CNAError* pclErreur) {
     _ReleaseConditions();
     sqlval::ExternalAddRef(piItem);
     sqlval::ExternalRelease(m_piItem);
@@ -471,20 +1032,22 @@ int CNAFilter::bSetFilter(CNARecord* pclRecord, INAItemDescription* piItem, cons
         if (pclSup == nullptr) {
             pclBornes = _pclAddExpression(pclRecord, piItem, NAOP_EGAL, nullptr, dwInf, nullptr, pclErreur);
         } else {
-            pclBornes = Et(_pclAddExpression(pclRecord, piItem, bInfInclus ? NAOP_SUPEGAL : NAOP_SUP, nullptr, dwInf,
-                                             nullptr, pclErreur),
-                           _pclAddExpression(pclRecord, piItem, bSupInclus ? NAOP_INFEGAL : NAOP_INF, pclSup, dwSup,
-                                             nullptr, pclErreur));
+            pclBornes = Et(_pclAddExpression(pclRecord, piItem, bInfInclus ? NAOP_SUPEGAL : NAOP_SUP, nullptr,
+                                             dwInf, nullptr, pclErreur),
+                           _pclAddExpression(pclRecord, piItem, bSupInclus ? NAOP_INFEGAL : NAOP_INF, pclSup,
+                                             dwSup, nullptr, pclErreur));
         }
     } else if (pclInf && pclSup && __bEgales(*pclInf, *pclSup)) {
         pclBornes = _pclAddExpression(pclRecord, piItem, NAOP_EGAL, pclInf, dwInf, nullptr, pclErreur);
     } else {
-        CNAExpression* pclA = pclInf ? _pclAddExpression(pclRecord, piItem, bInfInclus ? NAOP_SUPEGAL : NAOP_SUP, pclInf,
-                                                         dwInf, nullptr, pclErreur)
-                                     : nullptr;
-        CNAExpression* pclB = pclSup ? _pclAddExpression(pclRecord, piItem, bSupInclus ? NAOP_INFEGAL : NAOP_INF, pclSup,
-                                                         dwSup, nullptr, pclErreur)
-                                     : nullptr;
+        CNAExpression* pclA = pclInf
+                                  ? _pclAddExpression(pclRecord, piItem, bInfInclus ? NAOP_SUPEGAL : NAOP_SUP,
+                                                      pclInf, dwInf, nullptr, pclErreur)
+                                  : nullptr;
+        CNAExpression* pclB = pclSup
+                                  ? _pclAddExpression(pclRecord, piItem, bSupInclus ? NAOP_INFEGAL : NAOP_INF,
+                                                      pclSup, dwSup, nullptr, pclErreur)
+                                  : nullptr;
         pclBornes = Et(pclA, pclB);
     }
     if (piCondition) {

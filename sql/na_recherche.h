@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "interfaces/sql_parser.h"
 #include "toolkit/interf.h"
@@ -37,7 +38,8 @@ public:
     explicit CNARecherche(CNAConnectionDescription* pclConnexion);
     ~CNARecherche() override;
 
-    virtual int bGetSQL(CNACommand* pclCommande, CNAFilter* pclFiltre, CNARecord* pclRecord, CNAError* pclErreur);
+    virtual int bGetSQL(CNACommand* pclCommande, CNAFilter* pclFiltre, CNARecord* pclRecord,
+                        CNAError* pclErreur);
     virtual CNARecherche* pclClone();
     virtual CNAExpression* pclAllocExpression();
     virtual CNARecherche* _pclAllocRecherche();
@@ -92,6 +94,42 @@ protected:
                                      const CNARefArray<CNAColumn>* ptabColonnes, CNAError* pclErreur);
     void _CopyTo(CNARecherche* pclCopie) const;
 
+    // Building blocks over a list of columns and their values (a value may be missing at the end).
+    CNAExpression* _pclAddExpression_OneItem(CNARecord* pclRecord, CNAColumn* pclColonne, eNAOperator eOp,
+                                             const CAny* pclValeur, unsigned dwFlags, CNAError* pclErreur);
+    CNAExpression* _pclAddExpression_MultipleItems(CNARecord* pclRecord, INAItemDescription* piItem,
+                                                   CNAColumn* pclColonne, eNAOperator eOp,
+                                                   const CAny* pclValeur, unsigned dwFlags,
+                                                   const CNARefArray<CNAColumn>* ptabColonnes,
+                                                   CNAError* pclErreur);
+    CNAExpression* _pclAddKeyExpression(CNARecord* pclRecord, const std::vector<CNAColumn*>& tabColonnes,
+                                        const std::vector<CAny>& tabValeurs, CNAColumn* pclCle, size_t i,
+                                        size_t j, eNAOperator eOp, unsigned dwFlags, eNAOperator eJointure,
+                                        CNAError* pclErreur);
+    CNAExpression* _pclAddKeyExpressionEq(CNARecord* pclRecord, const std::vector<CNAColumn*>& tabColonnes,
+                                          const std::vector<CAny>& tabValeurs, unsigned dwFlags,
+                                          CNAError* pclErreur);
+    CNAExpression* _pclAddBorne(CNARecord* pclRecord, const std::vector<CNAColumn*>& tabColonnes,
+                                const std::vector<CAny>& tabValeurs, CNAColumn* pclCle, size_t i,
+                                eNAOperator eOp, unsigned dwFlags, CNAError* pclErreur);
+    CNAExpression* _pclAddKeyExpressionInfSup(CNARecord* pclRecord,
+                                              const std::vector<CNAColumn*>& tabColonnes,
+                                              std::vector<CAny>& tabValeurs, CNAColumn* pclCle, size_t n,
+                                              eNAOperator eOp, unsigned dwFlags, CNAError* pclErreur);
+    CNAExpression* _pclAddKeyExpressionInfSupIndice(size_t i, CNARecord* pclRecord,
+                                                    const std::vector<CNAColumn*>& tabColonnes,
+                                                    std::vector<CAny>& tabValeurs, CNAColumn* pclCle,
+                                                    size_t n, eNAOperator eOp, unsigned dwFlags,
+                                                    CNAError* pclErreur);
+    std::vector<CNAColumn*> _AddAllItem(CNARecord* pclRecord, CNAColumn* pclColonne, CNAError* pclErreur);
+
+public:
+    // The components of a composite value given as the runtime gives it; answers 1 when the value
+    // ended on the smallest-value marker, 2 on the largest, else 0.
+    static int _GetComponentValue(const CAny& clValeur, const std::vector<CNAColumn*>& tabComposants,
+                                  int bPartiel, std::vector<CAny>* ptabValeurs);
+
+protected:
     int32_t m_nEtat = 0;
     eNA_PARSEDIRECTION m_eDirection;
     int32_t m_bTrouve = 0;

@@ -173,8 +173,8 @@ TEST(Driver, ColumnFactoryMakesResultColumnsForValueTypesOnly) {
         bool bColonne;
     };
     for (const STCas& st : {STCas{1, true}, STCas{2, true}, STCas{5, true}, STCas{7, true}, STCas{14, true},
-                            STCas{37, true}, STCas{0, false}, STCas{8, false}, STCas{32, false},
-                            STCas{33, false}, STCas{38, false}}) {
+                            STCas{37, true}, STCas{38, true}, STCas{0, false}, STCas{8, false},
+                            STCas{32, false}, STCas{33, false}, STCas{39, false}}) {
         pgntest::CFakeItem clItem(L"Rub", static_cast<eNA_ITEMTYPE>(st.nType), 0, 4, 0);
         CNAColumn* pcl = clDriver.pclAllocColumn(nullptr, &clItem);
         EXPECT_EQ(pcl != nullptr, st.bColonne) << st.nType;

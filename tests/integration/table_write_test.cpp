@@ -336,4 +336,73 @@ TEST_F(TableWrite, ModifyOrDeleteWithoutCurrentRecordIsRefused) {
     EXPECT_EQ(m_piError->dwGetErrorId(), 19u) << sErreur(m_piError);
 }
 
+// Texts that carry quotes, backslashes or SQL of their own are stored as the program wrote them:
+// they never change the statement sent.
+TEST_F(TableWrite, TextsAreStoredAsWrittenWhateverTheyHold) {
+    const char* aszTextes[] = {"O'Neil", "a\\'b", "x');DROP TABLE w;--", "\\\\"};
+    int32_t n = 0;
+    for (const char* psz : aszTextes) ASSERT_EQ(bAjoute(psz, ++n), 1) << psz << " " << sErreur(m_piError);
+    ASSERT_TRUE(bRemplit({{REF, clTextA("it''s")}}));
+    ASSERT_EQ(m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(sRows(L"SELECT \"Ref\" FROM write_facture ORDER BY \"IDFacture\""),
+              L"O'Neil;a\\'b;x');DROP TABLE w;--;it''s;");
+}
+
+// An identifier the program gives itself is written as it is, and the server's sequence moves past
+// it so that the next automatic identifier does not collide.
+TEST_F(TableWrite, GivenIdentifierIsKeptAndTheSequenceFollows) {
+    constexpr unsigned IDAUTO_DONNE = 0x100;
+    ASSERT_TRUE(bRemplit({{ID, clFixed(VG_I8, int64_t{50})}, {REF, clTextA("F-50")}}));
+    ASSERT_EQ(m_piTable->bQAjoute(&m_clContexte, IDAUTO_DONNE, SANS_BLOCAGE, m_piError), 1)
+        << sErreur(m_piError);
+    EXPECT_EQ(sItem(ID), L"50");
+    ASSERT_EQ(bAjoute("F-SUIVANTE", 1), 1) << sErreur(m_piError);
+    EXPECT_EQ(sItem(ID), L"51");
+    EXPECT_EQ(sRows(L"SELECT \"IDFacture\", \"Ref\" FROM write_facture ORDER BY 1"),
+              L"50|F-50;51|F-SUIVANTE;");
+}
+
+// A modify that gives the record a reference another record holds is refused as a duplicate; the
+// records keep what they had.
+TEST_F(TableWrite, DuplicateKeyOnModifyAnswersTheDuplicateError) {
+    ASSERT_EQ(bAjoute("F-A", 1), 1) << sErreur(m_piError);
+    ASSERT_EQ(bAjoute("F-B", 2), 1) << sErreur(m_piError);
+    ASSERT_TRUE(bRemplit({{REF, clTextA("F-A")}}));
+    EXPECT_EQ(m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError), 0);
+    ASSERT_NE(m_piError, nullptr);
+    EXPECT_EQ(m_piError->eGetErrorType(), NA_ERRORTYPE_DUPLICATE) << sErreur(m_piError);
+    EXPECT_STREQ(m_piError->pszGetItemName(), L"Ref");
+    EXPECT_EQ(sRows(L"SELECT \"Ref\" FROM write_facture ORDER BY 1"), L"F-A;F-B;");
+}
+
+// A record that leaves a required item without value is refused with the driver's missing-value
+// error naming the item; nothing reaches the table.
+TEST_F(TableWrite, MissingRequiredValueNamesTheItem) {
+    auto* pclFichier = new CRuntimeDataSourceDescription(L"Contact", L"write_contact");
+    auto* pclId = new CRuntimeItemDescription(L"IDContact", NA_IT_IDAUTO, 8);
+    pclId->SetKey({.bKey = true, .bPrimary = true, .bUnique = true}, 0);
+    auto* pclNom = new CRuntimeItemDescription(L"NomContact", NA_IT_TEXTE, 21);
+    pclNom->SetNullAllowed(false);
+    pclNom->SetPhysicalIndice(1);
+    pclNom->SetOffset(8);
+    pclId->SetPhysicalIndice(0);
+    for (CRuntimeItemDescription* pcl : {pclId, pclNom}) pclFichier->AddItem(pcl);
+    INATable* piContacts = m_piDriver->piGetTable(m_clHote.piHost(), pclFichier, m_piError);
+    ASSERT_NE(piContacts, nullptr) << sErreur(m_piError);
+    tavrin::CContext clContexte{1, 2};
+    EXPECT_EQ(piContacts->bQCreation(&clContexte, L"", m_piError), 1) << sErreur(m_piError);
+
+    EXPECT_EQ(piContacts->bQAjoute(&clContexte, 0, SANS_BLOCAGE, m_piError), 0);
+    ASSERT_NE(m_piError, nullptr);
+    EXPECT_EQ(m_piError->eGetErrorType(), NA_ERRORTYPE_NULL) << sErreur(m_piError);
+    EXPECT_STREQ(m_piError->pszGetItemName(), L"NomContact");
+    EXPECT_EQ(sRows(L"SELECT count(*) FROM write_contact"), L"0;");
+
+    piContacts->bQFerme(&clContexte, m_piError);
+    piContacts->nExternalRelease();
+    Run(L"DROP TABLE IF EXISTS write_contact");
+    for (CRuntimeItemDescription* pcl : {pclId, pclNom}) pcl->nExternalRelease();
+    pclFichier->nExternalRelease();
+}
+
 }  // namespace

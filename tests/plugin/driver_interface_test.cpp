@@ -9,6 +9,7 @@
 #include "host/runtime/plugin_loader.h"
 #include "host/runtime/runtime.h"
 #include "interfaces/INADriver.h"
+#include "interfaces/INADriverSQL.h"
 #include "interfaces/INAError.h"
 
 namespace {
@@ -74,6 +75,19 @@ TEST_F(DriverInterface, UnsupportedVerbsAndTheCopyOfAContext) {
     EXPECT_EQ(m_piDriver->bCopyContext(nullptr, &clContexte, &clContexte, 0, m_piError), 0);
     EXPECT_EQ(m_piError->eGetErrorType(), NA_ERRORTYPE_NONE);
     EXPECT_EQ(m_piDriver->piGetInterface(7), nullptr);
+}
+
+TEST_F(DriverInterface, TheSQLDriverIsInterfaceOneAndOutlivesTheRuntimesReferences) {
+    auto* piSQL = static_cast<INADriverSQL*>(m_piDriver->piGetInterface(1));
+    ASSERT_NE(piSQL, nullptr);
+    EXPECT_EQ(piSQL->nGetVersion(), 4);
+    EXPECT_EQ(piSQL->nGetCompatSince(), 2);
+    EXPECT_EQ(m_piDriver->piGetInterface(1), piSQL);
+    EXPECT_EQ(piSQL->nExternalRelease(), 1);
+    EXPECT_EQ(piSQL->nExternalRelease(), 0);
+    // The driver keeps its own: asking again answers the same object.
+    EXPECT_EQ(m_piDriver->piGetInterface(1), piSQL);
+    piSQL->nExternalRelease();
 }
 
 }  // namespace

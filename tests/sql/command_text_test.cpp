@@ -6,6 +6,9 @@
 
 #include "sql/na_command.h"
 #include "sql/na_parameter.h"
+#include "sql_fixtures.h"
+#include "driver/description_driver.h"
+#include "values/any.h"
 
 namespace {
 
@@ -181,9 +184,9 @@ TEST(CommandScanners, ClauseStart) {
     } const ast[] = {
         {L"SELECT a FROM t", L"FROM", -1, 9},
         {L"select a from t", L"FROM", -1, 9},
-        {L"FROM t", L"FROM", -1, -1},            // position 0 is never examined
-        {L"SELECT a FROM", L"FROM", -1, -1},     // no separator after it
-        {L"SELECT a FROM t", L"FROM", 8, -1},    // before the start position
+        {L"FROM t", L"FROM", -1, -1},          // position 0 is never examined
+        {L"SELECT a FROM", L"FROM", -1, -1},   // no separator after it
+        {L"SELECT a FROM t", L"FROM", 8, -1},  // before the start position
         {L"SELECT 'x FROM y' FROM t", L"FROM", -1, 18},
         {L"SELECT 'x FROM y'", L"FROM", -1, -1},
         {L"SELECT 'it''s FROM' a", L"FROM", -1, -1},
@@ -220,8 +223,12 @@ TEST(CommandScanners, SetStatements) {
         const wchar_t* pszTexte;
         bool bAttendu;
     } const ast[] = {
-        {L"SET a=1", true},     {L"  set datestyle = ISO", true}, {L"SET", true},
-        {L"SET a TO 1", false}, {L"", false},                     {L"SELECT 1", false},
+        {L"SET a=1", true},
+        {L"  set datestyle = ISO", true},
+        {L"SET", true},
+        {L"SET a TO 1", false},
+        {L"", false},
+        {L"SELECT 1", false},
         {L"SET a = b c", false},
     };
     for (const auto& st : ast) EXPECT_EQ(CNACommand::s_bIsQuerySet(st.pszTexte), st.bAttendu) << st.pszTexte;
@@ -284,11 +291,12 @@ TEST(CommandLike, HostEnginePattern) {
         CXYString<wchar_t> cl;
         ASSERT_TRUE(CNACommand::bEscapeLIKEParamAsKQParam(&cl, st.pszValeur, st.cEscape, nullptr));
         // The string's own length, not only its terminator, is the escaped text's.
-        EXPECT_EQ(std::wstring(cl.pszGet(), static_cast<size_t>(cl.nGetLongueur())), st.pszAttendu) << st.pszValeur;
+        EXPECT_EQ(std::wstring(cl.pszGet(), static_cast<size_t>(cl.nGetLongueur())), st.pszAttendu)
+            << st.pszValeur;
         CXYString<char> clA;
         std::string sValeur(st.pszValeur, st.pszValeur + wcslen(st.pszValeur));
-        ASSERT_TRUE(CNACommand::bEscapeLIKEParamAsKQParam(&clA, sValeur.c_str(), static_cast<char>(st.cEscape),
-                                                          nullptr));
+        ASSERT_TRUE(CNACommand::bEscapeLIKEParamAsKQParam(&clA, sValeur.c_str(),
+                                                          static_cast<char>(st.cEscape), nullptr));
         std::wstring sA(clA.pszGet(), clA.pszGet() + clA.nGetLongueur());
         EXPECT_EQ(sA, st.pszAttendu) << st.pszValeur;
     }
@@ -326,11 +334,46 @@ TEST(CommandParameters, LiteralClassesOfHostTypes) {
     struct {
         int nType;
         int nClasse;
-    } const ast[] = {{0, 0},     {1, 0x20},  {2, 0x1},   {9, 0x1},  {10, 0x40}, {11, 0x2},   {13, 0x40},
-                     {14, 0x1},  {15, 0},    {16, 0x4},  {19, 0x4}, {20, 0},    {24, 0x8},   {27, 0x8},
-                     {28, 0x10}, {29, 0x10}, {81, 0x4},  {110, 0x4}, {128, 0x8}, {129, 0x8}, {154, 0x10},
-                     {155, 0x10}, {156, 0},  {-1, 0}};
+    } const ast[] = {{0, 0},     {1, 0x20},  {2, 0x1},    {9, 0x1},    {10, 0x40}, {11, 0x2},
+                     {13, 0x40}, {14, 0x1},  {15, 0},     {16, 0x4},   {19, 0x4},  {20, 0},
+                     {24, 0x8},  {27, 0x8},  {28, 0x10},  {29, 0x10},  {81, 0x4},  {110, 0x4},
+                     {128, 0x8}, {129, 0x8}, {154, 0x10}, {155, 0x10}, {156, 0},   {-1, 0}};
     for (const auto& st : ast) EXPECT_EQ(CNACommand::VGType2eParamType(st.nType), st.nClasse) << st.nType;
+}
+
+}  // namespace
+
+namespace {
+
+// The command's dump: the driver's captions, the host text, then each parameter with its host type
+// and its value as text.
+TEST(CommandDump, TextParametersAndTheirValues) {
+    pgntest::CDescriptionDriver clDriver;
+    auto* pclConnexion = new pgntest::CConnexionLitterale;
+    pclConnexion->AddRef();
+    auto* pcl = new CNACommand(pclConnexion);
+    pcl->AddRef();
+    pcl->bComplete(L"SELECT * FROM t WHERE a=");
+    CAny clEntier;
+    const int32_t n = 42;
+    clEntier.SetType(VG_I4);
+    clEntier->SetValue(&n);
+    ASSERT_TRUE(pcl->bAddParameter(&clEntier, OPEXP_EGAL, 0, nullptr, 0, CNAParameter::NAPARAM_IN, nullptr));
+    pcl->bComplete(L" AND b=");
+    CAny clTexte;
+    clTexte.SetType(VG_DSTRW);
+    clTexte->SetValue(L"x'y", 3 * sizeof(wchar_t));
+    ASSERT_TRUE(pcl->bAddParameter(&clTexte, OPEXP_EGAL, 0, nullptr, 0, CNAParameter::NAPARAM_IN, nullptr));
+    clDriver.InitQueryDumpRessources();
+    const std::wstring sAttendu = std::wstring(clDriver.pszGetLabel(1)) +
+                                  L"SELECT * FROM t WHERE a= AND b=\r\n" + clDriver.pszGetLabel(2) +
+                                  L"=2\r\n" + clDriver.pszGetLabel(3) + L"1 :\t8 = <42>\r\n" +
+                                  clDriver.pszGetLabel(3) + L"2 :\t16 = <x'y>\r\n";
+    ASSERT_NE(pcl->pszGetCommandDump(), nullptr);
+    EXPECT_EQ(std::wstring(pcl->pszGetCommandDump()), sAttendu);
+    EXPECT_EQ(std::wstring(clDriver.pszGetLabel(1)), L"Texte de la requête : ");
+    pcl->nRelease();
+    pclConnexion->nRelease();
 }
 
 }  // namespace

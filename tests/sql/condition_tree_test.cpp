@@ -156,6 +156,9 @@ TEST(ConditionSearch, FilterOfARawConditionWritesItAsTheWhereText) {
     EXPECT_EQ(clSauve.bFilterEquals(nullptr), 1);
     pclFiltre->ActivateFilter(1);
     EXPECT_EQ(clSauve.bFilterEquals(pclFiltre), 0);
+    // Activated again, the filter writes its condition again.
+    ASSERT_TRUE(pclRecherche->bGetSQL(pclCommande, pclFiltre, nullptr, nullptr));
+    EXPECT_EQ(std::wstring(pclCommande->pszGetOriginalSQL()), L"x>5");
     clSauve.SetFilter(pclFiltre);
     EXPECT_EQ(clSauve.bFilterEquals(pclFiltre), 1);
     pclCommande->nRelease();

@@ -323,3 +323,225 @@ TEST(StatementCreateText, ServerGeneratedUuidFollowsTheServerVersion) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- Writes and counts ----------------------------------------------------------------------------------
+
+// The text of a write built by the statement, or "(refused: code)".
+std::wstring sWrite(CStatementTable& t, int nType, uint32_t nFlags = 0,
+                    CNAStatement* pclStatement = nullptr) {
+    if (pclStatement == nullptr) pclStatement = t.pclStatement();
+    CNACommand* pclCommand = t.pclCommand();
+    CNAError clError;
+    const int bOk =
+        pclStatement->bBuildQuery(static_cast<eNAQUERYTYPE>(nType), pclCommand, Flags(nFlags), &clError);
+    std::wstring s = bOk ? (pclCommand->bIsEmpty() ? L"(empty)" : sSentText(pclCommand))
+                         : L"(refused: " + std::to_wstring(clError.nGetUserErrorCode()) + L")";
+    pclCommand->nRelease();
+    return s;
+}
+
+constexpr int knUpdate = 2, knInsert = 3, knDelete = 4, knDeleteAll = 5, knDropTable = 9;
+
+void FillCustomer(CStatementTable& t) {
+    ASSERT_TRUE(t.bSet(L"Nom", pgntest::clTextA("Dupont")));
+    ASSERT_TRUE(t.bSet(L"Ville", pgntest::clTextA("Paris")));
+    ASSERT_TRUE(t.bSet(L"Solde", pgntest::clFixed(VG_R8, 12.5)));
+    ASSERT_TRUE(t.bSet(L"Code", pgntest::clTextA("C'1")));
+}
+
+TEST(StatementWriteText, InsertWritesEveryColumnAndReadsTheIdentifierBack) {
+    std::unique_ptr<CStatementTable> pcl(pclClients());
+    ASSERT_TRUE(pcl->bReady());
+    FillCustomer(*pcl);
+    // The database makes the identifier: it is not written and comes back through RETURNING.
+    EXPECT_EQ(sWrite(*pcl, knInsert),
+              L"INSERT INTO \"client\" (\"Nom\",\"Ville\",\"Solde\",\"Code\") VALUES ( "
+              L"'Dupont' , 'Paris' , 12.5 , 'C''1' ) RETURNING \"IDClient\"");
+    // Taken as it is in the record (the write flags ask it): the identifier is written too.
+    ASSERT_TRUE(pcl->bSet(L"IDClient", pgntest::clFixed(VG_I8, int64_t{41})));
+    EXPECT_EQ(sWrite(*pcl, knInsert, 0x100),
+              L"INSERT INTO \"client\" (\"IDClient\",\"Nom\",\"Ville\",\"Solde\",\"Code\") VALUES ( 41 , "
+              L"'Dupont' , 'Paris' , 12.5 , 'C''1' ) RETURNING \"IDClient\"");
+    // A server without RETURNING.
+    pcl->pclConnection()->m_bReturning = 0;
+    EXPECT_EQ(sWrite(*pcl, knInsert),
+              L"INSERT INTO \"client\" (\"Nom\",\"Ville\",\"Solde\",\"Code\") VALUES ( "
+              L"'Dupont' , 'Paris' , 12.5 , 'C''1' )");
+}
+
+TEST(StatementWriteText, InsertOfARecordWithoutWritableColumn) {
+    CStatementTable t({{L"ID", NA_IT_IDAUTO, 8, Unique(true)}}, {}, L"compteur");
+    ASSERT_TRUE(t.bReady());
+    EXPECT_EQ(sWrite(t, knInsert), L"INSERT INTO \"compteur\"VALUES ( DEFAULT ) RETURNING \"ID\"");
+}
+
+TEST(StatementWriteText, DeleteEverythingAndDropTheTable) {
+    std::unique_ptr<CStatementTable> pcl(pclClients());
+    ASSERT_TRUE(pcl->bReady());
+    EXPECT_EQ(sWrite(*pcl, knDeleteAll), L"DELETE FROM \"client\"");
+    EXPECT_EQ(sWrite(*pcl, knDropTable), L"DROP TABLE \"client\"");
+}
+
+TEST(StatementWriteText, UpdateAndDeleteNeedARecordRead) {
+    std::unique_ptr<CStatementTable> pcl(pclClients());
+    ASSERT_TRUE(pcl->bReady());
+    FillCustomer(*pcl);
+    EXPECT_EQ(sWrite(*pcl, knDelete), L"(refused: 7)");
+    ASSERT_TRUE(pcl->bSet(L"Ville", pgntest::clTextA("Lyon")));
+    EXPECT_EQ(sWrite(*pcl, knUpdate), L"(refused: 7)");
+}
+
+TEST(StatementCountText, CountOfTheTable) {
+    std::unique_ptr<CStatementTable> pcl(pclClients());
+    ASSERT_TRUE(pcl->bReady());
+    CNAStatement* pclStatement = pcl->pclStatement();
+    CNACommand* pclCommand = pcl->pclCommand();
+    CNAError clError;
+    ASSERT_EQ(pclStatement->_bBuildQueryCOUNT(pclCommand, 0, 0, &clError), 1);
+    EXPECT_EQ(sSentText(pclCommand), L"SELECT COUNT(*) AS ZTACCESNATIF_NBENR FROM \"client\"");
+    pclCommand->nRelease();
+}
+
+}  // namespace
+
+namespace {
+
+// --- Conditions: filters, seeks and the row last read ------------------------------------------------
+
+// The customers' table as read: the row of customer 7.
+void ReadCustomer7(CStatementTable& t) {
+    FillCustomer(t);
+    ASSERT_TRUE(t.bSet(L"IDClient", pgntest::clFixed(VG_I8, int64_t{7})));
+    ASSERT_TRUE(t.bKeepAsRead());
+}
+
+TEST(StatementConditionText, UpdateAndDeleteFindTheRowAsRead) {
+    std::unique_ptr<CStatementTable> pcl(pclClients());
+    ASSERT_TRUE(pcl->bReady());
+    ReadCustomer7(*pcl);
+    // Nothing changed: nothing to send.
+    EXPECT_EQ(sWrite(*pcl, knUpdate), L"(empty)");
+    // Only the changed columns are written; the row is found by its identifier as read, even when
+    // the identifier itself was changed in the record.
+    ASSERT_TRUE(pcl->bSet(L"Ville", pgntest::clTextA("Lyon")));
+    ASSERT_TRUE(pcl->bSet(L"Solde", pgntest::clFixed(VG_R8, -3.25)));
+    EXPECT_EQ(sWrite(*pcl, knUpdate),
+              L"UPDATE \"client\" SET \"Ville\" = 'Lyon' , \"Solde\" = -3.25 WHERE \"IDClient\"=7");
+    EXPECT_EQ(sWrite(*pcl, knDelete), L"DELETE FROM \"client\" WHERE \"IDClient\"=7");
+    ASSERT_TRUE(pcl->bSet(L"IDClient", pgntest::clFixed(VG_I8, int64_t{8})));
+    EXPECT_EQ(sWrite(*pcl, knDelete), L"DELETE FROM \"client\" WHERE \"IDClient\"=7");
+}
+
+TEST(StatementConditionText, FilterGoesIntoTheBrowseAndTheCount) {
+    struct Case {
+        const char* pszLow;
+        int nLowFlags;
+        const char* pszHigh;
+        int nHighFlags;
+        const wchar_t* pszWhere;
+    };
+    const Case aCases[] = {
+        {"B", 1, "D", 0, L" WHERE \"Nom\">='B' AND \"Nom\"<'D'"},
+        {"B", 0, "D", 1, L" WHERE \"Nom\">'B' AND \"Nom\"<='D'"},
+        {"Du", 1, "Du", 1, L" WHERE \"Nom\"='Du'"},
+        {"B", 1, nullptr, 0, L" WHERE \"Nom\">='B'"},
+        {nullptr, 0, "D", 1, L" WHERE \"Nom\"<='D'"},
+        // An empty lower bound holds for every row: only the upper bound is written.
+        {"", 1, "D", 0, L" WHERE \"Nom\"<'D'"},
+    };
+    for (const Case& c : aCases) {
+        std::unique_ptr<CStatementTable> pcl(pclClients());
+        ASSERT_TRUE(pcl->bReady());
+        CNAStatement* pclStatement = pcl->pclStatement();
+        CAny clLow = c.pszLow != nullptr ? pgntest::clTextA(c.pszLow) : CAny();
+        CAny clHigh = c.pszHigh != nullptr ? pgntest::clTextA(c.pszHigh) : CAny();
+        CNAError clError;
+        ASSERT_EQ(pclStatement->bSetFilter(L"Nom", c.pszLow != nullptr ? &clLow : nullptr, c.nLowFlags,
+                                           c.pszHigh != nullptr ? &clHigh : nullptr, c.nHighFlags, nullptr,
+                                           &clError),
+                  1);
+        pclStatement->pclActivateFilter();
+        CNACommand* pclCount = pcl->pclCommand();
+        ASSERT_EQ(pclStatement->_bBuildQueryCOUNT(pclCount, 0, 0, &clError), 1);
+        EXPECT_EQ(sSentText(pclCount),
+                  std::wstring(L"SELECT COUNT(*) AS ZTACCESNATIF_NBENR FROM \"client\"") + c.pszWhere)
+            << c.pszLow << "/" << c.pszHigh;
+        pclCount->nRelease();
+        // The browse: a blank stands between the last value and the line break of the ORDER BY.
+        EXPECT_EQ(Select(*pcl, L"Nom", 1, knNoFlags, 1, pclStatement).sText,
+                  kpszClientColumns + std::wstring(c.pszWhere) + L" \r\nORDER BY 2,1")
+            << c.pszLow << "/" << c.pszHigh;
+    }
+}
+
+TEST(StatementConditionText, SeekAndTheBrowseThatContinuesAfterIt) {
+    struct Case {
+        const wchar_t* pszItem;
+        const char* pszValue;
+        int bGeneric;
+        const wchar_t* pszSeek;   // the seek's own WHERE
+        const wchar_t* pszAfter;  // the WHERE of the browse continued after the sought key
+    };
+    const Case aCases[] = {
+        // An exact seek on a name with duplicates; after it come the greater names and the NULL ones.
+        {L"Nom", "Du", 0, L" WHERE \"Nom\"='Du' ", L" WHERE (\"Nom\">'Du' OR \"Nom\" IS NULL)"},
+        // A unique code that cannot be NULL has no NULL part.
+        {L"Code", "C5", 0, L" WHERE \"Code\"='C5' ", L" WHERE \"Code\">'C5' "},
+    };
+    for (const Case& c : aCases) {
+        std::unique_ptr<CStatementTable> pcl(pclClients());
+        ASSERT_TRUE(pcl->bReady());
+        CNAStatement* pclStatement = pcl->pclStatement();
+        const CAny clValue = pgntest::clTextA(c.pszValue);
+        CNAError clError;
+        ASSERT_EQ(pclStatement->bSetUserSearch(c.pszItem, &clValue, static_cast<eNA_PARSEDIRECTION>(0),
+                                               c.bGeneric, &clError),
+                  1);
+        const std::wstring sOrder =
+            std::wstring(c.pszItem) == L"Nom" ? L"\r\nORDER BY 2,1" : L"\r\nORDER BY 5";
+        EXPECT_EQ(Select(*pcl, c.pszItem, 1, knNoFlags, 1, pclStatement).sText,
+                  kpszClientColumns + std::wstring(c.pszSeek) + sOrder)
+            << c.pszValue;
+        pclStatement->bSetContinueParcours(static_cast<eNA_PARSEDIRECTION>(0));
+        EXPECT_EQ(Select(*pcl, c.pszItem, 1, knNoFlags, 1, pclStatement).sText,
+                  kpszClientColumns + std::wstring(c.pszAfter) + sOrder)
+            << c.pszValue;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StatementWriteText, BinaryMemosAreSentAsNumberedParameters) {
+    CStatementTable t({{L"ID", NA_IT_I4, 4, Unique(true)},
+                       {L"Photo", NA_IT_MEMOBINAIRE, 8, {}},
+                       {L"Doc", NA_IT_MEMOBINAIRE, 8, {}},
+                       {L"Note", NA_IT_MEMOTEXTE, 8, {}}},
+                      {}, L"fiche");
+    ASSERT_TRUE(t.bReady());
+    CAny clBytes;
+    clBytes.SetType(VG_BIN, 0);
+    const unsigned char aby[3] = {0, 0xff, 0x27};
+    clBytes->SetValue(aby, sizeof aby);
+    ASSERT_TRUE(t.bSet(L"ID", pgntest::clInt(3)));
+    ASSERT_TRUE(t.bSet(L"Photo", clBytes));
+    ASSERT_TRUE(t.bSet(L"Doc", clBytes));
+    ASSERT_TRUE(t.bSet(L"Note", pgntest::clTextA("x'y")));
+    CNACommand* pclCommand = t.pclCommand();
+    CNAError clError;
+    ASSERT_EQ(
+        t.pclStatement()->bBuildQuery(static_cast<eNAQUERYTYPE>(knInsert), pclCommand, knNoFlags, &clError),
+        1);
+    // Each binary value is a bind of its own, numbered from 1 and followed by a blank; text memos stay
+    // literals.
+    EXPECT_EQ(sSentText(pclCommand),
+              L"INSERT INTO \"fiche\" (\"ID\",\"Photo\",\"Doc\",\"Note\") VALUES ( 3 , $1::bytea , $2::bytea "
+              L", 'x''y' )");
+    EXPECT_EQ(pclCommand->nGetBindNbr(), 2);
+    pclCommand->nRelease();
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+// The statement engine's texts on the test server: the table is created from the runtime's
+// description, rows go in through the engine's INSERT (identifiers read back), a browse window is read
+// with its LIMIT and OFFSET and the COUNT is asked, each checked against what the server holds.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "access/record.h"
+#include "host/runtime/runtime_description.h"
+#include "postgresql/psql_data_access.h"
+#include "postgresql/psql_statement_sql.h"
+#include "psql_test_server.h"
+#include "sql/na_command.h"
+#include "statement/item_type.h"
+#include "statement/na_column.h"
+#include "statement/statement.h"
+#include "tests/statement/value_helpers.h"
+#include "values/any.h"
+
+namespace {
+
+using STKey = tavrin::CRuntimeItemDescription::STKey;
+constexpr auto knNoFlags = static_cast<NA_WRITEPARSEFLAGS>(0);
+
+class StatementOnServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!pgntest::bHasServer()) GTEST_SKIP() << "run the integration tests through scripts/test.sh";
+        m_clDriver.Start();
+        m_pclConnection = new pgntest::CTestConnection(L"ZT Cache Size=4;");
+        CNAError clError;
+        ASSERT_EQ((*m_pclConnection)->bOpen(&clError), 1) << pgntest::sDump(clError).c_str();
+        ASSERT_TRUE(bRun(L"DROP TABLE IF EXISTS golden_client"));
+
+        m_pclFile = new tavrin::CRuntimeDataSourceDescription(L"GoldenClient", L"golden_client");
+        STKey stPrimary;
+        stPrimary.bKey = stPrimary.bUnique = stPrimary.bPrimary = true;
+        STKey stDuplicates;
+        stDuplicates.bKey = stDuplicates.bDuplicates = true;
+        STKey stUnique;
+        stUnique.bKey = stUnique.bUnique = true;
+        STKey stComposite = stDuplicates;
+        stComposite.bComposed = true;
+        struct {
+            const wchar_t* pszName;
+            eNA_ITEMTYPE eType;
+            int nSize;
+            STKey stKey;
+            bool bNull;
+        } const aItems[] = {{L"IDClient", NA_IT_IDAUTO, 8, stPrimary, false},
+                            {L"Nom", NA_IT_TEXTE, 31, stDuplicates, true},
+                            {L"Ville", NA_IT_TEXTE, 21, {}, true},
+                            {L"Code", NA_IT_TEXTE, 11, stUnique, false},
+                            {L"NomVille", NA_IT_TEXTE, 52, stComposite, true}};
+        int nOffset = 0;
+        for (int i = 0; i < 5; ++i) {
+            auto* pclItem =
+                new tavrin::CRuntimeItemDescription(aItems[i].pszName, aItems[i].eType, aItems[i].nSize);
+            if (aItems[i].stKey.bKey) pclItem->SetKey(aItems[i].stKey, i);
+            pclItem->SetNullAllowed(aItems[i].bNull);
+            pclItem->SetPhysicalIndice(i);
+            if (aItems[i].stKey.bComposed) {
+                for (const wchar_t* psz : {L"Nom", L"Ville"}) {
+                    auto* pclPart =
+                        static_cast<tavrin::CRuntimeItemDescription*>(m_pclFile->piNAGetItem(psz));
+                    pclItem->AddComponent(pclPart);
+                    pclPart->nExternalRelease();
+                }
+            } else {
+                pclItem->SetOffset(nOffset);
+                nOffset += aItems[i].nSize;
+            }
+            m_pclFile->AddItem(pclItem);
+            pclItem->nExternalRelease();
+        }
+        m_pclAccess = new CPSQLDataAccess(m_pclFile, m_pclConnection->pcl(), &clError);
+        m_pclAccess->AddRef();
+    }
+    void TearDown() override {
+        if (m_pclAccess != nullptr) {
+            m_pclAccess->bQFerme(nullptr);
+            m_pclAccess->nRelease();
+        }
+        if (m_pclFile != nullptr) m_pclFile->nExternalRelease();
+        if (m_pclConnection != nullptr) {
+            bRun(L"DROP TABLE IF EXISTS golden_client");
+            delete m_pclConnection;
+        }
+        m_clDriver.Stop();
+    }
+
+    bool bRun(const wchar_t* pszSQL) {
+        auto* pcl = new CPSQLStatementSQL(m_pclConnection->pcl());
+        pcl->AddRef();
+        CNAError clError;
+        const bool b = pcl->bExecuteDirect(pszSQL, nullptr, knNoFlags, &clError) == 1;
+        pcl->nRelease();
+        return b;
+    }
+    // The first column of every row of a query, as text.
+    std::vector<std::wstring> Rows(const wchar_t* pszSQL) {
+        std::vector<std::wstring> v;
+        auto* pcl = new CPSQLStatementSQL(m_pclConnection->pcl());
+        pcl->AddRef();
+        CNAError clError;
+        if (pcl->bExecuteDirect(pszSQL, nullptr, knNoFlags, &clError) == 1) {
+            while (pcl->bFetch(0, &clError) == 1 && !pcl->bEOD()) {
+                CAny clValue;
+                pcl->bGetValue(&clValue, 0, 0, &clError);
+                v.push_back(clValue.bEstNull() ? L"(null)" : pgntest::sTexte(clValue));
+            }
+        }
+        pcl->nRelease();
+        return v;
+    }
+
+    CNAStatement* pclNewStatement() {
+        CNAStatement* pcl = m_pclAccess->pclAllocStatement();
+        if (pcl != nullptr) pcl->AddRef();
+        return pcl;
+    }
+    CNARecord* pclRecord() const { return m_pclAccess->pclGetCurrentRecordNoRef(); }
+    bool bSet(const wchar_t* pszItem, const CAny& clValue) {
+        CNAColumn* pcl = pclRecord()->pclGetColumnNoRef(pszItem);
+        CNAError clError;
+        return pcl != nullptr && pcl->bSetValue(&clValue, 0, &clError) == 1;
+    }
+    std::wstring sValue(const wchar_t* pszItem) {
+        CNAColumn* pcl = pclRecord()->pclGetColumnNoRef(pszItem);
+        CAny clValue;
+        CNAError clError;
+        if (pcl == nullptr || !pcl->bGetCurrentValue(&clValue, 0, &clError)) return L"(none)";
+        return clValue.bEstNull() ? L"(null)" : pgntest::sTexte(clValue);
+    }
+
+    pgntest::CTestDriver m_clDriver;
+    pgntest::CTestConnection* m_pclConnection = nullptr;
+    tavrin::CRuntimeDataSourceDescription* m_pclFile = nullptr;
+    CPSQLDataAccess* m_pclAccess = nullptr;
+};
+
+TEST_F(StatementOnServer, CreateInsertBrowseWindowAndCount) {
+    // The table and its indexes from the runtime's description.
+    CNAError clError;
+    ASSERT_EQ(m_pclAccess->bQCreation(L"", 1, &clError), 1) << pgntest::sDump(clError).c_str();
+    EXPECT_EQ(
+        Rows(L"SELECT column_name || ' ' || data_type || ' ' || is_nullable FROM information_schema.columns "
+             L"WHERE table_name = 'golden_client' ORDER BY ordinal_position"),
+        (std::vector<std::wstring>{L"IDClient bigint NO", L"Nom character varying YES",
+                                   L"Ville character varying YES", L"Code character varying NO"}));
+    // An index without UNIQUE for the key with duplicates, and the composite key's.
+    EXPECT_EQ(Rows(L"SELECT count(*) FROM pg_indexes WHERE tablename = 'golden_client' AND indexdef NOT LIKE "
+                   L"'%UNIQUE%'"),
+              (std::vector<std::wstring>{L"2"}));
+
+    // Rows through the engine's INSERT; the server's identifiers come back into the record.
+    CNAStatement* pclWriter = pclNewStatement();
+    ASSERT_NE(pclWriter, nullptr);
+    const char* const apszNames[] = {"Martin", "Bernard", "Dubois", "Thomas", "Robert", "Richard", "Petit"};
+    for (int i = 0; i < 7; ++i) {
+        ASSERT_TRUE(bSet(L"Nom", pgntest::clTextA(apszNames[i])));
+        ASSERT_TRUE(bSet(L"Ville", pgntest::clTextA(i % 2 ? "Lyon" : "Paris")));
+        ASSERT_TRUE(bSet(L"Code", pgntest::clTextA(("C" + std::to_string(i)).c_str())));
+        CNACommand* pclCommand = m_pclAccess->pclAllocCommand(&clError);
+        pclCommand->AddRef();
+        ASSERT_EQ(pclWriter->bBuildQuery(static_cast<eNAQUERYTYPE>(3), pclCommand, knNoFlags, &clError), 1)
+            << pgntest::sDump(clError).c_str();
+        ASSERT_EQ(pclWriter->bExecute(knNoFlags, CNAStatement::NA_ST_DIRECT, &clError), 1)
+            << pgntest::sDump(clError).c_str();
+        ASSERT_EQ(pclWriter->bUpdateRecordAfterInsert(static_cast<eNAQUERYTYPE>(3), 0, &clError), 1)
+            << pgntest::sDump(clError).c_str();
+        pclCommand->nRelease();
+        EXPECT_EQ(sValue(L"IDClient"), std::to_wstring(i + 1));
+    }
+    pclWriter->nRelease();
+    EXPECT_EQ(Rows(L"SELECT \"Nom\" || '/' || \"Code\" FROM golden_client WHERE \"IDClient\" = 3"),
+              (std::vector<std::wstring>{L"Dubois/C2"}));
+
+    // A window of 4 rows ("ZT Cache Size") on the names, the sixth row wanted: OFFSET 4, target 2.
+    CNAStatement* pclBrowse = pclNewStatement();
+    CNACommand* pclSelect = m_pclAccess->pclAllocCommand(&clError);
+    pclSelect->AddRef();
+    int64_t nTarget = 6;
+    ASSERT_EQ(m_pclAccess->bBuildSelect(pclSelect, pclBrowse, L"Nom", 1, knNoFlags, &nTarget, &clError), 1);
+    EXPECT_EQ(nTarget, 2);
+    EXPECT_EQ(
+        std::wstring(pclSelect->pszGetFormatedSQLW(static_cast<CNACommand::ePARAMTYPECONV>(0), &clError)),
+        L"SELECT \"IDClient\",\"Nom\",\"Ville\",\"Code\" FROM \"golden_client\"\r\nORDER BY 2,1 LIMIT 4 "
+        L"OFFSET 4");
+    pclBrowse->_SetQuery(pclSelect);
+    ASSERT_EQ(pclBrowse->bExecute(knNoFlags, CNAStatement::NA_ST_DIRECT, &clError), 1)
+        << pgntest::sDump(clError).c_str();
+    std::vector<std::wstring> vWindow;
+    for (int bOk = pclBrowse->bFetch(static_cast<eNA_PARSEDIRECTION>(0), 0, 1, nullptr, &clError);
+         bOk && !pclBrowse->bOutOfRange() && vWindow.size() < 10;
+         bOk = pclBrowse->bFetch(static_cast<eNA_PARSEDIRECTION>(2), 0, 1, nullptr, &clError))
+        vWindow.push_back(sValue(L"Nom"));
+    // Names in order: Bernard Dubois Martin Petit Richard Robert Thomas; the window starts at the fifth
+    // and is not full, so the browse ends with the table.
+    EXPECT_EQ(vWindow, (std::vector<std::wstring>{L"Richard", L"Robert", L"Thomas"}));
+    EXPECT_EQ(pclBrowse->nGetWindowLimit(), -1);
+    EXPECT_EQ(pclBrowse->bFirstWindow(), 0);
+    pclSelect->nRelease();
+
+    // The COUNT the engine sends.
+    int64_t nCount = -1;
+    ASSERT_EQ(pclBrowse->bGetNbEnr(&nCount, 0, 1, &clError), 1) << pgntest::sDump(clError).c_str();
+    EXPECT_EQ(nCount, 7);
+    pclBrowse->nRelease();
+}
+
+TEST_F(StatementOnServer, InsertOfATableWithOnlyItsIdentifier) {
+    // "INSERT INTO <table>VALUES ( DEFAULT )": the quoted table name ends the identifier, the server
+    // reads it as written.
+    ASSERT_TRUE(bRun(L"DROP TABLE IF EXISTS golden_compteur"));
+    ASSERT_TRUE(bRun(L"CREATE TABLE golden_compteur (\"ID\" serial8 primary key)"));
+    ASSERT_TRUE(bRun(L"INSERT INTO \"golden_compteur\"VALUES ( DEFAULT ) RETURNING \"ID\""));
+    EXPECT_EQ(Rows(L"SELECT \"ID\" FROM golden_compteur"), (std::vector<std::wstring>{L"1"}));
+    bRun(L"DROP TABLE IF EXISTS golden_compteur");
+}
+
+}  // namespace

@@ -1,0 +1,447 @@
+// Record reads as the runtime drives them on the test server: the runtime opens a file through
+// INATable in one of its contexts and browses it by its keys, seeks, filters, counts and returns to
+// saved positions; every record it reads must arrive in the table's record buffer with the server's
+// values. The rows are put on the server with plain SQL.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver_road_fixture.h"
+#include "host/runtime/context.h"
+#include "interfaces/INATable.h"
+#include "statement/kq_record.h"
+#include "tests/statement/value_helpers.h"
+#include "values/any.h"
+
+namespace {
+
+using pgntest::clFixed;
+using pgntest::clTextA;
+using pgntest::sErreur;
+using pgntest::sTexte;
+
+constexpr auto ACCES_LE = static_cast<eNA_ACCESS>(0);
+constexpr auto SANS_BLOCAGE = static_cast<eNA_LOCKTYPE>(0);
+constexpr auto PREMIER = static_cast<eNA_PARSEDIRECTION>(0);
+constexpr auto DERNIER = static_cast<eNA_PARSEDIRECTION>(1);
+constexpr auto SUIVANT = static_cast<eNA_PARSEDIRECTION>(2);
+constexpr auto PRECEDENT = static_cast<eNA_PARSEDIRECTION>(3);
+constexpr auto PRECISION = static_cast<eNA_PRECISION>(0);
+// The count the runtime asks for: every record the browse sees.
+constexpr unsigned COMPTE = 0x10;
+
+constexpr int NB_CLIENTS = 300;
+
+// The file the runtime reads: a primary key, a unique text key whose order runs against the
+// primary key's, a text key with duplicates, a real, a date and an integer that is NULL on every
+// seventh record. Client i is named "Nom" + (301 - i), lives in "Ville" + i % 10, has a balance of
+// i * 1.5, was born i days after 2000-01-01 and has the note i * 10.
+class TableRead : public pgntest::CDriverRoadTest {
+protected:
+    void SetUp() override {
+        pgntest::CDriverRoadTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        m_pclFichier = new tavrin::CRuntimeDataSourceDescription(L"Client", L"read_client");
+        m_piId = pclAddItem(L"IDClient", NA_IT_I4, 4, {.bKey = true, .bPrimary = true, .bUnique = true});
+        m_piNom = pclAddItem(L"Nom", NA_IT_TEXTE, 31, {.bKey = true, .bUnique = true});
+        m_piVille = pclAddItem(L"Ville", NA_IT_TEXTE, 21, {.bKey = true, .bDuplicates = true});
+        m_piSolde = pclAddItem(L"Solde", NA_IT_R8, 8);
+        m_piNaissance = pclAddItem(L"Naissance", NA_IT_DATE8, 9);
+        m_piNote = pclAddItem(L"Note", NA_IT_I4, 4);
+        m_pclHote = std::make_unique<pgntest::CTestConnection>(sOptions());
+        OpenSQL(m_pclHote->piHost());
+        ASSERT_FALSE(HasFatalFailure());
+        Run(L"DROP TABLE IF EXISTS read_client");
+
+        ASSERT_EQ(m_piDriver->bOpenConnection(m_pclHote->piHost(), m_piError), 1) << sErreur(m_piError);
+        m_piTable = m_piDriver->piGetTable(m_pclHote->piHost(), m_pclFichier, m_piError);
+        ASSERT_NE(m_piTable, nullptr) << sErreur(m_piError);
+        // The file is made by the driver from the description, in a context of its own, and filled
+        // on the server.
+        tavrin::CContext clCreation(9, 9);
+        ASSERT_EQ(m_piTable->bQCreation(&clCreation, L"", m_piError), 1) << sErreur(m_piError);
+        ASSERT_EQ(m_piTable->bQFerme(&clCreation, m_piError), 1) << sErreur(m_piError);
+        Run(L"INSERT INTO read_client (\"IDClient\", \"Nom\", \"Ville\", \"Solde\", \"Naissance\", \"Note\") "
+            L"SELECT i, 'Nom' || (301 - i), 'Ville' || (i % 10), i * 1.5, date '2000-01-01' + i, "
+            L"CASE WHEN i % 7 = 0 THEN NULL ELSE i * 10 END FROM generate_series(1, 300) AS i");
+        ASSERT_EQ(m_piTable->bQOuvre(&m_clContexte, ACCES_LE, L"", m_piError), 1) << sErreur(m_piError);
+    }
+    void TearDown() override {
+        if (m_piTable != nullptr) {
+            m_piTable->bQFerme(&m_clContexte, m_piError);
+            m_piTable->nExternalRelease();
+        }
+        if (m_piDriver != nullptr && m_piTable != nullptr)
+            m_piDriver->bCloseConnection(m_pclHote->piHost(), m_piError);
+        if (m_nSQL >= 0) Run(L"DROP TABLE IF EXISTS read_client");
+        pgntest::CDriverRoadTest::TearDown();
+    }
+
+    // One browse step; the answer of the verb.
+    int bLit(const wchar_t* pszItem, eNA_PARSEDIRECTION eSens, unsigned nFlags = 0) {
+        eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+        return m_piTable->bQLitxxx(&m_clContexte, pszItem, eSens, 1, SANS_BLOCAGE, &eObtenu, nFlags,
+                                   m_piError);
+    }
+    int bEnDehors(const wchar_t* pszItem) {
+        int b = -1;
+        EXPECT_EQ(m_piTable->bQEnDehors(&m_clContexte, pszItem, &b, m_piError), 1) << sErreur(m_piError);
+        return b;
+    }
+    int bTrouve(const wchar_t* pszItem) {
+        int bTrouve = -1;
+        int bDedans = -1;
+        EXPECT_EQ(m_piTable->bEvalQTrouve(&m_clContexte, pszItem, &bTrouve, &bDedans, m_piError), 1)
+            << sErreur(m_piError);
+        return bTrouve;
+    }
+    int bCherche(const wchar_t* pszItem, const CAny& clValeur, int bGenerique) {
+        eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+        return m_piTable->bQRecherche(&m_clContexte, pszItem, &clValeur, bGenerique, 1, SANS_BLOCAGE,
+                                      &eObtenu, 1, 0, m_piError);
+    }
+    int64_t nCompte(unsigned nFlags = 0) {
+        int64_t n = -1;
+        EXPECT_EQ(m_piTable->bQNbEnr(&m_clContexte, &n, COMPTE, nFlags, m_piError), 1) << sErreur(m_piError);
+        return n;
+    }
+
+    // The value of an item in the table's current record, as the runtime reads it from the record
+    // buffer: "NULL" when the item is not defined.
+    std::wstring sItem(INAItemDescription* piItem) {
+        CNAKQRecord* pclRecord = nullptr;
+        if (!m_piTable->bGetRecord(&m_clContexte, &pclRecord, m_piError) || pclRecord == nullptr)
+            return L"(no record)";
+        std::wstring s = L"NULL";
+        if (pclRecord->vbItemValueDefined(piItem, 0)) {
+            CAny cl;
+            pclRecord->vGetItemValue(&cl, piItem, 0);
+            s = sTexte(cl);
+        }
+        // Handing the record back gives its reference back.
+        m_piTable->bSetRecord(&m_clContexte, pclRecord, m_piError);
+        return s;
+    }
+    int nId() {
+        const std::wstring s = sItem(m_piId);
+        return s == L"NULL" || s == L"(no record)" ? -1 : std::stoi(s);
+    }
+    // The whole current record, "id|nom|ville|solde|naissance|note".
+    std::wstring sEnregistrement() {
+        std::wstring s;
+        for (INAItemDescription* pi : {m_piId, m_piNom, m_piVille, m_piSolde, m_piNaissance, m_piNote}) {
+            if (!s.empty()) s += L"|";
+            s += sItem(pi);
+        }
+        return s;
+    }
+    // The identifiers met by moving n times in one direction from the current record; stops at the
+    // first step that fails or ends out of range.
+    std::vector<int> vParcours(const wchar_t* pszItem, eNA_PARSEDIRECTION eSens, int n) {
+        std::vector<int> v;
+        for (int i = 0; i < n; ++i) {
+            if (!bLit(pszItem, eSens)) {
+                ADD_FAILURE() << "step " << i << ": " << sErreur(m_piError);
+                break;
+            }
+            if (bEnDehors(pszItem)) break;
+            v.push_back(nId());
+        }
+        return v;
+    }
+    static std::vector<int> vSuite(int nDe, int nA) {
+        std::vector<int> v;
+        for (int i = nDe; nDe <= nA ? i <= nA : i >= nA; i += nDe <= nA ? 1 : -1) v.push_back(i);
+        return v;
+    }
+
+    // The connection's options; the default windows unless a test asks for others.
+    virtual std::wstring sOptions() const { return L""; }
+
+    std::unique_ptr<pgntest::CTestConnection> m_pclHote;
+    INATable* m_piTable = nullptr;
+    tavrin::CContext m_clContexte{1, 1};
+    INAItemDescription* m_piId = nullptr;
+    INAItemDescription* m_piNom = nullptr;
+    INAItemDescription* m_piVille = nullptr;
+    INAItemDescription* m_piSolde = nullptr;
+    INAItemDescription* m_piNaissance = nullptr;
+    INAItemDescription* m_piNote = nullptr;
+};
+
+// The whole file by its primary key, forward then backward, past the end at both sides: every
+// record once, in order, across the driver's result windows.
+TEST_F(TableRead, BrowseByPrimaryKeyBothWays) {
+    ASSERT_EQ(bLit(L"IDClient", PREMIER), 1) << sErreur(m_piError);
+    EXPECT_EQ(bEnDehors(L"IDClient"), 0);
+    EXPECT_EQ(sEnregistrement(), L"1|Nom300|Ville1|1.5|20000102|10");
+    std::vector<int> v{nId()};
+    for (int n : vParcours(L"IDClient", SUIVANT, NB_CLIENTS + 5)) v.push_back(n);
+    EXPECT_EQ(v, vSuite(1, NB_CLIENTS));
+    EXPECT_EQ(bEnDehors(L"IDClient"), 1);
+
+    ASSERT_EQ(bLit(L"IDClient", DERNIER), 1) << sErreur(m_piError);
+    EXPECT_EQ(bEnDehors(L"IDClient"), 0);
+    EXPECT_EQ(sEnregistrement(), L"300|Nom1|Ville0|450|20001027|3000");
+    v = {nId()};
+    for (int n : vParcours(L"IDClient", PRECEDENT, NB_CLIENTS + 5)) v.push_back(n);
+    EXPECT_EQ(v, vSuite(NB_CLIENTS, 1));
+    EXPECT_EQ(bEnDehors(L"IDClient"), 1);
+}
+
+// Every kind of value arrives in the record buffer, a NULL as an item that is not defined; a
+// record read after a NULL one has its value again.
+TEST_F(TableRead, ValuesArriveInTheRecordBuffer) {
+    ASSERT_EQ(bLit(L"IDClient", PREMIER), 1) << sErreur(m_piError);
+    for (int i = 1; i < 6; ++i) ASSERT_EQ(bLit(L"IDClient", SUIVANT), 1) << sErreur(m_piError);
+    EXPECT_EQ(sEnregistrement(), L"6|Nom295|Ville6|9|20000107|60");
+    ASSERT_EQ(bLit(L"IDClient", SUIVANT), 1) << sErreur(m_piError);
+    EXPECT_EQ(sEnregistrement(), L"7|Nom294|Ville7|10.5|20000108|NULL");
+    ASSERT_EQ(bLit(L"IDClient", SUIVANT), 1) << sErreur(m_piError);
+    EXPECT_EQ(sEnregistrement(), L"8|Nom293|Ville8|12|20000109|80");
+}
+
+// The second key's order runs against the primary key's; its browse reads every record once in
+// both directions.
+TEST_F(TableRead, BrowseBySecondKeyBothWays) {
+    // Text order: Nom1, Nom10, Nom100, Nom101, ... so the identifiers follow that order.
+    std::vector<std::wstring> vNoms;
+    for (int i = 1; i <= NB_CLIENTS; ++i) vNoms.push_back(L"Nom" + std::to_wstring(i));
+    std::sort(vNoms.begin(), vNoms.end());
+    std::vector<int> vAttendu;
+    for (const std::wstring& s : vNoms) vAttendu.push_back(301 - std::stoi(s.substr(3)));
+
+    ASSERT_EQ(bLit(L"Nom", PREMIER), 1) << sErreur(m_piError);
+    EXPECT_EQ(sItem(m_piNom), L"Nom1");
+    std::vector<int> v{nId()};
+    for (int n : vParcours(L"Nom", SUIVANT, NB_CLIENTS + 5)) v.push_back(n);
+    EXPECT_EQ(v, vAttendu);
+    EXPECT_EQ(bEnDehors(L"Nom"), 1);
+
+    ASSERT_EQ(bLit(L"Nom", DERNIER), 1) << sErreur(m_piError);
+    EXPECT_EQ(sItem(m_piNom), L"Nom99");
+    v = {nId()};
+    for (int n : vParcours(L"Nom", PRECEDENT, NB_CLIENTS + 5)) v.push_back(n);
+    EXPECT_EQ(v, std::vector<int>(vAttendu.rbegin(), vAttendu.rend()));
+}
+
+// A seek on the text key, exact and generic, then the browse goes on from the record found; the
+// found and out-of-range states follow.
+TEST_F(TableRead, SeekOnTextKeyThenBrowseOn) {
+    // Exact: only Nom15 itself (client 286) is found, although Nom150 and later begin with it.
+    ASSERT_EQ(bCherche(L"Nom", clTextA("Nom15"), 0), 1) << sErreur(m_piError);
+    EXPECT_EQ(bTrouve(L"Nom"), 1);
+    EXPECT_EQ(bEnDehors(L"Nom"), 0);
+    EXPECT_EQ(sEnregistrement(), L"286|Nom15|Ville6|429|20001013|2860");
+
+    // Generic: every name that begins with Nom15, in key order: Nom15, Nom150 ... Nom159.
+    ASSERT_EQ(bCherche(L"Nom", clTextA("Nom15"), 1), 1) << sErreur(m_piError);
+    EXPECT_EQ(bTrouve(L"Nom"), 1);
+    std::vector<std::wstring> vNoms{sItem(m_piNom)};
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(bLit(L"Nom", SUIVANT), 1) << sErreur(m_piError);
+        ASSERT_EQ(bEnDehors(L"Nom"), 0);
+        EXPECT_EQ(bTrouve(L"Nom"), 1) << i;
+        vNoms.push_back(sItem(m_piNom));
+    }
+    EXPECT_EQ(vNoms,
+              (std::vector<std::wstring>{L"Nom15", L"Nom150", L"Nom151", L"Nom152", L"Nom153", L"Nom154",
+                                         L"Nom155", L"Nom156", L"Nom157", L"Nom158", L"Nom159"}));
+    // Past the names that begin with Nom15 the browse goes on in key order, no longer found.
+    ASSERT_EQ(bLit(L"Nom", SUIVANT), 1) << sErreur(m_piError);
+    if (!bEnDehors(L"Nom")) {
+        EXPECT_EQ(sItem(m_piNom), L"Nom16");
+        EXPECT_EQ(bTrouve(L"Nom"), 0);
+    }
+
+    // A value that no name has: not found.
+    ASSERT_EQ(bCherche(L"Nom", clTextA("Zorro"), 0), 1) << sErreur(m_piError);
+    EXPECT_EQ(bTrouve(L"Nom"), 0);
+    EXPECT_EQ(bEnDehors(L"Nom"), 1);
+}
+
+// A seek on the integer key, found and not found; next from the record found follows the key. A
+// seek on an item that is no key.
+TEST_F(TableRead, SeekOnIntegerKey) {
+    ASSERT_EQ(bCherche(L"IDClient", clFixed(VG_I4, int32_t{42}), 0), 1) << sErreur(m_piError);
+    EXPECT_EQ(bTrouve(L"IDClient"), 1);
+    EXPECT_EQ(bEnDehors(L"IDClient"), 0);
+    EXPECT_EQ(sEnregistrement(), L"42|Nom259|Ville2|63|20000212|NULL");
+    ASSERT_EQ(bLit(L"IDClient", SUIVANT), 1) << sErreur(m_piError);
+    EXPECT_EQ(nId(), 43);
+    ASSERT_EQ(bLit(L"IDClient", PRECEDENT), 1) << sErreur(m_piError);
+    ASSERT_EQ(bLit(L"IDClient", PRECEDENT), 1) << sErreur(m_piError);
+    EXPECT_EQ(nId(), 41);
+
+    ASSERT_EQ(bCherche(L"IDClient", clFixed(VG_I4, int32_t{1000}), 0), 1) << sErreur(m_piError);
+    EXPECT_EQ(bTrouve(L"IDClient"), 0);
+    EXPECT_EQ(bEnDehors(L"IDClient"), 1);
+
+    // An item that is no key of the file is sought by its value all the same.
+    ASSERT_EQ(bCherche(L"Solde", clFixed(VG_R8, 9.0), 0), 1) << sErreur(m_piError);
+    EXPECT_EQ(bTrouve(L"Solde"), 1);
+    EXPECT_EQ(nId(), 6);
+}
+
+// A filter by range on the key limits the browse and the count; deactivated, the whole file comes
+// back; activated again, the range again.
+TEST_F(TableRead, FilterByRangeAndCount) {
+    EXPECT_EQ(nCompte(), NB_CLIENTS);
+    const CAny clMin = clFixed(VG_I4, int32_t{10});
+    const CAny clMax = clFixed(VG_I4, int32_t{20});
+    ASSERT_EQ(m_piTable->bQFiltre(&m_clContexte, L"IDClient", &clMin, 1, &clMax, 1, nullptr, m_piError), 1)
+        << sErreur(m_piError);
+    ASSERT_EQ(bLit(L"IDClient", PREMIER), 1) << sErreur(m_piError);
+    std::vector<int> v{nId()};
+    for (int n : vParcours(L"IDClient", SUIVANT, 50)) v.push_back(n);
+    EXPECT_EQ(v, vSuite(10, 20));
+    ASSERT_EQ(bLit(L"IDClient", DERNIER), 1) << sErreur(m_piError);
+    EXPECT_EQ(nId(), 20);
+    EXPECT_EQ(nCompte(0x4000), 11);
+
+    ASSERT_EQ(m_piTable->bQDesactiveFiltre(&m_clContexte, L"IDClient", 0, m_piError), 1)
+        << sErreur(m_piError);
+    ASSERT_EQ(bLit(L"IDClient", PREMIER), 1) << sErreur(m_piError);
+    EXPECT_EQ(nId(), 1);
+    ASSERT_EQ(bLit(L"IDClient", DERNIER), 1) << sErreur(m_piError);
+    EXPECT_EQ(nId(), NB_CLIENTS);
+    EXPECT_EQ(nCompte(), NB_CLIENTS);
+
+    ASSERT_EQ(m_piTable->bQActiveFiltre(&m_clContexte, L"IDClient", 0, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(bLit(L"IDClient", PREMIER), 1) << sErreur(m_piError);
+    EXPECT_EQ(nId(), 10);
+}
+
+// A saved position brings the browse back to its record, from far away in another window; the
+// browse goes on from there.
+TEST_F(TableRead, SavedPositionReturnsToItsRecord) {
+    ASSERT_EQ(bLit(L"IDClient", PREMIER), 1) << sErreur(m_piError);
+    for (int i = 1; i < 50; ++i) ASSERT_EQ(bLit(L"IDClient", SUIVANT), 1) << sErreur(m_piError);
+    ASSERT_EQ(nId(), 50);
+    int nPosition = 0;
+    ASSERT_EQ(m_piTable->bQSauvePosition(&m_clContexte, L"IDClient", &nPosition, 0, m_piError), 1)
+        << sErreur(m_piError);
+    ASSERT_EQ(bLit(L"IDClient", DERNIER), 1) << sErreur(m_piError);
+    for (int i = 0; i < 150; ++i) ASSERT_EQ(bLit(L"IDClient", PRECEDENT), 1) << sErreur(m_piError);
+    ASSERT_EQ(nId(), 150);
+
+    wchar_t szItem[256] = {};
+    ASSERT_EQ(m_piTable->bQRetourPosition(&m_clContexte, nPosition, szItem, 1, 0, m_piError), 1)
+        << sErreur(m_piError);
+    EXPECT_STREQ(szItem, L"IDClient");
+    EXPECT_EQ(nId(), 50);
+    ASSERT_EQ(bLit(L"IDClient", SUIVANT), 1) << sErreur(m_piError);
+    EXPECT_EQ(nId(), 51);
+    ASSERT_EQ(bLit(L"IDClient", PRECEDENT), 1) << sErreur(m_piError);
+    ASSERT_EQ(bLit(L"IDClient", PRECEDENT), 1) << sErreur(m_piError);
+    EXPECT_EQ(nId(), 49);
+
+    // Kept, it can be returned to again; freed, it is gone.
+    ASSERT_EQ(m_piTable->bQRetourPosition(&m_clContexte, nPosition, szItem, 1, 0, m_piError), 1)
+        << sErreur(m_piError);
+    EXPECT_EQ(nId(), 50);
+    EXPECT_EQ(m_piTable->bQLiberePosition(&m_clContexte, nPosition, m_piError), 1);
+    EXPECT_EQ(m_piTable->bQRetourPosition(&m_clContexte, nPosition, szItem, 1, 0, m_piError), 0);
+    EXPECT_NE(sErreur(m_piError).find(L"Identifiant de position sauvegardée invalide."), std::wstring::npos)
+        << sErreur(m_piError);
+}
+
+// Moving by a count of records, the current record read again, and the browse's place as a fraction.
+TEST_F(TableRead, SkipRereadAndFractions) {
+    eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+    ASSERT_EQ(m_piTable->bSkipRecord(&m_clContexte, L"IDClient", PREMIER, 150, 1, SANS_BLOCAGE, &eObtenu, 0,
+                                     m_piError),
+              1)
+        << sErreur(m_piError);
+    EXPECT_EQ(nId(), 150);
+    ASSERT_EQ(m_piTable->bSkipRecord(&m_clContexte, L"IDClient", SUIVANT, 120, 1, SANS_BLOCAGE, &eObtenu, 0,
+                                     m_piError),
+              1)
+        << sErreur(m_piError);
+    EXPECT_EQ(nId(), 270);
+    ASSERT_EQ(m_piTable->bSkipRecord(&m_clContexte, L"IDClient", PRECEDENT, 200, 1, SANS_BLOCAGE, &eObtenu, 0,
+                                     m_piError),
+              1)
+        << sErreur(m_piError);
+    EXPECT_EQ(nId(), 70);
+
+    // Record 0 is the current record; any other number is refused.
+    ASSERT_EQ(m_piTable->bQLit(&m_clContexte, 0, SANS_BLOCAGE, &eObtenu, m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(sEnregistrement(), L"70|Nom231|Ville0|105|20000311|NULL");
+    EXPECT_EQ(m_piTable->bQLit(&m_clContexte, 5, SANS_BLOCAGE, &eObtenu, m_piError), 0);
+    EXPECT_NE(sErreur(m_piError).find(L"n'est pas le numéro d'enregistrement courant"), std::wstring::npos)
+        << sErreur(m_piError);
+
+    int nPourMille = -1;
+    ASSERT_EQ(m_piTable->bQPositionCourante(&m_clContexte, L"IDClient", &nPourMille, PRECISION, 0, m_piError),
+              1)
+        << sErreur(m_piError);
+    EXPECT_EQ(nPourMille, 234);  // record 70 of 300
+    ASSERT_EQ(m_piTable->bQPositionne(&m_clContexte, L"IDClient", 500, PRECISION, 0, m_piError), 1)
+        << sErreur(m_piError);
+    EXPECT_EQ(nId(), 150);
+}
+
+// Windows of 25 rows: browses in both directions, turning round in the middle of a window and
+// at the edge of one, see every record once and in order.
+class TableReadSmallWindows : public TableRead {
+protected:
+    std::wstring sOptions() const override { return L"ZT Cache Size=25;"; }
+};
+
+TEST_F(TableReadSmallWindows, BrowsesCrossWindowsBothWays) {
+    for (const wchar_t* pszCle : {L"IDClient", L"Nom"}) {
+        SCOPED_TRACE(testing::Message() << pszCle);
+        ASSERT_EQ(bLit(pszCle, PREMIER), 1) << sErreur(m_piError);
+        std::vector<int> vAvant{nId()};
+        for (int n : vParcours(pszCle, SUIVANT, NB_CLIENTS + 5)) vAvant.push_back(n);
+        ASSERT_EQ(vAvant.size(), size_t{NB_CLIENTS});
+
+        ASSERT_EQ(bLit(pszCle, DERNIER), 1) << sErreur(m_piError);
+        std::vector<int> vArriere{nId()};
+        for (int n : vParcours(pszCle, PRECEDENT, NB_CLIENTS + 5)) vArriere.push_back(n);
+        EXPECT_EQ(vArriere, std::vector<int>(vAvant.rbegin(), vAvant.rend()));
+
+        // Forward 60 (into the third window), back 40 (into the first), forward again past 100.
+        ASSERT_EQ(bLit(pszCle, PREMIER), 1) << sErreur(m_piError);
+        std::vector<int> v = vParcours(pszCle, SUIVANT, 60);
+        EXPECT_EQ(v.back(), vAvant[60]);
+        v = vParcours(pszCle, PRECEDENT, 40);
+        EXPECT_EQ(v.back(), vAvant[20]);
+        v = vParcours(pszCle, SUIVANT, 100);
+        EXPECT_EQ(v, std::vector<int>(vAvant.begin() + 21, vAvant.begin() + 121));
+        // The same from the end.
+        ASSERT_EQ(bLit(pszCle, DERNIER), 1) << sErreur(m_piError);
+        v = vParcours(pszCle, PRECEDENT, 60);
+        EXPECT_EQ(v.back(), vAvant[NB_CLIENTS - 61]);
+        v = vParcours(pszCle, SUIVANT, 40);
+        EXPECT_EQ(v.back(), vAvant[NB_CLIENTS - 21]);
+    }
+}
+
+// The verbs fail with the driver's error where the runtime asks what cannot be done.
+TEST_F(TableRead, FailuresNameTheirCause) {
+    // A seek on an item the file does not have.
+    EXPECT_EQ(bCherche(L"Inconnu", clFixed(VG_I4, int32_t{1}), 0), 0);
+    EXPECT_NE(sErreur(m_piError).find(L"Rubrique <Inconnu> inconnue."), std::wstring::npos)
+        << sErreur(m_piError);
+    // The out-of-range state of an item never browsed.
+    int b = -1;
+    EXPECT_EQ(m_piTable->bQEnDehors(&m_clContexte, L"Ville", &b, m_piError), 0);
+    EXPECT_NE(sErreur(m_piError).find(L"Il n'y a pas de parcours sur la colonne"), std::wstring::npos)
+        << sErreur(m_piError);
+
+    // Once closed, the table is not open in the context any more.
+    ASSERT_EQ(bLit(L"IDClient", PREMIER), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piTable->bQFerme(&m_clContexte, m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(bLit(L"IDClient", SUIVANT), 0);
+    EXPECT_NE(sErreur(m_piError).find(L"La table <Client> n'est pas ouverte."), std::wstring::npos)
+        << sErreur(m_piError);
+    EXPECT_EQ(m_piTable->bIsOpened(&m_clContexte), 0);
+}
+
+}  // namespace

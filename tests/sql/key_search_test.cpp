@@ -1,0 +1,290 @@
+// Seeks, browses continued after a seek and filters on simple and composite keys, written as the
+// WHERE text of a command (parameters shown as literals).
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "key_search_fixture.h"
+#include "statement/any_data.h"
+
+using namespace pgntest;
+
+namespace {
+
+constexpr tavrin::CRuntimeItemDescription::STKey kPrimaire{.bKey = true, .bPrimary = true, .bUnique = true};
+constexpr tavrin::CRuntimeItemDescription::STKey kDoublons{.bKey = true, .bDuplicates = true};
+constexpr tavrin::CRuntimeItemDescription::STKey kComposee{
+    .bKey = true, .bDuplicates = true, .bComposed = true};
+const auto PREMIER = static_cast<eNA_PARSEDIRECTION>(0);
+const auto SUIVANT = static_cast<eNA_PARSEDIRECTION>(2);
+const auto PRECEDENT = static_cast<eNA_PARSEDIRECTION>(3);
+
+// id: primary key; nom (10 characters) and age: keys with duplicates; NomAge: composite of both.
+std::vector<STItemTest> vClient() {
+    return {
+        {L"id", NA_IT_I4, 4, kPrimaire, false, {}},
+        {L"nom", NA_IT_TEXTE, 11, kDoublons, true, {}},
+        {L"age", NA_IT_I4, 4, kDoublons, true, {}},
+        {L"NomAge", NA_IT_BINAIRE, 14, kComposee, true, {L"nom", L"age"}},
+        {L"prix", NA_IT_DECIMAL, 16, {}, true, {}, 5, 2},
+    };
+}
+
+// A NomAge value as the runtime gives it: the name in its 10 bytes (cut to nNom), then the age's
+// bytes.
+CAny clNomAge(const char* pszNom, size_t nNom, const std::vector<unsigned char>& vAge) {
+    std::vector<unsigned char> v(10, 0);
+    memcpy(v.data(), pszNom, std::min<size_t>(strlen(pszNom), 10));
+    v.resize(nNom);
+    v.insert(v.end(), vAge.begin(), vAge.end());
+    return clBinaire(v);
+}
+
+std::vector<unsigned char> vI4(int32_t n) {
+    std::vector<unsigned char> v(4);
+    memcpy(v.data(), &n, 4);
+    return v;
+}
+
+// A C-allocated wide text as the runtime hands it over.
+CAny clTexteC(const std::wstring& s) {
+    CAny cl;
+    cl.SetType(VG_PSTRW);
+    cl->SetValue(s.c_str(), s.size() * sizeof(wchar_t));
+    return cl;
+}
+
+class KeySearch : public ::testing::Test {
+protected:
+    KeySearch() : m_t(vClient()) {
+        m_pclRecherche = new CNARecherche(m_t.m_pclConnexion);
+        m_pclRecherche->AddRef();
+    }
+    ~KeySearch() override { m_pclRecherche->nRelease(); }
+
+    // The seek's text, then the texts of the browses after (next) and before (previous) it.
+    std::vector<std::wstring> vSeek(const wchar_t* pszItem, const CAny& cl, int bExacte) {
+        EXPECT_TRUE(m_pclRecherche->bSetRecherche(m_t.m_pclRecord, m_t.piItem(pszItem), &cl, PREMIER, bExacte,
+                                                  0, nullptr));
+        return vTrois();
+    }
+    std::vector<std::wstring> vTrois() {
+        std::vector<std::wstring> v{m_t.sWhere(m_pclRecherche)};
+        m_pclRecherche->bSetContinueParcours(PREMIER);
+        v.push_back(m_t.sWhere(m_pclRecherche));
+        m_pclRecherche->bSetContinueParcours(SUIVANT);
+        m_pclRecherche->bSetContinueParcours(PRECEDENT);
+        v.push_back(m_t.sWhere(m_pclRecherche));
+        return v;
+    }
+    std::wstring sFiltre(const wchar_t* pszItem, const CAny* pclInf, int bInf, const CAny* pclSup, int bSup) {
+        auto* pclFiltre = new CNAFilter(m_t.m_pclConnexion);
+        pclFiltre->AddRef();
+        // Bounds that bound nothing leave the filter without condition, and it says so.
+        if (!pclFiltre->bSetFilter(m_t.m_pclRecord, m_t.piItem(pszItem), pclInf, bInf, pclSup, bSup, nullptr,
+                                   0, nullptr)) {
+            pclFiltre->nRelease();
+            return L"<none>";
+        }
+        pclFiltre->ActivateFilter(1);
+        auto* pcl = new CNARecherche(m_t.m_pclConnexion);
+        pcl->AddRef();
+        std::wstring s = m_t.sWhere(pcl, pclFiltre);
+        pcl->nRelease();
+        pclFiltre->nRelease();
+        return s;
+    }
+
+    CTableTest m_t;
+    CNARecherche* m_pclRecherche;
+};
+
+TEST_F(KeySearch, SeeksOnOneItem) {
+    struct {
+        const wchar_t* pszItem;
+        CAny cl;
+        int bExacte;
+        std::vector<std::wstring> v;  // seek, after, before
+    } const ast[] = {
+        {L"id", clEntier(5), 1, {L"\"id\"=5", L"\"id\">5", L"\"id\"<5"}},
+        // A nullable key: NULL sorts last, the rows after a value include the NULL rows.
+        {L"age", clEntier(7), 1, {L"\"age\"=7", L"(\"age\">7 OR \"age\" IS NULL)", L"\"age\"<7"}},
+        // A beginning: LIKE, and after it every text above the beginning that does not start with it.
+        {L"nom",
+         clTexte(L"ab"),
+         0,
+         {L"\"nom\" LIKE 'ab%'", L" NOT (\"nom\" LIKE 'ab%' ) AND (\"nom\">'ab' OR \"nom\" IS NULL)",
+          L"\"nom\"<'ab'"}},
+        {L"nom",
+         clTexte(L"o'k"),
+         1,
+         {L"\"nom\"='o''k'", L"(\"nom\">'o''k' OR \"nom\" IS NULL)", L"\"nom\"<'o''k'"}},
+    };
+    for (const auto& st : ast) EXPECT_EQ(vSeek(st.pszItem, st.cl, st.bExacte), st.v) << st.pszItem;
+}
+
+TEST_F(KeySearch, SeeksOnACompositeKeyAreLexicographicRanges) {
+    struct {
+        CAny cl;
+        int bExacte;
+        std::vector<std::wstring> v;
+    } const ast[] = {
+        {clNomAge("ab", 10, vI4(7)),
+         1,
+         {L"\"nom\"='ab' AND \"age\"=7",
+          L"(\"nom\">'ab' OR \"nom\" IS NULL) OR \"nom\"='ab' AND (\"age\">7 OR \"age\" IS NULL)",
+          L"\"nom\"<'ab' OR \"nom\"='ab' AND \"age\"<7"}},
+        // Only the beginning of the first component: a generic condition on it alone.
+        {clNomAge("ab", 2, {}),
+         0,
+         {L"\"nom\" LIKE 'ab%'", L"(\"nom\">'ab' OR \"nom\" IS NULL) AND \"nom\" NOT LIKE 'ab%'",
+          L"\"nom\"<'ab'"}},
+        // The whole first component and no second: the second is not compared.
+        {clNomAge("ab", 10, {}),
+         0,
+         {L"\"nom\" LIKE 'ab%'", L"(\"nom\">'ab' OR \"nom\" IS NULL) AND \"nom\" NOT LIKE 'ab%'",
+          L"\"nom\"<'ab'"}},
+    };
+    for (const auto& st : ast) EXPECT_EQ(vSeek(L"NomAge", st.cl, st.bExacte), st.v);
+}
+
+TEST_F(KeySearch, SeekPositionedOnTheCurrentRecord) {
+    m_t.Valeur(L"id", clEntier(3));
+    m_t.Valeur(L"nom", clTexte(L"zz"));
+    m_t.Valeur(L"age", clEntier(40));
+    struct {
+        const wchar_t* pszItem;
+        std::wstring sApres;
+    } const ast[] = {
+        // The browse order of the item ends on the unique key, which decides the equality.
+        {L"nom", L"(\"nom\">'zz' OR \"nom\" IS NULL) OR \"nom\"='zz' AND \"id\">3"},
+        {L"NomAge",
+         L"(\"nom\">'zz' OR \"nom\" IS NULL) OR \"nom\"='zz' AND ((\"age\">40 OR \"age\" IS NULL) OR "
+         L"\"age\"=40 AND "
+         L"\"id\">3 )"},
+        {L"id", L"\"id\">3"},
+    };
+    for (const auto& st : ast) {
+        ASSERT_TRUE(m_pclRecherche->bRechercheEnreg(m_t.m_pclRecord, m_t.piItem(st.pszItem), PREMIER, 0,
+                                                    nullptr, nullptr));
+        EXPECT_EQ(m_t.sWhere(m_pclRecherche), L"\"id\"=3") << st.pszItem;
+        m_pclRecherche->bSetContinueParcours(PREMIER);
+        EXPECT_EQ(m_t.sWhere(m_pclRecherche), st.sApres) << st.pszItem;
+    }
+    // Equality only: no browse conditions are built.
+    ASSERT_TRUE(
+        m_pclRecherche->bRechercheEnreg(m_t.m_pclRecord, m_t.piItem(L"nom"), PREMIER, 1, nullptr, nullptr));
+    EXPECT_EQ(m_pclRecherche->pclGetAfterNoRef(), nullptr);
+    EXPECT_EQ(m_t.sWhere(m_pclRecherche), L"\"id\"=3");
+}
+
+TEST_F(KeySearch, FilterBoundsWithTheSmallestAndLargestMarkers) {
+    const CAny clZero = clEntier(0);
+    const CAny clMax = clEntier(2147483647);
+    const CAny clMin = clEntier(-2147483647 - 1);
+    const CAny clAb0 = clNomAge("ab", 10, {0});
+    const CAny clAbFF = clNomAge("ab", 10, {0xFF});
+    const CAny clAb5 = clNomAge("ab", 10, vI4(5));
+    const CAny clCd9 = clNomAge("cd", 10, vI4(9));
+    const CAny clM = clTexte(L"m");
+    const CAny clMMax = clTexteC(std::wstring(L"m") + static_cast<wchar_t>(~0u));
+    const CAny clMaxSeul = clTexteC(std::wstring(1, static_cast<wchar_t>(~0u)));
+    struct {
+        const wchar_t* pszItem;
+        const CAny* pclInf;
+        int bInf;
+        const CAny* pclSup;
+        int bSup;
+        const wchar_t* pszTexte;
+    } const ast[] = {
+        // A composite bound ending on the smallest (lower) or largest (upper) marker leaves that
+        // component free.
+        {L"NomAge", &clAb0, 1, &clAbFF, 1, L"\"nom\">='ab' AND \"nom\"<='ab'"},
+        {L"NomAge", &clAb5, 1, &clCd9, 0,
+         L"(\"nom\">'ab' OR \"nom\"='ab' AND \"age\">=5 ) AND (\"nom\"<'cd' OR \"nom\"='cd' AND \"age\"<9 )"},
+        // The largest text below a beginning: every text below it or starting with it.
+        {L"nom", &clM, 1, &clMMax, 1, L"\"nom\">='m' AND (\"nom\"<'m' OR \"nom\" LIKE 'm%' )"},
+        {L"nom", nullptr, 0, &clMaxSeul, 1, L"<none>"},
+        // The smallest and largest numbers bound nothing; zero may stand for NULL in the engine.
+        {L"age", &clZero, 1, &clMax, 1, L"(\"age\">=0 OR \"age\" IS NULL)"},
+        {L"age", &clMin, 1, nullptr, 0, L"<none>"},
+        {L"age", &clZero, 1, &clZero, 1, L"(\"age\"=0 OR \"age\" IS NULL)"},
+        {L"age", &clZero, 0, nullptr, 0, L"\"age\">0"},
+    };
+    for (const auto& st : ast)
+        EXPECT_EQ(sFiltre(st.pszItem, st.pclInf, st.bInf, st.pclSup, st.bSup), st.pszTexte);
+}
+
+TEST(KeySearchValues, CompositeValueSplitIntoComponents) {
+    CTableTest t(vClient());
+    const std::vector<CNAColumn*> tab{t.pclColonne(L"nom"), t.pclColonne(L"age")};
+    struct {
+        CAny cl;
+        int bPartiel;
+        int nMarque;
+        std::vector<std::wstring> v;
+    } const ast[] = {
+        {clNomAge("ab", 10, vI4(7)), 0, 0, {L"ab", L"7"}},
+        {clNomAge("abcdefghij", 10, vI4(-3)), 0, 0, {L"abcdefghij", L"-3"}},
+        {clNomAge("ab", 4, {}), 0, 0, {L"ab"}},
+        // A number cut short is not part of the value, unless it is a marker.
+        {clNomAge("ab", 10, {7, 0}), 0, 0, {L"ab"}},
+        {clNomAge("ab", 10, {0xFF}), 1, 2, {L"ab", L"2147483647"}},
+        {clNomAge("ab", 10, {0}), 1, 1, {L"ab", L"-2147483648"}},
+        {clNomAge("ab", 10, {0xFF}), 0, 0, {L"ab"}},
+    };
+    for (const auto& st : ast) {
+        std::vector<CAny> tabValeurs;
+        EXPECT_EQ(CNARecherche::_GetComponentValue(st.cl, tab, st.bPartiel, &tabValeurs), st.nMarque);
+        std::vector<std::wstring> v;
+        for (const CAny& cl : tabValeurs) {
+            CXYString<wchar_t> s;
+            cl.__nFillString(s, nullptr);
+            v.emplace_back(s.pszGet());
+        }
+        EXPECT_EQ(v, st.v) << st.v.front();
+    }
+}
+
+TEST(KeySearchValues, SmallestAndLargestValueOfEachType) {
+    CTableTest t(vClient());
+    struct {
+        uint16_t wType;
+        const wchar_t* pszMin;
+        const wchar_t* pszMax;
+    } const ast[] = {
+        {VG_UI1, L"0", L"255"},
+        {VG_I2, L"-32768", L"32767"},
+        {VG_I8, L"-9223372036854775808", L"9223372036854775807"},
+        {VG_UI8, L"0", L"18446744073709551615"},
+        {VG_DATEW, L"", L"30001231"},
+        {VG_TIMEA, L"0000", L"235959999"},
+    };
+    for (const auto& st : ast) {
+        CAny cl;
+        cl.SetType(st.wType);
+        CNARecherche::s_SetAnyToMin(&cl);
+        CXYString<wchar_t> s;
+        cl.__nFillString(s, nullptr);
+        EXPECT_STREQ(s.pszGet(), st.pszMin) << st.wType;
+        CNARecherche::s_SetAnyToMax(&cl);
+        cl.__nFillString(s, nullptr);
+        EXPECT_STREQ(s.pszGet(), st.pszMax) << st.wType;
+    }
+    // A decimal's end values are those of its own precision and scale: the engine's marker test
+    // recognises them.
+    CAny cl;
+    cl.SetType(VG_DECIMAL);
+    any_data::piGetDecimal(cl)->nSetPrecisionEchelle(5, 2);
+    CNARecherche::s_SetAnyToMax(&cl);
+    CXYString<wchar_t> s;
+    cl.__nFillString(s, nullptr);
+    EXPECT_STREQ(s.pszGet(), L"999.99");
+    EXPECT_EQ(eCheckValue(&cl), 2);
+    CNARecherche::s_SetAnyToMin(&cl);
+    cl.__nFillString(s, nullptr);
+    EXPECT_STREQ(s.pszGet(), L"-999.99");
+    EXPECT_EQ(eCheckValue(&cl), 1);
+}
+
+}  // namespace
