@@ -271,4 +271,33 @@ TEST_F(StatementOnServer, UpdateOfARowChangedSinceItWasReadIsRefused) {
     pclWriter->nRelease();
 }
 
+TEST_F(StatementOnServer, BrowseInWindowsKeepsEveryRowOfEqualKeys) {
+    // Windows of 4 rows on names that repeat across the windows' edges: each window starts after the
+    // last row read, so no row of a repeated name is lost or read twice, forward and backward.
+    CNAError clError;
+    ASSERT_EQ(m_pclAccess->bQCreation(L"", 1, &clError), 1) << pgntest::sDump(clError).c_str();
+    ASSERT_TRUE(
+        bRun(L"INSERT INTO golden_client (\"Nom\", \"Code\") SELECT CASE WHEN i % 3 = 0 THEN 'Martin' "
+             L"WHEN i % 3 = 1 THEN 'Dubois' ELSE NULL END, 'C' || i FROM generate_series(1, 11) AS i"));
+    const std::vector<std::wstring> vForward =
+        Rows(L"SELECT \"IDClient\" FROM golden_client ORDER BY \"Nom\", \"IDClient\"");
+    ASSERT_EQ(vForward.size(), 11u);
+    for (const int bForward : {1, 0}) {
+        std::vector<std::wstring> vRead;
+        eNA_LOCKTYPE eOut{};
+        const auto eStart = static_cast<eNA_PARSEDIRECTION>(bForward ? 0 : 1);
+        const auto eMove = static_cast<eNA_PARSEDIRECTION>(bForward ? 2 : 3);
+        int bOut = 0;
+        for (int bOk = m_pclAccess->bQLitxxx(L"Nom", eStart, 1, static_cast<eNA_LOCKTYPE>(0), &eOut,
+                                             knNoFlags, &clError);
+             bOk && m_pclAccess->bQEndehors(L"Nom", &bOut, &clError) && !bOut && vRead.size() < 20;
+             bOk = m_pclAccess->bQLitxxx(L"Nom", eMove, 1, static_cast<eNA_LOCKTYPE>(0), &eOut, knNoFlags,
+                                         &clError))
+            vRead.push_back(sValue(L"IDClient"));
+        std::vector<std::wstring> vExpected = vForward;
+        if (!bForward) vExpected.assign(vForward.rbegin(), vForward.rend());
+        EXPECT_EQ(vRead, vExpected) << "forward " << bForward << " " << pgntest::sDump(clError).c_str();
+    }
+}
+
 }  // namespace
