@@ -506,6 +506,8 @@ int CNADriver::bBuildCnxIdentification(CTString* pclIdentification,
 }
 
 CNADriverSQL* CNADriver::pclGetDriverSQL() {
+    // Callers with and without the lock may ask at once: one SQL driver only, never a second one lost.
+    CNAHostCallGuard clGuard(true);
     if (m_pclDriverSQL == nullptr) {
         m_pclDriverSQL = _pclAllocDriverSQL();
         // The driver's own reference, given back when the driver ends.

@@ -8,6 +8,7 @@
 
 #include "access/data_access.h"
 #include "connection_fixture.h"
+#include "lock_probe.h"
 #include "driver/data_source_description.h"
 #include "driver/driver.h"
 #include "driver/driver_sql.h"
@@ -142,6 +143,7 @@ public:
         return pcl;
     }
     CNADriverSQL* _pclAllocDriverSQL() override {
+        m_bVerrouPendantCreation = !pgntest::bLockIsFree();
         return m_bAvecDriverSQL ? new CDriverSQLCatalogue(this) : nullptr;
     }
     CNADataSourceDescription* pclAllocDataSourceDescription(CNAConnectionDescription* pcl) const override {
@@ -151,6 +153,7 @@ public:
 
     bool m_bAvecDriverSQL = true;
     int m_bOpenAnswer = 1;
+    bool m_bVerrouPendantCreation = false;
 };
 
 struct CHandedOut {
@@ -201,6 +204,8 @@ TEST_F(DriverCatalogue, InterfaceOneIsTheSQLDriverWithOneRuntimeReferencePerAsk)
     for (int n : {0, 2, -1, 1000}) EXPECT_EQ(i.piGetInterface(n), nullptr) << n;
     INAVersion* pi = i.piGetInterface(1);
     ASSERT_NE(pi, nullptr);
+    // Made under the driver lock, although the runtime's ask takes none.
+    EXPECT_TRUE(m_pclDriver->m_bVerrouPendantCreation);
     EXPECT_EQ(pi, static_cast<INAVersion*>(m_pclDriver->pclSQL()));
     EXPECT_EQ(i.piGetInterface(1), pi);
     EXPECT_EQ(m_pclDriver->pclSQL()->nGetExternalRef(), 2);

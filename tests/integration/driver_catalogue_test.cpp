@@ -97,6 +97,18 @@ TEST_F(DriverCatalogueServer, ListsOfTablesDatabasesAndLinks) {
     EXPECT_EQ(sLigne(s, L"drv_cat.vue"), L"drv_cat.vue\t\t" + pgntest::sEnvW("PGUSER") + L"\tVIEW") << s;
     EXPECT_EQ(sLigne(s, L"drv_cat.parent"), L"") << s;
 
+    // System objects come with their kind; the user's own stay listed beside them.
+    ASSERT_EQ(i.bGetTableList(&clListe, piHote, 0x1 | 0x4 | 0x20, m_piError), 1) << sErreur(m_piError);
+    s = sTexte(clListe);
+    EXPECT_EQ(sLigne(s, L"pg_catalog.pg_class\t"),
+              L"pg_catalog.pg_class\t\t" + pgntest::sEnvW("PGUSER") + L"\tSYSTEM TABLE")
+        << s;
+    EXPECT_EQ(sLigne(s, L"drv_cat.parent\t"), L"drv_cat.parent\t\t" + pgntest::sEnvW("PGUSER") + L"\tTABLE");
+    // Without 0x2 the user's views stay out; the system's views are system objects.
+    EXPECT_EQ(sLigne(s, L"drv_cat.vue\t"), L"") << s;
+    EXPECT_EQ(sLigne(s, L"pg_catalog.pg_tables\t"),
+              L"pg_catalog.pg_tables\t\t" + pgntest::sEnvW("PGUSER") + L"\tSYSTEM VIEW");
+
     CXYString<wchar_t> clBases;
     ASSERT_EQ(i.bGetDatabaseList(&clBases, piHote, 0, m_piError), 1) << sErreur(m_piError);
     const std::wstring sBases = clBases.pszGet() != nullptr ? clBases.pszGet() : L"";
