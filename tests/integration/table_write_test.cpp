@@ -413,4 +413,25 @@ TEST_F(TableWrite, ModifyAndDeleteTheRecordsReadBack) {
               L"R-1|1|un;R-2|22|deux, revu;");
 }
 
+// Two contexts of the runtime on one table each write their own current record.
+TEST_F(TableWrite, EachContextWritesItsOwnCurrentRecord) {
+    tavrin::CContext clAutre{2, 1};
+    ASSERT_EQ(m_piTable->bQOuvre(&clAutre, ACCES_LE, L"", m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(bAjoute("F-UN", 1), 1) << sErreur(m_piError);
+
+    CNAKQRecord* pclRecord = nullptr;
+    ASSERT_EQ(m_piTable->bGetRecord(&clAutre, &pclRecord, m_piError), 1) << sErreur(m_piError);
+    const CAny clRef = clTextA("F-DEUX");
+    pclRecord->vSetItemValue(m_vItems[REF], &clRef, 0);
+    ASSERT_EQ(m_piTable->bSetRecord(&clAutre, pclRecord, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piTable->bQAjoute(&clAutre, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+
+    // Back in the first context: its record is still the one it added.
+    ASSERT_TRUE(bRemplit({{QUANTITE, clFixed(VG_I4, int32_t{11})}}));
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piTable->bQSupprime(&clAutre, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(sRows(L"SELECT \"Ref\", \"Quantite\" FROM write_facture ORDER BY 1"), L"F-UN|11;");
+    EXPECT_EQ(m_piTable->bQFerme(&clAutre, m_piError), 1) << sErreur(m_piError);
+}
+
 }  // namespace
