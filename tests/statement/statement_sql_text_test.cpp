@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "sql/na_recherche.h"
 #include "statement/item_type.h"
 #include "statement_table_fixture.h"
 #include "value_helpers.h"
@@ -291,9 +292,8 @@ TEST(StatementCreateText, TypeOfEachItemType) {
         {NA_IT_TIMELENGHT, 8, L"\"C\" BIGINT"},
         {NA_IT_UUID128, 16, L"\"C\" UUID"},
         {NA_IT_UUID256_AUTO, 32, L"\"C\" BYTEA DEFAULT gen_random_bytes(32)"},
+        {NA_IT_JSON, 8, L"\"C\" JSONB"},
     };
-    // A JSON item has no record column of its own (the driver's column factory makes none), so a
-    // record of one cannot be readied and its CREATE text is not reachable this way.
     for (const Case& c : aCases) {
         CStatementTable t({{L"C", c.eType, c.nSize, {}}});
         t.pclConnection()->m_nServerMajor = 15;
@@ -542,6 +542,48 @@ TEST(StatementWriteText, BinaryMemosAreSentAsNumberedParameters) {
               L", 'x''y' )");
     EXPECT_EQ(pclCommand->nGetBindNbr(), 2);
     pclCommand->nRelease();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StatementConditionText, NextWindowStartsAfterTheKeptRecord) {
+    // The browse on the names ran out of its window on customer 7, Dupont: the next window starts
+    // after that row in the order of the browse (name, then identifier), the previous one before it.
+    struct Case {
+        int bForward;
+        const wchar_t* pszText;
+    };
+    const Case aCases[] = {
+        {1,
+         L" WHERE (\"Nom\">'Dupont' OR \"Nom\" IS NULL) OR \"Nom\"='Dupont' AND \"IDClient\">7 \r\nORDER BY "
+         L"2,1"},
+        {0, L" WHERE \"Nom\"<'Dupont' OR \"Nom\"='Dupont' AND \"IDClient\"<7 \r\nORDER BY 2 DESC,1 DESC"},
+    };
+    for (const Case& c : aCases) {
+        std::unique_ptr<CStatementTable> pcl(pclClients());
+        ASSERT_TRUE(pcl->bReady());
+        ReadCustomer7(*pcl);
+        CNAStatement* pclStatement = pcl->pclStatement();
+        CNARecherche* pclSearch = pclStatement->pclGetRecherche();
+        ASSERT_NE(pclSearch, nullptr);
+        pclStatement->PrepareInternalSearch();
+        INAItemDescription* piItem = pcl->pclAccess()->piGetItemDescription(L"Nom");
+        CNAError clError;
+        const auto eDirection = static_cast<eNA_PARSEDIRECTION>(c.bForward ? 0 : 1);
+        EXPECT_EQ(pclSearch->bRechercheEnreg(pcl->pclRecord(), piItem, eDirection, 0, nullptr, &clError), 1);
+        piItem->nExternalRelease();
+        pclSearch->nRelease();
+        // The kept record itself is found by its identifier.
+        EXPECT_EQ(Select(*pcl, L"Nom", c.bForward, knNoFlags, 1, pclStatement).sText,
+                  kpszClientColumns + std::wstring(L" WHERE \"IDClient\"=7 \r\nORDER BY ") +
+                      (c.bForward ? L"2,1" : L"2 DESC,1 DESC"));
+        pclStatement->bSetContinueParcours(eDirection);
+        EXPECT_EQ(Select(*pcl, L"Nom", c.bForward, knNoFlags, 1, pclStatement).sText,
+                  kpszClientColumns + std::wstring(c.pszText))
+            << "forward " << c.bForward;
+    }
 }
 
 }  // namespace
