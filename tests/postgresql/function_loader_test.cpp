@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "host/runtime/connection_description.h"
 #include "libpq_reference.h"
 #include "postgresql/function_loader.h"
+#include "postgresql/psql_connection.h"
 
 namespace {
 
@@ -363,7 +365,12 @@ public:
 };
 
 TEST_F(FunctionLoader, CallProtocolTurnsExceptionsIntoErrors) {
-    CNAConnectionDescription* const pclConnexion = reinterpret_cast<CNAConnectionDescription*>(0x1000);
+    // A real connection: once any connection of the process exists, errors ask the one they name
+    // for its information.
+    tavrin::CConnectionDescription* const piHost = new tavrin::CConnectionDescription;
+    CPSQLConnection* const pclPSQL = new CPSQLConnection(L"test", piHost);
+    pclPSQL->AddRef();
+    CNAConnectionDescription* const pclConnexion = pclPSQL;
     CHookDriver clDriver;
     CNADriver* const pclPrevious = CNADriver::s_pclDriver;
     CNADriver::s_pclDriver = &clDriver;
@@ -404,6 +411,8 @@ TEST_F(FunctionLoader, CallProtocolTurnsExceptionsIntoErrors) {
     EXPECT_EQ(clDriver.m_pclError, nullptr);
 
     CNADriver::s_pclDriver = pclPrevious;
+    pclPSQL->nRelease();
+    piHost->nExternalRelease();
 }
 
 TEST(FunctionLoaderNames, LibraryNameAnswers) {
