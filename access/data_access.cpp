@@ -1398,7 +1398,14 @@ int CNADataAccess::_bUpdateParse(int bRestore, CNAStatement* pclStatement, int b
 
 int CNADataAccess::_bUpdateCurrentParsePosition(int bRestore, CNAStatement* pclStatement,
                                                 CNAError* pclError) {
-    return _bUpdateParse(bRestore, pclStatement, 1, eDir(NADIR::CURRENT), 0, pclError);
+    if (m_pclTableCache == nullptr)
+        return _bUpdateParse(bRestore, pclStatement, 1, eDir(NADIR::CURRENT), 0, pclError);
+    if (pclStatement == nullptr) return 0;
+    int bFound = 0;
+    if (!pclStatement->bUpdateParsePositionInCacheIndex(&bFound, pclError)) return 0;
+    if (bFound) return 1;
+    pclStatement->CurrentRecordNotFound(pclStatement->pszGetParseItemName(), 3, 22, pclError);
+    return 0;
 }
 
 int CNADataAccess::bGoToStmtOriginalRecord(int bRestore, CNAStatement* pclStatement, int bRead,

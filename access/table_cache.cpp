@@ -197,6 +197,14 @@ int CIndexItem::_bReadRow(int nRow, CNAError* pclError) {
            m_pclCache->bGetAt(m_pclWork, static_cast<unsigned>(nRow), pclError);
 }
 
+int CIndexItem::_bInsertLiveRows(CNAError* pclError) {
+    for (int nRow = 0; nRow < m_pclCache->nGetCount(); ++nRow) {
+        if (m_pclCache->eGetRecordState(nRow) != NA_RECORDSTATE_NORMAL) continue;
+        if (!bInsertRecord(nRow, nullptr, pclError)) return 0;
+    }
+    return 1;
+}
+
 // ---- Fixed-size keys in a B+tree
 
 CIndexFixedSizeItem::CIndexFixedSizeItem(CNARecordCache* pclCache, CNAColumn* pclColumn,
@@ -244,11 +252,7 @@ int CIndexFixedSizeItem::bInit(CNAError* pclError) {
         naccess::SetNoMemory(pclError);
         return 0;
     }
-    for (int nRow = 0; nRow < m_pclCache->nGetCount(); ++nRow) {
-        if (m_pclCache->eGetRecordState(nRow) != NA_RECORDSTATE_NORMAL) continue;
-        if (!bInsertRecord(nRow, nullptr, pclError)) return 0;
-    }
-    return 1;
+    return _bInsertLiveRows(pclError);
 }
 
 int CIndexFixedSizeItem::bInsertRecord(int nRow, CAny* pclValue, CNAError* pclError) {
@@ -481,11 +485,7 @@ int CIndexMemo::bInit(CNAError* pclError) {
         naccess::SetNoMemory(pclError);
         return 0;
     }
-    for (int nRow = 0; nRow < m_pclCache->nGetCount(); ++nRow) {
-        if (m_pclCache->eGetRecordState(nRow) != NA_RECORDSTATE_NORMAL) continue;
-        if (!bInsertRecord(nRow, nullptr, pclError)) return 0;
-    }
-    return 1;
+    return _bInsertLiveRows(pclError);
 }
 
 int CIndexMemo::bInsertRecord(int nRow, CAny*, CNAError* pclError) {

@@ -103,6 +103,8 @@ protected:
     CNARecordValue* _pclGetOriginalRecord() const;
     // A cached row into the work value; 0 when it cannot be read.
     int _bReadRow(int nRow, CNAError* pclError);
+    // Inserts every cached row that is not deleted, in row order; 0 at the first failure.
+    int _bInsertLiveRows(CNAError* pclError);
 
     CNARecordCache* m_pclCache;
     CNAColumn* m_pclColumn;

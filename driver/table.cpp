@@ -389,11 +389,11 @@ int CNATable::bQModifie(INAContext* piContext, int64_t llEnr, unsigned nFlags, e
     });
 }
 
-int CNATable::bQRecherche(INAContext* piContext, const wchar_t* pszItem, const CAny* pclValeur, int nLongueur,
-                          int bGeneric, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu, int nSens,
+int CNATable::bQRecherche(INAContext* piContext, const wchar_t* pszItem, const CAny* pclValeur, int bGenerique,
+                          int bLecture, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu, int bAvant,
                           unsigned nFlags, INAError*& rpiError) {
     return _nForward(piContext, rpiError, [&](CNADataAccess* pcl, CNAError* pclError) {
-        return pcl->bQRecherche(pszItem, pclValeur, nLongueur, bGeneric, eLock, peLockObtenu, nSens,
+        return pcl->bQRecherche(pszItem, pclValeur, bGenerique, bLecture, eLock, peLockObtenu, bAvant,
                                 __eFlags(nFlags), pclError);
     });
 }

@@ -70,8 +70,8 @@ public:
     int bQSupprime(INAContext* piContext, int64_t llEnr, eNA_LOCKTYPE eLock, INAError*& rpiError) override;
     int bQModifie(INAContext* piContext, int64_t llEnr, unsigned nFlags, eNA_LOCKTYPE eLock,
                   INAError*& rpiError) override;
-    int bQRecherche(INAContext* piContext, const wchar_t* pszItem, const CAny* pclValeur, int nLongueur,
-                    int bGeneric, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu, int nSens, unsigned nFlags,
+    int bQRecherche(INAContext* piContext, const wchar_t* pszItem, const CAny* pclValeur, int bGenerique,
+                    int bLecture, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu, int bAvant, unsigned nFlags,
                     INAError*& rpiError) override;
     int bQLibere(INAContext* piContext, INAError*& rpiError) override;
     int bQLit(INAContext* piContext, int64_t llEnr, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu,

@@ -44,9 +44,11 @@ public:
     virtual int bQSupprime(INAContext* piContext, int64_t llEnr, eNA_LOCKTYPE eLock, INAError*& rpiError) = 0;
     virtual int bQModifie(INAContext* piContext, int64_t llEnr, unsigned nFlags, eNA_LOCKTYPE eLock,
                           INAError*& rpiError) = 0;
+    // Seeks a value of an item: generic (the value is a beginning) or exact, reading the record or
+    // not, forwards from the first match or backwards from the last.
     virtual int bQRecherche(INAContext* piContext, const wchar_t* pszItem, const CAny* pclValeur,
-                            int nLongueur, int bGeneric, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu,
-                            int nSens, unsigned nFlags, INAError*& rpiError) = 0;
+                            int bGenerique, int bLecture, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu,
+                            int bAvant, unsigned nFlags, INAError*& rpiError) = 0;
     virtual int bQLibere(INAContext* piContext, INAError*& rpiError) = 0;
     virtual int bQLit(INAContext* piContext, int64_t llEnr, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu,
                       INAError*& rpiError) = 0;

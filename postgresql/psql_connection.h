@@ -65,6 +65,9 @@ public:
     int bSupportOrderByMemo() override { return 1; }
     int bSupportItemTime() override { return 1; }
     int bNULLBeforeNotNULL() override { return 0; }
+    // An index name is a relation name of the table's schema: a composite key's index is named after
+    // the table too, so that two tables with keys of the same name each get theirs.
+    int bIndexNamesCommonOnDatabase() override { return 1; }
     // RETURNING needs a server of version 8.2 or later.
     int bSupportInsertReturning() override { return m_nVersion > 80199; }
     // libpq's last error of the session as driver error 22 with the server name.

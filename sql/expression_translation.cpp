@@ -379,7 +379,8 @@ int CNACommand::_FormatExpressionArgument(CSQLParserInfo* pclInfo, const wchar_t
     if (nCode == 42) {
         bComplete(L",1");
     } else if (nCode == 43) {
-        auto* pclTemp = new CNACommand(m_pclConnexion);
+        auto* pclTemp = sqlcmd::pclAllocCommand(m_pclConnexion);
+        if (pclTemp == nullptr) return 0;
         pclTemp->AddRef();
         pclTemp->bComplete(L",-(");
         IExpOpExpression* pi = piParent->piGetOperande2();

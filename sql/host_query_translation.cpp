@@ -966,7 +966,8 @@ int CNACommand::bFormatExpressionColonneCalculee(CSQLParserInfo* pclInfo, const 
                                                  CNAError* pclErreur) {
     IInfoRubrique* pi = pclInfo ? pclInfo->piEnumRubriqueOUT(pszNom) : nullptr;
     if (pi == nullptr || pi->nGetExpression() == 0) return 0;
-    auto* pclTemp = new CNACommand(m_pclConnexion);
+    auto* pclTemp = sqlcmd::pclAllocCommand(m_pclConnexion);
+    if (pclTemp == nullptr) return 0;
     pclTemp->AddRef();
     pclTemp->m_bLitterauxEnParametres = nDecalage != 0 ? 1 : 0;
     // The item being formatted here stays the one a self-reference is checked against.
@@ -991,7 +992,8 @@ int CNACommand::s_bFormatExpressionColonneCalculee(CTString* pclOut, CSQLParserI
                                                    CNAConnectionDescription* pclConnexion) {
     IInfoRubrique* pi = pclInfo ? pclInfo->piEnumRubriqueOUT(pszNom) : nullptr;
     if (pi == nullptr || pi->nGetExpression() == 0) return 1;
-    auto* pclTemp = new CNACommand(pclConnexion);
+    auto* pclTemp = sqlcmd::pclAllocCommand(pclConnexion);
+    if (pclTemp == nullptr) return 1;
     pclTemp->AddRef();
     pclTemp->m_bLitterauxEnParametres = 0;
     if (pclTemp->bFormatExpressionColonneCalculee(pclInfo, pi, eElement, pclErreur))

@@ -6,6 +6,7 @@
 #include "driver/connection_description.h"
 #include "driver/driver.h"
 #include "driver/item_description.h"
+#include "sql/na_command.h"
 #include "sql/na_parameter.h"
 #include "statement/na_column.h"
 #include "interfaces/INAItemDescription.h"
@@ -295,3 +296,12 @@ int bGetValue(CNAConvertVariant* pclValeur, CAny* pclOut, CNAError*) {
 }
 
 }  // namespace sqlval
+
+namespace sqlcmd {
+
+CNACommand* pclAllocCommand(CNAConnectionDescription* pclConnexion) {
+    if (CNADriver::s_pclDriver) return CNADriver::s_pclDriver->pclAllocCommand(pclConnexion);
+    return new CNACommand(pclConnexion);
+}
+
+}  // namespace sqlcmd

@@ -8,6 +8,7 @@
 class CAny;
 class CColumnNullValueExcluded;
 class CNAColumn;
+class CNACommand;
 class CNAConnectionDescription;
 class CNAConvertVariant;
 class CNAParameter;
@@ -101,6 +102,9 @@ int bGetValue(CNAConvertVariant* pclValeur, CAny* pclOut, CNAError* pclErreur);
 }  // namespace sqlval
 
 namespace sqlcmd {
+// A new command from the module driver's factory (no reference taken); the generic command
+// without a driver bound.
+CNACommand* pclAllocCommand(CNAConnectionDescription* pclConnexion);
 // A module error of the command's source file at a raise site, with at most one text insert.
 void RaiseError(CNAError* pclErreur, int nSite, CNAConnectionDescription* pclConnexion, unsigned nCode,
                 const wchar_t* pszInsert = nullptr);

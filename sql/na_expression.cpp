@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "sql/na_command.h"
+#include "access/data_access.h"
+#include "access/record.h"
 #include "sql/na_command_services.h"
 #include "sql/na_recherche.h"
 #include "sql/sql_parser_info.h"
@@ -799,8 +801,14 @@ CNAExpression* CNAExpression::pclTransformEqualTo(CNARecord* pclRecord, CNAExpre
     return this;
 }
 
-int CNAExpression::s_eGetSensTriColonne(CNARecord*, CNAColumn*) {
-    return 0;
+int CNAExpression::s_eGetSensTriColonne(CNARecord* pclRecord, CNAColumn* pclColonne) {
+    // Only a query whose text the driver corrects has its own ORDER BY under the browse.
+    if (pclRecord == nullptr || pclColonne == nullptr || !pclRecord->bSourceIsQuery()) return 0;
+    CNADataAccess* pclAcces = pclRecord->pclGetDataAccessNoRef();
+    if (pclAcces == nullptr || pclAcces->bRequeteSansCorrection()) return 0;
+    CSQLParserInfo* pclInfo = pclRecord->pclGetSourceQueryNoRef();
+    IInfoOrderBy* piOrdre = pclInfo ? pclInfo->piGetRubriqueClauseOrder(pclColonne) : nullptr;
+    return piOrdre && piOrdre->eGetSensTri() == SENSTRI_DESCENDANT ? 1 : 0;
 }
 
 int CNAExpression::bColumnValuesNullSelected(const CNAColumn* pclColonne) {

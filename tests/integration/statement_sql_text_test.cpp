@@ -32,8 +32,31 @@ protected:
         CNAError clError;
         ASSERT_EQ((*m_pclConnection)->bOpen(&clError), 1) << pgntest::sDump(clError).c_str();
         ASSERT_TRUE(bRun(L"DROP TABLE IF EXISTS golden_client"));
+        ASSERT_TRUE(bRun(L"DROP TABLE IF EXISTS golden_fournisseur"));
 
-        m_pclFile = new tavrin::CRuntimeDataSourceDescription(L"GoldenClient", L"golden_client");
+        m_pclFile = pclMakeFile(L"GoldenClient", L"golden_client");
+        m_pclAccess = new CPSQLDataAccess(m_pclFile, m_pclConnection->pcl(), &clError);
+        m_pclAccess->AddRef();
+    }
+    void TearDown() override {
+        if (m_pclAccess != nullptr) {
+            m_pclAccess->bQFerme(nullptr);
+            m_pclAccess->nRelease();
+        }
+        if (m_pclFile != nullptr) m_pclFile->nExternalRelease();
+        if (m_pclConnection != nullptr) {
+            bRun(L"DROP TABLE IF EXISTS golden_client");
+            bRun(L"DROP TABLE IF EXISTS golden_fournisseur");
+            delete m_pclConnection;
+        }
+        m_clDriver.Stop();
+    }
+
+    // The customers' file: an identifier, a name with duplicates, a town, a unique code that cannot be
+    // NULL and a composite key of name and town.
+    static tavrin::CRuntimeDataSourceDescription* pclMakeFile(const wchar_t* pszLogical,
+                                                              const wchar_t* pszTable) {
+        auto* pclFile = new tavrin::CRuntimeDataSourceDescription(pszLogical, pszTable);
         STKey stPrimary;
         stPrimary.bKey = stPrimary.bUnique = stPrimary.bPrimary = true;
         STKey stDuplicates;
@@ -62,8 +85,7 @@ protected:
             pclItem->SetPhysicalIndice(i);
             if (aItems[i].stKey.bComposed) {
                 for (const wchar_t* psz : {L"Nom", L"Ville"}) {
-                    auto* pclPart =
-                        static_cast<tavrin::CRuntimeItemDescription*>(m_pclFile->piNAGetItem(psz));
+                    auto* pclPart = static_cast<tavrin::CRuntimeItemDescription*>(pclFile->piNAGetItem(psz));
                     pclItem->AddComponent(pclPart);
                     pclPart->nExternalRelease();
                 }
@@ -71,23 +93,10 @@ protected:
                 pclItem->SetOffset(nOffset);
                 nOffset += aItems[i].nSize;
             }
-            m_pclFile->AddItem(pclItem);
+            pclFile->AddItem(pclItem);
             pclItem->nExternalRelease();
         }
-        m_pclAccess = new CPSQLDataAccess(m_pclFile, m_pclConnection->pcl(), &clError);
-        m_pclAccess->AddRef();
-    }
-    void TearDown() override {
-        if (m_pclAccess != nullptr) {
-            m_pclAccess->bQFerme(nullptr);
-            m_pclAccess->nRelease();
-        }
-        if (m_pclFile != nullptr) m_pclFile->nExternalRelease();
-        if (m_pclConnection != nullptr) {
-            bRun(L"DROP TABLE IF EXISTS golden_client");
-            delete m_pclConnection;
-        }
-        m_clDriver.Stop();
+        return pclFile;
     }
 
     bool bRun(const wchar_t* pszSQL) {
@@ -218,6 +227,77 @@ TEST_F(StatementOnServer, InsertOfATableWithOnlyItsIdentifier) {
     ASSERT_TRUE(bRun(L"INSERT INTO \"golden_compteur\"VALUES ( DEFAULT ) RETURNING \"ID\""));
     EXPECT_EQ(Rows(L"SELECT \"ID\" FROM golden_compteur"), (std::vector<std::wstring>{L"1"}));
     bRun(L"DROP TABLE IF EXISTS golden_compteur");
+}
+
+TEST_F(StatementOnServer, TablesWithKeysOfTheSameNameGetAllTheirIndexes) {
+    CNAError clError;
+    ASSERT_EQ(m_pclAccess->bQCreation(L"", 1, &clError), 1) << pgntest::sDump(clError).c_str();
+    tavrin::CRuntimeDataSourceDescription* pclOther =
+        pclMakeFile(L"GoldenFournisseur", L"golden_fournisseur");
+    auto* pclAccess = new CPSQLDataAccess(pclOther, m_pclConnection->pcl(), &clError);
+    pclAccess->AddRef();
+    EXPECT_EQ(pclAccess->bQCreation(L"", 1, &clError), 1) << pgntest::sDump(clError).c_str();
+    pclAccess->bQFerme(nullptr);
+    pclAccess->nRelease();
+    pclOther->nExternalRelease();
+    // Each table has its primary key, its unique code, its key with duplicates and its composite key.
+    EXPECT_EQ(Rows(L"SELECT tablename || ' ' || count(*) FROM pg_indexes WHERE tablename LIKE 'golden_%' "
+                   L"GROUP BY tablename ORDER BY tablename"),
+              (std::vector<std::wstring>{L"golden_client 4", L"golden_fournisseur 4"}));
+}
+
+TEST_F(StatementOnServer, UpdateOfARowChangedSinceItWasReadIsRefused) {
+    CNAError clError;
+    ASSERT_EQ(m_pclAccess->bQCreation(L"", 1, &clError), 1) << pgntest::sDump(clError).c_str();
+    ASSERT_TRUE(bRun(L"INSERT INTO golden_client (\"Nom\", \"Code\") VALUES ('Martin', 'C1')"));
+    // The record as read: customer 1; another connection changes its name meanwhile.
+    ASSERT_TRUE(bSet(L"IDClient", pgntest::clFixed(VG_I8, int64_t{1})));
+    ASSERT_TRUE(bSet(L"Nom", pgntest::clTextA("Martin")));
+    ASSERT_TRUE(bSet(L"Code", pgntest::clTextA("C1")));
+    ASSERT_EQ(pclRecord()->bCopyCurrentRecordToOriginalRecord(&clError), 1);
+    ASSERT_TRUE(bSet(L"Ville", pgntest::clTextA("Lyon")));
+    ASSERT_TRUE(bRun(L"DELETE FROM golden_client"));
+    CNAStatement* pclWriter = pclNewStatement();
+    CNACommand* pclCommand = m_pclAccess->pclAllocCommand(&clError);
+    pclCommand->AddRef();
+    ASSERT_EQ(pclWriter->bBuildQuery(static_cast<eNAQUERYTYPE>(2), pclCommand, knNoFlags, &clError), 1);
+    EXPECT_EQ(
+        std::wstring(pclCommand->pszGetFormatedSQLW(static_cast<CNACommand::ePARAMTYPECONV>(0), &clError)),
+        L"UPDATE \"golden_client\" SET \"Ville\" = 'Lyon' WHERE \"IDClient\"=1");
+    CNAError clRefused;
+    EXPECT_EQ(pclWriter->bExecute(knNoFlags, CNAStatement::NA_ST_DIRECT, &clRefused), 0);
+    EXPECT_EQ(clRefused.nGetUserErrorCode(), 13u);
+    pclCommand->nRelease();
+    pclWriter->nRelease();
+}
+
+TEST_F(StatementOnServer, BrowseInWindowsKeepsEveryRowOfEqualKeys) {
+    // Windows of 4 rows on names that repeat across the windows' edges: each window starts after the
+    // last row read, so no row of a repeated name is lost or read twice, forward and backward.
+    CNAError clError;
+    ASSERT_EQ(m_pclAccess->bQCreation(L"", 1, &clError), 1) << pgntest::sDump(clError).c_str();
+    ASSERT_TRUE(
+        bRun(L"INSERT INTO golden_client (\"Nom\", \"Code\") SELECT CASE WHEN i % 3 = 0 THEN 'Martin' "
+             L"WHEN i % 3 = 1 THEN 'Dubois' ELSE NULL END, 'C' || i FROM generate_series(1, 11) AS i"));
+    const std::vector<std::wstring> vForward =
+        Rows(L"SELECT \"IDClient\" FROM golden_client ORDER BY \"Nom\", \"IDClient\"");
+    ASSERT_EQ(vForward.size(), 11u);
+    for (const int bForward : {1, 0}) {
+        std::vector<std::wstring> vRead;
+        eNA_LOCKTYPE eOut{};
+        const auto eStart = static_cast<eNA_PARSEDIRECTION>(bForward ? 0 : 1);
+        const auto eMove = static_cast<eNA_PARSEDIRECTION>(bForward ? 2 : 3);
+        int bOut = 0;
+        for (int bOk = m_pclAccess->bQLitxxx(L"Nom", eStart, 1, static_cast<eNA_LOCKTYPE>(0), &eOut,
+                                             knNoFlags, &clError);
+             bOk && m_pclAccess->bQEndehors(L"Nom", &bOut, &clError) && !bOut && vRead.size() < 20;
+             bOk = m_pclAccess->bQLitxxx(L"Nom", eMove, 1, static_cast<eNA_LOCKTYPE>(0), &eOut, knNoFlags,
+                                         &clError))
+            vRead.push_back(sValue(L"IDClient"));
+        std::vector<std::wstring> vExpected = vForward;
+        if (!bForward) vExpected.assign(vForward.rbegin(), vForward.rend());
+        EXPECT_EQ(vRead, vExpected) << "forward " << bForward << " " << pgntest::sDump(clError).c_str();
+    }
 }
 
 }  // namespace

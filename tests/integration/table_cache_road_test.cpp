@@ -15,6 +15,7 @@
 #include "interfaces/INADriver.h"
 #include "interfaces/INAItemDescription.h"
 #include "interfaces/INATable.h"
+#include "driver_road_fixture.h"
 #include "psql_test_server.h"
 #include "statement/kq_record.h"
 #include "tests/statement/value_helpers.h"
@@ -34,25 +35,13 @@ eNA_LOCKTYPE Lock(int n) {
     return static_cast<eNA_LOCKTYPE>(n);
 }
 
-class TableCacheRoad : public ::testing::Test {
+class TableCacheRoad : public pgntest::CDriverRoadTest {
 protected:
     void SetUp() override {
-        if (!pgntest::bHasServer()) GTEST_SKIP() << "run the integration tests through scripts/test.sh";
-        m_clDriver.Start();
+        pgntest::CDriverRoadTest::SetUp();
+        if (IsSkipped()) return;
         // The runtime announces its SQL engine module, whose parse results the queries carry.
         bDLLCompatible(28, 37, nullptr);
-        m_piDriver = CNADriver::s_pclDriver;
-        m_pclSQL = CNADriver::s_pclDriver->pclGetDriverSQL();
-        ASSERT_NE(m_pclSQL, nullptr);
-    }
-    void TearDown() override {
-        if (m_piError != nullptr) m_piError->Release();
-        m_clDriver.Stop();
-    }
-    void Run(int nConnection, const wchar_t* pszSQL) {
-        int nStatement = -1;
-        ASSERT_EQ(m_pclSQL->bExecute(&nStatement, nConnection, pszSQL, nullptr, 0, m_piError), 1)
-            << sErreur(m_piError);
     }
     // The value of an item of the table's current record, as text.
     std::wstring sValue(INATable* piTable, const wchar_t* pszItem) {
@@ -87,20 +76,15 @@ protected:
         return s;
     }
 
-    pgntest::CTestDriver m_clDriver;
-    CNADriverSQL* m_pclSQL = nullptr;
-    INADriver* m_piDriver = nullptr;
-    INAError* m_piError = nullptr;
     tavrin::CContext m_clContext{1, 1};
 };
 
 TEST_F(TableCacheRoad, AQueryRunAsWrittenIsBrowsedInAnyItemsOrder) {
     pgntest::CTestConnection clHote;
-    int nSQL = 0;
-    ASSERT_EQ(m_pclSQL->bOpenConnection(&nSQL, clHote.piHost(), m_piError), 1) << sErreur(m_piError);
-    Run(nSQL, L"DROP TABLE IF EXISTS tc_road");
-    Run(nSQL, L"CREATE TABLE tc_road (id integer, nom varchar(20))");
-    Run(nSQL, L"INSERT INTO tc_road VALUES (3, 'carol'), (1, 'dave'), (4, 'alice'), (2, 'bob'), (5, 'bob')");
+    OpenSQL(clHote.piHost());
+    Run(L"DROP TABLE IF EXISTS tc_road");
+    Run(L"CREATE TABLE tc_road (id integer, nom varchar(20))");
+    Run(L"INSERT INTO tc_road VALUES (3, 'carol'), (1, 'dave'), (4, 'alice'), (2, 'bob'), (5, 'bob')");
 
     ASSERT_EQ(m_piDriver->bOpenConnection(clHote.piHost(), m_piError), 1) << sErreur(m_piError);
     INATable* piTable = nullptr;
@@ -126,14 +110,20 @@ TEST_F(TableCacheRoad, AQueryRunAsWrittenIsBrowsedInAnyItemsOrder) {
     ASSERT_EQ(piTable->bEvalQTrouve(&m_clContext, L"nom", &bFound, &bInside, m_piError), 1);
     EXPECT_EQ(bFound, 1) << sValue(piTable, L"id");
     EXPECT_EQ(sValue(piTable, L"id"), L"2");
+    // The second of five records in the item's order: 400 per mille.
+    int nPerMille = 0;
+    ASSERT_EQ(piTable->bQPositionCourante(&m_clContext, L"nom", &nPerMille, static_cast<eNA_PRECISION>(0), 0,
+                                          m_piError),
+              1)
+        << sErreur(m_piError);
+    EXPECT_EQ(nPerMille, 400);
     int64_t llCount = 0;
     ASSERT_EQ(piTable->bQNbEnr(&m_clContext, &llCount, 0x10, 0, m_piError), 1) << sErreur(m_piError);
     EXPECT_EQ(llCount, 5);
 
     piTable->nExternalRelease();
     EXPECT_EQ(m_piDriver->bCloseConnection(clHote.piHost(), m_piError), 1) << sErreur(m_piError);
-    Run(nSQL, L"DROP TABLE IF EXISTS tc_road");
-    EXPECT_EQ(m_pclSQL->bCloseConnection(nSQL, m_piError), 1);
+    Run(L"DROP TABLE IF EXISTS tc_road");
 }
 
 }  // namespace

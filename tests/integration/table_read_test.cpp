@@ -253,10 +253,24 @@ TEST_F(TableRead, SeekOnTextKeyThenBrowseOn) {
                                          L"Nom155", L"Nom156", L"Nom157", L"Nom158", L"Nom159"}));
     // Past the names that begin with Nom15 the browse goes on in key order, no longer found.
     ASSERT_EQ(bLit(L"Nom", SUIVANT), 1) << sErreur(m_piError);
-    if (!bEnDehors(L"Nom")) {
-        EXPECT_EQ(sItem(m_piNom), L"Nom16");
-        EXPECT_EQ(bTrouve(L"Nom"), 0);
-    }
+    EXPECT_EQ(bEnDehors(L"Nom"), 0);
+    EXPECT_EQ(sItem(m_piNom), L"Nom16");
+    EXPECT_EQ(bTrouve(L"Nom"), 0);
+    // Backwards from there the browse finds the range again.
+    ASSERT_EQ(bLit(L"Nom", PRECEDENT), 1) << sErreur(m_piError);
+    EXPECT_EQ(sItem(m_piNom), L"Nom159");
+
+    // Backwards: the last name that begins with the value first.
+    eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+    const CAny clDebut = clTextA("Nom15");
+    ASSERT_EQ(m_piTable->bQRecherche(&m_clContexte, L"Nom", &clDebut, 1, 1, SANS_BLOCAGE, &eObtenu, 0, 0,
+                                     m_piError),
+              1)
+        << sErreur(m_piError);
+    EXPECT_EQ(sItem(m_piNom), L"Nom159");
+    EXPECT_EQ(bTrouve(L"Nom"), 1);
+    ASSERT_EQ(bLit(L"Nom", PRECEDENT), 1) << sErreur(m_piError);
+    EXPECT_EQ(sItem(m_piNom), L"Nom158");
 
     // A value that no name has: not found.
     ASSERT_EQ(bCherche(L"Nom", clTextA("Zorro"), 0), 1) << sErreur(m_piError);
@@ -314,6 +328,19 @@ TEST_F(TableRead, FilterByRangeAndCount) {
     ASSERT_EQ(m_piTable->bQActiveFiltre(&m_clContexte, L"IDClient", 0, m_piError), 1) << sErreur(m_piError);
     ASSERT_EQ(bLit(L"IDClient", PREMIER), 1) << sErreur(m_piError);
     EXPECT_EQ(nId(), 10);
+
+    // A filter with a lower bound only, on another item: it replaces the first one.
+    const CAny clDepuis = clTextA("Ville8");
+    ASSERT_EQ(m_piTable->bQFiltre(&m_clContexte, L"Ville", &clDepuis, 1, nullptr, 0, nullptr, m_piError), 1)
+        << sErreur(m_piError);
+    ASSERT_EQ(bLit(L"Ville", PREMIER), 1) << sErreur(m_piError);
+    EXPECT_EQ(sItem(m_piVille), L"Ville8");
+    EXPECT_EQ(nId(), 8);
+    ASSERT_EQ(bLit(L"Ville", DERNIER), 1) << sErreur(m_piError);
+    EXPECT_EQ(nId(), 299);
+    EXPECT_EQ(nCompte(0x4000), 60);
+    ASSERT_EQ(bLit(L"IDClient", PREMIER), 1) << sErreur(m_piError);
+    EXPECT_EQ(nId(), 1);
 }
 
 // A saved position brings the browse back to its record, from far away in another window; the
@@ -381,9 +408,31 @@ TEST_F(TableRead, SkipRereadAndFractions) {
               1)
         << sErreur(m_piError);
     EXPECT_EQ(nPourMille, 234);  // record 70 of 300
-    ASSERT_EQ(m_piTable->bQPositionne(&m_clContexte, L"IDClient", 500, PRECISION, 0, m_piError), 1)
+    // Fractions at both ends and in the middle, read back.
+    struct STCas {
+        unsigned nPourMille;
+        int nId;
+        int nRelu;
+    };
+    for (const STCas& st :
+         {STCas{500, 150, 500}, STCas{0, 1, 4}, STCas{1000, 300, 1000}, STCas{333, 99, 330}}) {
+        ASSERT_EQ(m_piTable->bQPositionne(&m_clContexte, L"IDClient", st.nPourMille, PRECISION, 0, m_piError),
+                  1)
+            << sErreur(m_piError);
+        EXPECT_EQ(nId(), st.nId) << st.nPourMille;
+        ASSERT_EQ(
+            m_piTable->bQPositionCourante(&m_clContexte, L"IDClient", &nPourMille, PRECISION, 0, m_piError),
+            1)
+            << sErreur(m_piError);
+        EXPECT_EQ(nPourMille, st.nRelu) << st.nPourMille;
+    }
+
+    // A skip past the end leaves the browse out of range.
+    ASSERT_EQ(m_piTable->bSkipRecord(&m_clContexte, L"IDClient", PREMIER, 1000, 1, SANS_BLOCAGE, &eObtenu, 0,
+                                     m_piError),
+              1)
         << sErreur(m_piError);
-    EXPECT_EQ(nId(), 150);
+    EXPECT_EQ(bEnDehors(L"IDClient"), 1);
 }
 
 // Windows of 25 rows: browses in both directions, turning round in the middle of a window and
@@ -423,6 +472,115 @@ TEST_F(TableReadSmallWindows, BrowsesCrossWindowsBothWays) {
     }
 }
 
+// A key with duplicates (30 clients in each town) in windows of 25 rows: the browse sees every
+// record once in the key's order, equal keys in the order of the primary key, in both directions
+// and when it turns round inside a group of equal keys.
+TEST_F(TableReadSmallWindows, KeyWithDuplicatesCrossesWindows) {
+    std::vector<int> vAttendu;
+    for (int nVille = 0; nVille < 10; ++nVille)
+        for (int i = 1; i <= NB_CLIENTS; ++i)
+            if (i % 10 == nVille) vAttendu.push_back(i);
+
+    ASSERT_EQ(bLit(L"Ville", PREMIER), 1) << sErreur(m_piError);
+    std::vector<int> v{nId()};
+    for (int n : vParcours(L"Ville", SUIVANT, NB_CLIENTS + 5)) v.push_back(n);
+    EXPECT_EQ(v, vAttendu);
+
+    ASSERT_EQ(bLit(L"Ville", DERNIER), 1) << sErreur(m_piError);
+    v = {nId()};
+    for (int n : vParcours(L"Ville", PRECEDENT, NB_CLIENTS + 5)) v.push_back(n);
+    EXPECT_EQ(v, std::vector<int>(vAttendu.rbegin(), vAttendu.rend()));
+
+    // Forward into the middle of the second town, back 10, forward 40.
+    ASSERT_EQ(bLit(L"Ville", PREMIER), 1) << sErreur(m_piError);
+    v = vParcours(L"Ville", SUIVANT, 44);
+    EXPECT_EQ(v.back(), vAttendu[44]);
+    v = vParcours(L"Ville", PRECEDENT, 10);
+    EXPECT_EQ(v.back(), vAttendu[34]);
+    v = vParcours(L"Ville", SUIVANT, 40);
+    EXPECT_EQ(v, std::vector<int>(vAttendu.begin() + 35, vAttendu.begin() + 75));
+}
+
+// The browse item changes under the current record: the new item's browse goes on from it. A seek
+// cancelled leaves a plain browse; two positions on one record compare equal.
+TEST_F(TableRead, ChangeOfKeyCancelledSeekAndComparedPositions) {
+    ASSERT_EQ(bLit(L"IDClient", PREMIER), 1) << sErreur(m_piError);
+    for (int i = 1; i < 50; ++i) ASSERT_EQ(bLit(L"IDClient", SUIVANT), 1) << sErreur(m_piError);
+    ASSERT_EQ(sItem(m_piNom), L"Nom251");
+    ASSERT_EQ(m_piTable->bQChangeCle(&m_clContexte, L"Nom", 0, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(bLit(L"Nom", SUIVANT), 1) << sErreur(m_piError);
+    EXPECT_EQ(sItem(m_piNom), L"Nom252");
+    ASSERT_EQ(bLit(L"Nom", PRECEDENT), 1) << sErreur(m_piError);
+    ASSERT_EQ(bLit(L"Nom", PRECEDENT), 1) << sErreur(m_piError);
+    EXPECT_EQ(sItem(m_piNom), L"Nom250");
+
+    // Two positions on the same record, one on another.
+    int nA = 0;
+    int nB = 0;
+    int nC = 0;
+    ASSERT_EQ(m_piTable->bQSauvePosition(&m_clContexte, L"Nom", &nA, 0, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piTable->bQSauvePosition(&m_clContexte, L"Nom", &nB, 0, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(bLit(L"Nom", SUIVANT), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piTable->bQSauvePosition(&m_clContexte, L"Nom", &nC, 0, m_piError), 1) << sErreur(m_piError);
+    EXPECT_GT(nB, nA);
+    int bEgal = -1;
+    ASSERT_EQ(m_piTable->bCompareTablePosition(&m_clContexte, nA, nB, &bEgal, m_piError), 1)
+        << sErreur(m_piError);
+    EXPECT_EQ(bEgal, 1);
+    ASSERT_EQ(m_piTable->bCompareTablePosition(&m_clContexte, nA, nC, &bEgal, m_piError), 1)
+        << sErreur(m_piError);
+    EXPECT_EQ(bEgal, 0);
+
+    // A generic seek, cancelled: the browse goes on past the names that begin with the value.
+    ASSERT_EQ(bCherche(L"Nom", clTextA("Nom29"), 1), 1) << sErreur(m_piError);
+    ASSERT_EQ(sItem(m_piNom), L"Nom29");
+    ASSERT_EQ(m_piTable->bQAnnuleRecherche(&m_clContexte, L"Nom", m_piError), 1) << sErreur(m_piError);
+    std::vector<std::wstring> vNoms;
+    for (int i = 0; i < 11; ++i) {
+        ASSERT_EQ(bLit(L"Nom", SUIVANT), 1) << sErreur(m_piError);
+        vNoms.push_back(sItem(m_piNom));
+    }
+    EXPECT_EQ(vNoms.front(), L"Nom290");
+    EXPECT_EQ(vNoms.back(), L"Nom3");
+
+    // The current record's state, and whether a count needs a browse on a table.
+    unsigned nEtat = 99;
+    ASSERT_EQ(m_piTable->bGetRecNumState(&m_clContexte, 0, &nEtat, m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(nEtat, 0u);
+    int bParcours = -1;
+    ASSERT_EQ(m_piTable->bNbEnrNeedParse(&m_clContexte, &bParcours, L"Nom", m_piError), 1);
+    EXPECT_EQ(bParcours, 0);
+    // An item the file does not have cannot be browsed.
+    EXPECT_EQ(bLit(L"Inconnu", PREMIER), 0);
+    EXPECT_NE(sErreur(m_piError).find(L"Rubrique <Inconnu> inconnue."), std::wstring::npos)
+        << sErreur(m_piError);
+}
+
+// Two contexts on one table keep browses of their own.
+TEST_F(TableRead, EachContextHasItsOwnBrowse) {
+    tavrin::CContext clAutre(2, 1);
+    ASSERT_EQ(m_piTable->bQOuvre(&clAutre, ACCES_LE, L"", m_piError), 1) << sErreur(m_piError);
+    eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+    ASSERT_EQ(bLit(L"IDClient", PREMIER), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piTable->bQLitxxx(&clAutre, L"IDClient", DERNIER, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError), 1)
+        << sErreur(m_piError);
+    ASSERT_EQ(bLit(L"IDClient", SUIVANT), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piTable->bQLitxxx(&clAutre, L"IDClient", PRECEDENT, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError),
+              1)
+        << sErreur(m_piError);
+    EXPECT_EQ(nId(), 2);
+    CNAKQRecord* pclRecord = nullptr;
+    ASSERT_EQ(m_piTable->bGetRecord(&clAutre, &pclRecord, m_piError), 1) << sErreur(m_piError);
+    CAny cl;
+    pclRecord->vGetItemValue(&cl, m_piId, 0);
+    EXPECT_EQ(sTexte(cl), L"299");
+    m_piTable->bSetRecord(&clAutre, pclRecord, m_piError);
+    EXPECT_EQ(m_piTable->bQFerme(&clAutre, m_piError), 1) << sErreur(m_piError);
+    // The first context's browse goes on where it was.
+    ASSERT_EQ(bLit(L"IDClient", SUIVANT), 1) << sErreur(m_piError);
+    EXPECT_EQ(nId(), 3);
+}
+
 // The verbs fail with the driver's error where the runtime asks what cannot be done.
 TEST_F(TableRead, FailuresNameTheirCause) {
     // A seek on an item the file does not have.
@@ -442,6 +600,17 @@ TEST_F(TableRead, FailuresNameTheirCause) {
     EXPECT_NE(sErreur(m_piError).find(L"La table <Client> n'est pas ouverte."), std::wstring::npos)
         << sErreur(m_piError);
     EXPECT_EQ(m_piTable->bIsOpened(&m_clContexte), 0);
+}
+
+// The server's refusal reaches the runtime as the verb's error: the file went away under the browse.
+TEST_F(TableRead, ServerFailureIsTheVerbsError) {
+    ASSERT_EQ(bLit(L"IDClient", PREMIER), 1) << sErreur(m_piError);
+    Run(L"DROP TABLE read_client");
+    EXPECT_EQ(bLit(L"Nom", PREMIER), 0);
+    EXPECT_NE(sErreur(m_piError).find(L"read_client"), std::wstring::npos) << sErreur(m_piError);
+    int64_t n = -1;
+    EXPECT_EQ(m_piTable->bQNbEnr(&m_clContexte, &n, COMPTE, 0, m_piError), 0);
+    EXPECT_NE(sErreur(m_piError), L"(no error)");
 }
 
 }  // namespace

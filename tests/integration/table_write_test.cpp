@@ -13,6 +13,7 @@
 #include "host/runtime/runtime_description.h"
 #include "interfaces/INADriver.h"
 #include "interfaces/INATable.h"
+#include "driver_road_fixture.h"
 #include "psql_test_server.h"
 #include "statement/kq_record.h"
 #include "tests/statement/value_helpers.h"
@@ -51,33 +52,24 @@ enum : unsigned { ID, REF, QUANTITE, PRIX, EMISE, MONTANT, TAUX, PAYE, PHOTO, NO
 constexpr unsigned MEMO_PHOTO = 0;
 constexpr unsigned MEMO_NOTES = 1;
 
-class TableWrite : public ::testing::Test {
+class TableWrite : public pgntest::CDriverRoadTest {
 protected:
     void SetUp() override {
-        if (!pgntest::bHasServer()) GTEST_SKIP() << "run the integration tests through scripts/test.sh";
-        m_clDriver.Start();
-        m_piDriver = CNADriver::s_pclDriver;
-        m_pclSQL = CNADriver::s_pclDriver->pclGetDriverSQL();
-        ASSERT_NE(m_pclSQL, nullptr);
-        ASSERT_EQ(m_pclSQL->bOpenConnection(&m_nSQL, m_clHote.piHost(), m_piError), 1) << sErreur(m_piError);
+        CDriverRoadTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        OpenSQL(m_clHote.piHost());
         Run(L"DROP TABLE IF EXISTS write_facture");
 
         m_pclFichier = new CRuntimeDataSourceDescription(L"Facture", L"write_facture");
-        int nOffset = 0;
-        int nPhysique = 0;
         for (const STItem& st : kItems) {
-            auto* pcl = new CRuntimeItemDescription(st.pszName, st.eType, st.nSize);
+            CRuntimeItemDescription::STKey stKey;
             if (st.eType == NA_IT_IDAUTO)
-                pcl->SetKey({.bKey = true, .bPrimary = true, .bUnique = true}, 0);
+                stKey = {.bKey = true, .bPrimary = true, .bUnique = true};
             else if (std::wcscmp(st.pszName, L"Ref") == 0)
-                pcl->SetKey({.bKey = true, .bUnique = true}, 1);
+                stKey = {.bKey = true, .bUnique = true};
+            CRuntimeItemDescription* pcl = pclAddItem(st.pszName, st.eType, st.nSize, stKey);
             if (st.eType == NA_IT_DECIMAL) pcl->SetParts(10, 4);
-            pcl->SetPhysicalIndice(nPhysique++);
-            pcl->SetOffset(nOffset);
-            nOffset += st.nSize;
-            m_pclFichier->AddItem(pcl);
             m_vItems.push_back(pcl);
-            pcl->nExternalRelease();
         }
 
         ASSERT_EQ(m_piDriver->bOpenConnection(m_clHote.piHost(), m_piError), 1) << sErreur(m_piError);
@@ -91,36 +83,16 @@ protected:
             m_piTable->nExternalRelease();
         }
         if (m_piDriver != nullptr) m_piDriver->bCloseConnection(m_clHote.piHost(), m_piError);
-        if (m_pclSQL != nullptr && m_nSQL != 0) {
+        if (m_nSQL >= 0) {
             int nStatement = -1;
             m_pclSQL->bExecute(&nStatement, m_nSQL, L"DROP TABLE IF EXISTS write_facture", nullptr, 0,
                                m_piError);
-            m_pclSQL->bCloseConnection(m_nSQL, m_piError);
         }
-        if (m_piError != nullptr) m_piError->Release();
-        if (m_pclFichier != nullptr) m_pclFichier->nExternalRelease();
-        m_clDriver.Stop();
+        CDriverRoadTest::TearDown();
     }
 
-    void Run(const wchar_t* pszSQL) {
-        int nStatement = -1;
-        ASSERT_EQ(m_pclSQL->bExecute(&nStatement, m_nSQL, pszSQL, nullptr, 0, m_piError), 1)
-            << sErreur(m_piError);
-    }
-    // The rows a query gives on the server, "a|b|c;" each.
-    std::wstring sRows(const wchar_t* pszSQL) {
-        int nStatement = 0;
-        if (!m_pclSQL->bExecute(&nStatement, m_nSQL, pszSQL, nullptr, 0, m_piError))
-            return L"(SELECT failed: " + sErreur(m_piError) + L")";
-        std::wstring s;
-        CAny clLigne;
-        while (m_pclSQL->bFetch(m_nSQL, nStatement, 0, m_piError)) {
-            m_pclSQL->bGetRow(&clLigne, m_nSQL, nStatement, L"|", 0, 0, m_piError);
-            s += sTexte(clLigne) + L";";
-        }
-        m_pclSQL->bFreeStmt(m_nSQL, nStatement, 0, m_piError);
-        return s;
-    }
+    using CDriverRoadTest::sRows;
+    std::wstring sRows(const wchar_t* pszSQL) { return sRows(m_nSQL, pszSQL); }
 
     // What the runtime does before a write: it takes the table's record, writes the program's values
     // into the item slots (a NULL value clears the item) and gives the record back.
@@ -153,22 +125,19 @@ protected:
         m_piTable->bSetRecord(&m_clContexte, pclRecord, m_piError);
         return cl.bEstNull() ? L"NULL" : sTexte(cl);
     }
+    // Modifies, or deletes, the context's current record.
+    int bModifie() { return m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError); }
+    int bSupprime() { return m_piTable->bQSupprime(&m_clContexte, 0, SANS_BLOCAGE, m_piError); }
     // Adds a record with a reference and a quantity.
     int bAjoute(const char* pszRef, int32_t nQuantite) {
         if (!bRemplit({{REF, clTextA(pszRef)}, {QUANTITE, clFixed(VG_I4, nQuantite)}})) return 0;
         return m_piTable->bQAjoute(&m_clContexte, 0, SANS_BLOCAGE, m_piError);
     }
 
-    pgntest::CTestDriver m_clDriver;
     pgntest::CTestConnection m_clHote;
-    CNADriverSQL* m_pclSQL = nullptr;
-    int m_nSQL = 0;
-    INADriver* m_piDriver = nullptr;
-    CRuntimeDataSourceDescription* m_pclFichier = nullptr;
     std::vector<CRuntimeItemDescription*> m_vItems;
     INATable* m_piTable = nullptr;
     tavrin::CContext m_clContexte{1, 1};
-    INAError* m_piError = nullptr;
 };
 
 CAny clCast(const char* pszTexte, uint16_t nType) {
@@ -250,7 +219,7 @@ TEST_F(TableWrite, MemosAreWrittenWithTheRecordAndReadBack) {
     // A memo made NULL by the program is NULL on the server after a modify.
     const CAny clVide = clNull(VG_BIN);
     ASSERT_EQ(m_piTable->bSetBLOB(&m_clContexte, MEMO_PHOTO, &clVide, m_piError), 1) << sErreur(m_piError);
-    ASSERT_EQ(m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
     EXPECT_EQ(sRows(L"SELECT \"Photo\" IS NULL, \"Notes\" FROM write_facture"),
               L"1|Livraison le matin.\nQuai n\u00b0 3;");
 }
@@ -262,10 +231,10 @@ TEST_F(TableWrite, ModifyChangesTheCurrentRecordOnly) {
     ASSERT_EQ(bAjoute("F-B", 2), 1) << sErreur(m_piError);
 
     ASSERT_TRUE(bRemplit({{QUANTITE, clFixed(VG_I4, int32_t{20})}, {PRIX, clFixed(VG_R8, 0.25)}}));
-    ASSERT_EQ(m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
     EXPECT_EQ(sItem(ID), L"2");
     ASSERT_TRUE(bRemplit({{REF, clTextA("F-B2")}, {PRIX, clNull(VG_R8)}}));
-    ASSERT_EQ(m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
 
     EXPECT_EQ(sRows(L"SELECT \"IDFacture\", \"Ref\", \"Quantite\", \"Prix\" FROM write_facture ORDER BY 1"),
               L"1|F-A|1|;2|F-B2|20|;");
@@ -276,7 +245,7 @@ TEST_F(TableWrite, ModifyChangesTheCurrentRecordOnly) {
 TEST_F(TableWrite, DeleteRemovesTheCurrentRecord) {
     ASSERT_EQ(bAjoute("F-A", 1), 1) << sErreur(m_piError);
     ASSERT_EQ(bAjoute("F-B", 2), 1) << sErreur(m_piError);
-    ASSERT_EQ(m_piTable->bQSupprime(&m_clContexte, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(bSupprime(), 1) << sErreur(m_piError);
     EXPECT_EQ(sRows(L"SELECT \"IDFacture\", \"Ref\" FROM write_facture ORDER BY 1"), L"1|F-A;");
 
     ASSERT_EQ(bAjoute("F-C", 3), 1) << sErreur(m_piError);
@@ -296,7 +265,7 @@ TEST_F(TableWrite, TransactionsCommitAndRollBackTheAdds) {
     ASSERT_EQ(m_piDriver->bTransactionBegin(m_clHote.piHost(), L"", m_piError), 1) << sErreur(m_piError);
     ASSERT_EQ(bAjoute("F-ANNULE", 2), 1) << sErreur(m_piError);
     ASSERT_TRUE(bRemplit({{QUANTITE, clFixed(VG_I4, int32_t{7})}}));
-    ASSERT_EQ(m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
     ASSERT_EQ(m_piDriver->bTransactionRollBack(m_clHote.piHost(), L"", m_piError), 1) << sErreur(m_piError);
 
     EXPECT_EQ(sRows(L"SELECT \"Ref\", \"Quantite\" FROM write_facture ORDER BY 1"), L"F-GARDE|1;");
@@ -323,11 +292,11 @@ TEST_F(TableWrite, DuplicateKeyOnAddAnswersTheDuplicateError) {
 TEST_F(TableWrite, ModifyOrDeleteWithoutCurrentRecordIsRefused) {
     Run(L"INSERT INTO write_facture (\"Ref\", \"Quantite\") VALUES ('F-SERVEUR', 5)");
     ASSERT_TRUE(bRemplit({{QUANTITE, clFixed(VG_I4, int32_t{99})}}));
-    EXPECT_EQ(m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError), 0);
+    EXPECT_EQ(bModifie(), 0);
     ASSERT_NE(m_piError, nullptr);
     EXPECT_NE(std::wstring(m_piError->pszGetError()).find(L"Facture"), std::wstring::npos)
         << sErreur(m_piError);
-    EXPECT_EQ(m_piTable->bQSupprime(&m_clContexte, 0, SANS_BLOCAGE, m_piError), 0);
+    EXPECT_EQ(bSupprime(), 0);
     EXPECT_EQ(sRows(L"SELECT \"Ref\", \"Quantite\" FROM write_facture"), L"F-SERVEUR|5;");
 
     tavrin::CContext clAutre{2, 1};
@@ -343,7 +312,7 @@ TEST_F(TableWrite, TextsAreStoredAsWrittenWhateverTheyHold) {
     int32_t n = 0;
     for (const char* psz : aszTextes) ASSERT_EQ(bAjoute(psz, ++n), 1) << psz << " " << sErreur(m_piError);
     ASSERT_TRUE(bRemplit({{REF, clTextA("it''s")}}));
-    ASSERT_EQ(m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
     EXPECT_EQ(sRows(L"SELECT \"Ref\" FROM write_facture ORDER BY \"IDFacture\""),
               L"O'Neil;a\\'b;x');DROP TABLE w;--;it''s;");
 }
@@ -368,7 +337,7 @@ TEST_F(TableWrite, DuplicateKeyOnModifyAnswersTheDuplicateError) {
     ASSERT_EQ(bAjoute("F-A", 1), 1) << sErreur(m_piError);
     ASSERT_EQ(bAjoute("F-B", 2), 1) << sErreur(m_piError);
     ASSERT_TRUE(bRemplit({{REF, clTextA("F-A")}}));
-    EXPECT_EQ(m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError), 0);
+    EXPECT_EQ(bModifie(), 0);
     ASSERT_NE(m_piError, nullptr);
     EXPECT_EQ(m_piError->eGetErrorType(), NA_ERRORTYPE_DUPLICATE) << sErreur(m_piError);
     EXPECT_STREQ(m_piError->pszGetItemName(), L"Ref");
@@ -403,6 +372,66 @@ TEST_F(TableWrite, MissingRequiredValueNamesTheItem) {
     Run(L"DROP TABLE IF EXISTS write_contact");
     for (CRuntimeItemDescription* pcl : {pclId, pclNom}) pcl->nExternalRelease();
     pclFichier->nExternalRelease();
+}
+
+// The records a program reads are the ones it modifies and deletes: each verb works on the record
+// the browse stands on, the others stay as they were; a memo of a record read comes from the server.
+TEST_F(TableWrite, ModifyAndDeleteTheRecordsReadBack) {
+    Run(L"INSERT INTO write_facture (\"Ref\", \"Quantite\", \"Notes\") VALUES ('R-1', 1, 'un'), ('R-2', 2, "
+        L"'deux'), "
+        L"('R-3', 3, 'trois')");
+    eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+    const auto ePremier = static_cast<eNA_PARSEDIRECTION>(0);
+    const auto eSuivant = static_cast<eNA_PARSEDIRECTION>(2);
+    ASSERT_EQ(
+        m_piTable->bQLitxxx(&m_clContexte, L"IDFacture", ePremier, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError),
+        1)
+        << sErreur(m_piError);
+    ASSERT_EQ(
+        m_piTable->bQLitxxx(&m_clContexte, L"IDFacture", eSuivant, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError),
+        1)
+        << sErreur(m_piError);
+    ASSERT_EQ(sItem(REF), L"R-2");
+    CAny clNotes;
+    ASSERT_EQ(m_piTable->bGetBLOB(&m_clContexte, MEMO_NOTES, &clNotes, m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(sTexte(clNotes), L"deux");
+
+    ASSERT_TRUE(bRemplit({{QUANTITE, clFixed(VG_I4, int32_t{22})}}));
+    const CAny clNouvelles = clTextA("deux, revu");
+    ASSERT_EQ(m_piTable->bSetBLOB(&m_clContexte, MEMO_NOTES, &clNouvelles, m_piError), 1)
+        << sErreur(m_piError);
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
+
+    ASSERT_EQ(
+        m_piTable->bQLitxxx(&m_clContexte, L"IDFacture", eSuivant, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError),
+        1)
+        << sErreur(m_piError);
+    ASSERT_EQ(sItem(REF), L"R-3");
+    ASSERT_EQ(bSupprime(), 1) << sErreur(m_piError);
+
+    EXPECT_EQ(sRows(L"SELECT \"Ref\", \"Quantite\", \"Notes\" FROM write_facture ORDER BY \"IDFacture\""),
+              L"R-1|1|un;R-2|22|deux, revu;");
+}
+
+// Two contexts of the runtime on one table each write their own current record.
+TEST_F(TableWrite, EachContextWritesItsOwnCurrentRecord) {
+    tavrin::CContext clAutre{2, 1};
+    ASSERT_EQ(m_piTable->bQOuvre(&clAutre, ACCES_LE, L"", m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(bAjoute("F-UN", 1), 1) << sErreur(m_piError);
+
+    CNAKQRecord* pclRecord = nullptr;
+    ASSERT_EQ(m_piTable->bGetRecord(&clAutre, &pclRecord, m_piError), 1) << sErreur(m_piError);
+    const CAny clRef = clTextA("F-DEUX");
+    pclRecord->vSetItemValue(m_vItems[REF], &clRef, 0);
+    ASSERT_EQ(m_piTable->bSetRecord(&clAutre, pclRecord, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piTable->bQAjoute(&clAutre, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+
+    // Back in the first context: its record is still the one it added.
+    ASSERT_TRUE(bRemplit({{QUANTITE, clFixed(VG_I4, int32_t{11})}}));
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piTable->bQSupprime(&clAutre, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(sRows(L"SELECT \"Ref\", \"Quantite\" FROM write_facture ORDER BY 1"), L"F-UN|11;");
+    EXPECT_EQ(m_piTable->bQFerme(&clAutre, m_piError), 1) << sErreur(m_piError);
 }
 
 }  // namespace

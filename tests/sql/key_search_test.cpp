@@ -288,3 +288,48 @@ TEST(KeySearchValues, SmallestAndLargestValueOfEachType) {
 }
 
 }  // namespace
+
+namespace {
+
+// The module driver's factories, counted: the back end's own kinds of values and parameters are the
+// ones a search writes.
+class CCompteDriver final : public CNADriver {
+public:
+    CCompteDriver() : m_pclAvant(s_pclDriver) { s_pclDriver = this; }
+    ~CCompteDriver() override { s_pclDriver = m_pclAvant; }
+    CCompteDriver(const CCompteDriver&) = delete;
+    CCompteDriver& operator=(const CCompteDriver&) = delete;
+
+    CNAConvertVariant* pclAllocVariant(CNAError* pclError, CNAConnectionDescription* pclConnexion) override {
+        ++m_nVariants;
+        return CNADriver::pclAllocVariant(pclError, pclConnexion);
+    }
+    CNAParameter* pclAllocParameter(CNAConvertVariant* pclVariant, uint64_t nPosition, unsigned nFlags,
+                                    const wchar_t* pszNom) override {
+        ++m_nParametres;
+        return CNADriver::pclAllocParameter(pclVariant, nPosition, nFlags, pszNom);
+    }
+    CNACommand* pclAllocCommand(CNAConnectionDescription* pclConnexion) const override {
+        ++m_nCommandes;
+        return CNADriver::pclAllocCommand(pclConnexion);
+    }
+
+    int m_nVariants = 0;
+    int m_nParametres = 0;
+    mutable int m_nCommandes = 0;
+
+private:
+    CNADriver* m_pclAvant;
+};
+
+TEST_F(KeySearch, ValuesAndParametersComeFromTheDriversFactories) {
+    CCompteDriver clDriver;
+    EXPECT_EQ(vSeek(L"NomAge", clNomAge("ab", 10, vI4(7)), 1).front(), L"\"nom\"='ab' AND \"age\"=7");
+    // One value per leaf of the three conditions and one per parameter written; one parameter per
+    // value written by the last build.
+    EXPECT_GE(clDriver.m_nVariants, 6 + 2);
+    EXPECT_GE(clDriver.m_nParametres, 2 + 3 + 2);
+    EXPECT_EQ(m_t.m_nParametres, 3);
+}
+
+}  // namespace

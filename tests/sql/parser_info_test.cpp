@@ -5,6 +5,8 @@
 
 #include "host/runtime/sql_parse.h"
 #include "sql/sql_parser_info.h"
+#include "statement/fake_items.h"
+#include "statement/na_column.h"
 
 using tavrin::CExpressionSQL;
 using tavrin::CRequeteSQL;
@@ -176,11 +178,11 @@ TEST(ParserInfo, FunctionCodes) {
     struct {
         int nCode;
         bool bFonction;
-    } const ast[] = {{5, false},  {6, true},   {8, true},    {9, false},   {26, false}, {27, true},
-                     {32, false}, {34, true},  {40, false},  {42, true},   {47, false}, {50, true},
-                     {58, false}, {73, false}, {96, false},  {97, true},   {104, false}, {108, true},
-                     {135, false}, {136, true}, {149, false}, {150, true}, {154, false}, {155, true},
-                     {169, false}, {170, true}, {171, false}, {188, false}, {191, true}, {192, false}};
+    } const ast[] = {{5, false},   {6, true},   {8, true},    {9, false},   {26, false},  {27, true},
+                     {32, false},  {34, true},  {40, false},  {42, true},   {47, false},  {50, true},
+                     {58, false},  {73, false}, {96, false},  {97, true},   {104, false}, {108, true},
+                     {135, false}, {136, true}, {149, false}, {150, true},  {154, false}, {155, true},
+                     {169, false}, {170, true}, {171, false}, {188, false}, {191, true},  {192, false}};
     for (const auto& st : ast) EXPECT_EQ(CSQLParserInfo::s_bIsFunction(st.nCode), st.bFonction) << st.nCode;
 }
 
@@ -194,6 +196,41 @@ TEST(ParserInfo, UpdateAndInsertTargets) {
     EXPECT_NE(cl->piEnumRubriqueUpdate(0), nullptr);
     EXPECT_EQ(cl->piEnumRubriqueUpdate(0), nullptr);
     EXPECT_EQ(cl->piEnumRubriqueInsert(1), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The GROUP BY item and the ORDER BY entry of a record's column are found by the column's name,
+// ignoring case.
+TEST(ParserInfo, GroupByAndOrderByEntriesOfAColumn) {
+    CQuery q(L"SELECT a, b FROM t GROUP BY a, b ORDER BY b DESC");
+    q->From(L"t", L"", 0);
+    q->Rubrique(L"", L"a", L"t", L"a", 0);
+    q->Rubrique(L"", L"b", L"t", L"b", 9);
+    const int64_t nGroupe = q->nPosition(L"GROUP BY");
+    q->GroupBy(L"", L"a", L"a", nGroupe);
+    q->GroupBy(L"", L"b", L"b", q->nPosition(L",", nGroupe));
+    q->OrderBy(1, SENSTRI_DESCENDANT, L"b", q->nPosition(L"ORDER BY"));
+    CInfo cl(q.p);
+    pgntest::CFakeItem clItemB(L"B", NA_IT_I4, 0, 4, 0);
+    pgntest::CFakeItem clItemX(L"x", NA_IT_I4, 4, 4, 1);
+    auto* pclB = new CNAColumn(&clItemB);
+    auto* pclX = new CNAColumn(&clItemX);
+    pclB->AddRef();
+    pclX->AddRef();
+    IInfoGroupe* piGroupe = cl->piGetRubriqueClauseGroupe(pclB);
+    ASSERT_NE(piGroupe, nullptr);
+    EXPECT_EQ(s(piGroupe->pszGetNomRubrique()), L"b");
+    IInfoOrderBy* piOrdre = cl->piGetRubriqueClauseOrder(pclB);
+    ASSERT_NE(piOrdre, nullptr);
+    EXPECT_EQ(piOrdre->eGetSensTri(), SENSTRI_DESCENDANT);
+    EXPECT_EQ(cl->piGetRubriqueClauseGroupe(pclX), nullptr);
+    EXPECT_EQ(cl->piGetRubriqueClauseOrder(pclX), nullptr);
+    EXPECT_EQ(cl->piGetRubriqueClauseGroupe(nullptr), nullptr);
+    pclX->nRelease();
+    pclB->nRelease();
 }
 
 }  // namespace

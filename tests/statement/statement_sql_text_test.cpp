@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "sql/na_recherche.h"
 #include "statement/item_type.h"
 #include "statement_table_fixture.h"
 #include "value_helpers.h"
@@ -542,6 +543,48 @@ TEST(StatementWriteText, BinaryMemosAreSentAsNumberedParameters) {
               L", 'x''y' )");
     EXPECT_EQ(pclCommand->nGetBindNbr(), 2);
     pclCommand->nRelease();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StatementConditionText, NextWindowStartsAfterTheKeptRecord) {
+    // The browse on the names ran out of its window on customer 7, Dupont: the next window starts
+    // after that row in the order of the browse (name, then identifier), the previous one before it.
+    struct Case {
+        int bForward;
+        const wchar_t* pszText;
+    };
+    const Case aCases[] = {
+        {1,
+         L" WHERE (\"Nom\">'Dupont' OR \"Nom\" IS NULL) OR \"Nom\"='Dupont' AND \"IDClient\">7 \r\nORDER BY "
+         L"2,1"},
+        {0, L" WHERE \"Nom\"<'Dupont' OR \"Nom\"='Dupont' AND \"IDClient\"<7 \r\nORDER BY 2 DESC,1 DESC"},
+    };
+    for (const Case& c : aCases) {
+        std::unique_ptr<CStatementTable> pcl(pclClients());
+        ASSERT_TRUE(pcl->bReady());
+        ReadCustomer7(*pcl);
+        CNAStatement* pclStatement = pcl->pclStatement();
+        CNARecherche* pclSearch = pclStatement->pclGetRecherche();
+        ASSERT_NE(pclSearch, nullptr);
+        pclStatement->PrepareInternalSearch();
+        INAItemDescription* piItem = pcl->pclAccess()->piGetItemDescription(L"Nom");
+        CNAError clError;
+        const auto eDirection = static_cast<eNA_PARSEDIRECTION>(c.bForward ? 0 : 1);
+        EXPECT_EQ(pclSearch->bRechercheEnreg(pcl->pclRecord(), piItem, eDirection, 0, nullptr, &clError), 1);
+        piItem->nExternalRelease();
+        pclSearch->nRelease();
+        // The kept record itself is found by its identifier.
+        EXPECT_EQ(Select(*pcl, L"Nom", c.bForward, knNoFlags, 1, pclStatement).sText,
+                  kpszClientColumns + std::wstring(L" WHERE \"IDClient\"=7 \r\nORDER BY ") +
+                      (c.bForward ? L"2,1" : L"2 DESC,1 DESC"));
+        pclStatement->bSetContinueParcours(eDirection);
+        EXPECT_EQ(Select(*pcl, L"Nom", c.bForward, knNoFlags, 1, pclStatement).sText,
+                  kpszClientColumns + std::wstring(c.pszText))
+            << "forward " << c.bForward;
+    }
 }
 
 }  // namespace
