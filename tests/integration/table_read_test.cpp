@@ -39,7 +39,8 @@ constexpr int NB_CLIENTS = 300;
 // The file the runtime reads: a primary key, a unique text key whose order runs against the
 // primary key's, a text key with duplicates, a real, a date and an integer that is NULL on every
 // seventh record. Client i is named "Nom" + (301 - i), lives in "Ville" + i % 10, has a balance of
-// i * 1.5, was born i days after 2000-01-01 and has the note i * 10.
+// i * 1.5, was born i days after 2000-01-01 and has the note i * 10; the balance is NULL when i % 11
+// is 2 and the birth date when i % 13 is 4.
 class TableRead : public pgntest::CDriverRoadTest {
 protected:
     void SetUp() override {
@@ -66,7 +67,9 @@ protected:
         ASSERT_EQ(m_piTable->bQCreation(&clCreation, L"", m_piError), 1) << sErreur(m_piError);
         ASSERT_EQ(m_piTable->bQFerme(&clCreation, m_piError), 1) << sErreur(m_piError);
         Run(L"INSERT INTO read_client (\"IDClient\", \"Nom\", \"Ville\", \"Solde\", \"Naissance\", \"Note\") "
-            L"SELECT i, 'Nom' || (301 - i), 'Ville' || (i % 10), i * 1.5, date '2000-01-01' + i, "
+            L"SELECT i, 'Nom' || (301 - i), 'Ville' || (i % 10), CASE WHEN i % 11 = 2 THEN NULL ELSE i * 1.5 "
+            L"END, "
+            L"CASE WHEN i % 13 = 4 THEN NULL ELSE date '2000-01-01' + i END, "
             L"CASE WHEN i % 7 = 0 THEN NULL ELSE i * 10 END FROM generate_series(1, 300) AS i");
         ASSERT_EQ(m_piTable->bQOuvre(&m_clContexte, ACCES_LE, L"", m_piError), 1) << sErreur(m_piError);
     }
@@ -197,7 +200,13 @@ TEST_F(TableRead, BrowseByPrimaryKeyBothWays) {
 // record read after a NULL one has its value again.
 TEST_F(TableRead, ValuesArriveInTheRecordBuffer) {
     ASSERT_EQ(bLit(L"IDClient", PREMIER), 1) << sErreur(m_piError);
-    for (int i = 1; i < 6; ++i) ASSERT_EQ(bLit(L"IDClient", SUIVANT), 1) << sErreur(m_piError);
+    ASSERT_EQ(bLit(L"IDClient", SUIVANT), 1) << sErreur(m_piError);
+    EXPECT_EQ(sEnregistrement(), L"2|Nom299|Ville2|NULL|20000103|20");
+    ASSERT_EQ(bLit(L"IDClient", SUIVANT), 1) << sErreur(m_piError);
+    EXPECT_EQ(sEnregistrement(), L"3|Nom298|Ville3|4.5|20000104|30");
+    ASSERT_EQ(bLit(L"IDClient", SUIVANT), 1) << sErreur(m_piError);
+    EXPECT_EQ(sEnregistrement(), L"4|Nom297|Ville4|6|NULL|40");
+    for (int i = 4; i < 6; ++i) ASSERT_EQ(bLit(L"IDClient", SUIVANT), 1) << sErreur(m_piError);
     EXPECT_EQ(sEnregistrement(), L"6|Nom295|Ville6|9|20000107|60");
     ASSERT_EQ(bLit(L"IDClient", SUIVANT), 1) << sErreur(m_piError);
     EXPECT_EQ(sEnregistrement(), L"7|Nom294|Ville7|10.5|20000108|NULL");

@@ -292,9 +292,8 @@ TEST(StatementCreateText, TypeOfEachItemType) {
         {NA_IT_TIMELENGHT, 8, L"\"C\" BIGINT"},
         {NA_IT_UUID128, 16, L"\"C\" UUID"},
         {NA_IT_UUID256_AUTO, 32, L"\"C\" BYTEA DEFAULT gen_random_bytes(32)"},
+        {NA_IT_JSON, 8, L"\"C\" JSONB"},
     };
-    // A JSON item has no record column of its own (the driver's column factory makes none), so a
-    // record of one cannot be readied and its CREATE text is not reachable this way.
     for (const Case& c : aCases) {
         CStatementTable t({{L"C", c.eType, c.nSize, {}}});
         t.pclConnection()->m_nServerMajor = 15;
