@@ -3,7 +3,12 @@
 #include <climits>
 #include <new>
 
+#include "driver/connection_description.h"
+#include "driver/driver.h"
 #include "driver/na_error.h"
+#include "sql/na_parameter.h"
+#include "sql/na_recherche.h"
+#include "sql/sql_parser_info.h"
 #include "toolkit/error_table.h"
 #include "toolkit/xerror.h"
 #include "interfaces/vm_values.h"
@@ -20,21 +25,44 @@ void SetNoMemory(CNAError* pclError) {
     pclError->AddError(static_cast<eNA_ERRORTYPE>(0), &clError, nullptr);
 }
 
-void AddRefConnection(CNAConnectionDescription*) {}
-
-void ReleaseConnection(CNAConnectionDescription*) {}
-
-int nGetOrderByMaxExpressionNbr(CNAConnectionDescription*) {
-    return INT_MAX;
+void AddRefConnection(CNAConnectionDescription* pclConnection) {
+    if (pclConnection != nullptr) pclConnection->AddRef();
 }
 
-int nGetOrderByColumnIndex(CSQLParserInfo*, int) {
-    return -1;
+void ReleaseConnection(CNAConnectionDescription* pclConnection) {
+    if (pclConnection == nullptr) return;
+    // Through the driver, so that the last holder of a connection whose close was asked ends it.
+    if (CNADriver::s_pclDriver != nullptr)
+        CNADriver::s_pclDriver->nReleaseConnection(pclConnection);
+    else
+        pclConnection->nRelease();
 }
 
-void KeepFilter(CNAFilterSave**, CNAFilter*) {}
+int nGetOrderByMaxExpressionNbr(CNAConnectionDescription* pclConnection) {
+    return pclConnection != nullptr ? pclConnection->nGetOrderByMaxExpressionNbr() : INT_MAX;
+}
 
-void DeleteFilterSave(CNAFilterSave*) {}
+int nGetOrderByColumnIndex(CSQLParserInfo* pclQuery, int n) {
+    if (pclQuery == nullptr || n < 0) return ORDER_BY_END;
+    IInfoOrderBy* piEntry = pclQuery->piEnumRubriqueClauseOrder(1);
+    for (int i = 0; i < n && piEntry != nullptr; ++i) piEntry = pclQuery->piEnumRubriqueClauseOrder(0);
+    if (piEntry == nullptr) return ORDER_BY_END;
+    const int32_t nIndex = piEntry->nGetIndiceRubrique();
+    return nIndex >= 0 ? nIndex : -1;
+}
+
+void KeepFilter(CNAFilterSave** ppclSave, CNAFilter* pclFilter) {
+    if (ppclSave == nullptr) return;
+    if (*ppclSave == nullptr) {
+        *ppclSave = new (std::nothrow) CNAFilterSave();
+        if (*ppclSave == nullptr) return;
+    }
+    (*ppclSave)->SetFilter(pclFilter);
+}
+
+void DeleteFilterSave(CNAFilterSave* pclSave) {
+    delete pclSave;
+}
 
 bool bNewUUID(CAny* pclValue, bool b256) {
     if (pclValue == nullptr) return false;

@@ -319,7 +319,7 @@ void CNARecord::_InitOrderBy() {
     if (bSourceIsQuery() && pclGetSourceQueryNoRef() != nullptr) {
         for (int i = 0;; ++i) {
             const int nIndex = naccess::nGetOrderByColumnIndex(pclGetSourceQueryNoRef(), i);
-            if (nIndex < 0) break;
+            if (nIndex == naccess::ORDER_BY_END) break;
             CNAColumn* pcl = pclGetColumnNoRef(nIndex);
             _AddColumnOrder(pcl);
             if (pcl != nullptr && pcl == m_pclIDAuto) break;
