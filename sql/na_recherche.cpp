@@ -761,77 +761,65 @@ int CNARecherche::bRechercheEnreg(CNARecord* pclRecord, INAItemDescription* piIt
                           pclErreur);
 }
 
+namespace {
+
+// The end values are set in the value's own type: numbers by their bytes, the other types through
+// their text form cast to the type.
+void __SetEndText(CAny* pclValeur, const wchar_t* psz, uint16_t nType) {
+    pclValeur->SetType(VG_DSTRW);
+    (*pclValeur)->SetValue(psz, wcslen(psz) * sizeof(wchar_t));
+    if (nType != VG_DSTRW) pclValeur->__nCastTo(nType, nullptr, 0);
+}
+
+template <class T>
+void __SetEndValue(CAny* pclValeur, uint16_t nType, T v) {
+    pclValeur->SetType(nType);
+    (*pclValeur)->SetValue(&v);
+}
+
+}  // namespace
+
 void CNARecherche::s_SetAnyToMin(CAny* pclValeur) {
     if (pclValeur == nullptr) return;
     const uint16_t n = pclValeur->nGetType();
-    auto Texte = [&](const wchar_t* psz, uint16_t nType) {
-        pclValeur->SetType(VG_DSTRW);
-        (*pclValeur)->SetValue(psz, wcslen(psz) * sizeof(wchar_t));
-        if (nType != VG_DSTRW) pclValeur->__nCastTo(nType, nullptr, 0);
-    };
     switch (n) {
         case VG_BOOL:
         case VG_UI1:
         case VG_UI2:
         case VG_UI4:
         case VG_UI8:
-        case VG_UIX: {
-            const uint64_t v = 0;
-            pclValeur->SetType(n);
-            (*pclValeur)->SetValue(&v);
+        case VG_UIX:
+            __SetEndValue(pclValeur, n, uint64_t{0});
             break;
-        }
-        case VG_I1: {
-            const int8_t v = INT8_MIN;
-            pclValeur->SetType(n);
-            (*pclValeur)->SetValue(&v);
+        case VG_I1:
+            __SetEndValue(pclValeur, n, int8_t{INT8_MIN});
             break;
-        }
-        case VG_I2: {
-            const int16_t v = INT16_MIN;
-            pclValeur->SetType(n);
-            (*pclValeur)->SetValue(&v);
+        case VG_I2:
+            __SetEndValue(pclValeur, n, int16_t{INT16_MIN});
             break;
-        }
-        case VG_I4: {
-            const int32_t v = INT32_MIN;
-            pclValeur->SetType(n);
-            (*pclValeur)->SetValue(&v);
+        case VG_I4:
+            __SetEndValue(pclValeur, n, int32_t{INT32_MIN});
             break;
-        }
         case VG_I8:
-        case VG_DUREE: {
-            const int64_t v = INT64_MIN;
-            pclValeur->SetType(n);
-            (*pclValeur)->SetValue(&v);
+        case VG_DUREE:
+            __SetEndValue(pclValeur, n, int64_t{INT64_MIN});
             break;
-        }
-        case VG_R4: {
-            const float v = -FLT_MAX;
-            pclValeur->SetType(n);
-            (*pclValeur)->SetValue(&v);
+        case VG_R4:
+            __SetEndValue(pclValeur, n, -FLT_MAX);
             break;
-        }
-        case VG_R8: {
-            const double v = -DBL_MAX;
-            pclValeur->SetType(n);
-            (*pclValeur)->SetValue(&v);
+        case VG_R8:
+            __SetEndValue(pclValeur, n, -DBL_MAX);
             break;
-        }
         case VG_CY:
-            Texte(L"0", VG_CY);
+            __SetEndText(pclValeur, L"0", VG_CY);
             break;
         case VG_DATEW:
-            Texte(L"", VG_DATEW);
-            break;
         case VG_DATEA:
-            Texte(L"", VG_DATEA);
+            __SetEndText(pclValeur, L"", n);
             break;
         case VG_TIMEW:
-            Texte(L"0000", VG_TIMEW);
-            break;
         case VG_TIMEA:
-            Texte(L"0000", VG_TIMEA);
+            __SetEndText(pclValeur, L"0000", n);
             break;
         case VG_DATETIME:
             pclValeur->SetType(VG_DATETIME);
@@ -850,68 +838,55 @@ void CNARecherche::s_SetAnyToMin(CAny* pclValeur) {
 void CNARecherche::s_SetAnyToMax(CAny* pclValeur) {
     if (pclValeur == nullptr) return;
     const uint16_t n = pclValeur->nGetType();
-    auto Texte = [&](const wchar_t* psz, uint16_t nType) {
-        pclValeur->SetType(VG_DSTRW);
-        (*pclValeur)->SetValue(psz, wcslen(psz) * sizeof(wchar_t));
-        if (nType != VG_DSTRW) pclValeur->__nCastTo(nType, nullptr, 0);
-    };
-    auto Brut = [&](const auto& v) {
-        pclValeur->SetType(n);
-        (*pclValeur)->SetValue(&v);
-    };
     switch (n) {
         case VG_BOOL:
-            Brut(int32_t{1});
+            __SetEndValue(pclValeur, n, int32_t{1});
             break;
         case VG_UI1:
-            Brut(uint8_t{255});
+            __SetEndValue(pclValeur, n, uint8_t{255});
             break;
         case VG_UI2:
-            Brut(uint16_t{65535});
+            __SetEndValue(pclValeur, n, uint16_t{65535});
             break;
         case VG_UI4:
         case VG_UIX:
-            Brut(uint32_t{0xFFFFFFFFu});
+            __SetEndValue(pclValeur, n, uint32_t{0xFFFFFFFFu});
             break;
         case VG_UI8:
-            Brut(UINT64_MAX);
+            __SetEndValue(pclValeur, n, UINT64_MAX);
             break;
         case VG_I1:
-            Brut(int8_t{127});
+            __SetEndValue(pclValeur, n, int8_t{127});
             break;
         case VG_I2:
-            Brut(int16_t{32767});
+            __SetEndValue(pclValeur, n, int16_t{32767});
             break;
         case VG_I4:
-            Brut(int32_t{INT32_MAX});
+            __SetEndValue(pclValeur, n, int32_t{INT32_MAX});
             break;
         case VG_I8:
         case VG_DUREE:
-            Brut(int64_t{INT64_MAX});
+            __SetEndValue(pclValeur, n, int64_t{INT64_MAX});
             break;
         case VG_R4:
-            Brut(FLT_MAX);
+            __SetEndValue(pclValeur, n, FLT_MAX);
             break;
         case VG_R8:
-            Brut(DBL_MAX);
+            __SetEndValue(pclValeur, n, DBL_MAX);
             break;
         case VG_CY:
-            Texte(L"604462909807314587.353087", VG_CY);
+            __SetEndText(pclValeur, L"604462909807314587.353087", VG_CY);
             break;
         case VG_DATEW:
-            Texte(L"30001231", VG_DATEW);
-            break;
         case VG_DATEA:
-            Texte(L"30001231", VG_DATEA);
+            __SetEndText(pclValeur, L"30001231", n);
             break;
         case VG_TIMEW:
-            Texte(L"235959999", VG_TIMEW);
-            break;
         case VG_TIMEA:
-            Texte(L"235959999", VG_TIMEA);
+            __SetEndText(pclValeur, L"235959999", n);
             break;
         case VG_DATETIME:
-            Texte(L"30001231000000000", VG_DATETIME);
+            __SetEndText(pclValeur, L"30001231000000000", VG_DATETIME);
             break;
         case VG_DECIMAL: {
             IVMDecimal* pi = any_data::piGetDecimal(*pclValeur);
