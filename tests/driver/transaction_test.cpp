@@ -66,7 +66,10 @@ protected:
     }
     std::wstring sActive() const {
         std::wstring s;
-        for (int n = 1; n <= 3; ++n) s += pclLevel(n) != nullptr && pclLevel(n)->bIsActive() ? L'1' : L'0';
+        for (int n = 1; n <= 3; ++n) {
+            const CNATransaction* pcl = pclLevel(n);
+            s += pcl != nullptr && pcl->bIsActive() ? L'1' : L'0';
+        }
         return s;
     }
 
@@ -95,8 +98,12 @@ TEST_F(Transaction, BeginNamesTheTransactionAndActivatesItOnlyWhenTheServerAgree
 TEST_F(Transaction, InnerBeginsStackBelowTheInnermostActiveOne) {
     Chain(3);
     EXPECT_EQ(sActive(), L"111");
-    EXPECT_EQ(std::wstring(pclLevel(3)->pszGetName()), L"T3");
-    EXPECT_EQ(pclLevel(2)->bIsInternal(), 1);
+    const CNATransaction* pclTrois = pclLevel(3);
+    const CNATransaction* pclDeux = pclLevel(2);
+    ASSERT_NE(pclTrois, nullptr);
+    ASSERT_NE(pclDeux, nullptr);
+    EXPECT_EQ(std::wstring(pclTrois->pszGetName()), L"T3");
+    EXPECT_EQ(pclDeux->bIsInternal(), 1);
     EXPECT_EQ(m_pclOuter->_bInternalTransactionOpened(), 1);
 
     // An ended inner level is reused by the next inner begin.

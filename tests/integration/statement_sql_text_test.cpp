@@ -3,6 +3,7 @@
 // with its LIMIT and OFFSET and the COUNT is asked, each checked against what the server holds.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -170,7 +171,9 @@ TEST_F(StatementOnServer, CreateInsertBrowseWindowAndCount) {
     for (int i = 0; i < 7; ++i) {
         ASSERT_TRUE(bSet(L"Nom", pgntest::clTextA(apszNames[i])));
         ASSERT_TRUE(bSet(L"Ville", pgntest::clTextA(i % 2 ? "Lyon" : "Paris")));
-        ASSERT_TRUE(bSet(L"Code", pgntest::clTextA(("C" + std::to_string(i)).c_str())));
+        char szCode[8];
+        std::snprintf(szCode, sizeof szCode, "C%d", i);
+        ASSERT_TRUE(bSet(L"Code", pgntest::clTextA(szCode)));
         CNACommand* pclCommand = m_pclAccess->pclAllocCommand(&clError);
         pclCommand->AddRef();
         ASSERT_EQ(pclWriter->bBuildQuery(static_cast<eNAQUERYTYPE>(3), pclCommand, knNoFlags, &clError), 1)

@@ -237,10 +237,11 @@ TEST(KQRecord, CloneCopyEqualityAndSerialisedForm) {
     delete pclClone;
 
     std::vector<unsigned char> aby(t.record.nGetSerializeSize());
+    ASSERT_GE(aby.size(), CNAKQRecord::SERIALIZE_HEADER_SIZE);
     t.record.Serialize(aby.data(), aby.size());
-    EXPECT_EQ(aby[0], 69);
-    EXPECT_EQ(aby[4], 9);
-    EXPECT_EQ(aby[8], 2);
+    EXPECT_EQ(aby.at(0), 69);
+    EXPECT_EQ(aby.at(4), 9);
+    EXPECT_EQ(aby.at(8), 2);
     EXPECT_EQ(t.record.nGetSerializeValuesOffset(), 14u);
     CNAKQRecord clBack;
     ASSERT_EQ(clBack.Deserialize(aby.data(), aby.size()), 1);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -34,7 +35,9 @@ protected:
     }
     std::string sRead(const char* pszName) const {
         std::ifstream f(m_sDir + pszName, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        std::ostringstream os;
+        os << f.rdbuf();
+        return os.str();
     }
 
     std::string m_sDir;

@@ -168,9 +168,8 @@ CAny clTexteAnsi(Alea& rnd, uint16_t wType) {
 }
 
 CAny clCaractere(Alea& rnd) {
-    std::string s = sTexteAnsi(rnd, 1);
-    if (s.empty()) s = "a";
-    return clValeur<char>(VG_CARA, s[0]);
+    const std::string s = sTexteAnsi(rnd, 1);
+    return clValeur<char>(VG_CARA, s.empty() ? 'a' : s[0]);
 }
 
 CAny clDateTexte(Alea& rnd) {
