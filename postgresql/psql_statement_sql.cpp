@@ -9,6 +9,7 @@
 #include "driver/na_error.h"
 #include "postgresql/psql_connection.h"
 #include "statement/convert_variant.h"
+#include "statement/fast_value_parse.h"
 #include "sql/na_command.h"
 #include "sql/na_define.h"
 #include "statement/na_column.h"
@@ -325,7 +326,10 @@ int CPSQLStatementSQL::bGetValue(CNAConvertVariant* pclValue, unsigned nColumn, 
         CNAConnectionDescription::s_DateStandardise(&clDate);
         return pclValue->bSetValue(clDate.pszGet(), static_cast<uint64_t>(clDate.nTaille()), pclError);
     }
-    return pclValue->bSetValueDB(t, strlen(t), nCodePage, pclError);
+    const size_t nLength = strlen(t);
+    int bResult = 0;
+    if (CNAFastValue::s_bSetServerText(pclValue, t, nLength, nCodePage, &bResult)) return bResult;
+    return pclValue->bSetValueDB(t, nLength, nCodePage, pclError);
 }
 
 // --- Errors ---------------------------------------------------------------------------------------

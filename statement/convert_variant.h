@@ -152,6 +152,9 @@ public:
     static bool s_bIsTextType(unsigned nType);
 
 private:
+    // Writes the common server texts straight into a bound slot, with the state the general path leaves.
+    friend class CNAFastValue;
+
     void _UnreadToValue();
     // A server text into a number or a boolean of the variant's storage.
     int _bSetNumberFromText(const wchar_t* pszText);

@@ -588,9 +588,67 @@ int CNAColumn::bNullOrEquivalent(CNAError* pclError) {
     const CNAKQRecord* pclKQ = _pclGetCurrentKQ();
     if (pclKQ == nullptr || !pclKQ->bItemValueDefined(m_piItem, 0)) return 1;
     if (m_clMemoFile.pszGet()[0] != 0) return 0;
+    // Every record given back by the runtime asks this of each column: the common answers come from
+    // the slot's bytes, without a value built and converted to text.
+    const int nFromSlot = _nNullOrEquivalentFromSlot(pclKQ);
+    if (nFromSlot >= 0) return nFromSlot;
     CAny cl;
     if (!bGetCurrentValue(&cl, 0, pclError)) return 1;
     return bNullOrEquivalent(&cl);
+}
+
+int CNAColumn::_nNullOrEquivalentFromSlot(const CNAKQRecord* pclKQ) const {
+    if (bIsMemo() || bIsComposedKey()) return -1;
+    const eNA_ITEMTYPE eHost = eNAGetItemType();
+    const eNA_ITEMTYPE eDB = eNAGetItemTypeOnDatabase();
+    const bool bDateOnDatabase =
+        eDB == NA_IT_DATE6 || eDB == NA_IT_DATE8 || (eDB == NA_IT_DATETIME && eHost != NA_IT_HEURE);
+    switch (eHost) {
+        case NA_IT_IDAUTO:
+        case NA_IT_TEXTE:
+        case NA_IT_I2:
+        case NA_IT_I1:
+        case NA_IT_I4:
+        case NA_IT_R4:
+        case NA_IT_R8:
+        case NA_IT_UI2:
+        case NA_IT_UI1:
+        case NA_IT_REELTURBO:
+        case NA_IT_MONETAIRE:
+        case NA_IT_I8:
+        case NA_IT_UI8:
+        case NA_IT_UI4:
+        case NA_IT_BOOLEEN:
+        case NA_IT_IDAUTO4:
+        case NA_IT_UNICODE:
+        case NA_IT_DECIMAL:
+            // A value read from a defined slot of these types is never NULL, and only dates can
+            // stand for NULL.
+            return bDateOnDatabase ? -1 : 0;
+        case NA_IT_DATE6:
+        case NA_IT_DATE8: {
+            // A date text of digits that are not all zero reads as a non-empty text.
+            const unsigned char* pby = pclKQ->pbyGetItemValue(m_piItem, 0);
+            const int nSize = m_piItem->nGetItemSize();
+            if (pby == nullptr || nSize <= 0) return -1;
+            bool bNonZero = false;
+            int i = 0;
+            for (; i < nSize && pby[i] != 0; ++i) {
+                if (pby[i] < '0' || pby[i] > '9') return -1;
+                bNonZero = bNonZero || pby[i] != '0';
+            }
+            return i > 0 && bNonZero ? 0 : -1;
+        }
+        case NA_IT_DATETIME: {
+            // The value takes the slot's 8 bytes: all zero is the empty date-time.
+            const unsigned char* pby = pclKQ->pbyGetItemValue(m_piItem, 0);
+            if (pby == nullptr || m_piItem->nGetItemSize() < 8) return -1;
+            static const unsigned char abyZero[8] = {};
+            return memcmp(pby, abyZero, sizeof abyZero) == 0 ? 1 : 0;
+        }
+        default:
+            return -1;
+    }
 }
 
 int CNAColumn::bNullOrEquivalent(CNAVariant* pclVariant) {

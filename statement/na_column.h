@@ -143,6 +143,9 @@ private:
     CNAKQRecord* _pclGetCurrentKQ() const;
     CNAKQRecord* _pclGetOriginalKQ() const;
     int _bReadKQValue(const CNAKQRecord* pclKQ, CAny* pclValue, unsigned int nElement);
+    // bNullOrEquivalent of a defined slot answered from its bytes: 1, 0, or -1 when the value must be
+    // read and judged.
+    int _nNullOrEquivalentFromSlot(const CNAKQRecord* pclKQ) const;
 
     INAItemDescription* m_piItem = nullptr;
     CNAItemDescription* m_pclImported = nullptr;

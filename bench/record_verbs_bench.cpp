@@ -1,0 +1,887 @@
+// The runtime's record verbs on a table of the throw-away server, side by side with raw libpq sending
+// the same SQL, in the same run.
+//
+// The plug-in is the built shared object, loaded and started as the runtime loads it and driven only
+// through INADriver, INATable and INADriverSQL with the stand-in runtime's objects; each record read
+// goes through the runtime's loop (read, out-of-range test, record taken, its items read, record given
+// back). The libpq side sends the SQL texts the driver sends for the same work and converts every value
+// into a binary form, as a program written directly against libpq would.
+//
+// Lines:
+//   read forward / backward in windows of 100 and of 1,000 rows ("ZT Cache Size"), and with no window
+//   option (the driver's own rule: 100 rows until a row length is known, then about 1 MiB per window);
+//   seeks on the key; adds in one transaction; one SELECT of the whole table through bFetch / bGetRow.
+// Each line runs --repeat times, the two sides alternating; the report gives the median times, the
+// median of the ratios (plug-in / libpq), the client CPU per row and the peak memory of each side.
+//
+// The table pgn_bench (and pgn_bench_add for the adds) is made on first use: the driver creates it from
+// the file's description, then one INSERT ... SELECT fills it. A table of another size is made again.
+//
+// Needs the server settings of scripts/pgcluster.sh (PGHOST, PGPORT, PGUSER, PGPASSWORD, PGDATABASE).
+// A run whose two sides read different values fails (exit status 1): the smoke run relies on it.
+#include <libpq-fe.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/runtime/connection_description.h"
+#include "host/runtime/context.h"
+#include "host/runtime/message_loader.h"
+#include "host/runtime/plugin_loader.h"
+#include "host/runtime/runtime.h"
+#include "host/runtime/runtime_description.h"
+#include "interfaces/INADriver.h"
+#include "interfaces/INADriverSQL.h"
+#include "interfaces/INAError.h"
+#include "interfaces/INATable.h"
+#include "interfaces/vm_values.h"
+#include "statement/kq_record.h"
+#include "values/any.h"
+
+namespace {
+
+constexpr auto knNoLock = static_cast<eNA_LOCKTYPE>(0);
+constexpr auto knFirst = static_cast<eNA_PARSEDIRECTION>(0);
+constexpr auto knLast = static_cast<eNA_PARSEDIRECTION>(1);
+constexpr auto knNext = static_cast<eNA_PARSEDIRECTION>(2);
+constexpr auto knPrevious = static_cast<eNA_PARSEDIRECTION>(3);
+constexpr auto knReadWrite = static_cast<eNA_ACCESS>(0);
+
+// The driver's window when no row length is known, and the memory it aims a window at afterwards.
+constexpr int64_t knDefaultWindow = 100;
+constexpr int64_t knWindowBytes = 1048576;
+constexpr int64_t knSmallestWindow = 20;
+
+
+struct STOptions {
+    int64_t nRows = 1000000;
+    int nRepeat = 5;
+    int nSeeks = 10000;
+    int nAdds = 10000;
+    std::string sPlugin = PGN_PLUGIN_PATH;
+    std::string sOnly;
+};
+
+// --- Measures -----------------------------------------------------------------------------------
+
+double dNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double dCPU() {
+    timespec st{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &st);
+    return static_cast<double>(st.tv_sec) + static_cast<double>(st.tv_nsec) * 1e-9;
+}
+
+// The peak resident size is started again from the current size, so that each run reports its own.
+void ResetPeakMemory() {
+    if (FILE* pf = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", pf);
+        std::fclose(pf);
+    }
+}
+
+double dPeakMemoryMiB() {
+    double d = 0;
+    if (FILE* pf = std::fopen("/proc/self/status", "r")) {
+        char sz[256];
+        while (std::fgets(sz, sizeof sz, pf) != nullptr)
+            if (std::strncmp(sz, "VmHWM:", 6) == 0) d = std::atof(sz + 6) / 1024.0;
+        std::fclose(pf);
+    }
+    return d;
+}
+
+struct STRun {
+    double dWall = 0;
+    double dCPU = 0;
+    double dPeakMiB = 0;
+};
+
+double dMedian(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// What both sides saw of the rows they read, to check that they read the same values.
+struct STSum {
+    int64_t nRows = 0;
+    int64_t nIds = 0;
+    int64_t nQuantities = 0;
+    int64_t nNulls = 0;
+    int64_t nTextBytes = 0;
+    int64_t nDates = 0;
+    bool operator==(const STSum&) const = default;
+};
+
+// --- Raw libpq ----------------------------------------------------------------------------------
+
+// One row converted as a program written against libpq keeps it.
+struct STRow {
+    int64_t nId = 0;
+    char szNom[31] = {};
+    char szVille[31] = {};
+    int32_t nQte = 0;
+    bool bQteNull = false;
+    int64_t nPrixCents = 0;
+    char szJour[9] = {};
+};
+
+int64_t nCents(const char* psz) {
+    bool bNegative = *psz == '-';
+    if (bNegative) ++psz;
+    int64_t n = 0;
+    int nDecimals = -1;
+    for (; *psz != 0; ++psz) {
+        if (*psz == '.') {
+            nDecimals = 0;
+            continue;
+        }
+        n = n * 10 + (*psz - '0');
+        if (nDecimals >= 0) ++nDecimals;
+    }
+    for (; nDecimals < 2; ++nDecimals) n *= 10;
+    return bNegative ? -n : n;
+}
+
+// Characters of UTF-8 text.
+int64_t nCharacters(const char* psz) {
+    int64_t n = 0;
+    for (; *psz != 0; ++psz) n += (static_cast<unsigned char>(*psz) & 0xC0) != 0x80;
+    return n;
+}
+
+void CopyText(char* pszTarget, size_t nSize, const char* pszSource, int nLength) {
+    const size_t n = std::min(static_cast<size_t>(nLength), nSize - 1);
+    std::memcpy(pszTarget, pszSource, n);
+    pszTarget[n] = 0;
+}
+
+void ReadRow(const PGresult* pst, int r, STRow* pstRow, STSum* pstSum) {
+    pstRow->nId = std::strtoll(PQgetvalue(pst, r, 0), nullptr, 10);
+    CopyText(pstRow->szNom, sizeof pstRow->szNom, PQgetvalue(pst, r, 1), PQgetlength(pst, r, 1));
+    CopyText(pstRow->szVille, sizeof pstRow->szVille, PQgetvalue(pst, r, 2), PQgetlength(pst, r, 2));
+    pstRow->bQteNull = PQgetisnull(pst, r, 3) != 0;
+    pstRow->nQte = pstRow->bQteNull ? 0 : static_cast<int32_t>(std::strtol(PQgetvalue(pst, r, 3), nullptr, 10));
+    pstRow->nPrixCents = nCents(PQgetvalue(pst, r, 4));
+    const char* pszJour = PQgetvalue(pst, r, 5);  // YYYY-MM-DD
+    std::memcpy(pstRow->szJour, pszJour, 4);
+    std::memcpy(pstRow->szJour + 4, pszJour + 5, 2);
+    std::memcpy(pstRow->szJour + 6, pszJour + 8, 2);
+    ++pstSum->nRows;
+    pstSum->nIds += pstRow->nId;
+    pstSum->nQuantities += pstRow->nQte;
+    pstSum->nNulls += pstRow->bQteNull;
+    pstSum->nTextBytes += nCharacters(pstRow->szNom) + nCharacters(pstRow->szVille);
+    pstSum->nDates += std::atoi(pstRow->szJour + 6);
+}
+
+PGresult* pstExec(PGconn* pst, const std::string& sSQL) {
+    PGresult* pstResult = PQexec(pst, sSQL.c_str());
+    const ExecStatusType e = PQresultStatus(pstResult);
+    if (e != PGRES_TUPLES_OK && e != PGRES_COMMAND_OK) {
+        std::fprintf(stderr, "libpq: %s\n  in %s\n", PQresultErrorMessage(pstResult), sSQL.c_str());
+        std::exit(1);
+    }
+    return pstResult;
+}
+
+// The longest row of a result as the driver measures it: the bytes of its values' texts.
+int64_t nLongestRow(const PGresult* pst) {
+    int64_t nMax = 0;
+    const int nFields = PQnfields(pst);
+    for (int r = 0, n = PQntuples(pst); r < n; ++r) {
+        int64_t nRow = 0;
+        for (int c = 0; c < nFields; ++c) nRow += PQgetlength(pst, r, c);
+        nMax = std::max(nMax, nRow);
+    }
+    return nMax;
+}
+
+// The texts the driver writes: the column list, the key condition, and the order and window on a
+// line of their own.
+const char* const kpszSelect = "SELECT \"id\",\"nom\",\"ville\",\"qte\",\"prix\",\"jour\" FROM \"pgn_bench\"";
+
+std::string sWindowSQL(const char* pszCondition, int64_t nKey, bool bForward, int64_t nLimit) {
+    std::string s = kpszSelect;
+    if (pszCondition != nullptr) {
+        s += " WHERE \"id\"";
+        s += pszCondition;
+        s += std::to_string(nKey);
+        s += ' ';
+    }
+    s += bForward ? "\r\n\tORDER BY 1 LIMIT " : "\r\n\tORDER BY 1 DESC LIMIT ";
+    s += std::to_string(nLimit);
+    return s;
+}
+
+// A full read through the keyset windows the driver sends: a window of LIMIT rows in key order, then
+// each next window starting after the last key of the previous one. nWindow 0 follows the driver's
+// own rule.
+STSum stReadLibpq(PGconn* pst, int64_t nWindow, bool bForward) {
+    STSum stSum;
+    STRow stRow;
+    int64_t nLimit = nWindow > 0 ? nWindow : knDefaultWindow;
+    int64_t nLongest = 0;
+    int64_t nLast = 0;
+    bool bFirst = true;
+    for (;;) {
+        const std::string sSQL =
+            sWindowSQL(bFirst ? nullptr : (bForward ? ">" : "<"), nLast, bForward, nLimit);
+        PGresult* pstResult = pstExec(pst, sSQL);
+        const int nRows = PQntuples(pstResult);
+        for (int r = 0; r < nRows; ++r) ReadRow(pstResult, r, &stRow, &stSum);
+        if (nRows > 0) nLast = stRow.nId;
+        if (nWindow == 0) {
+            nLongest = std::max(nLongest, nLongestRow(pstResult));
+            if (nLongest > 0) nLimit = std::max(knSmallestWindow, knWindowBytes / nLongest);
+        }
+        PQclear(pstResult);
+        bFirst = false;
+        if (nRows == 0) break;
+    }
+    return stSum;
+}
+
+std::string sSeekSQL(int64_t nId) {
+    return sWindowSQL("=", nId, true, knDefaultWindow);
+}
+
+// The keys sought: the same pseudo-random sequence for both sides.
+std::vector<int64_t> tabSeekKeys(int nSeeks, int64_t nRows) {
+    std::vector<int64_t> tab;
+    uint64_t n = 88172645463325252ULL;
+    for (int i = 0; i < nSeeks; ++i) {
+        n ^= n << 13;
+        n ^= n >> 7;
+        n ^= n << 17;
+        tab.push_back(static_cast<int64_t>(n % static_cast<uint64_t>(nRows)) + 1);
+    }
+    return tab;
+}
+
+STSum stSeekLibpq(PGconn* pst, const std::vector<int64_t>& tabKeys, bool bPrepared) {
+    STSum stSum;
+    STRow stRow;
+    if (bPrepared) {
+        const std::string sSQL = std::string(kpszSelect) + " WHERE \"id\"=$1 \r\n\tORDER BY 1 LIMIT 100";
+        PQclear(pstExec(pst, "DEALLOCATE ALL"));
+        PQclear(PQprepare(pst, "seek", sSQL.c_str(), 1, nullptr));
+    }
+    char szKey[24];
+    for (const int64_t nKey : tabKeys) {
+        PGresult* pstResult;
+        if (bPrepared) {
+            std::snprintf(szKey, sizeof szKey, "%" PRId64, nKey);
+            const char* apsz[] = {szKey};
+            pstResult = PQexecPrepared(pst, "seek", 1, apsz, nullptr, nullptr, 0);
+        } else {
+            pstResult = pstExec(pst, sSeekSQL(nKey));
+        }
+        if (PQntuples(pstResult) > 0) ReadRow(pstResult, 0, &stRow, &stSum);
+        PQclear(pstResult);
+    }
+    return stSum;
+}
+
+// The values of the n-th added row.
+struct STAdded {
+    int64_t nId;
+    std::string sNom;
+    std::string sVille;
+    int32_t nQte;
+    const char* pszPrix;
+    const char* pszJour;
+};
+
+STAdded stAdded(int i) {
+    static const char* const apszPrix[] = {"12.50", "-3.75", "0.00", "99999999.99", "7.05"};
+    static const char* const apszJour[] = {"20240229", "19991231", "20000101", "20351107", "19700101"};
+    return {i + 1, "Ajout " + std::to_string(i), "Ville " + std::to_string(i % 97), i % 1000 - 500,
+            apszPrix[i % 5], apszJour[i % 5]};
+}
+
+void TruncateAdded(PGconn* pst) {
+    PQclear(pstExec(pst, "TRUNCATE \"pgn_bench_add\""));
+}
+
+void AddLibpq(PGconn* pst, int nAdds, bool bPrepared) {
+    PQclear(pstExec(pst, "BEGIN"));
+    const char* const pszInsert =
+        "INSERT INTO \"pgn_bench_add\" (\"id\",\"nom\",\"ville\",\"qte\",\"prix\",\"jour\") VALUES ";
+    if (bPrepared) {
+        PQclear(pstExec(pst, "DEALLOCATE ALL"));
+        PQclear(PQprepare(pst, "add", (std::string(pszInsert) + "( $1 , $2 , $3 , $4 , $5 , $6 )").c_str(), 6,
+                          nullptr));
+    }
+    std::string sSQL;
+    for (int i = 0; i < nAdds; ++i) {
+        const STAdded st = stAdded(i);
+        const std::string sId = std::to_string(st.nId);
+        const std::string sQte = std::to_string(st.nQte);
+        const std::string sJour = std::string(st.pszJour, 4) + "-" + std::string(st.pszJour + 4, 2) + "-" +
+                                  std::string(st.pszJour + 6, 2);
+        if (bPrepared) {
+            const char* apsz[] = {sId.c_str(), st.sNom.c_str(), st.sVille.c_str(), sQte.c_str(), st.pszPrix,
+                                  sJour.c_str()};
+            PQclear(PQexecPrepared(pst, "add", 6, apsz, nullptr, nullptr, 0));
+        } else {
+            sSQL = pszInsert;
+            sSQL += "( " + sId + " , '" + st.sNom + "' , '" + st.sVille + "' , " + sQte + " , " + st.pszPrix +
+                    " , '" + sJour + "' )";
+            PQclear(pstExec(pst, sSQL));
+        }
+    }
+    PQclear(pstExec(pst, "COMMIT"));
+}
+
+// The whole table in one result, each row made into one wide text as bGetRow makes it.
+STSum stDirectLibpq(PGconn* pst, const std::string& sSQL) {
+    STSum stSum;
+    PGresult* pstResult = pstExec(pst, sSQL);
+    std::wstring sLigne;
+    const int nRows = PQntuples(pstResult);
+    const int nFields = PQnfields(pstResult);
+    for (int r = 0; r < nRows; ++r) {
+        sLigne.clear();
+        for (int c = 0; c < nFields; ++c) {
+            if (c > 0) sLigne += L'\t';
+            if (PQgetisnull(pstResult, r, c)) continue;
+            const char* psz = PQgetvalue(pstResult, r, c);
+            const int n = PQgetlength(pstResult, r, c);
+            // The texts are ASCII or two-byte UTF-8.
+            for (int i = 0; i < n; ++i) {
+                const auto by = static_cast<unsigned char>(psz[i]);
+                if (by < 0x80) {
+                    sLigne += static_cast<wchar_t>(by);
+                } else {
+                    sLigne += static_cast<wchar_t>(((by & 0x1F) << 6) | (static_cast<unsigned char>(psz[i + 1]) & 0x3F));
+                    ++i;
+                }
+            }
+        }
+        ++stSum.nRows;
+        stSum.nTextBytes += static_cast<int64_t>(sLigne.size());
+    }
+    PQclear(pstResult);
+    return stSum;
+}
+
+// --- The plug-in ----------------------------------------------------------------------------------
+
+std::wstring sWide(const char* psz) {
+    const std::string s = psz != nullptr ? psz : "";
+    return std::wstring(s.begin(), s.end());
+}
+
+std::string sErreur(INAError* pi) {
+    if (pi == nullptr) return "(no error object)";
+    std::string s;
+    for (const wchar_t* psz = pi->pszGetError(); psz != nullptr && *psz != 0; ++psz)
+        s += *psz < 0x80 ? static_cast<char>(*psz) : '?';
+    return s;
+}
+
+// The runtime's file: a bigint key, two texts, an integer, a numeric(10,2) and a date.
+struct STFile {
+    tavrin::CRuntimeDataSourceDescription* pclFile = nullptr;
+    std::vector<tavrin::CRuntimeItemDescription*> tabItems;
+
+    explicit STFile(const wchar_t* pszTable) {
+        pclFile = new tavrin::CRuntimeDataSourceDescription(pszTable, pszTable);
+        struct STItem {
+            const wchar_t* pszName;
+            eNA_ITEMTYPE eType;
+            int nSize;
+        };
+        static const STItem astItems[] = {{L"id", NA_IT_I8, 8},     {L"nom", NA_IT_TEXTE, 31},
+                                          {L"ville", NA_IT_TEXTE, 31}, {L"qte", NA_IT_I4, 4},
+                                          {L"prix", NA_IT_DECIMAL, 18}, {L"jour", NA_IT_DATE8, 9}};
+        int nOffset = 0;
+        int nIndex = 0;
+        for (const STItem& st : astItems) {
+            auto* pcl = new tavrin::CRuntimeItemDescription(st.pszName, st.eType, st.nSize);
+            if (nIndex == 0) pcl->SetKey({.bKey = true, .bPrimary = true, .bUnique = true}, 0);
+            if (st.eType == NA_IT_DECIMAL) pcl->SetParts(8, 2);
+            pcl->SetPhysicalIndice(nIndex++);
+            pcl->SetOffset(nOffset);
+            nOffset += st.nSize;
+            pclFile->AddItem(pcl);
+            tabItems.push_back(pcl);
+        }
+    }
+    ~STFile() {
+        for (tavrin::CRuntimeItemDescription* pcl : tabItems) pcl->nExternalRelease();
+        pclFile->nExternalRelease();
+    }
+    STFile(const STFile&) = delete;
+    STFile& operator=(const STFile&) = delete;
+};
+
+class CPlugin {
+public:
+    bool bStart(const std::string& sPath) {
+        if (!m_clModule.bLoad(sPath)) {
+            std::fprintf(stderr, "cannot load %s: %s\n", sPath.c_str(), m_clModule.sGetError().c_str());
+            return false;
+        }
+        if (m_clModule.pfCheckVersion() <= 0 || !m_clModule.pfbExternalInitLibrary(m_clModule.hGetModule()))
+            return false;
+        STExecutionStartBlock stBlock = tavrin::stMakeStartBlock();
+        if (!m_clModule.pfExecution(EXECUTION_START, &stBlock)) return false;
+        m_bStarted = true;
+        if (m_clModule.pfCommandeComposante)
+            m_clModule.pfCommandeComposante(COMMANDE_COMPOSANTE_SET_LOADER,
+                                            reinterpret_cast<intptr_t>(&tavrin::nLoadStringZTM));
+        int nRequired = 0;
+        m_clModule.pfbDLLCompatible(7, 37, &nRequired);
+        m_clModule.pfbDLLCompatible(28, 37, &nRequired);
+        if (!tavrin::bInitVGFromVM(m_clModule)) return false;
+        m_piDriver = m_clModule.pfpiQueryInterface();
+        if (m_piDriver == nullptr) return false;
+        m_piSQL = static_cast<INADriverSQL*>(static_cast<void*>(m_piDriver->piGetInterface(1)));
+        return m_piSQL != nullptr;
+    }
+    void Stop() {
+        if (m_piError != nullptr) m_piError->Release();
+        m_piError = nullptr;
+        if (m_piDriver != nullptr) m_piDriver->nExternalRelease();
+        m_piDriver = nullptr;
+        if (m_bStarted) {
+            m_clModule.pfExecution(EXECUTION_STOP, nullptr);
+            m_clModule.pfExternalTermLibrary();
+        }
+        m_bStarted = false;
+    }
+
+    INADriver* piDriver() const { return m_piDriver; }
+    INADriverSQL* piSQL() const { return m_piSQL; }
+    INAError*& rpiError() { return m_piError; }
+
+    // Stops the program when a verb failed.
+    void Check(int bResult, const char* pszVerb) {
+        if (bResult) return;
+        std::fprintf(stderr, "%s failed: %s\n", pszVerb, sErreur(m_piError).c_str());
+        std::exit(1);
+    }
+
+private:
+    tavrin::CPluginModule m_clModule;
+    bool m_bStarted = false;
+    INADriver* m_piDriver = nullptr;
+    INADriverSQL* m_piSQL = nullptr;
+    INAError* m_piError = nullptr;
+};
+
+tavrin::CConnectionDescription* piNewConnection(const char* pszName, int64_t nCache, const wchar_t* pszOptions) {
+    auto* pi = new tavrin::CConnectionDescription;
+    const std::wstring sName = sWide(pszName);
+    pi->Name(sName.c_str())
+        .Server(sWide(std::getenv("PGHOST")).c_str())
+        .Port(std::atoi(std::getenv("PGPORT") != nullptr ? std::getenv("PGPORT") : "5432"))
+        .DataBase(sWide(std::getenv("PGDATABASE")).c_str())
+        .User(sWide(std::getenv("PGUSER")).c_str())
+        .Password(sWide(std::getenv("PGPASSWORD")).c_str())
+        .CacheSize(nCache);
+    if (pszOptions != nullptr) pi->ExtendedInfo(pszOptions);
+    return pi;
+}
+
+// One file of the runtime opened on one connection in one context.
+class CTableRun {
+public:
+    CTableRun(CPlugin& clPlugin, tavrin::CConnectionDescription* piHost, const wchar_t* pszTable)
+        : m_clPlugin(clPlugin), m_piHost(piHost), m_stFile(pszTable) {
+        clPlugin.Check(clPlugin.piDriver()->bOpenConnection(piHost, clPlugin.rpiError()), "bOpenConnection");
+        m_piTable = clPlugin.piDriver()->piGetTable(piHost, m_stFile.pclFile, clPlugin.rpiError());
+        clPlugin.Check(m_piTable != nullptr, "piGetTable");
+    }
+    ~CTableRun() {
+        Close();
+        m_piTable->nExternalRelease();
+        m_clPlugin.piDriver()->bCloseConnection(m_piHost, m_clPlugin.rpiError());
+    }
+    CTableRun(const CTableRun&) = delete;
+    CTableRun& operator=(const CTableRun&) = delete;
+
+    void Create() {
+        tavrin::CContext clCreation(7, 7);
+        m_clPlugin.Check(m_piTable->bQCreation(&clCreation, L"", m_clPlugin.rpiError()), "bQCreation");
+        m_piTable->bQFerme(&clCreation, m_clPlugin.rpiError());
+    }
+    void Open() {
+        m_clPlugin.Check(m_piTable->bQOuvre(&m_clContext, knReadWrite, L"", m_clPlugin.rpiError()), "bQOuvre");
+        m_bOpen = true;
+    }
+    void Close() {
+        if (m_bOpen) m_piTable->bQFerme(&m_clContext, m_clPlugin.rpiError());
+        m_bOpen = false;
+    }
+
+    // The runtime's browse loop: read, test out of range, take the record and read its items.
+    STSum stBrowse(bool bForward) {
+        STSum stSum;
+        eNA_LOCKTYPE eObtained = knNoLock;
+        INAError*& rpi = m_clPlugin.rpiError();
+        m_clPlugin.Check(
+            m_piTable->bQLitxxx(&m_clContext, L"id", bForward ? knFirst : knLast, 1, knNoLock, &eObtained, 0, rpi),
+            "bQLitxxx");
+        const eNA_PARSEDIRECTION eStep = bForward ? knNext : knPrevious;
+        for (;;) {
+            int bOut = 1;
+            m_clPlugin.Check(m_piTable->bQEnDehors(&m_clContext, L"id", &bOut, rpi), "bQEnDehors");
+            if (bOut) break;
+            ReadRecord(&stSum);
+            m_clPlugin.Check(m_piTable->bQLitxxx(&m_clContext, L"id", eStep, 1, knNoLock, &eObtained, 0, rpi),
+                             "bQLitxxx");
+        }
+        return stSum;
+    }
+
+    STSum stSeek(const std::vector<int64_t>& tabKeys) {
+        STSum stSum;
+        eNA_LOCKTYPE eObtained = knNoLock;
+        INAError*& rpi = m_clPlugin.rpiError();
+        CAny clKey;
+        clKey.SetType(VG_I8, 0);
+        for (const int64_t nKey : tabKeys) {
+            clKey->SetValue(&nKey);
+            m_clPlugin.Check(
+                m_piTable->bQRecherche(&m_clContext, L"id", &clKey, 0, 1, knNoLock, &eObtained, 1, 0, rpi),
+                "bQRecherche");
+            int bOut = 1;
+            m_piTable->bQEnDehors(&m_clContext, L"id", &bOut, rpi);
+            if (!bOut) ReadRecord(&stSum);
+        }
+        return stSum;
+    }
+
+    void Add(int nAdds) {
+        INAError*& rpi = m_clPlugin.rpiError();
+        INADriver* piDriver = m_clPlugin.piDriver();
+        m_clPlugin.Check(piDriver->bTransactionBegin(m_piHost, L"", rpi), "bTransactionBegin");
+        const std::vector<tavrin::CRuntimeItemDescription*>& tab = m_stFile.tabItems;
+        for (int i = 0; i < nAdds; ++i) {
+            const STAdded st = stAdded(i);
+            CNAKQRecord* pclRecord = nullptr;
+            m_clPlugin.Check(m_piTable->bGetRecord(&m_clContext, &pclRecord, rpi), "bGetRecord");
+            pclRecord->vSetItemValue(tab[0], &st.nId, sizeof st.nId, 0);
+            pclRecord->vSetItemValue(tab[1], st.sNom.c_str(), st.sNom.size() + 1, 0);
+            pclRecord->vSetItemValue(tab[2], st.sVille.c_str(), st.sVille.size() + 1, 0);
+            pclRecord->vSetItemValue(tab[3], &st.nQte, sizeof st.nQte, 0);
+            m_clPrix.SetType(VG_PSTRA, 0);
+            m_clPrix->SetValue(st.pszPrix, std::strlen(st.pszPrix));
+            pclRecord->vSetItemValue(tab[4], &m_clPrix, 0);
+            pclRecord->vSetItemValue(tab[5], st.pszJour, 9, 0);
+            m_clPlugin.Check(m_piTable->bSetRecord(&m_clContext, pclRecord, rpi), "bSetRecord");
+            m_clPlugin.Check(m_piTable->bQAjoute(&m_clContext, 0, knNoLock, rpi), "bQAjoute");
+        }
+        m_clPlugin.Check(piDriver->bTransactionCommit(m_piHost, L"", rpi), "bTransactionCommit");
+    }
+
+private:
+    void ReadRecord(STSum* pstSum) {
+        INAError*& rpi = m_clPlugin.rpiError();
+        CNAKQRecord* pclRecord = nullptr;
+        m_clPlugin.Check(m_piTable->bGetRecord(&m_clContext, &pclRecord, rpi), "bGetRecord");
+        const std::vector<tavrin::CRuntimeItemDescription*>& tab = m_stFile.tabItems;
+        int64_t nId = 0;
+        int32_t nQte = 0;
+        std::memcpy(&nId, pclRecord->vpbyGetItemValue(tab[0], 0), sizeof nId);
+        const auto* pszNom = reinterpret_cast<const char*>(pclRecord->vpbyGetItemValue(tab[1], 0));
+        const auto* pszVille = reinterpret_cast<const char*>(pclRecord->vpbyGetItemValue(tab[2], 0));
+        const bool bQteNull = !pclRecord->vbItemValueDefined(tab[3], 0);
+        if (!bQteNull) std::memcpy(&nQte, pclRecord->vpbyGetItemValue(tab[3], 0), sizeof nQte);
+        const unsigned char* pbyPrix = pclRecord->vpbyGetItemValue(tab[4], 0);
+        const auto* pszJour = reinterpret_cast<const char*>(pclRecord->vpbyGetItemValue(tab[5], 0));
+        ++pstSum->nRows;
+        pstSum->nIds += nId;
+        pstSum->nQuantities += nQte;
+        pstSum->nNulls += bQteNull;
+        pstSum->nTextBytes += static_cast<int64_t>(strnlen(pszNom, 31) + strnlen(pszVille, 31));
+        pstSum->nDates += std::atoi(pszJour + 6);
+        benchmark_keep(pbyPrix);
+        m_clPlugin.Check(m_piTable->bSetRecord(&m_clContext, pclRecord, rpi), "bSetRecord");
+    }
+    static void benchmark_keep(const void* p) { asm volatile("" : : "r"(p) : "memory"); }
+
+    CPlugin& m_clPlugin;
+    tavrin::CConnectionDescription* m_piHost;
+    STFile m_stFile;
+    INATable* m_piTable = nullptr;
+    tavrin::CContext m_clContext{1, 1};
+    bool m_bOpen = false;
+    CAny m_clPrix;
+};
+
+STSum stDirectPlugin(CPlugin& clPlugin, tavrin::CConnectionDescription* piHost, const std::string& sSQL) {
+    STSum stSum;
+    INADriverSQL* piSQL = clPlugin.piSQL();
+    INAError*& rpi = clPlugin.rpiError();
+    int nConnection = 0;
+    clPlugin.Check(piSQL->bOpenConnection(&nConnection, piHost, rpi), "bOpenConnection (SQL)");
+    int nStatement = 0;
+    const std::wstring sWideSQL = sWide(sSQL.c_str());
+    clPlugin.Check(piSQL->bExecute(&nStatement, nConnection, sWideSQL.c_str(), nullptr, 0, rpi), "bExecute");
+    CAny clLigne;
+    while (piSQL->bFetch(nConnection, nStatement, 0, rpi)) {
+        clPlugin.Check(piSQL->bGetRow(&clLigne, nConnection, nStatement, L"\t", 0, 0, rpi), "bGetRow");
+        const wchar_t* psz = nullptr;
+        if (clLigne->nGetPCWSTR(&psz) == VG_OK && psz != nullptr)
+            stSum.nTextBytes += static_cast<int64_t>(std::wcslen(psz));
+        ++stSum.nRows;
+    }
+    piSQL->bFreeStmt(nConnection, nStatement, 0, rpi);
+    piSQL->bCloseConnection(nConnection, rpi);
+    return stSum;
+}
+
+// --- The table ------------------------------------------------------------------------------------
+
+int64_t nCount(PGconn* pst, const char* pszTable) {
+    PGresult* pstResult =
+        PQexec(pst, (std::string("SELECT count(*) FROM \"") + pszTable + "\"").c_str());
+    const int64_t n =
+        PQresultStatus(pstResult) == PGRES_TUPLES_OK ? std::strtoll(PQgetvalue(pstResult, 0, 0), nullptr, 10) : -1;
+    PQclear(pstResult);
+    return n;
+}
+
+// pgn_bench of nRows rows and an empty pgn_bench_add, both made by the driver from the description.
+void PrepareTables(CPlugin& clPlugin, PGconn* pst, int64_t nRows) {
+    if (nCount(pst, "pgn_bench") != nRows) {
+        std::printf("making pgn_bench: %" PRId64 " rows\n", nRows);
+        std::fflush(stdout);
+        PQclear(PQexec(pst, "DROP TABLE IF EXISTS \"pgn_bench\""));
+        {
+            tavrin::CConnectionDescription* piHost = piNewConnection("bench-create", -2, nullptr);
+            CTableRun clTable(clPlugin, piHost, L"pgn_bench");
+            clTable.Create();
+            piHost->nExternalRelease();
+        }
+        // Every 97th quantity is NULL; prices and quantities run negative too; the names carry accents.
+        PQclear(pstExec(pst, "INSERT INTO \"pgn_bench\" SELECT g, 'Client n\xc2\xb0' || g, "
+                             "(ARRAY['Paris','Lyon','Marseille','Toulouse','Nantes','Orl\xc3\xa9" "ans'])[g % 6 + 1], "
+                             "CASE WHEN g % 97 = 0 THEN NULL ELSE g % 2000 - 1000 END, "
+                             "((g % 2000001) - 1000000) / 100.0, date '1990-01-01' + (g % 15000)::int "
+                             "FROM generate_series(1, " +
+                                 std::to_string(nRows) + ") AS g"));
+        PQclear(pstExec(pst, "VACUUM ANALYZE \"pgn_bench\""));
+    }
+    if (nCount(pst, "pgn_bench_add") < 0) {
+        tavrin::CConnectionDescription* piHost = piNewConnection("bench-create", -2, nullptr);
+        CTableRun clTable(clPlugin, piHost, L"pgn_bench_add");
+        clTable.Create();
+        piHost->nExternalRelease();
+    }
+}
+
+// --- Report ---------------------------------------------------------------------------------------
+
+// One line of the report. The plug-in's file is opened before each run and closed after it, outside
+// the measure, as are the preparations of the libpq side.
+struct STLine {
+    std::string sName;
+    std::string sWindow;
+    int64_t nUnits;  // rows read or verbs run, for the per-unit figures
+    CTableRun* pclTable;
+    std::function<STSum(CTableRun&)> fnPlugin;
+    std::function<STSum()> fnLibpq;
+    std::function<void()> fnBefore;
+    // Only the row counts compare (the rows' texts differ in form between the two sides).
+    bool bRowsOnly = false;
+};
+
+bool g_bSameValues = true;
+
+STRun stMeasure(const std::function<STSum()>& fn, STSum* pstSum) {
+    ResetPeakMemory();
+    const double dWall = dNow();
+    const double dCPUStart = dCPU();
+    *pstSum = fn();
+    STRun st;
+    st.dCPU = dCPU() - dCPUStart;
+    st.dWall = dNow() - dWall;
+    st.dPeakMiB = dPeakMemoryMiB();
+    return st;
+}
+
+void PrintSum(const char* pszSide, const STSum& st) {
+    std::printf("    %-8s %" PRId64 " rows, ids %" PRId64 ", quantities %" PRId64 ", NULLs %" PRId64
+                ", characters %" PRId64 ", days %" PRId64 "\n",
+                pszSide, st.nRows, st.nIds, st.nQuantities, st.nNulls, st.nTextBytes, st.nDates);
+}
+
+void RunLine(const STLine& stLine, int nRepeat) {
+    std::vector<double> tabPlugin, tabLibpq, tabRatio, tabCPU, tabCPULibpq, tabPeak, tabPeakLibpq;
+    for (int i = 0; i < nRepeat; ++i) {
+        STSum stPlugin, stLibpq;
+        if (stLine.fnBefore) stLine.fnBefore();
+        CTableRun* pclTable = stLine.pclTable;
+        if (pclTable != nullptr) pclTable->Open();
+        const STRun stA = stMeasure([&] { return stLine.fnPlugin(*pclTable); }, &stPlugin);
+        if (pclTable != nullptr) pclTable->Close();
+        if (stLine.fnBefore) stLine.fnBefore();
+        const STRun stB = stMeasure(stLine.fnLibpq, &stLibpq);
+        const bool bSame = stLine.bRowsOnly ? stPlugin.nRows == stLibpq.nRows : stPlugin == stLibpq;
+        if (!bSame) {
+            g_bSameValues = false;
+            std::printf("  %s %s: the two sides read different values\n", stLine.sName.c_str(),
+                        stLine.sWindow.c_str());
+            PrintSum("plug-in", stPlugin);
+            PrintSum("libpq", stLibpq);
+        }
+        tabPlugin.push_back(stA.dWall);
+        tabLibpq.push_back(stB.dWall);
+        tabRatio.push_back(stB.dWall > 0 ? stA.dWall / stB.dWall : 0);
+        tabCPU.push_back(stA.dCPU);
+        tabCPULibpq.push_back(stB.dCPU);
+        tabPeak.push_back(stA.dPeakMiB);
+        tabPeakLibpq.push_back(stB.dPeakMiB);
+    }
+    const double dUnits = static_cast<double>(std::max<int64_t>(stLine.nUnits, 1));
+    std::printf("%-40s %-25s %8.3f %8.3f %6.2f %8.2f %8.2f %8.1f %8.1f\n", stLine.sName.c_str(),
+                stLine.sWindow.c_str(), dMedian(tabPlugin), dMedian(tabLibpq), dMedian(tabRatio),
+                dMedian(tabCPU) * 1e6 / dUnits, dMedian(tabCPULibpq) * 1e6 / dUnits, dMedian(tabPeak),
+                dMedian(tabPeakLibpq));
+    std::fflush(stdout);
+}
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: record_verbs_bench [--rows N] [--repeat N] [--seeks N] [--adds N] [--only TEXT] "
+                 "[--plugin PATH]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    STOptions stOptions;
+    for (int i = 1; i < argc; ++i) {
+        const bool bValue = i + 1 < argc;
+        if (std::strcmp(argv[i], "--rows") == 0 && bValue)
+            stOptions.nRows = std::atoll(argv[++i]);
+        else if (std::strcmp(argv[i], "--repeat") == 0 && bValue)
+            stOptions.nRepeat = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--seeks") == 0 && bValue)
+            stOptions.nSeeks = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--adds") == 0 && bValue)
+            stOptions.nAdds = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--only") == 0 && bValue)
+            stOptions.sOnly = argv[++i];
+        else if (std::strcmp(argv[i], "--plugin") == 0 && bValue)
+            stOptions.sPlugin = argv[++i];
+        else
+            return Usage();
+    }
+    if (stOptions.nRows < 1 || stOptions.nRepeat < 1 || stOptions.nSeeks < 0 || stOptions.nAdds < 0)
+        return Usage();
+    if (std::getenv("PGHOST") == nullptr) {
+        std::printf("record_verbs_bench: no server settings (PGHOST ...): source scripts/pgcluster.sh first\n");
+        return 0;
+    }
+    PGconn* pstConn = PQconnectdb("");
+    if (PQstatus(pstConn) != CONNECTION_OK) {
+        std::fprintf(stderr, "libpq: %s", PQerrorMessage(pstConn));
+        return 1;
+    }
+    PQclear(pstExec(pstConn, "SET client_min_messages = warning"));
+    CPlugin clPlugin;
+    if (!clPlugin.bStart(stOptions.sPlugin)) {
+        std::fprintf(stderr, "the plug-in did not start\n");
+        return 1;
+    }
+    PrepareTables(clPlugin, pstConn, stOptions.nRows);
+
+    const std::vector<int64_t> tabKeys = tabSeekKeys(stOptions.nSeeks, stOptions.nRows);
+    const std::string sDirectSQL = std::string(kpszSelect) + " ORDER BY \"id\"";
+
+    // One connection per window rule: the runtime's cache size left unset, or the option in the
+    // extended information.
+    tavrin::CConnectionDescription* piDefault = piNewConnection("bench-default", -2, nullptr);
+    tavrin::CConnectionDescription* pi100 = piNewConnection("bench-100", -2, L"ZT Cache Size=100");
+    tavrin::CConnectionDescription* pi1000 = piNewConnection("bench-1000", -2, L"ZT Cache Size=1000");
+    tavrin::CConnectionDescription* piSQL = piNewConnection("bench-sql", -2, nullptr);
+    {
+        CTableRun clDefault(clPlugin, piDefault, L"pgn_bench");
+        CTableRun cl100(clPlugin, pi100, L"pgn_bench");
+        CTableRun cl1000(clPlugin, pi1000, L"pgn_bench");
+        CTableRun clAdd(clPlugin, pi100, L"pgn_bench_add");
+
+        std::vector<STLine> tabLines;
+        struct STBrowse {
+            const char* pszName;
+            const char* pszWindow;
+            CTableRun* pclTable;
+            int64_t nWindow;
+            bool bForward;
+        };
+        const STBrowse astBrowse[] = {
+            {"read forward", "ZT Cache Size=100", &cl100, 100, true},
+            {"read forward", "ZT Cache Size=1000", &cl1000, 1000, true},
+            {"read backward", "ZT Cache Size=100", &cl100, 100, false},
+            {"read backward", "ZT Cache Size=1000", &cl1000, 1000, false},
+            {"read forward", "none: ~1 MiB per window", &clDefault, 0, true},
+        };
+        for (const STBrowse& st : astBrowse)
+            tabLines.push_back({st.pszName, st.pszWindow, stOptions.nRows, st.pclTable,
+                                [st](CTableRun& cl) { return cl.stBrowse(st.bForward); },
+                                [pstConn, st] { return stReadLibpq(pstConn, st.nWindow, st.bForward); }, nullptr});
+        for (const bool bPrepared : {false, true})
+            tabLines.push_back({std::string("seeks on the key, libpq ") + (bPrepared ? "prepared" : "literal"),
+                                "ZT Cache Size=100", stOptions.nSeeks, &cl100,
+                                [&tabKeys](CTableRun& cl) { return cl.stSeek(tabKeys); },
+                                [pstConn, &tabKeys, bPrepared] { return stSeekLibpq(pstConn, tabKeys, bPrepared); },
+                                nullptr});
+        const int nAdds = stOptions.nAdds;
+        for (const bool bPrepared : {false, true})
+            tabLines.push_back({std::string("adds in a transaction, libpq ") + (bPrepared ? "prepared" : "literal"),
+                                "-", nAdds, &clAdd,
+                                [nAdds](CTableRun& cl) {
+                                    cl.Add(nAdds);
+                                    return STSum{};
+                                },
+                                [pstConn, nAdds, bPrepared] {
+                                    AddLibpq(pstConn, nAdds, bPrepared);
+                                    return STSum{};
+                                },
+                                [pstConn] { TruncateAdded(pstConn); }, false});
+        tabLines.push_back({"direct SQL, bFetch / bGetRow", "whole SELECT", stOptions.nRows, nullptr,
+                            [&clPlugin, piSQL, &sDirectSQL](CTableRun&) {
+                                return stDirectPlugin(clPlugin, piSQL, sDirectSQL);
+                            },
+                            [pstConn, &sDirectSQL] { return stDirectLibpq(pstConn, sDirectSQL); }, nullptr, true});
+
+        std::printf("\n%" PRId64 " rows, %d seeks, %d adds; median of %d runs. Times in seconds; client CPU in "
+                    "microseconds per row or verb; peak resident memory in MiB\n",
+                    stOptions.nRows, stOptions.nSeeks, stOptions.nAdds, stOptions.nRepeat);
+        std::printf("%-40s %-25s %8s %8s %6s %8s %8s %8s %8s\n", "work", "window", "plug-in", "libpq", "ratio",
+                    "CPU p-in", "CPU lpq", "RSS p-in", "RSS lpq");
+        for (const STLine& st : tabLines) {
+            const std::string sName = st.sName + " " + st.sWindow;
+            if (!stOptions.sOnly.empty() && sName.find(stOptions.sOnly) == std::string::npos) continue;
+            RunLine(st, stOptions.nRepeat);
+        }
+    }
+
+    for (tavrin::CConnectionDescription* pi : {piDefault, pi100, pi1000, piSQL}) pi->nExternalRelease();
+    clPlugin.Stop();
+    PQfinish(pstConn);
+    if (!g_bSameValues) {
+        std::printf("record_verbs_bench: the plug-in and libpq read different values\n");
+        return 1;
+    }
+    return 0;
+}
