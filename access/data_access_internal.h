@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cwchar>
 
 #include "driver/driver.h"
 #include "driver/na_error.h"
@@ -16,7 +17,10 @@ namespace da {
 inline constexpr int kSource = 3;
 
 inline bool bSameName(const wchar_t* pszA, const wchar_t* pszB) {
-    return STR_nCompareW(pszA != nullptr ? pszA : L"", pszB != nullptr ? pszB : L"", 3) == 0;
+    pszA = pszA != nullptr ? pszA : L"";
+    pszB = pszB != nullptr ? pszB : L"";
+    // Every read names its item: the same text is the same logical name without the locale's rules.
+    return wcscmp(pszA, pszB) == 0 || STR_nCompareW(pszA, pszB, 3) == 0;
 }
 inline bool bEmpty(const wchar_t* psz) {
     return psz == nullptr || psz[0] == 0;

@@ -409,7 +409,9 @@ int CNARecord::bSetNAKQRecord(CNAKQRecord* pclRecord, CNAError* pclError) {
 void CNARecord::OnNAKQRecordChanged(CNAError* pclError) {
     for (int i = 0; i < nGetNbColumn(); ++i) {
         CNAColumn* pcl = (*m_ptabColumns)[i];
-        if (pcl == nullptr || pcl->bIsMemo() || pcl->bIsComposedKey()) continue;
+        if (pcl == nullptr) continue;
+        const CNAColumn::eSLOTKIND eKind = pcl->_eGetSlotKind();
+        if (eKind == CNAColumn::SK_MEMO || eKind == CNAColumn::SK_COMPOSED) continue;
         CNAConvertVariant* pclValue = pcl->pclGetNAValue();
         if (pclValue == nullptr) continue;
         if (pcl->bValueDefined(pclError))

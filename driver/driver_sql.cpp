@@ -161,6 +161,8 @@ int CNADriverSQL::bExecute(CNAError* pclError, CNAStatementSQL** ppclStatement,
     CNAStatementSQL* pclStatement = pclAllocStatementSQL(pclConnection, pclError);
     if (pclStatement == nullptr) return 0;
     pclStatement->AddRef();
+    // The runtime walks these rows forward once: they need not all be in memory at once.
+    pclStatement->EnableRowByRow();
     if (!pclStatement->bExecuteDirect(pszSQL, pclParameters, static_cast<NA_WRITEPARSEFLAGS>(nFlags),
                                       pclError)) {
         pclStatement->nRelease();

@@ -34,4 +34,8 @@
     X(char*, PQcmdTuples, (PGresult*))                                                          \
     X(int, PQsetClientEncoding, (PGconn*, const char*))                                         \
     X(int, PQclientEncoding, (const PGconn*))                                                   \
-    X(const char*, PQparameterStatus, (const PGconn*, const char*))
+    X(const char*, PQparameterStatus, (const PGconn*, const char*))                            \
+    X(int, PQgetlength, (const PGresult*, int, int))                                            \
+    X(int, PQsendQuery, (PGconn*, const char*))                                                 \
+    X(int, PQsetSingleRowMode, (PGconn*))                                                       \
+    X(PGresult*, PQgetResult, (PGconn*))

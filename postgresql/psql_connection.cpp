@@ -6,6 +6,7 @@
 #include "driver/na_error.h"
 #include "driver/string_parameter.h"
 #include "postgresql/connection_string.h"
+#include "postgresql/psql_statement_sql.h"
 #include "toolkit/code_page_conversion.h"
 #include "toolkit/string_concat_aw.h"
 
@@ -70,7 +71,13 @@ int CPSQLConnection::bClose(CNAError* pclError) {
     return bRes;
 }
 
+int CPSQLConnection::bFreeForCommand(CNAError* pclError) {
+    return m_pclRowByRow == nullptr || m_pclRowByRow->_bKeepRestOfRows(pclError);
+}
+
 int CPSQLConnection::_bFreeCnx(CNAError* pclError) {
+    // Rows still on their way go with the server connection.
+    if (m_pclRowByRow != nullptr) m_pclRowByRow->_AbandonRestOfRows();
     if (m_pstConn == nullptr) return 1;
     PGconn* pstConn = m_pstConn;
     m_pstConn = nullptr;

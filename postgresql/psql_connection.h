@@ -19,6 +19,7 @@
 #include "statement/item_type.h"
 #include "toolkit/tstring.h"
 
+class CPSQLStatementSQL;
 class CTStringConcatAW;
 
 // A wide text converted to 8-bit text of one code page, kept for the converter's life.
@@ -114,6 +115,15 @@ public:
     // --- State ----------------------------------------------------------------------------------
 
     PGconn* pstGetPGConn() const { return m_pstConn; }
+
+    // The statement whose rows are still coming from the server one at a time: while it reads, the
+    // server connection carries nothing else. Another command first has that statement keep the rest
+    // of its rows in memory.
+    void SetRowByRowStatement(CPSQLStatementSQL* pclStatement) { m_pclRowByRow = pclStatement; }
+    CPSQLStatementSQL* pclGetRowByRowStatementNoRef() const { return m_pclRowByRow; }
+    // 1 when the server connection is free for a command (the rows still coming were kept).
+    int bFreeForCommand(CNAError* pclError);
+
     // major x 10000 + minor x 100 + revision; 0 until known.
     int nGetServerVersionNumber() const { return m_nVersion; }
     const CTString& clGetServerEncoding() const { return m_csServerEncoding; }
@@ -129,4 +139,5 @@ private:
     int32_t m_bOpen = 0;
     PGconn* m_pstConn = nullptr;
     CTString m_csServerEncoding;
+    CPSQLStatementSQL* m_pclRowByRow = nullptr;
 };

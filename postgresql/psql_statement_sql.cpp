@@ -48,6 +48,16 @@ bool __bTypeDate(Oid nType) {
     }
 }
 
+// The three functions of the row-by-row reading are in the library loaded.
+bool __bRowByRowBound() {
+    return __PQsendQuery != &DefaultError_PQsendQuery && __PQsetSingleRowMode != &DefaultError_PQsetSingleRowMode &&
+           __PQgetResult != &DefaultError_PQgetResult;
+}
+
+ExecStatusType __eStatus(const PGresult* pst) {
+    return pst != nullptr ? __PQresultStatus(pst) : PGRES_FATAL_ERROR;
+}
+
 }  // namespace
 
 CPSQLStatementSQL::CPSQLStatementSQL(CNAConnectionDescription* pclConnexion)
@@ -55,6 +65,70 @@ CPSQLStatementSQL::CPSQLStatementSQL(CNAConnectionDescription* pclConnexion)
 
 CPSQLStatementSQL::~CPSQLStatementSQL() {
     if (m_bResultOpen) _bCloseParse(nullptr);
+    _bDropRestOfRows(nullptr);
+}
+
+bool CPSQLStatementSQL::s_bSingleStatement(const char* pszSQL) {
+    if (pszSQL == nullptr) return true;
+    const char* p = pszSQL;
+    bool bEnded = false;
+    while (*p != 0) {
+        const char c = *p;
+        if (c == '-' && p[1] == '-') {
+            while (*p != 0 && *p != '\n') ++p;
+            continue;
+        }
+        if (c == '/' && p[1] == '*') {
+            // Comments nest.
+            int nDepth = 1;
+            p += 2;
+            while (*p != 0 && nDepth > 0) {
+                if (p[0] == '/' && p[1] == '*') {
+                    ++nDepth;
+                    p += 2;
+                } else if (p[0] == '*' && p[1] == '/') {
+                    --nDepth;
+                    p += 2;
+                } else {
+                    ++p;
+                }
+            }
+            if (nDepth > 0) return false;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
+            ++p;
+            continue;
+        }
+        // Past the first statement's end only blanks, comments and further ends may come.
+        if (c == ';') {
+            bEnded = true;
+            ++p;
+            continue;
+        }
+        if (bEnded || c == '$' || c == '\\') return false;
+        if (c == '\'' || c == '"') {
+            // Quoted text or name, the quote doubled inside; a backslash may escape under the
+            // server's settings: left to the whole reading.
+            ++p;
+            for (;;) {
+                if (*p == 0) return false;
+                if (*p == '\\') return false;
+                if (*p == c) {
+                    if (p[1] == c) {
+                        p += 2;
+                        continue;
+                    }
+                    ++p;
+                    break;
+                }
+                ++p;
+            }
+            continue;
+        }
+        ++p;
+    }
+    return true;
 }
 
 CPSQLConnection* CPSQLStatementSQL::_pclGetPSQLConnexion() const {
@@ -89,8 +163,13 @@ int CPSQLStatementSQL::_bExecuteDirectParameter(const char* pszSQL, CNACommand* 
     const char* pszTexte = pszSQL != nullptr ? pszSQL : "";
     STBinds stBinds;
     if (!_bGetBinds(pclCommand, &stBinds, pclError)) return 0;
+    // Rows of another statement still on their way occupy the server connection.
+    if (m_pclConnexion != nullptr && !_pclGetPSQLConnexion()->bFreeForCommand(pclError)) return 0;
     PGresult* pstResult = nullptr;
-    if (stBinds.nCount > 0) {
+    int bRowByRow = 0;
+    if (stBinds.nCount == 0 && m_bRowByRowAllowed && s_bSingleStatement(pszTexte) && __bRowByRowBound()) {
+        if (!_bSendRowByRow(pszTexte, &pstResult, &bRowByRow, pclError)) return 0;
+    } else if (stBinds.nCount > 0) {
         if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 20, [&] {
                 pstResult =
                     __PQexecParams(pstConn, pszTexte, stBinds.nCount, nullptr, stBinds.vecValues.data(),
@@ -103,6 +182,11 @@ int CPSQLStatementSQL::_bExecuteDirectParameter(const char* pszSQL, CNACommand* 
     }
     m_pstResult = pstResult;
     m_bResultOpen = 1;
+    if (bRowByRow) {
+        m_bRowByRow = 1;
+        m_bRowsComing = 1;
+        _pclGetPSQLConnexion()->SetRowByRowStatement(this);
+    }
 
     ExecStatusType eStatus = PGRES_FATAL_ERROR;
     if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 6,
@@ -116,6 +200,7 @@ int CPSQLStatementSQL::_bExecuteDirectParameter(const char* pszSQL, CNACommand* 
         case PGRES_COPY_OUT:
         case PGRES_COPY_IN:
         case PGRES_NONFATAL_ERROR:
+        case PGRES_SINGLE_TUPLE:
             return _bInitTabNAColumn(pclError);
         default:
             break;
@@ -127,7 +212,163 @@ int CPSQLStatementSQL::_bExecuteDirectParameter(const char* pszSQL, CNACommand* 
     return 0;
 }
 
+int CPSQLStatementSQL::_bSendRowByRow(const char* pszSQL, PGresult** ppstResult, int* pbRowByRow,
+                                      CNAError* pclError) {
+    PGconn* pstConn = _pstGetPGConn();
+    int bSent = 0;
+    if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 21,
+                                             [&] { bSent = __PQsendQuery(pstConn, pszSQL); }))
+        return 0;
+    // Not sent: no result, the connection tells why.
+    if (!bSent) return 1;
+    PGresult* pstFirst = nullptr;
+    ExecStatusType eFirst = PGRES_FATAL_ERROR;
+    if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 22, [&] {
+            __PQsetSingleRowMode(pstConn);
+            pstFirst = __PQgetResult(pstConn);
+            eFirst = __eStatus(pstFirst);
+        }))
+        return 0;
+    if (eFirst == PGRES_SINGLE_TUPLE) {
+        *ppstResult = pstFirst;
+        *pbRowByRow = 1;
+        m_sRowByRowSQL = pszSQL;
+        return 1;
+    }
+    // No row to read one at a time: the rest comes as one command's answer does, the last result
+    // answering and a first error kept.
+    PGresult* pstLast = pstFirst;
+    const int bOk = CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 23, [&] {
+        for (;;) {
+            const ExecStatusType eLast = __eStatus(pstLast);
+            if (pstLast != nullptr && (eLast == PGRES_COPY_IN || eLast == PGRES_COPY_OUT || eLast == PGRES_COPY_BOTH))
+                break;
+            PGresult* pst = __PQgetResult(pstConn);
+            if (pst == nullptr) break;
+            if (pstLast != nullptr && eLast == PGRES_FATAL_ERROR) {
+                __PQclear(pst);
+                continue;
+            }
+            if (pstLast != nullptr) __PQclear(pstLast);
+            pstLast = pst;
+        }
+    });
+    *ppstResult = pstLast;
+    return bOk;
+}
+
+int CPSQLStatementSQL::_bNextRowResult(PGresult** ppstResult, CNAError* pclError) {
+    *ppstResult = nullptr;
+    if (!m_dqKeptRows.empty()) {
+        *ppstResult = m_dqKeptRows.front();
+        m_dqKeptRows.pop_front();
+        return 1;
+    }
+    if (!m_bRowsComing) return 1;
+    PGconn* pstConn = _pstGetPGConn();
+    return CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 24,
+                                               [&] { *ppstResult = __PQgetResult(pstConn); });
+}
+
+int CPSQLStatementSQL::_bFetchRowByRow(CNAError* pclError) {
+    // The first row came with the execution.
+    if (m_llCurrentRow < 0 && m_llNbRow > 0) {
+        m_llCurrentRow = 0;
+        m_bEOD = 0;
+        return 1;
+    }
+    if (m_bEOD && m_llCurrentRow >= 0) return 1;
+    PGresult* pstNext = nullptr;
+    ExecStatusType eStatus = PGRES_TUPLES_OK;
+    if (!_bNextRowResult(&pstNext, pclError) ||
+        !CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 6, [&] {
+            if (pstNext != nullptr) eStatus = __PQresultStatus(pstNext);
+            if (eStatus == PGRES_SINGLE_TUPLE) __PQclear(m_pstResult);
+        })) {
+        m_bEOD = 1;
+        return 0;
+    }
+    if (eStatus == PGRES_SINGLE_TUPLE) {
+        m_pstResult = pstNext;
+        m_llMeasuredRowMaxLen = -1;
+        m_llCurrentRow = 0;
+        m_llNbRow = 1;
+        m_bEOD = 0;
+        return 1;
+    }
+    // The end: the last row stays current, as it does at the end of a whole result.
+    m_bEOD = 1;
+    if (pstNext == nullptr && m_bRowsCut) {
+        m_bRowsCut = 0;
+        _bInitConnexionError(knFichier, 25, pclError);
+        return 0;
+    }
+    int bRes = 1;
+    if (eStatus != PGRES_TUPLES_OK) {
+        // The server stopped the statement part way: its error, as an execution's.
+        PGresult* pstRow = m_pstResult;
+        m_pstResult = pstNext;
+        pstNext = nullptr;
+        const CTString clSQL = __clWide(m_sRowByRowSQL.c_str(), _nGetCodePage());
+        _InitExecuteError(knFichier, 26, clSQL.pszGet(), clSQL.nTaille(), 0, pclError);
+        CNAFunctionLoader::g_bCallProtected(nullptr, m_pclConnexion, knFichier, 4, [&] { __PQclear(pstRow); });
+        m_llCurrentRow = -1;
+        m_llNbRow = 0;
+        bRes = 0;
+    }
+    if (pstNext != nullptr)
+        CNAFunctionLoader::g_bCallProtected(nullptr, m_pclConnexion, knFichier, 4, [&] { __PQclear(pstNext); });
+    if (!_bDropRestOfRows(pclError)) bRes = 0;
+    return bRes;
+}
+
+int CPSQLStatementSQL::_bKeepRestOfRows(CNAError* pclError) {
+    PGconn* pstConn = _pstGetPGConn();
+    const int bOk = CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 27, [&] {
+        while (m_bRowsComing) {
+            PGresult* pst = __PQgetResult(pstConn);
+            if (pst == nullptr) break;
+            m_dqKeptRows.push_back(pst);
+        }
+    });
+    m_bRowsComing = 0;
+    if (m_pclConnexion != nullptr && _pclGetPSQLConnexion()->pclGetRowByRowStatementNoRef() == this)
+        _pclGetPSQLConnexion()->SetRowByRowStatement(nullptr);
+    return bOk;
+}
+
+void CPSQLStatementSQL::_AbandonRestOfRows() {
+    if (m_bRowsComing) m_bRowsCut = 1;
+    m_bRowsComing = 0;
+    if (m_pclConnexion != nullptr && _pclGetPSQLConnexion()->pclGetRowByRowStatementNoRef() == this)
+        _pclGetPSQLConnexion()->SetRowByRowStatement(nullptr);
+}
+
+void CPSQLStatementSQL::_FreeKeptRows() {
+    for (PGresult* pst : m_dqKeptRows)
+        CNAFunctionLoader::g_bCallProtected(nullptr, m_pclConnexion, knFichier, 4, [&] { __PQclear(pst); });
+    m_dqKeptRows.clear();
+}
+
+int CPSQLStatementSQL::_bDropRestOfRows(CNAError* pclError) {
+    _FreeKeptRows();
+    int bOk = 1;
+    if (m_bRowsComing) {
+        PGconn* pstConn = _pstGetPGConn();
+        bOk = CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 28, [&] {
+            for (PGresult* pst = __PQgetResult(pstConn); pst != nullptr; pst = __PQgetResult(pstConn))
+                __PQclear(pst);
+        });
+    }
+    m_bRowsComing = 0;
+    m_bRowsCut = 0;
+    if (m_pclConnexion != nullptr && _pclGetPSQLConnexion()->pclGetRowByRowStatementNoRef() == this)
+        _pclGetPSQLConnexion()->SetRowByRowStatement(nullptr);
+    return bOk;
+}
+
 int CPSQLStatementSQL::_bCloseParse(CNAError* pclError) {
+    m_llMeasuredRowMaxLen = -1;
     int bRes = 1;
     if (m_pstResult != nullptr) {
         PGresult* pstResult = m_pstResult;
@@ -136,6 +377,11 @@ int CPSQLStatementSQL::_bCloseParse(CNAError* pclError) {
     }
     m_pstResult = nullptr;
     m_bResultOpen = 0;
+    // Rows kept or still coming belong to this result: they go with it, and the server connection
+    // is left ready for the next command.
+    if (!_bDropRestOfRows(pclError)) bRes = 0;
+    m_bRowByRow = 0;
+    m_sRowByRowSQL.clear();
     return bRes;
 }
 
@@ -231,7 +477,8 @@ int CPSQLStatementSQL::_bInitTabNAColumn(CNAError* pclError) {
     return 1;
 }
 
-int CPSQLStatementSQL::bFetch(unsigned, CNAError*) {
+int CPSQLStatementSQL::bFetch(unsigned, CNAError* pclError) {
+    if (m_bRowByRow) return _bFetchRowByRow(pclError);
     if (m_llNbRow > 0) _bFetch();
     return 1;
 }
@@ -244,6 +491,51 @@ int CPSQLStatementSQL::_bFetch() {
         m_bEOD = 1;
     }
     return 1;
+}
+
+int64_t CPSQLStatementSQL::nGetRowMaxLen() const {
+    if (m_llMeasuredRowMaxLen >= 0) return m_llMeasuredRowMaxLen;
+    int64_t llMax = 0;
+    if (m_pstResult != nullptr && m_nNbColumn > 0 && m_llNbRow > 0) {
+        const auto nDescriptor = static_cast<int64_t>(sizeof(int) > sizeof(void*) ? sizeof(int) : sizeof(void*)) * 2;
+        CNAFunctionLoader::g_bCallProtected(nullptr, m_pclConnexion, knFichier, 16, [&] {
+            for (int r = 0; r < static_cast<int>(m_llNbRow); ++r) {
+                int64_t llRow = 0;
+                for (int c = 0; c < m_nNbColumn; ++c) llRow += __PQgetlength(m_pstResult, r, c) + 1 + nDescriptor;
+                if (llRow > llMax) llMax = llRow;
+            }
+        });
+    }
+    m_llMeasuredRowMaxLen = llMax;
+    return llMax;
+}
+
+int CPSQLStatementSQL::_bGetServerText(unsigned nColumn, STServerText* pstText) {
+    const int c = static_cast<int>(nColumn);
+    if (m_pstResult == nullptr || m_pclTabColumn == nullptr || c >= m_nNbColumn || m_llCurrentRow < 0 ||
+        m_llCurrentRow >= m_llNbRow)
+        return 0;
+    const CNAColumnSQL& clColonne = m_pclTabColumn[c];
+    if (clColonne.m_nFormat != 0) return 0;
+    const Oid nType = static_cast<Oid>(clColonne.m_nServerType);
+    switch (nType) {
+        case 16:
+        case 17:
+        case 1560:
+        case 1562:
+        case 2950:
+            return 0;
+        default:
+            break;
+    }
+    const int r = static_cast<int>(m_llCurrentRow);
+    return CNAFunctionLoader::g_bCallProtected(nullptr, m_pclConnexion, knFichier, 15, [&] {
+        pstText->bNull = __PQgetisnull(m_pstResult, r, c) == 1;
+        pstText->pszText = pstText->bNull ? nullptr : __PQgetvalue(m_pstResult, r, c);
+        pstText->nLength = pstText->pszText != nullptr ? static_cast<uint64_t>(__PQgetlength(m_pstResult, r, c)) : 0;
+        pstText->bDropDatePunctuation = __bTypeDate(nType) && m_pclConnexion->m_bOpenedBySQLDriver;
+        pstText->nCodePage = _nGetCodePage();
+    });
 }
 
 int CPSQLStatementSQL::bDataSeek(int64_t llRow, CNAError*) {

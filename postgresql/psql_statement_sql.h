@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <string>
 #include <vector>
 
 #include "postgresql/function_loader.h"
@@ -50,6 +52,26 @@ public:
     int _bExecuteDirectParameter(const char* pszSQL, CNACommand* pclCommand, NA_WRITEPARSEFLAGS eFlags,
                                  CNAError* pclError);
 
+    // The longest row of the result as it lies in client memory: each value's text, its terminator and
+    // libpq's descriptor of the value. Measured once per result, when first asked.
+    int64_t nGetRowMaxLen() const override;
+    // Every value that bGetValue reads through the general server-text conversion.
+    int _bGetServerText(unsigned nColumn, STServerText* pstText) override;
+    // The runtime's SQL statements read the rows of a single SELECT one at a time as they come from
+    // the server, so that a result of any size holds one row in memory. A text of several statements
+    // (or a library without row-by-row reading) is read whole, as before.
+    void EnableRowByRow() override { m_bRowByRowAllowed = 1; }
+
+    // Another command needs the server connection: the rows still coming are read into memory, and
+    // fetching goes on from there. 0 with the error when reading fails.
+    int _bKeepRestOfRows(CNAError* pclError);
+    // The server connection closes: the rows still coming are lost, and a fetch that needs one fails.
+    void _AbandonRestOfRows();
+
+    // Whether a text holds one statement at most (a final ';' and blanks or comments may follow it).
+    // False whenever it cannot tell for sure: a backslash in a quoted text, a dollar sign outside one.
+    static bool s_bSingleStatement(const char* pszSQL);
+
     // The next row without the row-count test (not used by the driver).
     int _bFetch();
     // The libpq connection of the statement's connection, or null.
@@ -71,5 +93,25 @@ private:
     int _bInitConnexionError(unsigned nFichier, unsigned nSite, CNAError* pclError);
     int _nGetCodePage() const;
 
+    // The row-by-row reading: the text sent, what comes after the row held, its end.
+    int _bSendRowByRow(const char* pszSQL, PGresult** ppstResult, int* pbRowByRow, CNAError* pclError);
+    int _bFetchRowByRow(CNAError* pclError);
+    // The next result after the row held (kept, or read from the server); null at the end.
+    int _bNextRowResult(PGresult** ppstResult, CNAError* pclError);
+    // The results after the row held are read to their end and freed.
+    int _bDropRestOfRows(CNAError* pclError);
+    void _FreeKeptRows();
+
     PGresult* m_pstResult = nullptr;
+    // -1 until measured for the result held.
+    mutable int64_t m_llMeasuredRowMaxLen = -1;
+    // Row-by-row reading: allowed for this statement; the result is read so; more results are still
+    // to come from the server; the server connection closed before they came.
+    int32_t m_bRowByRowAllowed = 0;
+    int32_t m_bRowByRow = 0;
+    int32_t m_bRowsComing = 0;
+    int32_t m_bRowsCut = 0;
+    // Results read ahead for another command, in their order, and the text the rows come from.
+    std::deque<PGresult*> m_dqKeptRows;
+    std::string m_sRowByRowSQL;
 };

@@ -71,10 +71,12 @@ int CNAColumn::bSetImportedItemDesc(CNAItemDescription* pclItem, CNAError*) {
     if (pclItem != nullptr) pclItem->AddRef();
     if (m_pclImported != nullptr) m_pclImported->nRelease();
     m_pclImported = pclItem;
+    m_eSlotKind = SK_UNKNOWN;
     return 1;
 }
 
 int CNAColumn::bInitVariant(CNARecord* pclRecord, CNAError* pclError) {
+    m_eSlotKind = SK_UNKNOWN;
     CNAConnectionDescription* pclConnection =
         pclRecord != nullptr ? pclRecord->pclGetConnectionNoRef() : nullptr;
     if (m_pclVariant == nullptr) {
@@ -567,13 +569,14 @@ int CNAColumn::bOriginalValueDefined() {
 }
 
 int CNAColumn::bValueDefined(CNAError* pclError) {
-    if (bIsComposedKey()) {
+    const eSLOTKIND eKind = _eGetSlotKind();
+    if (eKind == SK_COMPOSED) {
         if (m_pclComponents == nullptr) return 0;
         for (int i = 0; i < m_pclComponents->nGetNbElement(); ++i)
             if ((*m_pclComponents)[i]->bValueDefined(pclError)) return 1;
         return 0;
     }
-    if (bIsMemo())
+    if (eKind == SK_MEMO)
         return m_clMemoFile.pszGet()[0] != 0 || (m_pclVariant != nullptr && !m_pclVariant->bIsNull());
     return bNullOrEquivalent(pclError) ? 0 : 1;
 }
@@ -597,36 +600,61 @@ int CNAColumn::bNullOrEquivalent(CNAError* pclError) {
     return bNullOrEquivalent(&cl);
 }
 
+CNAColumn::eSLOTKIND CNAColumn::_eGetSlotKind() const {
+    if (m_eSlotKind != SK_UNKNOWN) return m_eSlotKind;
+    eSLOTKIND eKind = SK_VALUE;
+    if (bIsMemo()) {
+        eKind = SK_MEMO;
+    } else if (bIsComposedKey()) {
+        eKind = SK_COMPOSED;
+    } else {
+        const eNA_ITEMTYPE eHost = eNAGetItemType();
+        const eNA_ITEMTYPE eDB = eNAGetItemTypeOnDatabase();
+        const bool bDateOnDatabase =
+            eDB == NA_IT_DATE6 || eDB == NA_IT_DATE8 || (eDB == NA_IT_DATETIME && eHost != NA_IT_HEURE);
+        switch (eHost) {
+            case NA_IT_IDAUTO:
+            case NA_IT_TEXTE:
+            case NA_IT_I2:
+            case NA_IT_I1:
+            case NA_IT_I4:
+            case NA_IT_R4:
+            case NA_IT_R8:
+            case NA_IT_UI2:
+            case NA_IT_UI1:
+            case NA_IT_REELTURBO:
+            case NA_IT_MONETAIRE:
+            case NA_IT_I8:
+            case NA_IT_UI8:
+            case NA_IT_UI4:
+            case NA_IT_BOOLEEN:
+            case NA_IT_IDAUTO4:
+            case NA_IT_UNICODE:
+            case NA_IT_DECIMAL:
+                // A value read from a defined slot of these types is never NULL, and only dates can
+                // stand for NULL.
+                eKind = bDateOnDatabase ? SK_VALUE : SK_PLAIN;
+                break;
+            case NA_IT_DATE6:
+            case NA_IT_DATE8:
+                eKind = SK_DATE_TEXT;
+                break;
+            case NA_IT_DATETIME:
+                eKind = SK_DATE_TIME;
+                break;
+            default:
+                break;
+        }
+    }
+    m_eSlotKind = eKind;
+    return eKind;
+}
+
 int CNAColumn::_nNullOrEquivalentFromSlot(const CNAKQRecord* pclKQ) const {
-    if (bIsMemo() || bIsComposedKey()) return -1;
-    const eNA_ITEMTYPE eHost = eNAGetItemType();
-    const eNA_ITEMTYPE eDB = eNAGetItemTypeOnDatabase();
-    const bool bDateOnDatabase =
-        eDB == NA_IT_DATE6 || eDB == NA_IT_DATE8 || (eDB == NA_IT_DATETIME && eHost != NA_IT_HEURE);
-    switch (eHost) {
-        case NA_IT_IDAUTO:
-        case NA_IT_TEXTE:
-        case NA_IT_I2:
-        case NA_IT_I1:
-        case NA_IT_I4:
-        case NA_IT_R4:
-        case NA_IT_R8:
-        case NA_IT_UI2:
-        case NA_IT_UI1:
-        case NA_IT_REELTURBO:
-        case NA_IT_MONETAIRE:
-        case NA_IT_I8:
-        case NA_IT_UI8:
-        case NA_IT_UI4:
-        case NA_IT_BOOLEEN:
-        case NA_IT_IDAUTO4:
-        case NA_IT_UNICODE:
-        case NA_IT_DECIMAL:
-            // A value read from a defined slot of these types is never NULL, and only dates can
-            // stand for NULL.
-            return bDateOnDatabase ? -1 : 0;
-        case NA_IT_DATE6:
-        case NA_IT_DATE8: {
+    switch (_eGetSlotKind()) {
+        case SK_PLAIN:
+            return 0;
+        case SK_DATE_TEXT: {
             // A date text of digits that are not all zero reads as a non-empty text.
             const unsigned char* pby = pclKQ->pbyGetItemValue(m_piItem, 0);
             const int nSize = m_piItem->nGetItemSize();
@@ -639,7 +667,7 @@ int CNAColumn::_nNullOrEquivalentFromSlot(const CNAKQRecord* pclKQ) const {
             }
             return i > 0 && bNonZero ? 0 : -1;
         }
-        case NA_IT_DATETIME: {
+        case SK_DATE_TIME: {
             // The value takes the slot's 8 bytes: all zero is the empty date-time.
             const unsigned char* pby = pclKQ->pbyGetItemValue(m_piItem, 0);
             if (pby == nullptr || m_piItem->nGetItemSize() < 8) return -1;

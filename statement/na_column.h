@@ -139,6 +139,19 @@ public:
     int _bGetComposedKeyValue(CAny* pclValue, CNAError* pclError);
     int _bComposedKeyModified(CNAError* pclError);
 
+    // How the column's defined slot is judged NULL-equivalent, kept from the first question until its
+    // item or its imported item changes.
+    enum eSLOTKIND : int32_t {
+        SK_UNKNOWN = 0,
+        SK_MEMO,       // a memo: its file and its value decide
+        SK_COMPOSED,   // a composite key: its components decide
+        SK_PLAIN,      // a defined slot is never NULL-equivalent
+        SK_DATE_TEXT,  // a date text: its digits decide
+        SK_DATE_TIME,  // a date-time: its 8 bytes decide
+        SK_VALUE,      // the value must be read and judged
+    };
+    eSLOTKIND _eGetSlotKind() const;
+
 private:
     CNAKQRecord* _pclGetCurrentKQ() const;
     CNAKQRecord* _pclGetOriginalKQ() const;
@@ -159,6 +172,7 @@ private:
     CNAConvertVariant* m_pclVariant = nullptr;
     int32_t m_nMemoState = MEMO_UNCHANGED;
     CTString m_clMemoFile;
+    mutable eSLOTKIND m_eSlotKind = SK_UNKNOWN;
 };
 
 // One result column of a direct SQL statement, filled by the back end.

@@ -1,6 +1,7 @@
 #include "statement/statement_sql.h"
 
 #include <cwchar>
+#include <new>
 
 #include "driver/connection_description.h"
 #include "driver/driver.h"
@@ -29,6 +30,71 @@ const wchar_t* __pszOuVide(const wchar_t* psz) {
     return psz != nullptr ? psz : L"";
 }
 
+// One character of well-formed UTF-8 at p (n bytes left): its code point and length, or length 0 for
+// anything malformed, overlong, a surrogate or beyond U+10FFFF.
+size_t __nUTF8(const unsigned char* p, size_t n, uint32_t* pnCode) {
+    const unsigned by = p[0];
+    size_t nLength = 0;
+    uint32_t nCode = 0;
+    uint32_t nMin = 0;
+    if (by < 0x80) {
+        *pnCode = by;
+        return 1;
+    }
+    if (by >= 0xC2 && by <= 0xDF) {
+        nLength = 2, nCode = by & 0x1F, nMin = 0x80;
+    } else if (by >= 0xE0 && by <= 0xEF) {
+        nLength = 3, nCode = by & 0x0F, nMin = 0x800;
+    } else if (by >= 0xF0 && by <= 0xF4) {
+        nLength = 4, nCode = by & 0x07, nMin = 0x10000;
+    } else {
+        return 0;
+    }
+    if (nLength > n) return 0;
+    for (size_t i = 1; i < nLength; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return 0;
+        nCode = nCode << 6 | (p[i] & 0x3F);
+    }
+    if (nCode < nMin || nCode > 0x10FFFF || (nCode >= 0xD800 && nCode <= 0xDFFF)) return 0;
+    // A wide character that cannot hold it in one unit is the general conversion's case.
+    if (sizeof(wchar_t) < 4 && nCode > 0xFFFF) return 0;
+    *pnCode = nCode;
+    return nLength;
+}
+
+bool __bDatePunctuation(uint32_t n) {
+    return n == ':' || n == '-' || n == ' ' || n == '/' || n == '.';
+}
+
+// A value's server text appended as the general reading gives it: UTF-8 decoded (dates: ASCII only,
+// their punctuation dropped). False, with nothing appended, for a text it does not cover.
+bool __bAddServerText(CXYStringConcat<wchar_t>* pclOut, const STServerText& st) {
+    if (st.bNull) return true;
+    if (st.nCodePage != 65001 || st.pszText == nullptr) return false;
+    const auto* pby = reinterpret_cast<const unsigned char*>(st.pszText);
+    const size_t n = static_cast<size_t>(st.nLength);
+    for (size_t i = 0; i < n;) {
+        uint32_t nCode = 0;
+        const size_t nChar = __nUTF8(pby + i, n - i, &nCode);
+        if (nChar == 0 || (st.bDropDatePunctuation && nCode >= 0x80)) return false;
+        i += nChar;
+    }
+    wchar_t aBloc[256];
+    size_t nBloc = 0;
+    for (size_t i = 0; i < n;) {
+        uint32_t nCode = 0;
+        i += __nUTF8(pby + i, n - i, &nCode);
+        if (st.bDropDatePunctuation && __bDatePunctuation(nCode)) continue;
+        aBloc[nBloc++] = static_cast<wchar_t>(nCode);
+        if (nBloc == sizeof aBloc / sizeof aBloc[0]) {
+            pclOut->Add(aBloc, static_cast<long>(nBloc));
+            nBloc = 0;
+        }
+    }
+    if (nBloc > 0) pclOut->Add(aBloc, static_cast<long>(nBloc));
+    return true;
+}
+
 }  // namespace
 
 CNAStatementSQL::CNAStatementSQL(CNAConnectionDescription* pclConnexion) : m_pclConnexion(pclConnexion) {
@@ -37,6 +103,8 @@ CNAStatementSQL::CNAStatementSQL(CNAConnectionDescription* pclConnexion) : m_pcl
 }
 
 CNAStatementSQL::~CNAStatementSQL() {
+    delete m_pclRowText;
+    m_pclRowText = nullptr;
     CInterf::_Release(m_pclVariant);
     m_pclVariant = nullptr;
     _FreeTabNAColumn();
@@ -68,6 +136,10 @@ int CNAStatementSQL::bFetch(unsigned, CNAError*) {
 }
 
 int CNAStatementSQL::bDataSeek(int64_t, CNAError*) {
+    return 0;
+}
+
+int CNAStatementSQL::_bGetServerText(unsigned, STServerText*) {
     return 0;
 }
 
@@ -279,6 +351,9 @@ int CNAStatementSQL::bGetRow(CXYStringConcat<wchar_t>* pclOut, const wchar_t* ps
     if (pclVariant == nullptr) return 0;
     for (int i = 0; i < nColonnes; ++i) {
         if (i > 0 && nSeparateur > 0) pclOut->Add(pszSeparator, static_cast<long>(nSeparateur));
+        // Most values are their server text in wide characters: appended as they are decoded.
+        STServerText stText;
+        if (_bGetServerText(static_cast<unsigned>(i), &stText) && __bAddServerText(pclOut, stText)) continue;
         pclVariant->InitTypeVariantAny(VG_DSTRW, 0);
         if (!bGetValue(pclVariant, static_cast<unsigned>(i), nFlags, pclError)) return 0;
         if (!pclVariant->bIsNull()) {
@@ -291,9 +366,16 @@ int CNAStatementSQL::bGetRow(CXYStringConcat<wchar_t>* pclOut, const wchar_t* ps
 
 int CNAStatementSQL::bGetRow(CAny* pclOut, const wchar_t* pszSeparator, int n, unsigned nFlags,
                              CNAError* pclError) {
-    CXYStringConcat<wchar_t> clLigne(1024);
-    if (!bGetRow(&clLigne, pszSeparator, n, nFlags, pclError)) return 0;
-    __SetWideText(pclOut, VG_PSTRW, clLigne.pszGet(), static_cast<size_t>(clLigne.nGetLongueur()));
+    if (m_pclRowText == nullptr) {
+        m_pclRowText = new (std::nothrow) CXYStringConcat<wchar_t>(1024);
+        if (m_pclRowText == nullptr) {
+            CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichier, 5, m_pclConnexion, nullptr,
+                                   nullptr, 12);
+            return 0;
+        }
+    }
+    if (!bGetRow(m_pclRowText, pszSeparator, n, nFlags, pclError)) return 0;
+    __SetWideText(pclOut, VG_PSTRW, m_pclRowText->pszGet(), static_cast<size_t>(m_pclRowText->nGetLongueur()));
     return 1;
 }
 

@@ -33,6 +33,18 @@ class CNAError;
 class CTStringConcatAW;
 class CTabValParser;
 
+// A value of the current row as the server sent it, for the readers that need nothing more than its
+// text: the back end gives it only where its own reading of the value is the text converted from the
+// connection's code page (with the date punctuation dropped where the runtime's SQL functions read
+// dates without it).
+struct STServerText {
+    const char* pszText = nullptr;  // zero-terminated
+    uint64_t nLength = 0;
+    int bNull = 0;
+    int bDropDatePunctuation = 0;
+    int nCodePage = 0;
+};
+
 class CNAStatementSQL : public CInterf {
 public:
     // Source-file number of the raise sites of this class.
@@ -135,7 +147,14 @@ public:
     int64_t llGetCurrentRow() const { return m_llCurrentRow; }
     // 1 before the first row, after the last and after a reset; 0 while a row is current.
     bool bEOD() const { return m_bEOD != 0; }
-    int64_t nGetRowMaxLen() const { return m_llRowMaxLen; }
+    // The longest row of the result in bytes, 0 when unknown; it sizes the next browse window.
+    virtual int64_t nGetRowMaxLen() const { return m_llRowMaxLen; }
+    // The current row's value of a column as the server's text (see STServerText); 0 when the back
+    // end reads that value in another way, or has no such text.
+    virtual int _bGetServerText(unsigned nColumn, STServerText* pstText);
+    // The runtime's own SQL statements: the rows may come from the server one at a time rather than
+    // whole. Nothing changes in a back end that reads whole results only.
+    virtual void EnableRowByRow() {}
     int nGetSerial() const { return m_nSerial; }
 
     // Statements made so far in the process (the serial of the last one).
@@ -161,6 +180,8 @@ protected:
     int64_t m_llRowMaxLen = 0;
     int32_t m_nSerial = 0;
     CNAConvertVariant* m_pclVariant = nullptr;
+    // The text of a row given as a value, kept from row to row.
+    CXYStringConcat<wchar_t>* m_pclRowText = nullptr;
 };
 
 // One bound input or output of a statement: a define of the command (one reference held) and its

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <initializer_list>
 #include <new>
 
 #include "interfaces/runtime_services.h"
@@ -308,14 +309,11 @@ void CXError::_PrependLine(wchar_t** ppszSlot, const wchar_t* pszTexte) {
 // --- Reset and level ---------------------------------------------------------------------------
 
 void CXError::RAZ() {
-    __vDeleteString(&m_pszUserMessage);
-    __vDeleteString(&m_pszDebugMessage);
-    __vDeleteString(&m_pszFunctionName);
-    __vDeleteString(&m_pszModName);
-    __vDeleteString(&m_pszModVersion);
-    __vDeleteString(&m_pszSystemErrorMessage);
-    __vDeleteString(&m_pszTraitmentCaption);
-    __vDeleteString(&m_pszObjectName);
+    // Every runtime call ends with an error object that was never filled: the empty texts are passed
+    // by.
+    for (wchar_t** ppsz : {&m_pszUserMessage, &m_pszDebugMessage, &m_pszFunctionName, &m_pszModName,
+                           &m_pszModVersion, &m_pszSystemErrorMessage, &m_pszTraitmentCaption, &m_pszObjectName})
+        if (*ppsz != nullptr) __vDeleteString(ppsz);
     m_tabErrorId.SupprimeToutEtLibere();
     _DeleteAllInfo();
     __DeleteAllSubError();

@@ -109,6 +109,7 @@ std::u32string sDepuisCodePage(int nCodePage, const char* psz, int nLen) {
     if (nCodePage == 65001) return __sDecodeUTF8(s);
     if (nCodePage == 1252 || nCodePage == 0) {
         u32string sOut;
+        sOut.reserve(s.size());
         for (char c : s) {
             const auto b = static_cast<unsigned char>(c);
             sOut.push_back(b >= 0x80 && b < 0xA0 && gtab1252[b - 0x80] ? gtab1252[b - 0x80] : b);

@@ -48,7 +48,8 @@ int CDecimalVM::nSetNombre(const CNombreExact& cl, int nPrecision, int nEchelle)
     CNombreExact clRamene = cl;
     bool bArrondi = false;
     if (!clRamene.bRameneA(nEchelle, &bArrondi)) return VM_ERR_DEPASSEMENT;
-    if (clRamene.clGetMagnitude().nCompare(__clMaximum(nPrecision)) > 0) return VM_ERR_DEPASSEMENT;
+    // Above 10^p - 1 is at or above 10^p.
+    if (clRamene.clGetMagnitude().nCompare(CNaturel256::s_Puissance10(nPrecision)) >= 0) return VM_ERR_DEPASSEMENT;
     m_aby[0] = static_cast<unsigned char>(nPrecision);
     m_aby[1] = static_cast<unsigned char>(nEchelle);
     __EcritComplement(clRamene, m_aby + 2);

@@ -1,10 +1,32 @@
 #include "host/runtime/vm_natural.h"
 
 #include <algorithm>
+#include <array>
 
 namespace tavrin {
 
+namespace {
+
+// The powers of ten a 256-bit number holds, 10^0 to 10^77, made once.
+constexpr int knPuissancesMax = 77;
+
+const CNaturel256* __pclPuissances10() {
+    static const std::array<CNaturel256, knPuissancesMax + 1> s_tab = [] {
+        std::array<CNaturel256, knPuissancesMax + 1> tab;
+        CNaturel256 cl(1);
+        for (auto& clPuissance : tab) {
+            clPuissance = cl;
+            cl.bMultiplie(10u);
+        }
+        return tab;
+    }();
+    return s_tab.data();
+}
+
+}  // namespace
+
 CNaturel256 CNaturel256::s_Puissance10(int n) {
+    if (n >= 0 && n <= knPuissancesMax) return __pclPuissances10()[n];
     CNaturel256 cl(1);
     cl.bMultipliePuissance10(n);
     return cl;
@@ -25,7 +47,11 @@ int CNaturel256::nBits() const {
 }
 
 int CNaturel256::nChiffres() const {
-    return static_cast<int>(sDecimal().size());
+    // The count of the decimal text: the first power of ten above the number (zero has one digit).
+    const CNaturel256* pclPuissances = __pclPuissances10();
+    int n = 1;
+    while (n <= knPuissancesMax && nCompare(pclPuissances[n]) >= 0) ++n;
+    return n;
 }
 
 int CNaturel256::nCompare(const CNaturel256& b) const {
@@ -110,6 +136,14 @@ void CNaturel256::DecaleGauche(int nBits) {
 
 void CNaturel256::s_Divise(const CNaturel256& a, const CNaturel256& b, CNaturel256* pQuotient,
                            CNaturel256* pReste) {
+    // Numbers of a machine word divide as such.
+    if (a.bTient64() && b.bTient64() && !b.bEstZero()) {
+        const uint64_t nA = static_cast<uint64_t>(a.m_an[1]) << 32 | a.m_an[0];
+        const uint64_t nB = static_cast<uint64_t>(b.m_an[1]) << 32 | b.m_an[0];
+        if (pQuotient) *pQuotient = CNaturel256(nA / nB);
+        if (pReste) *pReste = CNaturel256(nA % nB);
+        return;
+    }
     // Bit by bit: at most 256 steps, plenty for numbers of this size.
     CNaturel256 clQuotient, clReste;
     for (int nBit = a.nBits() - 1; nBit >= 0; --nBit) {

@@ -102,9 +102,22 @@ int CNombreExact::s_nLire(const std::u32string& s, CNombreExact* pcl) {
     CNombreExact cl;
     cl.m_bNegatif = st.bNegatif;
     if (st.sChiffres.size() > 77) return VM_ERR_DEPASSEMENT;
+    // Nine digits at a time in a machine word, each block then shifted in by its power of ten.
+    uint32_t nBloc = 0;
+    uint32_t nFacteur = 1;
     for (char c : st.sChiffres) {
-        cl.m_clMagnitude.bMultiplie(10u);
-        cl.m_clMagnitude.bAjoute(CNaturel256(static_cast<uint64_t>(c - '0')));
+        nBloc = nBloc * 10 + static_cast<uint32_t>(c - '0');
+        nFacteur *= 10;
+        if (nFacteur == 1000000000u) {
+            cl.m_clMagnitude.bMultiplie(nFacteur);
+            cl.m_clMagnitude.bAjoute(CNaturel256(static_cast<uint64_t>(nBloc)));
+            nBloc = 0;
+            nFacteur = 1;
+        }
+    }
+    if (nFacteur > 1) {
+        cl.m_clMagnitude.bMultiplie(nFacteur);
+        cl.m_clMagnitude.bAjoute(CNaturel256(static_cast<uint64_t>(nBloc)));
     }
     int nEchelle = st.nFraction - st.nExposant;
     if (cl.m_clMagnitude.bEstZero()) nEchelle = nEchelle < 0 ? 0 : nEchelle > 77 ? 77 : nEchelle;

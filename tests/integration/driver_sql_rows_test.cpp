@@ -1,0 +1,181 @@
+// The rows of the runtime's SQL statements on the test server: a single SELECT is read one row at a
+// time as the server sends it, and nothing of that shows to the runtime: the rows, their texts, the
+// server's errors and the other commands of the same connection come out as they do from a result
+// read whole.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/driver_sql.h"
+#include "driver/na_error.h"
+#include "postgresql/psql_statement_sql.h"
+#include "psql_test_server.h"
+#include "values/any.h"
+
+namespace {
+
+using pgntest::sErreur;
+using pgntest::sTexte;
+
+class DriverSQLRows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!pgntest::bHasServer()) GTEST_SKIP() << "run the integration tests through scripts/test.sh";
+        m_clDriver.Start();
+        m_pclSQL = CNADriver::s_pclDriver->pclGetDriverSQL();
+        ASSERT_NE(m_pclSQL, nullptr);
+        ASSERT_EQ(m_pclSQL->bOpenConnection(&m_nConnection, m_clHote.piHost(), m_piError), 1) << sErreur(m_piError);
+    }
+    void TearDown() override {
+        if (m_nConnection > 0) m_pclSQL->bCloseConnection(m_nConnection, m_piError);
+        if (m_piError != nullptr) m_piError->Release();
+        m_clDriver.Stop();
+    }
+
+    int nExecute(const wchar_t* pszSQL) {
+        int nStatement = -1;
+        EXPECT_EQ(m_pclSQL->bExecute(&nStatement, m_nConnection, pszSQL, nullptr, 0, m_piError), 1)
+            << sErreur(m_piError) << L" in " << pszSQL;
+        return nStatement;
+    }
+    // The next row as bGetRow gives it ("(end)" past the last one).
+    std::wstring sNextRow(int nStatement) {
+        if (!m_pclSQL->bFetch(m_nConnection, nStatement, 0, m_piError)) return L"(end)";
+        CAny clLigne;
+        if (!m_pclSQL->bGetRow(&clLigne, m_nConnection, nStatement, L"|", 0, 0, m_piError))
+            return L"(no row: " + sErreur(m_piError) + L")";
+        return sTexte(clLigne);
+    }
+    // Every row, "a|b;" each.
+    std::wstring sRows(const wchar_t* pszSQL) {
+        const int nStatement = nExecute(pszSQL);
+        std::wstring s;
+        for (std::wstring sLigne = sNextRow(nStatement); sLigne != L"(end)"; sLigne = sNextRow(nStatement))
+            s += sLigne + L";";
+        m_pclSQL->bFreeStmt(m_nConnection, nStatement, 0, m_piError);
+        return s;
+    }
+
+    pgntest::CTestDriver m_clDriver;
+    pgntest::CTestConnection m_clHote;
+    CNADriverSQL* m_pclSQL = nullptr;
+    int m_nConnection = 0;
+    INAError* m_piError = nullptr;
+};
+
+TEST_F(DriverSQLRows, EveryRowsTextIsTheTextOfItsValues) {
+    // Each kind of value the server writes, NULLs and empty texts among them: the row as one text
+    // must be the values read one by one, joined.
+    const wchar_t* pszSelect =
+        L"SELECT * FROM (VALUES "
+        L"(1, 'plain', 'Orl\u00e9ans \u20ac \U0001F600', NULL::int, 12.50::numeric(10,2), date '2024-02-29', "
+        L"time '12:34:56.5', timestamp '1999-12-31 23:59:59', true, decode('0102', 'hex'), "
+        L"'0123abcd-0000-4000-8000-00000000cafe'::uuid, interval '1 day 2 hours', '-9223372036854775808'::int8), "
+        L"(2, '', '', 7, NULL, NULL, NULL, NULL, false, NULL, NULL, NULL, 0)) AS v ORDER BY 1";
+    const int nStatement = nExecute(pszSelect);
+    int nColonnes = 0;
+    ASSERT_EQ(m_pclSQL->bGetColumnNbr(&nColonnes, m_nConnection, nStatement, 0, m_piError), 1);
+    ASSERT_EQ(nColonnes, 13);
+    int nLignes = 0;
+    while (m_pclSQL->bFetch(m_nConnection, nStatement, 0, m_piError)) {
+        ++nLignes;
+        std::wstring sAttendu;
+        for (int c = 0; c < nColonnes; ++c) {
+            CAny clValeur;
+            // The runtime numbers the columns from 1.
+            ASSERT_EQ(m_pclSQL->bGetValue(&clValeur, m_nConnection, nStatement, static_cast<unsigned>(c + 1), 0,
+                                          m_piError),
+                      1)
+                << sErreur(m_piError);
+            if (c > 0) sAttendu += L"|";
+            if (!clValeur.bEstNull()) sAttendu += sTexte(clValeur);
+        }
+        CAny clLigne;
+        ASSERT_EQ(m_pclSQL->bGetRow(&clLigne, m_nConnection, nStatement, L"|", 0, 0, m_piError), 1)
+            << sErreur(m_piError);
+        EXPECT_EQ(sTexte(clLigne), sAttendu);
+    }
+    EXPECT_EQ(nLignes, 2);
+    m_pclSQL->bFreeStmt(m_nConnection, nStatement, 0, m_piError);
+}
+
+TEST_F(DriverSQLRows, OtherCommandsOfTheConnectionRunWhileRowsAreStillComing) {
+    nExecute(L"CREATE TEMP TABLE rows_pending (n int)");
+    const int nLong = nExecute(L"SELECT g FROM generate_series(1, 2000) AS g ORDER BY g");
+    EXPECT_EQ(sNextRow(nLong), L"1");
+    EXPECT_EQ(sNextRow(nLong), L"2");
+    // A write, a second SELECT read whole and a transaction on the same connection meanwhile.
+    nExecute(L"INSERT INTO rows_pending VALUES (10), (20)");
+    EXPECT_EQ(sRows(L"SELECT n FROM rows_pending ORDER BY n"), L"10;20;");
+    int nTransaction = 0;
+    ASSERT_EQ(m_pclSQL->bTrsBegin(&nTransaction, m_nConnection, 0, m_piError), 1) << sErreur(m_piError);
+    nExecute(L"DELETE FROM rows_pending WHERE n = 10");
+    ASSERT_EQ(m_pclSQL->bTrsCommit(m_nConnection, nTransaction, 0, m_piError), 1) << sErreur(m_piError);
+    // The first statement goes on from its third row to its last, nothing lost.
+    int nSuite = 3;
+    int nLus = 0;
+    for (std::wstring s = sNextRow(nLong); s != L"(end)"; s = sNextRow(nLong), ++nSuite, ++nLus)
+        ASSERT_EQ(s, std::to_wstring(nSuite));
+    EXPECT_EQ(nLus, 1998);
+    m_pclSQL->bFreeStmt(m_nConnection, nLong, 0, m_piError);
+
+    // A statement freed half way leaves the connection ready for the next one.
+    const int nMoitie = nExecute(L"SELECT g FROM generate_series(1, 5000) AS g");
+    EXPECT_EQ(sNextRow(nMoitie), L"1");
+    m_pclSQL->bFreeStmt(m_nConnection, nMoitie, 0, m_piError);
+    EXPECT_EQ(sRows(L"SELECT n FROM rows_pending"), L"20;");
+}
+
+TEST_F(DriverSQLRows, AnErrorPartWayIsTheServersErrorNotAnEndOfRows) {
+    // The server sends the rows before the one that fails, then its error.
+    const int nStatement = nExecute(L"SELECT 10 / (3 - g) FROM generate_series(1, 5) AS g");
+    ASSERT_NE(nStatement, 0);
+    EXPECT_EQ(sNextRow(nStatement), L"5");
+    EXPECT_EQ(sNextRow(nStatement), L"10");
+    EXPECT_EQ(m_pclSQL->bFetch(m_nConnection, nStatement, 0, m_piError), 0);
+    ASSERT_NE(m_piError, nullptr);
+    EXPECT_EQ(m_piError->dwGetErrorId(), 80u);
+    EXPECT_NE(sErreur(m_piError).find(L"22012"), std::wstring::npos) << sErreur(m_piError);
+    m_pclSQL->bFreeStmt(m_nConnection, nStatement, 0, m_piError);
+    // The connection is usable after it.
+    EXPECT_EQ(sRows(L"SELECT 'ok'"), L"ok;");
+
+    // An error before the first row fails the execution, as it always did.
+    int nEchec = -1;
+    EXPECT_EQ(m_pclSQL->bExecute(&nEchec, m_nConnection, L"SELECT 1 / 0", nullptr, 0, m_piError), 0);
+    EXPECT_EQ(m_piError->dwGetErrorId(), 80u);
+}
+
+TEST_F(DriverSQLRows, SeveralStatementsInOneTextAnswerWithTheLast) {
+    EXPECT_EQ(sRows(L"SELECT 1; SELECT 2 UNION SELECT 3 ORDER BY 1"), L"2;3;");
+    EXPECT_EQ(sRows(L"SELECT 'a;b' AS \"c;d\" -- a comment; with a semicolon\n;"), L"a;b;");
+}
+
+TEST(SingleStatement, TextsTheDriverMayReadRowByRow) {
+    struct STCase {
+        const char* pszSQL;
+        bool bSingle;
+    };
+    const STCase astCases[] = {
+        {"", true},
+        {"SELECT 1", true},
+        {"SELECT 1;", true},
+        {"SELECT 1 ;  \n -- done\n", true},
+        {"SELECT ';' , \"a;b\", 'it''s' /* ; /* nested ; */ still ; */ FROM t", true},
+        {"SELECT 1; SELECT 2", false},
+        {"SELECT 1;;x", false},
+        {"INSERT INTO t VALUES (1); --\nSELECT 2", false},
+        // What the server's settings could read either way is left to the whole reading.
+        {"SELECT 'a\\'; SELECT 1", false},
+        {"SELECT E'\\n'", false},
+        {"SELECT $$;$$", false},
+        {"SELECT $1", false},
+        {"SELECT 'unterminated", false},
+        {"SELECT 1 /* unterminated", false},
+    };
+    for (const STCase& st : astCases)
+        EXPECT_EQ(CPSQLStatementSQL::s_bSingleStatement(st.pszSQL), st.bSingle) << st.pszSQL;
+}
+
+}  // namespace

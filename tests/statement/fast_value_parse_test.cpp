@@ -1,0 +1,203 @@
+// The short road of server texts into bound record slots against the general conversion: for every
+// text, the slot, the answer and the value's state must come out the same whichever road it takes,
+// and the common texts must take the short one.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fake_items.h"
+#include "host/runtime/locale_service.h"
+#include "statement/convert_variant.h"
+#include "statement/fast_value_parse.h"
+#include "value_helpers.h"
+
+namespace {
+
+using pgntest::CFakeItem;
+
+// A counted variant held for the length of a test.
+struct CVar {
+    CNAConvertVariant* p = new CNAConvertVariant(nullptr);
+    CVar() { p->AddRef(); }
+    ~CVar() { p->nRelease(); }
+    CNAConvertVariant* operator->() { return p; }
+};
+
+struct STCase {
+    eNA_ITEMTYPE eItem;
+    int nSize;
+    const char* pszText;
+    // The short road takes it.
+    bool bFast;
+    unsigned nServerCodePage = 65001;
+    // The runtime's code page of 8-bit texts.
+    unsigned nAnsiCodePage = 1252;
+};
+
+// What a road leaves: the slot (and the guard bytes after it), the answer, the value's state.
+struct STResult {
+    std::vector<unsigned char> aby;
+    int bResult = -1;
+    int bNull = -1;
+    int32_t nChanged = -1;
+    uint64_t nSize = 0;
+    int32_t nDBForm = -1;
+    bool operator==(const STResult&) const = default;
+};
+
+std::string sShow(const STResult& st) {
+    std::string s = "answer " + std::to_string(st.bResult) + ", NULL " + std::to_string(st.bNull) + ", size " +
+                    std::to_string(st.nSize) + ", bytes";
+    char sz[4];
+    for (unsigned char by : st.aby) {
+        std::snprintf(sz, sizeof sz, " %02x", by);
+        s += sz;
+    }
+    return s;
+}
+
+STResult stRun(const STCase& c, bool bFastRoad, bool* pbTaken) {
+    CFakeItem clItem{L"V", c.eItem, 0, c.nSize, 0};
+    if (c.eItem == NA_IT_DECIMAL) {
+        clItem.m_nIntegerPart = 8;
+        clItem.m_nDecimalPart = 2;
+    }
+    STResult st;
+    st.aby.assign(static_cast<size_t>(c.nSize) + 4, 0x77);
+    CVar v;
+    v->bInitTypeVariant(NA_VARTYPE_BOUND, st.aby.data(), static_cast<uint64_t>(c.nSize),
+                        ConverteItemToVGType(c.eItem, 0), nullptr);
+    v->SetItemDesc(&clItem, nullptr);
+    // Whatever the previous value was, the new text replaces it.
+    v->SetChangeMarker(5);
+    v->pclGetValue()->SetNull(true);
+    const uint64_t n = strlen(c.pszText);
+    *pbTaken = false;
+    if (bFastRoad) *pbTaken = CNAFastValue::s_bSetServerText(v.p, c.pszText, n, c.nServerCodePage, &st.bResult) != 0;
+    if (!*pbTaken) st.bResult = v->bSetValueDB(c.pszText, n, c.nServerCodePage, nullptr);
+    st.bNull = v->bIsNull();
+    st.nChanged = v->nGetChangeMarker();
+    st.nSize = v->nGetUtilDataSize();
+    st.nDBForm = v->nGetDBFormState();
+    v->ResetVariant();
+    return st;
+}
+
+class FastValueParse : public ::testing::Test {
+protected:
+    void TearDown() override { tavrin::pclGetInfoLocale()->SetCurrent(0, 1252, 1036); }
+
+    void Check(const std::vector<STCase>& tabCases) {
+        for (const STCase& c : tabCases) {
+            tavrin::pclGetInfoLocale()->SetCurrent(0, c.nAnsiCodePage, 1036);
+            bool bTaken = false;
+            const STResult stGeneral = stRun(c, false, &bTaken);
+            const STResult stFast = stRun(c, true, &bTaken);
+            EXPECT_EQ(bTaken, c.bFast) << c.pszText << " into item type " << c.eItem;
+            EXPECT_TRUE(stFast == stGeneral) << c.pszText << " into item type " << c.eItem << "\n  general: "
+                                             << sShow(stGeneral) << "\n  short:   " << sShow(stFast);
+        }
+    }
+};
+
+TEST_F(FastValueParse, IntegersIntoEveryIntegerSlot) {
+    Check({
+        {NA_IT_I8, 8, "0", true},
+        {NA_IT_I8, 8, "-1", true},
+        {NA_IT_I8, 8, "9223372036854775807", true},
+        {NA_IT_I8, 8, "-9223372036854775808", true},
+        {NA_IT_I8, 8, "00042", true},
+        {NA_IT_I8, 8, "-0", true},
+        // Beyond the type, or not the server's integer form: the general conversion's own case.
+        {NA_IT_I8, 8, "9223372036854775808", false},
+        {NA_IT_I8, 8, "-9223372036854775809", false},
+        {NA_IT_I8, 8, "123456789012345678901", false},
+        {NA_IT_I8, 8, "+5", false},
+        {NA_IT_I8, 8, "12.5", false},
+        {NA_IT_I8, 8, " 7", false},
+        {NA_IT_I8, 8, "-", false},
+        {NA_IT_I8, 8, "", false},
+        {NA_IT_I4, 4, "2147483647", true},
+        {NA_IT_I4, 4, "-2147483648", true},
+        {NA_IT_I4, 4, "2147483648", false},
+        {NA_IT_I4, 4, "-2147483649", false},
+        {NA_IT_I2, 2, "-32768", true},
+        {NA_IT_I2, 2, "32768", false},
+        {NA_IT_I1, 1, "-128", true},
+        {NA_IT_I1, 1, "128", false},
+        {NA_IT_UI2, 2, "65535", true},
+        {NA_IT_UI2, 2, "-1", false},
+        {NA_IT_UI4, 4, "4294967295", true},
+        {NA_IT_UI8, 8, "18446744073709551615", true},
+        {NA_IT_UI8, 8, "18446744073709551616", false},
+        // An automatic identifier and a 4-byte one are integer slots too.
+        {NA_IT_IDAUTO, 8, "4000000000", true},
+        {NA_IT_IDAUTO4, 4, "-7", true},
+    });
+}
+
+TEST_F(FastValueParse, TextsIntoEightBitSlots) {
+    const std::string s30(30, 'x');
+    const std::string s31(31, 'y');
+    Check({
+        {NA_IT_TEXTE, 31, "Paris", true},
+        {NA_IT_TEXTE, 31, "Orl\xc3\xa9" "ans", true},
+        {NA_IT_TEXTE, 31, "Client n\xc2\xb0" "12", true},
+        {NA_IT_TEXTE, 31, "\xc2\xa0\xc3\xbf", true},
+        {NA_IT_TEXTE, 31, s30.c_str(), true},
+        // Cut at the slot, a character the code page spells otherwise, broken UTF-8: not taken.
+        {NA_IT_TEXTE, 31, s31.c_str(), false},
+        {NA_IT_TEXTE, 6, "abcd\xc3\xa9", true},
+        {NA_IT_TEXTE, 5, "abcd\xc3\xa9", false},
+        {NA_IT_TEXTE, 31, "\xe2\x82\xac" "uro", false},
+        {NA_IT_TEXTE, 31, "\xc2\x80", false},
+        {NA_IT_TEXTE, 31, "x\xc3", false},
+        {NA_IT_TEXTE, 31, "\xc3(", false},
+        {NA_IT_TEXTE, 31, "", false},
+        // A code page other than the two whose upper half is Latin-1: not taken.
+        {NA_IT_TEXTE, 31, "Orl\xc3\xa9" "ans", false, 65001, 1250},
+        {NA_IT_TEXTE, 31, "plain", false, 65001, 1250},
+        {NA_IT_TEXTE, 31, "Orl\xc3\xa9" "ans", true, 65001, 28591},
+        // The same code page on both sides: the bytes as they are, cut at the slot.
+        {NA_IT_TEXTE, 8, "abcdefghij", true, 65001, 65001},
+        {NA_IT_TEXTE, 8, "\xc3\xa9t\xc3\xa9s", true, 65001, 65001},
+        {NA_IT_TEXTE, 31, "caf\xe9", true, 1252, 1252},
+        // A one-character slot keeps its own rule.
+        {NA_IT_CHAR, 2, "ab", false},
+    });
+}
+
+TEST_F(FastValueParse, NumbersIntoDecimalSlots) {
+    Check({
+        {NA_IT_DECIMAL, 18, "-1234.50", true},
+        {NA_IT_DECIMAL, 18, "0.00", true},
+        {NA_IT_DECIMAL, 18, "99999999.99", true},
+        {NA_IT_DECIMAL, 18, "7", true},
+        {NA_IT_DECIMAL, 18, "-0.005", true},
+        {NA_IT_DECIMAL, 18, "12.345", true},
+        // Beyond the item's precision, or no number: whatever the general conversion makes of it.
+        {NA_IT_DECIMAL, 18, "123456789.5", true},
+        {NA_IT_DECIMAL, 18, "NaN", false},
+        {NA_IT_DECIMAL, 18, "abc", false},
+        {NA_IT_DECIMAL, 17, "1.5", false},
+    });
+}
+
+TEST_F(FastValueParse, OtherSlotsAndStoragesKeepTheGeneralConversion) {
+    // A real, a date and a binary slot are not for the short road.
+    Check({
+        {NA_IT_R8, 8, "1.5", false},
+        {NA_IT_DATE8, 9, "2024-02-29", false},
+        {NA_IT_BINAIRE, 10, "ab", false},
+    });
+    // A value of its own (not a slot) is not either.
+    CVar v;
+    v->InitTypeVariantAny(VG_I4, 0);
+    int bResult = -1;
+    EXPECT_EQ(CNAFastValue::s_bSetServerText(v.p, "12", 2, 65001, &bResult), 0);
+    EXPECT_EQ(bResult, -1);
+}
+
+}  // namespace
