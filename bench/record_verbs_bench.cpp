@@ -197,13 +197,15 @@ PGresult* pstExec(PGconn* pst, const std::string& sSQL) {
     return pstResult;
 }
 
-// The longest row of a result as the driver measures it: the bytes of its values' texts.
+// The longest row of a result as the driver measures it: as it lies in client memory, each value's
+// text, its terminator and libpq's two-word descriptor of it.
 int64_t nLongestRow(const PGresult* pst) {
     int64_t nMax = 0;
     const int nFields = PQnfields(pst);
+    const auto nDescriptor = static_cast<int64_t>(2 * sizeof(void*));
     for (int r = 0, n = PQntuples(pst); r < n; ++r) {
         int64_t nRow = 0;
-        for (int c = 0; c < nFields; ++c) nRow += PQgetlength(pst, r, c);
+        for (int c = 0; c < nFields; ++c) nRow += PQgetlength(pst, r, c) + 1 + nDescriptor;
         nMax = std::max(nMax, nRow);
     }
     return nMax;

@@ -497,7 +497,8 @@ int64_t CPSQLStatementSQL::nGetRowMaxLen() const {
     if (m_llMeasuredRowMaxLen >= 0) return m_llMeasuredRowMaxLen;
     int64_t llMax = 0;
     if (m_pstResult != nullptr && m_nNbColumn > 0 && m_llNbRow > 0) {
-        const auto nDescriptor = static_cast<int64_t>(sizeof(int) > sizeof(void*) ? sizeof(int) : sizeof(void*)) * 2;
+        // libpq describes each value by its length and its address.
+        const auto nDescriptor = static_cast<int64_t>(2 * sizeof(void*));
         CNAFunctionLoader::g_bCallProtected(nullptr, m_pclConnexion, knFichier, 16, [&] {
             for (int r = 0; r < static_cast<int>(m_llNbRow); ++r) {
                 int64_t llRow = 0;

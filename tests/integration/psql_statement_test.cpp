@@ -282,3 +282,20 @@ TEST_F(PsqlStatement, LostServerConnectionIsReportedAsSuch) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PsqlStatement, TheLongestRowIsMeasuredAsTheResultLiesInMemory) {
+    // Every value counts its text, its terminator and libpq's two-word descriptor of it; NULLs have
+    // an empty text. The answer stays the same until the next result.
+    const int64_t nValue = 1 + 2 * static_cast<int64_t>(sizeof(void*));
+    ASSERT_TRUE(bRun(L"SELECT 'abc', 12345 UNION ALL SELECT 'abcdef', 1 UNION ALL SELECT NULL, NULL"));
+    EXPECT_EQ(pcl->nGetRowMaxLen(), 8 + 2 * nValue);
+    EXPECT_EQ(pcl->nGetRowMaxLen(), 8 + 2 * nValue);
+    ASSERT_TRUE(bRun(L"SELECT 'a' WHERE false"));
+    EXPECT_EQ(pcl->nGetRowMaxLen(), 0);
+    ASSERT_TRUE(bRun(L"SELECT repeat('x', 5000)"));
+    EXPECT_EQ(pcl->nGetRowMaxLen(), 5000 + nValue);
+}
+
+}  // namespace
