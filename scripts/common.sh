@@ -2,7 +2,7 @@
 # shellcheck shell=bash
 
 PGN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-PGN_JOBS=$(nproc 2>/dev/null || echo 2)
+PGN_JOBS=${PGN_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 pgn_log() { printf '\n== %s\n' "$*"; }
 
@@ -46,4 +46,21 @@ pgn_i386_emulator_option() {
     rm -rf "$probe"
     pgn_install qemu-user >&2
     echo "-DCMAKE_CROSSCOMPILING_EMULATOR=$(command -v qemu-i386)"
+}
+
+# --- Benchmarks ----------------------------------------------------------------------------------
+# pgn_bench_smoke <build dir>: every benchmark of a build run once, briefly, on a small table: that
+# they build and run and that their two sides agree, never their times. Needs the server settings
+# of pgcluster.sh for the database benchmarks.
+pgn_bench_smoke() {
+    local dir=$1/bench status=0 bench
+    for bench in "$dir"/*_bench; do
+        [ -x "$bench" ] || continue
+        pgn_log "benchmark smoke run: $(basename "$bench")"
+        case $(basename "$bench") in
+            record_verbs_bench) "$bench" --rows 2000 --repeat 1 --seeks 100 --adds 100 || status=1 ;;
+            *) "$bench" --benchmark_min_time=0.001 || status=1 ;;
+        esac
+    done
+    return $status
 }

@@ -25,5 +25,13 @@ ctest --test-dir "$PGN_ROOT/build/x64-asan" -j "$PGN_JOBS" --output-on-failure |
 pgn_log "tests: i386"
 ctest --test-dir "$PGN_ROOT/build/i386" -j "$PGN_JOBS" --output-on-failure -L 'unit|plugin' || status=1
 
+# The Release configuration with its benchmarks: built (only what the benchmarks need) and each
+# benchmark run once on a small table, so that neither rots.
+pgn_log "configure release"
+cmake -S "$PGN_ROOT" -B "$PGN_ROOT/build/release" -DCMAKE_BUILD_TYPE=Release >/dev/null
+pgn_log "build release (benchmarks)"
+cmake --build "$PGN_ROOT/build/release" -j "$PGN_JOBS" --target bench || status=1
+pgn_bench_smoke "$PGN_ROOT/build/release" || status=1
+
 [ $status -eq 0 ] && pgn_log "all tests passed" || pgn_log "TESTS FAILED"
 exit $status
