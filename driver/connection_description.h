@@ -218,6 +218,9 @@ public:
     // --- Identifiers ----------------------------------------------------------------------------------
 
     int _bNeedFormatName(CNAError* pclError, const wchar_t* pszName);
+    // The length of the quoted identifier the name begins with (opening quote, at least one
+    // character with inner closing quotes doubled, closing quote); 0 when it begins with none.
+    long _nQuotedIdentifierLength(const wchar_t* pszName) const;
     static int s_bNeedFormat_Oracle(const wchar_t* pszName);
     int bFormatItemName(CNAError* pclError, const wchar_t* pszName, CTString* pclOut);
     int bFormatTableName(CNAError* pclError, const wchar_t* pszName, CTString* pclOut);
