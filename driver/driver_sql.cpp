@@ -754,13 +754,16 @@ int CNADriverSQL::_bGetDatabaseTableListQuery(CTStringConcatAW* pclQuery, const 
         pclQuery->Add(L" AND ", -1);
     }
     pclQuery->Add(L"TABLE_SCHEMA = ", -1);
-    // The schema name goes in as a text literal of the connection, never as SQL.
+    // The schema name goes in as a text literal of the connection, never as SQL; the literal is
+    // written apart, since writing one starts its builder afresh.
     const CTString clSchema(pszSchema);
+    CTStringConcatAW clLitteral(pclConnection->m_nConnectionCodePage, pclConnection->m_nAnsiCodePage);
     if (!pclConnection->_bEscapeString(
-            pclError, pclQuery, VG_PSTRW,
+            pclError, &clLitteral, VG_PSTRW,
             reinterpret_cast<unsigned char*>(const_cast<wchar_t*>(clSchema.pszGet())),
             static_cast<unsigned long>(clSchema.nTaille()) * sizeof(wchar_t)))
         return 0;
+    pclQuery->Add(clLitteral.pszGetW(), -1);
     return pclQuery->Add(L" ORDER BY TABLE_NAME", -1);
 }
 
