@@ -143,9 +143,11 @@ void CNAConnectionDescription::UnFormatItemName(const wchar_t* pszName, CTString
     const long nLongueur = static_cast<long>(wcslen(pszName));
     const long n = m_nOpenQuoteLen;
     const long m = m_nCloseQuoteLen;
+    // Only a name that is one whole quoted identifier loses its quotes: any other name is the name
+    // the quoting would have written as it stands (see bFormatItemName).
     const bool bQuote = n > 0 && nLongueur > n + m &&
                         wcsncmp(pszName, m_clOpenQuote.pszGet(), static_cast<size_t>(n)) == 0 &&
-                        (m == 0 || wcsstr(pszName + n, m_clCloseQuote.pszGet()) != nullptr);
+                        (m == 0 || _nQuotedIdentifierLength(pszName) == nLongueur);
     if (!bQuote) {
         if (pclOut->pszGet() != pszName) pclOut->Set(pszName);
         return;
