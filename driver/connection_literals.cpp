@@ -53,7 +53,8 @@ int CNAConnectionDescription::bConvertValueToString(CNAError* pclError, CTString
         if (!VG_bSucces(nStatut)) {
             // The caller shows the error: it must say which value could not become a UUID.
             if (pclError != nullptr)
-                pclError->SetAnyError(nStatut, pclValue->nGetType(), VG_UUID_128, 1, 19, this, nullptr, nullptr);
+                pclError->SetAnyError(nStatut, pclValue->nGetType(), VG_UUID_128, 1, 19, this, nullptr,
+                                      nullptr);
             return 0;
         }
         CUUID128 clUuid;
@@ -86,9 +87,12 @@ int CNAConnectionDescription::bConvertValueToString(CNAError* pclError, CTString
         case VG_R8:
         case VG_DECIMAL: {
             double dReel = 0;
-            if ((nType == VG_R4 || nType == VG_R8) && clValeur.nGetREAL(&dReel) == VG_OK && !std::isfinite(dReel)) {
+            if ((nType == VG_R4 || nType == VG_R8) && clValeur.nGetREAL(&dReel) == VG_OK &&
+                !std::isfinite(dReel)) {
                 // The server reads these only as its quoted words; bare, they would be column names.
-                const wchar_t* pszMot = std::isnan(dReel) ? L"'NaN'" : dReel > 0 ? L"'Infinity'" : L"'-Infinity'";
+                const wchar_t* pszMot = std::isnan(dReel) ? L"'NaN'"
+                                        : dReel > 0       ? L"'Infinity'"
+                                                          : L"'-Infinity'";
                 if (nType == VG_R4 && !bPlainReal)
                     return __bEcrit(pclOut, {L"CAST(", pszMot, L" AS REAL)"}) ? 1 : 0;
                 return __bEcrit(pclOut, {pszMot}) ? 1 : 0;
@@ -226,8 +230,9 @@ int CNAConnectionDescription::bCastCAnyIntoDBType(CNAError* pclError, CAny* pclV
     return bCast(nCible, 16);
 }
 
-int CNAConnectionDescription::bCheckDateToStore(CNAError* pclError, const CAny* pclValue, eNA_ITEMTYPE eItemType,
-                                                const wchar_t* pszTable, const wchar_t* pszItem) {
+int CNAConnectionDescription::bCheckDateToStore(CNAError* pclError, const CAny* pclValue,
+                                                eNA_ITEMTYPE eItemType, const wchar_t* pszTable,
+                                                const wchar_t* pszItem) {
     if (pclValue == nullptr || pclValue->bEstNull()) return 1;
     const uint16_t nType = pclValue->nGetType();
     const uint16_t nCible = eItemType != NA_IT_EMPTY ? ConverteItemToVGType(eItemType) : nType;
@@ -243,7 +248,8 @@ int CNAConnectionDescription::bCheckDateToStore(CNAError* pclError, const CAny* 
     const bool bMoisZero = psz[4] == L'0' && psz[5] == L'0';
     const bool bJourZero = psz[6] == L'0' && psz[7] == L'0';
     if (!bMoisZero && !bJourZero) return 1;
-    CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, 1, 20, this, pszTable, pszItem, knErreurConversion);
+    CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, 1, 20, this, pszTable, pszItem,
+                           knErreurConversion);
     if (pclError != nullptr) pclError->AddUserMessageNoFormat(psz);
     return 0;
 }

@@ -77,8 +77,8 @@ int CPSQLDataAccess::_bGetSequenceNameEscaped(CTString* pcsOut, CNAColumn* pclCo
     // No sequence behind the column: nothing to restart, and saying so beats a statement on a
     // sequence that does not exist.
     CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichier, 1, pclGetConnectionNoRef(),
-                           pszGetLogicalName(), pclColumn->pszGetName(), knErreurSequence, pszGetLogicalName(),
-                           pclColumn->pszGetName());
+                           pszGetLogicalName(), pclColumn->pszGetName(), knErreurSequence,
+                           pszGetLogicalName(), pclColumn->pszGetName());
     return 0;
 }
 

@@ -97,10 +97,14 @@ TEST_F(Dialect, UnquotingAndSplitting) {
         const wchar_t* pszNom;
         const wchar_t* pszAttendu;
     } const aCas[] = {
-        {L"\"a\"", L"a"},         {L"\"\"", L"\"\""},     {L"plain", L"plain"},
-        {L"\"a\"\"b\"", L"a\"b"}, {L"\"open", L"\"open"},
+        {L"\"a\"", L"a"},
+        {L"\"\"", L"\"\""},
+        {L"plain", L"plain"},
+        {L"\"a\"\"b\"", L"a\"b"},
+        {L"\"open", L"\"open"},
         // Not one quoted identifier: the name as the quoting writes it, unchanged.
-        {L"\"x\"; DROP TABLE t; --", L"\"x\"; DROP TABLE t; --"}, {L"\"a\" \"b\"", L"\"a\" \"b\""},
+        {L"\"x\"; DROP TABLE t; --", L"\"x\"; DROP TABLE t; --"},
+        {L"\"a\" \"b\"", L"\"a\" \"b\""},
     };
     for (const Cas& c : aCas) {
         CTString cl;

@@ -184,16 +184,11 @@ TEST_F(Literals, DateToStoreNamesAWholeDay) {
         eNA_ITEMTYPE eType;
         int bAttendu;
     } const aCas[] = {
-        {clTexte(L"20240229", VG_DATEW), NA_IT_DATE8, 1},
-        {clTexte(L"20240000", VG_DATEW), NA_IT_DATE8, 0},
-        {clTexte(L"20240100", VG_DATEW), NA_IT_DATE8, 0},
-        {clTexte(L"20240001", VG_DATEW), NA_IT_EMPTY, 0},
-        {clTexte(L"20240000"), NA_IT_DATE8, 0},
-        {clTexte(L"20240100", VG_DATEW), NA_IT_DATETIME, 0},
-        {clTexte(L"", VG_DATEW), NA_IT_DATE8, 1},
-        {clNulle, NA_IT_DATE8, 1},
-        {clTexte(L"1200", VG_TIMEW), NA_IT_DATETIME, 1},
-        {clTexte(L"20240000"), NA_IT_TEXTE, 1},
+        {clTexte(L"20240229", VG_DATEW), NA_IT_DATE8, 1}, {clTexte(L"20240000", VG_DATEW), NA_IT_DATE8, 0},
+        {clTexte(L"20240100", VG_DATEW), NA_IT_DATE8, 0}, {clTexte(L"20240001", VG_DATEW), NA_IT_EMPTY, 0},
+        {clTexte(L"20240000"), NA_IT_DATE8, 0},           {clTexte(L"20240100", VG_DATEW), NA_IT_DATETIME, 0},
+        {clTexte(L"", VG_DATEW), NA_IT_DATE8, 1},         {clNulle, NA_IT_DATE8, 1},
+        {clTexte(L"1200", VG_TIMEW), NA_IT_DATETIME, 1},  {clTexte(L"20240000"), NA_IT_TEXTE, 1},
     };
     int i = 0;
     for (const auto& c : aCas) {

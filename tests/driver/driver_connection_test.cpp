@@ -76,15 +76,17 @@ protected:
 };
 
 TEST_F(DriverConnection, KeyNamesEveryFieldAndOnlyADigestOfThePassword) {
-    EXPECT_EQ(sKey(m_hote.pi()),
-              L"Connection=Compta;Provider=NULL;ExtendedInformation=x=1;Data source=db1;Database=NULL;user id=u;"
-              L"password=2bb80d537b1da3e38bd30361aa855686bde0eacd7162fef6a25fe97bf527a25b;access=RW");
+    EXPECT_EQ(
+        sKey(m_hote.pi()),
+        L"Connection=Compta;Provider=NULL;ExtendedInformation=x=1;Data source=db1;Database=NULL;user id=u;"
+        L"password=2bb80d537b1da3e38bd30361aa855686bde0eacd7162fef6a25fe97bf527a25b;access=RW");
 
     CDescriptionHote vide;
     vide->Access(static_cast<eNA_ACCESS>(NA_ACCESSMODE_READ));
-    EXPECT_EQ(sKey(vide.pi()),
-              L"Connection=NULL;Provider=NULL;ExtendedInformation=NULL;Data source=NULL;Database=NULL;user id=NULL;"
-              L"password=NULL;access=R");
+    EXPECT_EQ(
+        sKey(vide.pi()),
+        L"Connection=NULL;Provider=NULL;ExtendedInformation=NULL;Data source=NULL;Database=NULL;user id=NULL;"
+        L"password=NULL;access=R");
 
     // A password of accented letters is digested from its UTF-8 bytes.
     CDescriptionHote accent;
@@ -119,7 +121,8 @@ TEST_F(DriverConnection, EqualDescriptionsShareOneConnectionAnyDifferenceSeparat
     ASSERT_EQ(m_i.bOpenConnection(pareille.pi(), out.pi), 1);
     EXPECT_EQ(m_pclDriver->dwGetNbConnection(), 1u);
     unsigned nAttendues = 1;
-    for (CDescriptionHote* pcl : {&autreUtilisateur, &autreBase, &autreAccent, &autreMotDePasse, &autreBaseParDefaut}) {
+    for (CDescriptionHote* pcl :
+         {&autreUtilisateur, &autreBase, &autreAccent, &autreMotDePasse, &autreBaseParDefaut}) {
         ASSERT_EQ(m_i.bOpenConnection(pcl->pi(), out.pi), 1);
         EXPECT_EQ(m_pclDriver->dwGetNbConnection(), ++nAttendues);
     }

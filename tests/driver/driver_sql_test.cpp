@@ -210,7 +210,8 @@ TEST(DriverSQL, SchemaTableListQueryKeepsItsTextAroundTheLiteral) {
     };
     for (const auto& st : astCases) {
         CTStringConcatAW clQuery(CTStringConcatAW::CODEPAGE_UNICODE, 65001);
-        ASSERT_EQ(cl._bGetDatabaseTableListQuery(&clQuery, st.pszSchema, &clConnexion, st.nFlags, nullptr), 1);
+        ASSERT_EQ(cl._bGetDatabaseTableListQuery(&clQuery, st.pszSchema, &clConnexion, st.nFlags, nullptr),
+                  1);
         EXPECT_STREQ(clQuery.pszGetW(), st.pszExpected) << st.pszSchema;
     }
 }

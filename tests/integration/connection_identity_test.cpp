@@ -36,11 +36,11 @@ TEST_F(ConnectionIdentity, NamesDifferingInCaseAreOtherSessions) {
     pgntest::CTestConnection clAdmin;
     OpenSQL(clAdmin.piHost());
     ASSERT_FALSE(HasFatalFailure());
-    for (const wchar_t* psz : {L"DROP DATABASE IF EXISTS pgn_case", L"DROP DATABASE IF EXISTS \"PGN_CASE\"",
-                               L"CREATE DATABASE pgn_case", L"CREATE DATABASE \"PGN_CASE\"",
-                               L"DROP ROLE IF EXISTS pgn_alice", L"DROP ROLE IF EXISTS \"PGN_ALICE\"",
-                               L"CREATE ROLE pgn_alice LOGIN PASSWORD 'alice-minuscule'",
-                               L"CREATE ROLE \"PGN_ALICE\" LOGIN PASSWORD 'ALICE-MAJUSCULE'"})
+    for (const wchar_t* psz :
+         {L"DROP DATABASE IF EXISTS pgn_case", L"DROP DATABASE IF EXISTS \"PGN_CASE\"",
+          L"CREATE DATABASE pgn_case", L"CREATE DATABASE \"PGN_CASE\"", L"DROP ROLE IF EXISTS pgn_alice",
+          L"DROP ROLE IF EXISTS \"PGN_ALICE\"", L"CREATE ROLE pgn_alice LOGIN PASSWORD 'alice-minuscule'",
+          L"CREATE ROLE \"PGN_ALICE\" LOGIN PASSWORD 'ALICE-MAJUSCULE'"})
         Run(psz);
 
     const std::wstring sMoi = pgntest::sEnvW("PGUSER");

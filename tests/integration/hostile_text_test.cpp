@@ -42,9 +42,19 @@ constexpr const wchar_t* kpszVille = L"Vi'lle";
 // The values every verb meets: quotes, backslashes, LIKE wildcards (each with a decoy a wildcard
 // would match), SQL, a parameter marker, a name in double quotes, accents.
 const std::vector<std::wstring> kvValeurs = {
-    L"O'Brien", L"a\\b",     L"\\",   L"x\\'; DROP TABLE victim; --", L"'); DROP TABLE victim; --",
-    L"50%",     L"50x",      L"a_b",  L"axb",                          L"$1",
-    L"\"q\"",   L"\\\\''",   L"\u00e9t\u00e9 \\%_'",
+    L"O'Brien",
+    L"a\\b",
+    L"\\",
+    L"x\\'; DROP TABLE victim; --",
+    L"'); DROP TABLE victim; --",
+    L"50%",
+    L"50x",
+    L"a_b",
+    L"axb",
+    L"$1",
+    L"\"q\"",
+    L"\\\\''",
+    L"\u00e9t\u00e9 \\%_'",
 };
 
 // Runs statements outside any table: the administration connection of the test server.
@@ -55,8 +65,8 @@ void Admin(const std::vector<std::wstring>& vSQL) {
     auto* pclStatement = new CPSQLStatementSQL(clAdmin.pcl());
     pclStatement->AddRef();
     for (const std::wstring& s : vSQL)
-        EXPECT_EQ(pclStatement->bExecuteDirect(s.c_str(), nullptr, static_cast<NA_WRITEPARSEFLAGS>(0), &clError),
-                  1)
+        EXPECT_EQ(
+            pclStatement->bExecuteDirect(s.c_str(), nullptr, static_cast<NA_WRITEPARSEFLAGS>(0), &clError), 1)
             << s << pgntest::sDump(clError);
     pclStatement->nRelease();
 }
@@ -68,10 +78,10 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         static bool s_bBaseOff = false;
         if (!s_bBaseOff) {
-            ASSERT_NO_FATAL_FAILURE(
-                Admin({std::wstring(L"DROP DATABASE IF EXISTS ") + kpszBaseOff,
-                       std::wstring(L"CREATE DATABASE ") + kpszBaseOff,
-                       std::wstring(L"ALTER DATABASE ") + kpszBaseOff + L" SET standard_conforming_strings = off"}));
+            ASSERT_NO_FATAL_FAILURE(Admin({std::wstring(L"DROP DATABASE IF EXISTS ") + kpszBaseOff,
+                                           std::wstring(L"CREATE DATABASE ") + kpszBaseOff,
+                                           std::wstring(L"ALTER DATABASE ") + kpszBaseOff +
+                                               L" SET standard_conforming_strings = off"}));
             s_bBaseOff = true;
         }
         m_pclHote = std::make_unique<pgntest::CTestConnection>(
@@ -130,8 +140,9 @@ protected:
             return nullptr;
         }
         // Each file in a context of its own, as the runtime gives them.
-        m_vTables.push_back({piTable, pclFichier, vItems,
-                             std::make_unique<tavrin::CContext>(1, static_cast<uintptr_t>(m_vTables.size() + 1))});
+        m_vTables.push_back(
+            {piTable, pclFichier, vItems,
+             std::make_unique<tavrin::CContext>(1, static_cast<uintptr_t>(m_vTables.size() + 1))});
         EXPECT_EQ(piTable->bQCreation(pclContexte(), L"", m_piError), 1) << sErreur(m_piError);
         return piTable;
     }
@@ -172,7 +183,8 @@ protected:
     int bTrouve() {
         int bTrouve = -1;
         int bDedans = -1;
-        EXPECT_EQ(m_vTables.back().piTable->bEvalQTrouve(pclContexte(), kpszNom, &bTrouve, &bDedans, m_piError), 1)
+        EXPECT_EQ(
+            m_vTables.back().piTable->bEvalQTrouve(pclContexte(), kpszNom, &bTrouve, &bDedans, m_piError), 1)
             << sErreur(m_piError);
         return bTrouve;
     }
@@ -204,8 +216,8 @@ TEST_P(HostileText, ValuesThroughAddSeekGenericSeekAndFilter) {
         ASSERT_EQ(bAjoute(s), 1) << s << L" " << sErreur(m_piError);
         sAttendu += s + L"|" + s + L";";
     }
-    EXPECT_EQ(sRows(m_nSQL, (std::wstring(L"SELECT ") + kpszNomSQL + L", \"Vi'lle\" FROM " + kpszTableHostileSQL +
-                             L" ORDER BY \"ID\"")
+    EXPECT_EQ(sRows(m_nSQL, (std::wstring(L"SELECT ") + kpszNomSQL + L", \"Vi'lle\" FROM " +
+                             kpszTableHostileSQL + L" ORDER BY \"ID\"")
                                 .c_str()),
               sAttendu);
 
@@ -224,10 +236,12 @@ TEST_P(HostileText, ValuesThroughAddSeekGenericSeekAndFilter) {
         ASSERT_EQ(piTable->bQFiltre(pclContexte(), kpszNom, &cl, 1, &cl, 1, nullptr, m_piError), 1)
             << s << L" " << sErreur(m_piError);
         int64_t n = -1;
-        EXPECT_EQ(piTable->bQNbEnr(pclContexte(), &n, COMPTE, COMPTE_FILTRE, m_piError), 1) << sErreur(m_piError);
+        EXPECT_EQ(piTable->bQNbEnr(pclContexte(), &n, COMPTE, COMPTE_FILTRE, m_piError), 1)
+            << sErreur(m_piError);
         EXPECT_EQ(n, 1) << s;
         eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
-        ASSERT_EQ(piTable->bQLitxxx(pclContexte(), kpszNom, PREMIER, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError), 1)
+        ASSERT_EQ(piTable->bQLitxxx(pclContexte(), kpszNom, PREMIER, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError),
+                  1)
             << sErreur(m_piError);
         EXPECT_EQ(sItem(1), s);
         ASSERT_EQ(piTable->bQDesactiveFiltre(pclContexte(), kpszNom, 0, m_piError), 1) << sErreur(m_piError);
@@ -251,31 +265,33 @@ TEST_P(HostileText, LockTableTakesTheNameAsOneTable) {
         const wchar_t* pszTable;
         const wchar_t* pszRelation;  // the table locked, null: the lock fails
     } const aCas[] = {
-        {kpszTableHostile, kpszTableHostile},
-        {L"Client", L"Client"},
-        {L"victim; DROP TABLE victim", nullptr},
-        {L"\"victim\"; DROP TABLE victim; --", nullptr},
+        {kpszTableHostile, kpszTableHostile},          {L"Client", L"Client"},
+        {L"victim; DROP TABLE victim", nullptr},       {L"\"victim\"; DROP TABLE victim; --", nullptr},
         {L"victim\"; DROP TABLE victim; --", nullptr},
     };
     for (const auto& c : aCas) {
-        ASSERT_EQ(m_piDriver->bTransactionBegin(m_pclHote->piHost(), L"", m_piError), 1) << sErreur(m_piError);
+        ASSERT_EQ(m_piDriver->bTransactionBegin(m_pclHote->piHost(), L"", m_piError), 1)
+            << sErreur(m_piError);
         const int bVerrou = m_piDriver->bSQLBloqueTable(m_pclHote->piHost(), c.pszTable, m_piError);
         if (c.pszRelation != nullptr) {
             EXPECT_EQ(bVerrou, 1) << c.pszTable << L" " << sErreur(m_piError);
             // Seen from another session: the driver's session holds the table's exclusive lock.
             std::wstring sRelation = c.pszRelation;
-            for (size_t i = 0; (i = sRelation.find(L'\'', i)) != std::wstring::npos; i += 2) sRelation.insert(i, 1, L'\'');
-            EXPECT_EQ(sRows(m_nSQL, (L"SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation "
-                                     L"WHERE l.mode = 'AccessExclusiveLock' AND l.pid <> pg_backend_pid() AND "
-                                     L"c.relname = '" +
-                                     sRelation + L"'")
-                                        .c_str()),
-                      L"1;")
+            for (size_t i = 0; (i = sRelation.find(L'\'', i)) != std::wstring::npos; i += 2)
+                sRelation.insert(i, 1, L'\'');
+            EXPECT_EQ(
+                sRows(m_nSQL, (L"SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation "
+                               L"WHERE l.mode = 'AccessExclusiveLock' AND l.pid <> pg_backend_pid() AND "
+                               L"c.relname = '" +
+                               sRelation + L"'")
+                                  .c_str()),
+                L"1;")
                 << c.pszTable;
         } else {
             EXPECT_EQ(bVerrou, 0) << c.pszTable;
         }
-        ASSERT_EQ(m_piDriver->bTransactionRollBack(m_pclHote->piHost(), L"", m_piError), 1) << sErreur(m_piError);
+        ASSERT_EQ(m_piDriver->bTransactionRollBack(m_pclHote->piHost(), L"", m_piError), 1)
+            << sErreur(m_piError);
         VictimeIntacte();
     }
 }
@@ -284,7 +300,8 @@ TEST_P(HostileText, LockTableTakesTheNameAsOneTable) {
 TEST_P(HostileText, CatalogueListsTakeTheNameAsText) {
     ASSERT_NE(piCree(kpszTableHostile, kpszTableHostileSQL), nullptr);
     CAny clListe;
-    ASSERT_EQ(m_pclSQL->bGetColumnList(&clListe, m_nSQL, kpszTableHostile, 0, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_pclSQL->bGetColumnList(&clListe, m_nSQL, kpszTableHostile, 0, m_piError), 1)
+        << sErreur(m_piError);
     EXPECT_EQ(sTexte(clListe), std::wstring(L"ID\r\n") + kpszNom + L"\r\n" + kpszVille);
     for (const wchar_t* psz : {kpszTableHostile, L"o'x\\y", L"public.o'x\\'; DROP TABLE victim; --"}) {
         EXPECT_EQ(m_piDriver->bGetLinkList(&clListe, psz, nullptr, m_pclHote->piHost(), 0, m_piError), 1)

@@ -91,7 +91,8 @@ TEST_F(PsqlOpen, ExtendedEntriesAreOneKeywordEachWithTheirValue) {
     } const aCas[] = {
         {L"application_name=a;connect_timeout=5", L"a", nullptr},
         {L" application_name = un nom ; connect_timeout=5;", L"un nom", nullptr},
-        {L"application_name=x' dbname=postgres options='-c search_path=pirate", L"x' dbname=postgres options='-c search_path=pirate", nullptr},
+        {L"application_name=x' dbname=postgres options='-c search_path=pirate",
+         L"x' dbname=postgres options='-c search_path=pirate", nullptr},
         {L"application_name=a\\' host=ailleurs", L"a\\' host=ailleurs", nullptr},
         {L"application_name=b=c", L"b=c", nullptr},
         {L"dbname x=y", nullptr, L"dbname x"},
@@ -103,7 +104,8 @@ TEST_F(PsqlOpen, ExtendedEntriesAreOneKeywordEachWithTheirValue) {
         if (c.pszApplication == nullptr) {
             EXPECT_EQ(cl->bOpen(&clError), 0) << c.pszEtendu;
             EXPECT_EQ(clError.nGetUserErrorCode(), 57u) << c.pszEtendu;
-            EXPECT_NE(pgntest::sDump(clError).find(c.pszMotCle), std::wstring::npos) << pgntest::sDump(clError);
+            EXPECT_NE(pgntest::sDump(clError).find(c.pszMotCle), std::wstring::npos)
+                << pgntest::sDump(clError);
             EXPECT_EQ(cl->bIsOpen(), 0);
             continue;
         }

@@ -470,7 +470,9 @@ public:
     CFichierLibre& operator=(const CFichierLibre&) = delete;
 
     int bCree() { return m_piTable != nullptr && m_piTable->bQCreation(&m_clContexte, L"", m_piError); }
-    int bOuvre() { return m_piTable != nullptr && m_piTable->bQOuvre(&m_clContexte, ACCES_LE, L"", m_piError); }
+    int bOuvre() {
+        return m_piTable != nullptr && m_piTable->bQOuvre(&m_clContexte, ACCES_LE, L"", m_piError);
+    }
     // Adds a record with these values (item number and value); the flags of the add.
     int bAjoute(const std::vector<std::pair<unsigned, CAny>>& vValeurs, unsigned nFlags = 0) {
         CNAKQRecord* pclRecord = nullptr;
@@ -507,7 +509,7 @@ TEST_F(TableWrite, SequenceFollowsWhateverTheTableIsCalled) {
     const std::wstring sLong = L"write_" + std::wstring(49, L'l');
     ASSERT_EQ(sLong.size(), 55u);
     struct {
-        std::wstring sCree;    // the name the driver makes the table under
+        std::wstring sCree;     // the name the driver makes the table under
         std::wstring sRenomme;  // the name it is renamed to on the server, empty: kept
         std::wstring sSQL;      // the name as SQL reads it at the end
     } const aCas[] = {
@@ -568,16 +570,20 @@ TEST_F(TableWrite, StoredValuesAreTheOnesWritten) {
 
     const double dInf = std::numeric_limits<double>::infinity();
     const float fInf = std::numeric_limits<float>::infinity();
-    ASSERT_EQ(cl.bAjoute({{1, clTextA("20240229")}, {2, clFixed(VG_R8, dInf)}, {3, clFixed(VG_R4, -fInf)}}), 1)
-        << sErreur(cl.m_piError);
-    ASSERT_EQ(cl.bAjoute({{1, clTextA("20240301")}, {2, clFixed(VG_R8, -dInf)}, {3, clFixed(VG_R4, std::nanf(""))}}),
+    ASSERT_EQ(cl.bAjoute({{1, clTextA("20240229")}, {2, clFixed(VG_R8, dInf)}, {3, clFixed(VG_R4, -fInf)}}),
               1)
         << sErreur(cl.m_piError);
-    ASSERT_EQ(cl.bAjoute({{1, clTextA("20240302")}, {2, clFixed(VG_R8, std::nan(""))}, {3, clFixed(VG_R4, fInf)}}),
+    ASSERT_EQ(cl.bAjoute(
+                  {{1, clTextA("20240301")}, {2, clFixed(VG_R8, -dInf)}, {3, clFixed(VG_R4, std::nanf(""))}}),
               1)
         << sErreur(cl.m_piError);
-    EXPECT_EQ(sRows(L"SELECT \"Jour\"::text, \"Valeur\"::text, \"Valeur4\"::text FROM write_mesure ORDER BY 1"),
-              L"2024-02-29|Infinity|-Infinity;2024-03-01|-Infinity|NaN;2024-03-02|NaN|Infinity;");
+    ASSERT_EQ(
+        cl.bAjoute({{1, clTextA("20240302")}, {2, clFixed(VG_R8, std::nan(""))}, {3, clFixed(VG_R4, fInf)}}),
+        1)
+        << sErreur(cl.m_piError);
+    EXPECT_EQ(
+        sRows(L"SELECT \"Jour\"::text, \"Valeur\"::text, \"Valeur4\"::text FROM write_mesure ORDER BY 1"),
+        L"2024-02-29|Infinity|-Infinity;2024-03-01|-Infinity|NaN;2024-03-02|NaN|Infinity;");
     Run(L"DROP TABLE IF EXISTS write_mesure");
 }
 
