@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <initializer_list>
 #include <new>
 
 #include "interfaces/runtime_services.h"
@@ -311,9 +310,14 @@ void CXError::_PrependLine(wchar_t** ppszSlot, const wchar_t* pszTexte) {
 void CXError::RAZ() {
     // Every runtime call ends with an error object that was never filled: the empty texts are passed
     // by.
-    for (wchar_t** ppsz : {&m_pszUserMessage, &m_pszDebugMessage, &m_pszFunctionName, &m_pszModName,
-                           &m_pszModVersion, &m_pszSystemErrorMessage, &m_pszTraitmentCaption, &m_pszObjectName})
-        if (*ppsz != nullptr) __vDeleteString(ppsz);
+    if (m_pszUserMessage != nullptr) __vDeleteString(&m_pszUserMessage);
+    if (m_pszDebugMessage != nullptr) __vDeleteString(&m_pszDebugMessage);
+    if (m_pszFunctionName != nullptr) __vDeleteString(&m_pszFunctionName);
+    if (m_pszModName != nullptr) __vDeleteString(&m_pszModName);
+    if (m_pszModVersion != nullptr) __vDeleteString(&m_pszModVersion);
+    if (m_pszSystemErrorMessage != nullptr) __vDeleteString(&m_pszSystemErrorMessage);
+    if (m_pszTraitmentCaption != nullptr) __vDeleteString(&m_pszTraitmentCaption);
+    if (m_pszObjectName != nullptr) __vDeleteString(&m_pszObjectName);
     m_tabErrorId.SupprimeToutEtLibere();
     _DeleteAllInfo();
     __DeleteAllSubError();

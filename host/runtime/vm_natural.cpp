@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace tavrin {
 
@@ -48,8 +50,14 @@ int CNaturel256::nBits() const {
 
 int CNaturel256::nChiffres() const {
     // The count of the decimal text: the first power of ten above the number (zero has one digit).
+    if (bTient64()) {
+        const uint64_t nValeur = static_cast<uint64_t>(m_an[1]) << 32 | m_an[0];
+        int n = 1;
+        for (uint64_t nPuissance = 10; n < 20 && nValeur >= nPuissance; nPuissance *= 10) ++n;
+        return n;
+    }
     const CNaturel256* pclPuissances = __pclPuissances10();
-    int n = 1;
+    int n = 20;
     while (n <= knPuissancesMax && nCompare(pclPuissances[n]) >= 0) ++n;
     return n;
 }
@@ -167,11 +175,20 @@ bool CNaturel256::bTient128() const {
 }
 
 void CNaturel256::VersOctets16(unsigned char* pby) const {
+    // Little-endian limbs of little-endian words are the bytes themselves.
+    if constexpr (std::endian::native == std::endian::little) {
+        memcpy(pby, m_an, 16);
+        return;
+    }
     for (int i = 0; i < 16; ++i) pby[i] = static_cast<unsigned char>(m_an[i / 4] >> (8 * (i % 4)));
 }
 
 CNaturel256 CNaturel256::s_DepuisOctets16(const unsigned char* pby) {
     CNaturel256 cl;
+    if constexpr (std::endian::native == std::endian::little) {
+        memcpy(cl.m_an, pby, 16);
+        return cl;
+    }
     for (int i = 0; i < 16; ++i) cl.m_an[i / 4] |= static_cast<uint32_t>(pby[i]) << (8 * (i % 4));
     return cl;
 }
@@ -187,6 +204,15 @@ std::string CNaturel256::sDecimal() const {
 }
 
 void OpposeComplement16(unsigned char* pby) {
+    // Two's complement of 128 bits, little-endian: the bytes' order is the words' order.
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t an[2];
+        memcpy(an, pby, sizeof an);
+        an[0] = ~an[0] + 1;
+        an[1] = ~an[1] + (an[0] == 0 ? 1 : 0);
+        memcpy(pby, an, sizeof an);
+        return;
+    }
     unsigned nRetenue = 1;
     for (int i = 0; i < 16; ++i) {
         const unsigned n = static_cast<unsigned char>(~pby[i]) + nRetenue;
