@@ -10,6 +10,7 @@
 #include "statement/na_column.h"
 #include "statement/na_variant.h"
 #include "toolkit/code_page_conversion.h"
+#include "toolkit/cstring.h"
 #include "toolkit/string_concat.h"
 #include "toolkit/string_concat_aw.h"
 #include "interfaces/sql_parser.h"
@@ -152,9 +153,10 @@ int CNAStatementSQL::_bExecuteDirect(const wchar_t* pszSQL, CTabValParser* pclPa
     if (pszSQL == nullptr)
         return _bExecuteDirect(static_cast<const char*>(nullptr), pclParametres, eFlags, pclError);
     CTStringConcatAW clSQL(nCodePage, m_pclConnexion->m_nAnsiCodePage);
-    // Sending the text emptied or mangled would run something else than asked (an empty text even
-    // answers success): a text the code page cannot hold is refused.
-    if (!clSQL.Add(pszSQL, static_cast<long>(wcslen(pszSQL)))) {
+    // Sending the text emptied or with replacement characters would run something else than asked
+    // (an empty text even answers success): a text the code page cannot hold is refused.
+    if ((nCodePage != CP_UTF8 && !bAnsiCompatible(pszSQL, static_cast<UINT>(nCodePage))) ||
+        !clSQL.Add(pszSQL, static_cast<long>(wcslen(pszSQL)))) {
         _RaiseCodePageError(pszSQL, nCodePage, pclError);
         return 0;
     }

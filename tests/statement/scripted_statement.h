@@ -43,6 +43,9 @@ public:
     CScriptedStatementSQL(CNAConnectionDescription* pclConnection, CScript* pclScript)
         : CNAStatementSQL(pclConnection), m_pclScript(pclScript) {}
 
+    using CNAStatementSQL::_bExecuteDirect;
+    using CNAStatementSQL::bGetValue;
+
     int _bExecuteDirect(const char* pszSQL, CTabValParser*, NA_WRITEPARSEFLAGS, CNAError*) override {
         const std::string s = pszSQL != nullptr ? pszSQL : "";
         m_pclScript->vSent.push_back(s);
