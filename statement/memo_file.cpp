@@ -58,7 +58,12 @@ int CNAVariant::gbLoadFile(CAny* pclValue, const wchar_t* pszPath, CNAError* pcl
         return 0;
     }
     const int64_t nSize = clFile.oGetSize();
-    if (nSize < 0 || nSize > 0x7FFFFFFF) {
+    // A size that cannot be read is a failed read of the file, not a lack of memory.
+    if (nSize < 0) {
+        AddFileError(pclError, ERROR_FILE, pszPath, &clFile);
+        return 0;
+    }
+    if (nSize > 0x7FFFFFFF) {
         SetNoMemory(pclError);
         return 0;
     }
