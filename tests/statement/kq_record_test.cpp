@@ -149,6 +149,30 @@ TEST(KQRecord, RuntimeValuesAreConvertedToTheItemsHostType) {
     t.record.SetItemValue(&t.date, &clNotADate, 0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(t.record.pbyGetItemValue(&t.date, 0))), "hello");
 
+    // A value that does not convert is refused: the slot and its defined bit stay as they were, rather
+    // than "abc" read back as the number 6513249.
+    const struct {
+        CFakeItem* pclItem;
+        CAny clValue;
+    } aRefused[] = {
+        {&t.i0, clTextA("abc")},
+        {&t.i0, clTextA("12abc")},
+        {&t.i0, clFixed(VG_R8, 1e300)},
+        {&t.i8, clTextA("x")},
+        {&t.arr, clFixed(VG_I4, 70000)},
+    };
+    for (const auto& c : aRefused) {
+        const std::vector<unsigned char> vBefore = Bytes(t.record.pbyGetItemValue(c.pclItem, 0), 4);
+        const int bDefined = t.record.bItemValueDefined(c.pclItem, 0);
+        int nStatus = VG_OK;
+        EXPECT_EQ(t.record.SetItemValueChecked(c.pclItem, &c.clValue, 0, &nStatus), 0);
+        EXPECT_FALSE(VG_bSucces(nStatus));
+        EXPECT_EQ(Bytes(t.record.pbyGetItemValue(c.pclItem, 0), 4), vBefore);
+        EXPECT_EQ(t.record.bItemValueDefined(c.pclItem, 0), bDefined);
+    }
+    t.record.GetItemValue(&n, &t.i0, 0);
+    EXPECT_EQ(n, 12);
+
     // NULL makes the element NULL and writes nothing else.
     CAny clNull = clFixed(VG_I4, 5);
     clNull.SetNull();
