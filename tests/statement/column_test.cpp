@@ -22,6 +22,16 @@ using pgntest::clTextA;
 using pgntest::CStatementTable;
 using STKey = tavrin::CRuntimeItemDescription::STKey;
 
+std::string sFileContent(const std::string& sPath) {
+    std::string s;
+    if (FILE* pf = std::fopen(sPath.c_str(), "rb")) {
+        char sz[256];
+        for (size_t n = std::fread(sz, 1, sizeof sz, pf); n > 0; n = std::fread(sz, 1, sizeof sz, pf)) s.append(sz, n);
+        std::fclose(pf);
+    }
+    return s;
+}
+
 std::wstring sText(const CAny& cl) {
     CAny clText(cl);
     if (!VG_bSucces(clText.__nCastTo(VG_DSTRW, nullptr, 1))) return L"(no text)";
@@ -173,8 +183,7 @@ TEST_F(Column, MemoAttachedFromAFileAndExtractedToOne) {
     const std::wstring swOut(sOut.begin(), sOut.end());
     CNAError clError;
     ASSERT_EQ(pclNote->bQExtraitMemo(swOut.c_str(), &clError), 1);
-    std::ifstream f(sOut, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()), "memo text");
+    EXPECT_EQ(sFileContent(sOut), "memo text");
     std::remove(sIn.c_str());
     std::remove(sOut.c_str());
 

@@ -262,9 +262,13 @@ TEST(KQRecord, CloneCopyEqualityAndSerialisedForm) {
 
     std::vector<unsigned char> aby(t.record.nGetSerializeSize());
     t.record.Serialize(aby.data(), aby.size());
-    EXPECT_EQ(aby[0], 69);
-    EXPECT_EQ(aby[4], 9);
-    EXPECT_EQ(aby[8], 2);
+    // The header words, read from a copy: the optimiser cannot tell that the vector's data exists.
+    unsigned char abyHeader[12] = {};
+    ASSERT_GE(aby.size(), sizeof abyHeader);
+    memcpy(abyHeader, aby.data(), sizeof abyHeader);
+    EXPECT_EQ(abyHeader[0], 69);
+    EXPECT_EQ(abyHeader[4], 9);
+    EXPECT_EQ(abyHeader[8], 2);
     EXPECT_EQ(t.record.nGetSerializeValuesOffset(), 14u);
     CNAKQRecord clBack;
     ASSERT_EQ(clBack.Deserialize(aby.data(), aby.size()), 1);

@@ -39,8 +39,14 @@ protected:
         std::ofstream(m_sDir + pszName, std::ios::binary) << sData;
     }
     std::string sRead(const char* pszName) const {
-        std::ifstream f(m_sDir + pszName, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        std::string s;
+        if (FILE* pf = std::fopen((m_sDir + pszName).c_str(), "rb")) {
+            char sz[4096];
+            for (size_t n = std::fread(sz, 1, sizeof sz, pf); n > 0; n = std::fread(sz, 1, sizeof sz, pf))
+                s.append(sz, n);
+            std::fclose(pf);
+        }
+        return s;
     }
 
     std::set<std::string> setFiles() const {
