@@ -403,6 +403,24 @@ TEST(StatementWriteText, InsertWritesEveryColumnAndReadsTheIdentifierBack) {
               L"'Dupont' , 'Paris' , 12.5 , 'C''1' )");
 }
 
+// A query on one table whose items carry names of their own: the writes go to the table behind
+// the items and name the table's columns, in SET as in the column list, never the query's names.
+TEST(StatementWriteText, WritesThroughAQueryNameTheTablesColumns) {
+    STKey stPrimary = Unique(true);
+    CStatementTable t({{L"Numero", NA_IT_I4, 4, stPrimary, true, {}, L"client", L"id"},
+                       {L"Surnom", NA_IT_TEXTE, 21, {}, true, {}, L"client", L"nom"}},
+                      {}, L"REQ_CLIENT");
+    ASSERT_TRUE(t.bReady());
+    t.pclAccess()->SetSourceIsQuery();
+    ASSERT_TRUE(t.bSet(L"Numero", pgntest::clFixed(VG_I4, int32_t{7})));
+    ASSERT_TRUE(t.bSet(L"Surnom", pgntest::clTextA("avant")));
+    EXPECT_EQ(sWrite(t, knInsert), L"INSERT INTO \"client\" (\"id\",\"nom\") VALUES ( 7 , 'avant' )");
+    ASSERT_TRUE(t.bKeepAsRead());
+    ASSERT_TRUE(t.bSet(L"Surnom", pgntest::clTextA("apres")));
+    const std::wstring sUpdate = sWrite(t, knUpdate);
+    EXPECT_EQ(sUpdate.rfind(L"UPDATE \"client\" SET \"nom\" = 'apres' WHERE ", 0), 0u) << s8(sUpdate);
+}
+
 TEST(StatementWriteText, InsertOfARecordWithoutWritableColumn) {
     CStatementTable t({{L"ID", NA_IT_IDAUTO, 8, Unique(true)}}, {}, L"compteur");
     ASSERT_TRUE(t.bReady());
