@@ -281,6 +281,18 @@ void WriteText(unsigned char* pbyStorage, size_t nStorage, const char* psz, size
     memcpy(pbyStorage, psz, n);
 }
 
+// The fixed-width digits "%0<width>d" writes, for a value that needs no more than the width; false
+// otherwise (every browse row writes its dates: this is the common case without the formatter).
+bool bPutDigits(char*& p, int64_t nValue, int nWidth) {
+    if (nValue < 0) return false;
+    for (int i = nWidth - 1; i >= 0; --i) {
+        p[i] = static_cast<char>('0' + nValue % 10);
+        nValue /= 10;
+    }
+    p += nWidth;
+    return nValue == 0;
+}
+
 }  // namespace
 
 eDateTimeStatus eWriteDateTimeSlot(const STDateTimeParts& st, eNA_ITEMTYPE eItemType, unsigned char* pbyStorage,
@@ -312,19 +324,27 @@ eDateTimeStatus eWriteDateTimeSlot(const STDateTimeParts& st, eNA_ITEMTYPE eItem
             // A time or an interval names no day: the date stays empty.
             if (!st.bDate) return DT_OK;
             char sz[64] = {};
-            snprintf(sz, sizeof sz, "%04d%02d%02d", static_cast<int>(st.nYear), static_cast<int>(st.nMonth % 100),
-                     static_cast<int>(st.nDay % 100));
+            char* p = sz;
+            if (!bPutDigits(p, st.nYear, 4) || !bPutDigits(p, st.nMonth % 100, 2) || !bPutDigits(p, st.nDay % 100, 2)) {
+                memset(sz, 0, sizeof sz);
+                snprintf(sz, sizeof sz, "%04d%02d%02d", static_cast<int>(st.nYear), static_cast<int>(st.nMonth % 100),
+                         static_cast<int>(st.nDay % 100));
+            }
             WriteText(pbyStorage, nStorage, sz, 8);
             return DT_OK;
         }
         case NA_IT_HEURE: {
             char sz[64] = {};
-            if (st.bTime)
+            char* p = sz;
+            if (!st.bTime)
+                snprintf(sz, sizeof sz, "000000000");
+            else if (!bPutDigits(p, st.nHour % 100, 2) || !bPutDigits(p, st.nMinute % 100, 2) ||
+                     !bPutDigits(p, st.nSecond % 100, 2) || !bPutDigits(p, nMilli, 3)) {
+                memset(sz, 0, sizeof sz);
                 snprintf(sz, sizeof sz, "%02d%02d%02d%03d", static_cast<int>(st.nHour % 100),
                          static_cast<int>(st.nMinute % 100), static_cast<int>(st.nSecond % 100),
                          static_cast<int>(nMilli));
-            else
-                snprintf(sz, sizeof sz, "000000000");
+            }
             WriteText(pbyStorage, nStorage, sz, 9);
             return DT_OK;
         }
