@@ -12,6 +12,16 @@ TAVRIN_EXPORT int nConversionDepassementExt(const void* pSource, uint16_t nTypeS
     if (pSource == nullptr || pDestination == nullptr) return VM_ERR_ARGUMENT;
     const int nCodePage = nCodePageDe(pstOptions);
     CValeurVM cl;
+    // A database's plain number text into a decimal, as every browse row of a decimal item asks: the
+    // same number as the general reading of the text gives, read without it.
+    if ((nTypeSource & VG_MASQUE_TYPE) == VG_PSTRA && (nTypeDestination & VG_MASQUE_TYPE) == VG_DECIMAL) {
+        const char* psz = nullptr;
+        memcpy(&psz, pSource, sizeof psz);
+        if (psz != nullptr && CNombreExact::s_bLireSimple(psz, strlen(psz), &cl.clExact)) {
+            cl.eFamille = eFamilleVM::Entier;
+            return nEcritValeur(cl, VG_DECIMAL, nCodePage, pDestination);
+        }
+    }
     const int nStatus = nLitValeur(pSource, nTypeSource & VG_MASQUE_TYPE, nCodePage, &cl);
     if (nStatus != VG_OK) return nStatus;
     return nEcritValeur(cl, nTypeDestination & VG_MASQUE_TYPE, nCodePage, pDestination);

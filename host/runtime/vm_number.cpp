@@ -134,6 +134,47 @@ int CNombreExact::s_nLire(const std::u32string& s, CNombreExact* pcl) {
     return VG_OK;
 }
 
+bool CNombreExact::s_bLireSimple(const char* psz, size_t n, CNombreExact* pcl) {
+    size_t i = 0;
+    CNombreExact cl;
+    if (i < n && psz[i] == '-') {
+        cl.m_bNegatif = true;
+        ++i;
+    }
+    bool bPoint = false, bChiffre = false;
+    int nFraction = 0, nSignificatifs = 0;
+    uint32_t nBloc = 0, nFacteur = 1;
+    for (; i < n; ++i) {
+        const char c = psz[i];
+        if (c == '.' && !bPoint) {
+            bPoint = true;
+            continue;
+        }
+        if (c < '0' || c > '9') return false;
+        bChiffre = true;
+        if (bPoint) ++nFraction;
+        // Leading zeros carry nothing, as in s_nLire.
+        if (nSignificatifs == 0 && c == '0' && !bPoint) continue;
+        if (++nSignificatifs > 77 || nFraction > 77) return false;
+        nBloc = nBloc * 10 + static_cast<uint32_t>(c - '0');
+        nFacteur *= 10;
+        if (nFacteur == 1000000000u) {
+            cl.m_clMagnitude.bMultiplie(nFacteur);
+            cl.m_clMagnitude.bAjoute(CNaturel256(static_cast<uint64_t>(nBloc)));
+            nBloc = 0;
+            nFacteur = 1;
+        }
+    }
+    if (!bChiffre || nFraction > 77) return false;
+    if (nFacteur > 1) {
+        cl.m_clMagnitude.bMultiplie(nFacteur);
+        cl.m_clMagnitude.bAjoute(CNaturel256(static_cast<uint64_t>(nBloc)));
+    }
+    cl.m_nEchelle = nFraction;
+    *pcl = cl;
+    return true;
+}
+
 bool CNombreExact::bRameneA(int nEchelle, bool* pbArrondi) {
     if (pbArrondi) *pbArrondi = false;
     if (nEchelle == m_nEchelle) return true;

@@ -24,6 +24,9 @@ public:
     // ("e" or "E", a sign, digits). VM_ERR_FORMAT when the text is not a number, VM_ERR_DEPASSEMENT
     // when it has too many digits for 256 bits.
     static int s_nLire(const std::u32string& s, CNombreExact* pcl);
+    // The plain number texts a database writes ("-12.50", "7": a sign, digits, one '.'): the number
+    // s_nLire reads from the same text, without its general reading. False for any other text.
+    static bool s_bLireSimple(const char* psz, size_t n, CNombreExact* pcl);
 
     bool bEstZero() const { return m_clMagnitude.bEstZero(); }
     bool bEstNegatif() const { return m_bNegatif && !bEstZero(); }

@@ -321,3 +321,72 @@ TEST(VirtualMachine, DurationsAndOverflow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VirtualMachine, PlainNumberTextsReadAsTheGeneralReadingReadsThem) {
+    // The plain forms are read to the same number as s_nLire reads (sign of a zero and scale
+    // included), and into the same decimal through the conversion; the others are left to it.
+    struct STCase {
+        const char* psz;
+        bool bPlain;
+    };
+    const std::string s77(77, '9');
+    const std::string s78(78, '9');
+    const std::string sZeros = "0." + std::string(80, '0');
+    const STCase astCases[] = {
+        {"0", true},
+        {"-0.00", true},
+        {"12.50", true},
+        {"-1234.5", true},
+        {"000123.4500", true},
+        {".5", true},
+        {"7.", true},
+        {"123456789012345678901234567890.123456789", true},
+        {s77.c_str(), true},
+        {s78.c_str(), false},
+        {sZeros.c_str(), false},
+        {"", false},
+        {"-", false},
+        {".", false},
+        {"1.2.3", false},
+        {"+1", false},
+        {" 1", false},
+        {"1e3", false},
+        {"1,5", false},
+        {"NaN", false},
+    };
+    for (const STCase& st : astCases) {
+        SCOPED_TRACE(st.psz);
+        CNombreExact clSimple;
+        const bool bPlain = CNombreExact::s_bLireSimple(st.psz, strlen(st.psz), &clSimple);
+        EXPECT_EQ(bPlain, st.bPlain);
+        const std::u32string s(st.psz, st.psz + strlen(st.psz));
+        CNombreExact clGeneral;
+        const int nGeneral = CNombreExact::s_nLire(s, &clGeneral);
+        if (bPlain) {
+            ASSERT_EQ(nGeneral, VG_OK);
+            EXPECT_EQ(clSimple.sTexte(), clGeneral.sTexte());
+            EXPECT_EQ(clSimple.bEstNegatif(), clGeneral.bEstNegatif());
+            EXPECT_EQ(clSimple.nGetEchelle(), clGeneral.nGetEchelle());
+        }
+        // Through the conversion entry, whichever reading it took: the decimal of the general one.
+        CZone clTexte;
+        clTexte.nType = VG_PSTRA;
+        char* pszCopie = static_cast<char*>(malloc(strlen(st.psz) + 1));
+        memcpy(pszCopie, st.psz, strlen(st.psz) + 1);
+        memcpy(clTexte.aby, &pszCopie, sizeof pszCopie);
+        CZone clDecimal;
+        const int nStatus = clDecimal.nDepuis(clTexte, VG_DECIMAL);
+        if (nGeneral == VG_OK && nStatus == VG_OK) {
+            CDecimalVM clAttendu;
+            ASSERT_TRUE(VG_bSucces(clAttendu.nSetNombre(clGeneral)));
+            unsigned char abyAttendu[VM_DECIMAL_TAILLE_BINAIRE], abyLu[VM_DECIMAL_TAILLE_BINAIRE];
+            clAttendu.GetBinaire(abyAttendu);
+            clDecimal.tLit<IVMDecimal*>()->GetBinaire(abyLu);
+            EXPECT_EQ(memcmp(abyAttendu, abyLu, sizeof abyLu), 0);
+        }
+    }
+}
+
+}  // namespace
