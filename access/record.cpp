@@ -407,6 +407,7 @@ int CNARecord::bSetNAKQRecord(CNAKQRecord* pclRecord, CNAError* pclError) {
 }
 
 void CNARecord::OnNAKQRecordChanged(CNAError* pclError) {
+    const CNAKQRecord* pclKQ = pclGetNAKQRecord();
     for (int i = 0; i < nGetNbColumn(); ++i) {
         CNAColumn* pcl = (*m_ptabColumns)[i];
         if (pcl == nullptr) continue;
@@ -414,7 +415,13 @@ void CNARecord::OnNAKQRecordChanged(CNAError* pclError) {
         if (eKind == CNAColumn::SK_MEMO || eKind == CNAColumn::SK_COMPOSED) continue;
         CNAConvertVariant* pclValue = pcl->pclGetNAValue();
         if (pclValue == nullptr) continue;
-        if (pcl->bValueDefined(pclError))
+        // The runtime gives the record back after every read: for most columns the defined flag alone
+        // answers (see CNAColumn::bValueDefined).
+        const bool bDefined = eKind == CNAColumn::SK_PLAIN && pclKQ != nullptr
+                                  ? pclKQ->bItemValueDefined(pcl->piGetItemDesc(), 0) != 0 ||
+                                        pcl->pszGetAttachedMemo()[0] != 0
+                                  : pcl->bValueDefined(pclError) != 0;
+        if (bDefined)
             pclValue->pclGetValue()->SetNull(false);
         else
             pclValue->SetNull();
