@@ -3,6 +3,12 @@
 // current row's values into driver values, and turns a failed execution into a driver error with
 // the server's SQLSTATE and message.
 //
+// The runtime's own SQL statements (INADriverSQL) read a single SELECT one row at a time instead,
+// each row a result of its own, so that a result of any size holds one row in memory. While such
+// rows are still coming the server connection carries nothing else: another command of the same
+// connection first has the statement read the rest of its rows into memory. A server error after the
+// first row is the error of the fetch that meets it.
+//
 // Binary values of a command travel as PQexecParams parameters in binary form; every other value
 // is already a literal in the text. Results are always asked for in text form.
 #pragma once
