@@ -15,6 +15,7 @@
 #include "sql/sql_parser_info.h"
 #include "statement/na_column.h"
 #include "toolkit/cstring.h"
+#include "utilities/system_random.h"
 
 using namespace da;
 
@@ -455,28 +456,52 @@ int CNADataAccess::_bQCreation(int bDrop, int bCreate, CNAError* pclError) {
     CNAStatement* pclStatement = _pclGetWriteStatement();
     if (pclStatement == nullptr) return 0;
     CStatementRef clStatement(pclStatement);
-    int b = 1;
-    if (bDrop && !_bOperation(pclStatement, eQT(NAQT::DROP_TABLE), NA_WPF_NONE, nullptr, pclError) &&
-        pclError != nullptr && static_cast<int32_t>(pclError->eGetErrorType()) == 1) {
-        pclStatement->ResetStatement();
-        return 0;
+    // A DROP the server refused is reported: a drop alone fails with the server's reason. Before a
+    // creation the refusal may only mean there was no table; the CREATE then decides, and when it
+    // fails the DROP's reason goes with its error.
+    CNAError clDropError;
+    if (bDrop && !_bOperation(pclStatement, eQT(NAQT::DROP_TABLE), NA_WPF_NONE, nullptr, pclError)) {
+        if (!bCreate || (pclError != nullptr && static_cast<int32_t>(pclError->eGetErrorType()) == 1)) {
+            pclStatement->ResetStatement();
+            return 0;
+        }
+        if (pclError != nullptr) clDropError.LightCopy(pclError);
     }
+    int b = 1;
     if (bCreate) {
         if (pclError != nullptr) pclError->Reset();
         m_bCompatible = 0;
         b = _bOperation(pclStatement, eQT(NAQT::CREATE_TABLE), NA_WPF_NONE, nullptr, pclError);
-        if (b) {
-            _bCreateIndex(pclStatement, static_cast<unsigned>(m_nIndexCreationMode), pclError);
-            b = bCheckCompatibilityWithDatabase(pclError);
+        if (!b && pclError != nullptr) pclError->AddSubError(clDropError.pclGetXError());
+        if (b && !_bCreateIndex(pclStatement, static_cast<unsigned>(m_nIndexCreationMode), pclError)) {
+            // A table without its indexes would not enforce its unique keys, and a later "create if
+            // missing" would take it as it is: the table made here goes again. Inside a transaction
+            // the failed index already doomed it, and this DROP fails quietly.
+            CNAError clIgnored;
+            _bOperation(pclStatement, eQT(NAQT::DROP_TABLE), NA_WPF_NONE, nullptr, &clIgnored);
+            b = 0;
         }
+        if (b) b = bCheckCompatibilityWithDatabase(pclError);
     }
     pclStatement->ResetStatement();
     return b;
 }
 
 int CNADataAccess::_bGetGeneratedIndexName(CNAColumn*, CTString* pcsName) {
+    // Index names live in the table's schema: the time and a counter alone would meet the same
+    // name made by another process in the same second. A random mark drawn once per process
+    // sets them apart.
+    static const CTString s_csProcessMark = [] {
+        unsigned char aby[8] = {};
+        CZTSystemRandom::GenerateBuffer(aby, static_cast<int>(sizeof(aby)));
+        CTString cs;
+        for (const unsigned char by : aby) cs.AddPrintf(L"%02x", static_cast<unsigned>(by));
+        return cs;
+    }();
     static int s_nIndexCounter = 0;
-    pcsName->printf(L"ZTIDX%u%d", static_cast<unsigned>(time(nullptr)), s_nIndexCounter);
+    pcsName->printf(L"ZTIDX%u_", static_cast<unsigned>(time(nullptr)));
+    pcsName->Add(s_csProcessMark.pszGet());
+    pcsName->AddPrintf(L"_%d", s_nIndexCounter);
     ++s_nIndexCounter;
     return 1;
 }
@@ -519,7 +544,10 @@ int CNADataAccess::_bCreateIndex(CNAStatement* pclStatement, unsigned nMode, CNA
             continue;
         }
         CTString csName;
-        bResult = _bGetUniqueIndexName(pclColumn, &csName, pclError) && bResult;
+        if (!_bGetUniqueIndexName(pclColumn, &csName, pclError)) {
+            bResult = 0;
+            break;
+        }
         pclCommand->ResetCommand(0);
         pclCommand->bComplete(L"CREATE ");
         if (piItem->bUnique()) pclCommand->bComplete(L"UNIQUE");
@@ -530,9 +558,12 @@ int CNADataAccess::_bCreateIndex(CNAStatement* pclStatement, unsigned nMode, CNA
         pclCommand->bComplete(L" ( ");
         pclCommand->bComplete(csList.pszGet());
         pclCommand->bComplete(L" ) ");
+        // The first index the server refuses fails the creation with its error.
         if (!pclStatement->bExecuteDirectNewCommand(pclCommand, NA_WPF_NONE, CNAStatement::NA_ST_DIRECT,
-                                                    pclError))
+                                                    pclError)) {
             bResult = 0;
+            break;
+        }
     }
     pclCommand->nRelease();
     return bResult;

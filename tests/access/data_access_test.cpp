@@ -2,8 +2,11 @@
 
 #include "access/data_access.h"
 #include "access/na_access_types.h"
+#include "driver/context.h"
 #include "driver/na_error.h"
 #include "interfaces/na_types.h"
+#include "host/runtime/runtime_description.h"
+#include "tests/driver/connection_fixture.h"
 #include "values/any.h"
 
 namespace {
@@ -151,6 +154,43 @@ TEST(DataAccessWindow, LimitAndOffsetOfABrowse) {
         EXPECT_EQ(nOffset, c.nOffset) << c.nCacheSize << "/" << c.nTarget;
         EXPECT_EQ(nTarget, c.nTargetAfter) << c.nCacheSize << "/" << c.nTarget;
     }
+}
+
+// The look-up of a sibling data access on the same table: the context's, on the same connection
+// only, the name compared as a logical name.
+TEST(DataAccessNeighbours, SameTableOnTheSameConnectionOfTheContext) {
+    pgntest::CDescriptionHote clHote;
+    auto* pclConnexion1 = new pgntest::CTestConnexion(L"un", clHote.pi());
+    auto* pclConnexion2 = new pgntest::CTestConnexion(L"deux", clHote.pi());
+    pclConnexion1->AddRef();
+    pclConnexion2->AddRef();
+    auto* piOrders = new tavrin::CRuntimeDataSourceDescription(L"Commande", L"sales.orders");
+    auto* piLines = new tavrin::CRuntimeDataSourceDescription(L"Ligne", L"sales.lines");
+    auto* pclOrders1 = new CNADataAccess(piOrders, pclConnexion1, nullptr);
+    auto* pclOrders2 = new CNADataAccess(piOrders, pclConnexion2, nullptr);
+    auto* pclLines1 = new CNADataAccess(piLines, pclConnexion1, nullptr);
+    for (CNADataAccess* pcl : {pclOrders1, pclOrders2, pclLines1}) pcl->AddRef();
+    // Without a context there is nobody to find.
+    EXPECT_EQ(pclLines1->pclFindDataAccessByDBTableName(L"sales.orders"), nullptr);
+
+    auto* pclContexte = new CNAContext;
+    pclContexte->AddRef();
+    pclContexte->__AddDataAccess(1, pclOrders2);
+    pclContexte->__AddDataAccess(2, pclOrders1);
+    pclContexte->__AddDataAccess(3, pclLines1);
+
+    CNADataAccess* pclFound = pclLines1->pclFindDataAccessByDBTableName(L"SALES.Orders");
+    EXPECT_EQ(pclFound, pclOrders1);
+    if (pclFound != nullptr) pclFound->nRelease();
+    EXPECT_EQ(pclOrders2->pclFindDataAccessByDBTableName(L"sales.lines"), nullptr);
+    EXPECT_EQ(pclOrders1->pclFindDataAccessByDBTableName(L"sales.other"), nullptr);
+
+    pclContexte->nRelease();
+    for (CNADataAccess* pcl : {pclOrders1, pclOrders2, pclLines1}) pcl->nRelease();
+    piOrders->nExternalRelease();
+    piLines->nExternalRelease();
+    pclConnexion1->nRelease();
+    pclConnexion2->nRelease();
 }
 
 }  // namespace
