@@ -503,18 +503,19 @@ int CNADataAccess::_bQCreation(int bDrop, int bCreate, CNAError* pclError) {
 
 int CNADataAccess::_bGetGeneratedIndexName(CNAColumn*, CTString* pcsName) {
     // Index names live in the table's schema: the time and a counter alone would meet the same
-    // name made by another process in the same second. A random mark drawn once per process
-    // sets them apart.
-    static const CTString s_csProcessMark = [] {
-        unsigned char aby[8] = {};
-        CZTSystemRandom::GenerateBuffer(aby, static_cast<int>(sizeof(aby)));
-        CTString cs;
-        for (const unsigned char by : aby) cs.AddPrintf(L"%02x", static_cast<unsigned>(by));
-        return cs;
-    }();
+    // name made by another process in the same second. Random bits drawn for each name set them
+    // apart (a forked process included).
+    unsigned char aby[8] = {};
+    CZTSystemRandom::GenerateBuffer(aby, static_cast<int>(sizeof(aby)));
+    constexpr wchar_t kszHex[] = L"0123456789abcdef";
+    wchar_t szMark[2 * sizeof(aby) + 1] = {};
+    for (size_t i = 0; i < sizeof(aby); ++i) {
+        szMark[2 * i] = kszHex[aby[i] >> 4];
+        szMark[2 * i + 1] = kszHex[aby[i] & 0xF];
+    }
     static int s_nIndexCounter = 0;
     pcsName->printf(L"ZTIDX%u_", static_cast<unsigned>(time(nullptr)));
-    pcsName->Add(s_csProcessMark.pszGet());
+    pcsName->Add(szMark);
     pcsName->AddPrintf(L"_%d", s_nIndexCounter);
     ++s_nIndexCounter;
     return 1;

@@ -152,7 +152,7 @@ TEST_F(TableCreation, ARefusedIndexFailsTheCreation) {
 }
 
 // A table name of 55 letters: the keys' index names would be cut by the server to the same 63
-// bytes, so they are generated names, each with the process's mark, and every key is enforced.
+// bytes, so they are generated names, each with random bits of its own, and every key is enforced.
 TEST_F(TableCreation, LongTableNamesKeepEveryIndex) {
     File(L"Long", ksLongName);
     pclAddItem(L"code", NA_IT_I4, 4, {.bKey = true, .bUnique = true});
