@@ -1,8 +1,9 @@
 // The PostgreSQL client library (libpq), opened at run time and never linked. The library is loaded
-// once per process, the first time a PostgreSQL connection opens, and 32 of its functions are bound
-// by name into process-wide pointers (__PQconnectdb ... __PQgetResult). Every other part of the back
-// end calls libpq only through those pointers. The last four (value lengths and the row-by-row reading
-// of a result) serve only the driver's speed and memory: without them the results come whole.
+// once per process, the first time a PostgreSQL connection opens, and 34 of its functions are bound
+// by name into process-wide pointers (__PQconnectdb ... __PQsetSingleRowMode). Every other part of
+// the back end calls libpq only through those pointers. The last three (value lengths and the
+// row-by-row reading of a result) serve only the driver's speed and memory: without them the results
+// come whole.
 //
 // A function the loaded library lacks keeps a stub (DefaultError_PQconnectdb ...) that throws a
 // CTString holding the function's name. Every call site runs its call through

@@ -34,8 +34,10 @@
     X(char*, PQcmdTuples, (PGresult*))                                                          \
     X(int, PQsetClientEncoding, (PGconn*, const char*))                                         \
     X(int, PQclientEncoding, (const PGconn*))                                                   \
-    X(const char*, PQparameterStatus, (const PGconn*, const char*))                            \
+    X(const char*, PQparameterStatus, (const PGconn*, const char*))                             \
+    X(PGresult*, PQgetResult, (PGconn*))                                                        \
+    X(int, PQputCopyEnd, (PGconn*, const char*))                                                \
+    X(int, PQgetCopyData, (PGconn*, char**, int))                                               \
     X(int, PQgetlength, (const PGresult*, int, int))                                            \
     X(int, PQsendQuery, (PGconn*, const char*))                                                 \
-    X(int, PQsetSingleRowMode, (PGconn*))                                                       \
-    X(PGresult*, PQgetResult, (PGconn*))
+    X(int, PQsetSingleRowMode, (PGconn*))

@@ -16,6 +16,9 @@
 
 namespace {
 
+// "Opération non supportée."
+constexpr unsigned knErreurNonSupportee = 8;
+
 // Text of the connection's code page as wide text.
 CTString __clWide(const char* psz, int nCodePage) {
     CTString cl;
@@ -197,11 +200,13 @@ int CPSQLStatementSQL::_bExecuteDirectParameter(const char* pszSQL, CNACommand* 
         case PGRES_COMMAND_OK:
             return 1;
         case PGRES_TUPLES_OK:
-        case PGRES_COPY_OUT:
-        case PGRES_COPY_IN:
         case PGRES_NONFATAL_ERROR:
         case PGRES_SINGLE_TUPLE:
             return _bInitTabNAColumn(pclError);
+        case PGRES_COPY_OUT:
+        case PGRES_COPY_IN:
+        case PGRES_COPY_BOTH:
+            return _bRefuseCopy(eStatus, pszTexte, eFlags, pclError);
         default:
             break;
     }
@@ -216,14 +221,14 @@ int CPSQLStatementSQL::_bSendRowByRow(const char* pszSQL, PGresult** ppstResult,
                                       CNAError* pclError) {
     PGconn* pstConn = _pstGetPGConn();
     int bSent = 0;
-    if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 21,
+    if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 30,
                                              [&] { bSent = __PQsendQuery(pstConn, pszSQL); }))
         return 0;
     // Not sent: no result, the connection tells why.
     if (!bSent) return 1;
     PGresult* pstFirst = nullptr;
     ExecStatusType eFirst = PGRES_FATAL_ERROR;
-    if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 22, [&] {
+    if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 31, [&] {
             __PQsetSingleRowMode(pstConn);
             pstFirst = __PQgetResult(pstConn);
             eFirst = __eStatus(pstFirst);
@@ -238,7 +243,7 @@ int CPSQLStatementSQL::_bSendRowByRow(const char* pszSQL, PGresult** ppstResult,
     // No row to read one at a time: the rest comes as one command's answer does, the last result
     // answering and a first error kept.
     PGresult* pstLast = pstFirst;
-    const int bOk = CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 23, [&] {
+    const int bOk = CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 32, [&] {
         for (;;) {
             const ExecStatusType eLast = __eStatus(pstLast);
             if (pstLast != nullptr && (eLast == PGRES_COPY_IN || eLast == PGRES_COPY_OUT || eLast == PGRES_COPY_BOTH))
@@ -266,7 +271,7 @@ int CPSQLStatementSQL::_bNextRowResult(PGresult** ppstResult, CNAError* pclError
     }
     if (!m_bRowsComing) return 1;
     PGconn* pstConn = _pstGetPGConn();
-    return CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 24,
+    return CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 33,
                                                [&] { *ppstResult = __PQgetResult(pstConn); });
 }
 
@@ -300,7 +305,7 @@ int CPSQLStatementSQL::_bFetchRowByRow(CNAError* pclError) {
     m_bEOD = 1;
     if (pstNext == nullptr && m_bRowsCut) {
         m_bRowsCut = 0;
-        _bInitConnexionError(knFichier, 25, pclError);
+        _bInitConnexionError(knFichier, 34, pclError);
         return 0;
     }
     int bRes = 1;
@@ -310,7 +315,7 @@ int CPSQLStatementSQL::_bFetchRowByRow(CNAError* pclError) {
         m_pstResult = pstNext;
         pstNext = nullptr;
         const CTString clSQL = __clWide(m_sRowByRowSQL.c_str(), _nGetCodePage());
-        _InitExecuteError(knFichier, 26, clSQL.pszGet(), clSQL.nTaille(), 0, pclError);
+        _InitExecuteError(knFichier, 35, clSQL.pszGet(), clSQL.nTaille(), 0, pclError);
         CNAFunctionLoader::g_bCallProtected(nullptr, m_pclConnexion, knFichier, 4, [&] { __PQclear(pstRow); });
         m_llCurrentRow = -1;
         m_llNbRow = 0;
@@ -324,7 +329,7 @@ int CPSQLStatementSQL::_bFetchRowByRow(CNAError* pclError) {
 
 int CPSQLStatementSQL::_bKeepRestOfRows(CNAError* pclError) {
     PGconn* pstConn = _pstGetPGConn();
-    const int bOk = CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 27, [&] {
+    const int bOk = CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 36, [&] {
         while (m_bRowsComing) {
             PGresult* pst = __PQgetResult(pstConn);
             if (pst == nullptr) break;
@@ -355,7 +360,7 @@ int CPSQLStatementSQL::_bDropRestOfRows(CNAError* pclError) {
     int bOk = 1;
     if (m_bRowsComing) {
         PGconn* pstConn = _pstGetPGConn();
-        bOk = CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 28, [&] {
+        bOk = CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 37, [&] {
             for (PGresult* pst = __PQgetResult(pstConn); pst != nullptr; pst = __PQgetResult(pstConn))
                 __PQclear(pst);
         });
@@ -365,6 +370,48 @@ int CPSQLStatementSQL::_bDropRestOfRows(CNAError* pclError) {
     if (m_pclConnexion != nullptr && _pclGetPSQLConnexion()->pclGetRowByRowStatementNoRef() == this)
         _pclGetPSQLConnexion()->SetRowByRowStatement(nullptr);
     return bOk;
+
+int CPSQLStatementSQL::_bRefuseCopy(ExecStatusType eStatus, const char* pszSQL, NA_WRITEPARSEFLAGS eFlags,
+                                    CNAError* pclError) {
+    // The driver has no way to hand the runtime the rows of a COPY, nor to take them from it: the
+    // COPY is ended at once so that the connection takes statements again, and the caller learns
+    // that nothing was copied.
+    _bCloseParse(nullptr);
+    _EndCopy(eStatus);
+    CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichier, 21, m_pclConnexion, nullptr, nullptr,
+                           knErreurNonSupportee);
+    if (pclError != nullptr)
+        pclError->AddUserMessageNoFormat(
+            L"Les échanges de données de COPY (FROM STDIN, TO STDOUT) ne sont pas pris en charge : "
+            L"la commande COPY a été interrompue.");
+    _DumpQueryInError(pszSQL, -1, static_cast<unsigned>(eFlags), pclError);
+    return 0;
+}
+
+void CPSQLStatementSQL::_EndCopy(ExecStatusType eStatus) {
+    PGconn* pstConn = _pstGetPGConn();
+    if (pstConn == nullptr) return;
+    // Every result of the connection is taken until there is none: a COPY from the client ends with
+    // a failure (the server drops what it received), a COPY to the client is read to its end, and
+    // whatever followed in the same text runs out. Nothing here changes the answer, already a
+    // failure; a connection that cannot end its COPY is left to its own error.
+    CNAFunctionLoader::g_bCallProtected(nullptr, m_pclConnexion, knFichier, 22, [&] {
+        for (;;) {
+            if (eStatus == PGRES_COPY_IN || eStatus == PGRES_COPY_BOTH) {
+                if (__PQputCopyEnd(pstConn, "COPY refused by the client") != 1) return;
+            }
+            if (eStatus == PGRES_COPY_OUT || eStatus == PGRES_COPY_BOTH) {
+                char* pszData = nullptr;
+                int n = 0;
+                while ((n = __PQgetCopyData(pstConn, &pszData, 0)) > 0) __PQfreemem(pszData);
+                if (n != -1) return;
+            }
+            PGresult* pstResult = __PQgetResult(pstConn);
+            if (pstResult == nullptr) return;
+            eStatus = __PQresultStatus(pstResult);
+            __PQclear(pstResult);
+        }
+    });
 }
 
 int CPSQLStatementSQL::_bCloseParse(CNAError* pclError) {
