@@ -370,6 +370,7 @@ int CPSQLStatementSQL::_bDropRestOfRows(CNAError* pclError) {
     if (m_pclConnexion != nullptr && _pclGetPSQLConnexion()->pclGetRowByRowStatementNoRef() == this)
         _pclGetPSQLConnexion()->SetRowByRowStatement(nullptr);
     return bOk;
+}
 
 int CPSQLStatementSQL::_bRefuseCopy(ExecStatusType eStatus, const char* pszSQL, NA_WRITEPARSEFLAGS eFlags,
                                     CNAError* pclError) {
