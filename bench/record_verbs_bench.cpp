@@ -627,27 +627,41 @@ private:
     CAny m_clPrix;
 };
 
-STSum stDirectPlugin(CPlugin& clPlugin, tavrin::CConnectionDescription* piHost, const std::string& sSQL) {
-    STSum stSum;
-    INADriverSQL* piSQL = clPlugin.piSQL();
-    INAError*& rpi = clPlugin.rpiError();
-    int nConnection = 0;
-    clPlugin.Check(piSQL->bOpenConnection(&nConnection, piHost, rpi), "bOpenConnection (SQL)");
-    int nStatement = 0;
-    const std::wstring sWideSQL = sWide(sSQL.c_str());
-    clPlugin.Check(piSQL->bExecute(&nStatement, nConnection, sWideSQL.c_str(), nullptr, 0, rpi), "bExecute");
-    CAny clLigne;
-    while (piSQL->bFetch(nConnection, nStatement, 0, rpi)) {
-        clPlugin.Check(piSQL->bGetRow(&clLigne, nConnection, nStatement, L"\t", 0, 0, rpi), "bGetRow");
-        const wchar_t* psz = nullptr;
-        if (clLigne->nGetPCWSTR(&psz) == VG_OK && psz != nullptr)
-            stSum.nTextBytes += static_cast<int64_t>(std::wcslen(psz));
-        ++stSum.nRows;
+// A connection of the SQL driver, opened once for the runs.
+class CSQLConnection {
+public:
+    CSQLConnection(CPlugin& clPlugin, tavrin::CConnectionDescription* piHost) : m_clPlugin(clPlugin) {
+        clPlugin.Check(clPlugin.piSQL()->bOpenConnection(&m_nConnection, piHost, clPlugin.rpiError()),
+                       "bOpenConnection (SQL)");
     }
-    piSQL->bFreeStmt(nConnection, nStatement, 0, rpi);
-    piSQL->bCloseConnection(nConnection, rpi);
-    return stSum;
-}
+    ~CSQLConnection() { m_clPlugin.piSQL()->bCloseConnection(m_nConnection, m_clPlugin.rpiError()); }
+    CSQLConnection(const CSQLConnection&) = delete;
+    CSQLConnection& operator=(const CSQLConnection&) = delete;
+
+    // The runtime's loop over a statement's rows, each row taken as one text.
+    STSum stRows(const std::string& sSQL) {
+        STSum stSum;
+        INADriverSQL* piSQL = m_clPlugin.piSQL();
+        INAError*& rpi = m_clPlugin.rpiError();
+        int nStatement = 0;
+        const std::wstring sWideSQL = sWide(sSQL.c_str());
+        m_clPlugin.Check(piSQL->bExecute(&nStatement, m_nConnection, sWideSQL.c_str(), nullptr, 0, rpi), "bExecute");
+        CAny clLigne;
+        while (piSQL->bFetch(m_nConnection, nStatement, 0, rpi)) {
+            m_clPlugin.Check(piSQL->bGetRow(&clLigne, m_nConnection, nStatement, L"\t", 0, 0, rpi), "bGetRow");
+            const wchar_t* psz = nullptr;
+            if (clLigne->nGetPCWSTR(&psz) == VG_OK && psz != nullptr)
+                stSum.nTextBytes += static_cast<int64_t>(std::wcslen(psz));
+            ++stSum.nRows;
+        }
+        piSQL->bFreeStmt(m_nConnection, nStatement, 0, rpi);
+        return stSum;
+    }
+
+private:
+    CPlugin& m_clPlugin;
+    int m_nConnection = 0;
+};
 
 // --- The table ------------------------------------------------------------------------------------
 
@@ -821,6 +835,7 @@ int main(int argc, char** argv) {
         CTableRun cl100(clPlugin, pi100, L"pgn_bench");
         CTableRun cl1000(clPlugin, pi1000, L"pgn_bench");
         CTableRun clAdd(clPlugin, pi100, L"pgn_bench_add");
+        CSQLConnection clSQL(clPlugin, piSQL);
 
         std::vector<STLine> tabLines;
         struct STBrowse {
@@ -861,9 +876,7 @@ int main(int argc, char** argv) {
                                 },
                                 [pstConn] { TruncateAdded(pstConn); }, false});
         tabLines.push_back({"direct SQL, bFetch / bGetRow", "whole SELECT", stOptions.nRows, nullptr,
-                            [&clPlugin, piSQL, &sDirectSQL](CTableRun&) {
-                                return stDirectPlugin(clPlugin, piSQL, sDirectSQL);
-                            },
+                            [&clSQL, &sDirectSQL](CTableRun&) { return clSQL.stRows(sDirectSQL); },
                             [pstConn, &sDirectSQL] { return stDirectLibpq(pstConn, sDirectSQL); }, nullptr, true});
 
         std::printf("\n%" PRId64 " rows, %d seeks, %d adds; median of %d runs. Times in seconds; client CPU in "
