@@ -652,7 +652,9 @@ void CXError::_SetSystemErrorParamList(unsigned nCode, va_list) {
         return;
     }
     wchar_t* pszTexte = nullptr;
-    errno = nErreur;
+    // The toolkit's own codes (0x80000000 and above, such as its no-memory code) have no text in
+    // the C library: they read as "resource temporarily unavailable".
+    errno = static_cast<unsigned>(nErreur) >= 0x80000000u ? EAGAIN : nErreur;
     ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 0, 0,
                      reinterpret_cast<wchar_t*>(&pszTexte), 0, nullptr);
     if (pszTexte != nullptr) __vpszReallocString(&m_pszSystemErrorMessage, pszTexte);

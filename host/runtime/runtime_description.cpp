@@ -39,7 +39,7 @@ CRuntimeItemDescription::~CRuntimeItemDescription() {
 }
 
 int CRuntimeItemDescription::nExternalRelease() {
-    const int n = --m_nRefs;
+    const int n = m_nRefs.fetch_sub(1) - 1;
     if (n == 0) delete this;
     return n;
 }
@@ -115,7 +115,7 @@ CRuntimeDataSourceDescription::~CRuntimeDataSourceDescription() {
 }
 
 int CRuntimeDataSourceDescription::nExternalRelease() {
-    const int n = --m_nRefs;
+    const int n = m_nRefs.fetch_sub(1) - 1;
     if (n == 0) delete this;
     return n;
 }

@@ -6,6 +6,7 @@
 // the first one, and the object goes when the last is given back.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,7 +48,7 @@ public:
     void SetPhysicalIndice(int n) { m_nPhysicalIndex = n; }
     // A component of a composite key; the item takes a reference on it.
     void AddComponent(CRuntimeItemDescription* pclComponent);
-    int nGetRefCount() const { return m_nRefs; }
+    int nGetRefCount() const { return m_nRefs.load(); }
 
     // --- INAVersion ---
     int nGetVersion() override { return m_nVersion; }
@@ -57,7 +58,7 @@ public:
     void NAVersion_EmptySlot_3() override {}
 
     // --- INAItemDescription ---
-    void ExternalAddRef() override { ++m_nRefs; }
+    void ExternalAddRef() override { m_nRefs.fetch_add(1); }
     int nExternalRelease() override;
     const wchar_t* pszGetName() const override { return m_sName.c_str(); }
     int nGetDimension() const override { return m_nDimension; }
@@ -123,7 +124,8 @@ public:
 private:
     ~CRuntimeItemDescription();
 
-    int m_nRefs = 1;
+    // The plug-in takes and gives back references from the threads of every context.
+    std::atomic<int> m_nRefs{1};
     std::wstring m_sName;
     std::wstring m_sSourceName;
     std::wstring m_sNameInSource;
@@ -151,7 +153,7 @@ public:
 
     // Appends an item (the description takes a reference on it); a key goes to the keys as well.
     void AddItem(CRuntimeItemDescription* pclItem);
-    int nGetRefCount() const { return m_nRefs; }
+    int nGetRefCount() const { return m_nRefs.load(); }
 
     // --- INAVersion ---
     int nGetVersion() override { return 6; }
@@ -161,7 +163,7 @@ public:
     void NAVersion_EmptySlot_3() override {}
 
     // --- INADataSourceDescription ---
-    void ExternalAddRef() override { ++m_nRefs; }
+    void ExternalAddRef() override { m_nRefs.fetch_add(1); }
     int nExternalRelease() override;
     const wchar_t* pszGetLogicalName() const override { return m_sLogicalName.c_str(); }
     const wchar_t* pszGetPhysicalName() const override { return m_sDBTableName.c_str(); }
@@ -201,7 +203,8 @@ public:
 private:
     ~CRuntimeDataSourceDescription();
 
-    int m_nRefs = 1;
+    // The plug-in takes and gives back references from the threads of every context.
+    std::atomic<int> m_nRefs{1};
     std::wstring m_sLogicalName;
     std::wstring m_sDBTableName;
     std::vector<CRuntimeItemDescription*> m_vItems;
