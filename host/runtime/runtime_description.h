@@ -13,6 +13,7 @@
 
 #include "interfaces/INADataSourceDescription.h"
 #include "interfaces/INAItemDescription.h"
+#include "interfaces/vm_enumeration.h"
 
 namespace tavrin {
 
@@ -38,6 +39,10 @@ public:
     void SetKey(const STKey& stKey, int nKeyIndex);
     void SetSource(const wchar_t* pszSourceName, const wchar_t* pszNameInSource);
     void SetParts(int nIntegerPart, int nDecimalPart);
+    // The enumeration or combination object of the program's item: the description holds one
+    // reference on it and hands it to whoever converts the item's slot.
+    void SetEnumeration(IEnumerationVM* pi);
+    void SetCombination(ICombinaisonVM* pi);
     void SetCaption(const wchar_t* psz) { m_sCaption = psz; }
     void SetExtendedInfo(const wchar_t* psz) { m_sExtendedInfo = psz; }
     void SetDimension(int n) { m_nDimension = n; }
@@ -113,8 +118,8 @@ public:
     int nGetNumForeignLink() const override { return 0; }
     const wchar_t* pszGetUnicodeLocale() const override { return nullptr; }
     int vbConstraintNullAllowed() const override { return m_bNullAllowed; }
-    IEnumerationVM* vpiGetEnumerationVM() const override { return nullptr; }
-    ICombinaisonVM* vpiGetCombinaisonVM() const override { return nullptr; }
+    IEnumerationVM* vpiGetEnumerationVM() const override { return m_piEnumeration; }
+    ICombinaisonVM* vpiGetCombinaisonVM() const override { return m_piCombination; }
     int vbGetDefaultExpression(unsigned, CXYString<wchar_t>&, int&) const override { return 0; }
     int vbIsComputedColumnAll() const override { return 0; }
     const wchar_t* vpszGetComputedColumnExpression() const override { return L""; }
@@ -136,6 +141,8 @@ private:
     int m_nDimension = 1;
     int m_nIntegerPart = 0;
     int m_nDecimalPart = 0;
+    IEnumerationVM* m_piEnumeration = nullptr;
+    ICombinaisonVM* m_piCombination = nullptr;
     int m_nKeyIndex = -1;
     int m_nOffset = 0;
     int m_nPhysicalIndex = -1;
