@@ -400,8 +400,7 @@ size_t __nUTF8Boundary(const char* psz, size_t nLength, size_t nMax) {
 
 // --- Win32-named conversions --------------------------------------------------------------------
 
-int MultiByteToWideChar(UINT nCodePage, DWORD, const char* psz, int nLength, wchar_t* pszOut,
-                        int nCapacity) {
+int MultiByteToWideChar(UINT nCodePage, DWORD, const char* psz, int nLength, wchar_t* pszOut, int nCapacity) {
     if (psz == nullptr || nLength == 0 || nLength < -1 || nCapacity < 0) return 0;
     const size_t nBytes = nLength == -1 ? strlen(psz) + 1 : static_cast<size_t>(nLength);
     const bool bQuery = pszOut == nullptr || nCapacity == 0;

@@ -210,7 +210,8 @@ bool CTStringConcatAW::AddUTF8(const char* psz, long n) {
     else {
         // The converter says how much room the text takes: some code pages (GB18030, ISO-2022-JP)
         // need more bytes than the UTF-8 source has.
-        const size_t nPlace = UTF8ToMultiByte(nTexte, psz, static_cast<size_t>(n), nullptr, 0, 0, nullptr, nullptr);
+        const size_t nPlace =
+            UTF8ToMultiByte(nTexte, psz, static_cast<size_t>(n), nullptr, 0, 0, nullptr, nullptr);
         bOk = nPlace > 0 && m_clA._bAjouteConverti(nPlace, [&](char* pFin) {
             return UTF8ToMultiByte(nTexte, psz, static_cast<size_t>(n), pFin, nPlace, 0, nullptr, nullptr);
         });

@@ -44,7 +44,8 @@ uint32_t CCompresseurBase::vdwTailleEntree(const unsigned char* pbyBloc, uint32_
     return n >= INVALIDE ? INVALIDE : static_cast<uint32_t>(n);
 }
 
-uint32_t CCompresseurBase::dwTailleDecompressionPossible(const unsigned char* pbyBloc, uint32_t dwTaille) const {
+uint32_t CCompresseurBase::dwTailleDecompressionPossible(const unsigned char* pbyBloc,
+                                                         uint32_t dwTaille) const {
     const uint32_t dwPlein = dwTailleDecompression(pbyBloc, dwTaille);
     const uint32_t dwEntree = vdwTailleEntree(pbyBloc, dwTaille);
     if (dwPlein == INVALIDE || dwEntree == INVALIDE || dwEntree > dwTaille) return INVALIDE;

@@ -684,9 +684,9 @@ bool CDiskFile::_bDeltree(const wchar_t* pszDirectory, CXError* pclError) {
         const std::wstring sEntree = sRep + sNom;
         struct stat st;
         const bool bRepertoire = Unix_lstat(sEntree.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        const bool bOk = bRepertoire
-                             ? _bDeltree(sEntree.c_str(), pclError) && bDeleteDirectory(sEntree.c_str(), pclError)
-                             : bDelete(sEntree.c_str(), pclError);
+        const bool bOk =
+            bRepertoire ? _bDeltree(sEntree.c_str(), pclError) && bDeleteDirectory(sEntree.c_str(), pclError)
+                        : bDelete(sEntree.c_str(), pclError);
         if (!bOk) return false;
     }
     return true;
@@ -749,7 +749,8 @@ bool __bParcours(const wchar_t* pszDirectory, const wchar_t* pszPattern, CDiskFi
 bool __bParcoursFichiers(const wchar_t* pszDirectory, const wchar_t* pszPattern, CDiskFile::PFNTREE pfn,
                          intptr_t nContext, int bWithDirectories, int bRecurse, bool bSansLiens) {
     if (pfn == nullptr) return false;
-    return __bParcours(pszDirectory, pszPattern, pfn, nContext, bWithDirectories, bRecurse, false, bSansLiens);
+    return __bParcours(pszDirectory, pszPattern, pfn, nContext, bWithDirectories, bRecurse, false,
+                       bSansLiens);
 }
 
 }  // namespace

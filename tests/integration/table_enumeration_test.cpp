@@ -142,7 +142,8 @@ protected:
     int bAjoute(int32_t nId, int32_t nCouleur, std::vector<unsigned char> vOptions) {
         CNAKQRecord* pclRecord = nullptr;
         if (!m_piTable->bGetRecord(&m_clContexte, &pclRecord, m_piError) || pclRecord == nullptr) return 0;
-        const CAny clId = clFixed(VG_I4, nId), clCouleur = clFixed(VG_I4, nCouleur), clOpt = clOctets(vOptions);
+        const CAny clId = clFixed(VG_I4, nId), clCouleur = clFixed(VG_I4, nCouleur),
+                   clOpt = clOctets(vOptions);
         pclRecord->vSetItemValue(m_piId, &clId, 0);
         pclRecord->vSetItemValue(m_piCouleur, &clCouleur, 0);
         pclRecord->vSetItemValue(m_piOptions, &clOpt, 0);
@@ -185,8 +186,9 @@ TEST_F(TableEnumeration, ItemsReadBackAsTheProgramsValues) {
     ASSERT_EQ(bAjoute(1, 2, {0x05, 0x00}), 1) << sErreur(m_piError);
     ASSERT_EQ(bAjoute(2, 3, {0x00, 0x80}), 1) << sErreur(m_piError);
     ASSERT_EQ(bAjoute(3, 1, {0xFF, 0x03}), 1) << sErreur(m_piError);
-    EXPECT_EQ(sRows(m_nSQL, L"SELECT \"IDColis\", \"Couleur\", encode(\"Options\", 'hex') FROM enum_colis "
-                            L"ORDER BY 1"),
+    EXPECT_EQ(sRows(m_nSQL,
+                    L"SELECT \"IDColis\", \"Couleur\", encode(\"Options\", 'hex') FROM enum_colis "
+                    L"ORDER BY 1"),
               L"1|2|0500;2|3|0080;3|1|ff03;");
 
     ASSERT_EQ(bLit(L"IDColis", PREMIER), 1) << sErreur(m_piError);
