@@ -941,8 +941,11 @@ void CXError::SetErrorNoMemory() {
     const int nErreur = errno;
     RAZ();
     AddUserMessageFirst(&gstMyModuleInfo39, MSG_PAS_ASSEZ_DE_MEMOIRE);
-    errno = nErreur;
+    // The system text is the one of the code given: a failed allocation does not always leave
+    // ENOMEM behind, and the text of whatever errno held ("Success" for 0) would contradict it.
+    errno = static_cast<int>(knErreurSystemeMemoire);
     SetSystemErrorParam(knErreurSystemeMemoire);
+    errno = nErreur;
     // A failure: at level 1 the caller would hand out a failed call with "no error".
     SetErrorLevel(EL_FATAL);
 }

@@ -360,6 +360,12 @@ TEST_F(XError, SystemErrorFromErrnoOrFromTexts) {
         cl.SetSystemErrorParam(8);
         EXPECT_EQ(sOf(cl.pszGetSystemErrorMessage()), L"Resource temporarily unavailable") << nCode;
     }
+    // Out of memory says so, whatever errno held, and leaves errno as it was.
+    errno = 0;
+    cl.SetErrorNoMemory();
+    EXPECT_EQ(cl.dwGetSystemErrorCode(), 12u);
+    EXPECT_EQ(sOf(cl.pszGetSystemErrorMessage()), L"Cannot allocate memory");
+    EXPECT_EQ(errno, 0);
 
     cl.SetSystemErrorMessageA("d\xC3\xA9j\xC3\xA0");
     EXPECT_EQ(sOf(cl.pszGetSystemErrorMessage()), L"déjà");
