@@ -247,7 +247,7 @@ TEST_F(ZTBufferFuzz, PackedHeadersClaimNoMoreThanTheirBytesHold) {
     CZTBuffer cl(CZTBuffer::PACK_DICO, 0, 0);
     unsigned nLus = 0;
     // A count beyond the file (a length read from a damaged file) reads what is there.
-    ASSERT_TRUE(cl.bSetAllFromFile(&clFichier, size_t{1} << 40, &nLus));
+    ASSERT_TRUE(cl.bSetAllFromFile(&clFichier, SIZE_MAX / 2, &nLus));
     EXPECT_EQ(nLus, 11u);
     EXPECT_LT(cl.nGetCapacity(), size_t{1} << 20);
     int32_t n = 0;
