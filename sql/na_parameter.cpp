@@ -438,14 +438,17 @@ void CNACommand::vAddEscapeLikeIfNeeded(CNAParameter* pclParametre, const wchar_
     const uint64_t nPosition = pnPosition ? *pnPosition : nLongueur;
     if (nPosition <= nLongueur && s_bSuiteRequeteCommencePar(pszHote + nPosition, L"ESCAPE")) return;
     if (e == L'\\') {
+        // The escape form reads the same whether the server takes backslashes in plain literals as
+        // escapes or not; a plain '\' opens a literal that never closes on a server that does.
         if (_nGetServerMajorVersion() <= 8)
             _CompleteFormatedSQL(L" ESCAPE '\\\\'");
         else
-            _CompleteFormatedSQL(L" ESCAPE '\\'");
+            _CompleteFormatedSQL(L" ESCAPE E'\\\\'");
         return;
     }
+    // A quote as escape character is doubled inside its literal.
     const wchar_t szEscape[] = {L' ', L'E', L'S', L'C', L'A', L'P', L'E', L' ', L'\'', e, L'\'', 0};
-    _CompleteFormatedSQL(szEscape);
+    _CompleteFormatedSQL(e == L'\'' ? L" ESCAPE ''''" : szEscape);
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #include "toolkit/xerror.h"
 
+#ifndef _WIN32
 #include <netdb.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -652,18 +654,32 @@ void CXError::_SetSystemErrorParamList(unsigned nCode, va_list) {
         return;
     }
     wchar_t* pszTexte = nullptr;
+#ifdef _WIN32
+    errno = nErreur;
+    // The code is the system's own (GetLastError), and so is its text.
+    FormatMessageMalloc(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, nCode, &pszTexte,
+                        nullptr);
+#else
     // The toolkit's own codes (0x80000000 and above, such as its no-memory code) have no text in
     // the C library: they read as "resource temporarily unavailable".
     errno = static_cast<unsigned>(nErreur) >= 0x80000000u ? EAGAIN : nErreur;
     ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 0, 0,
                      reinterpret_cast<wchar_t*>(&pszTexte), 0, nullptr);
+#endif
     if (pszTexte != nullptr) __vpszReallocString(&m_pszSystemErrorMessage, pszTexte);
     free(pszTexte);
 }
 
 void CXError::SetSystemErrorForGetHostBy(unsigned nCode) {
     m_dwSystemErrorCode = nCode;
+#ifdef _WIN32
+    // Name look-ups report through the system's own codes.
+    wchar_t* pszTexte = nullptr;
+    FormatMessageMalloc(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, nCode, &pszTexte,
+                        nullptr);
+#else
     wchar_t* pszTexte = pszCSTR2XSTR(hstrerror(h_errno), -1, CP_UTF8);
+#endif
     if (pszTexte != nullptr) __vpszReallocString(&m_pszSystemErrorMessage, pszTexte);
     free(pszTexte);
 }

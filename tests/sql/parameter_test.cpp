@@ -75,9 +75,9 @@ TEST_F(ParameterWriting, LikePatternsAndTheirEscapeClause) {
         const wchar_t* pszApres;
         const wchar_t* pszAttendu;
     } const ast[] = {
-        {L"50\\%", 0, 15, L"", L"a LIKE '50\\%' ESCAPE '\\'"},
+        {L"50\\%", 0, 15, L"", L"a LIKE '50\\%' ESCAPE E'\\\\'"},
         {L"50\\%", 0, 8, L"", L"a LIKE '50\\%' ESCAPE '\\\\'"},
-        {L"c\\d", 0, 15, L"", L"a LIKE 'c\\\\d' ESCAPE '\\'"},
+        {L"c\\d", 0, 15, L"", L"a LIKE 'c\\\\d' ESCAPE E'\\\\'"},
         {L"ab%", 0, 15, L"", L"a LIKE 'ab%'"},
         {L"5!%", L'!', 15, L"", L"a LIKE '5!%' ESCAPE '!'"},
         {L"50\\%", 0, 15, L" ESCAPE '\\'", L"a LIKE '50\\%' ESCAPE '\\'"},
