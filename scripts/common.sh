@@ -2,7 +2,8 @@
 # shellcheck shell=bash
 
 PGN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-PGN_JOBS=$(nproc 2>/dev/null || echo 2)
+# Parallel jobs of the builds and test runs: PGN_JOBS from the environment, else one per core.
+PGN_JOBS=${PGN_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 pgn_log() { printf '\n== %s\n' "$*"; }
 

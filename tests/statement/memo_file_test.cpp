@@ -1,6 +1,8 @@
 // Driver values loaded from and stored into files.
 #include <gtest/gtest.h>
 
+#include "common/test_platform.h"
+
 #include <cstdio>
 #include <fstream>
 #include <string>
