@@ -19,7 +19,7 @@ class INAItemDescription;
 // The runtime's seek on an item: the item, the value sought and option bits.
 class CNAUserSearch {
 public:
-    static constexpr uint32_t OPTION_EXACT = 0x1;  // compared with the column's exact-match flag
+    static constexpr uint32_t OPTION_EXACT = 0x1;  // set: exact seek; clear: generic (prefix) seek
 
     CNAUserSearch() = default;
     CNAUserSearch(const CNAUserSearch&) = delete;
@@ -67,6 +67,10 @@ public:
     // Set by the statement when the saved row was deleted; read when returning to the position.
     int bDeleted() const { return m_bDeleted; }
     void SetDeleted(int bDeleted) { m_bDeleted = bDeleted; }
+
+protected:
+    // For the back ends' positions, which carry parameters of their own.
+    void SetParametersSet(int bSet) { m_bParametersSet = bSet; }
 
 private:
     int m_nRowId = -1;

@@ -1,6 +1,6 @@
 // The PostgreSQL client library (libpq), opened at run time and never linked. The library is loaded
-// once per process, the first time a PostgreSQL connection opens, and 28 of its functions are bound
-// by name into process-wide pointers (__PQconnectdb ... __PQparameterStatus). Every other part of the
+// once per process, the first time a PostgreSQL connection opens, and 31 of its functions are bound
+// by name into process-wide pointers (__PQconnectdb ... __PQgetCopyData). Every other part of the
 // back end calls libpq only through those pointers.
 //
 // A function the loaded library lacks keeps a stub (DefaultError_PQconnectdb ...) that throws a

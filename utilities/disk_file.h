@@ -111,6 +111,10 @@ public:
     static bool bExtract(const wchar_t* pszTarget, const wchar_t* pszSource, int64_t nOffset, int64_t n);
     static bool bSauveFichier(const unsigned char* pbyData, int n, const wchar_t* pszName, CXError* pclError);
     static bool bSauveFichier(const CVGBIN& clData, const wchar_t* pszName, CXError* pclError);
+    // Writes the bytes to a new file beside pszName and renames it over pszName, so that the file
+    // holds either its old content or the whole new one: a failed write leaves the old file as it
+    // was. An existing file keeps its permissions.
+    static bool bReplaceFile(const wchar_t* pszName, const void* pData, uint64_t nSize, CXError* pclError);
     static bool bGetFileAttributes(const wchar_t* pszName, int& nAttributes, unsigned& nError,
                                    CXError* pclError);
     static bool bGetFileAttributes(int* pnAttributes, const wchar_t* pszName, CXError* pclError);
