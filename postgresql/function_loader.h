@@ -1,6 +1,6 @@
 // The PostgreSQL client library (libpq), opened at run time and never linked. The library is loaded
-// once per process, the first time a PostgreSQL connection opens, and 28 of its functions are bound
-// by name into process-wide pointers (__PQconnectdb ... __PQparameterStatus). Every other part of the
+// once per process, the first time a PostgreSQL connection opens, and 29 of its functions are bound
+// by name into process-wide pointers (__PQconnectdb ... __PQtransactionStatus). Every other part of the
 // back end calls libpq only through those pointers.
 //
 // A function the loaded library lacks keeps a stub (DefaultError_PQconnectdb ...) that throws a
@@ -47,6 +47,14 @@ typedef enum {
     PGRES_COPY_BOTH,
     PGRES_SINGLE_TUPLE,
 } ExecStatusType;
+
+typedef enum {
+    PQTRANS_IDLE,
+    PQTRANS_ACTIVE,
+    PQTRANS_INTRANS,
+    PQTRANS_INERROR,
+    PQTRANS_UNKNOWN,
+} PGTransactionStatusType;
 
 // For each function: its pointer type PFN_<name>, the process-wide pointer __<name> (the stub until
 // bound) and the stub DefaultError_<name>, which ignores its arguments and throws the name.

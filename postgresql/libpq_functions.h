@@ -1,7 +1,7 @@
 // The client-library functions the driver binds, in binding order, as one list that the loader
 // expands into its pointers, stubs and binding table. The list names the types of the library's
-// published interface (PGconn, PGresult, Oid, ConnStatusType, ExecStatusType, size_t); it is
-// expanded where they are declared.
+// published interface (PGconn, PGresult, Oid, ConnStatusType, ExecStatusType, PGTransactionStatusType,
+// size_t); it is expanded where they are declared.
 #pragma once
 
 // The bound functions in binding order: X(return type, name, parameter list).
@@ -34,4 +34,5 @@
     X(char*, PQcmdTuples, (PGresult*))                                                          \
     X(int, PQsetClientEncoding, (PGconn*, const char*))                                         \
     X(int, PQclientEncoding, (const PGconn*))                                                   \
-    X(const char*, PQparameterStatus, (const PGconn*, const char*))
+    X(const char*, PQparameterStatus, (const PGconn*, const char*))                             \
+    X(PGTransactionStatusType, PQtransactionStatus, (const PGconn*))

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/na_error.h"
+#include "driver/server_wait.h"
 #include "postgresql/psql_connection.h"
 #include "statement/convert_variant.h"
 #include "sql/na_command.h"
@@ -83,21 +84,24 @@ int CPSQLStatementSQL::bExecuteDirectParameter(const char* pszSQL, CNACommand* p
 
 int CPSQLStatementSQL::_bExecuteDirectParameter(const char* pszSQL, CNACommand* pclCommand,
                                                 NA_WRITEPARSEFLAGS eFlags, CNAError* pclError) {
-    PGconn* pstConn = _pstGetPGConn();
     // libpq refuses a null text; the server answers an empty one as an empty query.
     const char* pszTexte = pszSQL != nullptr ? pszSQL : "";
     STBinds stBinds;
     if (!_bGetBinds(pclCommand, &stBinds, pclError)) return 0;
     PGresult* pstResult = nullptr;
+    // The wait lets go of the driver lock: it reads only the text, the binds and the session.
     if (stBinds.nCount > 0) {
         if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 20, [&] {
-                pstResult =
-                    __PQexecParams(pstConn, pszTexte, stBinds.nCount, nullptr, stBinds.vecValues.data(),
-                                   stBinds.vecLengths.data(), stBinds.vecFormats.data(), 0);
+                CNAServerWait clWait(m_pclConnexion);
+                pstResult = __PQexecParams(_pstGetPGConn(), pszTexte, stBinds.nCount, nullptr,
+                                           stBinds.vecValues.data(), stBinds.vecLengths.data(),
+                                           stBinds.vecFormats.data(), 0);
             }))
             return 0;
-    } else if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 5,
-                                                    [&] { pstResult = __PQexec(pstConn, pszTexte); })) {
+    } else if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 5, [&] {
+                   CNAServerWait clWait(m_pclConnexion);
+                   pstResult = __PQexec(_pstGetPGConn(), pszTexte);
+               })) {
         return 0;
     }
     m_pstResult = pstResult;
@@ -365,8 +369,10 @@ int CPSQLStatementSQL::_bInitLastError(unsigned nFichier, unsigned nSite, CNAErr
 
 int CPSQLStatementSQL::_bInitConnexionError(unsigned nFichier, unsigned nSite, CNAError* pclError) {
     ConnStatusType eStatus = CONNECTION_OK;
-    CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 1,
-                                        [&] { eStatus = __PQstatus(_pstGetPGConn()); });
+    CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 1, [&] {
+        CNAConnectionUse clUse(m_pclConnexion);
+        eStatus = __PQstatus(_pstGetPGConn());
+    });
     m_pclConnexion->bInitError(pclError, nFichier, nSite);
     if (eStatus == CONNECTION_BAD && pclError != nullptr)
         pclError->SetErrorType(static_cast<eNA_ERRORTYPE>(10));
