@@ -222,10 +222,10 @@ int CPSQLConnection::bOpen(CNAError* pclError) {
     // Another thread's open of this connection is waited for; then there is nothing left to do.
     CNAConnectionHold clHold(this);
     if (m_bOpen) return 1;
-    struct SOpening {
+    struct STOpening {
         int32_t& rb;
-        explicit SOpening(int32_t& r) : rb(r) { rb = 1; }
-        ~SOpening() { rb = 0; }
+        explicit STOpening(int32_t& r) : rb(r) { rb = 1; }
+        ~STOpening() { rb = 0; }
     } stOpening(m_bOpening);
     return _bOpen(pclError);
 }

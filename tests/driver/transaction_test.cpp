@@ -74,7 +74,10 @@ protected:
     }
     std::wstring sActive() const {
         std::wstring s;
-        for (int n = 1; n <= 3; ++n) s += pclLevel(n) != nullptr && pclLevel(n)->bIsActive() ? L'1' : L'0';
+        for (int n = 1; n <= 3; ++n) {
+            const CNATransaction* pcl = pclLevel(n);
+            s += pcl != nullptr && pcl->bIsActive() ? L'1' : L'0';
+        }
         return s;
     }
 
@@ -106,13 +109,16 @@ TEST_F(Transaction, InnerBeginsStackBelowTheInnermostActiveOne) {
     ASSERT_EQ(m_pclOuter->bInternalTransactionBegin(&m_clError, L"T3"), 1);
     EXPECT_EQ(m_clConnexion.sJournal(), L"BEGIN | " + ksSavepoint2 + L" | " + ksSavepoint3);
     EXPECT_EQ(sActive(), L"111");
-    EXPECT_EQ(pclLevel(3)->nGetLevel(), 3);
-    EXPECT_EQ(std::wstring(pclLevel(3)->pszGetName()), L"T3");
-    EXPECT_EQ(pclLevel(2)->bIsInternal(), 1);
+    CNATransaction* pclNiveau2 = pclLevel(2);
+    CNATransaction* pclNiveau3 = pclLevel(3);
+    ASSERT_NE(pclNiveau2, nullptr);
+    ASSERT_NE(pclNiveau3, nullptr);
+    EXPECT_EQ(pclNiveau3->nGetLevel(), 3);
+    EXPECT_EQ(std::wstring(pclNiveau3->pszGetName()), L"T3");
+    EXPECT_EQ(pclNiveau2->bIsInternal(), 1);
     EXPECT_EQ(m_pclOuter->_bInternalTransactionOpened(), 1);
 
     // An ended inner level is reused by the next inner begin.
-    CNATransaction* pclNiveau3 = pclLevel(3);
     ASSERT_EQ(m_pclOuter->bCommit(&m_clError, nullptr), 1);
     ASSERT_EQ(m_pclOuter->bInternalTransactionBegin(&m_clError, L"T3bis"), 1);
     EXPECT_EQ(pclLevel(3), pclNiveau3);

@@ -109,14 +109,17 @@ protected:
 
     // Adds a line through the connection's table.
     int bAjoute(SConnexion& st, const char* pszRef) {
+        return bAjoute(st.piTable, &st.clContexte, pszRef, m_piError);
+    }
+    int bAjoute(INATable* piTable, INAContext* piContexte, const char* pszRef, INAError*& rpiError) {
         CNAKQRecord* pclRecord = nullptr;
-        if (!st.piTable->bGetRecord(&st.clContexte, &pclRecord, m_piError) || pclRecord == nullptr) return 0;
+        if (!piTable->bGetRecord(piContexte, &pclRecord, rpiError) || pclRecord == nullptr) return 0;
         const CAny clRef = clTextA(pszRef);
         const CAny clQuantite = clFixed(VG_I4, int32_t{1});
         pclRecord->vSetItemValue(m_pclRef, &clRef, 0);
         pclRecord->vSetItemValue(m_pclQuantite, &clQuantite, 0);
-        if (!st.piTable->bSetRecord(&st.clContexte, pclRecord, m_piError)) return 0;
-        return st.piTable->bQAjoute(&st.clContexte, 0, SANS_BLOCAGE, m_piError);
+        if (!piTable->bSetRecord(piContexte, pclRecord, rpiError)) return 0;
+        return piTable->bQAjoute(piContexte, 0, SANS_BLOCAGE, rpiError);
     }
     // Reads the line of a reference, then modifies its quantity.
     int bLit(SConnexion& st, const char* pszRef) {
@@ -346,6 +349,29 @@ TEST_F(TransactionRoad, AWaitOnARowNeverKeepsAnotherConnectionsCommitOut) {
     EXPECT_EQ(m_clTemoin.sRows("SELECT \"Ref\", \"Quantite\" FROM trs_ligne"), "R1|3;");
     for (INAError* pi : {piErreurA, piErreurB})
         if (pi != nullptr) pi->Release();
+}
+
+// Two threads on one connection, each in a context of its own: the connection's session takes their
+// statements one at a time, and every add reaches the table.
+TEST_F(TransactionRoad, TwoThreadsOnOneConnectionTakeTurnsOnItsSession) {
+    tavrin::CContext clAutre(3, 1);
+    ASSERT_EQ(m_stA.piTable->bQOuvre(&clAutre, ACCES_LE, L"", m_piError), 1) << sErreur(m_piError);
+    auto fnAjoute = [&](INAContext* piContexte, char cPrefixe) {
+        INAError* piErreur = nullptr;
+        int nAjouts = 0;
+        for (int i = 0; i < 50; ++i) {
+            const std::string sRef = cPrefixe + std::to_string(i);
+            nAjouts += bAjoute(m_stA.piTable, piContexte, sRef.c_str(), piErreur);
+        }
+        if (piErreur != nullptr) piErreur->Release();
+        return nAjouts;
+    };
+    auto clPremier = std::async(std::launch::async, fnAjoute, &m_stA.clContexte, 'a');
+    auto clSecond = std::async(std::launch::async, fnAjoute, &clAutre, 'b');
+    EXPECT_EQ(clPremier.get(), 50);
+    EXPECT_EQ(clSecond.get(), 50);
+    EXPECT_EQ(m_clTemoin.sRows("SELECT count(*), count(DISTINCT \"IDLigne\") FROM trs_ligne"), "100|100;");
+    m_stA.piTable->bQFerme(&clAutre, m_piError);
 }
 
 }  // namespace
