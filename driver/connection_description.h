@@ -122,6 +122,11 @@ public:
     // eItemType is 0). Answers 1 when the value is usable, 0 after recording a conversion error.
     virtual int bCastCAnyIntoDBType(CNAError* pclError, CAny* pclValue, eNA_ITEMTYPE eItemType,
                                     eNA_ITEMTYPE eItemType2, int bStrict);
+    // Whether a value about to be stored (INSERT, UPDATE) in an item of that type names a whole day
+    // when it is a date: month 00 or day 00 is refused with error 54 naming the table, the item and
+    // the value. Completing such a date is for search bounds only.
+    int bCheckDateToStore(CNAError* pclError, const CAny* pclValue, eNA_ITEMTYPE eItemType,
+                          const wchar_t* pszTable, const wchar_t* pszItem);
     virtual int nGetOrderByMaxExpressionNbr();
     // The connection's native information added to an error record (never the password).
     virtual void AddInfoNativeXError(_CXErrorModule39* pclXError);
@@ -242,6 +247,9 @@ public:
     // --- Identifiers ----------------------------------------------------------------------------------
 
     int _bNeedFormatName(CNAError* pclError, const wchar_t* pszName);
+    // The length of the quoted identifier the name begins with (opening quote, at least one
+    // character with inner closing quotes doubled, closing quote); 0 when it begins with none.
+    long _nQuotedIdentifierLength(const wchar_t* pszName) const;
     static int s_bNeedFormat_Oracle(const wchar_t* pszName);
     int bFormatItemName(CNAError* pclError, const wchar_t* pszName, CTString* pclOut);
     int bFormatTableName(CNAError* pclError, const wchar_t* pszName, CTString* pclOut);

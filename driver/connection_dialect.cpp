@@ -45,9 +45,36 @@ int CNAConnectionDescription::_bNeedFormatName(CNAError* /*pclError*/, const wch
     if (n == 0 && m == 0) return 0;
     if (n == 0 && m_eDataSource != 1) return 1;
     if ((n == 0 || m_eDataSource == 1) && !s_bNeedFormat_Oracle(pszName)) return 0;
-    if (n == 1 && pszName[0] == m_clOpenQuote.cGetChar(0)) return 0;
-    if (n >= 2 && wcsncmp(pszName, m_clOpenQuote.pszGet(), static_cast<size_t>(n)) == 0) return 0;
+    // A name already quoted passes as it is only when it is one whole quoted identifier: a quote
+    // that closes early would let the rest of the name be read as SQL.
+    if (n >= 1 && m == 0 && wcsncmp(pszName, m_clOpenQuote.pszGet(), static_cast<size_t>(n)) == 0) return 0;
+    const long nLongueur = static_cast<long>(wcslen(pszName));
+    if (n >= 1 && m >= 1 && nLongueur > 0 && _nQuotedIdentifierLength(pszName) == nLongueur) return 0;
     return 1;
+}
+
+long CNAConnectionDescription::_nQuotedIdentifierLength(const wchar_t* pszName) const {
+    const long n = m_nOpenQuoteLen;
+    const long m = m_nCloseQuoteLen;
+    if (pszName == nullptr || n == 0 || m == 0 ||
+        wcsncmp(pszName, m_clOpenQuote.pszGet(), static_cast<size_t>(n)) != 0)
+        return 0;
+    const wchar_t* pszFermant = m_clCloseQuote.pszGet();
+    const long nLongueur = static_cast<long>(wcslen(pszName));
+    for (long i = n; i + m <= nLongueur;) {
+        if (wcsncmp(pszName + i, pszFermant, static_cast<size_t>(m)) != 0) {
+            ++i;
+            continue;
+        }
+        // A doubled closing quote stands for one quote inside the name.
+        if (i + 2 * m <= nLongueur && wcsncmp(pszName + i + m, pszFermant, static_cast<size_t>(m)) == 0) {
+            i += 2 * m;
+            continue;
+        }
+        // An empty quoted identifier is no name at all.
+        return i > n ? i + m : 0;
+    }
+    return 0;
 }
 
 int CNAConnectionDescription::bFormatItemName(CNAError* pclError, const wchar_t* pszName, CTString* pclOut) {
@@ -78,10 +105,12 @@ int CNAConnectionDescription::bFormatTableName(CNAError* pclError, const wchar_t
         return 1;
     }
     if (wcschr(pszName, L'.') == nullptr) return bFormatItemName(pclError, pszName, pclOut);
+    // Split at the points between the parts; a point inside a part already quoted belongs to it.
     CTString clResultat;
     const wchar_t* pszPartie = pszName;
     for (;;) {
-        const wchar_t* pszPoint = wcschr(pszPartie, L'.');
+        const wchar_t* pszPoint = pszPartie + _nQuotedIdentifierLength(pszPartie);
+        pszPoint = wcschr(pszPoint, L'.');
         const CTString clPartie(pszPartie, pszPoint ? static_cast<long>(pszPoint - pszPartie) : -1L);
         CTString clFormat;
         bFormatItemName(pclError, pszPoint ? clPartie.pszGet() : pszPartie, &clFormat);
@@ -114,9 +143,11 @@ void CNAConnectionDescription::UnFormatItemName(const wchar_t* pszName, CTString
     const long nLongueur = static_cast<long>(wcslen(pszName));
     const long n = m_nOpenQuoteLen;
     const long m = m_nCloseQuoteLen;
+    // Only a name that is one whole quoted identifier loses its quotes: any other name is the name
+    // the quoting would have written as it stands (see bFormatItemName).
     const bool bQuote = n > 0 && nLongueur > n + m &&
                         wcsncmp(pszName, m_clOpenQuote.pszGet(), static_cast<size_t>(n)) == 0 &&
-                        (m == 0 || wcsstr(pszName + n, m_clCloseQuote.pszGet()) != nullptr);
+                        (m == 0 || _nQuotedIdentifierLength(pszName) == nLongueur);
     if (!bQuote) {
         if (pclOut->pszGet() != pszName) pclOut->Set(pszName);
         return;

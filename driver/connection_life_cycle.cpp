@@ -249,11 +249,20 @@ int CNAConnectionDescription::bGetRequestedValueString(CNAError* pclError, CTStr
 
 int CNAConnectionDescription::bSQLBloque(CNAError* pclError, const wchar_t* pszTable) {
     CTString clSQL(L"LOCK TABLE ");
-    clSQL.Add(pszTable);
+    // The table's name is quoted as everywhere else: the table the driver created under it is the
+    // one locked, and the name cannot carry a statement of its own.
+    if (pszTable != nullptr && *pszTable != 0) {
+        CTString clTable;
+        bFormatTableName(pclError, pszTable, &clTable);
+        clSQL.Add(clTable.pszGet());
+    }
     return bExecuteQueryNoResult(pclError, clSQL.pszGet());
 }
 
-int CNAConnectionDescription::bSQLBloque(CNAError* /*pclError*/, ISQLParserInformation* /*piParser*/) {
+int CNAConnectionDescription::bSQLBloque(CNAError* pclError, ISQLParserInformation* /*piParser*/) {
+    // The server has no lock on the rows of a parsed query: the caller is told so, not left with a
+    // failure that says nothing.
+    CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_UNSUPPORTED, 1, 18, this, nullptr, nullptr, 8u);
     return 0;
 }
 

@@ -1,4 +1,5 @@
 // Values written into SQL text as literals of the connection's dialect.
+#include <cmath>
 #include <cstring>
 #include <cwchar>
 #include <initializer_list>
@@ -26,6 +27,9 @@ bool __bEcrit(CTStringConcatAW* pclOut, std::initializer_list<const wchar_t*> ls
     return true;
 }
 
+// "Echec de la conversion de la valeur dans le format de la base."
+constexpr unsigned knErreurConversion = 54;
+
 bool __bTexteLarge(uint16_t nType) {
     return nType == VG_DSTRW || nType == 20 || nType == VG_CARW || nType == VG_PSTRW;
 }
@@ -45,7 +49,14 @@ int CNAConnectionDescription::bConvertValueToString(CNAError* pclError, CTString
     const uint16_t nCible = eItemType != NA_IT_EMPTY ? ConverteItemToVGType(eItemType) : pclValue->nGetType();
     if (nCible == VG_UUID_128) {
         CAny clCopie(*pclValue);
-        if (!VG_bSucces(clCopie.nCastTo(VG_UUID_128, nullptr, 0))) return 0;
+        const int nStatut = clCopie.nCastTo(VG_UUID_128, nullptr, 0);
+        if (!VG_bSucces(nStatut)) {
+            // The caller shows the error: it must say which value could not become a UUID.
+            if (pclError != nullptr)
+                pclError->SetAnyError(nStatut, pclValue->nGetType(), VG_UUID_128, 1, 19, this, nullptr,
+                                      nullptr);
+            return 0;
+        }
         CUUID128 clUuid;
         clCopie.Get(clUuid);
         wchar_t szUuid[CUUID128::LONGUEUR_FORMAT + 1];
@@ -56,8 +67,10 @@ int CNAConnectionDescription::bConvertValueToString(CNAError* pclError, CTString
     CAny clValeur(*pclValue);
     if (eItemType != NA_IT_EMPTY) {
         CAny clCopie(*pclValue);
-        // A failed cast leaves its error recorded; the value as given is written.
-        if (bCastCAnyIntoDBType(pclError, &clCopie, eItemType, eItemType2, 1)) clValeur.swap(clCopie);
+        // A value the column's type cannot take is refused with the conversion error: written as
+        // given, the server would store something else than what was asked, or fail later.
+        if (!bCastCAnyIntoDBType(pclError, &clCopie, eItemType, eItemType2, 1)) return 0;
+        clValeur.swap(clCopie);
     }
 
     const uint16_t nType = clValeur.nGetType();
@@ -73,6 +86,17 @@ int CNAConnectionDescription::bConvertValueToString(CNAError* pclError, CTString
         case VG_R4:
         case VG_R8:
         case VG_DECIMAL: {
+            double dReel = 0;
+            if ((nType == VG_R4 || nType == VG_R8) && clValeur.nGetREAL(&dReel) == VG_OK &&
+                !std::isfinite(dReel)) {
+                // The server reads these only as its quoted words; bare, they would be column names.
+                const wchar_t* pszMot = std::isnan(dReel) ? L"'NaN'"
+                                        : dReel > 0       ? L"'Infinity'"
+                                                          : L"'-Infinity'";
+                if (nType == VG_R4 && !bPlainReal)
+                    return __bEcrit(pclOut, {L"CAST(", pszMot, L" AS REAL)"}) ? 1 : 0;
+                return __bEcrit(pclOut, {pszMot}) ? 1 : 0;
+            }
             CXYString<wchar_t> clTexte;
             bCopyString(pclError, &clTexte, &clValeur);
             CTString clNombre(clTexte.pszGet());
@@ -204,6 +228,30 @@ int CNAConnectionDescription::bCastCAnyIntoDBType(CNAError* pclError, CAny* pclV
         }
     }
     return bCast(nCible, 16);
+}
+
+int CNAConnectionDescription::bCheckDateToStore(CNAError* pclError, const CAny* pclValue,
+                                                eNA_ITEMTYPE eItemType, const wchar_t* pszTable,
+                                                const wchar_t* pszItem) {
+    if (pclValue == nullptr || pclValue->bEstNull()) return 1;
+    const uint16_t nType = pclValue->nGetType();
+    const uint16_t nCible = eItemType != NA_IT_EMPTY ? ConverteItemToVGType(eItemType) : nType;
+    const auto bDate = [](uint16_t n) { return n == VG_DATEW || n == VG_DATEA || n == VG_DATETIME; };
+    if (!bDate(nCible) && !bDate(nType)) return 1;
+    if (nType == VG_TIMEW || nType == VG_TIMEA) return 1;
+    // The date as the literal writer reads it: 'AAAAMMJJ', with the time after it for a date-time.
+    CAny clCopie(*pclValue);
+    const wchar_t* psz = nullptr;
+    if (!VG_bSucces(clCopie.nCastTo(VG_PSTRW, nullptr, 0))) return 1;
+    clCopie.clGetIntern().nGetPCWSTR(&psz);
+    if (psz == nullptr || wcsnlen(psz, 8) < 8) return 1;
+    const bool bMoisZero = psz[4] == L'0' && psz[5] == L'0';
+    const bool bJourZero = psz[6] == L'0' && psz[7] == L'0';
+    if (!bMoisZero && !bJourZero) return 1;
+    CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, 1, 20, this, pszTable, pszItem,
+                           knErreurConversion);
+    if (pclError != nullptr) pclError->AddUserMessageNoFormat(psz);
+    return 0;
 }
 
 // --- Texts -----------------------------------------------------------------------------------------

@@ -492,6 +492,9 @@ int CNADriver::bBuildCnxIdentification(CTString* pclIdentification,
     __AjouteChamp(pclIdentification, L";Provider", piConnexion->pszGetProvider());
     __AjouteChamp(pclIdentification, L";ExtendedInformation", piConnexion->pszGetExtendedInfo());
     __AjouteChamp(pclIdentification, L";Data source", piConnexion->pszGetDataSource());
+    // The database the description names in its own field: two descriptions that differ only
+    // there reach two databases and cannot share a session.
+    __AjouteChamp(pclIdentification, L";Database", piConnexion->pszGetDefaultDataBase());
     __AjouteChamp(pclIdentification, L";user id", piConnexion->pszGetUserName());
     const wchar_t* pszMotDePasse = piConnexion->pszGetPassword();
     if (pszMotDePasse == nullptr) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cwchar>
 #include <map>
 
 #include "interfaces/INADriver.h"
@@ -38,6 +39,22 @@ class CNATable;
 class CNATransaction;
 class CTabValParser;
 class INAItemDescription;
+
+// The tables of connections and of table objects compare their keys exactly: users, databases or
+// table names that differ only in case or accents are different ones on the server, and must never
+// share a session or a table object. (The logical hash stays: equal keys still hash equally.)
+template <class V>
+class CExactStringHashTable : public CRefStringHashTable<V> {
+public:
+    explicit CExactStringHashTable(unsigned n = 7) : CRefStringHashTable<V>(n) {
+        CHashTableBounce::SetCmp(s_nCompare);
+    }
+
+private:
+    static int s_nCompare(const void* pSearched, const void* pStored) {
+        return wcscmp(static_cast<const wchar_t*>(pSearched), static_cast<const wchar_t*>(pStored));
+    }
+};
 
 class CNADriver : public INADriver {
 public:
@@ -293,10 +310,10 @@ protected:
 private:
     CTString m_aclLabels[knNbLabels];
     int m_nExternalRefCount = 0;
-    CRefStringHashTable<CNATable*> m_clTables;             // 7 elements at first
+    CExactStringHashTable<CNATable*> m_clTables;           // 7 elements at first
     CNARefHashTable<uintptr_t, CNAContext*> m_clContexts;  // 7 elements at first
-    // Connections by identification text (logical names), with the one-entry cache of the table.
-    CRefStringHashTable<CNAConnectionDescription*> m_clConnexions;  // 7 elements at first
+    // Connections by identification text (compared exactly), with the one-entry cache of the table.
+    CExactStringHashTable<CNAConnectionDescription*> m_clConnexions;  // 7 elements at first
     // Runtime opens not yet closed, per connection: a close gives back only a reference an open took.
     std::map<const CNAConnectionDescription*, int> m_mapOuvertures;
     CNADriverSQL* m_pclDriverSQL = nullptr;

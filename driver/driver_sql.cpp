@@ -41,6 +41,11 @@ void __SetListText(CAny* pclList, const wchar_t* psz) {
     __SetListText(pclList, psz, static_cast<intptr_t>(wcslen(psz)));
 }
 
+// A whole text appended to a query (the builder takes a length; it adds nothing for -1).
+int __bAjoute(CTStringConcatAW* pclQuery, const wchar_t* psz) {
+    return pclQuery->Add(psz, static_cast<long>(wcslen(psz))) ? 1 : 0;
+}
+
 // Holds one reference on a statement for the length of a runtime call.
 class CHeldStatement {
 public:
@@ -739,29 +744,32 @@ int CNADriverSQL::bGetDatabaseList(CXYString<wchar_t>* pclList, CNAConnectionDes
 }
 
 int CNADriverSQL::_bGetDatabaseListQuery(CTStringConcatAW* pclQuery, CNAConnectionDescription*, unsigned) {
-    return pclQuery->Add(L"SELECT SCHEMA_NAME FROM INFORMATION_SCHEMA.SCHEMATA ORDER BY SCHEMA_NAME", -1);
+    return __bAjoute(pclQuery, L"SELECT SCHEMA_NAME FROM INFORMATION_SCHEMA.SCHEMATA ORDER BY SCHEMA_NAME");
 }
 
 int CNADriverSQL::_bGetDatabaseTableListQuery(CTStringConcatAW* pclQuery, const wchar_t* pszSchema,
                                               CNAConnectionDescription* pclConnection, unsigned nFlags,
                                               CNAError* pclError) {
-    pclQuery->Add(L"SELECT TABLE_NAME FROM INFORMATION_SCHEMA.TABLES", -1);
-    pclQuery->Add(L" WHERE ", -1);
+    __bAjoute(pclQuery, L"SELECT TABLE_NAME FROM INFORMATION_SCHEMA.TABLES");
+    __bAjoute(pclQuery, L" WHERE ");
     CXYStringConcat<wchar_t> clFilter;
     _GetTableList_GetFilter(&clFilter, nullptr, nFlags);
     if (clFilter.nGetLongueur() != 0) {
         pclQuery->Add(clFilter.pszGet(), static_cast<long>(clFilter.nGetLongueur()));
-        pclQuery->Add(L" AND ", -1);
+        __bAjoute(pclQuery, L" AND ");
     }
-    pclQuery->Add(L"TABLE_SCHEMA = ", -1);
-    // The schema name goes in as a text literal of the connection, never as SQL.
+    __bAjoute(pclQuery, L"TABLE_SCHEMA = ");
+    // The schema name goes in as a text literal of the connection, never as SQL; the literal is
+    // written apart, since writing one starts its builder afresh.
     const CTString clSchema(pszSchema);
+    CTStringConcatAW clLitteral(pclConnection->m_nConnectionCodePage, pclConnection->m_nAnsiCodePage);
     if (!pclConnection->_bEscapeString(
-            pclError, pclQuery, VG_PSTRW,
+            pclError, &clLitteral, VG_PSTRW,
             reinterpret_cast<unsigned char*>(const_cast<wchar_t*>(clSchema.pszGet())),
             static_cast<unsigned long>(clSchema.nTaille()) * sizeof(wchar_t)))
         return 0;
-    return pclQuery->Add(L" ORDER BY TABLE_NAME", -1);
+    __bAjoute(pclQuery, clLitteral.pszGetW());
+    return __bAjoute(pclQuery, L" ORDER BY TABLE_NAME");
 }
 
 int CNADriverSQL::_bGetDatabaseList(CXYStringConcat<wchar_t>* pclOut, CNAConnectionDescription* pclConnection,

@@ -8,6 +8,7 @@
 
 #include "values/any.h"
 #include "values/value_operators.h"
+#include "toolkit/xy_string.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ int __nRangeTextA(const char* psz) {
 
 int __nRangeTextW(const wchar_t* psz) {
     if (psz == nullptr || psz[0] == 0) return VALUE_INSIDE;
-    return psz[wcslen(psz) - 1] == static_cast<wchar_t>(~0u) ? VALUE_HIGHEST : VALUE_INSIDE;
+    return psz[wcslen(psz) - 1] == XYSTR_MARQUEUR_W ? VALUE_HIGHEST : VALUE_INSIDE;
 }
 
 // A shared string says itself that it ends with the highest-value marker.
@@ -136,7 +137,7 @@ int eCheckValue(const CAny* pclValue) {
         case VG_CARA:
             return pby[0] == 0xFF ? VALUE_HIGHEST : VALUE_INSIDE;
         case VG_CARW:
-            return __tRead<wchar_t>(pby) == static_cast<wchar_t>(~0u) ? VALUE_HIGHEST : VALUE_INSIDE;
+            return __tRead<wchar_t>(pby) == XYSTR_MARQUEUR_W ? VALUE_HIGHEST : VALUE_INSIDE;
         case VG_PSTRA:
             return __nRangeTextA(__tRead<const char*>(pby));
         case VG_DATEA:

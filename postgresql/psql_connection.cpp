@@ -9,6 +9,7 @@
 #include "driver/string_parameter.h"
 #include "postgresql/connection_string.h"
 #include "toolkit/code_page_conversion.h"
+#include "toolkit/string_array.h"
 #include "toolkit/string_concat_aw.h"
 
 namespace {
@@ -16,6 +17,8 @@ namespace {
 // libpq's identifier of its UTF8 encoding (PQclientEncoding).
 constexpr int knLibpqUTF8 = 6;
 constexpr unsigned knCodePageUTF8 = 65001;
+// "Paramètre de connexion invalide."
+constexpr unsigned knErreurParametreConnexion = 57;
 
 // An 8-bit text of a code page as wide text (empty when null).
 CTString __clWide(const char* psz, unsigned nCodePage) {
@@ -109,7 +112,7 @@ int CPSQLConnection::_bLoadClientLibrary(CNAError* pclError) {
     return 1;
 }
 
-int CPSQLConnection::_bBuildConnectionString(CTStringConcatAW* pclOut) {
+int CPSQLConnection::_bBuildConnectionString(CTStringConcatAW* pclOut, CNAError* pclError) {
     const auto __AddTexte = [&](const wchar_t* pszKey, const wchar_t* pszValue) {
         if (pszValue != nullptr && *pszValue != 0) _bFormatCnxParam(pclOut, pszKey, pszValue);
     };
@@ -125,18 +128,44 @@ int CPSQLConnection::_bBuildConnectionString(CTStringConcatAW* pclOut) {
     __AddTexte(L"sslcert", m_clSSLCert.pszGet());
     __AddTexte(L"sslrootcert", m_clSSLCA.pszGet());
 
-    // What the description did not recognise goes to libpq as it stands (its own keywords), except
-    // the database, which "dbname" already carries.
+    // What the description did not recognise goes to libpq as its own keywords, except the database
+    // and the port, which "dbname" and "port" already carry. Each "key=value" becomes one pair whose
+    // value is quoted: a value can never end early and set another keyword.
     CTString clReste(pszGetExtendedInfo());
-    int bTrouve = 1;
-    while (bTrouve) {
-        CTString clValeur;
-        bTrouve = 0;
-        CStringParameter::s_bGetParameterValue(&clValeur, &bTrouve, &clReste, L"Initial Catalog", 1);
+    for (const wchar_t* pszCle : {L"Initial Catalog", L"Server Port"}) {
+        int bTrouve = 1;
+        while (bTrouve) {
+            CTString clValeur;
+            bTrouve = 0;
+            CStringParameter::s_bGetParameterValue(&clValeur, &bTrouve, &clReste, pszCle, 1);
+        }
     }
-    if (clReste.nTaille() > 0) {
-        if (pclOut->nGetLongueur() > 0) pclOut->Add(L" ", 1);
-        pclOut->Add(clReste);
+    CTStringArray tabEntrees;
+    if (clReste.nTaille() > 0) tabEntrees.Decoupe(clReste.pszGet(), L";");
+    for (int i = 0; i < tabEntrees.nGetNbElement(); ++i) {
+        CTString clEntree(*tabEntrees[i]);
+        clEntree.Trim();
+        if (clEntree.nTaille() == 0) continue;
+        const wchar_t* pszEntree = clEntree.pszGet();
+        const wchar_t* pszEgal = wcschr(pszEntree, L'=');
+        CTString clCle = pszEgal != nullptr ? CTString(pszEntree, static_cast<long>(pszEgal - pszEntree))
+                                            : CTString(pszEntree);
+        clCle.Trim();
+        // A keyword of libpq is a plain word; anything else cannot be one and is refused by name,
+        // rather than sent where it could be read as several entries.
+        bool bMot = pszEgal != nullptr && clCle.nTaille() > 0;
+        for (const wchar_t* p = clCle.pszGet(); bMot && *p != 0; ++p)
+            bMot = (*p >= L'a' && *p <= L'z') || (*p >= L'A' && *p <= L'Z') || (*p >= L'0' && *p <= L'9') ||
+                   *p == L'_';
+        if (!bMot) {
+            CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichier, 21, this, nullptr, nullptr,
+                                   knErreurParametreConnexion);
+            if (pclError != nullptr) pclError->AddUserMessageNoFormat(clCle.pszGet());
+            return 0;
+        }
+        CTString clValeur(pszEgal + 1);
+        clValeur.Trim();
+        _bFormatCnxParam(pclOut, clCle.pszGet(), clValeur.pszGet());
     }
     return 1;
 }
@@ -150,17 +179,25 @@ int CPSQLConnection::_bReadServerVersion(CNAError* pclError, int* pbFallback) {
     if (nVersion != 0) {
         m_nVersion = nVersion;
         m_nServerMajor = nVersion / 10000;
-        m_nServerMinor = (nVersion % 10000) / 100;
-        m_nServerRevision = nVersion % 100;
         m_clServerVersion.Vide();
-        m_clServerVersion.AddPrintf(L"%d.%d.%d", m_nServerMajor, m_nServerMinor, m_nServerRevision);
+        if (m_nServerMajor >= 10) {
+            // From 10 on a version has two parts: 150004 is 15.4, not 15.0.4.
+            m_nServerMinor = nVersion % 10000;
+            m_nServerRevision = 0;
+            m_clServerVersion.AddPrintf(L"%d.%d", m_nServerMajor, m_nServerMinor);
+        } else {
+            m_nServerMinor = (nVersion % 10000) / 100;
+            m_nServerRevision = nVersion % 100;
+            m_clServerVersion.AddPrintf(L"%d.%d.%d", m_nServerMajor, m_nServerMinor, m_nServerRevision);
+        }
         return 1;
     }
     // A library without PQserverVersion (or one that cannot tell): the server says it itself.
     if (bGetRequestedValueString(pclError, &m_clServerVersion, 0, L"SHOW SERVER_VERSION")) {
         if (pclError != nullptr) pclError->Reset();
         if (!_bDecomposeServerVersion(pclError)) return 0;
-        m_nVersion = m_nServerMajor * 10000 + m_nServerMinor * 100 + m_nServerRevision;
+        m_nVersion = m_nServerMajor >= 10 ? m_nServerMajor * 10000 + m_nServerMinor
+                                          : m_nServerMajor * 10000 + m_nServerMinor * 100 + m_nServerRevision;
     } else if (!bAppel) {
         *pbFallback = 1;
     }
@@ -237,7 +274,7 @@ int CPSQLConnection::_bOpen(CNAError* pclError) {
 
     {
         CTStringConcatAW clCnx(static_cast<int>(knCodePageUTF8), m_nAnsiCodePage);
-        _bBuildConnectionString(&clCnx);
+        if (!_bBuildConnectionString(&clCnx, pclError)) return 0;
         const char* pszCnx = clCnx.pszGetA();
         if (!CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 1, [&] {
                 CNAServerWait clWait(this);
@@ -350,7 +387,8 @@ eNA_ERRORTYPE CPSQLConnection::eGetNAErrorType(unsigned nCode) {
 
 int CPSQLConnection::nGetPort() {
     CTString clPort;
-    if (!_bGetExtendedParameter(&clPort, L"Server Port", 1) || (clPort.nTaille() == 0)) return 0;
+    // Read, not cut: every later open of the same connection must reach the same server.
+    if (!_bGetExtendedParameter(&clPort, L"Server Port", 0) || (clPort.nTaille() == 0)) return 0;
     return static_cast<int>(wcstol(clPort.pszGet(), nullptr, 10));
 }
 

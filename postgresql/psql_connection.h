@@ -89,9 +89,10 @@ public:
 
     int _bFreeCnx(CNAError* pclError);
     // The libpq connection string of the description, its options and the rest of its extended
-    // information.
-    int _bBuildConnectionString(CTStringConcatAW* pclOut);
-    // The "Server Port" parameter, cut out of the extended information; 0 when absent.
+    // information, one quoted pair per entry. 0, with error 57 naming it, for an entry that is not
+    // a keyword and a value.
+    int _bBuildConnectionString(CTStringConcatAW* pclOut, CNAError* pclError = nullptr);
+    // The "Server Port" parameter of the extended information; 0 when absent.
     int nGetPort();
 
     // The item type and size of a PostgreSQL column type (its type identifier and modifier; the

@@ -20,9 +20,11 @@ public:
     // The column takes the current value of its sequence.
     int _bUpdateIdAutoAfterInsertFailure(CNAColumn* pclColumn, CNAError* pclError) override;
 
-    // [schema.]table_column_seq, the name PostgreSQL gives the sequence of a serial column.
-    void _GetSequenceName(CTString* pcsOut, CNAColumn* pclColumn);
-    // The same quoted part by part as identifiers.
+    // The server's lookup of the sequence behind the column, as an SQL expression:
+    // pg_get_serial_sequence('<quoted table>', '<column>').
+    int _bGetSequenceLookup(CTString* pcsOut, CNAColumn* pclColumn, CNAError* pclError);
+    // The sequence's name as the server gives it, quoted as an identifier; 0 with error 59 when the
+    // column has none.
     int _bGetSequenceNameEscaped(CTString* pcsOut, CNAColumn* pclColumn, CNAError* pclError);
     // The sequence's current value in this session; -1 when it cannot be read.
     int64_t _nGetSequenceCurrentVal(CNAColumn* pclColumn, CNAError* pclError);

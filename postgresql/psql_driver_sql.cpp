@@ -16,13 +16,18 @@ void __Add(CXYStringConcat<wchar_t>* pclOut, const wchar_t* psz) {
     pclOut->Add(psz, static_cast<intptr_t>(wcslen(psz)));
 }
 
-// A name placed between single quotes of the link query: quotes doubled, and backslashes doubled
-// for a server that reads them as escapes in string constants (8.x and older).
-void __AddEchappe(CXYStringConcat<wchar_t>* pclOut, const wchar_t* psz, bool bDoubleBackslash) {
-    for (; psz != nullptr && *psz != 0; ++psz) {
-        if (*psz == L'\'' || (bDoubleBackslash && *psz == L'\\')) pclOut->Add(psz, 1);
+// A name of the link query as a text literal: quotes doubled. A backslash is doubled too, inside
+// the escape form from 9 on, so that the literal means the same whatever the server's setting for
+// backslashes in plain literals (8.x and older always read them as escapes).
+void __AddLitteral(CXYStringConcat<wchar_t>* pclOut, const wchar_t* psz, bool bAncien) {
+    if (psz == nullptr) psz = L"";
+    const bool bBackslash = wcschr(psz, L'\\') != nullptr;
+    __Add(pclOut, bBackslash && !bAncien ? L"E'" : L"'");
+    for (; *psz != 0; ++psz) {
+        if (*psz == L'\'' || *psz == L'\\') pclOut->Add(psz, 1);
         pclOut->Add(psz, 1);
     }
+    __Add(pclOut, L"'");
 }
 
 constexpr const wchar_t* kpszTableList =
@@ -146,21 +151,21 @@ int CPSQLDriverSQL::s_bGetLinkListQuery(CXYStringConcat<wchar_t>* pclOut,
     if ((nFlags & 0x20) != 0) __Add(pclOut, kpszLinkListRegles);
     __Add(pclOut, kpszLinkListFrom);
     if (clSchema.nTaille() > 0) {
-        __Add(pclOut, L"\t( (n1.nspname='");
-        __AddEchappe(pclOut, clSchema.pszGet(), bDouble);
-        __Add(pclOut, L"' and t1.relname = '");
-        __AddEchappe(pclOut, clTable.pszGet(), bDouble);
-        __Add(pclOut, L"') or (n2.nspname='");
-        __AddEchappe(pclOut, clSchema.pszGet(), bDouble);
-        __Add(pclOut, L"' and t2.relname = '");
-        __AddEchappe(pclOut, clTable.pszGet(), bDouble);
-        __Add(pclOut, L"') )");
+        __Add(pclOut, L"\t( (n1.nspname=");
+        __AddLitteral(pclOut, clSchema.pszGet(), bDouble);
+        __Add(pclOut, L" and t1.relname = ");
+        __AddLitteral(pclOut, clTable.pszGet(), bDouble);
+        __Add(pclOut, L") or (n2.nspname=");
+        __AddLitteral(pclOut, clSchema.pszGet(), bDouble);
+        __Add(pclOut, L" and t2.relname = ");
+        __AddLitteral(pclOut, clTable.pszGet(), bDouble);
+        __Add(pclOut, L") )");
     } else {
-        __Add(pclOut, L"\t(t1.relname = '");
-        __AddEchappe(pclOut, pszTable, bDouble);
-        __Add(pclOut, L"' or t2.relname = '");
-        __AddEchappe(pclOut, pszTable, bDouble);
-        __Add(pclOut, L"')");
+        __Add(pclOut, L"\t(t1.relname = ");
+        __AddLitteral(pclOut, pszTable, bDouble);
+        __Add(pclOut, L" or t2.relname = ");
+        __AddLitteral(pclOut, pszTable, bDouble);
+        __Add(pclOut, L")");
     }
     return 1;
 }

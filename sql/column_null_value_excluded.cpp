@@ -77,6 +77,12 @@ int CColumnNullValueExcluded::bCombineColumnValuesNullSelected(eNAOperator eOp,
         return 1;
     }
     if (pclOther == this) return 1;
+    if (static_cast<int32_t>(eOp) == OPERATOR_OR) {
+        // A column the other side does not hold has its NULL rows selected there, so the OR
+        // selects them too: this side's exclusion no longer holds.
+        for (int i = 0; i < m_tabColumns.nGetNbElement(); ++i)
+            if (pclOther->_nGetColumnValuesNullSelectedIndice(m_tabColumns[i]) < 0) m_tabSelected[i] = 1;
+    }
     for (int i = 0; i < pclOther->nGetCount(); ++i)
         bCombineColumnValuesNullSelected(eOp, pclOther->m_tabColumns[i], pclOther->m_tabSelected[i]);
     return 1;

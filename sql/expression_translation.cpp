@@ -5,6 +5,7 @@
 #include <cwctype>
 #include <string>
 
+#include "driver/data_source_description.h"
 #include "driver/na_error.h"
 #include "interfaces/INADataSourceDescription.h"
 #include "interfaces/INAItemDescription.h"
@@ -55,8 +56,12 @@ bool __bTexteHote(uint16_t n) {
 }
 
 // Source-file number of the command in raise sites.
+constexpr int kFichierCommandeErreur = 10;
 constexpr int kSiteAutoReference = 1;
 constexpr int kSiteFonctionVG = 7;
+constexpr int kSiteJointureExterne = 8;
+// "La fonction n'est pas supportée par la base de données."
+constexpr unsigned kErrFonctionNonSupportee = 42;
 
 }  // namespace
 
@@ -199,8 +204,8 @@ int CNACommand::_bDoExpressionColonne(CSQLParserInfo* pclInfo, const wchar_t* ps
     } else {
         _bFormatItemName(clRubrique.pszGet(), &clTexte, pclErreur);
     }
+    if (piNoeud->bJointureExterne()) return _bRefuseJointureExterne(piNoeud, pclErreur);
     bComplete(clTexte.pszGet());
-    if (piNoeud->bJointureExterne()) bComplete(L"(+)");
     *pnPosition = static_cast<uint64_t>(st.nFin + 1);
     return 1;
 }
@@ -210,6 +215,7 @@ int CNACommand::_bDoExpressionColonne(CSQLParserInfo* pclInfo, CSQLParserInfo* p
                                       CNASqlElt::eSQLELT eClause, uint64_t* pnPosition, CTStringConcatAW*,
                                       INAItemDescription** ppiItem, CNAError* pclErreur) {
     __Libere(ppiItem);
+    if (piNoeud->bJointureExterne()) return _bRefuseJointureExterne(piNoeud, pclErreur);
     const STPositionSQL st = piNoeud->stGetPosition();
     __Copie(this, pszQ, pnPosition, st.nDebut);
     CTString clNom;
@@ -218,8 +224,28 @@ int CNACommand::_bDoExpressionColonne(CSQLParserInfo* pclInfo, CSQLParserInfo* p
         return 0;
     bComplete(clNom.pszGet());
     *pnPosition = static_cast<uint64_t>(st.nFin + 1);
-    if (piNoeud->bJointureExterne()) bComplete(L"(+)");
     return 1;
+}
+
+// The old outer-join mark after a column ("a.x = b.y(+)") is not SQL that PostgreSQL reads, and
+// written through it would either fail on the server with a syntax error far from its cause or,
+// dropped, turn the outer join into an inner one that loses the unmatched rows. The query is
+// refused here, naming the column, so that it can be written with LEFT JOIN or RIGHT JOIN.
+int CNACommand::_bRefuseJointureExterne(IExpOpExpression* piNoeud, CNAError* pclErreur) {
+    CTString clColonne;
+    if (!__bVide(piNoeud->pszGetNomTable()))
+        clColonne.Set(piNoeud->pszGetNomTable(), L".", piNoeud->pszGetNomRubrique(), nullptr);
+    else
+        clColonne.Set(piNoeud->pszGetNomRubrique());
+    if (pclErreur == nullptr) return 0;
+    CNAError::g_AddErrorIE(pclErreur, NA_ERRORTYPE_GENERIC, kFichierCommandeErreur, kSiteJointureExterne,
+                           m_pclConnexion, piNoeud->pszGetNomTable(), piNoeud->pszGetNomRubrique(),
+                           kErrFonctionNonSupportee);
+    CTString clTexte;
+    clTexte.Set(L"La jointure externe (+) sur <", clColonne.pszGet(),
+                L"> n'est pas supportée : écrivez la jointure avec LEFT JOIN ou RIGHT JOIN.", nullptr);
+    pclErreur->AddUserMessageNoFormat(clTexte.pszGet());
+    return 0;
 }
 
 int CNACommand::_bShouldAddParameter(IExpOpExpression*) {
@@ -261,6 +287,20 @@ int CNACommand::_FormatExpressionLiteral(CSQLParserInfo*, IExpOpExpression* piPa
                                          CNASqlElt::eSQLELT eClause, INAItemDescription* piItem,
                                          CNAParameter* pclParametre, eNA_ITEMTYPE eTypeVoulu, CNAError* pclErreur) {
     const auto eOperateur = piParent ? piParent->eGetOperateur() : OPEXP_AUCUN;
+    // In a condition, a literal compared with something that is not a plain column (an aggregate, a
+    // computation) takes the type the runtime gives that first operand, so that the server
+    // compares numbers with numbers and dates with dates.
+    if (eTypeVoulu == NA_IT_EMPTY && piParent &&
+        (eClause == CNASqlElt::SQLELT_WHERE || eClause == CNASqlElt::SQLELT_HAVING)) {
+        if (IExpOpExpression* piPremier = piParent->piGetOperande1()) {
+            const eNA_ITEMTYPE eType = CNADataSourceDescription::g_eGetNAItemType(piPremier->nGetTypeValeur());
+            piPremier->Release();
+            if (eType != NA_IT_EMPTY) {
+                const eNA_ITEMTYPE eConverti = eGetFormatExpressionColonne(eClause, eType, eOperateur, piParent);
+                eTypeVoulu = eConverti != NA_IT_EMPTY ? eConverti : eType;
+            }
+        }
+    }
     return FormatExpressionLiteral(eClause, eOperateur, piParent, piItem, eTypeVoulu, pclParametre->pclGetValueNoRef(),
                                    pclErreur);
 }
@@ -369,33 +409,29 @@ int CNACommand::_bDoExpressionOperator(const wchar_t* pszQ, IExpOpExpression* pi
 void CNACommand::_FormatExpressionOperator(IExpOpExpression* piNoeud, CTString* pclNom) {
     pclNom->Vide();
     if (piNoeud == nullptr) return;
-    if (__bDans(__nCode(piNoeud), {42, 43, 44, 50})) pclNom->Set(L"SUBSTRING");
+    const int nCode = __nCode(piNoeud);
+    if (__bDans(nCode, {42, 44, 50}))
+        pclNom->Set(L"SUBSTRING");
+    else if (nCode == 43)
+        pclNom->Set(L"RIGHT");
 }
 
-int CNACommand::_FormatExpressionArgument(CSQLParserInfo* pclInfo, const wchar_t* pszQ, IExpOpExpression* piParent,
-                                          CTStringConcatAW*, int bAvant, unsigned nIndice, CNAError* pclErreur) {
+int CNACommand::_FormatExpressionArgument(CSQLParserInfo*, const wchar_t*, IExpOpExpression* piParent,
+                                          CTStringConcatAW*, int bAvant, unsigned nIndice, CNAError*) {
     if (bAvant || nIndice != 0) return 1;
     const int nCode = __nCode(piParent);
     if (nCode == 42) {
         bComplete(L",1");
     } else if (nCode == 43) {
-        auto* pclTemp = sqlcmd::pclAllocCommand(m_pclConnexion);
-        if (pclTemp == nullptr) return 0;
-        pclTemp->AddRef();
-        pclTemp->bComplete(L",-(");
-        IExpOpExpression* pi = piParent->piGetOperande2();
-        int b = 1;
-        if (pi) {
-            b = pclTemp->bFormatSubExpression(pclInfo, pszQ, piParent, pi, CNASqlElt::SQLELT_SELECT, pclErreur);
+        // RIGHT(x, n) takes its count as written, and the walk translates it as the function's
+        // second operand; only a count the query leaves out is written here, the function's own
+        // default.
+        if (IExpOpExpression* pi = piParent->piGetOperande2()) {
             pi->Release();
         } else {
-            pclTemp->bCompleteWithNumber(piParent->nGetNbParDefaut());
+            bComplete(L",");
+            bCompleteWithNumber(piParent->nGetNbParDefaut());
         }
-        pclTemp->bComplete(L")");
-        bAdd(pclTemp, ADDMODE_PARTAGE);
-        pclTemp->nRelease();
-        bComplete(L" ");
-        return b;
     }
     return 1;
 }

@@ -809,7 +809,10 @@ int CNACommand::_bFormatINSERTUPDATEList(CSQLParserInfo* pclInfo, uint64_t* pnPo
     const bool bInsert = pclInfo->nGetQueryType() == TYPEREQUETE_INSERT;
     auto Traduit = [&](IExpOpExpression* piColonne, IExpOpExpression* piValeur, bool bEcritColonne) {
         INAItemDescription* piItem = nullptr;
-        if (bEcritColonne) _bDoExpressionColonne(pclInfo, pszQ, piColonne, pnPosition, &m_clHote, pclErreur);
+        if (bEcritColonne && !_bDoExpressionColonne(pclInfo, pszQ, piColonne, pnPosition, &m_clHote, pclErreur)) {
+            b = 0;
+            return;
+        }
         CTString clNom;
         _bFormatExpressionItemName(pclInfo, nullptr, nullptr, piColonne, CNASqlElt::SQLELT_INSERTUPDATE, &clNom,
                                    &piItem, 0, pclErreur);

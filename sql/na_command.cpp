@@ -343,6 +343,17 @@ int CNACommand::_bBuildFormatedSQL(ePARAMTYPECONV eConv, CNAError* pclErreur) {
     const uint64_t N = wcslen(pszT);
     uint64_t k = 0;
     int bOk = 1;
+    // A failed build must leave nothing behind: a later request would otherwise hand out the
+    // partial text (a WHERE cut after its operator) as if it had been built.
+    const int nBindsAvant = m_tabBinds.nGetNbElement();
+    auto Abandonne = [&] {
+        m_clFormate.Vide();
+        for (int i = m_tabBinds.nGetNbElement() - 1; i >= nBindsAvant; --i) {
+            m_tabBinds._Release(m_tabBinds[i]);
+            m_tabBinds.Supprime(i, 1);
+        }
+        return 0;
+    };
     for (int i = 0; i < m_tabParametres.nGetNbElement(); ++i) {
         CNAParameter* pclParametre = m_tabParametres[i];
         uint64_t p = pclParametre->nGetPosition();
@@ -353,7 +364,7 @@ int CNACommand::_bBuildFormatedSQL(ePARAMTYPECONV eConv, CNAError* pclErreur) {
         bOk = _bAddParameterFormated(pclParametre, eConv, &p, pclErreur);
         if (p > N) p = N;
         k = p < k ? k : p;
-        if (!bOk) return 0;
+        if (!bOk) return Abandonne();
     }
     if (k < N) {
         _AddSpaceBetween(pszT, k);
@@ -380,7 +391,9 @@ void CNACommand::_RemplaceTopParLimit() {
             if (i < nLongueur && psz[i] >= L'0' && psz[i] <= L'9') {
                 int64_t n = 0;
                 while (i < nLongueur && psz[i] >= L'0' && psz[i] <= L'9') {
-                    if (n < INT32_MAX) n = n * 10 + (psz[i] - L'0');
+                    const int nChiffre = psz[i] - L'0';
+                    // A count beyond 64 bits asks for every row: it stays at the largest count.
+                    n = n > (INT64_MAX - nChiffre) / 10 ? INT64_MAX : n * 10 + nChiffre;
                     ++i;
                 }
                 m_clFormate.Coupe(static_cast<long>(nDebutTop), static_cast<long>(i - nDebutTop));
@@ -394,10 +407,10 @@ void CNACommand::_RemplaceTopParLimit() {
     if (nCompte <= 0) return;
     if (s_bRequeteTerminePar(m_clFormate.pszGetW(), L"LIMIT 0")) return;
     m_clFormate.Add(L" LIMIT ", 7);
-    m_clFormate.AddNumber(static_cast<int>(nCompte), 0);
+    m_clFormate.AddNumber(nCompte, 0);
     if (m_llOffset > 0) {
         m_clFormate.Add(L" OFFSET ", 8);
-        m_clFormate.AddNumber(static_cast<int>(m_llOffset), 0);
+        m_clFormate.AddNumber(m_llOffset, 0);
     }
 }
 

@@ -283,6 +283,7 @@ public:
 
     // --- Expression translation -------------------------------------------------------------------
 
+    int _bRefuseJointureExterne(IExpOpExpression* piNoeud, CNAError* pclErreur);
     int _bDoExpressionColonne(CSQLParserInfo* pclInfo, const wchar_t* pszQ, IExpOpExpression* piNoeud,
                               uint64_t* pnPosition, CTStringConcatAW* pclTexte, CNAError* pclErreur);
     int _bDoExpressionColonne(CSQLParserInfo* pclInfo, CSQLParserInfo* pclInfoInterne, const wchar_t* pszQ,

@@ -8,6 +8,7 @@
 #include "sql/na_command_services.h"
 #include "sql/na_recherche.h"
 #include "sql/sql_parser_info.h"
+#include "toolkit/xy_string.h"
 #include "interfaces/INAItemDescription.h"
 #include "statement/convert_variant.h"
 #include "statement/item_type.h"
@@ -264,11 +265,11 @@ int CNAExpression::_s_bExpressionTrueString(eNAOperator eOp, CNAConnectionDescri
         if (bLarge) {
             CXYString<wchar_t> cl;
             if (!VG_bSucces(pclValeur->__nFillString(cl, nullptr))) return 0;
-            return cl.nGetLongueur() > 0 && static_cast<uint32_t>(cl.pszGet()[0]) == 0xFFFF ? 1 : 0;
+            return cl.nGetLongueur() > 0 && cl.pszGet()[0] == XYSTR_MARQUEUR_W ? 1 : 0;
         }
         CXYString<char> cl;
         if (!VG_bSucces(pclValeur->__nFillString(cl, nullptr))) return 0;
-        return cl.nGetLongueur() > 0 && static_cast<unsigned char>(cl.pszGet()[0]) == 0xFF ? 1 : 0;
+        return cl.nGetLongueur() > 0 && static_cast<unsigned char>(cl.pszGet()[0]) == XYSTR_MARQUEUR_A ? 1 : 0;
     }
     return 0;
 }

@@ -67,8 +67,25 @@ void CNAParameter::SetItem(INAItemDescription* piItem) {
     m_piItem = piItem;
 }
 
-int CNAParameter::bLoadFile(CNAError*) {
-    return 0;
+int CNAParameter::bLoadFile(CNAError* pclErreur) {
+    const int bBinaire = (m_dwFlags & (FLAG_FICHIER | FLAG_FICHIER_TEXTE)) == (FLAG_FICHIER | FLAG_FICHIER_TEXTE) ? 0 : 1;
+    // The value holds the file's path; a value that cannot be read as a text names no file, and
+    // the load reports it as a file that cannot be opened.
+    CXYString<wchar_t> clChemin;
+    CAny clValeur;
+    if (m_pclValeur && sqlval::bGetValue(m_pclValeur, &clValeur, nullptr) && !clValeur.bEstNull())
+        clValeur.__nFillString(clChemin, nullptr);
+    const std::wstring sChemin(clChemin.pszGet(), static_cast<size_t>(clChemin.nGetLongueur()));
+    int b;
+    if (m_pclValeur) {
+        b = m_pclValeur->bLoadFile(sChemin.c_str(), pclErreur, bBinaire);
+    } else {
+        CAny clVide;
+        b = CNAVariant::gbLoadFile(&clVide, sChemin.c_str(), pclErreur, bBinaire);
+    }
+    // Loaded once: the value is now the file's content, never to be read as a path again.
+    if (b) m_dwFlags &= ~FLAG_FICHIER;
+    return b;
 }
 
 int CNAParameter::bSetValue(CAny* pclValeur, CNAError* pclErreur) {
@@ -321,14 +338,15 @@ int CNACommand::_bNeedParameterConversionToString(CNAParameter* pclParametre, eP
 int CNACommand::_bAddParameterFormated(CNAParameter* pclParametre, ePARAMTYPECONV eConv, uint64_t* pnPosition,
                                        CNAError* pclErreur) {
     const uint32_t dwFlags = pclParametre->dwGetFlags();
-    int bCharge = 1;
-    if (dwFlags & CNAParameter::FLAG_FICHIER) bCharge = pclParametre->bLoadFile(pclErreur);
+    // A file that cannot be loaded fails the text: written on, the path itself would go to the
+    // server as the value.
+    if ((dwFlags & CNAParameter::FLAG_FICHIER) && !pclParametre->bLoadFile(pclErreur)) return 0;
     eNA_ITEMTYPE eTypeBase;
     eNA_ITEMTYPE eTypeHote;
     pclParametre->bGetVGTypeInfo(&eTypeBase, &eTypeHote);
     if ((dwFlags & CNAParameter::FLAG_FICHIER) && eTypeHote == NA_IT_EMPTY)
         eTypeHote = (dwFlags & CNAParameter::FLAG_FICHIER_TEXTE) ? NA_IT_MEMOTEXTE : NA_IT_MEMOBINAIRE;
-    if (bCharge && (dwFlags & CNAParameter::FLAG_LIKE))
+    if (dwFlags & CNAParameter::FLAG_LIKE)
         return _bAddParameterFormatedLike(pclParametre, eTypeBase, eTypeHote, eConv, pnPosition, pclErreur);
     return _bAddParameterFormated(pclParametre, eTypeBase, eTypeHote, eConv, pnPosition, pclErreur);
 }
@@ -420,14 +438,17 @@ void CNACommand::vAddEscapeLikeIfNeeded(CNAParameter* pclParametre, const wchar_
     const uint64_t nPosition = pnPosition ? *pnPosition : nLongueur;
     if (nPosition <= nLongueur && s_bSuiteRequeteCommencePar(pszHote + nPosition, L"ESCAPE")) return;
     if (e == L'\\') {
+        // The escape form reads the same whether the server takes backslashes in plain literals as
+        // escapes or not; a plain '\' opens a literal that never closes on a server that does.
         if (_nGetServerMajorVersion() <= 8)
             _CompleteFormatedSQL(L" ESCAPE '\\\\'");
         else
-            _CompleteFormatedSQL(L" ESCAPE '\\'");
+            _CompleteFormatedSQL(L" ESCAPE E'\\\\'");
         return;
     }
+    // A quote as escape character is doubled inside its literal.
     const wchar_t szEscape[] = {L' ', L'E', L'S', L'C', L'A', L'P', L'E', L' ', L'\'', e, L'\'', 0};
-    _CompleteFormatedSQL(szEscape);
+    _CompleteFormatedSQL(e == L'\'' ? L" ESCAPE ''''" : szEscape);
 }
 
 namespace {

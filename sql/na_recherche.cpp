@@ -18,9 +18,12 @@
 #include "driver/value_range.h"
 #include "statement/any_data.h"
 #include "statement/na_column.h"
+#include "toolkit/xy_string.h"
 #include "values/any_classes.h"
+#include "values/money.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -278,9 +281,11 @@ bool __bRetireCaractereMax(CAny* pclValeur, bool bMarque) {
     if (!__bHoteTexte(n)) return false;
     std::wstring s;
     if (!__bTexteDe(*pclValeur, &s)) return false;
-    const uint32_t c = s.empty() ? 0 : static_cast<uint32_t>(s.back());
+    const wchar_t c = s.empty() ? 0 : s.back();
     const bool bLarge = __bHoteTexteLarge(n);
-    const bool bMax = bLarge ? (c == 0xFFFF || c == 0xFFFFFFFFu) : (c == 0xFF || c == 0xFFFF);
+    // An 8-bit text read as wide text shows its marker byte as U+00FF, or as the wide marker when
+    // the conversion carried the marker over.
+    const bool bMax = c == XYSTR_MARQUEUR_W || (!bLarge && c == 0xFF);
     if (!bMax && !bMarque) return false;
     if (bMax) s.pop_back();
     *pclValeur = __clTexte(s, bLarge);
@@ -810,9 +815,13 @@ void CNARecherche::s_SetAnyToMin(CAny* pclValeur) {
         case VG_R8:
             __SetEndValue(pclValeur, n, -DBL_MAX);
             break;
-        case VG_CY:
-            __SetEndText(pclValeur, L"0", VG_CY);
+        case VG_CY: {
+            // The currency's own lowest value: a bound of 0 would leave every negative amount out.
+            CMoney stMin;
+            SetMonetaireToMin(&stMin);
+            __SetEndValue(pclValeur, n, stMin);
             break;
+        }
         case VG_DATEW:
         case VG_DATEA:
             __SetEndText(pclValeur, L"", n);
@@ -874,9 +883,12 @@ void CNARecherche::s_SetAnyToMax(CAny* pclValeur) {
         case VG_R8:
             __SetEndValue(pclValeur, n, DBL_MAX);
             break;
-        case VG_CY:
-            __SetEndText(pclValeur, L"604462909807314587.353087", VG_CY);
+        case VG_CY: {
+            CMoney stMax;
+            SetMonetaireToMax(&stMax);
+            __SetEndValue(pclValeur, n, stMax);
             break;
+        }
         case VG_DATEW:
         case VG_DATEA:
             __SetEndText(pclValeur, L"30001231", n);
@@ -902,7 +914,15 @@ void CNARecherche::s_SetAnyToMax(CAny* pclValeur) {
 
 CNAFilter::CNAFilter(CNAConnectionDescription* pclConnexion) : CNARecherche(pclConnexion) {}
 
-CNAFilter::~CNAFilter() = default;
+CNAFilter::~CNAFilter() {
+    _SetCondition(nullptr);
+}
+
+void CNAFilter::_SetCondition(ISQLParserInformation* piCondition) {
+    if (piCondition) std::atomic_ref<int32_t>(piCondition->m_nNbReferences).fetch_add(1);
+    if (m_piCondition) m_piCondition->Release();
+    m_piCondition = piCondition;
+}
 
 CNARecherche* CNAFilter::_pclAllocRecherche() {
     return new CNAFilter(m_pclConnexion);
@@ -911,6 +931,13 @@ CNARecherche* CNAFilter::_pclAllocRecherche() {
 CNAFilter* CNAFilter::pclCloneFilter() {
     auto* pcl = new CNAFilter(m_pclConnexion);
     _CopyTo(pcl);
+    pcl->m_bAvecInf = m_bAvecInf;
+    pcl->m_bAvecSup = m_bAvecSup;
+    pcl->m_bInfInclus = m_bInfInclus;
+    pcl->m_bSupInclus = m_bSupInclus;
+    pcl->m_clInf = m_clInf;
+    pcl->m_clSup = m_clSup;
+    pcl->_SetCondition(m_piCondition);
     return pcl;
 }
 
@@ -928,7 +955,39 @@ void CNAFilter::ActivateFilter(int bActif) {
     }
 }
 
+namespace {
+
+// Two bounds are the same bound: both absent, or both present, of one type and equal.
+bool __bMemeBorne(int bAvecA, const CAny& clA, int bAvecB, const CAny& clB) {
+    if (bAvecA != bAvecB) return false;
+    if (!bAvecA) return true;
+    return clA.nGetType() == clB.nGetType() && __bEgales(clA, clB);
+}
+
+// The same parsed condition: the same parse, or two parses of one text.
+bool __bMemeCondition(ISQLParserInformation* piA, ISQLParserInformation* piB) {
+    if (piA == piB) return true;
+    if (piA == nullptr || piB == nullptr) return false;
+    const wchar_t* pszA = piA->pszGetTexteFiltre();
+    const wchar_t* pszB = piB->pszGetTexteFiltre();
+    return pszA != nullptr && pszB != nullptr && *pszA != 0 && wcscmp(pszA, pszB) == 0;
+}
+
+}  // namespace
+
+int CNAFilter::bEqualsFilter(const CNAFilter* pclAutre) const {
+    if (pclAutre == this) return 1;
+    if (!bEqualsSearch(pclAutre)) return 0;
+    return m_bInfInclus == pclAutre->m_bInfInclus && m_bSupInclus == pclAutre->m_bSupInclus &&
+                   __bMemeBorne(m_bAvecInf, m_clInf, pclAutre->m_bAvecInf, pclAutre->m_clInf) &&
+                   __bMemeBorne(m_bAvecSup, m_clSup, pclAutre->m_bAvecSup, pclAutre->m_clSup) &&
+                   __bMemeCondition(m_piCondition, pclAutre->m_piCondition)
+               ? 1
+               : 0;
+}
+
 int CNAFilter::g_bEqualsFilter(const CNAFilter* pclA, const CNAFilter* pclB) {
+    if (pclA && pclB) return pclA->bEqualsFilter(pclB);
     return g_bEqualsSearch(pclA, pclB);
 }
 
@@ -994,7 +1053,19 @@ int CNAFilter::bSetFilter(CNARecord* pclRecord, INAItemDescription* piItem, cons
     sqlval::ExternalRelease(m_piItem);
     m_piItem = piItem;
     m_dwFlags = static_cast<uint32_t>(dwFlags);
-    if (pclInf && pclSup && piItem && piItem->bGetDescendant(-1)) std::swap(pclInf, pclSup);
+    // On a descending key the runtime gives its bounds in key order: the first is the larger
+    // value. Each inclusion flag belongs to its value and goes along with it.
+    if (pclInf && pclSup && piItem && piItem->bGetDescendant(-1)) {
+        std::swap(pclInf, pclSup);
+        std::swap(bInfInclus, bSupInclus);
+    }
+    m_bAvecInf = pclInf ? 1 : 0;
+    m_bAvecSup = pclSup ? 1 : 0;
+    m_bInfInclus = pclInf && bInfInclus ? 1 : 0;
+    m_bSupInclus = pclSup && bSupInclus ? 1 : 0;
+    m_clInf = pclInf ? *pclInf : CAny();
+    m_clSup = pclSup ? *pclSup : CAny();
+    _SetCondition(piCondition);
     const unsigned dwInf = static_cast<unsigned>(dwFlags) | 0x44;
     const unsigned dwSup = static_cast<unsigned>(dwFlags) | 0x84;
     CNAExpression* pclBornes = nullptr;

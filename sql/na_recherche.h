@@ -158,8 +158,23 @@ public:
                    CNAError* pclErreur);
     void ActivateFilter(int bActif);
     int bIsFilterActive() const { return m_nEtat != 0; }
-    int bEqualsFilter(const CNAFilter* pclAutre) const { return bEqualsSearch(pclAutre); }
+    // The search's own equality, and the same item, bounds, inclusion flags and parsed condition:
+    // the parameters a filter writes land in the browse's search, not in the filter, so they cannot
+    // tell two filters apart.
+    int bEqualsFilter(const CNAFilter* pclAutre) const;
     static int g_bEqualsFilter(const CNAFilter* pclA, const CNAFilter* pclB);
+
+private:
+    void _SetCondition(ISQLParserInformation* piCondition);
+
+    // The bounds as the filter was given them (after the exchange for a descending key).
+    int32_t m_bAvecInf = 0;
+    int32_t m_bAvecSup = 0;
+    int32_t m_bInfInclus = 0;
+    int32_t m_bSupInclus = 0;
+    CAny m_clInf;
+    CAny m_clSup;
+    ISQLParserInformation* m_piCondition = nullptr;  // counted
 };
 
 class CNAFilterSave {

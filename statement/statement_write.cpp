@@ -207,6 +207,13 @@ int CNAStatement::_bAddColumnValue(CNACommand* pclValues, CNAColumn* pclColumn, 
     }
     CAny clValue;
     if (!pclColumn->bGetCurrentValue(&clValue, 0, pclError)) return 0;
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    if (pclConnection != nullptr &&
+        !pclConnection->bCheckDateToStore(
+            pclError, &clValue, pclColumn->eNAGetItemType(),
+            m_pclDataAccess != nullptr ? m_pclDataAccess->pszGetLogicalName() : nullptr,
+            pclColumn->pszGetName()))
+        return 0;
     return pclValues->bAddParameter(&clValue, static_cast<eOPEXPRESSION>(-1), 0, pclColumn, L'\0',
                                     static_cast<CNAParameter::eNAPARAMETERINOUT>(1), pclError);
 }

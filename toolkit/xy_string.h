@@ -34,6 +34,9 @@ inline constexpr int XYSTR_ERR_PAS_D_ALLOCATEUR = 110;
 inline constexpr int XYSTR_LONGUEUR_MAX = 0x7FFFFEFF;
 inline constexpr int32_t XYSTR_FLAG_MARQUEUR = 1;
 inline constexpr unsigned char XYSTR_MARQUEUR_A = 0xFF;
+// The widest wide character: every bit set, whatever the width of wchar_t (0xFFFF where it has 16
+// bits, 0xFFFFFFFF where it has 32). Every reader of the marker compares with this one value.
+inline constexpr wchar_t XYSTR_MARQUEUR_W = static_cast<wchar_t>(~0u);
 
 // Header of a shared buffer, just before its first character.
 struct STStrMemHeader {
@@ -78,7 +81,7 @@ class CXYString : public CBaseStrMem {
 public:
     using TAutre = std::conditional_t<kWide, char, wchar_t>;
     // The highest-value marker in this character type.
-    static constexpr T MARQUEUR = static_cast<T>(~0u);
+    static constexpr T MARQUEUR = kWide ? static_cast<T>(XYSTR_MARQUEUR_W) : static_cast<T>(XYSTR_MARQUEUR_A);
     // An empty text of this character type, for readers of a null string.
     static constexpr T s_szVide[4 / sizeof(T)] = {};
     static constexpr const T* ChaineVide = s_szVide;

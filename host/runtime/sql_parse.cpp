@@ -341,18 +341,18 @@ CGroupeSQL* CRequeteSQL::GroupBy(const std::wstring& sAlias, const std::wstring&
     return pcl;
 }
 
-void CRequeteSQL::Where(CExpressionSQL* pcl, const std::wstring& sMot, const std::wstring& sFin) {
+void CRequeteSQL::Where(CExpressionSQL* pcl, const std::wstring& sMot, const std::wstring& sFin, int64_t nDepuis) {
     if (m_pclWhere) m_pclWhere->Release();
     m_pclWhere = pcl;
-    m_stWhere.nDebut = nPosition(sMot);
+    m_stWhere.nDebut = nPosition(sMot, nDepuis);
     const STPositionSQL st = stPosition(sFin, m_stWhere.nDebut);
     m_stWhere.nFin = st.nFin;
 }
 
-void CRequeteSQL::Having(CExpressionSQL* pcl, const std::wstring& sMot, const std::wstring& sFin) {
+void CRequeteSQL::Having(CExpressionSQL* pcl, const std::wstring& sMot, const std::wstring& sFin, int64_t nDepuis) {
     if (m_pclHaving) m_pclHaving->Release();
     m_pclHaving = pcl;
-    m_stHaving.nDebut = nPosition(sMot);
+    m_stHaving.nDebut = nPosition(sMot, nDepuis);
     m_stHaving.nFin = stPosition(sFin, m_stHaving.nDebut).nFin;
 }
 

@@ -320,8 +320,10 @@ public:
                                    const std::wstring& sTexte, int64_t nDepuis);
     COrderBySQL* OrderBy(int32_t nIndice, eSENSTRI eSens, const std::wstring& sTexte, int64_t nDepuis);
     CGroupeSQL* GroupBy(const std::wstring& sAlias, const std::wstring& sNom, const std::wstring& sTexte, int64_t nDepuis);
-    void Where(CExpressionSQL* pcl, const std::wstring& sMot, const std::wstring& sFin);
-    void Having(CExpressionSQL* pcl, const std::wstring& sMot, const std::wstring& sFin);
+    // The clause starts at the first sMot from nDepuis (a sub-query's own WHERE lies after the outer
+    // one) and ends with the first sFin after it.
+    void Where(CExpressionSQL* pcl, const std::wstring& sMot, const std::wstring& sFin, int64_t nDepuis = 0);
+    void Having(CExpressionSQL* pcl, const std::wstring& sMot, const std::wstring& sFin, int64_t nDepuis = 0);
     void Jointure(CExpressionSQL* pcl) { m_tabJointures.push_back(pcl); }
     void Insert(CExpressionSQL* pclColonne, CExpressionSQL* pclValeur);
     void Update(CExpressionSQL* pclColonne, CExpressionSQL* pclValeur);

@@ -47,16 +47,35 @@ protected:
 };
 
 TEST_F(Dialect, NamesAreQuotedUnlessAlreadyQuoted) {
-    EXPECT_EQ(sItem(L"customer"), L"\"customer\"");
-    EXPECT_EQ(sItem(L"\"Customer\""), L"\"Customer\"");
-    EXPECT_EQ(sItem(L"GROUP"), L"\"GROUP\"");
-    EXPECT_EQ(sTable(L"public.customer"), L"\"public\".\"customer\"");
-    EXPECT_EQ(sTable(L"a.b.c"), L"\"a\".\"b\".\"c\"");
-    EXPECT_EQ(sTable(L"customer"), L"\"customer\"");
-    EXPECT_EQ(sTable(L"\"public\".customer"), L"\"public\".customer");
-    // A quote inside a name cannot end the identifier: it is doubled.
-    EXPECT_EQ(sItem(L"x\"; DROP TABLE t; --"), L"\"x\"\"; DROP TABLE t; --\"");
-    EXPECT_EQ(sTable(L"s.x\"y"), L"\"s\".\"x\"\"y\"");
+    // A name passes as it is only when it is one whole quoted identifier; any other name is quoted
+    // whole, its quotes doubled, so that it can never end the identifier and go on as SQL.
+    struct {
+        const wchar_t* pszNom;
+        const wchar_t* pszItem;
+        const wchar_t* pszTable;
+    } const aCas[] = {
+        {L"customer", L"\"customer\"", L"\"customer\""},
+        {L"GROUP", L"\"GROUP\"", L"\"GROUP\""},
+        {L"\"Customer\"", L"\"Customer\"", L"\"Customer\""},
+        {L"\"a\"\"b\"", L"\"a\"\"b\"", L"\"a\"\"b\""},
+        {L"\"a.b\"", L"\"a.b\"", L"\"a.b\""},
+        {L"public.customer", L"\"public.customer\"", L"\"public\".\"customer\""},
+        {L"a.b.c", L"\"a.b.c\"", L"\"a\".\"b\".\"c\""},
+        {L"\"public\".customer", L"\"\"\"public\"\".customer\"", L"\"public\".\"customer\""},
+        {L"\"s\".\"t.u\"", L"\"\"\"s\"\".\"\"t.u\"\"\"", L"\"s\".\"t.u\""},
+        {L"x\"; DROP TABLE t; --", L"\"x\"\"; DROP TABLE t; --\"", L"\"x\"\"; DROP TABLE t; --\""},
+        {L"\"x\"; DROP TABLE t; --", L"\"\"\"x\"\"; DROP TABLE t; --\"", L"\"\"\"x\"\"; DROP TABLE t; --\""},
+        {L"\"x\" y", L"\"\"\"x\"\" y\"", L"\"\"\"x\"\" y\""},
+        {L"\"a\"\"", L"\"\"\"a\"\"\"\"\"", L"\"\"\"a\"\"\"\"\""},
+        {L"\"", L"\"\"\"\"", L"\"\"\"\""},
+        {L"\"\"", L"\"\"\"\"\"\"", L"\"\"\"\"\"\""},
+        {L"s.x\"y", L"\"s.x\"\"y\"", L"\"s\".\"x\"\"y\""},
+        {L"\"s\".x\"; DROP TABLE t", L"\"\"\"s\"\".x\"\"; DROP TABLE t\"", L"\"s\".\"x\"\"; DROP TABLE t\""},
+    };
+    for (const auto& c : aCas) {
+        EXPECT_EQ(sItem(c.pszNom), c.pszItem) << c.pszNom;
+        EXPECT_EQ(sTable(c.pszNom), c.pszTable) << c.pszNom;
+    }
 
     // The name may be the output's own text.
     CTString cl(L"client");
@@ -78,8 +97,14 @@ TEST_F(Dialect, UnquotingAndSplitting) {
         const wchar_t* pszNom;
         const wchar_t* pszAttendu;
     } const aCas[] = {
-        {L"\"a\"", L"a"},         {L"\"\"", L"\"\""},     {L"plain", L"plain"},
-        {L"\"a\"\"b\"", L"a\"b"}, {L"\"open", L"\"open"},
+        {L"\"a\"", L"a"},
+        {L"\"\"", L"\"\""},
+        {L"plain", L"plain"},
+        {L"\"a\"\"b\"", L"a\"b"},
+        {L"\"open", L"\"open"},
+        // Not one quoted identifier: the name as the quoting writes it, unchanged.
+        {L"\"x\"; DROP TABLE t; --", L"\"x\"; DROP TABLE t; --"},
+        {L"\"a\" \"b\"", L"\"a\" \"b\""},
     };
     for (const Cas& c : aCas) {
         CTString cl;

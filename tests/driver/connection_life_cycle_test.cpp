@@ -186,13 +186,17 @@ TEST_F(LifeCycle, ServerStatementsOfTheConnection) {
     EXPECT_EQ(m_pcl->bSQLBloque(nullptr, L""), 1);
     EXPECT_EQ(m_pcl->bSQLBloqueRequete(nullptr, L"SELECT * FROM t"), 1);
     EXPECT_EQ(m_pcl->bSQLBloque(nullptr, static_cast<ISQLParserInformation*>(nullptr)), 0);
+    // The lock of a parsed query does not exist on the server, and the failure says so.
+    CNAError clNonSupportee;
+    EXPECT_EQ(m_pcl->bSQLBloque(&clNonSupportee, static_cast<ISQLParserInformation*>(nullptr)), 0);
+    EXPECT_EQ(clNonSupportee.nGetUserErrorCode(), 8u);
     const std::wstring sLong(3000, L'x');
     EXPECT_EQ(m_pcl->bSQLBloque(nullptr, sLong.c_str()), 1);
     ASSERT_EQ(m_pcl->m_vecSQL.size(), 4u);
     EXPECT_EQ(m_pcl->m_vecSQL[0], L"LOCK TABLE \"public\".\"client\"");
     EXPECT_EQ(m_pcl->m_vecSQL[1], L"LOCK TABLE ");
     EXPECT_EQ(m_pcl->m_vecSQL[2], L"SELECT * FROM t FOR UPDATE");
-    EXPECT_EQ(m_pcl->m_vecSQL[3], L"LOCK TABLE " + sLong);
+    EXPECT_EQ(m_pcl->m_vecSQL[3], L"LOCK TABLE \"" + sLong + L"\"");
     EXPECT_EQ(m_pcl->bOpenCreate(nullptr), 1);
     EXPECT_EQ(m_pcl->m_nOpens, 1);
 

@@ -2,7 +2,9 @@
 // numbers, booleans, dates and times, UUIDs, and the casts into the receiving column's type.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -146,15 +148,59 @@ TEST_F(Literals, Uuids) {
     EXPECT_EQ(sLiteral(clUuid), L"'0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9'");
     EXPECT_EQ(sLiteral(clTexte(L"0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9"), NA_IT_UUID128),
               L"'0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9'");
-    // Not a UUID: nothing written, no message.
+    // Not a UUID: nothing written, and the caller has an error to show.
     EXPECT_EQ(sLiteral(clTexte(L"pas un uuid"), NA_IT_UUID128, 0, 0), L"");
+    EXPECT_EQ(m_clErreur.eGetErrorType(), NA_ERRORTYPE_GENERIC);
+    EXPECT_NE(m_clErreur.pclGetXError()->eGetErrorLevel(), CXError::EL_NOERROR);
+}
+
+// A value the column's type cannot take is refused with its conversion error: nothing is written,
+// so nothing reaches the server that the program did not ask for.
+TEST_F(Literals, FailedCastIsRefusedWithItsErrorAndWritesNothing) {
+    EXPECT_EQ(sLiteral(clTexte(L"abc"), NA_IT_I4, 0, 0), L"");
+    EXPECT_EQ(m_clErreur.eGetErrorType(), NA_ERRORTYPE_GENERIC);
+    EXPECT_NE(m_clErreur.pclGetXError()->eGetErrorLevel(), CXError::EL_NOERROR);
+}
+
+// Infinities and NaN are words of the server between quotes; bare they would name columns.
+TEST_F(Literals, NonFiniteRealsAreTheServersQuotedWords) {
+    const double dInf = std::numeric_limits<double>::infinity();
+    const float fInf = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(sLiteral(clValeur<double>(VG_R8, dInf)), L"'Infinity'");
+    EXPECT_EQ(sLiteral(clValeur<double>(VG_R8, -dInf)), L"'-Infinity'");
+    EXPECT_EQ(sLiteral(clValeur<double>(VG_R8, std::nan(""))), L"'NaN'");
+    EXPECT_EQ(sLiteral(clValeur<float>(VG_R4, -fInf)), L"CAST('-Infinity' AS REAL)");
+    EXPECT_EQ(sLiteral(clValeur<float>(VG_R4, fInf), NA_IT_EMPTY, 1), L"'Infinity'");
+    EXPECT_EQ(sLiteral(clValeur<double>(VG_R8, dInf), NA_IT_R8), L"'Infinity'");
     EXPECT_EQ(m_clErreur.eGetErrorType(), NA_ERRORTYPE_NONE);
 }
 
-TEST_F(Literals, FailedCastIsRecordedAndTheValueWrittenAsGiven) {
-    EXPECT_EQ(sLiteral(clTexte(L"abc"), NA_IT_I4), L"'abc'");
-    EXPECT_EQ(m_clErreur.eGetErrorType(), NA_ERRORTYPE_GENERIC);
-    EXPECT_NE(m_clErreur.pclGetXError()->eGetErrorLevel(), CXError::EL_NOERROR);
+// A date stored with month or day 00 is refused; one with a real day, a time or a NULL passes.
+TEST_F(Literals, DateToStoreNamesAWholeDay) {
+    CAny clNulle = clTexte(L"", VG_DATEW);
+    clNulle.SetNull();
+    struct {
+        CAny clValeur;
+        eNA_ITEMTYPE eType;
+        int bAttendu;
+    } const aCas[] = {
+        {clTexte(L"20240229", VG_DATEW), NA_IT_DATE8, 1}, {clTexte(L"20240000", VG_DATEW), NA_IT_DATE8, 0},
+        {clTexte(L"20240100", VG_DATEW), NA_IT_DATE8, 0}, {clTexte(L"20240001", VG_DATEW), NA_IT_EMPTY, 0},
+        {clTexte(L"20240000"), NA_IT_DATE8, 0},           {clTexte(L"20240100", VG_DATEW), NA_IT_DATETIME, 0},
+        {clTexte(L"", VG_DATEW), NA_IT_DATE8, 1},         {clNulle, NA_IT_DATE8, 1},
+        {clTexte(L"1200", VG_TIMEW), NA_IT_DATETIME, 1},  {clTexte(L"20240000"), NA_IT_TEXTE, 1},
+    };
+    int i = 0;
+    for (const auto& c : aCas) {
+        CNAError clErreur;
+        EXPECT_EQ(m_pcl->bCheckDateToStore(&clErreur, &c.clValeur, c.eType, L"Commande", L"Livraison"),
+                  c.bAttendu)
+            << "case " << i++;
+        if (c.bAttendu) continue;
+        EXPECT_EQ(clErreur.nGetUserErrorCode(), 54u);
+        const std::wstring sDump = clErreur.StringDump().pszGet();
+        EXPECT_NE(sDump.find(L"Livraison"), std::wstring::npos) << sDump;
+    }
 }
 
 TEST_F(Literals, LenientCastKeepsWideIntegers) {

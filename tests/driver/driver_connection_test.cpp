@@ -76,15 +76,17 @@ protected:
 };
 
 TEST_F(DriverConnection, KeyNamesEveryFieldAndOnlyADigestOfThePassword) {
-    EXPECT_EQ(sKey(m_hote.pi()),
-              L"Connection=Compta;Provider=NULL;ExtendedInformation=x=1;Data source=db1;user id=u;"
-              L"password=2bb80d537b1da3e38bd30361aa855686bde0eacd7162fef6a25fe97bf527a25b;access=RW");
+    EXPECT_EQ(
+        sKey(m_hote.pi()),
+        L"Connection=Compta;Provider=NULL;ExtendedInformation=x=1;Data source=db1;Database=NULL;user id=u;"
+        L"password=2bb80d537b1da3e38bd30361aa855686bde0eacd7162fef6a25fe97bf527a25b;access=RW");
 
     CDescriptionHote vide;
     vide->Access(static_cast<eNA_ACCESS>(NA_ACCESSMODE_READ));
-    EXPECT_EQ(sKey(vide.pi()),
-              L"Connection=NULL;Provider=NULL;ExtendedInformation=NULL;Data source=NULL;user id=NULL;"
-              L"password=NULL;access=R");
+    EXPECT_EQ(
+        sKey(vide.pi()),
+        L"Connection=NULL;Provider=NULL;ExtendedInformation=NULL;Data source=NULL;Database=NULL;user id=NULL;"
+        L"password=NULL;access=R");
 
     // A password of accented letters is digested from its UTF-8 bytes.
     CDescriptionHote accent;
@@ -97,18 +99,34 @@ TEST_F(DriverConnection, KeyNamesEveryFieldAndOnlyADigestOfThePassword) {
     DropDriver();
 }
 
-TEST_F(DriverConnection, EqualDescriptionsShareOneConnectionAndPasswordsSeparate) {
+// Only descriptions equal to the letter share a connection: a user, a database or a password that
+// differs in case alone (or in an accent) is another login on the server, never the same session.
+TEST_F(DriverConnection, EqualDescriptionsShareOneConnectionAnyDifferenceSeparates) {
     CHandedOut out;
-    CDescriptionHote majuscules;
-    majuscules->Name(L"COMPTA").Server(L"DB1").User(L"U").Password(L"secret").ExtendedInfo(L"X=1");
+    CDescriptionHote pareille;
+    pareille->Name(L"Compta").Server(L"db1").User(L"u").Password(L"secret").ExtendedInfo(L"x=1");
+    CDescriptionHote autreUtilisateur;
+    autreUtilisateur->Name(L"Compta").Server(L"db1").User(L"U").Password(L"secret").ExtendedInfo(L"x=1");
+    CDescriptionHote autreBase;
+    autreBase->Name(L"Compta").Server(L"db1").User(L"u").Password(L"secret").ExtendedInfo(L"X=1");
+    CDescriptionHote autreAccent;
+    autreAccent->Name(L"Compt\u00e0").Server(L"db1").User(L"u").Password(L"secret").ExtendedInfo(L"x=1");
     CDescriptionHote autreMotDePasse;
     autreMotDePasse->Name(L"Compta").Server(L"db1").User(L"u").Password(L"Secret").ExtendedInfo(L"x=1");
+    CDescriptionHote autreBaseParDefaut;
+    autreBaseParDefaut->Name(L"Compta").Server(L"db1").User(L"u").Password(L"secret").ExtendedInfo(L"x=1");
+    autreBaseParDefaut->DataBase(L"ventes");
 
     ASSERT_EQ(m_i.bOpenConnection(m_hote.pi(), out.pi), 1);
-    ASSERT_EQ(m_i.bOpenConnection(majuscules.pi(), out.pi), 1);
+    ASSERT_EQ(m_i.bOpenConnection(pareille.pi(), out.pi), 1);
     EXPECT_EQ(m_pclDriver->dwGetNbConnection(), 1u);
-    ASSERT_EQ(m_i.bOpenConnection(autreMotDePasse.pi(), out.pi), 1);
-    EXPECT_EQ(m_pclDriver->dwGetNbConnection(), 2u);
+    unsigned nAttendues = 1;
+    for (CDescriptionHote* pcl :
+         {&autreUtilisateur, &autreBase, &autreAccent, &autreMotDePasse, &autreBaseParDefaut}) {
+        ASSERT_EQ(m_i.bOpenConnection(pcl->pi(), out.pi), 1);
+        EXPECT_EQ(m_pclDriver->dwGetNbConnection(), ++nAttendues);
+    }
+    EXPECT_EQ(m_pclDriver->m_vecCreees.size(), 6u);
     EXPECT_EQ(out.pi, nullptr);
     DropDriver();
 }

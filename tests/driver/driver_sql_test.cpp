@@ -4,12 +4,14 @@
 
 #include <string>
 
+#include "connection_fixture.h"
 #include "driver/driver_sql.h"
 #include "driver/na_error.h"
 #include "host/runtime/runtime_description.h"
 #include "statement/item_type.h"
 #include "statement/statement_sql.h"
 #include "toolkit/string_concat.h"
+#include "toolkit/string_concat_aw.h"
 #include "values/any_helpers.h"
 
 namespace {
@@ -185,6 +187,33 @@ TEST(DriverSQL, ListPiecesWithoutTheServer) {
     EXPECT_EQ(cl.bGetColumnTypeList(&clList, 0, 0, piError), 1);
     EXPECT_EQ(clList.wGetType(), VG_DSTRW);
     EXPECT_EQ(sTexte(clList), L"");
+}
+
+// The schema of a database's table list is a literal written after the query built so far: the
+// query keeps its beginning, and the name cannot end the literal.
+TEST(DriverSQL, SchemaTableListQueryKeepsItsTextAroundTheLiteral) {
+    CTestDriverSQL cl;
+    pgntest::CDescriptionHote hote;
+    pgntest::CTestConnexion clConnexion(L"id", hote.pi());
+    clConnexion.SetPostgreSQL(15);
+    struct {
+        unsigned nFlags;
+        const wchar_t* pszSchema;
+        const wchar_t* pszExpected;
+    } const astCases[] = {
+        {0x1, L"public",
+         L"SELECT TABLE_NAME FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_TYPE='BASE TABLE' AND TABLE_SCHEMA = "
+         L"'public' ORDER BY TABLE_NAME"},
+        {0x0, L"o'x\\y",
+         L"SELECT TABLE_NAME FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_SCHEMA = E'o''x\\\\y' ORDER BY "
+         L"TABLE_NAME"},
+    };
+    for (const auto& st : astCases) {
+        CTStringConcatAW clQuery(CTStringConcatAW::CODEPAGE_UNICODE, 65001);
+        ASSERT_EQ(cl._bGetDatabaseTableListQuery(&clQuery, st.pszSchema, &clConnexion, st.nFlags, nullptr),
+                  1);
+        EXPECT_STREQ(clQuery.pszGetW(), st.pszExpected) << st.pszSchema;
+    }
 }
 
 // Foreign keys read from a CREATE TABLE text: one line per constraint, the rules as codes with the

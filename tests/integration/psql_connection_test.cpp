@@ -45,8 +45,12 @@ TEST_F(PsqlOpen, SettlesVersionEncodingAndDateStyle) {
     EXPECT_NE(cl->pstGetPGConn(), nullptr);
     EXPECT_GE(cl->nGetServerVersionNumber(), 150000);
     EXPECT_GE(cl->m_nServerMajor, 15);
-    EXPECT_EQ(cl->nGetServerVersionNumber(),
-              cl->m_nServerMajor * 10000 + cl->m_nServerMinor * 100 + cl->m_nServerRevision);
+    // From 10 on a server's version has two parts, and its text says so.
+    EXPECT_EQ(cl->nGetServerVersionNumber(), cl->m_nServerMajor * 10000 + cl->m_nServerMinor);
+    EXPECT_EQ(cl->m_nServerRevision, 0);
+    const std::wstring sVersion = cl->m_clServerVersion.pszGet();
+    EXPECT_EQ(sVersion, std::to_wstring(cl->m_nServerMajor) + L"." + std::to_wstring(cl->m_nServerMinor));
+    EXPECT_EQ(sQuery(cl.pcl(), L"SHOW server_version").rfind(sVersion, 0), 0u) << sVersion;
     EXPECT_STREQ(cl->clGetServerEncoding().pszGet(), L"UTF8");
     EXPECT_EQ(cl->m_bUnicode, 1);
     EXPECT_EQ(cl->m_bUnicodeSupport, 1);
@@ -62,6 +66,54 @@ TEST_F(PsqlOpen, SettlesVersionEncodingAndDateStyle) {
     EXPECT_EQ(cl->bClose(&clError), 1);
     EXPECT_EQ(cl->bIsOpen(), 0);
     EXPECT_EQ(cl->pstGetPGConn(), nullptr);
+}
+
+// The test server listens on a port of its own, named only by "Server Port": a connection opened,
+// closed and opened again must reach it each time, never the default port.
+TEST_F(PsqlOpen, ReopenKeepsTheServerPort) {
+    CTestConnection cl;
+    CNAError clError;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(cl->bOpen(&clError), 1) << i << pgntest::sDump(clError).c_str();
+        EXPECT_EQ(sQuery(cl.pcl(), L"SHOW port"), pgntest::sEnvW("PGPORT")) << i;
+        ASSERT_EQ(cl->bClose(&clError), 1);
+    }
+}
+
+// Each entry of the extended information the driver does not know reaches libpq as one keyword
+// with its value, whatever the value holds; an entry that is not a keyword and a value is refused
+// by name before anything is sent.
+TEST_F(PsqlOpen, ExtendedEntriesAreOneKeywordEachWithTheirValue) {
+    struct {
+        const wchar_t* pszEtendu;
+        const wchar_t* pszApplication;  // what the server then knows, null: the open fails
+        const wchar_t* pszMotCle;       // for a refused entry, the key the error names
+    } const aCas[] = {
+        {L"application_name=a;connect_timeout=5", L"a", nullptr},
+        {L" application_name = un nom ; connect_timeout=5;", L"un nom", nullptr},
+        {L"application_name=x' dbname=postgres options='-c search_path=pirate",
+         L"x' dbname=postgres options='-c search_path=pirate", nullptr},
+        {L"application_name=a\\' host=ailleurs", L"a\\' host=ailleurs", nullptr},
+        {L"application_name=b=c", L"b=c", nullptr},
+        {L"dbname x=y", nullptr, L"dbname x"},
+        {L"application_name=a;sans valeur", nullptr, L"sans valeur"},
+    };
+    for (const auto& c : aCas) {
+        CTestConnection cl(c.pszEtendu);
+        CNAError clError;
+        if (c.pszApplication == nullptr) {
+            EXPECT_EQ(cl->bOpen(&clError), 0) << c.pszEtendu;
+            EXPECT_EQ(clError.nGetUserErrorCode(), 57u) << c.pszEtendu;
+            EXPECT_NE(pgntest::sDump(clError).find(c.pszMotCle), std::wstring::npos)
+                << pgntest::sDump(clError);
+            EXPECT_EQ(cl->bIsOpen(), 0);
+            continue;
+        }
+        ASSERT_EQ(cl->bOpen(&clError), 1) << c.pszEtendu << pgntest::sDump(clError).c_str();
+        EXPECT_EQ(sQuery(cl.pcl(), L"SHOW application_name"), c.pszApplication) << c.pszEtendu;
+        EXPECT_EQ(sQuery(cl.pcl(), L"SELECT current_database()"), pgntest::sEnvW("PGDATABASE"));
+        EXPECT_EQ(sQuery(cl.pcl(), L"SHOW search_path"), L"\"$user\", public");
+    }
 }
 
 TEST_F(PsqlOpen, CommandTimeoutBecomesTheStatementTimeout) {

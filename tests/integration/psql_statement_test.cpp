@@ -2,10 +2,16 @@
 // values of the server's types, rows as text and the errors of failed statements.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "postgresql/psql_command.h"
 #include "postgresql/psql_statement_sql.h"
+#include "sql/na_parameter.h"
 #include "psql_test_server.h"
 #include "statement/na_column.h"
 #include "toolkit/string_concat.h"
@@ -199,6 +205,58 @@ TEST_F(PsqlStatement, ByteaLiteralsAndValuesKeepEveryByte) {
     clBlob->nGetDataAdr(&p);
     ASSERT_EQ(nSize, sBytes.size());
     EXPECT_EQ(std::memcmp(p, sBytes.data(), sBytes.size()), 0);
+}
+
+// A parameter naming a binary file sends the file's bytes to the server; a missing file sends
+// nothing, and its path never reaches the table.
+TEST_F(PsqlStatement, FileParametersSendTheFilesBytes) {
+    char szDossier[] = "/tmp/pgn-paramXXXXXX";
+    ASSERT_NE(mkdtemp(szDossier), nullptr);
+    const std::string sFichier = std::string(szDossier) + "/image.bin";
+    std::string sBytes;
+    for (int i = 0; i < 256; ++i) sBytes += static_cast<char>(255 - i);
+    FILE* pf = fopen(sFichier.c_str(), "wb");
+    ASSERT_NE(pf, nullptr);
+    fwrite(sBytes.data(), 1, sBytes.size(), pf);
+    fclose(pf);
+
+    for (const std::string& sChemin : {sFichier, std::string(szDossier) + "/absent.bin"}) {
+        const std::wstring sCheminW(sChemin.begin(), sChemin.end());
+        auto* pclCommande = new CPSQLCommand(s_pclConnection->pcl());
+        pclCommande->AddRef();
+        pclCommande->bComplete(L"INSERT INTO pgn_t (id, img) VALUES (8, ");
+        CAny clChemin;
+        clChemin.SetType(VG_DSTRW);
+        clChemin->SetValue(sCheminW.c_str(), sCheminW.size() * sizeof(wchar_t));
+        ASSERT_TRUE(pclCommande->bAddParameter(&clChemin, OPEXP_AUCUN, CNAParameter::FLAG_FICHIER, nullptr, 0,
+                                               CNAParameter::NAPARAM_IN, &clError));
+        pclCommande->bComplete(L")");
+        clError.Reset();
+        const char* psz = pclCommande->pszGetFormatedSQLA(static_cast<CNACommand::ePARAMTYPECONV>(0), &clError);
+        if (sChemin == sFichier) {
+            ASSERT_NE(psz, nullptr) << pgntest::sDump(clError).c_str();
+            ASSERT_EQ(pcl->bExecuteDirectParameter(psz, pclCommande, knNoFlags, &clError), 1)
+                << pgntest::sDump(clError).c_str();
+        } else {
+            EXPECT_EQ(psz, nullptr);
+            EXPECT_EQ(clError.nGetUserErrorCode(), 15u);
+        }
+        pclCommande->nRelease();
+    }
+    ASSERT_TRUE(bRun(L"SELECT img, octet_length(img) FROM pgn_t WHERE id = 8"));
+    EXPECT_EQ(pcl->llGetNbRow(), 1);
+    ASSERT_EQ(pcl->bFetch(0, &clError), 1);
+    EXPECT_EQ(sValue(1), L"256");
+    CAny clBlob;
+    ASSERT_EQ(pcl->bGetBLOBValue(&clBlob, 0, 0, &clError), 1) << pgntest::sDump(clError).c_str();
+    uint64_t nSize = 0;
+    void* p = nullptr;
+    clBlob->nGetUtilDataSize(&nSize);
+    clBlob->nGetDataAdr(&p);
+    ASSERT_EQ(nSize, sBytes.size());
+    EXPECT_EQ(std::memcmp(p, sBytes.data(), sBytes.size()), 0);
+    std::remove(sFichier.c_str());
+    rmdir(szDossier);
 }
 
 TEST_F(PsqlStatement, RowsAsText) {

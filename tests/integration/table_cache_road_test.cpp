@@ -126,4 +126,57 @@ TEST_F(TableCacheRoad, AQueryRunAsWrittenIsBrowsedInAnyItemsOrder) {
     Run(L"DROP TABLE IF EXISTS tc_road");
 }
 
+// A query whose select list takes the right part of a text is translated with the server's RIGHT
+// and runs: the values read back are the texts' ends.
+TEST_F(TableCacheRoad, ATranslatedQueryTakesTheRightPartOfATextOnTheServer) {
+    pgntest::CTestConnection clHote;
+    OpenSQL(clHote.piHost());
+    Run(L"DROP TABLE IF EXISTS tc_right");
+    Run(L"CREATE TABLE tc_right (id integer PRIMARY KEY, nom varchar(20))");
+    Run(L"INSERT INTO tc_right VALUES (1, 'dupont'), (2, 'martin'), (3, 'li')");
+    ASSERT_EQ(m_piDriver->bOpenConnection(clHote.piHost(), m_piError), 1) << sErreur(m_piError);
+
+    auto* pclTable = new tavrin::CRuntimeDataSourceDescription(L"tc_right", L"tc_right");
+    tavrin::CRuntimeItemDescription::STKey stCle;
+    stCle.bKey = true;
+    stCle.bPrimary = true;
+    stCle.bUnique = true;
+    auto* piId = new tavrin::CRuntimeItemDescription(L"id", NA_IT_I4, 4);
+    piId->SetKey(stCle, 0);
+    auto* piNom = new tavrin::CRuntimeItemDescription(L"nom", NA_IT_TEXTE, 21);
+    pclTable->AddItem(piId);
+    pclTable->AddItem(piNom);
+
+    const std::wstring sQ = L"SELECT id, RIGHT(nom,3) AS fin FROM tc_right ORDER BY id";
+    auto* q = new tavrin::CRequeteSQL(sQ, static_cast<eTYPEREQUETE>(1));
+    q->Description(L"tc_right", pclTable);
+    q->DescriptionRubrique(L"tc_right", L"id", piId);
+    q->DescriptionRubrique(L"tc_right", L"nom", piNom);
+    q->From(L"tc_right", L"", q->nPosition(L"FROM"));
+    q->Rubrique(L"", L"id", L"tc_right", L"id", 0)->m_nTypeKQ = 5;
+    auto* pclRight = (new tavrin::CExpressionSQL(43, q->stPosition(L"RIGHT(nom,3)")))
+                         ->PositionTexte(q->stPosition(L"RIGHT"));
+    pclRight->Operande((new tavrin::CExpressionSQL(47, q->stPosition(L"nom")))->Colonne(L"", L"nom"));
+    pclRight->Operande(
+        (new tavrin::CExpressionSQL(48, q->stPosition(L"3", q->nPosition(L"nom"))))->Valeur(tavrin::STValeurSQL::Entier(3)));
+    auto* pclFin = q->RubriqueCalculee(L"fin", pclRight, 1, L"RIGHT(nom,3)", 0);
+    pclFin->m_nTypeKQ = 2;
+    pclFin->m_nTaille = 21;
+    q->OrderBy(0, SENSTRI_ASCENDANT, L"id", q->nPosition(L"ORDER BY"));
+
+    INATable* piTable = nullptr;
+    const int bRan = m_piDriver->bQExecuteRequeteSQL(&piTable, &m_clContext, L"REQ_RIGHT", clHote.piHost(), q, 0,
+                                                     nullptr, m_piError);
+    q->Release();
+    ASSERT_EQ(bRan, 1) << sErreur(m_piError);
+    ASSERT_NE(piTable, nullptr);
+    EXPECT_EQ(sWalk(piTable, L"id", L"fin", true), L"ont;tin;li;");
+    piTable->nExternalRelease();
+    EXPECT_EQ(m_piDriver->bCloseConnection(clHote.piHost(), m_piError), 1) << sErreur(m_piError);
+    piId->nExternalRelease();
+    piNom->nExternalRelease();
+    pclTable->nExternalRelease();
+    Run(L"DROP TABLE IF EXISTS tc_right");
+}
+
 }  // namespace

@@ -352,6 +352,34 @@ TEST_F(TableRead, FilterByRangeAndCount) {
     EXPECT_EQ(nId(), 1);
 }
 
+// A filter changed in the middle of a browse is a new filter: the records read next lie within the
+// new bounds, never in the rest of the window the old bounds read.
+TEST_F(TableRead, FilterChangedDuringABrowse) {
+    const CAny cl10 = clFixed(VG_I4, int32_t{10});
+    const CAny cl20 = clFixed(VG_I4, int32_t{20});
+    const CAny cl30 = clFixed(VG_I4, int32_t{30});
+    const CAny cl40 = clFixed(VG_I4, int32_t{40});
+    ASSERT_EQ(m_piTable->bQFiltre(&m_clContexte, L"IDClient", &cl10, 1, &cl20, 1, nullptr, m_piError), 1)
+        << sErreur(m_piError);
+    ASSERT_EQ(bLit(L"IDClient", PREMIER), 1) << sErreur(m_piError);
+    EXPECT_EQ(nId(), 10);
+    EXPECT_EQ(vParcours(L"IDClient", SUIVANT, 1), std::vector<int>{11});
+
+    ASSERT_EQ(m_piTable->bQFiltre(&m_clContexte, L"IDClient", &cl30, 1, &cl40, 1, nullptr, m_piError), 1)
+        << sErreur(m_piError);
+    EXPECT_EQ(vParcours(L"IDClient", SUIVANT, 50), vSuite(30, 40));
+    ASSERT_EQ(bLit(L"IDClient", PREMIER), 1) << sErreur(m_piError);
+    EXPECT_EQ(nId(), 30);
+    EXPECT_EQ(nCompte(0x4000), 11);
+
+    // Bounds that differ only by an excluded end are another filter too.
+    ASSERT_EQ(m_piTable->bQFiltre(&m_clContexte, L"IDClient", &cl30, 0, &cl40, 0, nullptr, m_piError), 1)
+        << sErreur(m_piError);
+    ASSERT_EQ(bLit(L"IDClient", PREMIER), 1) << sErreur(m_piError);
+    EXPECT_EQ(nId(), 31);
+    EXPECT_EQ(vParcours(L"IDClient", SUIVANT, 50), vSuite(32, 39));
+}
+
 // A saved position brings the browse back to its record, from far away in another window; the
 // browse goes on from there.
 TEST_F(TableRead, SavedPositionReturnsToItsRecord) {

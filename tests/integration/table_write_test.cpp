@@ -3,8 +3,11 @@
 // what reached the table is read back on the server through SQL.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/driver_sql.h"
@@ -432,6 +435,156 @@ TEST_F(TableWrite, EachContextWritesItsOwnCurrentRecord) {
     ASSERT_EQ(m_piTable->bQSupprime(&clAutre, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
     EXPECT_EQ(sRows(L"SELECT \"Ref\", \"Quantite\" FROM write_facture ORDER BY 1"), L"F-UN|11;");
     EXPECT_EQ(m_piTable->bQFerme(&clAutre, m_piError), 1) << sErreur(m_piError);
+}
+
+// A file of the runtime with an automatic identifier and whatever else the test gives, made or
+// opened under a table name of the test's choosing, each in a context of its own.
+class CFichierLibre {
+public:
+    CFichierLibre(INADriver* piDriver, INAConnectionDescription* piHote, const std::wstring& sTable,
+                  const std::vector<STItem>& vItems, uintptr_t nContexte)
+        : m_piDriver(piDriver), m_piHote(piHote), m_clContexte(nContexte, nContexte) {
+        m_pclFichier = new CRuntimeDataSourceDescription(sTable.c_str(), sTable.c_str());
+        int nOffset = 0;
+        for (const STItem& st : vItems) {
+            auto* pcl = new CRuntimeItemDescription(st.pszName, st.eType, st.nSize);
+            if (st.eType == NA_IT_IDAUTO) pcl->SetKey({.bKey = true, .bPrimary = true, .bUnique = true}, 0);
+            pcl->SetPhysicalIndice(static_cast<int>(m_vItems.size()));
+            pcl->SetOffset(nOffset);
+            nOffset += st.nSize;
+            m_pclFichier->AddItem(pcl);
+            m_vItems.push_back(pcl);
+        }
+        m_piTable = m_piDriver->piGetTable(m_piHote, m_pclFichier, m_piError);
+    }
+    ~CFichierLibre() {
+        if (m_piTable != nullptr) {
+            m_piTable->bQFerme(&m_clContexte, m_piError);
+            m_piTable->nExternalRelease();
+        }
+        for (CRuntimeItemDescription* pcl : m_vItems) pcl->nExternalRelease();
+        m_pclFichier->nExternalRelease();
+        if (m_piError != nullptr) m_piError->Release();
+    }
+    CFichierLibre(const CFichierLibre&) = delete;
+    CFichierLibre& operator=(const CFichierLibre&) = delete;
+
+    int bCree() { return m_piTable != nullptr && m_piTable->bQCreation(&m_clContexte, L"", m_piError); }
+    int bOuvre() {
+        return m_piTable != nullptr && m_piTable->bQOuvre(&m_clContexte, ACCES_LE, L"", m_piError);
+    }
+    // Adds a record with these values (item number and value); the flags of the add.
+    int bAjoute(const std::vector<std::pair<unsigned, CAny>>& vValeurs, unsigned nFlags = 0) {
+        CNAKQRecord* pclRecord = nullptr;
+        if (!m_piTable->bGetRecord(&m_clContexte, &pclRecord, m_piError) || pclRecord == nullptr) return 0;
+        for (const auto& st : vValeurs) pclRecord->vSetItemValue(m_vItems[st.first], &st.second, 0);
+        if (!m_piTable->bSetRecord(&m_clContexte, pclRecord, m_piError)) return 0;
+        return m_piTable->bQAjoute(&m_clContexte, nFlags, SANS_BLOCAGE, m_piError);
+    }
+    std::wstring sItem(unsigned nItem) {
+        CNAKQRecord* pclRecord = nullptr;
+        if (!m_piTable->bGetRecord(&m_clContexte, &pclRecord, m_piError) || pclRecord == nullptr)
+            return L"(no record)";
+        CAny cl;
+        pclRecord->vGetItemValue(&cl, m_vItems[nItem], 0);
+        m_piTable->bSetRecord(&m_clContexte, pclRecord, m_piError);
+        return sTexte(cl);
+    }
+
+    INADriver* m_piDriver;
+    INAConnectionDescription* m_piHote;
+    tavrin::CContext m_clContexte;
+    CRuntimeDataSourceDescription* m_pclFichier = nullptr;
+    std::vector<CRuntimeItemDescription*> m_vItems;
+    INATable* m_piTable = nullptr;
+    INAError* m_piError = nullptr;
+};
+
+// The identifier the program gives moves the server's sequence past it, and an identifier the
+// server finds taken is recovered from the sequence, whatever the table is called: a name too long
+// for the sequence's own (the server shortens it), a renamed table (its sequence keeps the old
+// name), a name with quotes and mixed case.
+TEST_F(TableWrite, SequenceFollowsWhateverTheTableIsCalled) {
+    constexpr unsigned IDAUTO_DONNE = 0x100;
+    const std::wstring sLong = L"write_" + std::wstring(49, L'l');
+    ASSERT_EQ(sLong.size(), 55u);
+    struct {
+        std::wstring sCree;     // the name the driver makes the table under
+        std::wstring sRenomme;  // the name it is renamed to on the server, empty: kept
+        std::wstring sSQL;      // the name as SQL reads it at the end
+    } const aCas[] = {
+        {sLong, L"", sLong},
+        {L"write_avant", L"write_apres", L"write_apres"},
+        {L"Write \"Fac'ture\"", L"", L"\"Write \"\"Fac'ture\"\"\""},
+    };
+    const std::vector<STItem> vItems = {{L"IDLigne", NA_IT_IDAUTO, 8}, {L"Ref", NA_IT_TEXTE, 21}};
+    uintptr_t nContexte = 10;
+    for (const auto& c : aCas) {
+        Run(L"DROP TABLE IF EXISTS " + c.sSQL);
+        if (!c.sRenomme.empty()) Run(L"DROP TABLE IF EXISTS " + c.sCree);
+        std::wstring sNom = c.sCree;
+        {
+            CFichierLibre clCreation(m_piDriver, m_clHote.piHost(), c.sCree, vItems, nContexte++);
+            ASSERT_EQ(clCreation.bCree(), 1) << sErreur(clCreation.m_piError);
+        }
+        if (!c.sRenomme.empty()) {
+            Run(L"ALTER TABLE " + c.sCree + L" RENAME TO " + c.sRenomme);
+            sNom = c.sRenomme;
+        }
+        CFichierLibre cl(m_piDriver, m_clHote.piHost(), sNom, vItems, nContexte++);
+        ASSERT_EQ(cl.bOuvre(), 1) << sNom << L" " << sErreur(cl.m_piError);
+        ASSERT_EQ(cl.bAjoute({{0, clFixed(VG_I8, int64_t{50})}, {1, clTextA("donne")}}, IDAUTO_DONNE), 1)
+            << sNom << L" " << sErreur(cl.m_piError);
+        ASSERT_EQ(cl.bAjoute({{1, clTextA("suivant")}}), 1) << sNom << L" " << sErreur(cl.m_piError);
+        EXPECT_EQ(cl.sItem(0), L"51") << sNom;
+        // The next identifier taken behind the driver's back: the add recovers past it.
+        Run(L"INSERT INTO " + c.sSQL + L" (\"IDLigne\", \"Ref\") VALUES (52, 'serveur')");
+        ASSERT_EQ(cl.bAjoute({{1, clTextA("repris")}}), 1) << sNom << L" " << sErreur(cl.m_piError);
+        EXPECT_EQ(cl.sItem(0), L"53") << sNom;
+        EXPECT_EQ(sRows((L"SELECT \"IDLigne\", \"Ref\" FROM " + c.sSQL + L" ORDER BY 1").c_str()),
+                  L"50|donne;51|suivant;52|serveur;53|repris;")
+            << sNom;
+        Run(L"DROP TABLE IF EXISTS " + c.sSQL);
+    }
+}
+
+// Nothing reaches the table that the program did not write: a date without month or day is
+// refused with its item named (completing it is for searches), infinities and NaN are stored as
+// the server's own values.
+TEST_F(TableWrite, StoredValuesAreTheOnesWritten) {
+    Run(L"DROP TABLE IF EXISTS write_mesure");
+    const std::vector<STItem> vItems = {{L"IDMesure", NA_IT_IDAUTO, 8},
+                                        {L"Jour", NA_IT_DATE8, 9},
+                                        {L"Valeur", NA_IT_R8, 8},
+                                        {L"Valeur4", NA_IT_R4, 4}};
+    CFichierLibre cl(m_piDriver, m_clHote.piHost(), L"write_mesure", vItems, 20);
+    ASSERT_EQ(cl.bCree(), 1) << sErreur(cl.m_piError);
+
+    for (const char* psz : {"20240000", "20240100", "20240015"}) {
+        EXPECT_EQ(cl.bAjoute({{1, clTextA(psz)}}), 0) << psz;
+        ASSERT_NE(cl.m_piError, nullptr) << psz;
+        EXPECT_EQ(cl.m_piError->dwGetErrorId(), 54u) << psz << L" " << sErreur(cl.m_piError);
+        EXPECT_STREQ(cl.m_piError->pszGetItemName(), L"Jour") << psz;
+    }
+    EXPECT_EQ(sRows(L"SELECT count(*) FROM write_mesure"), L"0;");
+
+    const double dInf = std::numeric_limits<double>::infinity();
+    const float fInf = std::numeric_limits<float>::infinity();
+    ASSERT_EQ(cl.bAjoute({{1, clTextA("20240229")}, {2, clFixed(VG_R8, dInf)}, {3, clFixed(VG_R4, -fInf)}}),
+              1)
+        << sErreur(cl.m_piError);
+    ASSERT_EQ(cl.bAjoute(
+                  {{1, clTextA("20240301")}, {2, clFixed(VG_R8, -dInf)}, {3, clFixed(VG_R4, std::nanf(""))}}),
+              1)
+        << sErreur(cl.m_piError);
+    ASSERT_EQ(
+        cl.bAjoute({{1, clTextA("20240302")}, {2, clFixed(VG_R8, std::nan(""))}, {3, clFixed(VG_R4, fInf)}}),
+        1)
+        << sErreur(cl.m_piError);
+    EXPECT_EQ(
+        sRows(L"SELECT \"Jour\"::text, \"Valeur\"::text, \"Valeur4\"::text FROM write_mesure ORDER BY 1"),
+        L"2024-02-29|Infinity|-Infinity;2024-03-01|-Infinity|NaN;2024-03-02|NaN|Infinity;");
+    Run(L"DROP TABLE IF EXISTS write_mesure");
 }
 
 }  // namespace

@@ -80,7 +80,8 @@ TEST_F(PsqlLinkList, NamesAreWrittenAsEscapedTexts) {
     EXPECT_EQ(sCondition(L"sales.orders"),
               L"\t( (n1.nspname='sales' and t1.relname = 'orders') or (n2.nspname='sales' and t2.relname = "
               L"'orders') )");
-    EXPECT_EQ(sCondition(L"o'x\\y"), L"\t(t1.relname = 'o''x\\y' or t2.relname = 'o''x\\y')");
+    // A backslash goes in the escape form, which reads the same whatever the server's setting.
+    EXPECT_EQ(sCondition(L"o'x\\y"), L"\t(t1.relname = E'o''x\\\\y' or t2.relname = E'o''x\\\\y')");
     // Servers that read backslashes as escapes in string constants get them doubled.
     pcl->m_nServerMajor = 8;
     EXPECT_EQ(sCondition(L"o'x\\y"), L"\t(t1.relname = 'o''x\\\\y' or t2.relname = 'o''x\\\\y')");

@@ -76,11 +76,50 @@ TEST_F(PsqlConnection, ConnectionStringOptionsAndTheRestOfTheExtendedInformation
               "application_name=direct");
 }
 
-TEST_F(PsqlConnection, PortIsCutOutOfTheExtendedInformation) {
+// The port is read, never used up: every open of the connection builds the same string.
+TEST_F(PsqlConnection, PortStaysForEveryOpen) {
     piHost->Server(L"db1").Port(6543);
     pclMake();
     EXPECT_EQ(pcl->nGetPort(), 6543);
-    EXPECT_EQ(pcl->nGetPort(), 0);
+    EXPECT_EQ(pcl->nGetPort(), 6543);
+    EXPECT_EQ(sConnectionString(), "host=db1 port=6543");
+    EXPECT_EQ(sConnectionString(), "host=db1 port=6543");
+}
+
+// Every entry of the rest of the extended information is one keyword with its quoted value: a
+// separator or a quote inside a value never starts another entry.
+TEST_F(PsqlConnection, ConnectionStringRestIsOnePairPerEntry) {
+    struct {
+        const wchar_t* pszEtendu;
+        const char* pszAttendu;  // null: refused
+    } const aCas[] = {
+        {L"application_name=a;connect_timeout=5", "host=db1 application_name=a connect_timeout=5"},
+        {L";; application_name = deux mots ;", "host=db1 application_name='deux mots'"},
+        {L"application_name=x' dbname=y", "host=db1 application_name='x\\' dbname=y'"},
+        {L"options=a\\b", "host=db1 options=a\\\\b"},
+        {L"application_name=", "host=db1 application_name=''"},
+        {L"dbname x=y", nullptr},
+        {L"=y", nullptr},
+        {L"application_name=a;seul", nullptr},
+    };
+    for (const auto& c : aCas) {
+        auto* piAutre = new tavrin::CConnectionDescription;
+        piAutre->Server(L"db1").ExtendedInfo(c.pszEtendu);
+        auto* pclAutre = new CPSQLConnection(L"test", piAutre);
+        pclAutre->AddRef();
+        CTStringConcatAW cl(65001, 1252);
+        CNAError clError;
+        const int bOk = pclAutre->_bBuildConnectionString(&cl, &clError);
+        if (c.pszAttendu == nullptr) {
+            EXPECT_EQ(bOk, 0) << c.pszEtendu;
+            EXPECT_EQ(clError.nGetUserErrorCode(), 57u) << c.pszEtendu;
+        } else {
+            EXPECT_EQ(bOk, 1) << c.pszEtendu;
+            EXPECT_STREQ(cl.pszGetA(), c.pszAttendu);
+        }
+        pclAutre->nRelease();
+        piAutre->nExternalRelease();
+    }
 }
 
 TEST_F(PsqlConnection, ColumnTypesMapToItemTypes) {

@@ -9,6 +9,8 @@
 #include "sql/na_command.h"
 #include "sql/na_expression.h"
 #include "sql/na_recherche.h"
+#include "toolkit/xy_string.h"
+#include "values/any.h"
 
 namespace {
 
@@ -109,6 +111,40 @@ TEST_F(ConditionTree, ConstantLeavesWrittenAlone) {
     // A constant leaf written by itself (not under AND/OR) is its literal condition.
     EXPECT_EQ(sEcrit(Constante(NAOP_FAUX)), L"W:0=1");
     EXPECT_EQ(sEcrit(Constante(NAOP_VRAI)), L"W:1=1");
+}
+
+// Comparisons that every row satisfies: "greater or equal to the empty text", "less or equal to a
+// text that starts with the widest character" (the runtime's end of range) and, NULL sorting last,
+// "less or equal to NULL".
+TEST(ConditionOperators, ComparisonsTrueForEveryRow) {
+    auto clTexte = [](uint16_t wType, const std::wstring& s) {
+        CAny cl;
+        cl.SetType(VG_DSTRW);
+        cl->SetValue(s.c_str(), s.size() * sizeof(wchar_t));
+        if (wType != VG_DSTRW) cl.__nCastTo(wType, nullptr, 0);
+        return cl;
+    };
+    CAny clNull;
+    clNull.SetType(VG_DSTRW);
+    clNull.SetNull();
+    const std::wstring sMax(1, XYSTR_MARQUEUR_W);
+    struct {
+        eNAOperator e;
+        CAny cl;
+        int bVrai;
+        const char* pszCas;
+    } const ast[] = {
+        {NAOP_INFEGAL, clTexte(VG_DSTRW, sMax + L"z"), 1, "wide text from the widest character"},
+        {NAOP_INFEGAL, clTexte(VG_PSTRW, sMax), 1, "C wide text of the widest character"},
+        {NAOP_INFEGAL, clTexte(VG_DSTRW, L"z" + sMax), 0, "widest character not first"},
+        {NAOP_INFEGAL, clTexte(VG_DSTRW, L"zzz"), 0, "plain text"},
+        {NAOP_SUPEGAL, clTexte(VG_DSTRW, L""), 1, "empty text"},
+        {NAOP_SUPEGAL, clTexte(VG_DSTRW, sMax), 0, "greater or equal to the widest"},
+        {NAOP_INFEGAL, clNull, 1, "NULL sorts last"},
+        {NAOP_SUPEGAL, clNull, 0, "NULL sorts last"},
+    };
+    for (const auto& st : ast)
+        EXPECT_EQ(CNAExpression::s_bExpressionTrue(st.e, nullptr, &st.cl), st.bVrai) << st.pszCas;
 }
 
 TEST(ConditionOperators, TextsAndCodes) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "host/runtime/sql_parse.h"
 #include "key_search_fixture.h"
 #include "statement/any_data.h"
 
@@ -215,6 +216,118 @@ TEST_F(KeySearch, FilterBoundsWithTheSmallestAndLargestMarkers) {
         EXPECT_EQ(sFiltre(st.pszItem, st.pclInf, st.bInf, st.pclSup, st.bSup), st.pszTexte);
 }
 
+// On a descending key the runtime gives the larger value first; each inclusion flag follows its value.
+TEST(KeySearchFilters, DescendingKeysExchangeBoundsWithTheirInclusionFlags) {
+    constexpr tavrin::CRuntimeItemDescription::STKey kDescendant{.bKey = true, .bDuplicates = true,
+                                                                 .bDescending = true};
+    CTableTest t({{L"id", NA_IT_I4, 4, kPrimaire, false, {}}, {L"rang", NA_IT_I4, 4, kDescendant, false, {}}});
+    const CAny cl30 = clEntier(30);
+    const CAny cl10 = clEntier(10);
+    struct {
+        int bPremierInclus;
+        int bSecondInclus;
+        const wchar_t* pszTexte;
+    } const ast[] = {
+        {1, 0, L"\"rang\">10 AND \"rang\"<=30"},
+        {0, 1, L"\"rang\">=10 AND \"rang\"<30"},
+        {1, 1, L"\"rang\">=10 AND \"rang\"<=30"},
+    };
+    for (const auto& st : ast) {
+        auto* pclFiltre = new CNAFilter(t.m_pclConnexion);
+        pclFiltre->AddRef();
+        // In key order: from 30 down to 10.
+        ASSERT_TRUE(pclFiltre->bSetFilter(t.m_pclRecord, t.piItem(L"rang"), &cl30, st.bPremierInclus, &cl10,
+                                          st.bSecondInclus, nullptr, 0, nullptr));
+        pclFiltre->ActivateFilter(1);
+        auto* pcl = new CNARecherche(t.m_pclConnexion);
+        pcl->AddRef();
+        EXPECT_EQ(t.sWhere(pcl, pclFiltre), st.pszTexte) << st.bPremierInclus << st.bSecondInclus;
+        pcl->nRelease();
+        pclFiltre->nRelease();
+    }
+}
+
+// A filter changed during a browse is a new filter: the browse must start again, or the rows of the
+// old bounds come back. The filter's parameters are written into the browse's search, never into
+// the filter, so only the bounds themselves can tell two filters apart.
+TEST(KeySearchFilters, FiltersAreEqualOnlyWithTheSameItemBoundsAndFlags) {
+    CTableTest t(vClient());
+    const CAny cl10 = clEntier(10);
+    const CAny cl20 = clEntier(20);
+    const CAny cl30 = clEntier(30);
+    const CAny cl40 = clEntier(40);
+    const CAny clT20 = clTexte(L"20");
+    auto* pclRequeteA = new tavrin::CRequeteSQL(L"id>5", TYPEREQUETE_AUTRE);
+    pclRequeteA->TexteFiltre(L"id>5");
+    auto* pclRequeteB = new tavrin::CRequeteSQL(L"id>5", TYPEREQUETE_AUTRE);
+    pclRequeteB->TexteFiltre(L"id>5");
+    auto* pclRequeteC = new tavrin::CRequeteSQL(L"id>6", TYPEREQUETE_AUTRE);
+    pclRequeteC->TexteFiltre(L"id>6");
+    struct STFiltre {
+        const wchar_t* pszItem;
+        const CAny* pclInf;
+        int bInf;
+        const CAny* pclSup;
+        int bSup;
+        ISQLParserInformation* piCondition = nullptr;
+    };
+    const STFiltre stReference{L"age", &cl10, 1, &cl20, 1};
+    struct {
+        STFiltre st;
+        int bEgal;
+        const char* pszCas;
+    } const ast[] = {
+        {{L"age", &cl10, 1, &cl20, 1}, 1, "the same bounds"},
+        {{L"age", &cl30, 1, &cl40, 1}, 0, "other bounds"},
+        {{L"age", &cl10, 1, &cl30, 1}, 0, "another upper bound"},
+        {{L"age", &cl10, 0, &cl20, 1}, 0, "lower bound excluded"},
+        {{L"age", &cl10, 1, &cl20, 0}, 0, "upper bound excluded"},
+        {{L"age", &cl10, 1, nullptr, 0}, 0, "no upper bound"},
+        {{L"age", &cl10, 1, &clT20, 1}, 0, "a bound of another type"},
+        {{L"id", &cl10, 1, &cl20, 1}, 0, "another item"},
+        {{L"age", &cl10, 1, &cl20, 1, pclRequeteA}, 0, "with a condition"},
+    };
+    auto pclFiltre = [&](const STFiltre& st) {
+        auto* pcl = new CNAFilter(t.m_pclConnexion);
+        pcl->AddRef();
+        EXPECT_TRUE(pcl->bSetFilter(t.m_pclRecord, t.piItem(st.pszItem), st.pclInf, st.bInf, st.pclSup, st.bSup,
+                                    st.piCondition, 0, nullptr));
+        pcl->ActivateFilter(1);
+        return pcl;
+    };
+    CNAFilter* pclReference = pclFiltre(stReference);
+    // The browse writes the kept filter's text once, as it does when it starts.
+    auto* pclRecherche = new CNARecherche(t.m_pclConnexion);
+    pclRecherche->AddRef();
+    EXPECT_EQ(t.sWhere(pclRecherche, pclReference), L"\"age\">=10 AND \"age\"<=20");
+    CNAFilterSave clAuDebut(pclReference);
+    for (const auto& st : ast) {
+        CNAFilter* pcl = pclFiltre(st.st);
+        EXPECT_EQ(CNAFilter::g_bEqualsFilter(pclReference, pcl), st.bEgal) << st.pszCas;
+        EXPECT_EQ(clAuDebut.bFilterEquals(pcl), st.bEgal) << st.pszCas;
+        // Its clone is the same filter.
+        auto* pclClone = pcl->pclCloneFilter();
+        pclClone->AddRef();
+        EXPECT_EQ(CNAFilter::g_bEqualsFilter(pcl, pclClone), 1) << st.pszCas;
+        pclClone->nRelease();
+        pcl->nRelease();
+    }
+    // Conditions: one text is one condition, whichever parse carries it.
+    STFiltre stA{L"age", &cl10, 1, &cl20, 1, pclRequeteA};
+    STFiltre stB = stA;
+    stB.piCondition = pclRequeteB;
+    STFiltre stC = stA;
+    stC.piCondition = pclRequeteC;
+    CNAFilter* pclA = pclFiltre(stA);
+    CNAFilter* pclB = pclFiltre(stB);
+    CNAFilter* pclC = pclFiltre(stC);
+    EXPECT_EQ(CNAFilter::g_bEqualsFilter(pclA, pclB), 1);
+    EXPECT_EQ(CNAFilter::g_bEqualsFilter(pclA, pclC), 0);
+    for (CNAFilter* pcl : {pclA, pclB, pclC, pclReference}) pcl->nRelease();
+    pclRecherche->nRelease();
+    for (auto* pcl : {pclRequeteA, pclRequeteB, pclRequeteC}) pcl->Release();
+}
+
 TEST(KeySearchValues, CompositeValueSplitIntoComponents) {
     CTableTest t(vClient());
     const std::vector<CNAColumn*> tab{t.pclColonne(L"nom"), t.pclColonne(L"age")};
@@ -259,6 +372,8 @@ TEST(KeySearchValues, SmallestAndLargestValueOfEachType) {
         {VG_UI8, L"0", L"18446744073709551615"},
         {VG_DATEW, L"", L"30001231"},
         {VG_TIMEA, L"0000", L"235959999"},
+        // The currency's real ends: a lower end of 0 would leave every negative amount out.
+        {VG_CY, L"-604462909807314587.353088", L"604462909807314587.353087"},
     };
     for (const auto& st : ast) {
         CAny cl;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/temp_dir.h"
 #include "sql_fixtures.h"
 #include "host/runtime/sql_parse.h"
 #include "sql/na_command.h"
@@ -74,9 +75,9 @@ TEST_F(ParameterWriting, LikePatternsAndTheirEscapeClause) {
         const wchar_t* pszApres;
         const wchar_t* pszAttendu;
     } const ast[] = {
-        {L"50\\%", 0, 15, L"", L"a LIKE '50\\%' ESCAPE '\\'"},
+        {L"50\\%", 0, 15, L"", L"a LIKE '50\\%' ESCAPE E'\\\\'"},
         {L"50\\%", 0, 8, L"", L"a LIKE '50\\%' ESCAPE '\\\\'"},
-        {L"c\\d", 0, 15, L"", L"a LIKE 'c\\\\d' ESCAPE '\\'"},
+        {L"c\\d", 0, 15, L"", L"a LIKE 'c\\\\d' ESCAPE E'\\\\'"},
         {L"ab%", 0, 15, L"", L"a LIKE 'ab%'"},
         {L"5!%", L'!', 15, L"", L"a LIKE '5!%' ESCAPE '!'"},
         {L"50\\%", 0, 15, L" ESCAPE '\\'", L"a LIKE '50\\%' ESCAPE '\\'"},
@@ -137,6 +138,73 @@ TEST_F(ParameterWriting, HostVariablesAreRefreshedByName) {
     pclInfo->nRelease();
     piValeurs->Release();
     pclRequete->Release();
+}
+
+// A parameter whose value names a file: the file's content is what the text holds; a file that
+// cannot be read fails the whole text, and neither the path nor the text before it is handed out.
+class FileParameters : public pgntest::CTempDirTest {
+protected:
+    void SetUp() override {
+        pgntest::CTempDirTest::SetUp();
+        m_pclConnexion = new CConnexionLitterale;
+        m_pclConnexion->AddRef();
+        m_pclCommande = new CNACommand(m_pclConnexion);
+        m_pclCommande->AddRef();
+    }
+    void TearDown() override {
+        m_pclCommande->nRelease();
+        m_pclConnexion->nRelease();
+        pgntest::CTempDirTest::TearDown();
+    }
+    // "DELETE FROM t WHERE a=1 AND b=" and a file parameter naming the path.
+    CNAParameter* pclCommande(const std::wstring& sChemin, uint32_t dwFlags) {
+        m_pclCommande->bComplete(L"DELETE FROM t WHERE a=");
+        const CAny clUn = clEntier(1);
+        EXPECT_TRUE(m_pclCommande->bAddParameter(&clUn, OPEXP_EGAL, 0, nullptr, 0, CNAParameter::NAPARAM_IN, nullptr));
+        m_pclCommande->bComplete(L" AND b=");
+        const CAny clChemin = clTexteW(sChemin.c_str());
+        EXPECT_TRUE(m_pclCommande->bAddParameter(&clChemin, OPEXP_EGAL, dwFlags, nullptr, 0, CNAParameter::NAPARAM_IN,
+                                                 nullptr));
+        return m_pclCommande->pclGetParameterNoRef(1);
+    }
+
+    CConnexionLitterale* m_pclConnexion = nullptr;
+    CNACommand* m_pclCommande = nullptr;
+};
+
+TEST_F(FileParameters, TheFilesContentIsTheValue) {
+    const std::wstring sChemin = Fichier("memo.txt", "l'hiver");
+    CNAParameter* pcl = pclCommande(sChemin, CNAParameter::FLAG_FICHIER | CNAParameter::FLAG_FICHIER_TEXTE);
+    CNAError clErreur;
+    const wchar_t* psz = m_pclCommande->pszGetFormatedSQL(CNACommand::PARAMTYPECONV_TOUT, &clErreur);
+    ASSERT_NE(psz, nullptr) << clErreur.StringDump().pszGet();
+    EXPECT_EQ(std::wstring(psz), L"DELETE FROM t WHERE a=1 AND b='l''hiver'");
+    // Loaded once: the value is the content now, and a text built again does not read the file.
+    EXPECT_EQ(pcl->dwGetFlags() & CNAParameter::FLAG_FICHIER, 0u);
+    Fichier("memo.txt", "printemps");
+    m_pclCommande->ResetFormatedSQL();
+    psz = m_pclCommande->pszGetFormatedSQL(CNACommand::PARAMTYPECONV_TOUT, &clErreur);
+    ASSERT_NE(psz, nullptr) << clErreur.StringDump().pszGet();
+    EXPECT_EQ(std::wstring(psz), L"DELETE FROM t WHERE a=1 AND b='l''hiver'");
+}
+
+TEST_F(FileParameters, AFileThatCannotBeReadFailsTheText) {
+    const std::wstring sChemin = Nom("absent.bin");
+    CNAParameter* pcl = pclCommande(sChemin, CNAParameter::FLAG_FICHIER);
+    for (int i = 0; i < 2; ++i) {
+        CNAError clErreur;
+        EXPECT_EQ(m_pclCommande->pszGetFormatedSQL(CNACommand::PARAMTYPECONV_TOUT, &clErreur), nullptr) << i;
+        EXPECT_EQ(clErreur.nGetUserErrorCode(), 15u) << i;
+        EXPECT_NE(std::wstring(clErreur.StringDump().pszGet()).find(sChemin), std::wstring::npos) << i;
+        EXPECT_EQ(m_pclCommande->nGetBindNbr(), 0) << i;
+    }
+    // The parameter still names its file: once the file is there, the text is built.
+    EXPECT_NE(pcl->dwGetFlags() & CNAParameter::FLAG_FICHIER, 0u);
+    Fichier("absent.bin", "ok");
+    CNAError clErreur;
+    const wchar_t* psz = m_pclCommande->pszGetFormatedSQL(CNACommand::PARAMTYPECONV_TOUT, &clErreur);
+    ASSERT_NE(psz, nullptr) << clErreur.StringDump().pszGet();
+    EXPECT_EQ(std::wstring(psz).find(sChemin), std::wstring::npos) << psz;
 }
 
 }  // namespace

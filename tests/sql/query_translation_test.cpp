@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "host/runtime/runtime_description.h"
@@ -35,6 +36,12 @@ protected:
         stCle.bKey = true;
         stCle.bPrimary = true;
         Rubrique(L"Id", NA_IT_I4, 4)->SetKey(stCle, 0);
+        m_pclVille = new CRuntimeDataSourceDescription(L"VILLE", L"public.ville");
+        for (auto [pszNom, eType, nTaille] : {std::tuple{L"CodeVille", NA_IT_I4, 4}, {L"Libelle", NA_IT_TEXTE, 30}}) {
+            auto* pi = new CRuntimeItemDescription(pszNom, eType, nTaille);
+            m_pclVille->AddItem(pi);
+            m_tabRubriquesVille.push_back(pi);
+        }
     }
     CRuntimeItemDescription* Rubrique(const wchar_t* pszNom, eNA_ITEMTYPE eType, int nTaille) {
         auto* pi = new CRuntimeItemDescription(pszNom, eType, nTaille);
@@ -53,6 +60,12 @@ protected:
             pi->nExternalRelease();
         }
         m_pclClient->nExternalRelease();
+        EXPECT_EQ(m_pclVille->nGetRefCount(), 1);
+        for (CRuntimeItemDescription* pi : m_tabRubriquesVille) {
+            EXPECT_EQ(pi->nGetRefCount(), 2) << pi->pszGetName();
+            pi->nExternalRelease();
+        }
+        m_pclVille->nExternalRelease();
     }
 
     CRequeteSQL* Requete(const std::wstring& s, eTYPEREQUETE e = TYPEREQUETE_SELECT) {
@@ -60,7 +73,29 @@ protected:
         m_pclRequete->Description(L"CLIENT", m_pclClient);
         for (CRuntimeItemDescription* pi : m_tabRubriques)
             m_pclRequete->DescriptionRubrique(L"CLIENT", pi->pszGetName(), pi);
+        m_pclRequete->Description(L"VILLE", m_pclVille);
+        for (CRuntimeItemDescription* pi : m_tabRubriquesVille)
+            m_pclRequete->DescriptionRubrique(L"VILLE", pi->pszGetName(), pi);
         return m_pclRequete;
+    }
+    // Starts again with another query.
+    CRequeteSQL* Nouvelle(const std::wstring& s, eTYPEREQUETE e = TYPEREQUETE_SELECT) {
+        if (m_pclInfo) m_pclInfo->nRelease();
+        m_pclInfo = nullptr;
+        if (m_pclRequete) m_pclRequete->Release();
+        m_pclRequete = nullptr;
+        return Requete(s, e);
+    }
+    // A column node of the query's text, found from a position.
+    CExpressionSQL* Colonne(const std::wstring& sTexte, const std::wstring& sTable, const std::wstring& sNom,
+                            int64_t nDepuis = 0) {
+        return (new CExpressionSQL(47, m_pclRequete->stPosition(sTexte, nDepuis)))->Colonne(sTable, sNom);
+    }
+    CExpressionSQL* Litteral(const std::wstring& sTexte, const STValeurSQL& st, int64_t nDepuis = 0) {
+        return (new CExpressionSQL(48, m_pclRequete->stPosition(sTexte, nDepuis)))->Valeur(st);
+    }
+    CExpressionSQL* Noeud(int nCode, const std::wstring& sTexte, int64_t nDepuis = 0) {
+        return new CExpressionSQL(nCode, m_pclRequete->stPosition(sTexte, nDepuis));
     }
     CSQLParserInfo* Info() {
         if (m_pclInfo == nullptr) {
@@ -103,6 +138,8 @@ protected:
     CConnexionLitterale* m_pclConnexion = nullptr;
     CRuntimeDataSourceDescription* m_pclClient = nullptr;
     std::vector<CRuntimeItemDescription*> m_tabRubriques;
+    CRuntimeDataSourceDescription* m_pclVille = nullptr;
+    std::vector<CRuntimeItemDescription*> m_tabRubriquesVille;
     CRequeteSQL* m_pclRequete = nullptr;
     CSQLParserInfo* m_pclInfo = nullptr;
     int m_nParametres = 0;
@@ -266,6 +303,155 @@ TEST_F(QueryTranslation, AComputedItemReferringToItselfIsRefused) {
     pcl->Operande((new CExpressionSQL(47, q->stPosition(L"Age")))->Colonne(L"", L"Age"));
     q->RubriqueCalculee(L"Age", pcl, 1, L"SUM(Age)", 0);
     EXPECT_EQ(sTraduit(), L"<echec 32>");
+}
+
+// The right part of a text is PostgreSQL's RIGHT, its count as the query gives it or, left out,
+// the function's default count.
+TEST_F(QueryTranslation, RightPartOfATextIsRight) {
+    {
+        CRequeteSQL* q = Requete(L"SELECT RIGHT(Nom,3) AS R FROM CLIENT WHERE RIGHT(Ville,2)='on'");
+        q->From(L"CLIENT", L"", q->nPosition(L"FROM"));
+        const int64_t W = q->nPosition(L"WHERE");
+        auto* pclSelect = Noeud(43, L"RIGHT(Nom,3)")->PositionTexte(q->stPosition(L"RIGHT"));
+        pclSelect->Operande(Colonne(L"Nom", L"", L"Nom"));
+        pclSelect->Operande(Litteral(L"3", STValeurSQL::Entier(3)));
+        q->RubriqueCalculee(L"R", pclSelect, 1, L"RIGHT(Nom,3)", 0);
+        auto* pclWhere = Noeud(43, L"RIGHT(Ville,2)", W)->PositionTexte(q->stPosition(L"RIGHT", W));
+        pclWhere->Operande(Colonne(L"Ville", L"", L"Ville", W));
+        pclWhere->Operande(Litteral(L"2", STValeurSQL::Entier(2), W));
+        auto* pclEgal = Noeud(9, L"RIGHT(Ville,2)='on'", W);
+        pclEgal->Operande(pclWhere);
+        pclEgal->Operande(Litteral(L"'on'", STValeurSQL::Texte(L"on"), W));
+        q->Where(pclEgal, L"WHERE", L"'on'");
+        // The count takes the type of the function's column: a text literal PostgreSQL reads as
+        // the integer RIGHT takes.
+        EXPECT_EQ(sTraduit(), L"SELECT RIGHT(\"Nom\",'3' ) AS \"R\" FROM \"public\".\"client\" "
+                              L"WHERE RIGHT(\"Ville\",'2' )='on'");
+    }
+    CRequeteSQL* q = Nouvelle(L"SELECT RIGHT(Nom) AS R FROM CLIENT");
+    q->From(L"CLIENT", L"", q->nPosition(L"FROM"));
+    auto* pcl = Noeud(43, L"RIGHT(Nom)")->PositionTexte(q->stPosition(L"RIGHT"))->NbParDefaut(1);
+    pcl->Operande(Colonne(L"Nom", L"", L"Nom"));
+    q->RubriqueCalculee(L"R", pcl, 1, L"RIGHT(Nom)", 0);
+    EXPECT_EQ(sTraduit(), L"SELECT RIGHT(\"Nom\",1) AS \"R\" FROM \"public\".\"client\"");
+}
+
+// The old outer-join mark is not SQL the server reads, and dropped it would lose the rows without
+// a match: the query is refused, naming the column.
+TEST_F(QueryTranslation, OuterJoinMarkIsRefused) {
+    CRequeteSQL* q = Requete(L"SELECT Nom FROM CLIENT, VILLE WHERE CLIENT.Ville=VILLE.Libelle(+)");
+    q->From(L"CLIENT", L"", q->nPosition(L"FROM"));
+    q->From(L"VILLE", L"", q->nPosition(L"VILLE"));
+    q->Rubrique(L"", L"Nom", L"CLIENT", L"Nom", 0);
+    const int64_t W = q->nPosition(L"WHERE");
+    auto* pcl = Noeud(9, L"CLIENT.Ville=VILLE.Libelle(+)", W);
+    pcl->Operande(Colonne(L"CLIENT.Ville", L"CLIENT", L"Ville", W));
+    pcl->Operande(Colonne(L"VILLE.Libelle(+)", L"VILLE", L"Libelle", W)->JointureExterne());
+    q->Where(pcl, L"WHERE", L"(+)");
+    auto* pclCommande = new CNACommand(m_pclConnexion);
+    pclCommande->AddRef();
+    CNAError clErreur;
+    EXPECT_FALSE(pclCommande->bFormatCondition(Info(), nullptr, 1, 0, &clErreur));
+    EXPECT_EQ(clErreur.nGetUserErrorCode(), 42u);
+    EXPECT_NE(std::wstring(clErreur.StringDump().pszGet()).find(L"LEFT JOIN"), std::wstring::npos)
+        << clErreur.StringDump().pszGet();
+    EXPECT_EQ(std::wstring(pclCommande->pszGetOriginalSQL()).find(L"(+)"), std::wstring::npos);
+    pclCommande->nRelease();
+}
+
+TEST_F(QueryTranslation, GroupByAndHaving) {
+    CRequeteSQL* q = Requete(L"SELECT Ville, COUNT(*) AS N FROM CLIENT GROUP BY Ville HAVING COUNT(*)>'2'");
+    q->From(L"CLIENT", L"", q->nPosition(L"FROM"));
+    q->Rubrique(L"", L"Ville", L"CLIENT", L"Ville", 0);
+    q->RubriqueCalculee(L"N", Noeud(27, L"COUNT(*)"), 1, L"COUNT(*)", 0);
+    const int64_t G = q->nPosition(L"GROUP BY");
+    q->GroupBy(L"", L"Ville", L"Ville", G);
+    const int64_t H = q->nPosition(L"HAVING");
+    auto* pcl = Noeud(13, L"COUNT(*)>'2'", H);
+    // The runtime types the count as an integer.
+    pcl->Operande(Noeud(27, L"COUNT(*)", H)->TypeValeur(5));
+    pcl->Operande(Litteral(L"'2'", STValeurSQL::Texte(L"2"), H));
+    q->Having(pcl, L"HAVING", L"'2'");
+    EXPECT_EQ(sTraduit(), L"SELECT \"public\".\"client\".\"Ville\", COUNT(*) AS \"N\" FROM \"public\".\"client\" "
+                          L"GROUP BY \"public\".\"client\".\"Ville\" HAVING COUNT(*)>2");
+}
+
+TEST_F(QueryTranslation, ALiteralTakesTheTypeOfWhatItIsComparedWith) {
+    CRequeteSQL* q = Requete(L"SELECT Nom FROM CLIENT WHERE LEN(Nom)>'3'");
+    q->From(L"CLIENT", L"", q->nPosition(L"FROM"));
+    q->Rubrique(L"", L"Nom", L"CLIENT", L"Nom", 0);
+    const int64_t W = q->nPosition(L"WHERE");
+    auto* pclLen = Noeud(60, L"LEN(Nom)", W)->TypeValeur(5);
+    pclLen->Operande(Colonne(L"Nom", L"", L"Nom", W));
+    auto* pcl = Noeud(13, L"LEN(Nom)>'3'", W);
+    pcl->Operande(pclLen);
+    pcl->Operande(Litteral(L"'3'", STValeurSQL::Texte(L"3"), W));
+    q->Where(pcl, L"WHERE", L"'3'");
+    // The length keeps the item description of its text column; the runtime's integer type of the
+    // length is what the literal must be compared as.
+    EXPECT_EQ(sTraduit(), L"SELECT \"public\".\"client\".\"Nom\" FROM \"public\".\"client\" "
+                          L"WHERE LEN(\"public\".\"client\".\"Nom\")>3");
+}
+
+TEST_F(QueryTranslation, JoinConditions) {
+    CRequeteSQL* q = Requete(L"SELECT Nom FROM CLIENT JOIN VILLE ON CLIENT.Ville=VILLE.Libelle AND VILLE.CodeVille>5");
+    q->From(L"CLIENT", L"", q->nPosition(L"FROM"));
+    q->From(L"VILLE", L"", q->nPosition(L"VILLE"));
+    q->Rubrique(L"", L"Nom", L"CLIENT", L"Nom", 0);
+    const int64_t J = q->nPosition(L"ON");
+    auto* pclEt = Noeud(2, L"CLIENT.Ville=VILLE.Libelle AND VILLE.CodeVille>5", J);
+    auto* pclEgal = Noeud(9, L"CLIENT.Ville=VILLE.Libelle", J);
+    pclEgal->Operande(Colonne(L"CLIENT.Ville", L"CLIENT", L"Ville", J));
+    pclEgal->Operande(Colonne(L"VILLE.Libelle", L"VILLE", L"Libelle", J));
+    auto* pclSup = Noeud(13, L"VILLE.CodeVille>5", J);
+    pclSup->Operande(Colonne(L"VILLE.CodeVille", L"VILLE", L"CodeVille", J));
+    pclSup->Operande(Litteral(L"5", STValeurSQL::Entier(5), J));
+    pclEt->Operande(pclEgal);
+    pclEt->Operande(pclSup);
+    q->Jointure(pclEt);
+    EXPECT_EQ(sTraduit(), L"SELECT \"public\".\"client\".\"Nom\" FROM \"public\".\"client\" JOIN \"public\".\"ville\" "
+                          L"ON \"public\".\"client\".\"Ville\"=\"public\".\"ville\".\"Libelle\" AND "
+                          L"\"public\".\"ville\".\"CodeVille\">5");
+    EXPECT_EQ(m_nParametres, 1);
+}
+
+TEST_F(QueryTranslation, SubQueries) {
+    const std::wstring sQ = L"SELECT Nom FROM CLIENT WHERE Age=(SELECT MAX(Age) FROM CLIENT WHERE Ville='Lyon')";
+    CRequeteSQL* q = Requete(sQ);
+    q->From(L"CLIENT", L"", q->nPosition(L"FROM"));
+    q->Rubrique(L"", L"Nom", L"CLIENT", L"Nom", 0);
+    // The sub-query's parse reads the same text.
+    auto* pclSous = new CRequeteSQL(sQ, TYPEREQUETE_SELECT);
+    const int64_t S = pclSous->nPosition(L"(SELECT");
+    pclSous->Description(L"CLIENT", m_pclClient);
+    for (CRuntimeItemDescription* pi : m_tabRubriques) pclSous->DescriptionRubrique(L"CLIENT", pi->pszGetName(), pi);
+    pclSous->From(L"CLIENT", L"", pclSous->nPosition(L"FROM", S));
+    auto* pclMax = (new CExpressionSQL(29, pclSous->stPosition(L"MAX(Age)", S)));
+    pclMax->Operande((new CExpressionSQL(47, pclSous->stPosition(L"Age", S)))->Colonne(L"", L"Age"));
+    pclSous->RubriqueCalculee(L"", pclMax, 1, L"MAX(Age)", S);
+    const int64_t SW = pclSous->nPosition(L"WHERE", S);
+    auto* pclVille = new CExpressionSQL(9, pclSous->stPosition(L"Ville='Lyon'", SW));
+    pclVille->Operande((new CExpressionSQL(47, pclSous->stPosition(L"Ville", SW)))->Colonne(L"", L"Ville"));
+    pclVille->Operande((new CExpressionSQL(48, pclSous->stPosition(L"'Lyon'", SW)))->Valeur(STValeurSQL::Texte(L"Lyon")));
+    pclSous->Where(pclVille, L"WHERE", L"'Lyon'", S);
+    const int64_t W = q->nPosition(L"WHERE");
+    auto* pcl = Noeud(9, L"Age=(SELECT MAX(Age) FROM CLIENT WHERE Ville='Lyon')", W);
+    pcl->Operande(Colonne(L"Age", L"", L"Age", W));
+    pcl->Operande(Noeud(58, L"(SELECT MAX(Age) FROM CLIENT WHERE Ville='Lyon')", W)->SousRequete(pclSous));
+    q->Where(pcl, L"WHERE", L"'Lyon')");
+    EXPECT_EQ(sTraduit(), L"SELECT \"public\".\"client\".\"Nom\" FROM \"public\".\"client\" WHERE \"Age\"=(SELECT "
+                          L"MAX(\"Age\") FROM \"public\".\"client\" WHERE \"Ville\"='Lyon' )");
+    EXPECT_EQ(m_nParametres, 1);
+}
+
+TEST_F(QueryTranslation, ValueTable) {
+    CRequeteSQL* q = Requete(L"CALL verifie(CLIENT.Nom, 'Lyon', 3)", TYPEREQUETE_AUTRE);
+    tavrin::CTabValSQL& t = q->clTabVal();
+    t.m_tabRubriques.push_back({L"CLIENT", L"Nom", q->nPosition(L"CLIENT.Nom"), 10});
+    t.m_tabValeurs.push_back({STValeurSQL::Texte(L"Lyon"), q->nPosition(L"'Lyon'"), 6, 0});
+    t.m_tabValeurs.push_back({STValeurSQL::Entier(3), q->nPosition(L"3"), 1, 0});
+    EXPECT_EQ(sTraduit(), L"CALL verifie(\"CLIENT\".\"Nom\", 'Lyon' , 3 )");
+    EXPECT_EQ(m_nParametres, 2);
 }
 
 }  // namespace

@@ -85,13 +85,21 @@ TEST(ColumnNullValueExcluded, CombiningUnderAndAndOr) {
     right.bSetColumnValuesNullSelected(t.b, 0);
     right.bSetColumnValuesNullSelected(t.c, 0);
 
-    // OR: a stays excluded (absent from the other), b selected by one side, c not recorded.
+    // OR: whatever one side leaves out, that side selects its NULL rows, and so does the OR:
+    // a (excluded on the left only) and c (excluded on the right only) are selected, b too.
     CColumnNullValueExcluded orSet;
     orSet.bCombineColumnValuesNullSelected(OR_OP, &left, &right);
-    EXPECT_EQ(orSet.bColumnValuesNullSelected(t.a), 0);
+    EXPECT_EQ(orSet.bColumnValuesNullSelected(t.a), 1);
     EXPECT_EQ(orSet.bColumnValuesNullSelected(t.b), 1);
     EXPECT_EQ(orSet.bColumnValuesNullSelected(t.c), 1);
-    EXPECT_EQ(orSet.nGetCount(), 2);
+    // Only a column both sides exclude stays excluded.
+    CColumnNullValueExcluded both;
+    both.bSetColumnValuesNullSelected(t.b, 0);
+    both.bSetColumnValuesNullSelected(t.c, 1);
+    CColumnNullValueExcluded orBoth;
+    orBoth.bCombineColumnValuesNullSelected(OR_OP, &right, &both);
+    EXPECT_EQ(orBoth.bColumnValuesNullSelected(t.b), 0);
+    EXPECT_EQ(orBoth.bColumnValuesNullSelected(t.c), 1);
 
     // AND: every exclusion holds, c is added with 0.
     CColumnNullValueExcluded andSet;

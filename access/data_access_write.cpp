@@ -1,0 +1,542 @@
+// The data access's writes: add, modify, delete and delete-all of the current record, automatic
+// identifiers and UUIDs, the classification and recovery of server errors, and the notification of
+// a write to the other browses of the context.
+#include "access/data_access.h"
+
+#include "access/data_access_internal.h"
+#include "access/id_auto.h"
+#include "access/neighbour_calls.h"
+#include "access/record.h"
+#include "access/record_cache.h"
+#include "access/table_cache.h"
+#include "driver/connection_description.h"
+#include "driver/item_description.h"
+#include "interfaces/INADataSourceDescription.h"
+#include "sql/na_recherche.h"
+#include "statement/na_column.h"
+
+using namespace da;
+
+int CNADataAccess::_bCheckAndCorrectKQRecordValues(CNAError* pclError) {
+    if (m_pclCurrentRecord == nullptr) return 1;
+    for (int i = 0; i < m_pclCurrentRecord->nGetNbColumn(); ++i) {
+        CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
+        if (pclColumn == nullptr || pclColumn->bIsComposedKey()) continue;
+        if (!pclColumn->bCheckAndCorrectKQRecordValues(pclError)) return 0;
+    }
+    return 1;
+}
+
+int CNADataAccess::_bSetUUIDAuto(CNAError* pclError) {
+    if (m_pclCurrentRecord == nullptr) return 1;
+    for (int i = 0; i < m_pclCurrentRecord->nGetNbColumn(); ++i) {
+        CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
+        if (pclColumn == nullptr) continue;
+        const eNA_ITEMTYPE eType = pclColumn->eNAGetItemType();
+        if (eType != NA_IT_UUID128_AUTO && eType != NA_IT_UUID256_AUTO) continue;
+        CAny clValue;
+        if (!naccess::bNewUUID(&clValue, eType == NA_IT_UUID256_AUTO)) {
+            naccess::SetNoMemory(pclError);
+            return 0;
+        }
+        if (!pclColumn->bSetValue(&clValue, 0, pclError)) return 0;
+    }
+    return 1;
+}
+
+int CNADataAccess::bQAjoute(NA_WRITEPARSEFLAGS eFlags, eNA_LOCKTYPE eLockIn, CNAError* pclError) {
+    if (!_bCheckAndCorrectKQRecordValues(pclError)) return 0;
+    if (!_bQAjoute(eFlags, eLockIn, pclError)) return 0;
+    if (bRequeteSansCorrection()) return 1;
+    if (NAWP_Has(eFlags, NAWP::MARK_READ) || !m_pclCurrentRecord->bIsOriginalKept()) {
+        const int b = bSetCurrentRecordRead(0, pclError);
+        if (NAWP_Has(eFlags, NAWP::MARK_READ) || !b) return b;
+    }
+    if (m_nAddedRecordSave != -1) m_pclRecordSaves->nReleaseRecordSave(m_nAddedRecordSave);
+    m_nAddedRecordSave = nKeepCurrentRecordSave(pclError);
+    if (m_nAddedRecordSave != -1) m_pclRecordSaves->AddRefRecordSave(m_nAddedRecordSave);
+    return 1;
+}
+
+int CNADataAccess::_bQAjoute(NA_WRITEPARSEFLAGS eFlags, eNA_LOCKTYPE eLockIn, CNAError* pclError) {
+    if (m_pclCurrentRecord == nullptr) return 0;
+    const CNARefArray<CNAColumn>* ptabMemo = m_pclCurrentRecord->pclGetTabColumnMemo();
+    for (int i = 0; ptabMemo != nullptr && i < ptabMemo->nGetNbElement(); ++i) {
+        CNAColumn* pclMemo = (*ptabMemo)[i];
+        if (pclMemo == nullptr || !pclMemo->bValueIsUnreadYet()) continue;
+        CAny clValue;
+        if (!bGetBLOB(static_cast<unsigned>(i), &clValue, nullptr)) pclMemo->bSetValueNULL(nullptr);
+    }
+    int bUUID = 1;
+    if (!NAWP_Has(eFlags, NAWP::NO_UUID)) bUUID = _bSetUUIDAuto(pclError);
+    CNAStatement* pclStatement = _pclGetWriteStatement();
+    if (pclStatement == nullptr) return 0;
+    CStatementRef clStatement(pclStatement);
+    const int bLock = pclStatement->bSetLockType(eLockIn);
+    const int bInsert = _bOperation(pclStatement, eQT(NAQT::INSERT), eFlags, nullptr, pclError);
+    const int b = bLock && bInsert && bUUID;
+    if (b) {
+        bLockRecord(pclStatement, eLockIn, 0, nullptr, pclError);
+        if (static_cast<int32_t>(pclStatement->eGetLockType()) == 1) pclStatement->ResetStatement();
+    }
+    return b;
+}
+
+int CNADataAccess::bQEcrit(int64_t nRecord, NA_WRITEPARSEFLAGS eFlags, eNA_LOCKTYPE eLockIn,
+                           CNAError* pclError) {
+    return bQModifie(nRecord, eFlags, eLockIn, pclError);
+}
+
+int CNADataAccess::bQModifie(int64_t nRecord, NA_WRITEPARSEFLAGS eFlags, eNA_LOCKTYPE eLockIn,
+                             CNAError* pclError) {
+    if (!_bIsValidRecordNumber(nRecord, pclError)) return 0;
+    if (m_pclCurrentRecord == nullptr) return 0;
+    int bOk = _bCheckAndCorrectKQRecordValues(pclError);
+    if (bOk && m_nAddedRecordSave != -1) bOk = bRestoreOriginalRecordSave(m_nAddedRecordSave, pclError);
+    CNARecordValue* pclOld = m_pclCurrentRecord->pclGetOriginalValueNoRef() != nullptr
+                                 ? m_pclCurrentRecord->pclGetOriginalValueNoRef()->pclGetClone(
+                                       CNARecordValue::COPY_EVERYTHING, pclError)
+                                 : nullptr;
+    if (pclOld != nullptr) pclOld->AddRef();
+    int bResult = 0;
+    if (bOk && pclOld != nullptr) {
+        bResult = _bQModifie(nRecord, eFlags, eLockIn, pclOld, pclError);
+        if (bResult && NAWP_Has(eFlags, NAWP::MARK_READ) && !bRequeteSansCorrection() &&
+            !m_pclCurrentRecord->bIsOriginalKept())
+            bResult = bSetCurrentRecordRead(0, pclError);
+    }
+    if (pclOld != nullptr) pclOld->nRelease();
+    return bResult;
+}
+
+int CNADataAccess::_bQModifie(int64_t nRecord, NA_WRITEPARSEFLAGS eFlags, eNA_LOCKTYPE eLockIn,
+                              CNARecordValue* pclOld, CNAError* pclError) {
+    CNAStatement* pclStatement = _pclGetWriteStatement();
+    if (pclStatement == nullptr) return 0;
+    CStatementRef clStatement(pclStatement);
+    const eNA_LOCKTYPE eLockUsed = static_cast<int32_t>(eLockIn) > 2 ? eLockIn : eLock(2);
+    bLockRecord(pclStatement, eLockUsed, nRecord, nullptr, pclError);
+    int bResult = 0;
+    if (_bOperation(pclStatement, eQT(NAQT::UPDATE), eFlags, pclOld, pclError)) {
+        bResult = bSetCurrentRecordRead(0, pclError);
+    } else {
+        const CNARecordValue* pclCurrent = m_pclCurrentRecord->pclGetCurrentValueNoRef();
+        if (pclCurrent != nullptr && pclCurrent->eGetState() == NA_RECORDSTATE_DELETED) {
+            // Deleted meanwhile: the record is added again with its identifier.
+            if (pclError != nullptr) pclError->Reset();
+            if (_bOperation(pclStatement, eQT(NAQT::INSERT), NAWP_Add(eFlags, NAWP::IDAUTO_GIVEN), pclOld,
+                            pclError))
+                bResult = bSetCurrentRecordRead(0, pclError);
+        }
+    }
+    bUnlockRecord(pclStatement, eLockUsed, nRecord, nullptr, pclError);
+    if (static_cast<int32_t>(pclStatement->eGetLockType()) == 1) pclStatement->ResetStatement();
+    return bResult;
+}
+
+int CNADataAccess::bQSupprime(int64_t nRecord, eNA_LOCKTYPE eLockIn, CNAError* pclError) {
+    if (!_bIsValidRecordNumber(nRecord, pclError)) return 0;
+    if (m_nAddedRecordSave != -1 && !bRestoreOriginalRecordSave(m_nAddedRecordSave, pclError)) return 0;
+    CNAStatement* pclStatement = _pclGetWriteStatement();
+    if (pclStatement == nullptr) return 0;
+    CStatementRef clStatement(pclStatement);
+    const eNA_LOCKTYPE eLockUsed = static_cast<int32_t>(eLockIn) > 2 ? eLockIn : eLock(2);
+    if (!bLockRecord(pclStatement, eLockUsed, nRecord, nullptr, pclError)) {
+        pclStatement->ResetStatement();
+        return 0;
+    }
+    int bResult = _bOperation(pclStatement, eQT(NAQT::DELETE_ONE), NA_WPF_NONE, nullptr, pclError);
+    bResult = bUnlockRecord(pclStatement, eLock(1), nRecord, nullptr, pclError) && bResult;
+    pclStatement->ResetStatement();
+    if (bResult && m_pclCurrentRecord != nullptr) m_pclCurrentRecord->SetDeleted();
+    return bResult;
+}
+
+int CNADataAccess::bSupprimeTout(CNAError* pclError) {
+    _SetAliasNameFromContext();
+    if (_bSupprimeTout(pclError)) {
+        m_bOpened = 0;
+        return 1;
+    }
+    if (pclError != nullptr) pclError->SetErrorLevel(static_cast<eNAERRORLEVEL>(2));
+    return 0;
+}
+
+int CNADataAccess::_bSupprimeTout(CNAError* pclError) {
+    if (m_pclConnection == nullptr) return 0;
+    if (!m_pclConnection->bIsOpen() && !m_pclConnection->bOpen(pclError)) return 0;
+    if (m_bSourceIsQuery) return _bSupprimeTout_QSupprime(pclError);
+    _Close();
+    if (!_bInitCurrentRecord(pclError)) return 0;
+    CNAStatement* pclStatement = _pclGetWriteStatement();
+    if (pclStatement == nullptr) return 0;
+    CStatementRef clStatement(pclStatement);
+    const int b = _bOperation(pclStatement, eQT(NAQT::DELETE_ALL), NA_WPF_NONE, nullptr, pclError);
+    pclStatement->ResetStatement();
+    return b;
+}
+
+int CNADataAccess::_bSupprimeTout_QSupprime(CNAError* pclError) {
+    const wchar_t* pszBest = pszGetBestParseItemName();
+    CTString csItem(pszBest != nullptr ? pszBest : L"");
+    eNA_LOCKTYPE eOut = eLock(0);
+    if (!bQLitxxx(csItem.pszGet(), eDir(NADIR::FIRST), 1, eLock(1), &eOut, NA_WPF_NONE, pclError)) return 0;
+    while (true) {
+        int bOut = 1;
+        if (!bQEndehors(csItem.pszGet(), &bOut, pclError)) return 0;
+        if (bOut) return 1;
+        if (!bQSupprime(0, eLock(1), pclError)) return 0;
+        if (!bQLitxxx(csItem.pszGet(), eDir(NADIR::NEXT), 1, eLock(1), &eOut, NA_WPF_NONE, pclError))
+            return 0;
+    }
+}
+
+int CNADataAccess::_bOperation(CNAStatement* pclStatement, eNAQUERYTYPE eType, NA_WRITEPARSEFLAGS eFlags,
+                               CNARecordValue* pclOld, CNAError* pclError) {
+    const int32_t nType = static_cast<int32_t>(eType);
+    if (bRequeteSansCorrection() && nType >= NAQT::UPDATE && nType <= NAQT::DELETE_ONE) {
+        CNAError::g_AddErrorIE(pclError, kTypeNone, kSource, 16, m_pclConnection, pszGetLogicalName(),
+                               nullptr, 35);
+        return 0;
+    }
+    const int b = _bBuildAndExecuteQuery(pclStatement, eType, eFlags, pclError);
+    if (b && nType != NAQT::SELECT) _NotifyOperation(eType, pclStatement, eFlags, pclOld, pclError);
+    return b;
+}
+
+int CNADataAccess::_bBuildAndExecuteQuery(CNAStatement* pclStatement, eNAQUERYTYPE eType,
+                                          NA_WRITEPARSEFLAGS eFlags, CNAError* pclError) {
+    if (pclStatement == nullptr) return 0;
+    pclStatement->ResetQuery();
+    CNACommand* pclCommand = pclAllocCommand(pclError);
+    if (pclCommand == nullptr) return 0;
+    pclCommand->AddRef();
+    int b = pclStatement->bBuildQuery(eType, pclCommand, eFlags, pclError);
+    if (b) {
+        if (!pclStatement->bExecute(eFlags, CNAStatement::NA_ST_PREPARE, pclError)) {
+            b = _bProcessError(pclCommand, pclStatement, eType, eFlags, pclError);
+        } else {
+            const int32_t nType = static_cast<int32_t>(eType);
+            if (nType == NAQT::UPDATE || nType == NAQT::INSERT) {
+                b = _bUpdateRecordAfterInsert(pclStatement, eType, eFlags, pclError);
+                if (b && NAWP_Has(eFlags, NAWP::IDAUTO_GIVEN))
+                    b = _bUpdateSequenceIdAutoAfterInsert(pclError);
+            }
+        }
+    }
+    pclCommand->nRelease();
+    return b;
+}
+
+int CNADataAccess::_bUpdateRecordAfterInsert(CNAStatement* pclStatement, eNAQUERYTYPE eType,
+                                             NA_WRITEPARSEFLAGS eFlags, CNAError* pclError) {
+    if (static_cast<int32_t>(eType) == NAQT::UPDATE)
+        return pclStatement->bUpdateRecordAfterUpdate(eType, static_cast<int>(eFlags), pclError);
+    return pclStatement->bUpdateRecordAfterInsert(eType, static_cast<int>(eFlags), pclError);
+}
+
+eNA_ERRORTYPE CNADataAccess::eGetNAErrorType(CNAError* pclError) {
+    if (pclError == nullptr) return kTypeNone;
+    const eNA_ERRORTYPE eType = pclError->eGetErrorType();
+    if (static_cast<int32_t>(eType) > 0) return eType;
+    if (m_pclConnection == nullptr) return kTypeNone;
+    return m_pclConnection->eGetNAErrorType(static_cast<unsigned>(pclError->dwGetDataBaseErrorCode()));
+}
+
+int CNADataAccess::_bProcessError(CNACommand* pclCommand, CNAStatement* pclStatement, eNAQUERYTYPE eType,
+                                  NA_WRITEPARSEFLAGS eFlags, CNAError* pclError) {
+    const int32_t nKind = static_cast<int32_t>(eGetNAErrorType(pclError));
+    switch (nKind) {
+        case 1:
+        case 2:
+        case 4:
+        case 7:
+            if (pclError != nullptr) pclError->SetErrorType(static_cast<eNA_ERRORTYPE>(nKind));
+            return 0;
+        case 3: {
+            CNAColumn* pclIdAuto =
+                m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetColumnIDAutoNoRef() : nullptr;
+            if (pclIdAuto != nullptr && _bProcessErrorDuplicateIdAutoSequence(
+                                            pclIdAuto, pclCommand, pclStatement, eType, eFlags, pclError)) {
+                if (pclError != nullptr) pclError->Reset();
+                return 1;
+            }
+            if (!_bInitErrorDuplicateItemName(eType, pclError) && pclError != nullptr)
+                pclError->SetErrorType(static_cast<eNA_ERRORTYPE>(3));
+            return 0;
+        }
+        case 8:
+            if (!_bInitErrorNeedItemValueItemName(eType, pclError) && pclError != nullptr)
+                pclError->SetErrorType(static_cast<eNA_ERRORTYPE>(8));
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+int CNADataAccess::_bInitErrorDuplicateItemName(eNAQUERYTYPE eType, CNAError* pclError) {
+    INAItemDescription* piItem = piGetDuplicateItem(static_cast<int32_t>(eType) == NAQT::INSERT, pclError);
+    if (piItem == nullptr) return 0;
+    if (pclError != nullptr) {
+        pclError->SetErrorType(static_cast<eNA_ERRORTYPE>(3));
+        pclError->SetInfoNames(pszGetLogicalName(), piItem->pszGetName());
+    }
+    piItem->nExternalRelease();
+    return 1;
+}
+
+int CNADataAccess::_bInitErrorNeedItemValueItemName(eNAQUERYTYPE, CNAError* pclError) {
+    INAItemDescription* piItem = piGetNullItemDesc(0, pclError);
+    if (piItem == nullptr) return 0;
+    if (pclError != nullptr) {
+        pclError->SetErrorType(static_cast<eNA_ERRORTYPE>(8));
+        pclError->SetInfoNames(pszGetLogicalName(), piItem->pszGetName());
+    }
+    piItem->nExternalRelease();
+    return 1;
+}
+
+int CNADataAccess::__bDuplicateItem(INAItemDescription* piItem, CNAStatement* pclStatement,
+                                    CNAError* pclError) {
+    if (piItem == nullptr || pclStatement == nullptr || m_pclCurrentRecord == nullptr) return 0;
+    CNAFilter* pclFilter = pclStatement->pclAllocFilter();
+    if (pclFilter == nullptr) return 0;
+    pclFilter->AddRef();
+    // A local error object: a failed count must not overwrite the write's error.
+    CNAError clLocal;
+    CAny clValue;
+    CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(piItem);
+    int64_t nCount = 0;
+    int b = pclColumn != nullptr && pclColumn->bGetCurrentValue(&clValue, 0, &clLocal);
+    if (b)
+        b = pclFilter->bSetFilter(m_pclCurrentRecord, piItem, &clValue, 1, &clValue, 1, nullptr, 8, &clLocal);
+    if (b) {
+        pclFilter->ActivateFilter(1);
+        pclStatement->_SetFilter(pclFilter);
+        b = pclStatement->bGetNbEnr(&nCount, 0, 0, &clLocal);
+    }
+    pclFilter->nRelease();
+    (void)pclError;
+    return b && nCount > 0 ? 1 : 0;
+}
+
+INAItemDescription* CNADataAccess::piGetDuplicateItem(int bForce, CNAError* pclError) {
+    if (m_pclCurrentRecord == nullptr) return nullptr;
+    CNAStatement* pclStatement = pclAllocStatement();
+    if (pclStatement == nullptr) return nullptr;
+    pclStatement->AddRef();
+    if (m_piDescription != nullptr) pclStatement->SetDataSource(m_piDescription);
+    pclStatement->SetCurrentRecord(m_pclCurrentRecord);
+    INAItemDescription* piFound = nullptr;
+    for (int i = 0; i < m_pclCurrentRecord->nGetNbColumn() && piFound == nullptr; ++i) {
+        CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
+        if (pclColumn == nullptr) continue;
+        INAItemDescription* piItem = pclColumn->piGetItemDesc();
+        const CNAItemDescription* pclImported = pclColumn->pclGetImportedItemDesc();
+        const bool bUnique =
+            (piItem != nullptr && piItem->bUnique()) || (pclImported != nullptr && pclImported->bUnique());
+        if (!bUnique || !(bForce || pclColumn->bValueModified(pclError))) continue;
+        if (__bDuplicateItem(piItem, pclStatement, pclError)) {
+            piFound = piItem;
+            piFound->ExternalAddRef();
+        }
+    }
+    pclStatement->nRelease();
+    return piFound;
+}
+
+int CNADataAccess::bIsDuplicateItem(int bForce, CNAColumn* pclColumn, CNAError* pclError) {
+    if (pclColumn == nullptr) return 0;
+    INAItemDescription* piItem = pclColumn->piGetItemDesc();
+    const CNAItemDescription* pclImported = pclColumn->pclGetImportedItemDesc();
+    const bool bUnique =
+        (piItem != nullptr && piItem->bUnique()) || (pclImported != nullptr && pclImported->bUnique());
+    if (!bUnique || !(bForce || pclColumn->bValueModified(pclError))) return 0;
+    CNAStatement* pclStatement = pclAllocStatement();
+    if (pclStatement == nullptr) return 0;
+    pclStatement->AddRef();
+    if (m_piDescription != nullptr) pclStatement->SetDataSource(m_piDescription);
+    pclStatement->SetCurrentRecord(m_pclCurrentRecord);
+    const int b = __bDuplicateItem(piItem, pclStatement, pclError);
+    pclStatement->nRelease();
+    return b;
+}
+
+INAItemDescription* CNADataAccess::piGetNullItemDesc(int, CNAError* pclError) {
+    if (m_pclCurrentRecord == nullptr) return nullptr;
+    for (int i = 0; i < m_pclCurrentRecord->nGetNbColumn(); ++i) {
+        CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
+        if (pclColumn == nullptr || pclColumn->bIsComposedKey()) break;
+        // The server fills an identifier it generates itself: it is never the value that lacks.
+        if (pclColumn->bIsIdAuto() && pclColumn->bIsAutoIncrementOnDataBase()) continue;
+        if (!pclColumn->bIsNullableOnDataBase() && !pclColumn->bValueDefined(pclError)) {
+            INAItemDescription* piItem = pclColumn->piGetItemDesc();
+            if (piItem != nullptr) piItem->ExternalAddRef();
+            return piItem;
+        }
+    }
+    return nullptr;
+}
+
+INAItemDescription* CNADataAccess::pclGetIdAutoItem() const {
+    if (m_piDescription == nullptr) return nullptr;
+    for (int i = 0; i < m_piDescription->nGetNumItems(); ++i) {
+        INAItemDescription* piItem = m_piDescription->piNAGetItem(static_cast<unsigned>(i));
+        if (piItem == nullptr) continue;
+        const eNA_ITEMTYPE eType = piItem->eNAGetItemType();
+        if (eType == NA_IT_IDAUTO || eType == NA_IT_IDAUTO4) return piItem;
+        piItem->nExternalRelease();
+    }
+    return nullptr;
+}
+
+int CNADataAccess::_bProcessErrorDuplicateIdAutoSequence(CNAColumn* pclColumn, CNACommand* pclCommand,
+                                                         CNAStatement* pclStatement, eNAQUERYTYPE eType,
+                                                         NA_WRITEPARSEFLAGS eFlags, CNAError* pclError) {
+    if (NAWP_Has(eFlags, NAWP::NO_IDAUTO_RECOVERY) || pclColumn == nullptr ||
+        !pclColumn->bIsAutoIncrementOnDataBase())
+        return 0;
+    CAny clValue;
+    int64_t v = 0;
+    if (!_bUpdateIdAutoAfterInsertFailure(pclColumn, pclError) || !bIsDuplicateItem(1, pclColumn, pclError) ||
+        !pclColumn->bGetCurrentValue(&clValue, 0, pclError) || clValue.bEstNull() ||
+        clValue.nGetINT_64(&v) != 0)
+        return 0;
+    CNAIDAuto* pclIDAuto = pclGetIDAuto(pclError);
+    if (pclIDAuto == nullptr) return 0;
+    CAny clMax;
+    int64_t M = 0;
+    const int bMax = pclIDAuto->bGetMaxCurrentValue(this, pclColumn, pclError, &clMax);
+    pclIDAuto->nRelease();
+    if (!bMax) return 0;
+    if (!clMax.bEstNull() && clMax.nGetINT_64(&M) != 0) return 0;
+    if (M + 1 < v) return 0;
+    if (_bRestartSequenceIdAuto(pclColumn, M + 1, pclError)) {
+        const int b =
+            pclStatement->bExecuteDirectNewCommand(pclCommand, eFlags, CNAStatement::NA_ST_PREPARE, pclError);
+        if (b) _bUpdateRecordAfterInsert(pclStatement, eType, eFlags, pclError);
+        return b;
+    }
+    CAny clNext;
+    naccess::SetInt64(&clNext, M + 1);
+    if (!pclColumn->bSetValue(&clNext, 0, pclError)) return 0;
+    return _bBuildAndExecuteQuery(pclStatement, eType, NAWP_Add(eFlags, NAWP::IDAUTO_SET_BY_DRIVER),
+                                  pclError);
+}
+
+CNAIDAuto* CNADataAccess::pclGetIDAuto(CNAError* pclError) {
+    if (m_pclIDAuto == nullptr) {
+        m_pclIDAuto = _pclAllocIDAuto();
+        if (m_pclIDAuto == nullptr) {
+            naccess::SetNoMemory(pclError);
+            return nullptr;
+        }
+        m_pclIDAuto->AddRef();
+    }
+    m_pclIDAuto->AddRef();
+    return m_pclIDAuto;
+}
+
+int CNADataAccess::bSetNewAutoId(CNAError* pclError) {
+    CNAColumn* pclColumn =
+        m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetColumnIDAutoNoRef() : nullptr;
+    if (pclColumn == nullptr) return 1;
+    CNAIDAuto* pclIDAuto = pclGetIDAuto(pclError);
+    if (pclIDAuto == nullptr) return 0;
+    CAny clValue;
+    int b = pclIDAuto->bGetNextValue(this, pclColumn, pclError, &clValue);
+    pclIDAuto->nRelease();
+    if (b) b = pclColumn->bSetValue(&clValue, 0, pclError);
+    return b;
+}
+
+int CNADataAccess::_bUpdateSequenceIdAutoAfterInsert(CNAError* pclError) {
+    CNAColumn* pclColumn =
+        m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetColumnIDAutoNoRef() : nullptr;
+    if (pclColumn == nullptr) return 1;
+    CAny clValue;
+    int64_t v = 0;
+    if (!pclColumn->bGetCurrentValue(&clValue, 0, nullptr) || clValue.bEstNull() ||
+        clValue.nGetINT_64(&v) != 0)
+        return 1;
+    return _bRestartSequenceIdAuto(pclColumn, v + 1, pclError);
+}
+
+int CNADataAccess::_bRestartSequenceIdAuto(CNAColumn* pclColumn, int64_t nValue, CNAError* pclError) {
+    CTString csQuery;
+    if (!_bGetQueryRestartSequenceIdAuto(&csQuery, pclColumn, nValue, pclError)) return 0;
+    return m_pclConnection != nullptr && m_pclConnection->bExecuteQueryNoResult(pclError, csQuery.pszGet());
+}
+
+int CNADataAccess::bSetNextOperation(eNA_OPERATION eOperation, CNAError* pclError) {
+    m_eNextOperation = eOperation;
+    if (m_pclTableCache == nullptr) return 1;
+    const int32_t nOperation = static_cast<int32_t>(eOperation);
+    if (nOperation == 2) return m_pclTableCache->pclGetFullCache(pclError) != nullptr ? 1 : 0;
+    if (nOperation != 1 && nOperation != 3) return 1;
+    // An add or a modify goes into the whole cache: it must be complete first.
+    if (m_pclTableCache->pclGetFullCache(pclError) != nullptr && m_pclTableCache->bCacheCompleted()) return 1;
+    if (pclError == nullptr) return 0;
+    if (pclError->eGetErrorLevel() == NA_ERRORLEVEL_NONE)
+        CNAError::g_AddErrorIE(pclError, kTypeNone, kSource, 21, m_pclConnection, pszGetLogicalName(),
+                               nullptr, 55, pszGetLogicalName());
+    else
+        pclError->AddUserMessageFirst(25667, pszGetLogicalName());
+    return 0;
+}
+
+void CNADataAccess::_NotifyOperation(eNAQUERYTYPE eType, CNAStatement* pclStatement,
+                                     NA_WRITEPARSEFLAGS eFlags, CNARecordValue* pclOld, CNAError* pclError) {
+    const int32_t nType = static_cast<int32_t>(eType);
+    // The row of the written record in the table cache's whole cache, -1 when it has none.
+    int nRow = -1;
+    CNARecordCache* pclFull = m_pclTableCache != nullptr && m_pclTableCache->bCacheCompleted()
+                                  ? m_pclTableCache->pclGetFullCacheNoRef()
+                                  : nullptr;
+    if (nType == NAQT::INSERT && m_pclTableCache != nullptr && m_pclCurrentRecord != nullptr) {
+        CNARecordCache* pclCache = m_pclTableCache->pclGetFullCache(pclError);
+        if (pclCache != nullptr)
+            nRow = pclCache->nAjoute(m_pclCurrentRecord->pclGetCurrentValueNoRef(), pclError);
+    } else if (nType == NAQT::DELETE_ONE && m_pclCurrentRecord != nullptr &&
+               m_pclCurrentRecord->pclGetOriginalValueNoRef() != nullptr) {
+        m_pclRecordSaves->nSetRecordState(
+            m_pclCurrentRecord->pclGetOriginalValueNoRef()->pclGetRecordIdNoRef(), NA_RECORDSTATE_DELETED);
+        if (pclFull != nullptr) nRow = nSetRecordDeletedInCache(pclFull);
+    } else if (nType == NAQT::UPDATE) {
+        nUpdateRecordInCache(eFlags, m_pclRecordSaves, pclError);
+        _vUpdateRecordInCacheLock(eFlags, pclError);
+        if (pclFull != nullptr) nRow = nUpdateRecordInCache(eFlags, pclFull, pclError);
+    }
+    unsigned nPosition = 0;
+    CNAStatement* pclEach = nullptr;
+    CTTableau<CNAStatement*> tabStatements(16, 30);
+    while (m_ptabStatements->bParseTable(&nPosition, 0, &pclEach, nullptr)) {
+        pclEach->AddRef();
+        tabStatements.Ajoute(&pclEach);
+    }
+    for (int i = 0; i < tabStatements.nGetNbElement(); ++i) {
+        tabStatements[i]->OnNotifyOperation(eType, nRow, pclStatement, eFlags, pclOld, pclError);
+        tabStatements[i]->nRelease();
+    }
+}
+
+void CNADataAccess::NotifyOperation(eNAQUERYTYPE eType, CNAStatement* pclStatement, NA_WRITEPARSEFLAGS eFlags,
+                                    CNAError* pclError) {
+    _NotifyOperation(eType, pclStatement, eFlags, nullptr, pclError);
+}
+
+int CNADataAccess::nUpdateRecordInCache(NA_WRITEPARSEFLAGS eFlags, CNARecordCache* pclCache,
+                                        CNAError* pclError) {
+    if (pclCache == nullptr || m_pclCurrentRecord == nullptr) return -1;
+    return pclCache->nOnNotifyOperation(eQT(NAQT::UPDATE), m_pclCurrentRecord->pclGetCurrentValueNoRef(),
+                                        m_pclCurrentRecord->pclGetOriginalValueNoRef(),
+                                        static_cast<unsigned>(eFlags), 0, pclError);
+}
+
+int CNADataAccess::nSetRecordDeletedInCache(CNARecordCache* pclCache) {
+    if (pclCache == nullptr || m_pclCurrentRecord == nullptr ||
+        m_pclCurrentRecord->pclGetOriginalValueNoRef() == nullptr)
+        return -1;
+    return pclCache->nSetRecordState(m_pclCurrentRecord->pclGetOriginalValueNoRef()->pclGetRecordIdNoRef(),
+                                     NA_RECORDSTATE_DELETED);
+}
