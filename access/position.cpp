@@ -45,7 +45,8 @@ int CNAUserSearch::bGetQTrouve(CNARecord* pclRecord, CNAError* pclError) {
     if (m_piItem == nullptr) return 1;
     CNAColumn* pclColumn = pclRecord != nullptr ? pclRecord->pclGetColumnNoRef(m_piItem) : nullptr;
     if (pclColumn == nullptr) return 0;
-    return pclColumn->bSameValue(&m_clValue, (m_dwOptions & OPTION_EXACT) != 0 ? 0x1000u : 0u, pclError);
+    // A generic seek finds every value that begins with the one sought; an exact one only that value.
+    return pclColumn->bSameValue(&m_clValue, (m_dwOptions & OPTION_EXACT) == 0 ? 0x1000u : 0u, pclError);
 }
 
 // ---- Positions

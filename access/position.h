@@ -19,7 +19,7 @@ class INAItemDescription;
 // The runtime's seek on an item: the item, the value sought and option bits.
 class CNAUserSearch {
 public:
-    static constexpr uint32_t OPTION_EXACT = 0x1;  // compared with the column's exact-match flag
+    static constexpr uint32_t OPTION_EXACT = 0x1;  // set: exact seek; clear: generic (prefix) seek
 
     CNAUserSearch() = default;
     CNAUserSearch(const CNAUserSearch&) = delete;

@@ -1,7 +1,9 @@
 #include "postgresql/function_loader.h"
 
+#ifndef _WIN32
 #include <dlfcn.h>
 #include <link.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include "toolkit/code_page_conversion.h"
 #include "toolkit/utf8_work_text.h"
 #include "toolkit/win32_module.h"
+#include "toolkit/win32_text.h"
 #include "toolkit/work_buffer.h"
 #include "utilities/disk_file.h"
 
@@ -27,7 +30,11 @@ PGN_LIBPQ_FUNCTIONS(PGN_LIBPQ_DEFINE)
 
 namespace {
 
+#ifdef _WIN32
+constexpr wchar_t kszDefaultLibrary[] = L"LIBPQ.DLL";
+#else
 constexpr wchar_t kszDefaultLibrary[] = L"libpq.so";
+#endif
 constexpr wchar_t kszBackEnd[] = L"PostgreSQL";
 // Room of the working-directory and program-path buffers, terminator included.
 constexpr unsigned knRoom = 261;
@@ -65,7 +72,11 @@ CNAFunctionLoader::~CNAFunctionLoader() {
 void CNAFunctionLoader::_Term() {
     if (m_hLib == nullptr) return;
     __ResetToStubs();
+#ifdef _WIN32
+    FreeLibrary(static_cast<HMODULE>(m_hLib));
+#else
     dlclose(m_hLib);
+#endif
     m_hLib = nullptr;
     m_csFolder.Vide();
 }
@@ -154,9 +165,22 @@ int CNAFunctionLoader::_bInitNative(CNAError* pclError, CTString* pclClientLibra
 void CNAFunctionLoader::_Bind() {
     // Every function found is bound; a missing one keeps its stub, so a library that lacks a
     // function still serves every call that does not need it.
+#ifdef _WIN32
+    for (const STFunction& st : ktabFunctions)
+        st.pfnSet(reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(m_hLib), st.pszName)));
+#else
     for (const STFunction& st : ktabFunctions) st.pfnSet(dlsym(m_hLib, st.pszName));
+#endif
 }
 
+#ifdef _WIN32
+void CNAFunctionLoader::_GetLoadedPath(CTString* pclPath) const {
+    if (pclPath == nullptr || m_hLib == nullptr) return;
+    wchar_t szPath[32768];
+    const DWORD n = GetModuleFileNameW(static_cast<HMODULE>(m_hLib), szPath, 32768);
+    if (n > 0 && n < 32768) pclPath->Set(szPath);
+}
+#else
 void CNAFunctionLoader::_GetLoadedPath(CTString* pclPath) const {
     if (pclPath == nullptr || m_hLib == nullptr) return;
     // The system loader knows where it found the library; the module-file-name service cannot say
@@ -166,6 +190,7 @@ void CNAFunctionLoader::_GetLoadedPath(CTString* pclPath) const {
         pstMap->l_name[0] != 0)
         pclPath->SetANSIEx(pstMap->l_name, -1, CP_UTF8);
 }
+#endif
 
 int CNAFunctionLoader::_bLoadLibraryNative(unsigned* pnError, const wchar_t* pszName) {
     // The parts are sized to the name, so a long configured name is tried as it is.
@@ -190,6 +215,51 @@ int CNAFunctionLoader::_bLoadLibraryNative(unsigned* pnError, const wchar_t* psz
     return _bLoadLibraryNative(pnError, clFile.p(), nullptr);
 }
 
+#ifdef _WIN32
+int CNAFunctionLoader::_bLoadLibraryNative(unsigned* pnError, const wchar_t* pszFileName,
+                                           const wchar_t* pszFolder) {
+    const bool bFolder = pszFolder != nullptr && pszFolder[0] != 0;
+    wchar_t szPrevious[knRoom];
+    const bool bSwitched = bFolder && CDiskFile::bGetCurrentDirectory(szPrevious, nullptr);
+    if (bSwitched) SetCurrentDirectoryW(pszFolder);
+
+    HMODULE hLib = nullptr;
+    if (pszFileName[0] == 0) {
+        // No file to load: the system would answer with the running program itself.
+        SetLastError(ERROR_MOD_NOT_FOUND);
+    } else if (bFolder) {
+        // The folder's own copy by its full name: a bare name would let the system's search order
+        // (the system folders come before the current directory) load another library of that name.
+        // The library's own dependencies are then looked for beside it.
+        CTString clPath(pszFolder);
+        const wchar_t cLast = pszFolder[wcslen(pszFolder) - 1];
+        if (cLast != L'\\' && cLast != L'/') clPath.Add(L"\\");
+        clPath.Add(pszFileName);
+        hLib = LoadLibraryExW(clPath.pszGet(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    } else {
+        hLib = LoadLibraryW(pszFileName);
+    }
+    if (hLib == nullptr) {
+        const DWORD nError = GetLastError();
+        *pnError = nError;
+        if (nError == ERROR_BAD_EXE_FORMAT) {
+            // A library of the other bit width: its name says more than the system's text.
+            m_csLoadError.Set(pszFileName);
+        } else {
+            wchar_t* pszText = nullptr;
+            FormatMessageMalloc(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, nError,
+                                &pszText, nullptr);
+            m_csLoadError.Set(pszText != nullptr ? pszText : L"");
+            free(pszText);
+        }
+    } else {
+        m_hLib = hLib;
+        if (bFolder) m_csFolder.Set(pszFolder);
+    }
+    if (bSwitched) SetCurrentDirectoryW(szPrevious);
+    return hLib != nullptr ? 1 : 0;
+}
+#else
 int CNAFunctionLoader::_bLoadLibraryNative(unsigned* pnError, const wchar_t* pszFileName,
                                            const wchar_t* pszFolder) {
     const bool bFolder = pszFolder != nullptr && pszFolder[0] != 0;
@@ -227,3 +297,4 @@ int CNAFunctionLoader::_bLoadLibraryNative(unsigned* pnError, const wchar_t* psz
     if (bSwitched) SetCurrentDirectoryW(szPrevious);
     return hLib != nullptr ? 1 : 0;
 }
+#endif  // _WIN32

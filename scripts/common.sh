@@ -47,3 +47,25 @@ pgn_i386_emulator_option() {
     pgn_install qemu-user >&2
     echo "-DCMAKE_CROSSCOMPILING_EMULATOR=$(command -v qemu-i386)"
 }
+
+# --- The i386 client library and the Windows cross build ---------------------------------------
+
+# The 32-bit client library for the i386 integration tests (the foreign architecture is added
+# first when missing).
+pgn_install_i386_libpq() {
+    dpkg-query -W -f='${Status}' libpq5:i386 2>/dev/null | grep -q 'install ok installed' && return 0
+    local sudo=
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
+    pgn_log "installing: libpq5:i386"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends libpq5:i386
+}
+
+# The MinGW-w64 cross compiler (GCC 12, POSIX threads) and Wine, which runs its programs.
+PGN_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-i686-posix wine wine64)
+
+# Runs a Windows program headless in a throw-away prefix: pgn_wine <program> [arguments...]
+pgn_wine() {
+    WINEDEBUG=-all WINEPREFIX="${PGN_WINEPREFIX:?}" wine "$@"
+}

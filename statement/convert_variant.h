@@ -123,7 +123,10 @@ public:
     int _bSetValue(const char* pszText, uint64_t nLength, unsigned int nCodePage);
     int bSetValueFromDB(const wchar_t* pszText, uint64_t nLength, CNAError* pclError);
     int bSetValueDB(const wchar_t* pszText, uint64_t nLength, CNAError* pclError);
-    int _bSetValueDB_AndConvertToDate(const char* pszText, uint64_t nLength, unsigned int nCodePage);
+    // A date or time text written by the host item's slot encoding; 0 with error 53 for a text that
+    // is no date or time the runtime can hold (the storage is then left as it was).
+    int _bSetValueDB_AndConvertToDate(const char* pszText, uint64_t nLength, unsigned int nCodePage,
+                                      CNAError* pclError = nullptr);
     static bool s_bTextToBool(const char* psz);
     static bool s_bTextToBool(const wchar_t* psz);
     int _bSetValueDateToString(const CAny* pclValue, CNAError* pclError);
@@ -153,8 +156,12 @@ public:
 
 private:
     void _UnreadToValue();
-    // A server text into a number or a boolean of the variant's storage.
-    int _bSetNumberFromText(const wchar_t* pszText);
+    // A server text into a number of the variant's storage; 0 with error 53 for a text that is not a
+    // number of the value's type.
+    int _bSetNumberFromText(const wchar_t* pszText, CNAError* pclError);
+    // Error 53 for a server text that cannot become the value.
+    void _RaiseServerTextError(const wchar_t* pszText, CNAError* pclError);
+    // A boolean into the variant's storage.
     int _bSetBooleanFromText(bool b);
     int _bSetRawIntoBuffer(const void* pData, uint64_t nLength);
     void _RaiseConversionError(const CAny* pclSource, CNAError* pclError);

@@ -299,13 +299,24 @@ void CNAKQRecord::SetItemValue(const INAItemDescription* piItem, const void* pDa
     SetItemValueDefined(piItem, 1, nElement);
 }
 
-void CNAKQRecord::SetItemValue(const INAItemDescription* piItem, const CAny* pclValue,
-                               unsigned int nElement) {
-    if (piItem == nullptr) return;
+int CNAKQRecord::SetItemValue(const INAItemDescription* piItem, const CAny* pclValue, unsigned int nElement) {
+    return SetItemValueChecked(piItem, pclValue, nElement, nullptr);
+}
+
+int CNAKQRecord::SetItemValueChecked(const INAItemDescription* piItem, const CAny* pclValue,
+                                     unsigned int nElement, int* pnStatus) {
+    if (pnStatus != nullptr) *pnStatus = VG_OK;
+    if (piItem == nullptr) return 0;
     if (pclValue == nullptr || pclValue->bEstNull() || pclValue->nGetType() == VG_VIDE) {
         SetItemValueDefined(piItem, 0, nElement);
-        return;
+        return 1;
     }
+    // A value that does not convert is refused as a whole: storing the unconverted bytes would put
+    // a different value in the record ("abc" read back as a number) and mark it defined.
+    auto Refuse = [pnStatus](int nStatus) {
+        if (pnStatus != nullptr) *pnStatus = nStatus;
+        return 0;
+    };
     const eNA_ITEMTYPE eType = piItem->eNAGetItemType();
     const uint16_t wSource = pclValue->nGetType();
     if (eType == NA_IT_HEURE && wSource == VG_DATETIME) {
@@ -314,51 +325,61 @@ void CNAKQRecord::SetItemValue(const INAItemDescription* piItem, const CAny* pcl
         char sz[16] = {};
         clDate.nVersHeure(sz, 9);
         SetItemValue(piItem, sz, strlen(sz), nElement);
-        return;
+        return 1;
     }
     const uint16_t wTarget = ConverteItemToVGType(eType, 0);
+    if (wTarget == VG_VIDE) return Refuse(VG_ERR_TYPE);
     CAny clTemp(*pclValue);
     const bool bAsIs = wSource == wTarget ||
                        ((eType == NA_IT_DATE8 || eType == NA_IT_HEURE) && bIsAnsiTextHostType(wSource));
+    // An enumeration or a combination is converted by the item's own service, which decides.
+    const bool bService = eType == NA_IT_ENUMERATION || eType == NA_IT_COMBINAISON;
     if (!bAsIs) {
-        if (wTarget == VG_CARA && (wSource == VG_PSTRW || wSource == VG_DSTRW))
-            clTemp.__nCastTo(VG_PSTRA, nullptr, 1);
-        clTemp.__nCastTo(wTarget, nullptr, 1);
+        if (wTarget == VG_CARA && (wSource == VG_PSTRW || wSource == VG_DSTRW)) {
+            const int nStatus = clTemp.__nCastTo(VG_PSTRA, nullptr, 1);
+            if (!VG_bSucces(nStatus)) return Refuse(nStatus);
+        }
+        const int nStatus = clTemp.__nCastTo(wTarget, nullptr, 1);
+        if (!bService && !VG_bSucces(nStatus)) return Refuse(nStatus);
+        if (!bService && clTemp.nGetType() != wTarget) return Refuse(VG_ERR_TYPE);
     }
     switch (eType) {
         case NA_IT_DECIMAL: {
             IVMDecimal* piDecimal = any_data::piGetDecimal(clTemp);
-            if (piDecimal == nullptr) break;
+            if (piDecimal == nullptr) return Refuse(VG_ERR_TYPE);
             piDecimal->nSetPrecisionEchelle(piItem->nGetIntegerPart() + piItem->nGetDecimalPart(),
                                             piItem->nGetDecimalPart());
             uint32_t nSize = 0;
             const unsigned char* pby = piDecimal->pbyGetOctets(&nSize);
             SetItemValue(piItem, pby, nSize, nElement);
-            return;
+            return 1;
         }
         case NA_IT_ENUMERATION: {
             IEnumerationVM* piEnum = piItem->vpiGetEnumerationVM();
             unsigned char aby[4] = {};
             _CXErrorModule39 clError;
-            if (piEnum != nullptr) piEnum->bValeurVersOctets(&clTemp, aby, &clError);
+            if (piEnum == nullptr || !piEnum->bValeurVersOctets(&clTemp, aby, &clError))
+                return Refuse(VG_ERR_TYPE);
             SetItemValue(piItem, aby, sizeof aby, nElement);
-            return;
+            return 1;
         }
         case NA_IT_COMBINAISON: {
             ICombinaisonVM* piComb = piItem->vpiGetCombinaisonVM();
             const size_t nSize = _nGetSlotSize(piItem, 0);
             std::vector<unsigned char> aby(nSize > 0 ? nSize : 1, 0);
             _CXErrorModule39 clError;
-            if (piComb != nullptr)
-                piComb->bValeurVersOctets(&clTemp, aby.data(), static_cast<uint32_t>(nSize), &clError);
+            if (piComb == nullptr ||
+                !piComb->bValeurVersOctets(&clTemp, aby.data(), static_cast<uint32_t>(nSize), &clError))
+                return Refuse(VG_ERR_TYPE);
             SetItemValue(piItem, aby.data(), nSize, nElement);
-            return;
+            return 1;
         }
         default:
             break;
     }
     SetItemValue(piItem, any_data::pGetData(clTemp), static_cast<size_t>(any_data::nGetUtilDataSize(clTemp)),
                  nElement);
+    return 1;
 }
 
 // --- Reading values ----------------------------------------------------------------------------------

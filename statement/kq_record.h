@@ -76,8 +76,12 @@ public:
     // Raw data by the slot encoding of the item type; marks the item defined.
     void SetItemValue(const INAItemDescription* piItem, const void* pData, size_t nLength,
                       unsigned int nElement);
-    // A runtime value converted to the item's host type; a NULL value makes the element NULL.
-    void SetItemValue(const INAItemDescription* piItem, const CAny* pclValue, unsigned int nElement);
+    // A runtime value converted to the item's host type; a NULL value makes the element NULL. 0 when
+    // the value cannot be converted: the slot and its defined bit are then left as they were.
+    int SetItemValue(const INAItemDescription* piItem, const CAny* pclValue, unsigned int nElement);
+    // The same, with the runtime's conversion status of a refused value in pnStatus.
+    int SetItemValueChecked(const INAItemDescription* piItem, const CAny* pclValue, unsigned int nElement,
+                            int* pnStatus);
     // The slot as a runtime value (the defined bit is not consulted). Throws the toolkit error of an
     // enumeration or combination item whose bytes cannot be converted.
     void GetItemValue(CAny* pclValue, const INAItemDescription* piItem, int nElement) const;

@@ -10,6 +10,7 @@
 #include "statement/na_variant.h"
 #include "toolkit/vgbin.h"
 #include "toolkit/xerror.h"
+#include "utilities/disk_file.h"
 #include "utilities/xfile.h"
 
 namespace {
@@ -19,11 +20,10 @@ constexpr unsigned ERROR_MEMORY = 12;
 constexpr int FILE_DRIVER_VALUES = 7;
 constexpr unsigned READ_BLOCK = 0x4000;
 
-void AddFileError(CNAError* pclError, unsigned nCode, const wchar_t* pszPath, const CXFile* pclFile) {
+void AddFileError(CNAError* pclError, unsigned nCode, const wchar_t* pszPath, const CXError* pclFileError) {
     if (pclError == nullptr) return;
     _CXErrorModule39 clRecord;
     if (nCode == ERROR_FILE) {
-        const CXError* pclFileError = pclFile != nullptr ? pclFile->pclGetXError() : nullptr;
         const wchar_t* pszSystem = pclFileError != nullptr ? pclFileError->pszGetSystemErrorMessage() : L"";
         clRecord.SetUserError(&gstMyModuleInfo39, nCode, pszPath != nullptr ? pszPath : L"",
                               pszSystem != nullptr ? pszSystem : L"");
@@ -35,6 +35,10 @@ void AddFileError(CNAError* pclError, unsigned nCode, const wchar_t* pszPath, co
     clRecord.AddInfo(CXError::EIT_NATIVECODE, &nNative);
     if (nCode == ERROR_MEMORY) CNAError::g_AddDebugInfo(&clRecord, FILE_DRIVER_VALUES, 0);
     pclError->AddError(NA_ERRORTYPE_GENERIC, &clRecord, nullptr);
+}
+
+void AddFileError(CNAError* pclError, unsigned nCode, const wchar_t* pszPath, const CXFile* pclFile) {
+    AddFileError(pclError, nCode, pszPath, pclFile != nullptr ? pclFile->pclGetXError() : nullptr);
 }
 
 void SetNoMemory(CNAError* pclError) {
@@ -54,14 +58,19 @@ int CNAVariant::gbLoadFile(CAny* pclValue, const wchar_t* pszPath, CNAError* pcl
         return 0;
     }
     const int64_t nSize = clFile.oGetSize();
-    if (nSize < 0 || nSize > 0x7FFFFFFF) {
+    // A size that cannot be read is a failed read of the file, not a lack of memory.
+    if (nSize < 0) {
+        AddFileError(pclError, ERROR_FILE, pszPath, &clFile);
+        return 0;
+    }
+    if (nSize > 0x7FFFFFFF) {
         SetNoMemory(pclError);
         return 0;
     }
     std::unique_ptr<unsigned char, decltype(&free)> pbyBlock(static_cast<unsigned char*>(malloc(READ_BLOCK)),
                                                              &free);
     if (!pbyBlock) {
-        AddFileError(pclError, ERROR_MEMORY, pszPath, nullptr);
+        AddFileError(pclError, ERROR_MEMORY, pszPath, static_cast<const CXError*>(nullptr));
         return 0;
     }
     // An empty file is an empty value, not a failure.
@@ -69,7 +78,11 @@ int CNAVariant::gbLoadFile(CAny* pclValue, const wchar_t* pszPath, CNAError* pcl
     sData.reserve(static_cast<size_t>(nSize));
     for (;;) {
         unsigned nRead = 0;
-        if (!clFile.bRead(pbyBlock.get(), READ_BLOCK, &nRead)) return 0;
+        // A read that fails part way must not pass for the whole file.
+        if (!clFile.bRead(pbyBlock.get(), READ_BLOCK, &nRead)) {
+            AddFileError(pclError, ERROR_FILE, pszPath, &clFile);
+            return 0;
+        }
         if (nRead == 0) break;
         const size_t nRoom = static_cast<size_t>(nSize) - sData.size();
         sData.append(reinterpret_cast<const char*>(pbyBlock.get()), std::min<size_t>(nRead, nRoom));
@@ -83,20 +96,19 @@ int CNAVariant::gbLoadFile(CAny* pclValue, const wchar_t* pszPath, CNAError* pcl
 }
 
 int CNAVariant::gbStoreFile(CAny* pclValue, const wchar_t* pszPath, CNAError* pclError) {
-    CXFile clFile;
-    if (!clFile.bOpen(pszPath, IXStream::ACCESS_LECTURE_ECRITURE, IXStream::SHARE_EXCLUSIF,
-                      IXStream::CREATE_ECRASE, IXStream::FLAG_AUCUN, nullptr)) {
-        AddFileError(pclError, ERROR_FILE, pszPath, &clFile);
-        return 0;
-    }
     void* pData = nullptr;
     uint64_t nSize = 0;
     if (!VG_bSucces((*pclValue)->nGetDataAdr(&pData)) || !VG_bSucces((*pclValue)->nGetDataSize(&nSize)))
         return 0;
-    if (nSize == 0) return 1;
-    if (pData == nullptr || nSize > 0xFFFFFFFFu) return 0;
-    unsigned nDone = 0;
-    return clFile.bWrite(pData, static_cast<unsigned>(nSize), &nDone) && nDone == nSize ? 1 : 0;
+    if (nSize > 0 && pData == nullptr) return 0;
+    // The content goes to a new file that replaces the old one only once it is whole: a write that
+    // fails (a full disk, a lost volume) leaves the file the program had.
+    _CXErrorModule39 clFileError;
+    if (!CDiskFile::bReplaceFile(pszPath, pData, nSize, &clFileError)) {
+        AddFileError(pclError, ERROR_FILE, pszPath, &clFileError);
+        return 0;
+    }
+    return 1;
 }
 
 int CNAVariant::bLoadFile(const wchar_t* pszPath, CNAError* pclError, int bBinary) {

@@ -11,11 +11,16 @@
 #include "interfaces/INAItemDescription.h"
 #include "statement/any_data.h"
 #include "statement/convert_variant.h"
+#include "statement/item_type.h"
 #include "statement/kq_record.h"
 #include "statement/variant_connection.h"
 #include "values/value_operators.h"
 
 namespace {
+
+// Raise sites of this source file.
+constexpr int FILE_COLUMN = 13;
+constexpr int SITE_SET_VALUE = 1;
 
 bool bIsAutoIdType(eNA_ITEMTYPE e) {
     return e == NA_IT_IDAUTO || e == NA_IT_IDAUTO4;
@@ -427,7 +432,14 @@ int CNAColumn::bSetValue(const CAny* pclValue, unsigned int nElement, CNAError* 
     }
     CNAKQRecord* pclKQ = _pclGetCurrentKQ();
     if (pclKQ == nullptr) return 0;
-    pclKQ->SetItemValue(m_piItem, pclValue, nElement);
+    int nStatus = VG_OK;
+    if (!pclKQ->SetItemValueChecked(m_piItem, pclValue, nElement, &nStatus)) {
+        // The slot keeps its value: the caller learns that this one cannot go into the item.
+        if (pclError != nullptr)
+            pclError->SetAnyError(nStatus, pclValue->nGetType(), ConverteItemToVGType(eNAGetItemType(), 0),
+                                  FILE_COLUMN, SITE_SET_VALUE, pclGetCnx(), pszGetTableName(), pszGetName());
+        return 0;
+    }
     if (m_pclVariant != nullptr) {
         if (pclKQ->bItemValueDefined(m_piItem, nElement))
             m_pclVariant->pclGetValue()->SetNull(false);

@@ -4,12 +4,14 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/na_error.h"
 #include "interfaces/INAItemDescription.h"
 #include "statement/any_data.h"
 #include "statement/convert_variant.h"
+#include "statement/server_text.h"
 #include "statement/variant_connection.h"
 #include "toolkit/code_page_conversion.h"
 #include "toolkit/unicode.h"
@@ -20,6 +22,8 @@ namespace {
 constexpr unsigned CP_UTF8_CODE = 65001;
 constexpr int FILE_CONVERT_VARIANT = 12;
 constexpr int SITE_DATE_FORMAT = 4;
+constexpr int SITE_SERVER_TEXT = 5;
+constexpr unsigned ERROR_CONVERSION = 53;
 
 bool bIsNumberType(unsigned n) {
     return (n >= 3 && n <= 12) || n == 14;
@@ -44,101 +48,392 @@ void CopyUnits(unsigned char* pby, const uint16_t* pUnits, size_t n) {
     if (n > 0) memcpy(pby, pUnits, n * 2);
 }
 
-// The date and time parts a server text carries.
-struct STDateTimeText {
-    bool bDate = false;
-    bool bTime = false;
-    int nYear = 0, nMonth = 0, nDay = 0, nHour = 0, nMinute = 0, nSecond = 0;
-    // Fraction digits as given (at most 6 kept), and whether they count for the time item.
-    std::string sFraction;
+}  // namespace
+
+// --- Server texts of dates, times, intervals and numbers ------------------------------------------
+
+namespace server_text {
+
+namespace {
+
+// Reads what a text holds, one piece after the other.
+class CTextReader {
+public:
+    CTextReader(const char* p, size_t n) : m_p(p), m_n(n) {}
+
+    bool bEnd() const { return m_i >= m_n; }
+    size_t nPos() const { return m_i; }
+    char cPeek() const { return m_i < m_n ? m_p[m_i] : '\0'; }
+    bool bTake(char c) {
+        if (cPeek() != c) return false;
+        ++m_i;
+        return true;
+    }
+    // Digits, at least nMin and at most nMax of them; false (nothing taken) otherwise.
+    bool bDigits(size_t nMin, size_t nMax, int64_t* pnValue, size_t* pnCount = nullptr) {
+        size_t n = 0;
+        int64_t v = 0;
+        while (m_i + n < m_n && n < nMax && m_p[m_i + n] >= '0' && m_p[m_i + n] <= '9') {
+            v = v * 10 + (m_p[m_i + n] - '0');
+            ++n;
+        }
+        // More digits than allowed is another form, not a shorter number.
+        if (n < nMin || (m_i + n < m_n && m_p[m_i + n] >= '0' && m_p[m_i + n] <= '9')) return false;
+        m_i += n;
+        *pnValue = v;
+        if (pnCount != nullptr) *pnCount = n;
+        return true;
+    }
+    // A word of letters.
+    std::string sWord() {
+        std::string s;
+        while (m_i < m_n && ((m_p[m_i] >= 'a' && m_p[m_i] <= 'z') || (m_p[m_i] >= 'A' && m_p[m_i] <= 'Z')))
+            s += m_p[m_i++];
+        return s;
+    }
+    void Rewind(size_t n) { m_i = n; }
+
+private:
+    const char* m_p;
+    size_t m_n;
+    size_t m_i = 0;
 };
 
-int nDigits(const char* p, size_t n) {
-    int v = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (p[i] < '0' || p[i] > '9') return v;
-        v = v * 10 + (p[i] - '0');
-    }
+bool bAllDigits(const char* p, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (p[i] < '0' || p[i] > '9') return false;
+    return true;
+}
+
+int64_t nDigitsValue(const char* p, size_t n) {
+    int64_t v = 0;
+    for (size_t i = 0; i < n; ++i) v = v * 10 + (p[i] - '0');
     return v;
 }
 
-void ReadDate(STDateTimeText& st, const char* p, bool bDashes) {
-    st.bDate = true;
-    st.nYear = nDigits(p, 4);
-    st.nMonth = nDigits(p + (bDashes ? 5 : 4), 2);
-    st.nDay = nDigits(p + (bDashes ? 8 : 6), 2);
+// ".f" with 1 to 6 digits, as microseconds; nothing when no point follows.
+bool bFraction(CTextReader& clText, int32_t* pnMicro) {
+    *pnMicro = 0;
+    if (!clText.bTake('.')) return true;
+    int64_t v = 0;
+    size_t n = 0;
+    if (!clText.bDigits(1, 9, &v, &n)) return false;
+    while (n < 6) v *= 10, ++n;
+    while (n > 6) v /= 10, --n;
+    *pnMicro = static_cast<int32_t>(v);
+    return true;
 }
 
-void ReadTime(STDateTimeText& st, const char* p, bool bColons, bool bSeconds) {
-    st.bTime = true;
-    st.nHour = nDigits(p, 2);
-    st.nMinute = nDigits(p + (bColons ? 3 : 2), 2);
-    if (bSeconds) st.nSecond = nDigits(p + (bColons ? 6 : 4), 2);
-}
-
-// Recognises the text by its length and punctuation; false for any other form.
-bool bParseDateTimeText(const char* p, size_t n, STDateTimeText& st) {
-    switch (n) {
-        case 4:
-            ReadTime(st, p, false, false);
-            return true;
-        case 5:
-            if (p[2] != ':') return false;
-            ReadTime(st, p, true, false);
-            return true;
-        case 6:
-            ReadTime(st, p, false, true);
-            return true;
-        case 8:
-            if (p[2] == ':')
-                ReadTime(st, p, true, true);
-            else
-                ReadDate(st, p, false);
-            return true;
-        case 10:
-            if (p[4] != '-' || p[7] != '-') return false;
-            ReadDate(st, p, true);
-            return true;
-        case 11:
-        case 12:
-            ReadTime(st, p, true, true);
-            st.sFraction.assign(p + 9, n - 9);
-            return true;
-        case 14:
-            ReadDate(st, p, false);
-            ReadTime(st, p + 8, false, true);
-            return true;
-        case 17:
-            ReadDate(st, p, false);
-            ReadTime(st, p + 9, true, true);
-            return true;
-        case 19:
-            ReadDate(st, p, true);
-            ReadTime(st, p + 11, true, true);
-            return true;
-        default:
-            // Every fraction length from one to six digits: the server drops trailing zeros.
-            if (n < 21 || n > 26) return false;
-            ReadDate(st, p, true);
-            ReadTime(st, p + 11, true, true);
-            if (p[19] == '.') st.sFraction.assign(p + 20, n - 20);
-            return true;
+// "HH:MM", "HH:MM:SS" or "HH:MM:SS.f", the hours with nMaxHourDigits at most.
+bool bTime(CTextReader& clText, STDateTimeParts* pst, size_t nMaxHourDigits, bool bSecondsRequired) {
+    if (!clText.bDigits(1, nMaxHourDigits, &pst->nHour) || !clText.bTake(':') ||
+        !clText.bDigits(2, 2, &pst->nMinute))
+        return false;
+    if (clText.bTake(':')) {
+        if (!clText.bDigits(2, 2, &pst->nSecond) || !bFraction(clText, &pst->nMicrosecond)) return false;
+    } else if (bSecondsRequired) {
+        return false;
     }
+    pst->bTime = true;
+    return true;
 }
 
-int nMilliseconds(const std::string& sFraction) {
-    std::string s = sFraction.substr(0, 3);
-    s.resize(3, '0');
-    return nDigits(s.c_str(), 3);
+// A zone offset "+hh", "+hh:mm" or "+hh:mm:ss" of either sign, when one follows.
+bool bOffset(CTextReader& clText, STDateTimeParts* pst) {
+    const char c = clText.cPeek();
+    if (c != '+' && c != '-') return true;
+    clText.bTake(c);
+    int64_t h = 0, m = 0, sec = 0;
+    if (!clText.bDigits(2, 2, &h)) return false;
+    if (clText.bTake(':')) {
+        if (!clText.bDigits(2, 2, &m)) return false;
+        if (clText.bTake(':') && !clText.bDigits(2, 2, &sec)) return false;
+    }
+    const int64_t nSeconds = h * 3600 + m * 60 + sec;
+    pst->bOffset = true;
+    pst->nOffsetSeconds = static_cast<int32_t>(c == '-' ? -nSeconds : nSeconds);
+    return true;
+}
+
+// The interval form: "[-]N year[s] [-]N mon[s] [-]N day[s] [+|-]H:MM:SS[.f]", each part optional,
+// at least one.
+eDateTimeStatus eInterval(const char* p, size_t n, STDateTimeParts* pst) {
+    CTextReader clText(p, n);
+    pst->bInterval = true;
+    bool bAny = false;
+    while (!clText.bEnd()) {
+        if (bAny && !clText.bTake(' ')) return DT_UNKNOWN_FORM;
+        const size_t nStart = clText.nPos();
+        const char cSign = clText.cPeek();
+        const bool bSigned = cSign == '-' || cSign == '+';
+        if (bSigned) clText.bTake(cSign);
+        int64_t v = 0;
+        size_t nDigits = 0;
+        if (!clText.bDigits(1, 18, &v, &nDigits)) return DT_UNKNOWN_FORM;
+        if (clText.cPeek() == ':') {
+            // The time part, last.
+            clText.Rewind(nStart + (bSigned ? 1 : 0));
+            if (!bTime(clText, pst, 18, true) || !clText.bEnd()) return DT_UNKNOWN_FORM;
+            if (cSign == '-' && (pst->nHour != 0 || pst->nMinute != 0 || pst->nSecond != 0 ||
+                                 pst->nMicrosecond != 0))
+                pst->bNegative = true;
+            return DT_OK;
+        }
+        if (!clText.bTake(' ')) return DT_UNKNOWN_FORM;
+        const std::string sUnit = clText.sWord();
+        if (cSign == '-' && v != 0) pst->bNegative = true;
+        if (sUnit == "year" || sUnit == "years")
+            pst->nYear = v;
+        else if (sUnit == "mon" || sUnit == "mons")
+            pst->nMonth = v;
+        else if (sUnit == "day" || sUnit == "days")
+            pst->nDay = v;
+        else
+            return DT_UNKNOWN_FORM;
+        bAny = true;
+    }
+    return bAny ? DT_OK : DT_UNKNOWN_FORM;
 }
 
 }  // namespace
 
-int CNAConvertVariant::_bSetNumberFromText(const wchar_t* pszText) {
+eDateTimeStatus eParseDateTime(const char* p, size_t n, STDateTimeParts* pst) {
+    *pst = STDateTimeParts{};
+    if (p == nullptr || n == 0) return DT_EMPTY;
+    const std::string_view sv(p, n);
+    if (sv == "infinity" || sv == "-infinity") return DT_INFINITE;
+
+    // The digit forms of the runtime's own texts.
+    if (bAllDigits(p, n)) {
+        switch (n) {
+            case 4:
+            case 6:
+                pst->bTime = true;
+                pst->nHour = nDigitsValue(p, 2);
+                pst->nMinute = nDigitsValue(p + 2, 2);
+                pst->nSecond = n == 6 ? nDigitsValue(p + 4, 2) : 0;
+                return DT_OK;
+            case 8:
+            case 14:
+                pst->bDate = true;
+                pst->nYear = nDigitsValue(p, 4);
+                pst->nMonth = nDigitsValue(p + 4, 2);
+                pst->nDay = nDigitsValue(p + 6, 2);
+                if (n == 14) {
+                    pst->bTime = true;
+                    pst->nHour = nDigitsValue(p + 8, 2);
+                    pst->nMinute = nDigitsValue(p + 10, 2);
+                    pst->nSecond = nDigitsValue(p + 12, 2);
+                }
+                return DT_OK;
+            default:
+                return DT_UNKNOWN_FORM;
+        }
+    }
+    if (n == 17 && bAllDigits(p, 8) && p[8] == ' ') {
+        CTextReader clTime(p + 9, n - 9);
+        if (!bTime(clTime, pst, 2, true) || !clTime.bEnd()) return DT_UNKNOWN_FORM;
+        pst->bDate = true;
+        pst->nYear = nDigitsValue(p, 4);
+        pst->nMonth = nDigitsValue(p + 4, 2);
+        pst->nDay = nDigitsValue(p + 6, 2);
+        return DT_OK;
+    }
+
+    // Dates before the Christian era end in " BC", after the time and its offset.
+    bool bBC = false;
+    if (n > 3 && sv.substr(n - 3) == " BC") {
+        bBC = true;
+        n -= 3;
+    }
+    CTextReader clText(p, n);
+    int64_t v = 0;
+    size_t nDigits = 0;
+    const bool bLeadingDigits = clText.bDigits(1, 18, &v, &nDigits);
+    if (bLeadingDigits && nDigits >= 4 && clText.cPeek() == '-') {
+        // A date, then maybe a time of day.
+        pst->bDate = true;
+        pst->nYear = v;
+        if (!clText.bTake('-') || !clText.bDigits(2, 2, &pst->nMonth) || !clText.bTake('-') ||
+            !clText.bDigits(2, 2, &pst->nDay))
+            return DT_UNKNOWN_FORM;
+        if (clText.bTake(' ') && (!bTime(clText, pst, 2, true) || !bOffset(clText, pst)))
+            return DT_UNKNOWN_FORM;
+        if (!clText.bEnd()) return DT_UNKNOWN_FORM;
+        return bBC ? DT_BC : DT_OK;
+    }
+    if (bBC) return DT_UNKNOWN_FORM;
+    if (bLeadingDigits && nDigits <= 2 && clText.cPeek() == ':') {
+        // A time of day, maybe with its zone; hours past a day are an interval's.
+        clText.Rewind(0);
+        if (bTime(clText, pst, 2, false) && bOffset(clText, pst) && clText.bEnd() && pst->nHour <= 24)
+            return DT_OK;
+        *pst = STDateTimeParts{};
+    }
+    return eInterval(p, n, pst);
+}
+
+namespace {
+
+void WriteText(unsigned char* pbyStorage, size_t nStorage, const char* psz, size_t nMax) {
+    if (nStorage == 0) return;
+    const size_t n = std::min({strlen(psz), nMax, nStorage - 1});
+    memcpy(pbyStorage, psz, n);
+}
+
+}  // namespace
+
+eDateTimeStatus eWriteDateTimeSlot(const STDateTimeParts& st, eNA_ITEMTYPE eItemType, unsigned char* pbyStorage,
+                                   size_t nStorage) {
+    if (pbyStorage == nullptr || nStorage == 0) return DT_OK;
+    // Whole days of an interval's hours go into its days, as the server's own justify_hours does.
+    const int64_t nDay = st.bInterval ? st.nDay + st.nHour / 24 : st.nDay;
+    const int64_t nHour = st.bInterval ? st.nHour % 24 : st.nHour;
+    // What the target cannot hold is refused before anything is written: the slot keeps its value.
+    if (st.bInterval && st.bNegative) return DT_NEGATIVE;
+    switch (eItemType) {
+        case NA_IT_DATE8:
+            if (st.bDate && st.nYear > 9999) return DT_OUT_OF_RANGE;
+            break;
+        case NA_IT_HEURE:
+            if (st.bInterval && (st.nYear != 0 || st.nMonth != 0 || st.nDay != 0 || st.nHour >= 24))
+                return DT_OUT_OF_RANGE;
+            break;
+        case NA_IT_DATETIME:
+            if (st.nYear > 9999 || (st.bInterval && (st.nMonth > 255 || nDay > 255))) return DT_OUT_OF_RANGE;
+            break;
+        default:
+            break;
+    }
+    memset(pbyStorage, 0, nStorage);
+    const int32_t nMilli = st.nMicrosecond / 1000;
+    switch (eItemType) {
+        case NA_IT_DATE8: {
+            // A time or an interval names no day: the date stays empty.
+            if (!st.bDate) return DT_OK;
+            char sz[64] = {};
+            snprintf(sz, sizeof sz, "%04d%02d%02d", static_cast<int>(st.nYear), static_cast<int>(st.nMonth % 100),
+                     static_cast<int>(st.nDay % 100));
+            WriteText(pbyStorage, nStorage, sz, 8);
+            return DT_OK;
+        }
+        case NA_IT_HEURE: {
+            char sz[64] = {};
+            if (st.bTime)
+                snprintf(sz, sizeof sz, "%02d%02d%02d%03d", static_cast<int>(st.nHour % 100),
+                         static_cast<int>(st.nMinute % 100), static_cast<int>(st.nSecond % 100),
+                         static_cast<int>(nMilli));
+            else
+                snprintf(sz, sizeof sz, "000000000");
+            WriteText(pbyStorage, nStorage, sz, 9);
+            return DT_OK;
+        }
+        case NA_IT_DATETIME: {
+            if (nStorage < sizeof(CDateTimeBase)) return DT_OK;
+            CDateTimeBase clDate{};
+            clDate.Set(static_cast<int>(st.nYear), static_cast<int>(st.nMonth), static_cast<int>(nDay),
+                       static_cast<int>(nHour), static_cast<int>(st.nMinute), static_cast<int>(st.nSecond), nMilli);
+            memcpy(pbyStorage, &clDate, sizeof clDate);
+            return DT_OK;
+        }
+        default:
+            return DT_OK;
+    }
+}
+
+eDateTimeStatus eDateTimeTextToSlot(const char* pszText, size_t nLength, eNA_ITEMTYPE eItemType,
+                                    unsigned char* pbyStorage, size_t nStorage) {
+    STDateTimeParts st;
+    const eDateTimeStatus e = eParseDateTime(pszText, nLength, &st);
+    if (e == DT_EMPTY) {
+        if (pbyStorage != nullptr) memset(pbyStorage, 0, nStorage);
+        return DT_OK;
+    }
+    if (e != DT_OK) return e;
+    return eWriteDateTimeSlot(st, eItemType, pbyStorage, nStorage);
+}
+
+eNA_ITEMTYPE eDateItemOfHostType(unsigned nHostType) {
+    switch (nHostType) {
+        case VG_DATETIME:
+            return NA_IT_DATETIME;
+        case VG_DATEA:
+            return NA_IT_DATE8;
+        case VG_TIMEA:
+            return NA_IT_HEURE;
+        default:
+            return NA_IT_EMPTY;
+    }
+}
+
+bool bMoneyTextToNumber(const wchar_t* psz, std::wstring* psNumber) {
+    if (psz == nullptr) return false;
+    const std::wstring s(psz);
+    auto bDigit = [](wchar_t c) { return c >= L'0' && c <= L'9'; };
+    const size_t nFirst = s.find_first_of(L"0123456789");
+    const size_t nLast = s.find_last_of(L"0123456789");
+    if (nFirst == std::wstring::npos) return false;
+    // Around the number only the currency sign, blanks and the sign (a minus or brackets).
+    bool bNegative = false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (i >= nFirst && i <= nLast) continue;
+        if (s[i] == L'-' || s[i] == L'(') bNegative = true;
+        if (s[i] == L'.' || s[i] == L',') return false;
+    }
+    const std::wstring sBody = s.substr(nFirst, nLast - nFirst + 1);
+    // Two decimals after the last separator: the form every two-decimal currency is written in.
+    if (sBody.size() < 4) return false;
+    const wchar_t cDecimal = sBody[sBody.size() - 3];
+    if ((cDecimal != L'.' && cDecimal != L',') || !bDigit(sBody[sBody.size() - 2]) || !bDigit(sBody.back()))
+        return false;
+    const std::wstring sInteger = sBody.substr(0, sBody.size() - 3);
+    // The integer part: groups of three digits after the first, one grouping character throughout.
+    std::wstring sDigits;
+    wchar_t cGroup = 0;
+    size_t nGroup = 0;
+    bool bFirstGroup = true;
+    for (const wchar_t c : sInteger) {
+        if (bDigit(c)) {
+            sDigits += c;
+            ++nGroup;
+            continue;
+        }
+        if (c == cDecimal || (cGroup != 0 && c != cGroup)) return false;
+        if (c != L'.' && c != L',' && c != L' ' && c != L'\u00A0' && c != L'\u202F' && c != L'\'' &&
+            c != L'\u2019')
+            return false;
+        if (nGroup == 0 || nGroup > 3 || (!bFirstGroup && nGroup != 3)) return false;
+        cGroup = c;
+        nGroup = 0;
+        bFirstGroup = false;
+    }
+    if (nGroup == 0 || (!bFirstGroup && nGroup != 3)) return false;
+    *psNumber = (bNegative ? L"-" : L"") + sDigits + L"." + sBody.substr(sBody.size() - 2);
+    return true;
+}
+
+int nNumberTextToValue(const wchar_t* pszText, uint16_t wType, unsigned char* pbyZone) {
+    const int nStatus = CAny::__s_nCastTo(pbyZone, pszText != nullptr ? pszText : L"", wType, nullptr);
+    if (VG_bSucces(nStatus) || wType != VG_CY) return nStatus;
+    std::wstring sNumber;
+    if (!bMoneyTextToNumber(pszText, &sNumber)) return nStatus;
+    memset(pbyZone, 0, VG_TAILLE_ZONE);
+    return CAny::__s_nCastTo(pbyZone, sNumber.c_str(), wType, nullptr);
+}
+
+}  // namespace server_text
+
+int CNAConvertVariant::_bSetNumberFromText(const wchar_t* pszText, CNAError* pclError) {
     // The runtime writes a whole value area: it goes to a local one, then what the storage holds.
     const uint16_t wType = m_clValue.nGetType();
     unsigned char aby[VG_TAILLE_ZONE] = {};
-    CAny::__s_nCastTo(aby, pszText, wType, nullptr);
+    const int nStatus = server_text::nNumberTextToValue(pszText, wType, aby);
+    if (!VG_bSucces(nStatus)) {
+        // A text that is no number must not pass for one: 0 (or what the conversion left) would be
+        // a value the server does not hold.
+        _RaiseServerTextError(pszText, pclError);
+        return 0;
+    }
     uint64_t nSize = 0;
     m_clValue->nGetSize(&nSize);
     if (m_eVarType == NA_VARTYPE_VALUE || m_eVarType == NA_VARTYPE_UNREAD)
@@ -146,6 +441,13 @@ int CNAConvertVariant::_bSetNumberFromText(const wchar_t* pszText) {
     else if (m_pbyData != nullptr)
         memcpy(m_pbyData, aby, static_cast<size_t>(std::min(nSize, m_nCapacity)));
     return 1;
+}
+
+void CNAConvertVariant::_RaiseServerTextError(const wchar_t* pszText, CNAError* pclError) {
+    CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, FILE_CONVERT_VARIANT, SITE_SERVER_TEXT,
+                           m_pclConnection, pszGetTableName(), pszGetItemName(), ERROR_CONVERSION,
+                           static_cast<int>(eNAGetItemTypeDatabaseEx()), static_cast<int>(eNAGetItemType()),
+                           pszText != nullptr ? pszText : L"");
 }
 
 int CNAConvertVariant::_bSetBooleanFromText(bool b) {
@@ -166,7 +468,8 @@ bool CNAConvertVariant::s_bTextToBool(const wchar_t* psz) {
     return !(psz == nullptr || psz[0] == 0 || psz[0] == L'0' || psz[0] == L'F' || psz[0] == L'f');
 }
 
-int CNAConvertVariant::_bSetValueDB_AndConvertToDate(const char* pszText, uint64_t nLength, unsigned int) {
+int CNAConvertVariant::_bSetValueDB_AndConvertToDate(const char* pszText, uint64_t nLength, unsigned int nCodePage,
+                                                     CNAError* pclError) {
     unsigned char* pbyStorage = nullptr;
     size_t nStorage = 0;
     if (m_eVarType == NA_VARTYPE_VALUE || m_eVarType == NA_VARTYPE_UNREAD) {
@@ -179,43 +482,18 @@ int CNAConvertVariant::_bSetValueDB_AndConvertToDate(const char* pszText, uint64
         nStorage = pbyStorage != nullptr ? static_cast<size_t>(m_nCapacity) : 0;
     }
     if (pbyStorage == nullptr || nStorage == 0) return 1;
-    memset(pbyStorage, 0, nStorage);
+    eNA_ITEMTYPE eItem = eNAGetItemTypeAnalyse();
+    if (eItem == NA_IT_EMPTY) eItem = server_text::eDateItemOfHostType(m_clValue.nGetType());
     const size_t n = static_cast<size_t>(nTextLength(pszText, nLength));
-    STDateTimeText st;
-    if (!bParseDateTimeText(pszText != nullptr ? pszText : "", n, st)) return 1;
-    switch (eNAGetItemTypeAnalyse()) {
-        case NA_IT_DATE8: {
-            if (!st.bDate) return 1;
-            char sz[16] = {};
-            snprintf(sz, sizeof sz, "%04d%02d%02d", st.nYear % 10000, st.nMonth % 100, st.nDay % 100);
-            memcpy(pbyStorage, sz, std::min<size_t>(8, nStorage - 1));
-            break;
-        }
-        case NA_IT_DATETIME: {
-            if (nStorage < sizeof(CDateTimeBase)) return 1;
-            CDateTimeBase clDate{};
-            const int nMilli = st.sFraction.empty() ? 0 : nMilliseconds(st.sFraction);
-            clDate.Set(st.bDate ? st.nYear : 0, st.bDate ? st.nMonth : 0, st.bDate ? st.nDay : 0,
-                       st.bTime ? st.nHour : 0, st.bTime ? st.nMinute : 0, st.bTime ? st.nSecond : 0, nMilli);
-            memcpy(pbyStorage, &clDate, sizeof clDate);
-            break;
-        }
-        case NA_IT_HEURE: {
-            std::string s;
-            char sz[16] = {};
-            snprintf(sz, sizeof sz, "%02d%02d%02d", st.nHour % 100, st.nMinute % 100, st.nSecond % 100);
-            s = st.bTime ? sz : "";
-            // A single fraction digit of a full date-time text is not kept.
-            const bool bFullText = n >= 21;
-            if (!st.sFraction.empty() && (!bFullText || st.sFraction.size() >= 2))
-                s += st.sFraction.substr(0, 3);
-            const size_t nMax = std::min<size_t>(9, nStorage - 1);
-            s.resize(nMax, '0');
-            memcpy(pbyStorage, s.data(), nMax);
-            break;
-        }
-        default:
-            break;
+    const server_text::eDateTimeStatus e =
+        server_text::eDateTimeTextToSlot(pszText != nullptr ? pszText : "", n, eItem, pbyStorage, nStorage);
+    if (e != server_text::DT_OK) {
+        // A date the runtime cannot hold (before year 1, infinite, a negative interval) or a text that
+        // is no date: stored as an empty date it would pass for a value the server does not hold.
+        CXYString<wchar_t> clWide;
+        if (n > 0) clWide.__nConversion(pszText, static_cast<int>(n), 0, static_cast<int>(nCodePage), 0);
+        _RaiseServerTextError(clWide.pszGet(), pclError);
+        return 0;
     }
     if (m_eVarType == NA_VARTYPE_VALUE) m_clValue.EffaceFlags();
     return 1;
@@ -390,7 +668,7 @@ int CNAConvertVariant::bSetValueDB(const char* pszText, uint64_t nLength, unsign
     if (bIsNumberType(nType)) {
         CXYString<wchar_t> clWide;
         clWide.__nConversion(pszText, static_cast<int>(n), 0, static_cast<int>(nServerCodePage), 0);
-        return _bSetNumberFromText(clWide.pszGet());
+        return _bSetNumberFromText(clWide.pszGet(), pclError);
     }
     switch (nType) {
         case VG_BOOL:
@@ -420,7 +698,7 @@ int CNAConvertVariant::bSetValueDB(const char* pszText, uint64_t nLength, unsign
         default:
             break;
     }
-    if (bIsDateTimeType(nType)) return _bSetValueDB_AndConvertToDate(pszText, n, nServerCodePage);
+    if (bIsDateTimeType(nType)) return _bSetValueDB_AndConvertToDate(pszText, n, nServerCodePage, pclError);
     CAny clTemp;
     clTemp.SetType(VG_PSTRA, 0);
     clTemp->SetValue(pszText, n);
@@ -438,7 +716,7 @@ int CNAConvertVariant::bSetValueFromDB(const wchar_t* pszText, uint64_t nLength,
     const unsigned nType = m_clValue.nGetType();
     const bool bValue = m_eVarType == NA_VARTYPE_VALUE || m_eVarType == NA_VARTYPE_UNREAD;
     if (nType == VG_BOOL) return _bSetBooleanFromText(s_bTextToBool(sText.c_str()));
-    if (bIsNumberType(nType)) return _bSetNumberFromText(sText.c_str());
+    if (bIsNumberType(nType)) return _bSetNumberFromText(sText.c_str(), pclError);
     if ((nType >= 16 && nType <= 19) || (nType >= 21 && nType <= 23) || nType == VG_CARW || nType == VG_PSTRW)
         return bSetValue(sText.c_str(), n, pclError);
     if ((nType >= 24 && nType <= 26) || nType == VG_DATEA || nType == VG_TIMEA) {
@@ -447,7 +725,7 @@ int CNAConvertVariant::bSetValueFromDB(const wchar_t* pszText, uint64_t nLength,
                                                        static_cast<int>(s.size()), nullptr, nullptr)
                                  : 0;
         s.resize(nBytes > 0 ? static_cast<size_t>(nBytes) : 0);
-        return _bSetValueDB_AndConvertToDate(s.c_str(), s.size(), 1252);
+        return _bSetValueDB_AndConvertToDate(s.c_str(), s.size(), 1252, pclError);
     }
     if (nType == VG_BIN) {
         const auto* pby = reinterpret_cast<const unsigned char*>(sText.c_str());

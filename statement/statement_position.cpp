@@ -323,7 +323,9 @@ void CNAStatement::CurrentRecordNotFound(const wchar_t* pszItem, int nSource, in
     m_bBrowseBroken = 1;
     m_bOutOfRange = 1;
     m_bFound = 0;
-    CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, nSource, nSite, pclGetConnectionNoRef(),
+    // The runtime tells a vanished record from other failures by the error type, as for an UPDATE
+    // that found no row.
+    CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_RECORDCHANGED, nSource, nSite, pclGetConnectionNoRef(),
                            _pszGetLogicalTableName(), pszItem, ERR_RECORD_NOT_FOUND);
     _AddRecordDump(pclError);
 }

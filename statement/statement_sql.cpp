@@ -1,5 +1,6 @@
 #include "statement/statement_sql.h"
 
+#include <algorithm>
 #include <cwchar>
 
 #include "driver/connection_description.h"
@@ -7,7 +8,9 @@
 #include "driver/na_error.h"
 #include "statement/convert_variant.h"
 #include "statement/na_column.h"
+#include "statement/na_variant.h"
 #include "toolkit/code_page_conversion.h"
+#include "toolkit/cstring.h"
 #include "toolkit/string_concat.h"
 #include "toolkit/string_concat_aw.h"
 #include "interfaces/sql_parser.h"
@@ -142,13 +145,32 @@ int CNAStatementSQL::_bExecuteDirect(CTStringConcatAW* pclSQL, CTabValParser* pc
 int CNAStatementSQL::_bExecuteDirect(const wchar_t* pszSQL, CTabValParser* pclParametres,
                                      NA_WRITEPARSEFLAGS eFlags, CNAError* pclError) {
     const int nCodePage = m_pclConnexion->m_nConnectionCodePage;
-    if (nCodePage == CTStringConcatAW::CODEPAGE_UNICODE) return 0;
+    // A connection without an 8-bit code page cannot take the text: say so rather than fail silently.
+    if (nCodePage == CTStringConcatAW::CODEPAGE_UNICODE) {
+        _RaiseCodePageError(pszSQL, nCodePage, pclError);
+        return 0;
+    }
     if (pszSQL == nullptr)
         return _bExecuteDirect(static_cast<const char*>(nullptr), pclParametres, eFlags, pclError);
     CTStringConcatAW clSQL(nCodePage, m_pclConnexion->m_nAnsiCodePage);
-    // A text the code page cannot hold is sent empty: the server then answers an empty query.
-    if (!clSQL.Add(pszSQL, static_cast<long>(wcslen(pszSQL)))) clSQL.Vide();
+    // Sending the text emptied or with replacement characters would run something else than asked
+    // (an empty text even answers success): a text the code page cannot hold is refused.
+    if ((nCodePage != CP_UTF8 && !bAnsiCompatible(pszSQL, static_cast<UINT>(nCodePage))) ||
+        !clSQL.Add(pszSQL, static_cast<long>(wcslen(pszSQL)))) {
+        _RaiseCodePageError(pszSQL, nCodePage, pclError);
+        return 0;
+    }
     return _bExecuteDirect(clSQL.pszGetA(), pclParametres, eFlags, pclError);
+}
+
+void CNAStatementSQL::_RaiseCodePageError(const wchar_t* pszSQL, int nCodePage, CNAError* pclError) {
+    const wchar_t* psz = __pszOuVide(pszSQL);
+    const CTString clSQL(psz, std::min<long>(static_cast<long>(wcslen(psz)), knMaxQueryDump));
+    CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichier, 5, m_pclConnexion, nullptr, nullptr,
+                           knErrorCodePage, clSQL.pszGet(), nCodePage,
+                           __pszOuVide(m_pclConnexion->pszGetLogicalConnectionName()),
+                           __pszOuVide(m_pclConnexion->pszGetDefaultDataBase()),
+                           __pszOuVide(m_pclConnexion->pszGetDataBase()));
 }
 
 // --- Errors ---------------------------------------------------------------------------------------
@@ -324,14 +346,15 @@ int CNAStatementSQL::_bExecuteDirectWithParameters(const wchar_t* pszSQL, CTabVa
         if (!pclParametres->bGetValeur(i, &wType, abyZone)) return 0;
         CAny clValeur;
         clValeur.__TransfertValeurInterne(wType, abyZone);
-        if ((pclParametres->dwGetOptionsValeur(i) & CTabValParser::OPTION_FICHIER) != 0) {
-            // The value names a file whose content is the parameter: reading it is not offered, so
-            // the query stops here rather than sending the path in place of the content.
+        const uint32_t dwOptions = pclParametres->dwGetOptionsValeur(i);
+        if ((dwOptions & CTabValParser::OPTION_FICHIER) != 0) {
+            // The value names a file whose content is the parameter, as bytes unless the runtime says
+            // the file holds text. The path itself is never sent: a file that cannot be read stops the
+            // query before anything reaches the server.
             CTString clChemin;
             CAny::nGetString(&clChemin, &clValeur, nullptr, 0);
-            CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichier, 4, m_pclConnexion, nullptr,
-                                   nullptr, 15, clChemin.pszGet(), L"");
-            return 0;
+            const int bBinaire = (dwOptions & CTabValParser::OPTION_TEXTE) == 0 ? 1 : 0;
+            if (!CNAVariant::gbLoadFile(&clValeur, clChemin.pszGet(), pclError, bBinaire)) return 0;
         }
         // Positions the runtime gives are kept inside the text.
         int64_t nDebut = pclParametres->nGetPositionValeur(i);

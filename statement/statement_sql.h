@@ -39,6 +39,8 @@ public:
     static constexpr int knFichier = 50;
     // Characters of the query kept in an error.
     static constexpr long knMaxQueryDump = 5000;
+    // The query cannot be written in the connection's code page.
+    static constexpr unsigned knErrorCodePage = 77;
 
     // Takes a reference on the connection and the next serial number.
     explicit CNAStatementSQL(CNAConnectionDescription* pclConnexion);
@@ -147,6 +149,8 @@ protected:
     // The runtime's parameters written into the text as literals, then the text executed.
     int _bExecuteDirectWithParameters(const wchar_t* pszSQL, CTabValParser* pclParametres,
                                       NA_WRITEPARSEFLAGS eFlags, CNAError* pclError);
+    // Error 77: the query text cannot be converted into the connection's code page.
+    void _RaiseCodePageError(const wchar_t* pszSQL, int nCodePage, CNAError* pclError);
     // A column of the current row through the working value typed as wType.
     int _bGetValueAs(CAny* pclValue, unsigned short wType, unsigned nColumn, unsigned nFlags,
                      CNAError* pclError);

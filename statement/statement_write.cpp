@@ -38,6 +38,28 @@ int nItemType(INAItemDescription* piItem) {
     return static_cast<int>(piItem->eNAGetItemType());
 }
 
+bool bIsAutoIdType(int nType) {
+    return nType == NA_IT_IDAUTO || nType == NA_IT_IDAUTO4;
+}
+
+// The one column of the record that carries the table's PRIMARY KEY: the item the runtime declares
+// primary, else the first automatic identifier. A table has a single primary key, so a second
+// identifier (or an identifier beside a primary item) must not claim one too.
+CNAColumn* pclPrimaryKeyColumn(CNARecord* pclRecord) {
+    if (pclRecord == nullptr) return nullptr;
+    const int n = pclRecord->nGetNbColumn();
+    CNAColumn* pclFirstAutoId = nullptr;
+    for (int i = 0; i < n; ++i) {
+        CNAColumn* pclColumn = pclRecord->pclGetColumnNoRef(i);
+        if (pclColumn == nullptr || pclColumn->bIsComposedKey()) continue;
+        INAItemDescription* piItem = pclColumn->pclGetItemDescription();
+        if (piItem == nullptr) continue;
+        if (piItem->bPrimary()) return pclColumn;
+        if (pclFirstAutoId == nullptr && bIsAutoIdType(nItemType(piItem))) pclFirstAutoId = pclColumn;
+    }
+    return pclFirstAutoId;
+}
+
 }  // namespace
 
 int CNAStatement::bBuildQuery(eNAQUERYTYPE eType, CNACommand* pclCommand, NA_WRITEPARSEFLAGS eFlags,
@@ -166,7 +188,11 @@ int CNAStatement::_bBuildColumnList(CColumnList* pclList, CNACommand* pclValues,
                                       : pclColumn->pszGetFormatedName());
             if (nWritten++ > 0) pclValues->bComplete(L", ", -1);
             if (eType == QT_UPDATE) {
-                pclValues->bComplete(pclColumn->pszGetFormatedName(), -1);
+                // A query source is written in its table: SET names the table's column, as the
+                // column list does, not the query's alias.
+                pclValues->bComplete(bQuery ? pclColumn->pszGetFormatedOriginalName()
+                                            : pclColumn->pszGetFormatedName(),
+                                     -1);
                 pclValues->bComplete(L" = ", -1);
             }
             if (!_bAddColumnValue(pclValues, pclColumn, eType, nFlags, pclError)) return 0;
@@ -329,6 +355,8 @@ int CNAStatement::bBuildQueryDELETEALL(CNACommand* pclCommand, NA_WRITEPARSEFLAG
 }
 
 int CNAStatement::bBuildQueryDROPTABLE(CNACommand* pclCommand) {
+    // A command that held an earlier text would send it with the DROP appended.
+    pclCommand->ResetCommand(0);
     if (m_pclCommand != pclCommand) _SetQuery(pclCommand);
     SetCommandQueryKind(m_pclCommand, QT_DROPTABLE);
     m_pclCommand->bComplete(L"DROP TABLE ", -1);
@@ -337,6 +365,9 @@ int CNAStatement::bBuildQueryDROPTABLE(CNACommand* pclCommand) {
 }
 
 int CNAStatement::bBuildQueryCREATE(CNACommand* pclCommand, CNAError* pclError) {
+    // The text goes into the command only once every column is defined: a failed definition leaves
+    // the command empty rather than holding an earlier text or half a CREATE.
+    pclCommand->ResetCommand(0);
     if (m_pclCommand != pclCommand) _SetQuery(pclCommand);
     if (m_pclCurrentRecord == nullptr) return 0;
     SetCommandQueryKind(m_pclCommand, QT_CREATE);
@@ -408,8 +439,7 @@ int CNAStatement::_vbGetNativeColExpression(CNAColumn* pclColumn, CXYString<wcha
 int CNAStatement::_vbGetNativeConstraint(CNAColumn* pclColumn, CXYString<wchar_t>* pclConstraint) {
     INAItemDescription* piItem = pclColumn->pclGetItemDescription();
     if (piItem == nullptr) return 1;
-    const int nType = nItemType(piItem);
-    if (piItem->bPrimary() || nType == NA_IT_IDAUTO || nType == NA_IT_IDAUTO4) {
+    if (pclColumn == pclPrimaryKeyColumn(m_pclCurrentRecord)) {
         pclConstraint->nAffecteConversion(L" PRIMARY KEY ", -1);
         return 1;
     }

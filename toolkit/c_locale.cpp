@@ -3,6 +3,24 @@
 #include <initializer_list>
 
 namespace toolkit {
+
+#ifdef _WIN32
+namespace {
+
+struct STOwnedLocale {
+    _locale_t loc = _create_locale(LC_ALL, "C");
+    ~STOwnedLocale() {
+        if (loc != nullptr) _free_locale(loc);
+    }
+};
+
+}  // namespace
+
+_locale_t locToolkit() {
+    static STOwnedLocale s_stLocale;
+    return s_stLocale.loc;
+}
+#else
 namespace {
 
 locale_t __locCreate() {
@@ -30,5 +48,7 @@ locale_t locToolkit() {
     static STOwnedLocale s_stLocale;
     return s_stLocale.loc;
 }
+
+#endif  // _WIN32
 
 }  // namespace toolkit

@@ -9,6 +9,20 @@
 
 namespace toolkit {
 
+#ifdef _WIN32
+// The C run time has no per-thread locale switch: the readers and writers that must follow the C
+// rules take this locale object explicitly (the _l functions), and the scope does nothing.
+_locale_t locToolkit();
+
+class CToolkitLocaleScope {
+public:
+    CToolkitLocaleScope() {}
+    ~CToolkitLocaleScope() {}
+    CToolkitLocaleScope(const CToolkitLocaleScope&) = delete;
+    CToolkitLocaleScope& operator=(const CToolkitLocaleScope&) = delete;
+};
+#else
+
 // The fixed locale object, created at first use and freed when the module unloads.
 locale_t locToolkit();
 
@@ -24,5 +38,6 @@ public:
 private:
     locale_t m_locPrevious;
 };
+#endif  // _WIN32
 
 }  // namespace toolkit

@@ -1,7 +1,9 @@
 #include "toolkit/code_page_conversion.h"
 
+#ifndef _WIN32
 #include <iconv.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +22,7 @@
 
 namespace {
 
+#ifndef _WIN32
 const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
 
 // iconv names of the wide encoding, in the order they are tried; the last four refuse invalid
@@ -107,6 +110,8 @@ const char* CodePageToIConv(UINT nCodePage) {
     }
 }
 
+#endif  // _WIN32
+
 // Code pages whose bytes below 0x80 do not always stand for ASCII characters: double-byte code
 // pages (trail bytes from 0x40), GB18030 (digits inside four-byte sequences), the stateful
 // ISO-2022-JP and EBCDIC. Their texts are converted whole, never cut at ASCII bytes.
@@ -126,6 +131,7 @@ bool __bConvertWhole(UINT nCodePage) {
     }
 }
 
+#ifndef _WIN32
 // Opening a conversion loads and links tables; descriptors are kept for reuse. A descriptor is
 // used by one caller at a time: it leaves the pool while in use.
 class CIconvPool {
@@ -222,7 +228,52 @@ const char* __pszWideSource() {
     return s_pszName;
 }
 
+#endif  // _WIN32
+
 // --- UTF-8 without iconv ------------------------------------------------------------------------
+
+#ifdef _WIN32
+// Wide text is UTF-16 here: the system's UTF-8 conversions, strict on input, with the same answers
+// (-1 for malformed input or an output too small).
+intptr_t __nDecodeUTF8(const char* psz, size_t nLength, wchar_t* pszOut, size_t nCapacity) {
+    if (nLength == 0) return 0;
+    if (nLength > INT32_MAX || nCapacity > INT32_MAX) return -1;
+    const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, psz, static_cast<int>(nLength), pszOut,
+                                        pszOut ? static_cast<int>(nCapacity) : 0);
+    return n > 0 ? n : -1;
+}
+
+intptr_t __nEncodeUTF8(const wchar_t* psz, size_t nCount, char* pszOut, size_t nCapacity,
+                       const char* pszDefault, size_t nDefault, BOOL* pbUsedDefault) {
+    if (pbUsedDefault) *pbUsedDefault = FALSE;
+    if (nCount == 0) return 0;
+    if (nCount > INT32_MAX || nCapacity > INT32_MAX) return -1;
+    // Unpaired surrogates have no UTF-8 form: each becomes the replacement text.
+    size_t nBytes = 0;
+    for (size_t i = 0; i < nCount;) {
+        const bool bHigh = psz[i] >= 0xD800 && psz[i] <= 0xDBFF;
+        const bool bPair = bHigh && i + 1 < nCount && psz[i + 1] >= 0xDC00 && psz[i + 1] <= 0xDFFF;
+        const bool bLone = !bPair && psz[i] >= 0xD800 && psz[i] <= 0xDFFF;
+        const size_t nUnits = bPair ? 2 : 1;
+        if (bLone) {
+            if (pbUsedDefault) *pbUsedDefault = TRUE;
+            if (pszOut) {
+                if (nBytes + nDefault > nCapacity) return -1;
+                memcpy(pszOut + nBytes, pszDefault, nDefault);
+            }
+            nBytes += nDefault;
+        } else {
+            const int n = ::WideCharToMultiByte(CP_UTF8, 0, psz + i, static_cast<int>(nUnits),
+                                                pszOut ? pszOut + nBytes : nullptr,
+                                                pszOut ? static_cast<int>(nCapacity - nBytes) : 0, nullptr, nullptr);
+            if (n <= 0) return -1;
+            nBytes += static_cast<size_t>(n);
+        }
+        i += nUnits;
+    }
+    return static_cast<intptr_t>(nBytes);
+}
+#else
 
 inline bool __bAllASCII8(const uint8_t* p) {
     uint64_t n;
@@ -333,6 +384,8 @@ intptr_t __nEncodeUTF8(const wchar_t* psz, size_t nCount, char* pszOut, size_t n
                   : __nEncodeUTF8<false>(psz, nCount, nullptr, 0, pszDefault, nDefault, pbUsedDefault);
 }
 
+#endif  // _WIN32
+
 // Length of the longest prefix of at most nMax bytes of UTF-8 text that does not cut a sequence.
 size_t __nUTF8Boundary(const char* psz, size_t nLength, size_t nMax) {
     if (nLength <= nMax) return nLength;
@@ -345,6 +398,8 @@ size_t __nUTF8Boundary(const char* psz, size_t nLength, size_t nMax) {
 }  // namespace
 
 // --- Win32-named conversions --------------------------------------------------------------------
+
+#ifndef _WIN32
 
 int MultiByteToWideChar(UINT nCodePage, DWORD dwFlags, const char* psz, int nLength, wchar_t* pszOut,
                         int nCapacity) {
@@ -465,6 +520,27 @@ int WideCharToMultiByte(UINT nCodePage, DWORD dwFlags, const wchar_t* psz, int n
     return nTotal > INT32_MAX ? 0 : static_cast<int>(nTotal);
 }
 
+#endif  // _WIN32
+
+#ifdef _WIN32
+// Through wide text: the system converts between code pages only by way of UTF-16.
+size_t MultiByteToMultiByte(UINT nFromCodePage, const char* psz, size_t nLength, UINT nToCodePage,
+                            char* pszOut, size_t nCapacity) {
+    if (psz == nullptr) return 0;
+    if (nLength == SIZE_MAX) nLength = strlen(psz) + 1;
+    if (nLength == 0 || nLength > INT32_MAX) return 0;
+    const int nWide = ::MultiByteToWideChar(nFromCodePage, 0, psz, static_cast<int>(nLength), nullptr, 0);
+    if (nWide <= 0) return 0;
+    CTWorkBuffer<wchar_t> clWork(static_cast<size_t>(nWide));
+    if (clWork.p() == nullptr) return 0;
+    if (::MultiByteToWideChar(nFromCodePage, 0, psz, static_cast<int>(nLength), clWork.p(), nWide) != nWide)
+        return 0;
+    const int nRoom = pszOut != nullptr && nCapacity != 0 ? static_cast<int>(std::min<size_t>(nCapacity, INT32_MAX)) : 0;
+    const int n = ::WideCharToMultiByte(nToCodePage, 0, clWork.p(), nWide, nRoom ? pszOut : nullptr, nRoom, nullptr,
+                                        nullptr);
+    return n > 0 ? static_cast<size_t>(n) : 0;
+}
+#else
 size_t MultiByteToMultiByte(UINT nFromCodePage, const char* psz, size_t nLength, UINT nToCodePage,
                             char* pszOut, size_t nCapacity) {
     if (psz == nullptr) return 0;
@@ -500,6 +576,8 @@ size_t MultiByteToMultiByte(UINT nFromCodePage, const char* psz, size_t nLength,
     }
     return nTotal;
 }
+
+#endif  // _WIN32
 
 int nGetUTF8Len(const wchar_t* psz) {
     return WideCharToMultiByte(CP_UTF8, 0, psz, -1, nullptr, 0, nullptr, nullptr);
@@ -731,9 +809,11 @@ BOOL bWindowsNT() {
 BOOL bWindows2000() {
     return FALSE;
 }
+#ifndef _WIN32
 BOOL bWindowsXP() {
     return FALSE;
 }
+#endif
 BOOL bWindows2003() {
     return FALSE;
 }
@@ -766,6 +846,7 @@ BOOL bIsWindows64() {
     return FALSE;
 }
 
+#ifndef _WIN32
 BOOL SetCurrentDirectoryA(const char* pszPath) {
     if (pszPath == nullptr) return FALSE;
     const size_t nLength = strlen(pszPath);
@@ -787,3 +868,4 @@ BOOL SetCurrentDirectoryA(const char* pszPath) {
 BOOL SetCurrentDirectoryW(const wchar_t* pszPath) {
     return CDiskFile::Unix_chdir(pszPath) == 0;
 }
+#endif  // _WIN32

@@ -14,12 +14,14 @@
 // Wide characters written, or needed when pszOut is null or nCapacity is 0. Flag
 // MB_ERR_INVALID_CHARS asks iconv to refuse invalid input instead of skipping it (invalid input
 // fails the call either way with the C library's iconv; UTF-8 is always decoded strictly).
+#ifndef _WIN32
 int MultiByteToWideChar(UINT nCodePage, DWORD dwFlags, const char* psz, int nLength, wchar_t* pszOut,
                         int nCapacity);
 // Bytes written, or needed when pszOut is null or nCapacity is 0. A character the code page cannot
 // represent becomes pszDefault (else "?") and sets *pbUsedDefault.
 int WideCharToMultiByte(UINT nCodePage, DWORD dwFlags, const wchar_t* psz, int nLength, char* pszOut,
                         int nCapacity, const char* pszDefault, BOOL* pbUsedDefault);
+#endif
 // From one code page to another: bytes written, or needed when pszOut is null or nCapacity is 0.
 // nLength SIZE_MAX: the text and its terminator.
 size_t MultiByteToMultiByte(UINT nFromCodePage, const char* psz, size_t nLength, UINT nToCodePage,
@@ -87,5 +89,7 @@ BOOL bIsWindows64();
 
 // Change the process's current directory: 1 when it changed. The 8-bit path is in the runtime's
 // current code page.
+#ifndef _WIN32
 BOOL SetCurrentDirectoryA(const char* pszPath);
 BOOL SetCurrentDirectoryW(const wchar_t* pszPath);
+#endif

@@ -566,7 +566,7 @@ bool bMinusculeW(wchar_t c) {
     return c >= L'a' && c <= L'z';
 }
 bool bUnprintable(wchar_t c) {
-    return c >= 0 && c < 32;
+    return static_cast<uint32_t>(c) < 32;
 }
 bool bPonctuation(wchar_t c) {
     return (c >= 33 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 95);

@@ -1,6 +1,10 @@
 #include "toolkit/execution_frame.h"
 
+#ifdef _WIN32
+#include "toolkit/win32_types.h"
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cstdlib>
 
@@ -37,7 +41,12 @@ intptr_t __nAskService(PFN_Execution pfExecution, intptr_t nService) {
 
 PFN_Execution CInformationDLL::_s_InitialiseCommun(void* hModule) {
     if (hModule == nullptr) return nullptr;
+#ifdef _WIN32
+    auto pfExecution =
+        reinterpret_cast<PFN_Execution>(reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(hModule), "Execution")));
+#else
     auto pfExecution = reinterpret_cast<PFN_Execution>(dlsym(hModule, "Execution"));
+#endif
     if (pfExecution == nullptr) return nullptr;
 
     ms_piGlobalFactory =

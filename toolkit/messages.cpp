@@ -1,6 +1,10 @@
 #include "toolkit/messages.h"
 
+#ifdef _WIN32
+#include "toolkit/win32_types.h"
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cstdlib>
 #include <cwchar>
@@ -105,8 +109,12 @@ DWORD DLLRES_dwFormatMessage(const wchar_t* pszTexte, wchar_t** ppszOut, va_list
     if (pszTexte == nullptr) return 0;
     va_list argsCopie;
     va_copy(argsCopie, args);
+#ifdef _WIN32
+    const DWORD n = FormatMessageMalloc(FORMAT_MESSAGE_FROM_STRING, pszTexte, 0, ppszOut, &argsCopie);
+#else
     const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_STRING, pszTexte, 0,
                                      0, reinterpret_cast<wchar_t*>(ppszOut), 0, &argsCopie);
+#endif
     va_end(argsCopie);
     // An empty result still comes in a buffer; a caller told "nothing" must not have to free it.
     if (n == 0) {
@@ -190,7 +198,12 @@ int DLLRES_nGetUtilisation(const _stMyModuleInfo* pstInfo, unsigned nId) {
 void* DLLRES_pLoadResource(const _stMyModuleInfo* pstInfo, void* hModule, unsigned nId,
                            const wchar_t* pszType, unsigned* pnSize) {
     if (hModule == nullptr) return nullptr;
+#ifdef _WIN32
+    auto pfnLoad = reinterpret_cast<PFN_LoadResourceModule>(
+        reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(hModule), "DLLRES_pLoadResourceModule")));
+#else
     auto pfnLoad = reinterpret_cast<PFN_LoadResourceModule>(dlsym(hModule, "DLLRES_pLoadResourceModule"));
+#endif
     return pfnLoad ? pfnLoad(pstInfo, nId, pszType, pnSize) : nullptr;
 }
 

@@ -31,6 +31,42 @@ bool __bCompose(struct tm* pstTm, int64_t* pnTime, F fCompose) {
 
 }  // namespace
 
+#ifdef _WIN32
+// The C run time's 64-bit interface: its time_t is 64 bits already, but gmtime_r and the
+// zone's offset field are POSIX only.
+int64_t nTime64() {
+    return static_cast<int64_t>(_time64(nullptr));
+}
+
+bool bGmTime64(int64_t nTime, struct tm* pstTm) {
+    if (pstTm == nullptr) return false;
+    const __time64_t n = nTime;
+    return _gmtime64_s(pstTm, &n) == 0;
+}
+
+bool bLocalTime64(int64_t nTime, struct tm* pstTm) {
+    if (pstTm == nullptr) return false;
+    const __time64_t n = nTime;
+    return _localtime64_s(pstTm, &n) == 0;
+}
+
+bool bMkTime64(struct tm* pstTm, int64_t* pnTime) {
+    return __bCompose(pstTm, pnTime, [](struct tm* pst) { return static_cast<time_t>(_mktime64(pst)); });
+}
+
+bool bTimeGm64(struct tm* pstTm, int64_t* pnTime) {
+    return __bCompose(pstTm, pnTime, [](struct tm* pst) { return static_cast<time_t>(_mkgmtime64(pst)); });
+}
+
+int64_t nLocalOffset64(int64_t nTime) {
+    struct tm stTm {};
+    if (!bLocalTime64(nTime, &stTm)) return 0;
+    int64_t nAsUTC = 0;
+    stTm.tm_isdst = 0;
+    if (!bTimeGm64(&stTm, &nAsUTC)) return 0;
+    return nAsUTC - nTime;
+}
+#else
 int64_t nTime64() {
     // The same clock as the readings with milliseconds (gettimeofday): time() reads the kernel's
     // coarse copy, which lags it by up to a tick, so a reading of "now" in seconds taken just
@@ -65,5 +101,7 @@ int64_t nLocalOffset64(int64_t nTime) {
     if (!bLocalTime64(nTime, &stTm)) return 0;
     return static_cast<int64_t>(stTm.tm_gmtoff);
 }
+
+#endif  // _WIN32
 
 }  // namespace toolkit

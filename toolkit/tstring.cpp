@@ -753,8 +753,14 @@ bool CTString::bExtraitChaineTok(long i, const wchar_t* pszDelimiteurs, CTString
     CTString clCopie(*this);
     if (clCopie.m_psz == nullptr) return false;
     wchar_t* pszEtat = nullptr;
+#ifdef _WIN32
+    // The Windows C library's wcstok keeps its state per thread; this one is the reentrant form.
+    wchar_t* pszJeton = wcstok_s(clCopie.m_psz, pszDelimiteurs, &pszEtat);
+    for (long k = 0; k < i && pszJeton; ++k) pszJeton = wcstok_s(nullptr, pszDelimiteurs, &pszEtat);
+#else
     wchar_t* pszJeton = wcstok(clCopie.m_psz, pszDelimiteurs, &pszEtat);
     for (long k = 0; k < i && pszJeton; ++k) pszJeton = wcstok(nullptr, pszDelimiteurs, &pszEtat);
+#endif
     if (pszJeton == nullptr) return false;
     if (pclOut) pclOut->Set(pszJeton);
     return true;
@@ -809,8 +815,12 @@ unsigned CTString::FormatMessageV(const wchar_t* pszFormat, va_list args) {
     wchar_t* pszResultat = nullptr;
     va_list argsCopie;
     va_copy(argsCopie, args);
+#ifdef _WIN32
+    const DWORD n = FormatMessageMalloc(FORMAT_MESSAGE_FROM_STRING, pszFormat, 0, &pszResultat, &argsCopie);
+#else
     const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_STRING, pszFormat,
                                      0, 0, reinterpret_cast<wchar_t*>(&pszResultat), 0, &argsCopie);
+#endif
     va_end(argsCopie);
     if (n != 0) Set(pszResultat);
     free(pszResultat);
@@ -829,8 +839,12 @@ unsigned CTString::FormatMessageWin(const wchar_t* pszFormat, ...) {
     va_list args;
     va_start(args, pszFormat);
     wchar_t* pszResultat = nullptr;
+#ifdef _WIN32
+    const DWORD n = FormatMessageMalloc(FORMAT_MESSAGE_FROM_STRING, pszFormat, 0, &pszResultat, &args);
+#else
     const DWORD n = ::FormatMessageWin(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_STRING, pszFormat,
                                        0, 0, reinterpret_cast<wchar_t*>(&pszResultat), 0, &args);
+#endif
     va_end(args);
     if (n != 0) Set(pszResultat);
     free(pszResultat);

@@ -49,6 +49,24 @@ inline int __nUTF8Bytes(wchar_t c) {
     return UTF8_nEncodedLength(static_cast<uint32_t>(c));
 }
 
+// The code point at psz (at most nLeft characters readable): where wide text is UTF-16 a surrogate
+// pair is one code point of two characters. Answers the characters taken.
+inline int __nNextCode(const wchar_t* psz, size_t nLeft, uint32_t& nCode) {
+    if constexpr (sizeof(wchar_t) == 2) {
+        nCode = static_cast<uint16_t>(psz[0]);
+        if (nCode >= 0xD800 && nCode <= 0xDBFF && nLeft > 1) {
+            const uint32_t nLow = static_cast<uint16_t>(psz[1]);
+            if (nLow >= 0xDC00 && nLow <= 0xDFFF) {
+                nCode = 0x10000 + ((nCode - 0xD800) << 10) + (nLow - 0xDC00);
+                return 2;
+            }
+        }
+        return 1;
+    }
+    nCode = static_cast<uint32_t>(psz[0]);
+    return 1;
+}
+
 inline bool __bASCII8(const char* p) {
     uint64_t n;
     memcpy(&n, p, sizeof n);
@@ -62,15 +80,13 @@ inline bool __bLowSurrogate(uint32_t n) {
     return n >= 0xDC00 && n <= 0xDFFF;
 }
 
-// UTF-16 units of one wide character: a pair only above U+FFFF; a value that is not a code point
-// is written as '?'.
-inline int __nUTF16Units(wchar_t c) {
-    const auto n = static_cast<uint32_t>(c);
+// UTF-16 units of one code point: a pair only above U+FFFF; a value that is not a code point is
+// written as '?'. Code points travel as 32-bit values: a 2-byte wide character cannot hold them.
+inline int __nUTF16Units(uint32_t n) {
     return n > 0xFFFF && n <= kMaxCodePoint ? 2 : 1;
 }
 
-inline int __nWriteUTF16(wchar_t c, uint16_t* p) {
-    const auto n = static_cast<uint32_t>(c);
+inline int __nWriteUTF16(uint32_t n, uint16_t* p) {
     if (n <= 0xFFFF) {
         p[0] = static_cast<uint16_t>(n);
         return 1;
@@ -204,27 +220,35 @@ int UTF8ToWideLen(const char* psz) {
 
 size_t UTF8ByteLen(const wchar_t* psz) {
     size_t n = 0;
+    uint32_t nCode;
     if (psz)
-        for (; *psz; ++psz) n += static_cast<size_t>(__nUTF8Bytes(*psz));
+        while (*psz) {
+            psz += __nNextCode(psz, SIZE_MAX, nCode);
+            n += static_cast<size_t>(UTF8_nEncodedLength(nCode));
+        }
     return n;
 }
 
 int UTF8ByteLenTotal(const wchar_t* psz, int nCount) {
     if (psz == nullptr) return 0;
     int n = 0;
-    for (int i = 0; i < nCount; ++i) {
+    uint32_t nCode;
+    for (int i = 0; i < nCount;) {
         if (psz[i] == 0) return n + 1;
-        n += __nUTF8Bytes(psz[i]);
+        i += __nNextCode(psz + i, static_cast<size_t>(nCount - i), nCode);
+        n += UTF8_nEncodedLength(nCode);
     }
     return n;
 }
 
 size_t WideToUTF8(char* pszOut, const wchar_t* psz) {
     char* p = pszOut;
+    uint32_t nCode;
     if (psz)
-        for (; *psz; ++psz) {
-            const int n = __nUTF8Bytes(*psz);
-            UTF8_Encode(static_cast<uint32_t>(*psz), n, p);
+        while (*psz) {
+            psz += __nNextCode(psz, SIZE_MAX, nCode);
+            const int n = UTF8_nEncodedLength(nCode);
+            UTF8_Encode(nCode, n, p);
             p += n;
         }
     *p = 0;
@@ -234,12 +258,15 @@ size_t WideToUTF8(char* pszOut, const wchar_t* psz) {
 size_t WideToUTF8(char* pszOut, size_t nCapacity, const wchar_t* psz) {
     if (nCapacity == 0) return 0;
     size_t nWritten = 0;
+    uint32_t nCode;
     if (psz)
-        for (; *psz; ++psz) {
-            const int n = __nUTF8Bytes(*psz);
+        while (*psz) {
+            const int nTaken = __nNextCode(psz, SIZE_MAX, nCode);
+            const int n = UTF8_nEncodedLength(nCode);
             if (nWritten + static_cast<size_t>(n) >= nCapacity) break;
-            UTF8_Encode(static_cast<uint32_t>(*psz), n, pszOut + nWritten);
+            UTF8_Encode(nCode, n, pszOut + nWritten);
             nWritten += static_cast<size_t>(n);
+            psz += nTaken;
         }
     pszOut[nWritten] = 0;
     return nWritten;
@@ -249,11 +276,14 @@ int nWideToUTF8(char* pszOut, int nCapacity, const wchar_t* psz, int nCount) {
     if (psz == nullptr || pszOut == nullptr || nCapacity <= 0) return 0;
     if (nCount == -1) nCount = static_cast<int>(wcslen(psz)) + 1;
     int nWritten = 0;
-    for (int i = 0; i < nCount; ++i) {
-        const int n = __nUTF8Bytes(psz[i]);
+    uint32_t nCode;
+    for (int i = 0; i < nCount;) {
+        const int nTaken = __nNextCode(psz + i, static_cast<size_t>(nCount - i), nCode);
+        const int n = UTF8_nEncodedLength(nCode);
         if (nWritten + n > nCapacity) break;
-        UTF8_Encode(static_cast<uint32_t>(psz[i]), n, pszOut + nWritten);
+        UTF8_Encode(nCode, n, pszOut + nWritten);
         nWritten += n;
+        i += nTaken;
     }
     return nWritten;
 }
@@ -268,8 +298,22 @@ int UTF32ToUTF8(wchar_t c, char* pszOut) {
 size_t UTF8ToWide(wchar_t* pszOut, size_t nCapacity, const char* psz) {
     if (nCapacity == 0) return 0;
     size_t n = 0;
-    if (psz)
-        while (*psz && n + 1 < nCapacity) pszOut[n++] = static_cast<wchar_t>(UTF8_GetNext(psz));
+    if (psz) {
+        while (*psz && n + 1 < nCapacity) {
+            if constexpr (sizeof(wchar_t) == 2) {
+                // UTF-16 wide text: a character above U+FFFF takes a surrogate pair, whole or not at all.
+                const char* pszNext = psz;
+                const uint32_t nCode = UTF8_GetNext(pszNext);
+                uint16_t aUnits[2];
+                const int nUnits = __nWriteUTF16(nCode, aUnits);
+                if (n + static_cast<size_t>(nUnits) + 1 > nCapacity) break;
+                for (int i = 0; i < nUnits; ++i) pszOut[n++] = static_cast<wchar_t>(aUnits[i]);
+                psz = pszNext;
+            } else {
+                pszOut[n++] = static_cast<wchar_t>(UTF8_GetNext(psz));
+            }
+        }
+    }
     pszOut[n] = 0;
     return n;
 }
@@ -278,7 +322,21 @@ int nUTF8ToWide(wchar_t* pszOut, int nCapacity, const char* psz, int nLength) {
     if (psz == nullptr || pszOut == nullptr || nCapacity <= 0) return 0;
     size_t nLeft = nLength == -1 ? strlen(psz) + 1 : (nLength > 0 ? static_cast<size_t>(nLength) : 0);
     int n = 0;
-    while (nLeft > 0 && n < nCapacity) pszOut[n++] = static_cast<wchar_t>(UTF8_GetNext(psz, nLeft));
+    while (nLeft > 0 && n < nCapacity) {
+        if constexpr (sizeof(wchar_t) == 2) {
+            const char* pszNext = psz;
+            size_t nLeftNext = nLeft;
+            const uint32_t nCode = UTF8_GetNext(pszNext, nLeftNext);
+            uint16_t aUnits[2];
+            const int nUnits = __nWriteUTF16(nCode, aUnits);
+            if (n + nUnits > nCapacity) break;
+            for (int i = 0; i < nUnits; ++i) pszOut[n++] = static_cast<wchar_t>(aUnits[i]);
+            psz = pszNext;
+            nLeft = nLeftNext;
+        } else {
+            pszOut[n++] = static_cast<wchar_t>(UTF8_GetNext(psz, nLeft));
+        }
+    }
     return n;
 }
 
@@ -328,6 +386,12 @@ int UTF16ToWideChar(const uint16_t* pUnits, int nCount, wchar_t* pszOut, int nCa
     if (nCount == -1) nCount = static_cast<int>(XALIGN_utf16len(pUnits)) + 1;
     if (nCapacity == 0) return nCount;
     if (pszOut == nullptr || nCapacity < 0) return 0;
+    if constexpr (sizeof(wchar_t) == 2) {
+        // Wide text is UTF-16 itself: the units are the characters.
+        const int nCopied = nCount < nCapacity ? nCount : nCapacity;
+        for (int i = 0; i < nCopied; ++i) pszOut[i] = static_cast<wchar_t>(pUnits[i]);
+        return nCopied;
+    }
     int n = 0;
     for (int i = 0; i < nCount && n < nCapacity; ++i) {
         uint32_t nCode = pUnits[i];
@@ -351,7 +415,7 @@ size_t UTF8ToUTF16Len(const char* psz, size_t nLength) {
             ++n;
             continue;
         }
-        n += static_cast<size_t>(__nUTF16Units(static_cast<wchar_t>(UTF8_GetNext(psz, nLength))));
+        n += static_cast<size_t>(__nUTF16Units(UTF8_GetNext(psz, nLength)));
     }
     return n;
 }
@@ -386,9 +450,8 @@ size_t UTF8ToUTF16(uint16_t* pOut, size_t nCapacity, const char* psz, size_t nLe
                 nLeftAfter = nLength;
                 nCode = UTF8_GetNext(pszNext, nLeftAfter);
             }
-            const auto cWide = static_cast<wchar_t>(nCode);
-            if (__nUTF16Units(cWide) == 2 && n + 3 > nCapacity) break;
-            n += static_cast<size_t>(__nWriteUTF16(cWide, pOut + n));
+            if (__nUTF16Units(nCode) == 2 && n + 3 > nCapacity) break;
+            n += static_cast<size_t>(__nWriteUTF16(nCode, pOut + n));
             psz = pszNext;
             nLength = nLeftAfter;
         }
@@ -433,6 +496,19 @@ int WideCharToUTF32(const wchar_t* psz, int nCount, uint32_t* pOut, int nCapacit
     if (nCount == -1) nCount = static_cast<int>(wcslen(psz)) + 1;
     if (nCapacity == 0) return nCount;
     if (pOut == nullptr || nCapacity < 0) return 0;
+    if constexpr (sizeof(wchar_t) == 2) {
+        // UTF-16 wide text: a surrogate pair is one code point.
+        int n = 0;
+        for (int i = 0; i < nCount && n < nCapacity; ++i) {
+            uint32_t nCode = static_cast<uint16_t>(psz[i]);
+            if (__bHighSurrogate(nCode) && i + 1 < nCount && __bLowSurrogate(static_cast<uint16_t>(psz[i + 1]))) {
+                nCode = 0x10000 + ((nCode - 0xD800) << 10) + (static_cast<uint16_t>(psz[i + 1]) - 0xDC00u);
+                ++i;
+            }
+            pOut[n++] = nCode;
+        }
+        return n;
+    }
     const int n = nCount < nCapacity ? nCount : nCapacity;
     for (int i = 0; i < n; ++i) pOut[i] = static_cast<uint32_t>(psz[i]);
     return n;
@@ -447,6 +523,17 @@ int UTF32ToWideChar(const uint32_t* pUnits, int nCount, wchar_t* pszOut, int nCa
     }
     if (nCapacity == 0) return nCount;
     if (pszOut == nullptr || nCapacity < 0) return 0;
+    if constexpr (sizeof(wchar_t) == 2) {
+        // UTF-16 wide text: a code point above U+FFFF takes a surrogate pair, whole or not at all.
+        int n = 0;
+        for (int i = 0; i < nCount; ++i) {
+            uint16_t aUnits[2];
+            const int nUnits = __nWriteUTF16(pUnits[i], aUnits);
+            if (n + nUnits > nCapacity) break;
+            for (int j = 0; j < nUnits; ++j) pszOut[n++] = static_cast<wchar_t>(aUnits[j]);
+        }
+        return n;
+    }
     const int n = nCount < nCapacity ? nCount : nCapacity;
     for (int i = 0; i < n; ++i) pszOut[i] = static_cast<wchar_t>(pUnits[i]);
     return n;
@@ -595,9 +682,11 @@ char* ultoa(uint32_t nValue, char* pszOut, int nRadix) {
 char* ltoa(int32_t nValue, char* pszOut, int nRadix) {
     return __pszNumber(__nMagnitude(nValue), nValue < 0, pszOut, nRadix);
 }
+#ifndef _WIN32
 char* itoa(int nValue, char* pszOut, int nRadix) {
     return __pszNumber(__nMagnitude(nValue), nValue < 0, pszOut, nRadix);
 }
+#endif
 char* ui64toa(uint64_t nValue, char* pszOut, int nRadix) {
     return __pszNumber(nValue, false, pszOut, nRadix);
 }
@@ -662,6 +751,27 @@ inline bool __bLetter(T c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+#ifdef _WIN32
+inline double __dRead(const char* psz, char** ppEnd) {
+    return _strtod_l(psz, ppEnd, toolkit::locToolkit());
+}
+
+// The C run time's wide reader with a locale is missing from the system library the build links:
+// the number's characters are all ASCII, so the 8-bit reader gets a narrowed copy.
+inline double __dRead(const wchar_t* psz, wchar_t** ppEnd) {
+    char szText[512];
+    size_t n = 0;
+    while (n + 1 < sizeof szText && psz[n] != 0 && psz[n] < 0x80) {
+        szText[n] = static_cast<char>(psz[n]);
+        ++n;
+    }
+    szText[n] = 0;
+    char* pEnd = nullptr;
+    const double d = _strtod_l(szText, &pEnd, toolkit::locToolkit());
+    if (ppEnd) *ppEnd = const_cast<wchar_t*>(psz) + (pEnd - szText);
+    return d;
+}
+#else
 inline double __dRead(const char* psz, char** ppEnd) {
     return strtod_l(psz, ppEnd, toolkit::locToolkit());
 }
@@ -669,6 +779,7 @@ inline double __dRead(const char* psz, char** ppEnd) {
 inline double __dRead(const wchar_t* psz, wchar_t** ppEnd) {
     return wcstod_l(psz, ppEnd, toolkit::locToolkit());
 }
+#endif
 
 template <class T>
 double __dReadReal(const T* psz, T** ppEnd) {
@@ -799,7 +910,11 @@ int vsznprintf(char* pszOut, size_t n, const char* pszFormat, va_list args) {
     int nLength;
     {
         toolkit::CToolkitLocaleScope clLocale;
+#ifdef _WIN32
+        nLength = _vsnprintf_l(pszOut, n + 1, pszFormat, toolkit::locToolkit(), args);
+#else
         nLength = vsnprintf(pszOut, n + 1, pszFormat, args);
+#endif
     }
     pszOut[n] = 0;
     if (nLength < 0 || static_cast<size_t>(nLength) > n) return -1;
@@ -859,6 +974,7 @@ wchar_t* my_struprW(wchar_t* psz) {
     return psz;
 }
 
+#ifndef _WIN32
 wchar_t* wcsset(wchar_t* psz, wchar_t c) {
     if (psz)
         for (wchar_t* p = psz; *p; ++p) *p = c;
@@ -870,6 +986,7 @@ wchar_t* wcsnset(wchar_t* psz, wchar_t c, size_t n) {
         for (size_t i = 0; i < n && psz[i]; ++i) psz[i] = c;
     return psz;
 }
+#endif
 
 size_t xstrnlen(const char* psz, size_t nMax) {
     return psz ? strnlen(psz, nMax) : 0;

@@ -176,7 +176,10 @@ int ANSIToWideChar(wchar_t* pszOut, int nCapacity, const char* psz);
 // radix writes an empty text.
 char* ultoa(uint32_t nValue, char* pszOut, int nRadix);
 char* ltoa(int32_t nValue, char* pszOut, int nRadix);
+#ifndef _WIN32
+// (The Windows C library has its own, of the same name and use.)
 char* itoa(int nValue, char* pszOut, int nRadix);
+#endif
 char* ui64toa(uint64_t nValue, char* pszOut, int nRadix);
 char* i64toa(int64_t nValue, char* pszOut, int nRadix);
 wchar_t* ultow(uint32_t nValue, wchar_t* pszOut, int nRadix);
@@ -242,8 +245,10 @@ wchar_t* my_strlwrW(wchar_t* psz);
 char* my_struprA(char* psz);
 wchar_t* my_struprW(wchar_t* psz);
 // Fill a wide text up to its terminator (the second form at most n characters).
+#ifndef _WIN32
 wchar_t* wcsset(wchar_t* psz, wchar_t c);
 wchar_t* wcsnset(wchar_t* psz, wchar_t c, size_t n);
+#endif
 
 size_t xstrnlen(const char* psz, size_t nMax);
 size_t xwcsnlen(const wchar_t* psz, size_t nMax);

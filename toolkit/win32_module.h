@@ -7,6 +7,7 @@
 
 #include "toolkit/win32_types.h"
 
+#ifndef _WIN32
 // The program's path in buffer (nSize characters with the terminator). Answers the characters
 // copied, terminator excluded; a path that does not fit is cut to nSize - 1 characters and the
 // answer is then nSize, so a caller can tell. 0 with an empty text when the path cannot be read.
@@ -21,3 +22,4 @@ void makepath(char* pszPath, const char* pszDrive, const char* pszDir, const cha
               const char* pszExt);
 void makepath(wchar_t* pszPath, const wchar_t* pszDrive, const wchar_t* pszDir, const wchar_t* pszName,
               const wchar_t* pszExt);
+#endif  // _WIN32

@@ -16,11 +16,13 @@
 
 #include "toolkit/win32_types.h"
 
+#ifndef _WIN32
 // Rewrites a Windows-style format for the C library's wide formatting into pszOut, which holds
 // _nCalculeTailleChaineFormattageUnix(pszFormat) characters.
 void _ConvertFormatWindowsToUnix(const wchar_t* pszFormat, wchar_t* pszOut);
 // Characters the rewritten format needs, terminator included.
 size_t _nCalculeTailleChaineFormattageUnix(const wchar_t* pszFormat);
+#endif
 
 // The common worker: at most nSize characters with the terminator. Answers the characters
 // written, or -1 when the text does not fit (the buffer then holds its first nSize - 1 characters)
@@ -52,6 +54,18 @@ int vsznwprintfWin(wchar_t* pszBuffer, size_t n, const wchar_t* pszFormat, va_li
 // the format itself. -1 with a null buffer when memory runs out.
 int vaswprintf(wchar_t** ppszBuffer, const wchar_t* pszFormat, va_list args);
 
+#ifdef _WIN32
+// The system's message formatting already speaks the Windows insert syntax; the C library's own
+// _strset and _strnset, and the system's debug output, stand as they are.
+inline DWORD FormatMessageWin(DWORD dwFlags, const void* pSource, DWORD dwMessageId, DWORD dwLanguageId,
+                              wchar_t* pszBuffer, DWORD nSize, va_list* pArguments) {
+    return ::FormatMessageW(dwFlags, pSource, dwMessageId, dwLanguageId, pszBuffer, nSize, pArguments);
+}
+// The system's formatting into a new text of the C allocator (the system hands its own texts out
+// from another heap); *ppszOut is null when nothing was formatted. Answers the characters.
+DWORD FormatMessageMalloc(DWORD dwFlags, const void* pSource, DWORD dwMessageId, wchar_t** ppszOut,
+                          va_list* pArguments);
+#else
 // Message formatting, printf style (positional arguments as %1$s). With
 // FORMAT_MESSAGE_ALLOCATE_BUFFER, pszBuffer is the address of a wchar_t* that receives a new text
 // (C allocator) of at least nSize characters. With FORMAT_MESSAGE_FROM_SYSTEM the source is the
@@ -81,3 +95,4 @@ BOOL bEmule_IsCharAlphaNumericA(char c);
 
 // Writes the text (UTF-8) to the standard error stream.
 void OutputDebugString(const wchar_t* psz);
+#endif  // _WIN32

@@ -1,8 +1,10 @@
 #include "toolkit/win32_time.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <utime.h>
+#endif
 
 #include <climits>
 #include <ctime>
@@ -10,6 +12,7 @@
 #include "toolkit/time64.h"
 #include "utilities/disk_file.h"
 
+#ifndef _WIN32
 namespace {
 
 constexpr int64_t kEpochSeconds = static_cast<int64_t>(FILETIME_UNIX_EPOCH / FILETIME_UNITS_PER_SECOND);
@@ -52,6 +55,7 @@ bool __bFromTime(int64_t nSeconds, uint64_t nSubSecond, FILETIME* pstFile) {
 }
 
 }  // namespace
+#endif  // _WIN32
 
 void TmToSystemTime(const struct tm& stTm, WORD wMilliseconds, SYSTEMTIME* pstTime) {
     pstTime->wYear = static_cast<WORD>(stTm.tm_year + 1900);
@@ -76,6 +80,7 @@ struct tm SystemTimeToTm(const SYSTEMTIME& stTime) {
     return stTm;
 }
 
+#ifndef _WIN32
 void GetSystemTime(SYSTEMTIME* pstTime) {
     __CurrentTime(pstTime, toolkit::bGmTime64);
 }
@@ -159,12 +164,15 @@ BOOL LocalFileTimeToFileTime(const FILETIME* pstLocal, FILETIME* pstFile) {
     return __bFromTime(nUTC, nValue % FILETIME_UNITS_PER_SECOND, pstFile) ? 1 : 0;
 }
 
+#endif  // _WIN32
+
 void TimeToFileTime(int64_t nTime, FILETIME* pstFile) {
     if (pstFile == nullptr) return;
     SetFileTimeValue(*pstFile,
                      static_cast<uint64_t>(nTime) * FILETIME_UNITS_PER_SECOND + FILETIME_UNIX_EPOCH);
 }
 
+#ifndef _WIN32
 BOOL GetFileTime(int nDescriptor, FILETIME* pstCreation, FILETIME* pstAccess, FILETIME* pstWrite) {
     // The 64-bit status: a 32-bit build would fail on large inode numbers.
     struct stat64 stInfo {};
@@ -189,3 +197,4 @@ BOOL SetFileTime(const wchar_t* pszPath, const FILETIME* /*pstCreation*/, const 
     if (pstWrite != nullptr && !__bToTime(nFileTimeValue(*pstWrite), stTimes.modtime)) return 0;
     return CDiskFile::Unix_utime(pszPath, &stTimes) == 0 ? 1 : 0;
 }
+#endif  // _WIN32

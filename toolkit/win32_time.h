@@ -26,6 +26,7 @@ inline void SetFileTimeValue(FILETIME& stTime, uint64_t nValue) {
 struct tm SystemTimeToTm(const SYSTEMTIME& stTime);
 void TmToSystemTime(const struct tm& stTm, WORD wMilliseconds, SYSTEMTIME* pstTime);
 
+#ifndef _WIN32
 // The current time of day, broken down in UTC / in local time (milliseconds included).
 void GetSystemTime(SYSTEMTIME* pstTime);
 void GetLocalTime(SYSTEMTIME* pstTime);
@@ -46,8 +47,12 @@ BOOL FileTimeToSystemTime(const FILETIME* pstFile, SYSTEMTIME* pstSystem);
 // UTC to local time and back, the sub-second part kept. 0 when the instant cannot be converted.
 BOOL FileTimeToLocalFileTime(const FILETIME* pstFile, FILETIME* pstLocal);
 BOOL LocalFileTimeToFileTime(const FILETIME* pstLocal, FILETIME* pstFile);
+#endif  // _WIN32
+
 // A Unix time as FILETIME; nothing for a null FILETIME.
 void TimeToFileTime(int64_t nTime, FILETIME* pstFile);
+
+#ifndef _WIN32
 
 // Times of an open file (whole seconds): creation receives the status-change time. Null pointers
 // are skipped. 0 when fstat fails.
@@ -56,3 +61,4 @@ BOOL GetFileTime(int nDescriptor, FILETIME* pstCreation, FILETIME* pstAccess, FI
 // and a time not given keeps its value. 1 when nothing is asked or utime succeeds.
 BOOL SetFileTime(const wchar_t* pszPath, const FILETIME* pstCreation, const FILETIME* pstAccess,
                  const FILETIME* pstWrite);
+#endif  // _WIN32

@@ -5,6 +5,28 @@
 
 #include <cstdint>
 
+#ifdef _WIN32
+// On Windows the same names are the system's own.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef UNICODE
+#define UNICODE
+#endif
+#ifndef _UNICODE
+#define _UNICODE
+#endif
+#include <windows.h>
+inline constexpr LCID LOCALE_FRENCH = 0x040C;
+
+// Status names the code uses for constants of its own.
+#undef STATUS_NO_MEMORY
+inline constexpr DWORD STATUS_NO_MEMORY = 0xC0000017;
+#else
+
 using BOOL = int;
 using BYTE = uint8_t;
 using WORD = uint16_t;
@@ -194,3 +216,4 @@ inline constexpr int IDNO = 7;
 // UuidCreate's answer when the node is not a network address.
 inline constexpr RPC_STATUS RPC_S_OK = 0;
 inline constexpr RPC_STATUS RPC_S_UUID_LOCAL_ONLY = 1824;
+#endif  // _WIN32

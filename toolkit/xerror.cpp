@@ -1,6 +1,8 @@
 #include "toolkit/xerror.h"
 
+#ifndef _WIN32
 #include <netdb.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -653,15 +655,28 @@ void CXError::_SetSystemErrorParamList(unsigned nCode, va_list) {
     }
     wchar_t* pszTexte = nullptr;
     errno = nErreur;
+#ifdef _WIN32
+    // The code is the system's own (GetLastError), and so is its text.
+    FormatMessageMalloc(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, nCode, &pszTexte,
+                        nullptr);
+#else
     ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 0, 0,
                      reinterpret_cast<wchar_t*>(&pszTexte), 0, nullptr);
+#endif
     if (pszTexte != nullptr) __vpszReallocString(&m_pszSystemErrorMessage, pszTexte);
     free(pszTexte);
 }
 
 void CXError::SetSystemErrorForGetHostBy(unsigned nCode) {
     m_dwSystemErrorCode = nCode;
+#ifdef _WIN32
+    // Name look-ups report through the system's own codes.
+    wchar_t* pszTexte = nullptr;
+    FormatMessageMalloc(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, nCode, &pszTexte,
+                        nullptr);
+#else
     wchar_t* pszTexte = pszCSTR2XSTR(hstrerror(h_errno), -1, CP_UTF8);
+#endif
     if (pszTexte != nullptr) __vpszReallocString(&m_pszSystemErrorMessage, pszTexte);
     free(pszTexte);
 }

@@ -170,10 +170,18 @@ int CXYString<T>::nAffecteUTF32(const wchar_t* pszText, int nLen) requires kWide
     Vide();
     if (pszText == nullptr || nLen <= 0) return 0;
     if (s_bHorsLimite(nLen, sizeof(T))) return XYSTR_ERR_TROP_LONG;
-    static_assert(sizeof(wchar_t) == sizeof(uint32_t), "wide text is UTF-32 on this platform");
-    return _nRemplitConversion(nLen, [&](wchar_t* p) {
-        return UTF32ToWideChar(reinterpret_cast<const uint32_t*>(pszText), nLen, p, nLen);
-    });
+    if constexpr (sizeof(wchar_t) == sizeof(uint32_t)) {
+        return _nRemplitConversion(nLen, [&](wchar_t* p) {
+            return UTF32ToWideChar(reinterpret_cast<const uint32_t*>(pszText), nLen, p, nLen);
+        });
+    } else {
+        // Where wide characters are 2 bytes no UTF-32 text fits in them: the text is already the
+        // platform's wide form and is taken as it is.
+        return _nRemplitConversion(nLen, [&](wchar_t* p) {
+            wmemcpy(p, pszText, static_cast<size_t>(nLen));
+            return nLen;
+        });
+    }
 }
 
 template <class T>

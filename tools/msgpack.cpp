@@ -403,14 +403,40 @@ void WriteSource(const std::string& sPath, const std::string& sSource, const Byt
     if (!clFile.flush()) Fail(sPath, "cannot be written");
 }
 
+// The Windows build formats messages with the system's formatter, whose inserts are written
+// %1!s! where the C library's positional form is %1$s.
+void ToWindowsInserts(std::vector<SMessage>& aMessages) {
+    for (SMessage& stMessage : aMessages) {
+        std::string& s = stMessage.sText;
+        for (size_t i = 0; i + 1 < s.size(); ++i) {
+            if (s[i] != '%') continue;
+            size_t j = i + 1;
+            while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j;
+            if (j == i + 1 || j >= s.size() || s[j] != '$') {
+                if (j == i + 1 && j < s.size() && s[j] == '%') ++i;  // a literal percent sign
+                continue;
+            }
+            size_t k = j + 1;
+            while (k < s.size() && ((s[k] >= 'a' && s[k] <= 'z') || (s[k] >= 'A' && s[k] <= 'Z'))) ++k;
+            std::string sConversion = s.substr(j + 1, k - j - 1);
+            if (sConversion == "lld") sConversion = "I64d";
+            if (sConversion == "llu") sConversion = "I64u";
+            s = s.substr(0, j) + "!" + sConversion + "!" + s.substr(k);
+            i = j + sConversion.size() + 1;
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: msgpack MESSAGES.tsv OUTPUT.cpp\n";
+    const bool bWindowsInserts = argc == 4 && std::string(argv[3]) == "--windows-inserts";
+    if (argc != 3 && !bWindowsInserts) {
+        std::cerr << "usage: msgpack MESSAGES.tsv OUTPUT.cpp [--windows-inserts]\n";
         return 2;
     }
     std::vector<SMessage> aMessages = aReadSource(argv[1]);
+    if (bWindowsInserts) ToWindowsInserts(aMessages);
     const Bytes byBlock = byBuildBlock(aMessages, argv[1]);
     const std::string sSource = argv[1];
     WriteSource(argv[2], sSource.substr(sSource.find_last_of('/') + 1), byBlock, aMessages.size());

@@ -1,7 +1,9 @@
 #include "utilities/disk_file.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -40,6 +42,7 @@ void __Copy(T* pszOut, const T* pBegin, const T* pEnd) {
 
 }  // namespace
 
+#ifndef _WIN32
 int CDiskFile::Unix_access(const wchar_t* pszName, int nMode, unsigned* pnError) {
     const CUTF8Name clName(pszName);
     int nResult = -1;
@@ -207,6 +210,8 @@ bool CDiskFile::bChargeFichier(CVGBIN& clOut, const wchar_t* pszName, CXError* p
     clOut = std::move(clContenu);
     return true;
 }
+
+#endif  // _WIN32
 
 bool CDiskFile::_bOnError(int bOk, CXError* pclError) {
     if (bOk || pclError == nullptr) return false;

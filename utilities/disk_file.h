@@ -2,10 +2,12 @@
 // (POSIX calls on wide names, converted to UTF-8; path texts).
 #pragma once
 
+#ifndef _WIN32
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <utime.h>
+#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +36,7 @@ public:
     };
     static_assert(sizeof(_stXFILETIME) == 14);
 
+#ifndef _WIN32
     // POSIX calls on a wide name; the answers and errno are those of the call. A null name fails
     // with EFAULT.
     // access(name, mode): 0 when allowed, -1 otherwise; *pnError receives errno (0 on success).
@@ -64,12 +67,17 @@ public:
     static int Unix_system(const wchar_t* pszCommand);
     // $HOME, else the password database's home directory; "." and 0 when neither is known.
     static int Unix_gethomedir(wchar_t* pszOut, unsigned long nRoom);
+#endif
 
     // --- File-system operations ---------------------------------------------------------------
 
     // The state of one directory enumeration.
     struct _stXFINDDATA {
+#ifdef _WIN32
+        void* pDir;
+#else
         DIR* pDir;
+#endif
         wchar_t szPattern[261];
         wchar_t szDirectory[261];
         uint32_t nRequired;
@@ -103,6 +111,10 @@ public:
     static bool bExtract(const wchar_t* pszTarget, const wchar_t* pszSource, int64_t nOffset, int64_t n);
     static bool bSauveFichier(const unsigned char* pbyData, int n, const wchar_t* pszName, CXError* pclError);
     static bool bSauveFichier(const CVGBIN& clData, const wchar_t* pszName, CXError* pclError);
+    // Writes the bytes to a new file beside pszName and renames it over pszName, so that the file
+    // holds either its old content or the whole new one: a failed write leaves the old file as it
+    // was. An existing file keeps its permissions.
+    static bool bReplaceFile(const wchar_t* pszName, const void* pData, uint64_t nSize, CXError* pclError);
     static bool bGetFileAttributes(const wchar_t* pszName, int& nAttributes, unsigned& nError,
                                    CXError* pclError);
     static bool bGetFileAttributes(int* pnAttributes, const wchar_t* pszName, CXError* pclError);
@@ -113,7 +125,9 @@ public:
     static bool bSetFileOwnerUnix(const wchar_t* pszName, unsigned nUid, unsigned nGid, CXError* pclError);
     static bool bSetFileOwnerAttributes(const wchar_t* pszName, unsigned nMode, unsigned nUid, unsigned nGid,
                                         CXError* pclError);
+#ifndef _WIN32
     static bool bGetFileStatus(const wchar_t* pszName, struct stat* pstInfo, CXError* pclError);
+#endif
     static int64_t s_oGetSize(const wchar_t* pszName, CXError* pclError);
     static bool bGetLastModificationTime(const wchar_t* pszName, _stXFILETIME* pstTime, CXError* pclError);
     static bool bGetTempDirectory(wchar_t* pszOut, CXError* pclError);
@@ -273,10 +287,19 @@ public:
     bool bUnlock(uint64_t nOffset, uint64_t nLength) const override;
     const wchar_t* pszGetName() const override;
     int64_t oGetOffset() override { return m_nPosition; }
+#ifdef _WIN32
+    bool bIsOpen() const override { return m_hFichier != INVALID_HANDLE_VALUE; }
+#else
     bool bIsOpen() const override { return m_nDescripteur != -1; }
+#endif
     bool vbSetNameForError(const wchar_t* pszName) override;
     int32_t veGetAccess() const override { return m_nAcces; }
+#ifdef _WIN32
+    // The drive-letter name of the open file on a fixed drive (261 characters); 0 when there is none.
+    int bGetVFSFileName(wchar_t* pszOut) override;
+#else
     int bGetVFSFileName(wchar_t*) override { return 0; }
+#endif
     bool bLockFileEx(int bLock, int bExclusive) const override;
     bool bExtendFile(int64_t n) override;
     CDiskFile* vpclCastDiskFile() override { return this; }
@@ -303,7 +326,11 @@ public:
     bool bOpenReessais(const wchar_t* pszName, int bCountMode, unsigned nCount, eACCESS eAccess,
                        eSHARE eShare, eCREATE eCreate, eFLAG eFlag, int* pbCreated);
     bool bLockShare(uint64_t nOffset, uint64_t nLength) const;
+#ifdef _WIN32
+    HANDLE hGetHandle() const { return m_hFichier; }
+#else
     int nGetDescriptor() const { return m_nDescripteur; }
+#endif
 
     bool bGetTime(_stXFILETIME* pstCreation, _stXFILETIME* pstAccess, _stXFILETIME* pstWrite) const;
     bool bSetTime(const _stXFILETIME* pstCreation, const _stXFILETIME* pstAccess,
@@ -326,10 +353,19 @@ private:
     void _ErreurVerrou(unsigned nMessage, uint64_t nOffset, uint64_t nLength) const;
 
     CFSPath m_clChemin;
+#ifdef _WIN32
+    HANDLE m_hFichier = INVALID_HANDLE_VALUE;
+#else
     int32_t m_nDescripteur = -1;
+#endif
     int64_t m_nPosition = 0;
     unsigned char* m_pbyBuffer = nullptr;
     uint64_t m_qwReserve = 0;
+#ifdef _WIN32
+    // The desired access given to the open; 0 when closed.
+    int32_t m_nAcces = 0;
+#else
     int32_t m_nAcces = -1;
+#endif
     wchar_t* m_pszNomErreur = nullptr;
 };

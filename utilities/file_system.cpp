@@ -8,10 +8,12 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "toolkit/win32_time.h"
 #include "toolkit/xerror.h"
 #include "utilities/disk_file.h"
+#include "utilities/system_random.h"
 #include "values/xtime.h"
 
 namespace {
@@ -389,6 +392,70 @@ bool CDiskFile::bSauveFichier(const unsigned char* pbyData, int n, const wchar_t
 
 bool CDiskFile::bSauveFichier(const CVGBIN& clData, const wchar_t* pszName, CXError* pclError) {
     return bSauveFichier(clData.pbyGet(), clData.nGetTaille(), pszName, pclError);
+}
+
+bool CDiskFile::bReplaceFile(const wchar_t* pszName, const void* pData, uint64_t nSize, CXError* pclError) {
+    const bool bOk = __Appel(pszName, [&](const char* pszGiven) {
+        if (nSize > 0 && pData == nullptr) {
+            errno = EINVAL;
+            return -1;
+        }
+        // Through a symbolic link the file it names is replaced, as writing in place would, not the
+        // link itself.
+        std::string sPath(pszGiven);
+        struct stat stLink;
+        if (lstat(pszGiven, &stLink) == 0 && S_ISLNK(stLink.st_mode)) {
+            std::unique_ptr<char, decltype(&free)> pszReal(realpath(pszGiven, nullptr), &free);
+            if (pszReal != nullptr) sPath = pszReal.get();
+        }
+        const char* pszPath = sPath.c_str();
+        struct stat stOld;
+        const bool bExists = stat(pszPath, &stOld) == 0;
+        // A name nobody can guess, made only if it does not exist yet.
+        std::vector<char> tabTemp(strlen(pszPath) + 32);
+        int nFile = -1;
+        for (int nTry = 0; nTry < 16 && nFile < 0; ++nTry) {
+            unsigned char tabRandom[6] = {};
+            CZTSystemRandom::GenerateBuffer(tabRandom, sizeof tabRandom);
+            snprintf(tabTemp.data(), tabTemp.size(), "%s.%02x%02x%02x%02x%02x%02x~", pszPath, tabRandom[0],
+                     tabRandom[1], tabRandom[2], tabRandom[3], tabRandom[4], tabRandom[5]);
+            nFile = open(tabTemp.data(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (nFile < 0 && errno != EEXIST) return -1;
+        }
+        if (nFile < 0) return -1;
+        // The first failure's reason is the one reported.
+        int nReason = 0;
+        auto Fail = [&nReason]() {
+            if (nReason == 0) nReason = errno != 0 ? errno : EIO;
+        };
+        if (bExists && fchmod(nFile, stOld.st_mode & 07777) != 0) Fail();
+        const auto* p = static_cast<const unsigned char*>(pData);
+        for (uint64_t nLeft = nSize; nReason == 0 && nLeft > 0;) {
+            errno = 0;
+            const ssize_t nWritten = write(nFile, p, static_cast<size_t>(std::min<uint64_t>(nLeft, 1u << 30)));
+            if (nWritten < 0 && errno == EINTR) continue;
+            if (nWritten <= 0) {
+                Fail();
+                break;
+            }
+            p += nWritten;
+            nLeft -= static_cast<uint64_t>(nWritten);
+        }
+        if (nReason == 0 && fsync(nFile) != 0) Fail();
+        if (close(nFile) != 0) Fail();
+        if (nReason == 0 && rename(tabTemp.data(), pszPath) != 0) Fail();
+        if (nReason != 0) {
+            unlink(tabTemp.data());
+            errno = nReason;
+            return -1;
+        }
+        return 0;
+    }) == 0;
+    if (_bOnError(bOk, pclError)) {
+        pclError->AddUserMessage(&gstMyModuleInfo39, 28008, pszName ? pszName : L"");
+        pclError->AddInfo(CXError::EIT_SRCFILE, pszName ? pszName : L"");
+    }
+    return bOk;
 }
 
 // --- Attributes, owners, status ----------------------------------------------------------------

@@ -292,6 +292,16 @@ void CFSPath::ChangeFileAndExtension(const wchar_t* pszName) {
     _Set(s.data(), static_cast<int>(s.size()));
 }
 
+#ifdef _WIN32
+bool CFSPath::bGetModule() {
+    Clear();
+    wchar_t szChemin[32768];
+    const DWORD n = GetModuleFileNameW(nullptr, szChemin, 32768);
+    if (n == 0 || n >= 32768) return false;
+    Assign(szChemin);
+    return !bIsEmpty();
+}
+#else
 bool CFSPath::bGetModule() {
     Clear();
     char* pszChemin = realpath("/proc/self/exe", nullptr);
@@ -302,6 +312,7 @@ bool CFSPath::bGetModule() {
     Assign(cl);
     return !bIsEmpty();
 }
+#endif
 
 int CFSPath::AssignAbsolutePath(const wchar_t* pszName) {
     if (pszName != nullptr && pszName == pszGet()) {

@@ -1,7 +1,9 @@
 // The path-text services of CDiskFile: separators, directory endings, name parts, extensions,
 // wildcard matching, comparisons and the absolute and relative forms of names.
+#ifndef _WIN32
 #include <pwd.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -61,6 +63,7 @@ size_t __nPointExtension(const std::wstring& s) {
     return nPoint;
 }
 
+#ifndef _WIN32
 // Each "/../" goes with the segment before it (at the root it leaves the root), then "/./" -> "/".
 void __Normalise(std::wstring& s) {
     for (size_t n = s.find(L"/../"); n != std::wstring::npos; n = s.find(L"/../")) {
@@ -94,6 +97,7 @@ bool __bRepertoireCourant(std::wstring& sRep) {
     sRep.assign(cl.pszGet());
     return true;
 }
+#endif
 
 // The base loses its last segment: the final separators go, then what follows the last one.
 void __RetireSegment(std::wstring& s) {
@@ -324,6 +328,11 @@ void CDiskFile::SimplifyPath(wchar_t* psz) {
 
 // --- Absolute names ----------------------------------------------------------------------------
 
+#ifdef _WIN32
+unsigned CDiskFile::GetFullPathName(const wchar_t* pszName, unsigned nRoom, wchar_t* pszOut, wchar_t**) {
+    return ::GetFullPathNameW(pszName, nRoom, pszOut, nullptr);
+}
+#else
 unsigned CDiskFile::GetFullPathName(const wchar_t* pszName, unsigned nRoom, wchar_t* pszOut, wchar_t**) {
     const std::wstring sNom = __sConverti(pszName);
     if (sNom.empty()) return 0;
@@ -348,6 +357,7 @@ unsigned CDiskFile::GetFullPathName(const wchar_t* pszName, unsigned nRoom, wcha
     wmemcpy(pszOut, s.c_str(), s.size() + 1);
     return static_cast<unsigned>(s.size());
 }
+#endif
 
 bool CDiskFile::bGetFullPath(wchar_t* pszOut, unsigned long nRoom, const wchar_t* pszName, unsigned* pnLength,
                              CXError* pclError) {

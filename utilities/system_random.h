@@ -11,6 +11,21 @@ public:
     // sources (so 0 for n = 0, which writes nothing). 0 for a negative n or a null buffer.
     static int GenerateBuffer(void* pOut, int n);
 
+#ifdef _WIN32
+    // The three sources, each answering whether it delivered n bytes; the last always does.
+    static bool __GenerateBufferBcrypt(void* pOut, int n);
+    static bool __GenerateBufferAdvapi32(void* pOut, int n);
+    static bool __GenerateBufferFaillback(void* pOut, int n);
+
+    // For tests: the names of the two system libraries, null for the system's own (a name that
+    // cannot be loaded switches its source off).
+    static void _SetSystemLibraries(const wchar_t* pszBcrypt, const wchar_t* pszAdvapi32);
+
+private:
+    static std::atomic<uint32_t> ms_nFallbackCalls;
+    static std::atomic<const wchar_t*> ms_pszBcrypt;
+    static std::atomic<const wchar_t*> ms_pszAdvapi32;
+#else
     // The three sources, each answering whether it delivered n bytes; the last always does.
     static bool __GenerateBufferLinuxGetRandom(void* pOut, int n);
     static bool __GenerateBufferURandom(void* pOut, int n);
@@ -23,4 +38,5 @@ private:
     static std::atomic<uint32_t> ms_nFallbackCalls;
     static std::atomic<bool> ms_bGetRandom;
     static std::atomic<bool> ms_bURandom;
+#endif
 };

@@ -29,6 +29,32 @@ moveable_t<T> moveable(T& r) {
 
 class IXStream : public CZTUnknown {
 public:
+#ifdef _WIN32
+    // Windows: the values go to CreateFileW as they are (desired access, share mode, creation
+    // disposition, flags and attributes).
+    enum eACCESS : int32_t {
+        ACCESS_DEFAUT = -1,  // read
+        ACCESS_LECTURE = static_cast<int32_t>(0x80000000u),
+        ACCESS_ECRITURE = 0x40000000,
+        ACCESS_LECTURE_ECRITURE = static_cast<int32_t>(0xC0000000u),
+    };
+    enum eSHARE : int32_t {
+        SHARE_LECTURE = 1,   // others may read
+        SHARE_EXCLUSIF = 0,  // nobody else
+        SHARE_AUCUN = 3,     // others may read and write
+    };
+    enum eCREATE : int32_t {
+        CREATE_EXISTANT = 3,
+        CREATE_SI_ABSENT = 4,
+        CREATE_ECRASE = 2,
+    };
+    enum eFLAG : int32_t {
+        FLAG_AUCUN = 0,
+        FLAG_SYNCHRONE = static_cast<int32_t>(0x80000000u),
+        FLAG_REPERTOIRE = 0x02000000,
+        FLAG_ACCES_ALEATOIRE = 0x10000000,
+    };
+#else
     enum eACCESS : int32_t {
         ACCESS_DEFAUT = -1,
         ACCESS_LECTURE = 0,
@@ -50,6 +76,7 @@ public:
         FLAG_SYNCHRONE = 2,
         FLAG_REPERTOIRE = 0x10000,
     };
+#endif
     enum eSEEK : int32_t {
         SEEK_DEBUT = 0,
         SEEK_COURANT = 1,

@@ -1,6 +1,10 @@
 #include "values/value_operators.h"
 
+#ifdef _WIN32
+#include "toolkit/win32_types.h"
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cstring>
 
@@ -54,7 +58,11 @@ template <class F>
 bool __bLie(void* hModule, const char* pszNom, F* ppfn) {
     // A null handle would make the lookup search every loaded module instead of the runtime's.
     if (hModule == nullptr) return false;
+#ifdef _WIN32
+    void* p = reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(hModule), pszNom));
+#else
     void* p = dlsym(hModule, pszNom);
+#endif
     if (p == nullptr) return false;
     *ppfn = reinterpret_cast<F>(p);
     return true;

@@ -1,6 +1,12 @@
 // The runtime's Execution entry: global services by number, thread notifications and the C stack
 // information that components report.
+#ifdef _WIN32
+#include "toolkit/win32_types.h"
+#else
 #include <dlfcn.h>
+#endif
+
+#include "host/runtime/vm_module.h"
 #include <pthread.h>
 
 #include <array>
@@ -68,6 +74,15 @@ bool __bValidService(intptr_t nService) {
 
 }  // namespace
 
+#ifdef _WIN32
+void* hGetModuleHandle() {
+    HMODULE hModule = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(&hGetModuleHandle), &hModule))
+        return nullptr;
+    return hModule;
+}
+#else
 void* hGetModuleHandle() {
     Dl_info stInfo{};
     if (dladdr(reinterpret_cast<void*>(&hGetModuleHandle), &stInfo) == 0 || stInfo.dli_fname == nullptr)
@@ -77,6 +92,7 @@ void* hGetModuleHandle() {
     if (hModule) dlclose(hModule);
     return hModule;
 }
+#endif
 
 intptr_t nGetService(intptr_t nService) {
     std::lock_guard lock(gMutex);
@@ -122,7 +138,7 @@ STRemplitPileC stGetLastCStackBlock() {
 
 }  // namespace tavrin
 
-extern "C" __attribute__((visibility("default"))) intptr_t Execution(unsigned nCommande, void* pArgument,
+TAVRIN_EXPORT intptr_t Execution(unsigned nCommande, void* pArgument,
                                                                      ...) {
     using namespace tavrin;
     std::lock_guard lock(gMutex);

@@ -1,6 +1,10 @@
 #include "host/runtime/plugin_loader.h"
 
+#ifdef _WIN32
+#include "toolkit/win32_types.h"
+#else
 #include <dlfcn.h>
+#endif
 
 #include "host/runtime/runtime.h"
 #include "interfaces/vm_values.h"
@@ -13,12 +17,20 @@ CPluginModule::~CPluginModule() {
 
 bool CPluginModule::bLoad(const std::string& sPath) {
     Unload();
+#ifdef _WIN32
+    m_hModule = LoadLibraryA(sPath.c_str());
+    if (m_hModule == nullptr) {
+        m_sError = "LoadLibrary failed with system error " + std::to_string(GetLastError());
+        return false;
+    }
+#else
     m_hModule = dlopen(sPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (m_hModule == nullptr) {
         const char* pszError = dlerror();
         m_sError = pszError ? pszError : "dlopen failed";
         return false;
     }
+#endif
     pfCheckVersion = reinterpret_cast<PFN_CheckVersion>(pGetSymbol("CheckVersion"));
     pfbExternalInitLibrary = reinterpret_cast<PFN_bExternalInitLibrary>(pGetSymbol("bExternalInitLibrary"));
     pfExternalTermLibrary = reinterpret_cast<PFN_ExternalTermLibrary>(pGetSymbol("ExternalTermLibrary"));
@@ -38,7 +50,11 @@ bool CPluginModule::bLoad(const std::string& sPath) {
 }
 
 void CPluginModule::Unload() {
+#ifdef _WIN32
+    if (m_hModule) FreeLibrary(static_cast<HMODULE>(m_hModule));
+#else
     if (m_hModule) dlclose(m_hModule);
+#endif
     m_hModule = nullptr;
     pfCheckVersion = nullptr;
     pfbExternalInitLibrary = nullptr;
@@ -52,7 +68,11 @@ void CPluginModule::Unload() {
 }
 
 void* CPluginModule::pGetSymbol(const char* pszName) const {
+#ifdef _WIN32
+    return m_hModule ? reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(m_hModule), pszName)) : nullptr;
+#else
     return m_hModule ? dlsym(m_hModule, pszName) : nullptr;
+#endif
 }
 
 bool bInitVGFromVM(const CPluginModule& clModule) {

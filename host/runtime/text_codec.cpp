@@ -1,6 +1,10 @@
 #include "host/runtime/text_codec.h"
 
+#ifdef _WIN32
+#include "toolkit/win32_types.h"
+#else
 #include <iconv.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -61,6 +65,47 @@ std::string __sEncodeUTF8(const u32string& s) {
     return sOut;
 }
 
+#ifdef _WIN32
+// Other code pages go through the system's conversions, by way of UTF-16; characters the other
+// side does not have are skipped.
+std::u32string __sSystemDecode(int nCodePage, const std::string& s) {
+    u32string sOut;
+    if (s.empty()) return sOut;
+    const int n = MultiByteToWideChar(static_cast<UINT>(nCodePage), 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    if (n <= 0) return sOut;
+    std::wstring sWide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(static_cast<UINT>(nCodePage), 0, s.data(), static_cast<int>(s.size()), sWide.data(), n);
+    for (size_t i = 0; i < sWide.size(); ++i) {
+        char32_t c = static_cast<char16_t>(sWide[i]);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < sWide.size()) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char16_t>(sWide[i + 1]) - 0xDC00);
+            ++i;
+        }
+        sOut.push_back(c);
+    }
+    return sOut;
+}
+
+std::string __sSystemEncode(int nCodePage, const std::u32string& s) {
+    std::wstring sWide;
+    for (char32_t c : s) {
+        if (c > 0xFFFF) {
+            sWide.push_back(static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10)));
+            sWide.push_back(static_cast<wchar_t>(0xDC00 + (c & 0x3FF)));
+        } else {
+            sWide.push_back(static_cast<wchar_t>(c));
+        }
+    }
+    if (sWide.empty()) return {};
+    const int n = WideCharToMultiByte(static_cast<UINT>(nCodePage), 0, sWide.data(), static_cast<int>(sWide.size()),
+                                      nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return {};
+    std::string sOut(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(static_cast<UINT>(nCodePage), 0, sWide.data(), static_cast<int>(sWide.size()), sOut.data(), n,
+                        nullptr, nullptr);
+    return sOut;
+}
+#else
 // Other code pages go through iconv, by the name the C library knows them under.
 std::string __sIconvName(int nCodePage) {
     switch (nCodePage) {
@@ -100,6 +145,7 @@ std::string __sIconv(const char* pszTo, const char* pszFrom, const std::string& 
     sOut.resize(sOut.size() - nOut);
     return sOut;
 }
+#endif
 
 }  // namespace
 
@@ -115,10 +161,14 @@ std::u32string sDepuisCodePage(int nCodePage, const char* psz, int nLen) {
         }
         return sOut;
     }
+#ifdef _WIN32
+    return __sSystemDecode(nCodePage, s);
+#else
     const std::string sUTF32 = __sIconv("UTF-32LE", __sIconvName(nCodePage).c_str(), s);
     u32string sOut(sUTF32.size() / 4, 0);
     memcpy(sOut.data(), sUTF32.data(), sOut.size() * 4);
     return sOut;
+#endif
 }
 
 std::string sVersCodePage(int nCodePage, const std::u32string& s) {
@@ -138,9 +188,13 @@ std::string sVersCodePage(int nCodePage, const std::u32string& s) {
         }
         return sOut;
     }
+#ifdef _WIN32
+    return __sSystemEncode(nCodePage, s);
+#else
     std::string sUTF32(s.size() * 4, '\0');
     memcpy(sUTF32.data(), s.data(), sUTF32.size());
     return __sIconv(__sIconvName(nCodePage).c_str(), "UTF-32LE", sUTF32);
+#endif
 }
 
 }  // namespace tavrin

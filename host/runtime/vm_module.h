@@ -38,7 +38,13 @@
 
 #include "interfaces/vm_values.h"
 
+#ifdef _WIN32
+// Without any explicit export the linker exports every symbol of the runtime's DLL, which the
+// tests that link it as a library need.
+#define TAVRIN_EXPORT extern "C"
+#else
 #define TAVRIN_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 // Converts a value from one type to another (the types of interfaces/vm_values.h). The destination
 // area receives the converted value and owns what it needs, to be released with FinConversion

@@ -359,7 +359,7 @@ TEST_F(ConvertVariant, ServerDateAndTimeTexts) {
         {"2020-01-31", NA_IT_HEURE, 10, "000000000"},
         {"2020-01-31", NA_IT_DATETIME, 8, "2020-1-31 0:0:0.0"},
         {"2020-01-31 12:34:56.5", NA_IT_DATETIME, 8, "2020-1-31 12:34:56.500"},
-        {"2020-01-31 12:34:56.5", NA_IT_HEURE, 10, "123456000"},
+        {"2020-01-31 12:34:56.5", NA_IT_HEURE, 10, "123456500"},
         {"2020-01-31 12:34:56.25", NA_IT_HEURE, 10, "123456250"},
         {"2020-01-31 12:34:56.1234", NA_IT_DATETIME, 8, "2020-1-31 12:34:56.123"},
         {"2020-01-31 12:34:56.123456", NA_IT_DATE8, 9, "20200131"},
@@ -369,9 +369,9 @@ TEST_F(ConvertVariant, ServerDateAndTimeTexts) {
         {"12:34:56", NA_IT_HEURE, 5, "1234"},
         {"20200131", NA_IT_DATE8, 9, "20200131"},
         {"20200131 01:02:03", NA_IT_DATETIME, 8, "2020-1-31 1:2:3.0"},
-        {"2020013", NA_IT_DATE8, 9, ""},
-        {"2020/01/31", NA_IT_DATE8, 9, ""},
         {"12:34", NA_IT_DATE8, 9, ""},
+        {"2024-05-01 10:20:30.123456+02", NA_IT_DATETIME, 8, "2024-5-1 10:20:30.123"},
+        {"10:20:30+02", NA_IT_HEURE, 10, "102030000"},
     };
     for (const STDateCase& c : aCases) {
         CFakeItem item{L"D", c.eItem, 0, c.nSize, 0};
@@ -392,6 +392,56 @@ TEST_F(ConvertVariant, ServerDateAndTimeTexts) {
         EXPECT_EQ(aby[c.nSize], 0x77) << "nothing written past the slot: " << c.pszText;
         v->ResetVariant();
     }
+}
+
+// A text the slot cannot hold is the conversion error with the text, and the slot keeps its value.
+TEST_F(ConvertVariant, ServerTextsThatAreNoValueAreRefused) {
+    const struct {
+        const char* pszText;
+        eNA_ITEMTYPE eItem;
+        uint16_t wType;
+    } aCases[] = {
+        {"2020013", NA_IT_DATE8, VG_DATEA},
+        {"2020/01/31", NA_IT_DATE8, VG_DATEA},
+        {"0044-03-15 BC", NA_IT_DATE8, VG_DATEA},
+        {"infinity", NA_IT_DATETIME, VG_DATETIME},
+        {"-1 days", NA_IT_DATETIME, VG_DATETIME},
+        {"abc", NA_IT_I4, VG_I4},
+        {"12abc", NA_IT_I4, VG_I4},
+        {"NaN", NA_IT_I8, VG_I8},
+        {"$1,234", NA_IT_MONETAIRE, VG_CY},
+    };
+    for (const auto& c : aCases) {
+        CFakeItem item{L"D", c.eItem, 0, 10, 0};
+        unsigned char aby[16];
+        memset(aby, 0x77, sizeof aby);
+        CVar v;
+        v->bInitTypeVariant(NA_VARTYPE_BOUND, aby, 10, c.wType, nullptr);
+        v->SetItemDesc(&item, nullptr);
+        CNAError clError;
+        EXPECT_EQ(v->bSetValueDB(c.pszText, strlen(c.pszText), 65001, &clError), 0) << c.pszText;
+        EXPECT_EQ(clError.nGetUserErrorCode(), 53u) << c.pszText;
+        const std::wstring sText(c.pszText, c.pszText + strlen(c.pszText));
+        EXPECT_NE(std::wstring(clError.StringDump().pszGet()).find(sText), std::wstring::npos) << c.pszText;
+        EXPECT_EQ(aby[0], 0x77) << "slot changed: " << c.pszText;
+        v->ResetVariant();
+    }
+    // The server's money in the C locale reads; so does a real's exponent.
+    unsigned char abyMoney[10] = {};
+    CVar money;
+    money->bInitTypeVariant(NA_VARTYPE_BOUND, abyMoney, sizeof abyMoney, VG_CY, nullptr);
+    ASSERT_EQ(money->bSetValueDB("-$1,234.56", 10, 65001, nullptr), 1);
+    CAny clMoney;
+    money->bGetValue(&clMoney);
+    ASSERT_EQ(clMoney.__nCastTo(VG_DSTRW, nullptr, 1), VG_OK);
+    const wchar_t* pszMoney = nullptr;
+    clMoney->nGetPCWSTR(&pszMoney);
+    EXPECT_EQ(std::wstring(pszMoney != nullptr ? pszMoney : L""), L"-1234.56");
+    double d = 0;
+    CVar real;
+    real->bInitTypeVariant(NA_VARTYPE_BOUND, reinterpret_cast<unsigned char*>(&d), sizeof d, VG_R8, nullptr);
+    ASSERT_EQ(real->bSetValueDB("1.5e+20", 7, 65001, nullptr), 1);
+    EXPECT_EQ(d, 1.5e20);
 }
 
 TEST_F(ConvertVariant, WideServerTextAndNulls) {

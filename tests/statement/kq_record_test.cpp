@@ -149,6 +149,30 @@ TEST(KQRecord, RuntimeValuesAreConvertedToTheItemsHostType) {
     t.record.SetItemValue(&t.date, &clNotADate, 0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(t.record.pbyGetItemValue(&t.date, 0))), "hello");
 
+    // A value that does not convert is refused: the slot and its defined bit stay as they were, rather
+    // than "abc" read back as the number 6513249.
+    const struct {
+        CFakeItem* pclItem;
+        CAny clValue;
+    } aRefused[] = {
+        {&t.i0, clTextA("abc")},
+        {&t.i0, clTextA("12abc")},
+        {&t.i0, clFixed(VG_R8, 1e300)},
+        {&t.i8, clTextA("x")},
+        {&t.arr, clFixed(VG_I4, 70000)},
+    };
+    for (const auto& c : aRefused) {
+        const std::vector<unsigned char> vBefore = Bytes(t.record.pbyGetItemValue(c.pclItem, 0), 4);
+        const int bDefined = t.record.bItemValueDefined(c.pclItem, 0);
+        int nStatus = VG_OK;
+        EXPECT_EQ(t.record.SetItemValueChecked(c.pclItem, &c.clValue, 0, &nStatus), 0);
+        EXPECT_FALSE(VG_bSucces(nStatus));
+        EXPECT_EQ(Bytes(t.record.pbyGetItemValue(c.pclItem, 0), 4), vBefore);
+        EXPECT_EQ(t.record.bItemValueDefined(c.pclItem, 0), bDefined);
+    }
+    t.record.GetItemValue(&n, &t.i0, 0);
+    EXPECT_EQ(n, 12);
+
     // NULL makes the element NULL and writes nothing else.
     CAny clNull = clFixed(VG_I4, 5);
     clNull.SetNull();
@@ -238,9 +262,13 @@ TEST(KQRecord, CloneCopyEqualityAndSerialisedForm) {
 
     std::vector<unsigned char> aby(t.record.nGetSerializeSize());
     t.record.Serialize(aby.data(), aby.size());
-    EXPECT_EQ(aby[0], 69);
-    EXPECT_EQ(aby[4], 9);
-    EXPECT_EQ(aby[8], 2);
+    // The header words, read from a copy: the optimiser cannot tell that the vector's data exists.
+    unsigned char abyHeader[12] = {};
+    ASSERT_GE(aby.size(), sizeof abyHeader);
+    memcpy(abyHeader, aby.data(), sizeof abyHeader);
+    EXPECT_EQ(abyHeader[0], 69);
+    EXPECT_EQ(abyHeader[4], 9);
+    EXPECT_EQ(abyHeader[8], 2);
     EXPECT_EQ(t.record.nGetSerializeValuesOffset(), 14u);
     CNAKQRecord clBack;
     ASSERT_EQ(clBack.Deserialize(aby.data(), aby.size()), 1);

@@ -263,6 +263,38 @@ TEST(StatementCreateText, ColumnsKeysAndConstraints) {
               L"\"Ville\" VARCHAR(20), \"Solde\" FLOAT8, \"Code\" VARCHAR(10)  UNIQUE  NOT NULL  )");
 }
 
+// A table has one primary key: the item the runtime declares primary, else the first identifier. A
+// second identifier (or one beside a primary item) claiming it too would make the server refuse the
+// whole table.
+TEST(StatementCreateText, OnlyOneColumnIsThePrimaryKey) {
+    CStatementTable tTwoIds({{L"A", NA_IT_IDAUTO, 8, {}}, {L"B", NA_IT_IDAUTO4, 4, {}}, {L"C", NA_IT_I4, 4, {}}});
+    ASSERT_TRUE(tTwoIds.bReady());
+    EXPECT_EQ(sCreate(tTwoIds),
+              L"CREATE TABLE \"client\"( \"A\" SERIAL8  PRIMARY KEY , \"B\" SERIAL4, \"C\" INTEGER )");
+    CStatementTable tPrimary({{L"A", NA_IT_IDAUTO, 8, {}}, {L"P", NA_IT_I4, 4, Unique(true)}});
+    ASSERT_TRUE(tPrimary.bReady());
+    EXPECT_EQ(sCreate(tPrimary), L"CREATE TABLE \"client\"( \"A\" SERIAL8, \"P\" INTEGER  PRIMARY KEY  )");
+}
+
+// The builders start from an empty command: a command that held an earlier text sends the CREATE or
+// the DROP alone.
+TEST(StatementCreateText, CreateAndDropResetTheCommandFirst) {
+    std::unique_ptr<CStatementTable> pcl(pclClients());
+    ASSERT_TRUE(pcl->bReady());
+    for (const bool bCreate : {true, false}) {
+        CNAStatement* pclStatement = pcl->pclStatement();
+        CNACommand* pclCommand = pcl->pclCommand();
+        pclCommand->bComplete(L"SELECT 1; ", -1);
+        CNAError clError;
+        ASSERT_EQ(bCreate ? pclStatement->bBuildQueryCREATE(pclCommand, &clError)
+                          : pclStatement->bBuildQueryDROPTABLE(pclCommand),
+                  1);
+        const std::wstring s = sSentText(pclCommand);
+        EXPECT_EQ(s.rfind(bCreate ? L"CREATE TABLE \"client\"( " : L"DROP TABLE \"client\"", 0), 0u) << s8(s);
+        pclCommand->nRelease();
+    }
+}
+
 TEST(StatementCreateText, TypeOfEachItemType) {
     struct Case {
         eNA_ITEMTYPE eType;
@@ -369,6 +401,24 @@ TEST(StatementWriteText, InsertWritesEveryColumnAndReadsTheIdentifierBack) {
     EXPECT_EQ(sWrite(*pcl, knInsert),
               L"INSERT INTO \"client\" (\"Nom\",\"Ville\",\"Solde\",\"Code\") VALUES ( "
               L"'Dupont' , 'Paris' , 12.5 , 'C''1' )");
+}
+
+// A query on one table whose items carry names of their own: the writes go to the table behind
+// the items and name the table's columns, in SET as in the column list, never the query's names.
+TEST(StatementWriteText, WritesThroughAQueryNameTheTablesColumns) {
+    STKey stPrimary = Unique(true);
+    CStatementTable t({{L"Numero", NA_IT_I4, 4, stPrimary, true, {}, L"client", L"id"},
+                       {L"Surnom", NA_IT_TEXTE, 21, {}, true, {}, L"client", L"nom"}},
+                      {}, L"REQ_CLIENT");
+    ASSERT_TRUE(t.bReady());
+    t.pclAccess()->SetSourceIsQuery();
+    ASSERT_TRUE(t.bSet(L"Numero", pgntest::clFixed(VG_I4, int32_t{7})));
+    ASSERT_TRUE(t.bSet(L"Surnom", pgntest::clTextA("avant")));
+    EXPECT_EQ(sWrite(t, knInsert), L"INSERT INTO \"client\" (\"id\",\"nom\") VALUES ( 7 , 'avant' )");
+    ASSERT_TRUE(t.bKeepAsRead());
+    ASSERT_TRUE(t.bSet(L"Surnom", pgntest::clTextA("apres")));
+    const std::wstring sUpdate = sWrite(t, knUpdate);
+    EXPECT_EQ(sUpdate.rfind(L"UPDATE \"client\" SET \"nom\" = 'apres' WHERE ", 0), 0u) << s8(sUpdate);
 }
 
 TEST(StatementWriteText, InsertOfARecordWithoutWritableColumn) {

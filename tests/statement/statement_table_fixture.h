@@ -33,6 +33,14 @@ public:
     int m_bReturning = 1;
 };
 
+// The PostgreSQL data access, which a test may make a query source on one table: its writes then
+// go to the table behind the items, under the items' names in that table.
+class CGoldenDataAccess : public CPSQLDataAccess {
+public:
+    using CPSQLDataAccess::CPSQLDataAccess;
+    void SetSourceIsQuery() { m_bSourceIsQuery = 1; }
+};
+
 // One runtime item of the table: name, type, size and key.
 struct STGoldenItem {
     const wchar_t* pszName;
@@ -42,6 +50,9 @@ struct STGoldenItem {
     bool bNullAllowed = true;
     // Names of the components of a composite key.
     std::initializer_list<const wchar_t*> lstComponents = {};
+    // The table and the column the item comes from when the source is a query (none: its own).
+    const wchar_t* pszSourceTable = nullptr;
+    const wchar_t* pszNameInSource = nullptr;
 };
 
 class CStatementTable {
@@ -76,6 +87,7 @@ public:
             auto* pclItem = new tavrin::CRuntimeItemDescription(st.pszName, st.eType, st.nSize);
             if (st.stKey.bKey) pclItem->SetKey(st.stKey, nKey++);
             pclItem->SetNullAllowed(st.bNullAllowed);
+            if (st.pszSourceTable != nullptr) pclItem->SetSource(st.pszSourceTable, st.pszNameInSource);
             for (const wchar_t* pszComponent : st.lstComponents) {
                 auto* pclComponent =
                     static_cast<tavrin::CRuntimeItemDescription*>(m_pclFile->piNAGetItem(pszComponent));
@@ -93,7 +105,7 @@ public:
             pclItem->nExternalRelease();
         }
         CNAError clError;
-        m_pclAccess = new CPSQLDataAccess(m_pclFile, m_pclConnection, &clError);
+        m_pclAccess = new CGoldenDataAccess(m_pclFile, m_pclConnection, &clError);
         m_pclAccess->AddRef();
         // The table as the database describes it when the runtime opens it: its columns with the
         // same types, keys, NULL constraints and the database's own identifier.
@@ -142,7 +154,7 @@ public:
 
     bool bReady() const { return m_bReady; }
     const std::wstring& sInitError() const { return m_sInitError; }
-    CPSQLDataAccess* pclAccess() const { return m_pclAccess; }
+    CGoldenDataAccess* pclAccess() const { return m_pclAccess; }
     CGoldenConnection* pclConnection() const { return m_pclConnection; }
     CNARecord* pclRecord() const { return m_pclAccess->pclGetCurrentRecordNoRef(); }
 
@@ -179,7 +191,7 @@ private:
     tavrin::CConnectionDescription* m_piHost = nullptr;
     CGoldenConnection* m_pclConnection = nullptr;
     tavrin::CRuntimeDataSourceDescription* m_pclFile = nullptr;
-    CPSQLDataAccess* m_pclAccess = nullptr;
+    CGoldenDataAccess* m_pclAccess = nullptr;
     std::vector<CNAStatement*> m_vStatements;
     bool m_bReady = false;
     std::wstring m_sInitError;

@@ -1,0 +1,580 @@
+// The byte stream of CDiskFile over a Win32 file handle. The stream keeps the position itself, as
+// on Linux; the open enumerations reach CreateFileW as they are.
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+#include "toolkit/error_table.h"
+#include "toolkit/win32_text.h"
+#include "toolkit/xerror.h"
+#include "utilities/disk_file.h"
+#include "values/xtime.h"
+
+namespace {
+
+constexpr unsigned knMsgOuvreOuCree = 28002;
+constexpr unsigned knMsgLecture = 28003;
+constexpr unsigned knMsgTaille = 28004;
+constexpr unsigned knMsgPosition = 28005;
+constexpr unsigned knMsgEcriture = 28008;
+constexpr unsigned knMsgCache = 28001;
+constexpr unsigned knMsgOuvre = 28139;
+constexpr unsigned knMsgCree = 28140;
+constexpr unsigned knMsgBloque = 28145;
+constexpr unsigned knMsgDebloque = 28146;
+
+constexpr size_t knBlocCopie = 0x10000;
+constexpr size_t knMaxPath = 260;
+
+// Calls that may show a system dialog for a missing drive or medium run without it; the call's
+// last-error value survives the restoration of the previous mode.
+class CModeErreurSansDialogue {
+public:
+    CModeErreurSansDialogue() : m_nAvant(SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX)) {}
+    ~CModeErreurSansDialogue() {
+        const DWORD nErreur = GetLastError();
+        SetErrorMode(m_nAvant);
+        SetLastError(nErreur);
+    }
+    CModeErreurSansDialogue(const CModeErreurSansDialogue&) = delete;
+    CModeErreurSansDialogue& operator=(const CModeErreurSansDialogue&) = delete;
+
+private:
+    UINT m_nAvant;
+};
+
+HANDLE __hCree(const wchar_t* pszNom, DWORD nAcces, DWORD nPartage, DWORD nCreation, DWORD nAttributs) {
+    return CreateFileW(pszNom, nAcces, nPartage, nullptr, nCreation, nAttributs, nullptr);
+}
+
+// The drive type of the root of a name: at most 260 characters, final spaces removed, a '\'
+// appended when missing.
+UINT __nTypeLecteur(const wchar_t* pszNom) {
+    wchar_t szRacine[knMaxPath + 2] = {};
+    wcsncpy(szRacine, pszNom, knMaxPath);
+    size_t n = wcslen(szRacine);
+    while (n > 0 && szRacine[n - 1] == L' ') szRacine[--n] = 0;
+    if (n == 0 || szRacine[n - 1] != L'\\') szRacine[n++] = L'\\';
+    szRacine[n] = 0;
+    CModeErreurSansDialogue clMode;
+    return GetDriveTypeW(szRacine);
+}
+
+}  // namespace
+
+CDiskFile::CDiskFile() = default;
+
+CDiskFile::CDiskFile(moveable_t<CDiskFile>& clFrom) {
+    _Echange(clFrom.get());
+    clFrom.get().Close();
+    free(clFrom.get().m_pbyBuffer);
+    clFrom.get().m_pbyBuffer = nullptr;
+    free(clFrom.get().m_pszNomErreur);
+    clFrom.get().m_pszNomErreur = nullptr;
+}
+
+CDiskFile& CDiskFile::operator=(moveable_t<CDiskFile>& clFrom) {
+    if (&clFrom.get() == this) return *this;
+    _Echange(clFrom.get());
+    clFrom.get().Close();
+    free(clFrom.get().m_pbyBuffer);
+    clFrom.get().m_pbyBuffer = nullptr;
+    free(clFrom.get().m_pszNomErreur);
+    clFrom.get().m_pszNomErreur = nullptr;
+    return *this;
+}
+
+void CDiskFile::_Echange(CDiskFile& cl) {
+    const CFSPath clChemin(m_clChemin);
+    m_clChemin = cl.m_clChemin;
+    cl.m_clChemin = clChemin;
+    std::swap(m_hFichier, cl.m_hFichier);
+    std::swap(m_nPosition, cl.m_nPosition);
+    std::swap(m_pbyBuffer, cl.m_pbyBuffer);
+    std::swap(m_qwReserve, cl.m_qwReserve);
+    std::swap(m_nAcces, cl.m_nAcces);
+    std::swap(m_pszNomErreur, cl.m_pszNomErreur);
+    std::swap(m_pclError, cl.m_pclError);
+}
+
+CDiskFile::~CDiskFile() {
+    if (m_hFichier != INVALID_HANDLE_VALUE) CloseHandle(m_hFichier);
+    free(m_pbyBuffer);
+    free(m_pszNomErreur);
+}
+
+const wchar_t* CDiskFile::pszGetName() const {
+    return m_clChemin.pszGet();
+}
+
+const wchar_t* CDiskFile::_pszNomErreur() const {
+    return m_pszNomErreur ? m_pszNomErreur : m_clChemin.pszGet();
+}
+
+bool CDiskFile::vbSetNameForError(const wchar_t* pszName) {
+    free(m_pszNomErreur);
+    m_pszNomErreur = nullptr;
+    if (pszName == nullptr) return true;
+    const size_t n = wcslen(pszName) + 1;
+    m_pszNomErreur = static_cast<wchar_t*>(malloc(n * sizeof(wchar_t)));
+    if (m_pszNomErreur == nullptr) return false;
+    wmemcpy(m_pszNomErreur, pszName, n);
+    return true;
+}
+
+void CDiskFile::_Efface() const {
+    m_pclError->SetErrorLevel(CXError::EL_NOERROR);
+}
+
+void CDiskFile::_Erreur(unsigned nSysteme, unsigned nMessage, const wchar_t* pszDebug1,
+                        const wchar_t* pszDebug2, const wchar_t* pszDebug3) const {
+    CXError* pcl = m_pclError;
+    pcl->RAZ();
+    pcl->SetErrorLevel(CXError::EL_FATAL);
+    pcl->InitModInfo(&gstMyModuleInfo39, 0);
+    pcl->SetSystemErrorParam(nSysteme);
+    pcl->AddDebugMessagePrintf(L"##(IXStream)-Handle=<%p>##", static_cast<void*>(m_hFichier));
+    for (const wchar_t* psz : {pszDebug1, pszDebug2, pszDebug3})
+        if (psz) pcl->AddDebugMessagePrintf(L"%s", psz);
+    if (nMessage != 0) {
+        pcl->AddUserMessageFirst(&gstMyModuleInfo39, nMessage, _pszNomErreur());
+        pcl->AddInfo(CXError::EIT_SRCFILE, _pszNomErreur());
+    }
+    SetLastError(nSysteme);
+}
+
+// --- Opening and closing -----------------------------------------------------------------------
+
+bool CDiskFile::bOpen(const wchar_t* pszName, eACCESS eAccess, eSHARE eShare, eCREATE eCreate, eFLAG eFlag,
+                      int* pbCreated) {
+    _Efface();
+    if (pbCreated) *pbCreated = 0;
+    CModeErreurSansDialogue clMode;
+    if (pszName != nullptr && pszName[0] != 0 && pszName != m_clChemin.pszGet()) {
+        m_clChemin.AssignAbsolutePath(pszName);
+        // The system accepts a name beyond 260 characters only in its long form.
+        const wchar_t* pszChemin = m_clChemin.pszGet();
+        if (wcslen(pszChemin) > knMaxPath && wcsncmp(pszChemin, L"\\\\?\\", 4) != 0) {
+            const std::wstring sLong = std::wstring(L"\\\\?\\") + pszChemin;
+            m_clChemin.Assign(sLong.c_str());
+        }
+    }
+    const DWORD nAcces = static_cast<DWORD>(eAccess == ACCESS_DEFAUT ? ACCESS_LECTURE : eAccess);
+    m_nAcces = static_cast<int32_t>(nAcces);
+    const wchar_t* pszChemin = m_clChemin.pszGet();
+    HANDLE h = INVALID_HANDLE_VALUE;
+    if (m_clChemin.bIsEmpty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+    } else if (eCreate == CREATE_SI_ABSENT) {
+        h = __hCree(pszChemin, nAcces, static_cast<DWORD>(eShare), OPEN_EXISTING, static_cast<DWORD>(eFlag));
+        if (h == INVALID_HANDLE_VALUE) {
+            h = __hCree(pszChemin, nAcces, static_cast<DWORD>(eShare), OPEN_ALWAYS, static_cast<DWORD>(eFlag));
+            if (h != INVALID_HANDLE_VALUE && pbCreated) *pbCreated = 1;
+        } else {
+            // Callers read the last error to learn that the file was already there.
+            SetLastError(ERROR_ALREADY_EXISTS);
+        }
+    } else {
+        h = __hCree(pszChemin, nAcces, static_cast<DWORD>(eShare), static_cast<DWORD>(eCreate),
+                    static_cast<DWORD>(eFlag));
+    }
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD nSysteme = GetLastError();
+        m_hFichier = INVALID_HANDLE_VALUE;
+        m_nAcces = 0;
+        const unsigned nMessage = eCreate == CREATE_ECRASE      ? knMsgCree
+                                  : eCreate == CREATE_EXISTANT  ? knMsgOuvre
+                                  : eCreate == CREATE_SI_ABSENT ? knMsgOuvreOuCree
+                                                                : 0;
+        _Erreur(nSysteme, nMessage);
+        if (nMessage == 0) m_pclError->AddInfo(CXError::EIT_SRCFILE, _pszNomErreur());
+        SetLastError(nSysteme);
+        return false;
+    }
+    m_hFichier = h;
+    if (eCreate == CREATE_ECRASE && pbCreated) *pbCreated = 1;
+    m_nPosition = 0;
+    return true;
+}
+
+bool CDiskFile::bOpenReessais(const wchar_t* pszName, int bCountMode, unsigned nCount, eACCESS eAccess,
+                              eSHARE eShare, eCREATE eCreate, eFLAG eFlag, int* pbCreated) {
+    if (eAccess == ACCESS_LECTURE) eAccess = ACCESS_LECTURE_ECRITURE;
+    const std::wstring sNom(pszName ? pszName : L"");
+    const uint64_t nDebut = GetTickCount64();
+    for (unsigned nEssai = 1;; nEssai++) {
+        if (bOpen(sNom.c_str(), eAccess, eShare, eCreate, eFlag, pbCreated)) return true;
+        if (m_pclError->dwGetSystemErrorCode() != ERROR_SHARING_VIOLATION) return false;
+        if (bCountMode) {
+            if (nEssai >= nCount) return false;
+            Sleep(0);
+        } else {
+            const uint64_t nMaintenant = GetTickCount64();
+            if (nMaintenant < nDebut || nMaintenant - nDebut > nCount) return false;
+            Sleep(100);
+        }
+    }
+}
+
+void CDiskFile::Close() {
+    if (m_hFichier == INVALID_HANDLE_VALUE) return;
+    if (!CloseHandle(m_hFichier)) return;
+    m_hFichier = INVALID_HANDLE_VALUE;
+    m_nPosition = 0;
+    m_nAcces = 0;
+    free(m_pszNomErreur);
+    m_pszNomErreur = nullptr;
+}
+
+bool CDiskFile::bReopen(eACCESS eAccess, eSHARE eShare, eCREATE eCreate, eFLAG eFlag) {
+    Close();
+    return bOpen(m_clChemin.pszGet(), eAccess, eShare, eCreate, eFlag, nullptr);
+}
+
+// --- Reading and writing -----------------------------------------------------------------------
+
+bool CDiskFile::bRead(void* p, unsigned n, unsigned* pnDone) {
+    _Efface();
+    const int64_t nAvant = m_nPosition;
+    DWORD nTotal = 0;
+    BOOL bLu = FALSE;
+    DWORD nSysteme = 0;
+    for (;;) {
+        DWORD nLus = 0;
+        bLu = ReadFile(m_hFichier, static_cast<unsigned char*>(p) + nTotal, n - nTotal, &nLus, nullptr);
+        nTotal += nLus;
+        if (bLu) break;
+        nSysteme = GetLastError();
+        // An interrupted read goes on after the bytes it already delivered.
+        if ((nSysteme != ERROR_IO_PENDING && nSysteme != ERROR_SIGNAL_PENDING) || nTotal >= n) break;
+    }
+    m_nPosition += nTotal;
+    if (pnDone) *pnDone = nTotal;
+    if (bLu && (pnDone != nullptr || nTotal == n)) return true;
+    if (bLu) nSysteme = 0;
+    wchar_t szExact[48], szCompte[80], szOffset[64];
+    snwprintfWin(szExact, 48, L"##(IXStream)-bExact=<%d>##", pnDone == nullptr ? 1 : 0);
+    snwprintfWin(szCompte, 80, L"##(IXStream)-A lire=<%u>, lu=<%u>##", n, static_cast<unsigned>(nTotal));
+    snwprintfWin(szOffset, 64, L"##(IXStream)-Offset=<%I64u>##", static_cast<unsigned long long>(nAvant));
+    _Erreur(nSysteme, knMsgLecture, szExact, szCompte, szOffset);
+    return false;
+}
+
+bool CDiskFile::bWrite(const void* p, unsigned n, unsigned* pnDone) {
+    _Efface();
+    if (pnDone) *pnDone = 0;
+    if (n == 0) return true;
+    DWORD nEcrits = 0;
+    const BOOL bEcrit = WriteFile(m_hFichier, p, n, &nEcrits, nullptr);
+    m_nPosition += nEcrits;
+    if (pnDone) *pnDone = nEcrits;
+    if (bEcrit) return true;
+    const DWORD nSysteme = GetLastError();
+    wchar_t szAcces[48];
+    snwprintfWin(szAcces, 48, L"##(IXStream)-Access=<%x>##", static_cast<unsigned>(m_nAcces));
+    _Erreur(nSysteme, knMsgEcriture, szAcces);
+    return false;
+}
+
+bool CDiskFile::bWrite(int64_t nOffset, const void* p, unsigned n, unsigned* pnDone) {
+    if (nOffset != m_nPosition && !bSeek(nOffset, SEEK_DEBUT)) {
+        if (pnDone) *pnDone = 0;
+        return false;
+    }
+    return bWrite(p, n, pnDone);
+}
+
+bool CDiskFile::bRead(int64_t nOffset, void* p, unsigned n, unsigned* pnDone) {
+    if (nOffset != m_nPosition && !bSeek(nOffset, SEEK_DEBUT)) {
+        if (pnDone) *pnDone = 0;
+        return false;
+    }
+    return bRead(p, n, pnDone);
+}
+
+bool CDiskFile::bSeek(int64_t nOffset, eSEEK eOrigin) {
+    _Efface();
+    // The system's own position follows ours: a relative move starts from where we are.
+    DWORD nMethode = eOrigin == SEEK_FIN ? FILE_END : FILE_BEGIN;
+    const int64_t nCible = eOrigin == SEEK_COURANT ? m_nPosition + nOffset : nOffset;
+    LONG nHaut = static_cast<LONG>(static_cast<uint64_t>(nCible) >> 32);
+    SetLastError(0);
+    const DWORD nBas = SetFilePointer(m_hFichier, static_cast<LONG>(nCible & 0xFFFFFFFF), &nHaut, nMethode);
+    if (nBas == INVALID_SET_FILE_POINTER && GetLastError() != 0) {
+        _Erreur(GetLastError(), knMsgPosition);
+        return false;
+    }
+    m_nPosition = static_cast<int64_t>((static_cast<uint64_t>(static_cast<DWORD>(nHaut)) << 32) | nBas);
+    return true;
+}
+
+int64_t CDiskFile::oGetSize() {
+    const int64_t nAvant = m_nPosition;
+    if (!bSeek(0, SEEK_FIN)) return -1;
+    const int64_t nTaille = m_nPosition;
+    if (!bSeek(nAvant, SEEK_DEBUT)) return -1;
+    return nTaille;
+}
+
+int64_t CDiskFile::oGetSizeFast() {
+    if (!bSeek(0, SEEK_FIN)) return -1;
+    return m_nPosition;
+}
+
+bool CDiskFile::bFlush() {
+    _Efface();
+    if (FlushFileBuffers(m_hFichier)) return true;
+    _Erreur(GetLastError(), knMsgCache);
+    return false;
+}
+
+bool CDiskFile::bSetSize(int64_t nSize, eGROW eMode) {
+    _Efface();
+    if (eMode != GROW_ABSOLU && eMode != GROW_RELATIF) return false;
+    if (!bSeek(nSize, eMode == GROW_ABSOLU ? SEEK_DEBUT : SEEK_FIN)) return false;
+    if (!SetEndOfFile(m_hFichier)) {
+        _Erreur(GetLastError(), knMsgTaille);
+        return false;
+    }
+    return true;
+}
+
+bool CDiskFile::bIncreaseSize(int64_t n) {
+    if (!bSeek(n - 1, SEEK_FIN)) return false;
+    const unsigned char byZero = 0;
+    return bWrite(&byZero, 1, nullptr);
+}
+
+bool CDiskFile::bExtendFile(int64_t n) {
+    if (!bSetSize(n, GROW_ABSOLU)) return false;
+    if (n == 0) return false;
+    // Only a process holding the volume-maintenance privilege may skip the zero fill.
+    SetFileValidData(m_hFichier, n);
+    const unsigned char byZero = 0;
+    return bWrite(n - 1, &byZero, 1, nullptr);
+}
+
+// --- Copies ------------------------------------------------------------------------------------
+
+bool CDiskFile::bExtract(IXStream* pclTo, int64_t n) {
+    if (pclTo == nullptr) return false;
+    if (n < 0) {
+        const int64_t nTaille = oGetSize();
+        if (nTaille < 0) return false;
+        n = nTaille - m_nPosition;
+    }
+    if (n <= 0) return true;
+    unsigned char* pbyBloc = static_cast<unsigned char*>(malloc(knBlocCopie));
+    if (pbyBloc == nullptr) return false;
+    bool bOk = true;
+    while (n > 0) {
+        unsigned nLus = 0;
+        if (!bRead(pbyBloc, knBlocCopie, &nLus)) {
+            bOk = false;
+            break;
+        }
+        unsigned nGarde = nLus;
+        if (static_cast<int64_t>(nLus) > n) {
+            if (!bSeek(-(static_cast<int64_t>(nLus) - n), SEEK_COURANT)) {
+                bOk = false;
+                break;
+            }
+            nGarde = static_cast<unsigned>(n);
+        }
+        if (nGarde > 0 && !pclTo->bWrite(pbyBloc, nGarde, nullptr)) {
+            bOk = false;
+            break;
+        }
+        n -= nGarde;
+        if (nLus < knBlocCopie) break;
+    }
+    free(pbyBloc);
+    return bOk;
+}
+
+bool CDiskFile::bExtract(const wchar_t* pszName, int64_t nOffset, int64_t n) {
+    if (!bSeek(nOffset, SEEK_DEBUT)) return false;
+    CDiskFile clCible;
+    if (!clCible.bOpen(pszName, ACCESS_ECRITURE, SHARE_AUCUN, CREATE_ECRASE, FLAG_ACCES_ALEATOIRE, nullptr))
+        return false;
+    const bool bOk = bExtract(&clCible, n);
+    clCible.Close();
+    if (!bOk) {
+        CModeErreurSansDialogue clMode;
+        DeleteFileW(clCible.pszGetName());
+    }
+    return bOk;
+}
+
+bool CDiskFile::bExtractFromFile(const wchar_t* pszName, int64_t nOffset, int64_t n) {
+    if (!bSeek(0, SEEK_FIN)) return false;
+    CDiskFile clSource;
+    if (!clSource.bOpen(pszName, ACCESS_LECTURE, SHARE_AUCUN, CREATE_EXISTANT, FLAG_ACCES_ALEATOIRE, nullptr))
+        return false;
+    const bool bOk = clSource.bSeek(nOffset, SEEK_DEBUT) && clSource.bExtract(this, n);
+    clSource.Close();
+    return bOk;
+}
+
+// --- Locks -------------------------------------------------------------------------------------
+
+bool CDiskFile::bLock(uint64_t nOffset, uint64_t nLength) const {
+    return LockFile(m_hFichier, static_cast<DWORD>(nOffset), static_cast<DWORD>(nOffset >> 32),
+                    static_cast<DWORD>(nLength), static_cast<DWORD>(nLength >> 32)) != 0;
+}
+
+bool CDiskFile::bLockShare(uint64_t nOffset, uint64_t nLength) const {
+    return bLock(nOffset, nLength);
+}
+
+bool CDiskFile::bUnlock(uint64_t nOffset, uint64_t nLength) const {
+    return UnlockFile(m_hFichier, static_cast<DWORD>(nOffset), static_cast<DWORD>(nOffset >> 32),
+                      static_cast<DWORD>(nLength), static_cast<DWORD>(nLength >> 32)) != 0;
+}
+
+void CDiskFile::_ErreurVerrou(unsigned nMessage, uint64_t nOffset, uint64_t nLength) const {
+    _Erreur(GetLastError(), 0);
+    m_pclError->AddUserMessageFirst(&gstMyModuleInfo39, nMessage, _pszNomErreur(),
+                                    static_cast<int32_t>(nOffset), static_cast<int32_t>(nLength));
+    m_pclError->AddInfo(CXError::EIT_SRCFILE, _pszNomErreur());
+}
+
+bool CDiskFile::bLockFile(uint64_t nOffset, uint64_t nLength) const {
+    _Efface();
+    if (bLock(nOffset, nLength)) return true;
+    _ErreurVerrou(knMsgBloque, nOffset, nLength);
+    return false;
+}
+
+bool CDiskFile::bUnlockFile(uint64_t nOffset, uint64_t nLength) const {
+    _Efface();
+    if (bUnlock(nOffset, nLength)) return true;
+    _ErreurVerrou(knMsgDebloque, nOffset, nLength);
+    return false;
+}
+
+bool CDiskFile::bLockFileEx(int bLock, int bExclusive) const {
+    _Efface();
+    OVERLAPPED stDebut = {};
+    const DWORD nLongueur = bExclusive ? 2 : 1;
+    if (!bLock) {
+        UnlockFileEx(m_hFichier, 0, nLongueur, 0, &stDebut);
+        return true;
+    }
+    if (LockFileEx(m_hFichier, bExclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0, 0, nLongueur, 0, &stDebut)) return true;
+    _ErreurVerrou(knMsgBloque, 0, 1);
+    return false;
+}
+
+// --- The drive-letter name of the open file ------------------------------------------------------
+
+int CDiskFile::bGetVFSFileName(wchar_t* pszOut) {
+    if (pszOut == nullptr || bUNCName(m_clChemin.pszGet())) return 0;
+    HMODULE hNtdll = LoadLibraryW(L"NTDLL.dll");
+    if (hNtdll == nullptr) return 0;
+    struct STStatut {
+        LONG nStatut;
+        ULONG_PTR nInformation;
+    };
+    using PFN_NtQueryInformationFile = LONG(WINAPI*)(HANDLE, STStatut*, void*, ULONG, int);
+    auto pfQuery = reinterpret_cast<PFN_NtQueryInformationFile>(
+        reinterpret_cast<void*>(GetProcAddress(hNtdll, "NtQueryInformationFile")));
+    int bTrouve = 0;
+    alignas(8) unsigned char abyNom[524 + sizeof(wchar_t)] = {};
+    STStatut stStatut = {};
+    // Information class 9: the name of the file on its volume, its length in bytes first.
+    if (pfQuery != nullptr && pfQuery(m_hFichier, &stStatut, abyNom, 524, 9) >= 0) {
+        DWORD nOctets = 0;
+        memcpy(&nOctets, abyNom, sizeof nOctets);
+        const size_t nMax = (524 - sizeof(DWORD)) / sizeof(wchar_t);
+        size_t nCaracteres = nOctets / sizeof(wchar_t);
+        if (nCaracteres > nMax) nCaracteres = nMax;
+        wchar_t szNom[262] = {};
+        memcpy(szNom, abyNom + sizeof(DWORD), nCaracteres * sizeof(wchar_t));
+        szNom[nCaracteres] = 0;
+        BY_HANDLE_FILE_INFORMATION stInfo = {};
+        wchar_t szLecteurs[520] = {};
+        if (GetFileInformationByHandle(m_hFichier, &stInfo) && GetLogicalDriveStringsW(519, szLecteurs) != 0) {
+            for (const wchar_t* pszRacine = szLecteurs; *pszRacine && !bTrouve;
+                 pszRacine += wcslen(pszRacine) + 1) {
+                const wchar_t cLettre = static_cast<wchar_t>(towupper(pszRacine[0]));
+                if (cLettre == L'A' || cLettre == L'B') continue;
+                if (__nTypeLecteur(pszRacine) != DRIVE_FIXED) continue;
+                DWORD nSerie = 0;
+                if (!GetVolumeInformationW(pszRacine, nullptr, 0, &nSerie, nullptr, nullptr, nullptr, 0)) continue;
+                if (nSerie != stInfo.dwVolumeSerialNumber) continue;
+                pszOut[0] = pszRacine[0];
+                pszOut[1] = L':';
+                wcsncpy(pszOut + 2, szNom, 258);
+                pszOut[260] = 0;
+                bTrouve = 1;
+            }
+        }
+    }
+    FreeLibrary(hNtdll);
+    return bTrouve;
+}
+
+// --- File times --------------------------------------------------------------------------------
+
+bool CDiskFile::bFileTimeToSystemTime(const FILETIME* pstFile, _stXFILETIME* pstTime) {
+    if (pstFile == nullptr || pstTime == nullptr) return false;
+    SYSTEMTIME stUTC, stLocal;
+    if (!FileTimeToSystemTime(pstFile, &stUTC) || !bUTCVersLocal(&stUTC, &stLocal)) return false;
+    *pstTime = {stLocal.wYear,   stLocal.wMonth,  stLocal.wDay,         stLocal.wHour,
+                stLocal.wMinute, stLocal.wSecond, stLocal.wMilliseconds};
+    return true;
+}
+
+bool CDiskFile::bSystemTimeToFileTime(const _stXFILETIME* pstTime, FILETIME* pstFile) {
+    if (pstTime == nullptr || pstFile == nullptr) return false;
+    SYSTEMTIME stLocal = {}, stUTC;
+    stLocal.wYear = pstTime->wYear;
+    stLocal.wMonth = pstTime->wMonth;
+    stLocal.wDay = pstTime->wDay;
+    stLocal.wHour = pstTime->wHour;
+    stLocal.wMinute = pstTime->wMinute;
+    stLocal.wSecond = pstTime->wSecond;
+    stLocal.wMilliseconds = pstTime->wMilliseconds;
+    return bLocalVersUTC(&stLocal, &stUTC) && SystemTimeToFileTime(&stUTC, pstFile);
+}
+
+int CDiskFile::nCompareSystemTime(const _stXFILETIME* pstA, const _stXFILETIME* pstB) {
+    const uint16_t CDiskFile::_stXFILETIME::*tabChamps[] = {
+        &_stXFILETIME::wYear,   &_stXFILETIME::wMonth,  &_stXFILETIME::wDay,         &_stXFILETIME::wHour,
+        &_stXFILETIME::wMinute, &_stXFILETIME::wSecond, &_stXFILETIME::wMilliseconds};
+    for (auto pChamp : tabChamps) {
+        const int nDiff = static_cast<int>(pstB->*pChamp) - static_cast<int>(pstA->*pChamp);
+        if (nDiff != 0) return nDiff;
+    }
+    return 0;
+}
+
+bool CDiskFile::bGetTime(_stXFILETIME* pstCreation, _stXFILETIME* pstAccess, _stXFILETIME* pstWrite) const {
+    FILETIME stCreation, stAccess, stWrite;
+    if (!GetFileTime(m_hFichier, &stCreation, &stAccess, &stWrite)) return false;
+    if (pstCreation && !bFileTimeToSystemTime(&stCreation, pstCreation)) return false;
+    if (pstAccess && !bFileTimeToSystemTime(&stAccess, pstAccess)) return false;
+    if (pstWrite && !bFileTimeToSystemTime(&stWrite, pstWrite)) return false;
+    return true;
+}
+
+bool CDiskFile::bSetTime(const _stXFILETIME*, const _stXFILETIME* pstAccess,
+                         const _stXFILETIME* pstWrite) const {
+    FILETIME stAccess, stWrite;
+    if (pstAccess && !bSystemTimeToFileTime(pstAccess, &stAccess)) return false;
+    if (pstWrite && !bSystemTimeToFileTime(pstWrite, &stWrite)) return false;
+    return bSetTime(nullptr, pstAccess ? &stAccess : nullptr, pstWrite ? &stWrite : nullptr);
+}
+
+bool CDiskFile::bSetTime(const FILETIME*, const FILETIME* pstAccess, const FILETIME* pstWrite) const {
+    return SetFileTime(m_hFichier, nullptr, pstAccess, pstWrite) != 0;
+}
+
+// --- Name-level services with Windows bodies -----------------------------------------------------
+
+bool CDiskFile::bDelete(const wchar_t* pszName, CXError*) {
+    CModeErreurSansDialogue clMode;
+    return DeleteFileW(pszName) != 0;
+}
