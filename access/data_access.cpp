@@ -195,8 +195,9 @@ CNADataSourceDescription* CNADataAccess::pclGetImportedDataSourceDesc() const {
     return m_pclImported;
 }
 
-CNADataAccess* CNADataAccess::pclFindDataAccessByDBTableName(const wchar_t*) const {
-    return nullptr;
+CNADataAccess* CNADataAccess::pclFindDataAccessByDBTableName(const wchar_t* pszName) const {
+    return m_pclContext != nullptr ? m_pclContext->pclFindDataAccessByDBTableName(m_pclConnection, pszName)
+                                   : nullptr;
 }
 
 void CNADataAccess::_SetDataSource(INADataSourceDescription* piDescription) {

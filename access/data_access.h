@@ -189,6 +189,8 @@ public:
     int bInitImportedDataSourceDesc(CNAStatement* pclStatement, CNAError* pclError);
     int _bInitCurrentRecord_SetImportedItemDesc(CNAError* pclError);
     int _bUpdateChangedTypeInCurrentRecord(CNAError* pclError);
+    // The data access of the same context on the same connection whose database table is that name
+    // (compared as a logical name), with a reference; null when none.
     CNADataAccess* pclFindDataAccessByDBTableName(const wchar_t* pszName) const;
 
     // ---- Query source answers ---------------------------------------------------------------------------

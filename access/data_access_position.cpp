@@ -2,6 +2,7 @@
 // best browse item, and record counts.
 #include "access/data_access.h"
 
+#include <cwchar>
 #include <new>
 
 #include "access/data_access_internal.h"
@@ -12,6 +13,8 @@
 #include "access/table_cache.h"
 #include "driver/connection_description.h"
 #include "interfaces/INAItemDescription.h"
+#include "interfaces/sql_parser.h"
+#include "interfaces/vm_values.h"
 #include "sql/na_recherche.h"
 #include "toolkit/cstring.h"
 
@@ -274,16 +277,47 @@ int CNADataAccess::bQFiltre(ISQLParserInformation* piQuery, wchar_t* pszItem, CN
     return bQFiltre(pszItem, nullptr, 0, nullptr, 0, piQuery, pclError);
 }
 
-int CNADataAccess::bFindBestItem(ISQLParserInformation*, wchar_t* pszItem, CNAError* pclError) {
-    // The runtime's list of the condition's items is not reachable through the parsed query: the
-    // best browse item of the description is the choice.
-    const wchar_t* pszBest = pszGetBestParseItemName();
-    if (bEmpty(pszBest)) {
+int CNADataAccess::bFindBestItem(ISQLParserInformation* piQuery, wchar_t* pszItem, CNAError* pclError) {
+    // The condition's items in its order: a unique item wins at once, else the first item that
+    // allows duplicates, else the first item met (a memo is never a browse item), else the
+    // description's best browse item.
+    CTString csFallback;
+    CTString csDuplicates;
+    CTString csChosen;
+    CTabValParser* pclItems = piQuery != nullptr ? piQuery->pclGetTabRubriquesFiltre() : nullptr;
+    const int32_t nItems = pclItems != nullptr ? pclItems->nGetNbValeur() : 0;
+    for (int32_t i = 0; i < nItems && csChosen.nTaille() == 0; ++i) {
+        uint16_t wType = 0;
+        unsigned char abyZone[VG_TAILLE_ZONE] = {};
+        if (!pclItems->bGetValeur(i, &wType, abyZone) || (wType & VG_MASQUE_TYPE) != VG_PSTRW) continue;
+        CAny clValue;
+        clValue.SetType(wType & VG_MASQUE_TYPE);
+        clValue.SetDepuisZoneVM(wType & VG_MASQUE_TYPE, abyZone);
+        const wchar_t* pszName = nullptr;
+        if (clValue.bEstNull() || clValue->nGetPCWSTR(&pszName) != VG_OK || bEmpty(pszName)) continue;
+        // "file.item" names the item after the first point.
+        if (const wchar_t* pszPoint = wcschr(pszName, L'.')) pszName = pszPoint + 1;
+        INAItemDescription* piItem = piGetItemDescription(pszName);
+        if (piItem == nullptr) continue;
+        if (csFallback.nTaille() == 0) {
+            if (!piItem->bMemo()) csFallback.Set(piItem->pszGetName());
+        } else if (piItem->bUnique()) {
+            csChosen.Set(piItem->pszGetName());
+        } else if (piItem->bDuplicates() && csDuplicates.nTaille() == 0) {
+            csDuplicates.Set(piItem->pszGetName());
+        }
+        piItem->nExternalRelease();
+    }
+    const wchar_t* pszChosen = csChosen.nTaille() > 0       ? csChosen.pszGet()
+                               : csDuplicates.nTaille() > 0 ? csDuplicates.pszGet()
+                               : csFallback.nTaille() > 0   ? csFallback.pszGet()
+                                                            : pszGetBestParseItemName();
+    if (bEmpty(pszChosen)) {
         CNAError::g_AddErrorIE(pclError, kTypeNone, kSource, 9, m_pclConnection, pszGetLogicalName(), nullptr,
                                17);
         return 0;
     }
-    if (pszItem != nullptr) STR_nCopy(pszItem, 256, pszBest, -1);
+    if (pszItem != nullptr) STR_nCopy(pszItem, 256, pszChosen, -1);
     return 1;
 }
 

@@ -15,8 +15,23 @@
 #include "sql/sql_parser_info.h"
 #include "statement/na_column.h"
 #include "toolkit/cstring.h"
+#include "utilities/system_random.h"
 
 using namespace da;
+
+namespace {
+
+// The length of a name as the server counts it (UTF-8 bytes).
+size_t __nUTF8Length(const wchar_t* psz) {
+    size_t n = 0;
+    for (; psz != nullptr && *psz != 0; ++psz) {
+        const auto c = static_cast<uint32_t>(*psz);
+        n += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    }
+    return n;
+}
+
+}  // namespace
 
 int CNADataAccess::bRequeteSansCorrection() const {
     return m_bSourceIsQuery && (m_dwQueryMode & NAQM::AS_WRITTEN) != 0;
@@ -455,28 +470,53 @@ int CNADataAccess::_bQCreation(int bDrop, int bCreate, CNAError* pclError) {
     CNAStatement* pclStatement = _pclGetWriteStatement();
     if (pclStatement == nullptr) return 0;
     CStatementRef clStatement(pclStatement);
-    int b = 1;
-    if (bDrop && !_bOperation(pclStatement, eQT(NAQT::DROP_TABLE), NA_WPF_NONE, nullptr, pclError) &&
-        pclError != nullptr && static_cast<int32_t>(pclError->eGetErrorType()) == 1) {
-        pclStatement->ResetStatement();
-        return 0;
+    // A DROP the server refused is reported: a drop alone fails with the server's reason. Before a
+    // creation the refusal may only mean there was no table; the CREATE then decides, and when it
+    // fails the DROP's reason goes with its error.
+    CNAError clDropError;
+    if (bDrop && !_bOperation(pclStatement, eQT(NAQT::DROP_TABLE), NA_WPF_NONE, nullptr, pclError)) {
+        if (!bCreate || (pclError != nullptr && static_cast<int32_t>(pclError->eGetErrorType()) == 1)) {
+            pclStatement->ResetStatement();
+            return 0;
+        }
+        if (pclError != nullptr) clDropError.LightCopy(pclError);
     }
+    int b = 1;
     if (bCreate) {
         if (pclError != nullptr) pclError->Reset();
         m_bCompatible = 0;
         b = _bOperation(pclStatement, eQT(NAQT::CREATE_TABLE), NA_WPF_NONE, nullptr, pclError);
-        if (b) {
-            _bCreateIndex(pclStatement, static_cast<unsigned>(m_nIndexCreationMode), pclError);
-            b = bCheckCompatibilityWithDatabase(pclError);
+        if (!b && pclError != nullptr) pclError->AddSubError(clDropError.pclGetXError());
+        if (b && !_bCreateIndex(pclStatement, static_cast<unsigned>(m_nIndexCreationMode), pclError)) {
+            // A table without its indexes would not enforce its unique keys, and a later "create if
+            // missing" would take it as it is: the table made here goes again. Inside a transaction
+            // the failed index already doomed it, and this DROP fails quietly.
+            CNAError clIgnored;
+            _bOperation(pclStatement, eQT(NAQT::DROP_TABLE), NA_WPF_NONE, nullptr, &clIgnored);
+            b = 0;
         }
+        if (b) b = bCheckCompatibilityWithDatabase(pclError);
     }
     pclStatement->ResetStatement();
     return b;
 }
 
 int CNADataAccess::_bGetGeneratedIndexName(CNAColumn*, CTString* pcsName) {
+    // Index names live in the table's schema: the time and a counter alone would meet the same
+    // name made by another process in the same second. Random bits drawn for each name set them
+    // apart (a forked process included).
+    unsigned char aby[8] = {};
+    CZTSystemRandom::GenerateBuffer(aby, static_cast<int>(sizeof(aby)));
+    constexpr wchar_t kszHex[] = L"0123456789abcdef";
+    wchar_t szMark[2 * sizeof(aby) + 1] = {};
+    for (size_t i = 0; i < sizeof(aby); ++i) {
+        szMark[2 * i] = kszHex[aby[i] >> 4];
+        szMark[2 * i + 1] = kszHex[aby[i] & 0xF];
+    }
     static int s_nIndexCounter = 0;
-    pcsName->printf(L"ZTIDX%u%d", static_cast<unsigned>(time(nullptr)), s_nIndexCounter);
+    pcsName->printf(L"ZTIDX%u_", static_cast<unsigned>(time(nullptr)));
+    pcsName->Add(szMark);
+    pcsName->AddPrintf(L"_%d", s_nIndexCounter);
     ++s_nIndexCounter;
     return 1;
 }
@@ -488,6 +528,9 @@ int CNADataAccess::_bGetUniqueIndexName(CNAColumn* pclColumn, CTString* pcsName,
         CTString csName(pszGetDBTableName());
         csName.Add(L"_");
         csName.Add(pclColumn->pszGetName());
+        // The server cuts a longer name to its 63 bytes, where two keys of a long table name would
+        // meet: such a key's index gets a generated name instead.
+        if (__nUTF8Length(csName.pszGet()) > 63) return _bGetGeneratedIndexName(pclColumn, pcsName);
         return m_pclConnection->bFormatItemName(pclError, csName.pszGet(), pcsName);
     }
     pcsName->Set(pclColumn->pszGetFormatedName());
@@ -519,7 +562,10 @@ int CNADataAccess::_bCreateIndex(CNAStatement* pclStatement, unsigned nMode, CNA
             continue;
         }
         CTString csName;
-        bResult = _bGetUniqueIndexName(pclColumn, &csName, pclError) && bResult;
+        if (!_bGetUniqueIndexName(pclColumn, &csName, pclError)) {
+            bResult = 0;
+            break;
+        }
         pclCommand->ResetCommand(0);
         pclCommand->bComplete(L"CREATE ");
         if (piItem->bUnique()) pclCommand->bComplete(L"UNIQUE");
@@ -530,9 +576,12 @@ int CNADataAccess::_bCreateIndex(CNAStatement* pclStatement, unsigned nMode, CNA
         pclCommand->bComplete(L" ( ");
         pclCommand->bComplete(csList.pszGet());
         pclCommand->bComplete(L" ) ");
+        // The first index the server refuses fails the creation with its error.
         if (!pclStatement->bExecuteDirectNewCommand(pclCommand, NA_WPF_NONE, CNAStatement::NA_ST_DIRECT,
-                                                    pclError))
+                                                    pclError)) {
             bResult = 0;
+            break;
+        }
     }
     pclCommand->nRelease();
     return bResult;

@@ -67,14 +67,14 @@ int CNADataAccess::_bQAjoute(NA_WRITEPARSEFLAGS eFlags, eNA_LOCKTYPE eLockIn, CN
         CAny clValue;
         if (!bGetBLOB(static_cast<unsigned>(i), &clValue, nullptr)) pclMemo->bSetValueNULL(nullptr);
     }
-    int bUUID = 1;
-    if (!NAWP_Has(eFlags, NAWP::NO_UUID)) bUUID = _bSetUUIDAuto(pclError);
+    // A record whose automatic UUID could not be made is not written at all: an insert without it
+    // that answered failure would be written again by a program that retries.
+    if (!NAWP_Has(eFlags, NAWP::NO_UUID) && !_bSetUUIDAuto(pclError)) return 0;
     CNAStatement* pclStatement = _pclGetWriteStatement();
     if (pclStatement == nullptr) return 0;
     CStatementRef clStatement(pclStatement);
-    const int bLock = pclStatement->bSetLockType(eLockIn);
-    const int bInsert = _bOperation(pclStatement, eQT(NAQT::INSERT), eFlags, nullptr, pclError);
-    const int b = bLock && bInsert && bUUID;
+    if (!pclStatement->bSetLockType(eLockIn)) return 0;
+    const int b = _bOperation(pclStatement, eQT(NAQT::INSERT), eFlags, nullptr, pclError);
     if (b) {
         bLockRecord(pclStatement, eLockIn, 0, nullptr, pclError);
         if (static_cast<int32_t>(pclStatement->eGetLockType()) == 1) pclStatement->ResetStatement();

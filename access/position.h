@@ -68,6 +68,10 @@ public:
     int bDeleted() const { return m_bDeleted; }
     void SetDeleted(int bDeleted) { m_bDeleted = bDeleted; }
 
+protected:
+    // For the back ends' positions, which carry parameters of their own.
+    void SetParametersSet(int bSet) { m_bParametersSet = bSet; }
+
 private:
     int m_nRowId = -1;
     int m_nRecordSaveId = -1;

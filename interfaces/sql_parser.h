@@ -280,7 +280,10 @@ public:
     virtual void EmptySlot4() = 0;
     // Text of the condition a filter adds (a WHERE condition without the word WHERE).
     virtual const wchar_t* pszGetTexteFiltre() = 0;  // 5
-    virtual void EmptySlot6() = 0;
+    // The items the filter's condition names, in text order, as values of its table: each a wide
+    // text (type 110), "item" or "file.item". Not referenced (lives as long as the parse); may be
+    // null.
+    virtual CTabValParser* pclGetTabRubriquesFiltre() = 0;  // 6
     virtual const wchar_t* pszGetRequete() = 0;  // 7
     virtual void EmptySlot8() = 0;
     virtual int64_t nGetDebutWhere() = 0;    // 9 (0 when absent)

@@ -1,5 +1,5 @@
 // The PostgreSQL client library (libpq), opened at run time and never linked. The library is loaded
-// once per process, the first time a PostgreSQL connection opens, and 29 of its functions are bound
+// once per process, the first time a PostgreSQL connection opens, and 32 of its functions are bound
 // by name into process-wide pointers (__PQconnectdb ... __PQtransactionStatus). Every other part of the
 // back end calls libpq only through those pointers.
 //

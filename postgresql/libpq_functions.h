@@ -35,4 +35,7 @@
     X(int, PQsetClientEncoding, (PGconn*, const char*))                                         \
     X(int, PQclientEncoding, (const PGconn*))                                                   \
     X(const char*, PQparameterStatus, (const PGconn*, const char*))                             \
+    X(PGresult*, PQgetResult, (PGconn*))                                                        \
+    X(int, PQputCopyEnd, (PGconn*, const char*))                                                \
+    X(int, PQgetCopyData, (PGconn*, char**, int))                                               \
     X(PGTransactionStatusType, PQtransactionStatus, (const PGconn*))

@@ -28,7 +28,11 @@ constexpr const wchar_t* kpszShowColumns =
     L"0 then real_type.typelem ELSE real_type.typbasetype END as base_typid,       "
     L"pg_get_expr(pg_attrdef.adbin, "
     L"pg_class.oid) as default, pg_catalog.col_description(pg_attribute.attrelid,pg_attribute.attnum) as "
-    L"comment "
+    L"comment, ";
+// Identity columns exist from version 10 on; older servers answer an empty kind.
+constexpr const wchar_t* kpszShowColumnsIdentity = L"pg_attribute.attidentity ";
+constexpr const wchar_t* kpszShowColumnsNoIdentity = L"'' as attidentity ";
+constexpr const wchar_t* kpszShowColumnsFrom =
     L"FROM       pg_class JOIN pg_namespace ON (pg_class.relnamespace = pg_namespace.oid) \t  JOIN "
     L"pg_attribute ON "
     L"(pg_attribute.attrelid = pg_class.oid)       LEFT JOIN pg_type as real_type "
@@ -37,8 +41,7 @@ constexpr const wchar_t* kpszShowColumns =
     L"AND pg_attribute.attnum=pg_attrdef.adnum) WHERE ";
 
 constexpr const wchar_t* kpszShowColumnsFin =
-    L" AND (pg_class.relkind='r' OR pg_class.relkind='v') AND pg_attribute.attnum>0 AND "
-    L"pg_attribute.attisdropped=false ORDER BY pg_attribute.attnum";
+    L" AND pg_attribute.attnum>0 AND pg_attribute.attisdropped=false ORDER BY pg_attribute.attnum";
 
 constexpr const wchar_t* kpszShowIndex =
     L"SELECT pg_class2.relname AS IndexName, pg_index.indisunique, pg_index.indisprimary, pg_index.indnatts, "
@@ -144,10 +147,15 @@ int CPSQLDataSourceDescription::__bEstUnNombre(const wchar_t* psz) {
 }
 
 int CPSQLDataSourceDescription::_bGetTableNameAndSchema(CTString* pclSchema, CTString* pclTable) {
+    return s_bGetTableNameAndSchema(pclGetConnectionNoRef(), pszGetDBTableName(), pclSchema, pclTable);
+}
+
+int CPSQLDataSourceDescription::s_bGetTableNameAndSchema(CNAConnectionDescription* pclConnection,
+                                                         const wchar_t* pszDBTableName, CTString* pclSchema,
+                                                         CTString* pclTable) {
     CTString clSchema;
     CTString clTable;
-    CPSQLConnection::DecomposeTableName(&clSchema, &clTable, pszGetDBTableName());
-    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    CPSQLConnection::DecomposeTableName(&clSchema, &clTable, pszDBTableName);
     pclConnection->UnFormatItemName(clTable.pszGet(), pclTable);
     if ((clSchema.nTaille() == 0)) {
         pclSchema->Vide();
@@ -160,10 +168,15 @@ int CPSQLDataSourceDescription::_bGetTableNameAndSchema(CTString* pclSchema, CTS
 int CPSQLDataSourceDescription::_bGetTableNameAndSchemaCondition(const wchar_t* pszAlias,
                                                                  CXYString<wchar_t>* pclOut,
                                                                  CNAError* pclError) {
-    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    return s_bGetTableCondition(pclGetConnectionNoRef(), pszGetDBTableName(), pszAlias, pclOut, pclError);
+}
+
+int CPSQLDataSourceDescription::s_bGetTableCondition(CNAConnectionDescription* pclConnection,
+                                                     const wchar_t* pszDBTableName, const wchar_t* pszAlias,
+                                                     CXYString<wchar_t>* pclOut, CNAError* pclError) {
     CTString clSchema;
     CTString clTable;
-    const bool bSchema = _bGetTableNameAndSchema(&clSchema, &clTable) != 0;
+    const bool bSchema = s_bGetTableNameAndSchema(pclConnection, pszDBTableName, &clSchema, &clTable) != 0;
     const auto __bLitteral = [&](const CTString& clNom, CTString* pclLitteral) {
         CTStringConcatAW clAW(pclConnection->m_nConnectionCodePage, pclConnection->m_nAnsiCodePage);
         const wchar_t* psz = clNom.pszGet();
@@ -205,7 +218,12 @@ int CPSQLDataSourceDescription::_bGetQueryShowColumns(CXYStringConcat<wchar_t>* 
     CXYString<wchar_t> clCondition;
     if (!_bGetTableNameAndSchemaCondition(L"pg_class", &clCondition, pclError)) return 0;
     __Add(pclQuery, kpszShowColumns);
+    __Add(pclQuery, pclGetConnectionNoRef()->m_nServerMajor >= 10 ? kpszShowColumnsIdentity
+                                                                 : kpszShowColumnsNoIdentity);
+    __Add(pclQuery, kpszShowColumnsFrom);
     __Add(pclQuery, clCondition.pszGet());
+    __Add(pclQuery, L" AND ");
+    __Add(pclQuery, kpszRelationKinds);
     __Add(pclQuery, kpszShowColumnsFin);
     return 1;
 }
@@ -257,6 +275,12 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
         unsigned nTaille = 0;
         pclConnection->bConvertItemType(&eType, &nTaille, nType, nModificateur, nEntiers, nDecimales);
 
+        // An identity column is the server's automatic identifier, as a serial one is.
+        CTString clIdentite;
+        if (clLecteur.bTexte(13, &clIdentite) && clIdentite.nTaille() > 0) {
+            if (eType == NA_IT_I4) eType = NA_IT_IDAUTO4;
+            if (eType == NA_IT_I8) eType = NA_IT_IDAUTO;
+        }
         CAny clDefaut;
         bool bValeurDefaut = false;
         if (bDefaut) {
@@ -360,7 +384,16 @@ int CPSQLDataSourceDescription::_bInitKeysFromQueryShowIndex(CNAStatementSQL* pc
             const long nColonne = wcstol(p, &pszFin, 10);
             // An expression column (number 0) makes the index no key of the description.
             if (nColonne < 1 || pszFin == p) break;
-            if (!_bAddItemComponent(pclCle, static_cast<int>(nColonne - 1))) {
+            // The numbers are the columns' attribute numbers, which a dropped column leaves with a
+            // gap: the component is the item of that number, not the item at that position.
+            int nIndice = -1;
+            for (int i = 0; i < nGetNumItems() && nIndice < 0; ++i) {
+                CNAItemDescription* pclItem = pclGetItemNoRef(i);
+                if (pclItem != nullptr && pclItem->nGetPhysicalIndiceDB() == static_cast<int>(nColonne))
+                    nIndice = i;
+            }
+            if (nIndice < 0) break;
+            if (!_bAddItemComponent(pclCle, nIndice)) {
                 pclCle->nRelease();
                 return 0;
             }

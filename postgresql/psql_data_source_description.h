@@ -28,6 +28,17 @@ public:
     // The WHERE condition that selects the table, its names written as text literals.
     int _bGetTableNameAndSchemaCondition(const wchar_t* pszAlias, CXYString<wchar_t>* pclOut,
                                          CNAError* pclError);
+    // The same for any "[schema.]table" name on a connection (the column list uses it). The alias
+    // names the pg_class of the query; the schema is compared through pg_namespace.
+    static int s_bGetTableCondition(CNAConnectionDescription* pclConnection, const wchar_t* pszDBTableName,
+                                    const wchar_t* pszAlias, CXYString<wchar_t>* pclOut, CNAError* pclError);
+    static int s_bGetTableNameAndSchema(CNAConnectionDescription* pclConnection, const wchar_t* pszDBTableName,
+                                        CTString* pclSchema, CTString* pclTable);
+    // The kinds of relation the catalogue describes and lists: tables, views, partitioned tables,
+    // materialised views and foreign tables.
+    static constexpr const wchar_t* kpszRelationKinds =
+        L"(pg_class.relkind='r' OR pg_class.relkind='v' OR pg_class.relkind='p' OR pg_class.relkind='m' OR "
+        L"pg_class.relkind='f')";
     // Whether a text is a number: blanks and tabs, one sign, digits with at most one '.' or ','.
     static int __bEstUnNombre(const wchar_t* psz);
 };

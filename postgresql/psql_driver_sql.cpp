@@ -5,9 +5,11 @@
 
 #include "driver/connection_description.h"
 #include "postgresql/psql_connection.h"
+#include "postgresql/psql_data_source_description.h"
 #include "postgresql/psql_statement_sql.h"
 #include "toolkit/string_concat.h"
 #include "toolkit/string_concat_aw.h"
+#include "toolkit/xy_string.h"
 #include "values/any.h"
 
 namespace {
@@ -30,15 +32,19 @@ void __AddLitteral(CXYStringConcat<wchar_t>* pclOut, const wchar_t* psz, bool bA
     __Add(pclOut, L"'");
 }
 
+// Tables are plain, partitioned and foreign tables; views are views and materialised views. The
+// owner is read by its id, so that tables of roles that cannot log in stay listed.
+constexpr const wchar_t* kpszKindTable = L"pg_class.relkind IN ('r','p','f')";
+constexpr const wchar_t* kpszKindView = L"pg_class.relkind IN ('v','m')";
 constexpr const wchar_t* kpszTableList =
-    L"SELECT pg_namespace.nspname || '.' || pg_class.relname, '', pg_user.usename,\tCASE\t\tWHEN "
-    L"(pg_namespace.nspname like 'pg_%' OR pg_namespace.nspname like 'information_schema') AND "
-    L"pg_class.relkind='r' THEN 'SYSTEM TABLE'\t\tWHEN (pg_namespace.nspname like 'pg_%' OR "
-    L"pg_namespace.nspname like 'information_schema') AND pg_class.relkind='v' THEN 'SYSTEM VIEW'\t\tWHEN "
-    L"pg_class.relkind='r' THEN 'TABLE'\t\tWHEN pg_class.relkind='v' THEN 'VIEW'\t\tELSE 'OTHER'\tEND\tFROM "
-    L"pg_class, pg_namespace, pg_user\tWHERE pg_class.relnamespace = pg_namespace.oid\tAND "
-    L"(pg_class.relkind='r' "
-    L"OR pg_class.relkind='v')\tAND pg_class.relowner = pg_user.usesysid";
+    L"SELECT pg_namespace.nspname || '.' || pg_class.relname, '', "
+    L"pg_catalog.pg_get_userbyid(pg_class.relowner),\tCASE\t\tWHEN (pg_namespace.nspname like 'pg_%' OR "
+    L"pg_namespace.nspname like 'information_schema') AND pg_class.relkind IN ('r','p','f') THEN 'SYSTEM "
+    L"TABLE'\t\tWHEN (pg_namespace.nspname like 'pg_%' OR pg_namespace.nspname like 'information_schema') "
+    L"AND pg_class.relkind IN ('v','m') THEN 'SYSTEM VIEW'\t\tWHEN pg_class.relkind IN ('r','p','f') THEN "
+    L"'TABLE'\t\tWHEN pg_class.relkind IN ('v','m') THEN 'VIEW'\t\tELSE 'OTHER'\tEND\tFROM pg_class, "
+    L"pg_namespace\tWHERE pg_class.relnamespace = pg_namespace.oid\tAND pg_class.relkind IN "
+    L"('r','v','p','m','f')";
 
 constexpr const wchar_t* kpszLinkListDebut =
     L"SELECT \tl.conname || '\t' ||\tn2.nspname || '.' || t2.relname || '\t' ||\t(SELECT string_agg(attname, "
@@ -90,7 +96,8 @@ int CPSQLDriverSQL::bGetColumnTypeList(CAny* pclList, int, unsigned, INAError*&)
     return 1;
 }
 
-void CPSQLDriverSQL::s_GetTableListQuery(CXYStringConcat<wchar_t>* pclOut, unsigned nFlags) {
+int CPSQLDriverSQL::s_bGetTableListQuery(CXYStringConcat<wchar_t>* pclOut, CNAConnectionDescription* pclConnection,
+                                         const wchar_t* pszFilter, unsigned nFlags, CNAError* pclError) {
     constexpr const wchar_t* kpszSysteme =
         L"pg_namespace.nspname like 'pg_%' OR pg_namespace.nspname like 'information_schema'";
     __Add(pclOut, kpszTableList);
@@ -101,42 +108,61 @@ void CPSQLDriverSQL::s_GetTableListQuery(CXYStringConcat<wchar_t>* pclOut, unsig
               L"'information_schema'");
     // A kind left out stays listed among the system objects when those are asked for.
     const auto __Exclut = [&](const wchar_t* pszKind) {
-        __Add(pclOut, bSysteme ? L" AND (pg_class.relkind<>'" : L" AND pg_class.relkind<>'");
+        __Add(pclOut, bSysteme ? L" AND (NOT " : L" AND NOT ");
         __Add(pclOut, pszKind);
         if (bSysteme) {
-            __Add(pclOut, L"' OR ");
+            __Add(pclOut, L" OR ");
             __Add(pclOut, kpszSysteme);
             __Add(pclOut, L")");
-        } else {
-            __Add(pclOut, L"'");
         }
     };
-    if ((nFlags & 0x1) == 0) __Exclut(L"r");
-    if ((nFlags & 0x2) == 0) __Exclut(L"v");
+    if ((nFlags & 0x1) == 0) __Exclut(kpszKindTable);
+    if ((nFlags & 0x2) == 0) __Exclut(kpszKindView);
+    // The runtime's filter is a pattern of names (LIKE: % any text, _ one character), matched
+    // against the name as listed (schema.table) and against the table's own name. It reaches the
+    // server as a text literal, never as SQL.
+    if (pszFilter != nullptr && pszFilter[0] != 0) {
+        if (pclConnection == nullptr) return 0;
+        CTStringConcatAW clLitteral(pclConnection->m_nConnectionCodePage, pclConnection->m_nAnsiCodePage);
+        if (!pclConnection->_bEscapeString(pclError, &clLitteral, VG_PSTRW,
+                                           reinterpret_cast<unsigned char*>(const_cast<wchar_t*>(pszFilter)),
+                                           static_cast<unsigned long>(wcslen(pszFilter) * sizeof(wchar_t))))
+            return 0;
+        __Add(pclOut, L" AND (pg_namespace.nspname || '.' || pg_class.relname LIKE ");
+        __Add(pclOut, clLitteral.pszGetW());
+        __Add(pclOut, L" OR pg_class.relname LIKE ");
+        __Add(pclOut, clLitteral.pszGetW());
+        __Add(pclOut, L")");
+    }
     __Add(pclOut, L" ORDER BY pg_class.relname");
+    return 1;
 }
 
-int CPSQLDriverSQL::bGetTableList(CAny* pclList, CNAConnectionDescription* pclConnection, const wchar_t*,
-                                  unsigned nFlags, CNAError* pclError) {
+int CPSQLDriverSQL::bGetTableList(CAny* pclList, CNAConnectionDescription* pclConnection,
+                                  const wchar_t* pszFilter, unsigned nFlags, CNAError* pclError) {
     CXYStringConcat<wchar_t> clSQL(1024);
-    s_GetTableListQuery(&clSQL, nFlags);
+    if (!s_bGetTableListQuery(&clSQL, pclConnection, pszFilter, nFlags, pclError)) return 0;
     return _bGetList(pclList, pclConnection, clSQL.pszGet(), (nFlags & 0x20) != 0 ? 4 : 1, 0, pclError);
 }
 
 int CPSQLDriverSQL::bGetColumnList(CAny* pclList, CNAConnectionDescription* pclConnection,
                                    const wchar_t* pszTable, unsigned, CNAError* pclError) {
-    const wchar_t* pszNom = pszTable != nullptr ? pszTable : L"";
-    CTStringConcatAW clLitteral(pclConnection->m_nConnectionCodePage, pclConnection->m_nAnsiCodePage);
-    if (!pclConnection->_bEscapeString(pclError, &clLitteral, VG_DSTRW,
-                                       reinterpret_cast<unsigned char*>(const_cast<wchar_t*>(pszNom)),
-                                       static_cast<unsigned long>(wcslen(pszNom) * sizeof(wchar_t))))
+    // "schema.table" names the table of that schema; a bare name the one the search path finds.
+    CXYString<wchar_t> clCondition;
+    if (pclConnection == nullptr ||
+        !CPSQLDataSourceDescription::s_bGetTableCondition(pclConnection, pszTable != nullptr ? pszTable : L"",
+                                                          L"pg_class", &clCondition, pclError))
         return 0;
     CXYStringConcat<wchar_t> clSQL(1024);
-    __Add(&clSQL, L"SELECT pg_attribute.attname FROM pg_attribute, pg_class WHERE pg_class.relname=");
-    __Add(&clSQL, clLitteral.pszGetW());
     __Add(&clSQL,
-          L" AND (pg_class.relkind='r' OR pg_class.relkind='v') AND pg_attribute.attrelid = pg_class.oid AND "
-          L"pg_attribute.attnum>0 AND pg_attribute.attisdropped=false ORDER BY pg_attribute.attnum");
+          L"SELECT pg_attribute.attname FROM pg_attribute, pg_class, pg_namespace WHERE "
+          L"pg_class.relnamespace = pg_namespace.oid AND ");
+    __Add(&clSQL, clCondition.pszGet());
+    __Add(&clSQL, L" AND ");
+    __Add(&clSQL, CPSQLDataSourceDescription::kpszRelationKinds);
+    __Add(&clSQL,
+          L" AND pg_attribute.attrelid = pg_class.oid AND pg_attribute.attnum>0 AND "
+          L"pg_attribute.attisdropped=false ORDER BY pg_attribute.attnum");
     return _bGetList(pclList, pclConnection, clSQL.pszGet(), 1, 0, pclError);
 }
 

@@ -14,7 +14,9 @@ public:
     // The fixed list of type names and codes, as dynamic wide text.
     int bGetColumnTypeList(CAny* pclList, int nConnection, unsigned nFlags, INAError*& rpiError) override;
     ~CPSQLDriverSQL() override;
-    // Flags: 0x1 tables, 0x2 views, 0x4 system objects, 0x20 four columns per line (else one).
+    // Flags: 0x1 tables, 0x2 views, 0x4 system objects, 0x20 four columns per line (else one). The
+    // filter, when not empty, is a LIKE pattern of the names listed (schema.table) or of the tables'
+    // own names.
     int bGetTableList(CAny* pclList, CNAConnectionDescription* pclConnection, const wchar_t* pszFilter,
                       unsigned nFlags, CNAError* pclError) override;
     int bGetColumnList(CAny* pclList, CNAConnectionDescription* pclConnection, const wchar_t* pszTable,
@@ -29,7 +31,8 @@ public:
                           unsigned nFlags, CNAError* pclError) override;
 
     // The query texts, for their callers and tests.
-    static void s_GetTableListQuery(CXYStringConcat<wchar_t>* pclOut, unsigned nFlags);
+    static int s_bGetTableListQuery(CXYStringConcat<wchar_t>* pclOut, CNAConnectionDescription* pclConnection,
+                                    const wchar_t* pszFilter, unsigned nFlags, CNAError* pclError);
     static int s_bGetLinkListQuery(CXYStringConcat<wchar_t>* pclOut, CNAConnectionDescription* pclConnection,
                                    const wchar_t* pszTable, unsigned nFlags);
 };

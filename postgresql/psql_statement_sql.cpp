@@ -16,6 +16,9 @@
 
 namespace {
 
+// "Opération non supportée."
+constexpr unsigned knErreurNonSupportee = 8;
+
 // Text of the connection's code page as wide text.
 CTString __clWide(const char* psz, int nCodePage) {
     CTString cl;
@@ -89,7 +92,10 @@ int CPSQLStatementSQL::_bExecuteDirectParameter(const char* pszSQL, CNACommand* 
     STBinds stBinds;
     if (!_bGetBinds(pclCommand, &stBinds, pclError)) return 0;
     PGresult* pstResult = nullptr;
-    // The wait lets go of the driver lock: it reads only the text, the binds and the session.
+    // The session stays this statement's until its result is known (a COPY it started is ended
+    // before any other call may use the session). The wait lets go of the driver lock: it reads
+    // only the text, the binds and the session.
+    CNAConnectionHold clHold(m_pclConnexion);
     if (stBinds.nCount > 0) {
         if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 20, [&] {
                 CNAServerWait clWait(m_pclConnexion);
@@ -116,10 +122,12 @@ int CPSQLStatementSQL::_bExecuteDirectParameter(const char* pszSQL, CNACommand* 
         case PGRES_COMMAND_OK:
             return 1;
         case PGRES_TUPLES_OK:
-        case PGRES_COPY_OUT:
-        case PGRES_COPY_IN:
         case PGRES_NONFATAL_ERROR:
             return _bInitTabNAColumn(pclError);
+        case PGRES_COPY_OUT:
+        case PGRES_COPY_IN:
+        case PGRES_COPY_BOTH:
+            return _bRefuseCopy(eStatus, pszTexte, eFlags, pclError);
         default:
             break;
     }
@@ -128,6 +136,51 @@ int CPSQLStatementSQL::_bExecuteDirectParameter(const char* pszSQL, CNACommand* 
                       pclError);
     _bCloseParse(nullptr);
     return 0;
+}
+
+int CPSQLStatementSQL::_bRefuseCopy(ExecStatusType eStatus, const char* pszSQL, NA_WRITEPARSEFLAGS eFlags,
+                                    CNAError* pclError) {
+    // The driver has no way to hand the runtime the rows of a COPY, nor to take them from it: the
+    // COPY is ended at once so that the connection takes statements again, and the caller learns
+    // that nothing was copied.
+    _bCloseParse(nullptr);
+    _EndCopy(eStatus);
+    CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichier, 21, m_pclConnexion, nullptr, nullptr,
+                           knErreurNonSupportee);
+    if (pclError != nullptr)
+        pclError->AddUserMessageNoFormat(
+            L"Les échanges de données de COPY (FROM STDIN, TO STDOUT) ne sont pas pris en charge : "
+            L"la commande COPY a été interrompue.");
+    _DumpQueryInError(pszSQL, -1, static_cast<unsigned>(eFlags), pclError);
+    return 0;
+}
+
+void CPSQLStatementSQL::_EndCopy(ExecStatusType eStatus) {
+    // Every result of the connection is taken until there is none: a COPY from the client ends with
+    // a failure (the server drops what it received), a COPY to the client is read to its end, and
+    // whatever followed in the same text runs out. Nothing here changes the answer, already a
+    // failure; a connection that cannot end its COPY is left to its own error.
+    CNAFunctionLoader::g_bCallProtected(nullptr, m_pclConnexion, knFichier, 22, [&] {
+        // The server sends the rest of the COPY and its end: a wait.
+        CNAServerWait clWait(m_pclConnexion);
+        PGconn* pstConn = _pstGetPGConn();
+        if (pstConn == nullptr) return;
+        for (;;) {
+            if (eStatus == PGRES_COPY_IN || eStatus == PGRES_COPY_BOTH) {
+                if (__PQputCopyEnd(pstConn, "COPY refused by the client") != 1) return;
+            }
+            if (eStatus == PGRES_COPY_OUT || eStatus == PGRES_COPY_BOTH) {
+                char* pszData = nullptr;
+                int n = 0;
+                while ((n = __PQgetCopyData(pstConn, &pszData, 0)) > 0) __PQfreemem(pszData);
+                if (n != -1) return;
+            }
+            PGresult* pstResult = __PQgetResult(pstConn);
+            if (pstResult == nullptr) return;
+            eStatus = __PQresultStatus(pstResult);
+            __PQclear(pstResult);
+        }
+    });
 }
 
 int CPSQLStatementSQL::_bCloseParse(CNAError* pclError) {

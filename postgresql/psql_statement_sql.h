@@ -70,6 +70,10 @@ private:
     // libpq's error of the connection; a broken connection types the error as lost (10).
     int _bInitConnexionError(unsigned nFichier, unsigned nSite, CNAError* pclError);
     int _nGetCodePage() const;
+    // A COPY from or to the client: ended, and answered with error 8 and the statement's text.
+    int _bRefuseCopy(ExecStatusType eStatus, const char* pszSQL, NA_WRITEPARSEFLAGS eFlags, CNAError* pclError);
+    // Takes the connection out of the COPY of status eStatus and drains its remaining results.
+    void _EndCopy(ExecStatusType eStatus);
 
     PGresult* m_pstResult = nullptr;
 };

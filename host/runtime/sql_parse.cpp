@@ -1,5 +1,6 @@
 #include "host/runtime/sql_parse.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -370,6 +371,35 @@ void CRequeteSQL::Update(CExpressionSQL* pclColonne, CExpressionSQL* pclValeur) 
 IExpOpExpression* CRequeteSQL::piGetExpressionWhere() {
     if (m_pclWhere) m_pclWhere->AddRef();
     return m_pclWhere;
+}
+
+namespace {
+
+// The column nodes under a node, depth first, left to right; a sub-query's own columns stay its own.
+void __RubriquesDe(IExpOpExpression* pi, std::vector<std::wstring>* pvecNoms) {
+    const wchar_t* pszNom = pi->pszGetNomRubrique();
+    if (pszNom != nullptr && *pszNom != 0) {
+        const wchar_t* pszTable = pi->pszGetNomTable();
+        const std::wstring s =
+            pszTable != nullptr && *pszTable != 0 ? std::wstring(pszTable) + L"." + pszNom : pszNom;
+        if (std::find(pvecNoms->begin(), pvecNoms->end(), s) == pvecNoms->end()) pvecNoms->push_back(s);
+    }
+    intptr_t nCurseur = 0;
+    while (IExpOpExpression* piOperande = pi->piGetOperandeSuivant(&nCurseur)) {
+        __RubriquesDe(piOperande, pvecNoms);
+        piOperande->Release();
+    }
+}
+
+}  // namespace
+
+CTabValParser* CRequeteSQL::pclGetTabRubriquesFiltre() {
+    std::vector<std::wstring> vecNoms;
+    if (m_pclWhere != nullptr) __RubriquesDe(m_pclWhere, &vecNoms);
+    m_clRubriquesFiltre.m_tabValeurs.clear();
+    for (const std::wstring& s : vecNoms)
+        m_clRubriquesFiltre.m_tabValeurs.push_back({STValeurSQL::Texte(s), -1, -1, 0});
+    return &m_clRubriquesFiltre;
 }
 
 IExpOpExpression* CRequeteSQL::piGetExpressionHaving() {

@@ -347,7 +347,6 @@ public:
     void EmptySlot3() override {}
     void EmptySlot4() override {}
     void EmptySlot5() override {}
-    void EmptySlot6() override {}
     void EmptySlot8() override {}
     void EmptySlot9() override {}
     void EmptySlot10() override {}
@@ -375,6 +374,8 @@ public:
     int64_t nGetFinHaving() override { return m_stHaving.nFin; }
     IExpOpExpression* piGetExpressionWhere() override;
     CTabValParser* pclGetTabValParser() override { return &m_clTabVal; }
+    // The column nodes of the WHERE condition, each item once, in text order.
+    CTabValParser* pclGetTabRubriquesFiltre() override;
     INAItemDescription* piGetItemDescription(IInfoRubrique* piRubrique, int nOptions) override;
     INAItemDescription* piGetItemDescriptionTable(const wchar_t* pszTable, const wchar_t* pszRubrique) override;
     INADataSourceDescription* piGetDataSourceDescriptionFrom(IInfoFrom* piFrom) override;
@@ -420,6 +421,7 @@ private:
     std::map<std::wstring, INADataSourceDescription*> m_mapDescriptions;
     std::map<std::pair<std::wstring, std::wstring>, INAItemDescription*> m_mapRubriques;
     CTabValSQL m_clTabVal;
+    CTabValSQL m_clRubriquesFiltre;
 };
 
 }  // namespace tavrin

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "access/data_access.h"
 #include "access/na_access_types.h"
+#include "driver/context.h"
 #include "driver/na_error.h"
 #include "interfaces/na_types.h"
+#include "host/runtime/runtime_description.h"
+#include "host/runtime/sql_parse.h"
+#include "tests/driver/connection_fixture.h"
 #include "values/any.h"
 
 namespace {
@@ -151,6 +158,116 @@ TEST(DataAccessWindow, LimitAndOffsetOfABrowse) {
         EXPECT_EQ(nOffset, c.nOffset) << c.nCacheSize << "/" << c.nTarget;
         EXPECT_EQ(nTarget, c.nTargetAfter) << c.nCacheSize << "/" << c.nTarget;
     }
+}
+
+// The look-up of a sibling data access on the same table: the context's, on the same connection
+// only, the name compared as a logical name.
+TEST(DataAccessNeighbours, SameTableOnTheSameConnectionOfTheContext) {
+    pgntest::CDescriptionHote clHote;
+    auto* pclConnexion1 = new pgntest::CTestConnexion(L"un", clHote.pi());
+    auto* pclConnexion2 = new pgntest::CTestConnexion(L"deux", clHote.pi());
+    pclConnexion1->AddRef();
+    pclConnexion2->AddRef();
+    auto* piOrders = new tavrin::CRuntimeDataSourceDescription(L"Commande", L"sales.orders");
+    auto* piLines = new tavrin::CRuntimeDataSourceDescription(L"Ligne", L"sales.lines");
+    auto* pclOrders1 = new CNADataAccess(piOrders, pclConnexion1, nullptr);
+    auto* pclOrders2 = new CNADataAccess(piOrders, pclConnexion2, nullptr);
+    auto* pclLines1 = new CNADataAccess(piLines, pclConnexion1, nullptr);
+    for (CNADataAccess* pcl : {pclOrders1, pclOrders2, pclLines1}) pcl->AddRef();
+    // Without a context there is nobody to find.
+    EXPECT_EQ(pclLines1->pclFindDataAccessByDBTableName(L"sales.orders"), nullptr);
+
+    auto* pclContexte = new CNAContext;
+    pclContexte->AddRef();
+    pclContexte->__AddDataAccess(1, pclOrders2);
+    pclContexte->__AddDataAccess(2, pclOrders1);
+    pclContexte->__AddDataAccess(3, pclLines1);
+
+    CNADataAccess* pclFound = pclLines1->pclFindDataAccessByDBTableName(L"SALES.Orders");
+    EXPECT_EQ(pclFound, pclOrders1);
+    if (pclFound != nullptr) pclFound->nRelease();
+    EXPECT_EQ(pclOrders2->pclFindDataAccessByDBTableName(L"sales.lines"), nullptr);
+    EXPECT_EQ(pclOrders1->pclFindDataAccessByDBTableName(L"sales.other"), nullptr);
+
+    pclContexte->nRelease();
+    for (CNADataAccess* pcl : {pclOrders1, pclOrders2, pclLines1}) pcl->nRelease();
+    piOrders->nExternalRelease();
+    piLines->nExternalRelease();
+    pclConnexion1->nRelease();
+    pclConnexion2->nRelease();
+}
+
+// The item a parsed condition is filtered on, from the condition's items in their order: a unique
+// item at once, else the first item allowing duplicates, else the first item met, else the best
+// browse item of the description.
+TEST(DataAccessBestItem, ChosenFromTheConditionsItems) {
+    using tavrin::CRuntimeItemDescription;
+    auto* piFile = new tavrin::CRuntimeDataSourceDescription(L"Client", L"client");
+    const auto fnAdd = [&](const wchar_t* pszName, eNA_ITEMTYPE eType, CRuntimeItemDescription::STKey stKey,
+                           int nKey) {
+        auto* pcl = new CRuntimeItemDescription(pszName, eType, 8);
+        if (stKey.bKey) pcl->SetKey(stKey, nKey);
+        piFile->AddItem(pcl);
+        pcl->nExternalRelease();
+    };
+    fnAdd(L"Nom", NA_IT_TEXTE, {}, -1);
+    fnAdd(L"Notes", NA_IT_MEMOTEXTE, {}, -1);
+    fnAdd(L"Code", NA_IT_I4, {.bKey = true, .bUnique = true}, 0);
+    fnAdd(L"Ville", NA_IT_TEXTE, {.bKey = true, .bDuplicates = true}, 1);
+    fnAdd(L"Pays", NA_IT_TEXTE, {.bKey = true, .bDuplicates = true}, 2);
+    auto* pcl = new CNADataAccess(piFile, nullptr, nullptr);
+    pcl->AddRef();
+
+    struct Case {
+        std::vector<std::pair<const wchar_t*, const wchar_t*>> vecItems;  // table qualifier, item
+        const wchar_t* pszChosen;
+    };
+    const Case aCases[] = {
+        {{{L"", L"Nom"}, {L"", L"Code"}}, L"Code"},
+        // The first item met is only the fallback, even when it is unique.
+        {{{L"", L"Code"}, {L"", L"Ville"}}, L"Ville"},
+        {{{L"", L"Nom"}, {L"", L"Ville"}, {L"", L"Code"}}, L"Code"},
+        {{{L"", L"Nom"}, {L"", L"Ville"}, {L"", L"Pays"}}, L"Ville"},
+        {{{L"", L"Nom"}}, L"Nom"},
+        // A memo is never the browse item; names the file lacks are passed over.
+        {{{L"", L"Notes"}, {L"", L"Inconnu"}, {L"", L"Nom"}}, L"Nom"},
+        {{{L"Client", L"Nom"}, {L"C", L"Pays"}}, L"Pays"},
+        // No item in the condition: the description's best browse item.
+        {{}, L"Code"},
+    };
+    for (const Case& c : aCases) {
+        auto* pclQuery = new tavrin::CRequeteSQL(L"x", TYPEREQUETE_AUTRE);
+        if (!c.vecItems.empty()) {
+            auto* pclAnd = new tavrin::CExpressionSQL(2, {-1, -1});
+            for (const auto& [pszTable, pszItem] : c.vecItems) {
+                auto* pclEqual = new tavrin::CExpressionSQL(OPEXP_EGAL, {-1, -1});
+                pclEqual->Operande(
+                    (new tavrin::CExpressionSQL(OPEXP_COLONNE, {-1, -1}))->Colonne(pszTable, pszItem));
+                pclEqual->Operande((new tavrin::CExpressionSQL(OPEXP_LITTERAL, {-1, -1}))
+                                       ->Valeur(tavrin::STValeurSQL::Entier(1)));
+                pclAnd->Operande(pclEqual);
+            }
+            pclQuery->Where(pclAnd, L"x", L"x");
+        }
+        wchar_t szItem[256] = L"?";
+        CNAError clError;
+        EXPECT_EQ(pcl->bFindBestItem(pclQuery, szItem, &clError), 1) << c.pszChosen;
+        EXPECT_STREQ(szItem, c.pszChosen);
+        pclQuery->Release();
+    }
+    pcl->nRelease();
+    piFile->nExternalRelease();
+
+    // Nothing to choose from: error 17.
+    auto* piEmpty = new tavrin::CRuntimeDataSourceDescription(L"Vide", L"vide");
+    auto* pclEmpty = new CNADataAccess(piEmpty, nullptr, nullptr);
+    pclEmpty->AddRef();
+    wchar_t szItem[256] = L"";
+    CNAError clError;
+    EXPECT_EQ(pclEmpty->bFindBestItem(nullptr, szItem, &clError), 0);
+    EXPECT_EQ(clError.nGetUserErrorCode(), 17u);
+    pclEmpty->nRelease();
+    piEmpty->nExternalRelease();
 }
 
 }  // namespace

@@ -76,6 +76,9 @@ protected:
         return pcl;
     }
 
+    // The key index of the next key a test adds on its own.
+    int nNextKey() { return m_nKeys++; }
+
     CTestDriver m_clDriver;
     CNADriverSQL* m_pclSQL = nullptr;
     INADriver* m_piDriver = nullptr;

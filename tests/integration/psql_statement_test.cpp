@@ -316,6 +316,31 @@ TEST_F(PsqlStatement, ServerErrorsCarryTheirStateAndTheQuery) {
     EXPECT_TRUE(bRun(L"SELECT 1"));
 }
 
+// The driver cannot exchange a COPY's rows with the runtime: every COPY that would stream through
+// the client fails clearly, is ended (nothing of a COPY FROM STDIN is written), and the connection
+// takes the next statement.
+TEST_F(PsqlStatement, CopyThroughTheClientIsRefusedAndEnded) {
+    Fill();
+    const wchar_t* const apszCopies[] = {
+        L"COPY pgn_t FROM STDIN",
+        L"COPY pgn_t TO STDOUT",
+        L"COPY (SELECT id, txt FROM pgn_t ORDER BY id) TO STDOUT WITH (FORMAT csv)",
+        L"COPY pgn_t (id) FROM STDIN; INSERT INTO pgn_t (id) VALUES (8)",
+    };
+    for (const wchar_t* pszCopy : apszCopies) {
+        EXPECT_FALSE(bRun(pszCopy)) << pszCopy;
+        EXPECT_EQ(clError.nGetUserErrorCode(), 8u) << pszCopy;
+        const std::wstring sDump = pgntest::sDump(clError);
+        EXPECT_NE(sDump.find(L"COPY (FROM STDIN, TO STDOUT)"), std::wstring::npos) << sDump.c_str();
+        EXPECT_NE(sDump.find(pszCopy), std::wstring::npos) << sDump.c_str();
+        EXPECT_FALSE(pcl->bResultOpen()) << pszCopy;
+        CAny clCount;
+        ASSERT_EQ(pcl->bGetRequestedValue(&clCount, 0, L"SELECT count(*) FROM pgn_t", &clError), 1)
+            << pszCopy << L": " << pgntest::sDump(clError).c_str();
+        EXPECT_EQ(sText(clCount), L"3") << pszCopy;
+    }
+}
+
 // A session the server ended: the statement fails with the connection's error, typed as a lost
 // connection, and nothing is left open.
 TEST_F(PsqlStatement, LostServerConnectionIsReportedAsSuch) {

@@ -23,38 +23,54 @@ TEST(PsqlCatalogueText, DefaultsThatAreNumbers) {
         EXPECT_EQ(CPSQLDataSourceDescription::__bEstUnNombre(c.psz), c.bNumber) << c.psz;
 }
 
-TEST(PsqlCatalogueText, TableListFiltersFollowTheFlags) {
+struct PsqlCatalogueConnection : ::testing::Test {
+    tavrin::CConnectionDescription* piHost = new tavrin::CConnectionDescription;
+    CPSQLConnection* pcl = new CPSQLConnection(L"test", piHost);
+    PsqlCatalogueConnection() {
+        pcl->AddRef();
+        pcl->m_nServerMajor = 15;
+    }
+    ~PsqlCatalogueConnection() override {
+        pcl->nRelease();
+        piHost->nExternalRelease();
+    }
+};
+
+TEST_F(PsqlCatalogueConnection, TableListFiltersFollowTheFlagsAndTheNamePattern) {
     const std::wstring sSysteme =
         L"pg_namespace.nspname like 'pg_%' OR pg_namespace.nspname like 'information_schema'";
+    const std::wstring sUtilisateur =
+        L" AND pg_namespace.nspname not like 'pg_%' AND pg_namespace.nspname not like 'information_schema'";
     struct {
         unsigned nFlags;
-        const wchar_t* pszFilters;
+        const wchar_t* pszFilter;
+        std::wstring sFilters;
     } const aCases[] = {
-        {0x1,
-         L" AND pg_namespace.nspname not like 'pg_%' AND pg_namespace.nspname not like 'information_schema' "
-         L"AND "
-         L"pg_class.relkind<>'v'"},
-        {0x2,
-         L" AND pg_namespace.nspname not like 'pg_%' AND pg_namespace.nspname not like 'information_schema' "
-         L"AND "
-         L"pg_class.relkind<>'r'"},
-        {0x3,
-         L" AND pg_namespace.nspname not like 'pg_%' AND pg_namespace.nspname not like 'information_schema'"},
-        {0x7, L""},
-        {0x5,
-         L" AND (pg_class.relkind<>'v' OR pg_namespace.nspname like 'pg_%' OR pg_namespace.nspname like "
-         L"'information_schema')"},
+        {0x1, nullptr, sUtilisateur + L" AND NOT pg_class.relkind IN ('v','m')"},
+        {0x2, L"", sUtilisateur + L" AND NOT pg_class.relkind IN ('r','p','f')"},
+        {0x3, nullptr, sUtilisateur},
+        {0x7, nullptr, L""},
+        {0x5, nullptr, L" AND (NOT pg_class.relkind IN ('v','m') OR " + sSysteme + L")"},
+        // The pattern is a literal: a quote in it stays inside the text.
+        {0x3, L"cli%'; DROP TABLE x; --",
+         sUtilisateur +
+             L" AND (pg_namespace.nspname || '.' || pg_class.relname LIKE 'cli%''; DROP TABLE x; --' OR "
+             L"pg_class.relname LIKE 'cli%''; DROP TABLE x; --')"},
     };
     for (const auto& c : aCases) {
         CXYStringConcat<wchar_t> cl(1024);
-        CPSQLDriverSQL::s_GetTableListQuery(&cl, c.nFlags);
+        CNAError clError;
+        ASSERT_EQ(CPSQLDriverSQL::s_bGetTableListQuery(&cl, pcl, c.pszFilter, c.nFlags, &clError), 1);
         std::wstring s = cl.pszGet();
         const std::wstring sFin = L" ORDER BY pg_class.relname";
         ASSERT_EQ(s.substr(s.size() - sFin.size()), sFin);
         s.resize(s.size() - sFin.size());
-        const size_t nBase = s.find(L"AND pg_class.relowner = pg_user.usesysid");
+        const std::wstring sKinds = L"AND pg_class.relkind IN ('r','v','p','m','f')";
+        const size_t nBase = s.find(sKinds);
         ASSERT_NE(nBase, std::wstring::npos);
-        EXPECT_EQ(s.substr(nBase + 40), c.pszFilters) << c.nFlags;
+        EXPECT_EQ(s.substr(nBase + sKinds.size()), c.sFilters) << c.nFlags;
+        // The owner is read by its id: no join on the roles that can log in.
+        EXPECT_EQ(s.find(L"pg_user"), std::wstring::npos);
     }
 }
 
