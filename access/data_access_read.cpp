@@ -147,7 +147,19 @@ int CNADataAccess::bSkipRecord(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirec
     CNAStatement* pclStatement = _pclGetNewItemStatement(pszItem, eDirection, eFlags);
     if (pclStatement == nullptr) return 0;
     CStatementRef clStatement(pclStatement);
-    if (_bFetch(pclStatement, pszItem, eDirection, nCount, bRead, eLockIn, peLockOut, eFlags, 0, pclError))
+    // A move from an end starts the browse again, as a read of the first or last record does: the
+    // condition of a seek, or of the relocation that fetched a further window, must not stay in its
+    // WHERE clause (after a window read backwards from record 270, a move to the 300th record from
+    // the first ran out of range).
+    int bReopen = 0;
+    const auto nDirection = static_cast<int32_t>(eDirection);
+    if ((nDirection == NADIR::FIRST || nDirection == NADIR::LAST) && m_pclTableCache == nullptr &&
+        pclStatement->bExistRechercheObject()) {
+        pclStatement->DesactivateRechercheUserAndInternal();
+        bReopen = 1;
+    }
+    if (_bFetch(pclStatement, pszItem, eDirection, nCount, bRead, eLockIn, peLockOut, eFlags, bReopen,
+                pclError))
         return 1;
     return _bRepriseErreurParcours(pclStatement, pszItem, eDirection, eLockIn, peLockOut, eFlags, pclError);
 }
@@ -188,10 +200,13 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
         } else if (NAWP_Has(eFlags, NAWP::TABLE_CACHE)) {
             const bool bTowardsStart = (nDirection == NADIR::FIRST) != bInverted;
             const int nLimit = pclStatement->nGetWindowLimit();
+            // A result that reached the end of the browse (no window limit) holds the far end only
+            // when it also started at the beginning: a window read from an offset lacks the records
+            // before it, and a move from that end would run out of the result.
             const bool bReusable =
                 pclStatement->eParseNeedUpdate() == CNAStatement::PNU_NONE && pclStatement->bParseStarted() &&
-                (nLimit == CNAStatement::NO_LIMIT || nLimit >= nCount) &&
-                (bTowardsStart ? pclStatement->bFirstWindow() != 0 : nLimit == CNAStatement::NO_LIMIT);
+                (nLimit == CNAStatement::NO_LIMIT || nLimit >= nCount) && pclStatement->bFirstWindow() != 0 &&
+                (bTowardsStart || nLimit == CNAStatement::NO_LIMIT);
             bOpen = !bReusable;
         } else {
             bOpen = true;

@@ -559,10 +559,12 @@ CNAStatement* CNADriver::pclAllocStatement(CNADataAccess* /*pclDataAccess*/,
 
 CNAColumn* CNADriver::pclAllocColumn(CNAError* /*pclError*/, INAItemDescription* piItem) const {
     // A record's columns read their values from the browse results: only the result column can.
-    // Types without a value of their own (8, 32, 33) or unknown to the driver make none; a JSON item
-    // is a text like the others.
+    // Types unknown to the driver (0, 8 and beyond JSON) make none; a JSON item is a text like the
+    // others. Enumeration and combination items have a column like any other: their slot bytes are
+    // what the server stores (an integer, bytes), and without a column a file holding one could
+    // not be opened at all.
     const int32_t nType = piItem != nullptr ? static_cast<int32_t>(piItem->eNAGetItemType()) : 0;
-    if (nType < 1 || nType > NA_IT_JSON || nType == 8 || nType == 32 || nType == 33) return nullptr;
+    if (nType < 1 || nType > NA_IT_JSON || nType == 8) return nullptr;
     return new (std::nothrow) CNASQLColumn(piItem);
 }
 

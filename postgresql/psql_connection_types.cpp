@@ -153,6 +153,8 @@ void CPSQLConnection::_InitKQ2NativeType() {
         {NA_IT_TIMELENGHT, L"BIGINT"}, {NA_IT_MEMOBINAIRE, L"BYTEA"}, {NA_IT_MEMOBINAIRE4, L"BYTEA"},
         {NA_IT_BINAIRE, L"BYTEA"},     {NA_IT_MEMOUNICODE, L"TEXT"},  {NA_IT_UUID128, L"UUID"},
         {NA_IT_UUID128_AUTO, L"UUID"}, {NA_IT_UUID256, L"BYTEA"},     {NA_IT_UUID256_AUTO, L"BYTEA"},
+        // A combination's slot is bytes; the generic VARBINARY is no PostgreSQL type.
+        {NA_IT_COMBINAISON, L"BYTEA"},
     };
     CNAMapConvertType* pclMap = pclGetMapConvertTypeNoRef();
     if (pclMap == nullptr) return;

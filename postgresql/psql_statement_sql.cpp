@@ -360,7 +360,7 @@ int CPSQLStatementSQL::bGetValue(CNAConvertVariant* pclValue, unsigned nColumn, 
                 const eNA_ITEMTYPE eType = pclValue->eNAGetItemTypeAnalyse();
                 if (eType == NA_IT_BINAIRE)
                     bRes = pclValue->bSetValueBinaryString(pbyOctets, nLongueur);
-                else if (eType == NA_IT_UUID256 || eType == NA_IT_UUID256_AUTO)
+                else if (eType == NA_IT_UUID256 || eType == NA_IT_UUID256_AUTO || eType == NA_IT_COMBINAISON)
                     bRes = pclValue->bSetValue(pbyOctets, nLongueur, pclError);
                 else
                     bRes = pclValue->bSetValueDB(reinterpret_cast<const char*>(pbyOctets), nLongueur,

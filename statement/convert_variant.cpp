@@ -40,6 +40,16 @@ void WriteLength16(unsigned char* pby, uint64_t n) {
     pby[1] = static_cast<unsigned char>((n >> 8) & 0xFF);
 }
 
+// The type a value of the given type is held as. An enumeration item's slot is its member's 4-byte
+// number and a combination item's slot its bytes: the variant holds them as an integer and as
+// bytes, never as the runtime objects whose type numbers they carry (a slot's bytes taken for an
+// object's address crashed the first read).
+uint16_t wTypeTenu(uint16_t wType) {
+    if (wType == VG_OBJET_135) return VG_I4;
+    if (wType == VG_OBJET_136) return VG_BIN;
+    return wType;
+}
+
 // Units before the first zero unit within nUnits (the buffer may be unaligned).
 size_t nUnitsBeforeZero(const unsigned char* pby, size_t nUnits) {
     for (size_t i = 0; i < nUnits; ++i)
@@ -84,7 +94,7 @@ void CNAConvertVariant::InitTypeVariantAny(unsigned short wType, uint64_t nSize)
     _SetVarType(NA_VARTYPE_VALUE);
     m_nCapacity = nSize;
     m_nLength = nSize;
-    m_clValue.SetType(wType, 0);
+    m_clValue.SetType(wTypeTenu(wType), 0);
     m_nBindType = 0;
     m_nDBFormState = DBFORM_NONE;
 }
@@ -92,7 +102,7 @@ void CNAConvertVariant::InitTypeVariantAny(unsigned short wType, uint64_t nSize)
 int CNAConvertVariant::bInitTypeVariant(eNAVARTYPE eKind, unsigned char* pbyData, uint64_t nSize,
                                         unsigned short wType, CNAError* pclError) {
     _SetVarType(eKind);
-    m_clValue.SetType(wType, 0);
+    m_clValue.SetType(wTypeTenu(wType), 0);
     return _bInitBufferKQ(pbyData, nSize, pclError);
 }
 
@@ -126,7 +136,7 @@ int CNAConvertVariant::_bInitBufferKQ(unsigned char* pbyData, uint64_t nSize, CN
 
 int CNAConvertVariant::bInitTypeVariantBuffer(unsigned short wType, uint64_t nSize, CNAError* pclError) {
     _SetVarType(NA_VARTYPE_OWNED);
-    m_clValue.SetType(wType, 0);
+    m_clValue.SetType(wTypeTenu(wType), 0);
     if (!_bInitBufferKQ(nullptr, nSize, pclError)) return 0;
     _bInitTypeBind(pclError);
     return 1;
@@ -138,7 +148,7 @@ void CNAConvertVariant::SetItemDesc(INAItemDescription* piHost, INAItemDescripti
         m_piHostItem = piHost;
         if (m_piHostItem != nullptr) m_piHostItem->ExternalAddRef();
         m_clValue = CAny();
-        m_clValue.SetType(ConverteItemToVGType(piHost), 0);
+        m_clValue.SetType(wTypeTenu(ConverteItemToVGType(piHost)), 0);
     }
     if (piDatabase != m_piDatabaseItem) {
         if (m_piDatabaseItem != nullptr) m_piDatabaseItem->nExternalRelease();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "toolkit/code_page.h"
+#include "toolkit/cstring.h"
 #include "toolkit/cstring_locale.h"
 #include "toolkit/unicode.h"
 #include "toolkit/work_buffer.h"
@@ -25,11 +26,14 @@ namespace {
 #ifndef _WIN32
 const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
 
-// iconv names of the wide encoding, in the order they are tried; the last four refuse invalid
-// input instead of skipping it.
-const char* const TabToCode[] = {"UCS4LE//IGNORE", "UTF32LE//IGNORE", "UCS-4LE//IGNORE", "UTF-32LE//IGNORE",
-                                 "UCS4LE",         "UTF32LE",         "UCS-4LE",         "UTF-32LE"};
-constexpr int kFirstStrictWideName = 4;
+// iconv names of the wide encoding, in the order they are tried. Only strict names are used: with
+// "//IGNORE" the C library reports skipped input at the end of a call, or not at all when the call
+// also ran out of room, so a size query made in windows and a conversion made at once disagreed on
+// the same text (one counted it, the other refused it). Invalid input fails both.
+const char* const TabToCode[] = {"UCS4LE", "UTF32LE", "UCS-4LE", "UTF-32LE"};
+
+// The code page every unknown number falls back to, 1252 itself included.
+const char kCP1252[] = "CP1252";
 
 const char* CodePageToIConv(UINT nCodePage) {
     switch (nCodePage) {
@@ -106,10 +110,60 @@ const char* CodePageToIConv(UINT nCodePage) {
         case CP_UTF8:
             return "UTF-8";
         default:
-            return "CP1252";
+            return kCP1252;
     }
 }
 
+// Code page 1252 goes through the toolkit's own table, as Windows converts it: every byte has a
+// character, the five bytes without a letter standing for the C1 controls of the same value, and
+// those controls convert back to their bytes. The C library's converter refuses the five bytes, and
+// with them the whole text.
+bool __bTable1252(UINT nCodePage) {
+    return CodePageToIConv(nCodePage) == kCP1252;
+}
+
+bool __b1252Byte(wchar_t c, unsigned char& cByte) {
+    if (STR_bIsCp1252(c, cByte)) return true;
+    const auto n = static_cast<uint32_t>(c);
+    if (n == 0x81 || n == 0x8D || n == 0x8F || n == 0x90 || n == 0x9D) {
+        cByte = static_cast<unsigned char>(n);
+        return true;
+    }
+    return false;
+}
+
+int __n1252ToWide(const char* psz, size_t nBytes, wchar_t* pszOut, int nCapacity) {
+    if (nBytes > INT32_MAX) return 0;
+    if (pszOut == nullptr || nCapacity == 0) return static_cast<int>(nBytes);
+    if (nBytes > static_cast<size_t>(nCapacity)) return 0;
+    for (size_t i = 0; i < nBytes; ++i) pszOut[i] = STR_FromCP1252(psz[i]);
+    return static_cast<int>(nBytes);
+}
+
+int __nWideTo1252(const wchar_t* psz, size_t nCount, char* pszOut, int nCapacity, const char* pszReplacement,
+                  size_t nReplacement, BOOL* pbUsedDefault) {
+    const bool bQuery = pszOut == nullptr || nCapacity == 0;
+    const auto nRoom = static_cast<size_t>(nCapacity);
+    size_t n = 0;
+    for (size_t i = 0; i < nCount; ++i) {
+        unsigned char cByte;
+        if (__b1252Byte(psz[i], cByte)) {
+            if (!bQuery) {
+                if (n >= nRoom) return 0;
+                pszOut[n] = static_cast<char>(cByte);
+            }
+            ++n;
+            continue;
+        }
+        if (pbUsedDefault) *pbUsedDefault = TRUE;
+        if (!bQuery) {
+            if (nRoom - n < nReplacement) return 0;
+            memcpy(pszOut + n, pszReplacement, nReplacement);
+        }
+        n += nReplacement;
+    }
+    return n > INT32_MAX ? 0 : static_cast<int>(n);
+}
 #endif  // _WIN32
 
 // Code pages whose bytes below 0x80 do not always stand for ASCII characters: double-byte code
@@ -216,10 +270,9 @@ const char* __pszFirstAccepted(const char* const* ppszNames, int nCount) {
     return nullptr;
 }
 
-const char* __pszWideTarget(bool bStrict) {
-    static const char* const s_pszLenient = __pszFirstAccepted(TabToCode, 8);
-    static const char* const s_pszStrict = __pszFirstAccepted(TabToCode + kFirstStrictWideName, 4);
-    return bStrict ? s_pszStrict : s_pszLenient;
+const char* __pszWideTarget() {
+    static const char* const s_pszName = __pszFirstAccepted(TabToCode, 4);
+    return s_pszName;
 }
 
 const char* __pszWideSource() {
@@ -401,8 +454,7 @@ size_t __nUTF8Boundary(const char* psz, size_t nLength, size_t nMax) {
 
 #ifndef _WIN32
 
-int MultiByteToWideChar(UINT nCodePage, DWORD dwFlags, const char* psz, int nLength, wchar_t* pszOut,
-                        int nCapacity) {
+int MultiByteToWideChar(UINT nCodePage, DWORD, const char* psz, int nLength, wchar_t* pszOut, int nCapacity) {
     if (psz == nullptr || nLength == 0 || nLength < -1 || nCapacity < 0) return 0;
     const size_t nBytes = nLength == -1 ? strlen(psz) + 1 : static_cast<size_t>(nLength);
     const bool bQuery = pszOut == nullptr || nCapacity == 0;
@@ -413,34 +465,44 @@ int MultiByteToWideChar(UINT nCodePage, DWORD dwFlags, const char* psz, int nLen
         return n < 0 || n > INT32_MAX ? 0 : static_cast<int>(n);
     }
 
-    const char* pszWide = __pszWideTarget((dwFlags & MB_ERR_INVALID_CHARS) != 0);
+    if (__bTable1252(nCodePage)) return __n1252ToWide(psz, nBytes, bQuery ? nullptr : pszOut, nCapacity);
+
+    const char* pszWide = __pszWideTarget();
     if (pszWide == nullptr) return 0;
     CConversion clConversion(pszWide, CodePageToIConv(nCodePage));
     if (!clConversion.bValid()) return 0;
 
+    // One walk for the size query and the conversion, so that both agree on every text: the query
+    // converts into a scratch window emptied whenever it is full, the conversion into the caller's
+    // buffer, which must hold everything.
+    wchar_t szWindow[256];
+    char* const pOutStart = bQuery ? reinterpret_cast<char*>(szWindow) : reinterpret_cast<char*>(pszOut);
+    const size_t nOutSize = bQuery ? sizeof szWindow : static_cast<size_t>(nCapacity) * sizeof(wchar_t);
     char* pIn = const_cast<char*>(psz);
     size_t nInLeft = nBytes;
-    if (!bQuery) {
-        char* pOut = reinterpret_cast<char*>(pszOut);
-        const size_t nOutSize = static_cast<size_t>(nCapacity) * sizeof(wchar_t);
-        size_t nOutLeft = nOutSize;
-        if (clConversion.nConvert(&pIn, &nInLeft, &pOut, &nOutLeft) == static_cast<size_t>(-1)) return 0;
-        if (clConversion.nFlush(&pOut, &nOutLeft) == static_cast<size_t>(-1)) return 0;
-        return static_cast<int>((nOutSize - nOutLeft) / sizeof(wchar_t));
-    }
-
-    // Size query: convert into a scratch window as long as iconv reports it full.
-    wchar_t szWindow[256];
-    size_t nTotal = 0;
+    char* pOut = pOutStart;
+    size_t nOutLeft = nOutSize;
+    size_t nTotal = 0;  // bytes produced in earlier windows
+    bool bInputDone = false;
     for (;;) {
-        char* pOut = reinterpret_cast<char*>(szWindow);
-        size_t nOutLeft = sizeof szWindow;
-        const size_t nResult = clConversion.nConvert(&pIn, &nInLeft, &pOut, &nOutLeft);
+        const size_t nResult = bInputDone ? clConversion.nFlush(&pOut, &nOutLeft)
+                                          : clConversion.nConvert(&pIn, &nInLeft, &pOut, &nOutLeft);
+        if (nResult != static_cast<size_t>(-1)) {
+            if (bInputDone) break;
+            bInputDone = true;
+            continue;
+        }
         const int nError = errno;
-        nTotal += (sizeof szWindow - nOutLeft) / sizeof(wchar_t);
-        if (nResult != static_cast<size_t>(-1)) break;
-        if (nError != E2BIG) return 0;
+        if (nError == E2BIG && bQuery) {
+            nTotal += nOutSize - nOutLeft;
+            pOut = pOutStart;
+            nOutLeft = nOutSize;
+            continue;
+        }
+        return 0;
     }
+    nTotal += nOutSize - nOutLeft;
+    nTotal /= sizeof(wchar_t);
     return nTotal > INT32_MAX ? 0 : static_cast<int>(nTotal);
 }
 
@@ -459,6 +521,10 @@ int WideCharToMultiByte(UINT nCodePage, DWORD dwFlags, const wchar_t* psz, int n
                           pszReplacement, nReplacement, pbUsedDefault);
         return n < 0 || n > INT32_MAX ? 0 : static_cast<int>(n);
     }
+
+    if (__bTable1252(nCodePage))
+        return __nWideTo1252(psz, nCount, bQuery ? nullptr : pszOut, nCapacity, pszReplacement, nReplacement,
+                             pbUsedDefault);
 
     const char* pszWide = __pszWideSource();
     if (pszWide == nullptr) return 0;
@@ -520,6 +586,32 @@ int WideCharToMultiByte(UINT nCodePage, DWORD dwFlags, const wchar_t* psz, int n
     return nTotal > INT32_MAX ? 0 : static_cast<int>(nTotal);
 }
 
+namespace {
+
+// Between code pages when one side goes through the toolkit's 1252 table: through wide text, as
+// strictly as the direct conversion (input that does not convert and characters the target cannot
+// represent fail the call).
+size_t __nMultiByteThroughWide(UINT nFromCodePage, const char* psz, size_t nLength, UINT nToCodePage,
+                               char* pszOut, size_t nCapacity) {
+    if (nLength > INT32_MAX) return 0;
+    const int nWide =
+        MultiByteToWideChar(nFromCodePage, MB_ERR_INVALID_CHARS, psz, static_cast<int>(nLength), nullptr, 0);
+    if (nWide <= 0) return 0;
+    CTWorkBuffer<wchar_t> clWork(static_cast<size_t>(nWide));
+    if (clWork.p() == nullptr) return 0;
+    if (MultiByteToWideChar(nFromCodePage, MB_ERR_INVALID_CHARS, psz, static_cast<int>(nLength), clWork.p(),
+                            nWide) != nWide)
+        return 0;
+    const bool bQuery = pszOut == nullptr || nCapacity == 0;
+    const int nRoom = nCapacity > INT32_MAX ? INT32_MAX : static_cast<int>(nCapacity);
+    BOOL bDefault = FALSE;
+    const int n = WideCharToMultiByte(nToCodePage, 0, clWork.p(), nWide, bQuery ? nullptr : pszOut,
+                                      bQuery ? 0 : nRoom, nullptr, &bDefault);
+    return n > 0 && !bDefault ? static_cast<size_t>(n) : 0;
+}
+
+}  // namespace
+
 #endif  // _WIN32
 
 #ifdef _WIN32
@@ -546,6 +638,8 @@ size_t MultiByteToMultiByte(UINT nFromCodePage, const char* psz, size_t nLength,
     if (psz == nullptr) return 0;
     if (nLength == SIZE_MAX) nLength = strlen(psz) + 1;
     if (nLength == 0) return 0;
+    if (__bTable1252(nFromCodePage) || __bTable1252(nToCodePage))
+        return __nMultiByteThroughWide(nFromCodePage, psz, nLength, nToCodePage, pszOut, nCapacity);
     CConversion clConversion(CodePageToIConv(nToCodePage), CodePageToIConv(nFromCodePage));
     if (!clConversion.bValid()) return 0;
     char* pIn = const_cast<char*>(psz);
@@ -610,14 +704,15 @@ int UTF16ToMultiByte(UINT nCodePage, DWORD dwFlags, const uint16_t* pUnits, int 
 
 size_t _UTF8ToMultiByte(UINT nCodePage, const char* psz, size_t nLength, char* pszOut, size_t nCapacity,
                         DWORD dwFlags, const char* pszDefault, BOOL* pbUsedDefault) {
-    if (psz == nullptr || pszOut == nullptr || nLength == 0 || nLength > INT32_MAX) return 0;
+    if (psz == nullptr || nLength == 0 || nLength > INT32_MAX) return 0;
+    if (pszOut != nullptr && nCapacity == 0) return 0;
     const intptr_t nWide = __nDecodeUTF8(psz, nLength, nullptr, 0);
     if (nWide <= 0) return 0;
     CTWorkBuffer<wchar_t> clWork(static_cast<size_t>(nWide));
     if (clWork.p() == nullptr) return 0;
     __nDecodeUTF8(psz, nLength, clWork.p(), static_cast<size_t>(nWide));
-    const int nCapacityInt = nCapacity > INT32_MAX ? INT32_MAX : static_cast<int>(nCapacity);
-    if (nCapacityInt == 0) return 0;
+    const int nCapacityInt =
+        pszOut == nullptr ? 0 : (nCapacity > INT32_MAX ? INT32_MAX : static_cast<int>(nCapacity));
     const int n = WideCharToMultiByte(nCodePage, dwFlags, clWork.p(), static_cast<int>(nWide), pszOut,
                                       nCapacityInt, pszDefault, pbUsedDefault);
     return n > 0 ? static_cast<size_t>(n) : 0;
@@ -625,16 +720,16 @@ size_t _UTF8ToMultiByte(UINT nCodePage, const char* psz, size_t nLength, char* p
 
 size_t _MultiByteToUTF8(UINT nCodePage, const char* psz, size_t nLength, char* pszOut, size_t nCapacity,
                         DWORD dwFlags) {
-    if (psz == nullptr || pszOut == nullptr || nLength == 0 || nLength > INT32_MAX || nCapacity == 0)
-        return 0;
+    if (psz == nullptr || nLength == 0 || nLength > INT32_MAX) return 0;
+    if (pszOut != nullptr && nCapacity == 0) return 0;
     const int nWide = MultiByteToWideChar(nCodePage, dwFlags, psz, static_cast<int>(nLength), nullptr, 0);
     if (nWide <= 0) return 0;
     CTWorkBuffer<wchar_t> clWork(static_cast<size_t>(nWide));
     if (clWork.p() == nullptr) return 0;
     if (MultiByteToWideChar(nCodePage, dwFlags, psz, static_cast<int>(nLength), clWork.p(), nWide) != nWide)
         return 0;
-    const intptr_t n =
-        __nEncodeUTF8(clWork.p(), static_cast<size_t>(nWide), pszOut, nCapacity, "?", 1, nullptr);
+    const intptr_t n = __nEncodeUTF8(clWork.p(), static_cast<size_t>(nWide), pszOut,
+                                     pszOut == nullptr ? 0 : nCapacity, "?", 1, nullptr);
     return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
@@ -647,6 +742,31 @@ using PFN_RunConverter = size_t (*)(UINT, const char*, size_t, char*, size_t, DW
 size_t __nWalk(UINT nCodePage, const char* psz, size_t nLength, char* pszOut, size_t nCapacity, DWORD dwFlags,
                const char* pszDefault, BOOL* pbUsedDefault, PFN_RunConverter pfRun) {
     if (pbUsedDefault) *pbUsedDefault = FALSE;
+    if (pszOut == nullptr) {
+        // Size query: the bytes the same walk would write into a room large enough.
+        BOOL bUsed = FALSE;
+        if (__bConvertWhole(nCodePage)) {
+            const size_t n = pfRun(nCodePage, psz, nLength, nullptr, 0, dwFlags, pszDefault, &bUsed);
+            if (pbUsedDefault && bUsed) *pbUsedDefault = TRUE;
+            return n;
+        }
+        size_t nTotal = 0;
+        for (size_t i = 0; i < nLength;) {
+            if (static_cast<uint8_t>(psz[i]) < 0x80) {
+                ++nTotal;
+                ++i;
+                continue;
+            }
+            size_t nRun = 1;
+            while (i + nRun < nLength && static_cast<uint8_t>(psz[i + nRun]) >= 0x80) ++nRun;
+            const size_t n = pfRun(nCodePage, psz + i, nRun, nullptr, 0, dwFlags, pszDefault, &bUsed);
+            if (n == 0) return 0;
+            nTotal += n;
+            i += nRun;
+        }
+        if (pbUsedDefault && bUsed) *pbUsedDefault = TRUE;
+        return nTotal;
+    }
     size_t nWritten = 0;
     if (__bConvertWhole(nCodePage)) {
         BOOL bUsed = FALSE;
@@ -684,8 +804,9 @@ size_t __nRunToUTF8(UINT nCodePage, const char* psz, size_t nLength, char* pszOu
 
 size_t UTF8ToMultiByte(UINT nCodePage, const char* psz, size_t nLength, char* pszOut, size_t nCapacity,
                        DWORD dwFlags, const char* pszDefault, BOOL* pbUsedDefault) {
-    if (psz == nullptr || pszOut == nullptr || nCapacity == 0) return 0;
+    if (psz == nullptr || (pszOut != nullptr && nCapacity == 0)) return 0;
     if (nLength == SIZE_MAX) nLength = strlen(psz);
+    if (pszOut == nullptr && nCodePage == CP_UTF8) return nLength;
     if (nCodePage == CP_UTF8) {
         if (pbUsedDefault) *pbUsedDefault = FALSE;
         const size_t n = __nUTF8Boundary(psz, nLength, nCapacity - 1);
@@ -699,8 +820,9 @@ size_t UTF8ToMultiByte(UINT nCodePage, const char* psz, size_t nLength, char* ps
 
 size_t MultiByteToUTF8(UINT nCodePage, const char* psz, size_t nLength, char* pszOut, size_t nCapacity,
                        DWORD dwFlags) {
-    if (psz == nullptr || pszOut == nullptr || nCapacity == 0) return 0;
+    if (psz == nullptr || (pszOut != nullptr && nCapacity == 0)) return 0;
     if (nLength == SIZE_MAX) nLength = strlen(psz);
+    if (pszOut == nullptr && nCodePage == CP_UTF8) return nLength;
     if (nCodePage == CP_UTF8) {
         const size_t n = __nUTF8Boundary(psz, nLength, nCapacity - 1);
         memcpy(pszOut, psz, n);

@@ -11,9 +11,10 @@
 
 #include "toolkit/win32_types.h"
 
-// Wide characters written, or needed when pszOut is null or nCapacity is 0. Flag
-// MB_ERR_INVALID_CHARS asks iconv to refuse invalid input instead of skipping it (invalid input
-// fails the call either way with the C library's iconv; UTF-8 is always decoded strictly).
+// Wide characters written, or needed when pszOut is null or nCapacity is 0; the size query and the
+// conversion agree on every text. Invalid input fails the call, with or without
+// MB_ERR_INVALID_CHARS. Code page 1252, and every number that has no converter of its own, goes
+// through the toolkit's 1252 table, where every byte has a character.
 #ifndef _WIN32
 int MultiByteToWideChar(UINT nCodePage, DWORD dwFlags, const char* psz, int nLength, wchar_t* pszOut,
                         int nCapacity);
@@ -40,10 +41,12 @@ int UTF16ToMultiByte(UINT nCodePage, DWORD dwFlags, const uint16_t* pUnits, int 
 // bytes written. ASCII passes unchanged and the runs of other bytes are converted one by one, except
 // for code pages where ASCII bytes do not stand for themselves (double-byte, stateful and EBCDIC
 // code pages), which are converted whole. A run that fails (invalid UTF-8, no room) fails the call.
-// Code page 65001 copies, cutting at a character boundary. nLength SIZE_MAX: up to the NUL.
+// Code page 65001 copies, cutting at a character boundary. nLength SIZE_MAX: up to the NUL. With
+// pszOut null, the bytes the conversion needs (no terminator).
 size_t UTF8ToMultiByte(UINT nCodePage, const char* psz, size_t nLength, char* pszOut, size_t nCapacity,
                        DWORD dwFlags, const char* pszDefault, BOOL* pbUsedDefault);
-// The converter of one run (or of a whole text): bytes written, 0 on failure.
+// The converter of one run (or of a whole text): bytes written (needed when pszOut is null), 0 on
+// failure.
 size_t _UTF8ToMultiByte(UINT nCodePage, const char* psz, size_t nLength, char* pszOut, size_t nCapacity,
                         DWORD dwFlags, const char* pszDefault, BOOL* pbUsedDefault);
 // The reverse: a code page into UTF-8, by the same walk.

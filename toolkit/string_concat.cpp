@@ -242,9 +242,15 @@ bool CXYStringConcat<T>::AddWide(const wchar_t* psz, intptr_t n, unsigned nCodeP
         return Add(psz, n);
     } else {
         if (n > INT32_MAX / 4) return false;
-        return _bAjouteConverti(4 * static_cast<size_t>(n), [&](char* pFin) {
-            return WideCharToMultiByte(nCodePage, 0, psz, static_cast<int>(n), pFin, static_cast<int>(4 * n),
-                                       nullptr, nullptr);
+        // UTF-8 never takes more than four bytes a character; other code pages may (the shifts of
+        // ISO-2022-JP), so their converter is asked.
+        const int nPlace = nCodePage == CP_UTF8 ? static_cast<int>(4 * n)
+                                                : WideCharToMultiByte(nCodePage, 0, psz, static_cast<int>(n),
+                                                                      nullptr, 0, nullptr, nullptr);
+        if (nPlace <= 0) return false;
+        return _bAjouteConverti(static_cast<size_t>(nPlace), [&](char* pFin) {
+            return WideCharToMultiByte(nCodePage, 0, psz, static_cast<int>(n), pFin, nPlace, nullptr,
+                                       nullptr);
         });
     }
 }

@@ -207,10 +207,15 @@ bool CTStringConcatAW::AddUTF8(const char* psz, long n) {
     bool bOk;
     if (nTexte == CP_UTF8)
         bOk = m_clA.AddAnsi(psz, n, 0);
-    else
-        bOk = m_clA._bAjouteConverti(static_cast<size_t>(n), [&](char* pFin) {
-            return CXYStringConcat<char>::_nUTF8ToX(psz, n, pFin, static_cast<int>(nTexte));
+    else {
+        // The converter says how much room the text takes: some code pages (GB18030, ISO-2022-JP)
+        // need more bytes than the UTF-8 source has.
+        const size_t nPlace =
+            UTF8ToMultiByte(nTexte, psz, static_cast<size_t>(n), nullptr, 0, 0, nullptr, nullptr);
+        bOk = nPlace > 0 && m_clA._bAjouteConverti(nPlace, [&](char* pFin) {
+            return UTF8ToMultiByte(nTexte, psz, static_cast<size_t>(n), pFin, nPlace, 0, nullptr, nullptr);
         });
+    }
     m_clW.m_nLongueur = 0;
     return bOk;
 }

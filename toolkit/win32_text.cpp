@@ -228,6 +228,9 @@ int vaswprintf(wchar_t** ppszBuffer, const wchar_t* pszFormat, va_list args) {
             *ppszBuffer = pszGrown;
             return static_cast<int>(nFormat);
         }
+        // Any other failure than a text too long for the buffer (a malformed format) would fail
+        // again at every size.
+        if (nError != 0 && nError != E2BIG) break;
         if (nRoom >= kMaxChars) break;
         nRoom = nRoom > kMaxChars / 2 ? kMaxChars : nRoom * 2;
     }

@@ -654,12 +654,15 @@ void CXError::_SetSystemErrorParamList(unsigned nCode, va_list) {
         return;
     }
     wchar_t* pszTexte = nullptr;
-    errno = nErreur;
 #ifdef _WIN32
+    errno = nErreur;
     // The code is the system's own (GetLastError), and so is its text.
     FormatMessageMalloc(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, nCode, &pszTexte,
                         nullptr);
 #else
+    // The toolkit's own codes (0x80000000 and above, such as its no-memory code) have no text in
+    // the C library: they read as "resource temporarily unavailable".
+    errno = static_cast<unsigned>(nErreur) >= 0x80000000u ? EAGAIN : nErreur;
     ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 0, 0,
                      reinterpret_cast<wchar_t*>(&pszTexte), 0, nullptr);
 #endif
@@ -954,8 +957,11 @@ void CXError::SetErrorNoMemory() {
     const int nErreur = errno;
     RAZ();
     AddUserMessageFirst(&gstMyModuleInfo39, MSG_PAS_ASSEZ_DE_MEMOIRE);
-    errno = nErreur;
+    // The system text is the one of the code given: a failed allocation does not always leave
+    // ENOMEM behind, and the text of whatever errno held ("Success" for 0) would contradict it.
+    errno = static_cast<int>(knErreurSystemeMemoire);
     SetSystemErrorParam(knErreurSystemeMemoire);
+    errno = nErreur;
     // A failure: at level 1 the caller would hand out a failed call with "no error".
     SetErrorLevel(EL_FATAL);
 }

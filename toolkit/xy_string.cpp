@@ -320,7 +320,14 @@ int CXYString<T>::nPrintfArgList(const wchar_t* pszFormat, va_list args) require
         const int nErreur = errno;
         va_end(argsFormat);
         if (n >= 0) break;
-        if (nErreur == EILSEQ) {
+        // Only a text that did not fit is worth a larger buffer; the C library says so by leaving
+        // errno alone (or by E2BIG). A malformed format or a text it cannot convert fails at once:
+        // it would fail again at every size.
+        if (nErreur == EOVERFLOW) {
+            Vide();
+            return XYSTR_ERR_TROP_LONG;
+        }
+        if (nErreur != 0 && nErreur != E2BIG) {
             Vide();
             return XYSTR_ERR_CONVERSION;
         }

@@ -190,11 +190,16 @@ int CXYString<T>::nAffecteUTF8(const char* pszUTF8, int nLen, int nCodePage, int
     Vide();
     if (pszUTF8 == nullptr || nLen <= 0) return 0;
     if (nCodePage == static_cast<int>(CP_UTF8)) return __nNew(nLen, pszUTF8, nLen, 0);
-    if (s_bHorsLimite(static_cast<int64_t>(nLen) + 1, 1)) return XYSTR_ERR_TROP_LONG;
-    return _nRemplitConversion(nLen + 1, [&](char* p) {
-        return UTF8ToMultiByte(static_cast<UINT>(nCodePage), pszUTF8, static_cast<size_t>(nLen), p,
-                               static_cast<size_t>(nLen) + 1, static_cast<DWORD>(nFlags), pszDefault,
-                               pbUsedDefault);
+    // The converter says how much room the text takes: some code pages (GB18030, ISO-2022-JP) need
+    // more bytes than the UTF-8 source has.
+    const auto nCP = static_cast<UINT>(nCodePage);
+    const size_t nTaille = UTF8ToMultiByte(nCP, pszUTF8, static_cast<size_t>(nLen), nullptr, 0,
+                                           static_cast<DWORD>(nFlags), pszDefault, nullptr);
+    if (nTaille == 0) return XYSTR_ERR_CONVERSION;
+    if (s_bHorsLimite(static_cast<int64_t>(nTaille) + 1, 1)) return XYSTR_ERR_TROP_LONG;
+    return _nRemplitConversion(static_cast<int>(nTaille) + 1, [&](char* p) {
+        return UTF8ToMultiByte(nCP, pszUTF8, static_cast<size_t>(nLen), p, nTaille + 1,
+                               static_cast<DWORD>(nFlags), pszDefault, pbUsedDefault);
     });
 }
 

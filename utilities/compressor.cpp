@@ -33,9 +33,30 @@ bool __bMethodeDico(unsigned char by) {
 
 uint32_t CCompresseurBase::vdwTailleEntree(const unsigned char* pbyBloc, uint32_t dwTaille) const {
     if (pbyBloc == nullptr || dwTaille < TAILLE_ENTETE_COPIE) return INVALIDE;
-    if (pbyBloc[0] == COMPRESSEUR_COPIE) return __dwLit32(pbyBloc + 1) + TAILLE_ENTETE_COPIE;
-    if (__bMethodeDico(pbyBloc[0])) return __dwLit32(pbyBloc + 1) + TAILLE_ENTETE_DICO;
-    return INVALIDE;
+    uint64_t n;
+    if (pbyBloc[0] == COMPRESSEUR_COPIE)
+        n = static_cast<uint64_t>(__dwLit32(pbyBloc + 1)) + TAILLE_ENTETE_COPIE;
+    else if (__bMethodeDico(pbyBloc[0]))
+        n = static_cast<uint64_t>(__dwLit32(pbyBloc + 1)) + TAILLE_ENTETE_DICO;
+    else
+        return INVALIDE;
+    // A length that does not even fit the header's own width is damage, not a size.
+    return n >= INVALIDE ? INVALIDE : static_cast<uint32_t>(n);
+}
+
+uint32_t CCompresseurBase::dwTailleDecompressionPossible(const unsigned char* pbyBloc,
+                                                         uint32_t dwTaille) const {
+    const uint32_t dwPlein = dwTailleDecompression(pbyBloc, dwTaille);
+    const uint32_t dwEntree = vdwTailleEntree(pbyBloc, dwTaille);
+    if (dwPlein == INVALIDE || dwEntree == INVALIDE || dwEntree > dwTaille) return INVALIDE;
+    if (pbyBloc[0] == COMPRESSEUR_COPIE) return dwPlein;  // its bytes are all there
+    if (pbyBloc[0] != COMPRESSEUR_DICO) return INVALIDE;
+    // Codes are 9 bits at least, and each writes one dictionary string: at most one byte longer
+    // than the longest string before it, and never longer than the dictionary has entries.
+    const uint64_t nFlux = dwEntree - TAILLE_ENTETE_DICO;
+    const uint64_t nCodes = (8 * nFlux + 8) / 9 + 1;
+    const uint64_t nMax = nCodes * (nCodes + 1 < 65536 ? nCodes + 1 : 65536);
+    return dwPlein <= nMax ? dwPlein : INVALIDE;
 }
 
 uint32_t CCompresseurBase::dwTailleDecompression(const unsigned char* pbyBloc, uint32_t dwTaille) const {

@@ -23,6 +23,10 @@ public:
     // hold its header.
     virtual uint32_t vdwTailleEntree(const unsigned char* pbyBloc, uint32_t dwTaille) const;
     virtual uint32_t dwTailleDecompression(const unsigned char* pbyBloc, uint32_t dwTaille) const;
+    // The plain length from the header of a block of dwTaille bytes, when the bytes present can
+    // decode to that much; INVALIDE otherwise. What a caller allocates from a header read off a file
+    // is bounded by what the file holds.
+    uint32_t dwTailleDecompressionPossible(const unsigned char* pbyBloc, uint32_t dwTaille) const;
     // The output capacity a caller provides for n input bytes: coding gives up before passing it.
     virtual uint32_t dwTailleBufferCompression(uint32_t dwTaille) const { return dwTaille + 7; }
 

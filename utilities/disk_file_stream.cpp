@@ -336,14 +336,22 @@ bool CDiskFile::bSetSize(int64_t nSize, eGROW eMode) {
 }
 
 bool CDiskFile::bIncreaseSize(int64_t n) {
+    // Growing by nothing writes nothing: the byte at n - 1 past the end would be the file's last
+    // byte, overwritten with a zero.
+    if (n <= 0) return n == 0;
     if (!bSeek(n - 1, SEEK_FIN)) return false;
     const unsigned char byZero = 0;
     return bWrite(&byZero, 1, nullptr);
 }
 
 bool CDiskFile::bExtendFile(int64_t n) {
+    // Extending never shortens a file nor overwrites its bytes: a size of 0 or below is refused
+    // before the file is touched, and a file that already holds n bytes is left as it is.
+    if (n <= 0) return false;
+    const int64_t nTaille = oGetSize();
+    if (nTaille < 0) return false;
+    if (nTaille >= n) return true;
     if (!bSetSize(n, GROW_ABSOLU)) return false;
-    if (n == 0) return false;
     const unsigned char byZero = 0;
     return bWrite(n - 1, &byZero, 1, nullptr);
 }
@@ -383,7 +391,8 @@ bool CDiskFile::bExtract(IXStream* pclTo, int64_t n) {
         if (nLus < knBlocCopie) break;
     }
     free(pbyBloc);
-    return bOk;
+    // The stream ended before the count asked for: a copy that is short is not a copy.
+    return bOk && n == 0;
 }
 
 bool CDiskFile::bExtract(const wchar_t* pszName, int64_t nOffset, int64_t n) {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <cwchar>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -725,23 +726,37 @@ bool CDiskFile::bFindClose(_stXFINDDATA* pstData, CXError* pclError) {
 bool CDiskFile::_bDeltree(const wchar_t* pszDirectory, CXError* pclError) {
     if (pszDirectory == nullptr || pszDirectory[0] == 0) return false;
     const std::wstring sRep = __sAvecSlash(pszDirectory);
-    _stXFINDDATA* pst = static_cast<_stXFINDDATA*>(calloc(1, sizeof(_stXFINDDATA)));
-    if (pst == nullptr) {
+    // The entries are looked at with lstat, not through the enumeration's stat: a symbolic link is
+    // removed as a link, never followed, since what it points to is not part of the tree (a link to
+    // a folder elsewhere would otherwise have that folder emptied). Dangling links go too.
+    DIR* pDir = __Unix_opendir(sRep.c_str());
+    if (pDir == nullptr) return true;
+    std::vector<std::wstring> vNoms;
+    bool bMemoire = true;
+    try {
+        while (const struct dirent* pst = readdir(pDir)) {
+            if (strcmp(pst->d_name, ".") == 0 || strcmp(pst->d_name, "..") == 0) continue;
+            vNoms.push_back(__sDepuisUTF8(pst->d_name));
+        }
+    } catch (const std::bad_alloc&) {
+        bMemoire = false;
+    }
+    closedir(pDir);
+    if (!bMemoire) {
         _OnMemoryError(pclError);
         return false;
     }
-    bool bOk = true;
-    for (bool b = bFindFirst((sRep + L"*").c_str(), pst, 0, 0, nullptr); b; b = bFindNext(pst, nullptr)) {
-        const std::wstring sEntree = sRep + pst->szName;
-        if (pst->nAttributes & ATTR_DIRECTORY)
-            bOk = _bDeltree(sEntree.c_str(), pclError) && bDeleteDirectory(sEntree.c_str(), pclError);
-        else
-            bOk = bDelete(sEntree.c_str(), pclError);
-        if (!bOk) break;
+    for (const std::wstring& sNom : vNoms) {
+        if (sNom.empty()) continue;
+        const std::wstring sEntree = sRep + sNom;
+        struct stat st;
+        const bool bRepertoire = Unix_lstat(sEntree.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        const bool bOk =
+            bRepertoire ? _bDeltree(sEntree.c_str(), pclError) && bDeleteDirectory(sEntree.c_str(), pclError)
+                        : bDelete(sEntree.c_str(), pclError);
+        if (!bOk) return false;
     }
-    bFindClose(pst, nullptr);
-    free(pst);
-    return bOk;
+    return true;
 }
 
 bool CDiskFile::bPurgeTree(const wchar_t* pszDirectory, CXError* pclError) {
@@ -762,8 +777,10 @@ bool CDiskFile::bForceDeleteTree(const wchar_t* pszDirectory, CXError* pclError)
 
 namespace {
 
+// bSansLiens: subdirectories reached through a symbolic link are not walked (the deleting walks:
+// what a link points to is not part of the tree).
 bool __bParcours(const wchar_t* pszDirectory, const wchar_t* pszPattern, CDiskFile::PFNTREE pfn,
-                 intptr_t nContext, int bWithDirectories, int bRecurse, bool bRepertoires) {
+                 intptr_t nContext, int bWithDirectories, int bRecurse, bool bRepertoires, bool bSansLiens) {
     const std::wstring sRep(pszDirectory ? pszDirectory : L"");
     CDiskFile::_stXFINDDATA st = {};
     const int nRequis = bRepertoires ? static_cast<int>(CDiskFile::ATTR_DIRECTORY) : 0;
@@ -782,36 +799,48 @@ bool __bParcours(const wchar_t* pszDirectory, const wchar_t* pszPattern, CDiskFi
     std::vector<std::wstring> vSous;
     for (bool b = CDiskFile::bFindFirst((sRep + L"*").c_str(), &st,
                                         static_cast<int>(CDiskFile::ATTR_DIRECTORY), 0, nullptr);
-         b; b = CDiskFile::bFindNext(&st, nullptr))
-        vSous.push_back(sRep + st.szName + L"/");
+         b; b = CDiskFile::bFindNext(&st, nullptr)) {
+        const std::wstring sSous = sRep + st.szName;
+        struct stat stLien;
+        if (bSansLiens && (CDiskFile::Unix_lstat(sSous.c_str(), &stLien) != 0 || S_ISLNK(stLien.st_mode)))
+            continue;
+        vSous.push_back(sSous + L"/");
+    }
     for (const auto& s : vSous)
-        if (!__bParcours(s.c_str(), pszPattern, pfn, nContext, bWithDirectories, bRecurse, bRepertoires))
+        if (!__bParcours(s.c_str(), pszPattern, pfn, nContext, bWithDirectories, bRecurse, bRepertoires,
+                         bSansLiens))
             return false;
     return true;
+}
+
+bool __bParcoursFichiers(const wchar_t* pszDirectory, const wchar_t* pszPattern, CDiskFile::PFNTREE pfn,
+                         intptr_t nContext, int bWithDirectories, int bRecurse, bool bSansLiens) {
+    if (pfn == nullptr) return false;
+    return __bParcours(pszDirectory, pszPattern, pfn, nContext, bWithDirectories, bRecurse, false,
+                       bSansLiens);
 }
 
 }  // namespace
 
 bool CDiskFile::bDoOnFileTree(const wchar_t* pszDirectory, const wchar_t* pszPattern, PFNTREE pfn,
                               intptr_t nContext, int bWithDirectories, int bRecurse) {
-    if (pfn == nullptr) return false;
-    return __bParcours(pszDirectory, pszPattern, pfn, nContext, bWithDirectories, bRecurse, false);
+    return __bParcoursFichiers(pszDirectory, pszPattern, pfn, nContext, bWithDirectories, bRecurse, false);
 }
 
 bool CDiskFile::bDoOnDirectoryTree(const wchar_t* pszDirectory, const wchar_t* pszPattern, PFNTREE pfn,
                                    intptr_t nContext, int bWithDirectories, int bRecurse) {
     if (pfn == nullptr) return false;
-    return __bParcours(pszDirectory, pszPattern, pfn, nContext, bWithDirectories, bRecurse, true);
+    return __bParcours(pszDirectory, pszPattern, pfn, nContext, bWithDirectories, bRecurse, true, false);
 }
 
 bool CDiskFile::bForceDeleteOnFileTree(const wchar_t* pszDirectory, const wchar_t* pszPattern, int bRecurse,
                                        CXError*) {
-    return bDoOnFileTree(pszDirectory, pszPattern, __bForceDeleteOnTree, 0, 0, bRecurse);
+    return __bParcoursFichiers(pszDirectory, pszPattern, __bForceDeleteOnTree, 0, 0, bRecurse, true);
 }
 
 bool CDiskFile::bDeleteTreeEvenReadOnly(const wchar_t* pszDirectory, CXError* pclError) {
     const std::wstring sRep = __sAvecSlash(pszDirectory);
-    bDoOnFileTree(sRep.c_str(), L"*", __bForceDeleteOnTree, 0, 0, 1);
+    __bParcoursFichiers(sRep.c_str(), L"*", __bForceDeleteOnTree, 0, 0, 1, true);
     return bDeleteTree(pszDirectory, pclError);
 }
 

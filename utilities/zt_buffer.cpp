@@ -10,6 +10,7 @@
 #include "toolkit/code_page_conversion.h"
 #include "toolkit/cstring.h"
 #include "toolkit/simple_buffer.h"
+#include "toolkit/string_filler.h"
 #include "toolkit/tstring.h"
 #include "utilities/compressor.h"
 #include "utilities/crypt.h"
@@ -381,8 +382,10 @@ bool CZTBuffer::__UncodeBuffer() {
         if (nZone > 0) {
             const unsigned char* pBloc = m_pData + nDebut;
             const uint32_t nTailleZone = static_cast<uint32_t>(std::min<size_t>(nZone, 0xFFFFFFFFu));
+            // Bounded by what the coded bytes can decode to: the header comes from outside (a file)
+            // and a damaged one must not make the buffer allocate gigabytes.
             const uint32_t nPlein =
-                CCompresseur::ms_clCompresseurZLW.dwTailleDecompression(pBloc, nTailleZone);
+                CCompresseur::ms_clCompresseurZLW.dwTailleDecompressionPossible(pBloc, nTailleZone);
             const uint32_t nEntree = CCompresseur::ms_clCompresseurZLW.vdwTailleEntree(pBloc, nTailleZone);
             bool bOk = nPlein != CCompresseurBase::INVALIDE && nEntree != CCompresseurBase::INVALIDE &&
                        nEntree <= nZone && (pBloc[0] == COMPRESSEUR_COPIE || pBloc[0] == COMPRESSEUR_DICO);
@@ -818,6 +821,22 @@ bool CZTBuffer::bReadString(CTString& cl, EModeTString eMode, int nCodePage) {
     return true;
 }
 
+bool CZTBuffer::bReadString(IStringFiller& clFiller, EModeTString eMode, int nCodePage) {
+    const size_t nPos = nGetPosition();
+    CXYString<wchar_t> clLu;
+    const int n = _nLitTexte(&clLu, eMode, nCodePage, true);
+    if (n < 0) return false;
+    wchar_t* psz = clFiller.pszGetBuffer(n);
+    if (psz == nullptr) {
+        // Nothing taken: the text is still there for another try.
+        m_pPosition = m_pData + nPos;
+        return false;
+    }
+    if (n > 0) wmemcpy(psz, clLu.pszGet(), static_cast<size_t>(n));
+    psz[n] = 0;
+    return true;
+}
+
 bool CZTBuffer::bReadString(CXYString<wchar_t>& cl, EModeTString eMode, int nCodePage) {
     return _nLitTexte(&cl, eMode, nCodePage, true) >= 0;
 }
@@ -924,9 +943,25 @@ bool CZTBuffer::bToFile(CXFile* pclFile, int64_t nOffset, unsigned* pnWritten) {
     return bToFile(pclFile, pnWritten);
 }
 
+namespace {
+
+// What a stream can still deliver from its position, when it can tell: a count asked for beyond it
+// (a length read from a damaged file) must not become an allocation.
+template <class TFichier>
+size_t __nLisible(TFichier* pcl, size_t n) {
+    const int64_t nTaille = pcl->oGetSize();
+    const int64_t nPosition = pcl->oGetOffset();
+    if (nTaille < 0 || nPosition < 0) return n;
+    const uint64_t nReste = nTaille > nPosition ? static_cast<uint64_t>(nTaille - nPosition) : 0;
+    return nReste < n ? static_cast<size_t>(nReste) : n;
+}
+
+}  // namespace
+
 bool CZTBuffer::bSetAllFromFile(CXFile* pclFile, size_t n, unsigned* pnRead) {
     if (pnRead) *pnRead = 0;
     if (pclFile == nullptr) return false;
+    n = __nLisible(pclFile, n);
     m_bCode = m_bChiffre = m_bCompresse = 0;
     m_pPosition = m_pData;
     if (!ResizeBuffer(n)) return false;
@@ -959,6 +994,7 @@ void CZTBuffer::SetCodedData(const void* p, size_t n) {
 bool CZTBuffer::bSetFromFile(IXStream* piStream, size_t n, unsigned* pnRead) {
     if (pnRead) *pnRead = 0;
     if (piStream == nullptr) return false;
+    n = __nLisible(piStream, n);
     const size_t nPos = nGetPosition();
     if (!m_bCode && nPos + n > m_nPremierCode) __CodeBuffer();
     const size_t nAvant = m_nUtilise;
@@ -977,6 +1013,7 @@ bool CZTBuffer::bSetFromFile(CXFile* pclFile, size_t n, unsigned* pnRead) {
     if (pclFile == nullptr) return false;
     if (IXStream* pi = pclFile->piGetStream()) return bSetFromFile(pi, n, pnRead);
     // A file that made its own stream reads through its own operations.
+    n = __nLisible(pclFile, n);
     std::vector<unsigned char> v(n);
     unsigned nLus = 0;
     const bool b = n == 0 || pclFile->bRead(v.data(), static_cast<unsigned>(n), &nLus);
@@ -994,6 +1031,7 @@ bool CZTBuffer::bSetFromUncodedFile(IXStream* piStream, size_t n, unsigned* pnRe
     if (pnRead) *pnRead = 0;
     if (piStream == nullptr) return false;
     __UncodeBuffer();
+    n = __nLisible(piStream, n);
     std::vector<unsigned char> v(n);
     unsigned nLus = 0;
     const bool b = n == 0 || piStream->bRead(v.data(), static_cast<unsigned>(n), &nLus);

@@ -16,6 +16,7 @@ class CCrypt;
 class CSimpleBuffer;
 class CTString;
 class CXFile;
+class IStringFiller;
 class IXStream;
 
 class CZTBuffer : public CZTUnknown {
@@ -133,6 +134,9 @@ public:
     int nReadString(wchar_t* pszOut, int nSize, EModeTString eMode, int nCodePage);
     wchar_t* pszReadCreateString(int bNullIfEmpty, EModeTString eMode, int nCodePage);
     bool bReadString(CTString& cl, EModeTString eMode, int nCodePage);
+    // The text into the room the filler gives; false, the position kept, when no text of the mode
+    // stands here or the filler has no room.
+    bool bReadString(IStringFiller& clFiller, EModeTString eMode, int nCodePage);
     bool bReadString(CXYString<wchar_t>& cl, EModeTString eMode, int nCodePage);
     bool bReadString(CXYString<char>& cl);
     bool bSeekString(EModeTString eMode);

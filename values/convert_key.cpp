@@ -329,6 +329,21 @@ size_t CKQConvertKey::_nSTR_to_Key(unsigned char* pbyCle, size_t nTailleCle, con
     return nTailleCle;
 }
 
+namespace {
+
+// One UTF-16 unit as big-endian key bytes that order texts by code point, as the server and the
+// runtime compare them: surrogate units (characters above U+FFFF) move after U+E000-U+FFFF, which
+// move down into the room they leave. Zero stays zero, so a shorter text still sorts first.
+uint16_t __wOrdreCodePoint(uint16_t w) {
+    if (w >= 0xE000)
+        w = static_cast<uint16_t>(w - 0x800);
+    else if (w >= 0xD800)
+        w = static_cast<uint16_t>(w + 0x2000);
+    return static_cast<uint16_t>((w >> 8) | (w << 8));
+}
+
+}  // namespace
+
 size_t CKQConvertKey::_nUNICODE_to_Key(unsigned char* pbyCle, size_t nTailleCle, const void* pTexte,
                                        size_t nLongueur, unsigned nOptions, unsigned nFlagsSource) {
     if (pbyCle == nullptr || nTailleCle == 0 || pTexte == nullptr || nLongueur == 0) return 0;
@@ -365,8 +380,7 @@ size_t CKQConvertKey::_nUNICODE_to_Key(unsigned char* pbyCle, size_t nTailleCle,
     pUnites[nUnites - 1] = 0;
     // Weights or units, big-endian either way, so that memcmp orders them.
     for (size_t i = 0; i + 1 < nUnites; ++i)
-        pUnites[i] = (nOptions & KQCLE_POIDS) ? tabUCS2FastSort[pUnites[i]]
-                                              : static_cast<uint16_t>((pUnites[i] >> 8) | (pUnites[i] << 8));
+        pUnites[i] = (nOptions & KQCLE_POIDS) ? tabUCS2FastSort[pUnites[i]] : __wOrdreCodePoint(pUnites[i]);
     memcpy(pbyCle, pUnites, nUnites * sizeof(uint16_t));
     if (nTailleCle % 2) pbyCle[nTailleCle - 1] = 0;
     return nProduits;

@@ -15,7 +15,8 @@
 //   KQCLE_POIDS: wide text keyed by collation weights (values/ucs2_fast_sort.h) instead of its
 //     UTF-16 units;
 //   KQCLE_GROS_BOUTIEN: wide text as big-endian UTF-16 units, which is how wide text is always
-//     keyed without KQCLE_POIDS;
+//     keyed without KQCLE_POIDS; the units are shifted so that keys follow code-point order
+//     (surrogate units after U+E000-U+FFFF), the order of the server and the runtime;
 //   KQCLE_DESCENDANT: the key is complemented (CConvertKey), which reverses its order.
 // Other bits have no effect; the column indexes pass 0x2800.
 #pragma once

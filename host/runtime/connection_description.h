@@ -53,6 +53,8 @@ public:
         m_dwCurseur = dw;
         return *this;
     }
+    // The cache size the application set. By default it sets none (-2), and the driver sizes its
+    // windows by its own rule, as for a program that leaves the option alone.
     CConnectionDescription& CacheSize(int64_t ll) {
         m_llCache = ll;
         return *this;
@@ -125,7 +127,7 @@ private:
     int m_nTimeoutConnexion = -1;
     int m_nTimeoutCommande = -1;
     uint32_t m_dwCurseur = 0;
-    int64_t m_llCache = -1;
+    int64_t m_llCache = -2;
     int m_nDemandesCache = 0;
     std::vector<std::pair<std::wstring, std::wstring>> m_tabTextesParams;
     std::vector<STNAConnectionParam> m_tabParams;

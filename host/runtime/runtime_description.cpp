@@ -36,10 +36,24 @@ CRuntimeItemDescription::CRuntimeItemDescription(const wchar_t* pszName, eNA_ITE
 
 CRuntimeItemDescription::~CRuntimeItemDescription() {
     for (CRuntimeItemDescription* pcl : m_vComponents) pcl->nExternalRelease();
+    if (m_piEnumeration != nullptr) m_piEnumeration->Release();
+    if (m_piCombination != nullptr) m_piCombination->Release();
+}
+
+void CRuntimeItemDescription::SetEnumeration(IEnumerationVM* pi) {
+    if (pi != nullptr) pi->AddRef();
+    if (m_piEnumeration != nullptr) m_piEnumeration->Release();
+    m_piEnumeration = pi;
+}
+
+void CRuntimeItemDescription::SetCombination(ICombinaisonVM* pi) {
+    if (pi != nullptr) pi->AddRef();
+    if (m_piCombination != nullptr) m_piCombination->Release();
+    m_piCombination = pi;
 }
 
 int CRuntimeItemDescription::nExternalRelease() {
-    const int n = --m_nRefs;
+    const int n = m_nRefs.fetch_sub(1) - 1;
     if (n == 0) delete this;
     return n;
 }
@@ -115,7 +129,7 @@ CRuntimeDataSourceDescription::~CRuntimeDataSourceDescription() {
 }
 
 int CRuntimeDataSourceDescription::nExternalRelease() {
-    const int n = --m_nRefs;
+    const int n = m_nRefs.fetch_sub(1) - 1;
     if (n == 0) delete this;
     return n;
 }

@@ -6,12 +6,14 @@
 // the first one, and the object goes when the last is given back.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "interfaces/INADataSourceDescription.h"
 #include "interfaces/INAItemDescription.h"
+#include "interfaces/vm_enumeration.h"
 
 namespace tavrin {
 
@@ -37,6 +39,10 @@ public:
     void SetKey(const STKey& stKey, int nKeyIndex);
     void SetSource(const wchar_t* pszSourceName, const wchar_t* pszNameInSource);
     void SetParts(int nIntegerPart, int nDecimalPart);
+    // The enumeration or combination object of the program's item: the description holds one
+    // reference on it and hands it to whoever converts the item's slot.
+    void SetEnumeration(IEnumerationVM* pi);
+    void SetCombination(ICombinaisonVM* pi);
     void SetCaption(const wchar_t* psz) { m_sCaption = psz; }
     void SetExtendedInfo(const wchar_t* psz) { m_sExtendedInfo = psz; }
     void SetDimension(int n) { m_nDimension = n; }
@@ -47,7 +53,7 @@ public:
     void SetPhysicalIndice(int n) { m_nPhysicalIndex = n; }
     // A component of a composite key; the item takes a reference on it.
     void AddComponent(CRuntimeItemDescription* pclComponent);
-    int nGetRefCount() const { return m_nRefs; }
+    int nGetRefCount() const { return m_nRefs.load(); }
 
     // --- INAVersion ---
     int nGetVersion() override { return m_nVersion; }
@@ -57,7 +63,7 @@ public:
     void NAVersion_EmptySlot_3() override {}
 
     // --- INAItemDescription ---
-    void ExternalAddRef() override { ++m_nRefs; }
+    void ExternalAddRef() override { m_nRefs.fetch_add(1); }
     int nExternalRelease() override;
     const wchar_t* pszGetName() const override { return m_sName.c_str(); }
     int nGetDimension() const override { return m_nDimension; }
@@ -112,8 +118,8 @@ public:
     int nGetNumForeignLink() const override { return 0; }
     const wchar_t* pszGetUnicodeLocale() const override { return nullptr; }
     int vbConstraintNullAllowed() const override { return m_bNullAllowed; }
-    IEnumerationVM* vpiGetEnumerationVM() const override { return nullptr; }
-    ICombinaisonVM* vpiGetCombinaisonVM() const override { return nullptr; }
+    IEnumerationVM* vpiGetEnumerationVM() const override { return m_piEnumeration; }
+    ICombinaisonVM* vpiGetCombinaisonVM() const override { return m_piCombination; }
     int vbGetDefaultExpression(unsigned, CXYString<wchar_t>&, int&) const override { return 0; }
     int vbIsComputedColumnAll() const override { return 0; }
     const wchar_t* vpszGetComputedColumnExpression() const override { return L""; }
@@ -123,7 +129,8 @@ public:
 private:
     ~CRuntimeItemDescription();
 
-    int m_nRefs = 1;
+    // The plug-in takes and gives back references from the threads of every context.
+    std::atomic<int> m_nRefs{1};
     std::wstring m_sName;
     std::wstring m_sSourceName;
     std::wstring m_sNameInSource;
@@ -134,6 +141,8 @@ private:
     int m_nDimension = 1;
     int m_nIntegerPart = 0;
     int m_nDecimalPart = 0;
+    IEnumerationVM* m_piEnumeration = nullptr;
+    ICombinaisonVM* m_piCombination = nullptr;
     int m_nKeyIndex = -1;
     int m_nOffset = 0;
     int m_nPhysicalIndex = -1;
@@ -151,7 +160,7 @@ public:
 
     // Appends an item (the description takes a reference on it); a key goes to the keys as well.
     void AddItem(CRuntimeItemDescription* pclItem);
-    int nGetRefCount() const { return m_nRefs; }
+    int nGetRefCount() const { return m_nRefs.load(); }
 
     // --- INAVersion ---
     int nGetVersion() override { return 6; }
@@ -161,7 +170,7 @@ public:
     void NAVersion_EmptySlot_3() override {}
 
     // --- INADataSourceDescription ---
-    void ExternalAddRef() override { ++m_nRefs; }
+    void ExternalAddRef() override { m_nRefs.fetch_add(1); }
     int nExternalRelease() override;
     const wchar_t* pszGetLogicalName() const override { return m_sLogicalName.c_str(); }
     const wchar_t* pszGetPhysicalName() const override { return m_sDBTableName.c_str(); }
@@ -201,7 +210,8 @@ public:
 private:
     ~CRuntimeDataSourceDescription();
 
-    int m_nRefs = 1;
+    // The plug-in takes and gives back references from the threads of every context.
+    std::atomic<int> m_nRefs{1};
     std::wstring m_sLogicalName;
     std::wstring m_sDBTableName;
     std::vector<CRuntimeItemDescription*> m_vItems;

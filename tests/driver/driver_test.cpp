@@ -165,7 +165,8 @@ TEST(Driver, DestroyingAnotherDriverLeavesTheCurrentOne) {
 }
 
 // The columns of a record read their values from browse results: the factory makes result columns
-// for the item types that hold a value and nothing for the others.
+// for the item types that hold a value, enumerations and combinations included (without one a file
+// holding such an item could not be opened), and nothing for the others.
 TEST(Driver, ColumnFactoryMakesResultColumnsForValueTypesOnly) {
     const CNADriver clDriver;
     struct STCas {
@@ -174,7 +175,7 @@ TEST(Driver, ColumnFactoryMakesResultColumnsForValueTypesOnly) {
     };
     for (const STCas& st : {STCas{1, true}, STCas{2, true}, STCas{5, true}, STCas{7, true}, STCas{14, true},
                             STCas{37, true}, STCas{38, true}, STCas{0, false}, STCas{8, false},
-                            STCas{32, false}, STCas{33, false}, STCas{39, false}}) {
+                            STCas{32, true}, STCas{33, true}, STCas{39, false}}) {
         pgntest::CFakeItem clItem(L"Rub", static_cast<eNA_ITEMTYPE>(st.nType), 0, 4, 0);
         CNAColumn* pcl = clDriver.pclAllocColumn(nullptr, &clItem);
         EXPECT_EQ(pcl != nullptr, st.bColonne) << st.nType;

@@ -3,7 +3,11 @@
 // description; what it did is checked on the server through SQL.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "driver_road_fixture.h"
+#include "host/runtime/context.h"
 #include "host/runtime/runtime_description.h"
 #include "interfaces/INADriver.h"
 #include "interfaces/INATable.h"
@@ -35,6 +39,61 @@ TEST_F(DriverRoad, ConnectionAndTableFromTheRuntimesDescriptions) {
     ASSERT_EQ(m_piDriver->bOpenConnection(clHote.piHost(), m_piError), 1) << sErreur(m_piError);
     INATable* piTable = m_piDriver->piGetTable(clHote.piHost(), m_pclFichier, m_piError);
     ASSERT_NE(piTable, nullptr) << sErreur(m_piError);
+
+    piTable->nExternalRelease();
+    EXPECT_EQ(m_piDriver->bCloseConnection(clHote.piHost(), m_piError), 1) << sErreur(m_piError);
+    Run(L"DROP TABLE IF EXISTS road_client");
+}
+
+// The runtime runs one program thread per context and they share the table object: two threads
+// browse the same file at once, each in its own context, and each reads every record in order. The
+// driver takes and gives back references on the runtime's descriptions from both threads.
+TEST_F(DriverRoad, TwoThreadsBrowseTheSameFileInTheirOwnContexts) {
+    pgntest::CTestConnection clHote;
+    OpenSQL(clHote.piHost());
+    Run(L"DROP TABLE IF EXISTS road_client");
+    Run(L"CREATE TABLE road_client (\"IDClient\" INTEGER PRIMARY KEY, \"Nom\" VARCHAR(31))");
+    Run(L"INSERT INTO road_client SELECT i, 'Nom' || i FROM generate_series(1, 250) AS i");
+
+    ASSERT_EQ(m_piDriver->bOpenConnection(clHote.piHost(), m_piError), 1) << sErreur(m_piError);
+    INATable* piTable = m_piDriver->piGetTable(clHote.piHost(), m_pclFichier, m_piError);
+    ASSERT_NE(piTable, nullptr) << sErreur(m_piError);
+
+    constexpr auto ACCES_LE = static_cast<eNA_ACCESS>(0);
+    constexpr auto SANS_BLOCAGE = static_cast<eNA_LOCKTYPE>(0);
+    std::atomic<int> nLus[2] = {0, 0};
+    std::atomic<bool> bEchec{false};
+    const auto fnParcours = [&](int n) {
+        tavrin::CContext clContexte(10 + n, 10 + n);
+        INAError* piErreur = nullptr;
+        for (int nTour = 0; nTour < 3 && !bEchec; ++nTour) {
+            if (!piTable->bQOuvre(&clContexte, ACCES_LE, L"", piErreur)) {
+                bEchec = true;
+                break;
+            }
+            eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+            for (auto eSens = static_cast<eNA_PARSEDIRECTION>(0);;
+                 eSens = static_cast<eNA_PARSEDIRECTION>(2)) {
+                if (!piTable->bQLitxxx(&clContexte, L"IDClient", eSens, 1, SANS_BLOCAGE, &eObtenu, 0,
+                                       piErreur)) {
+                    bEchec = true;
+                    break;
+                }
+                int bDehors = 1;
+                piTable->bQEnDehors(&clContexte, L"IDClient", &bDehors, piErreur);
+                if (bDehors) break;
+                ++nLus[n];
+            }
+            piTable->bQFerme(&clContexte, piErreur);
+        }
+        if (piErreur != nullptr) piErreur->Release();
+    };
+    std::thread clA(fnParcours, 0), clB(fnParcours, 1);
+    clA.join();
+    clB.join();
+    EXPECT_FALSE(bEchec);
+    EXPECT_EQ(nLus[0], 3 * 250);
+    EXPECT_EQ(nLus[1], 3 * 250);
 
     piTable->nExternalRelease();
     EXPECT_EQ(m_piDriver->bCloseConnection(clHote.piHost(), m_piError), 1) << sErreur(m_piError);

@@ -2,6 +2,9 @@
 // references the driver takes on them.
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "host/runtime/runtime_description.h"
 
 namespace {
@@ -57,6 +60,30 @@ TEST(RuntimeDescription, ItemsKeysAndMemosWithTheirReferences) {
     EXPECT_EQ(piMeilleur, pclId);
     piMeilleur->nExternalRelease();
 
+    EXPECT_EQ(pclFichier->nExternalRelease(), 0);
+}
+
+// The plug-in takes and gives back references on the runtime's descriptions from the threads of
+// every context: no count is lost, and the last one given back, wherever, destroys the object once.
+TEST(RuntimeDescription, ReferencesFromManyThreadsAreCountedExactly) {
+    auto* pclFichier = new CRuntimeDataSourceDescription(L"Client", L"client");
+    auto* pclId = new CRuntimeItemDescription(L"IDClient", I4, 4);
+    pclFichier->AddItem(pclId);
+    constexpr int kThreads = 6, kTours = 20000;
+    std::vector<std::thread> vThreads;
+    for (int t = 0; t < kThreads; ++t)
+        vThreads.emplace_back([&] {
+            for (int i = 0; i < kTours; ++i) {
+                pclFichier->ExternalAddRef();
+                pclId->ExternalAddRef();
+                pclId->nExternalRelease();
+                pclFichier->nExternalRelease();
+            }
+        });
+    for (std::thread& cl : vThreads) cl.join();
+    EXPECT_EQ(pclFichier->nGetRefCount(), 1);
+    EXPECT_EQ(pclId->nGetRefCount(), 2);  // the maker's and the file's
+    pclId->nExternalRelease();
     EXPECT_EQ(pclFichier->nExternalRelease(), 0);
 }
 

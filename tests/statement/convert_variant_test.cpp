@@ -28,6 +28,12 @@ int32_t nIntOf(const CNAConvertVariant& v) {
     return n;
 }
 
+int32_t nIntOfAny(const CAny& cl) {
+    int32_t n = 0;
+    memcpy(&n, cl.pbyGetZone(), sizeof n);
+    return n;
+}
+
 // A counted variant held for the length of a test.
 struct CVar {
     CNAConvertVariant* p = new CNAConvertVariant(nullptr);
@@ -123,6 +129,43 @@ TEST_F(ConvertVariant, ValuesOfTheBoundTypeGoStraightIntoTheSlot) {
     vBool->bInitTypeVariant(NA_VARTYPE_BOUND, &byBool, 1, VG_BOOL, nullptr);
     vBool->bSetValue(true, nullptr);
     EXPECT_EQ(byBool, 1);
+}
+
+// An enumeration slot holds its member's number and a combination slot its bytes: variants of
+// those types take and give them as an integer and as bytes, bound or not (the slot's address was
+// once taken for a runtime object's, and the first read crashed).
+TEST_F(ConvertVariant, EnumerationAndCombinationSlotsAreAnIntegerAndBytes) {
+    int32_t nSlot = 0;
+    CVar vEnum;
+    ASSERT_EQ(vEnum->bInitTypeVariant(NA_VARTYPE_BOUND, reinterpret_cast<unsigned char*>(&nSlot), 4,
+                                      VG_OBJET_135, nullptr),
+              1);
+    const CAny cl3 = clInt(3);
+    EXPECT_EQ(vEnum->bSetValue(&cl3, nullptr), 1);
+    EXPECT_EQ(nSlot, 3);
+    CAny clOut;
+    ASSERT_EQ(vEnum->bGetValue(&clOut), 1);
+    EXPECT_EQ(clOut.wGetType(), VG_I4);
+    EXPECT_EQ(nIntOfAny(clOut), 3);
+
+    unsigned char abySlot[3] = {};
+    CVar vComb;
+    ASSERT_EQ(vComb->bInitTypeVariant(NA_VARTYPE_BOUND, abySlot, sizeof abySlot, VG_OBJET_136, nullptr), 1);
+    const unsigned char abyOptions[] = {0x05, 0x80, 0x01};
+    EXPECT_EQ(vComb->bSetValue(abyOptions, sizeof abyOptions, nullptr), 1);
+    EXPECT_EQ(Bytes(abySlot, 3), (std::vector<unsigned char>{0x05, 0x80, 0x01}));
+    ASSERT_EQ(vComb->bGetValue(&clOut), 1);
+    EXPECT_EQ(clOut.wGetType(), VG_BIN);
+    uint64_t nTaille = 0;
+    clOut->nGetUtilDataSize(&nTaille);
+    EXPECT_EQ(nTaille, 3u);
+
+    // A variant made for a value of these types holds it the same way.
+    CVar vValeur;
+    vValeur->InitTypeVariantAny(VG_OBJET_135, 0);
+    EXPECT_EQ(vValeur->bSetValue(&cl3, nullptr), 1);
+    EXPECT_EQ(vValeur->wGetVGType(), VG_I4);
+    EXPECT_EQ(nIntOf(*vValeur), 3);
 }
 
 TEST_F(ConvertVariant, DateTimeIntoBoundDateAndTimeItemsIsWrittenAsText) {

@@ -129,6 +129,10 @@ TEST(Win32Text, FormattingIntoAGrowingBuffer) {
     ASSERT_NE(psz, nullptr);
     EXPECT_STREQ(psz, L"bad %S");
     free(psz);
+    // A malformed format fails at once, without growing towards the largest text.
+    psz = reinterpret_cast<wchar_t*>(1);
+    EXPECT_EQ(nAllocate(&psz, L"abc%"), -1);
+    EXPECT_EQ(psz, nullptr);
 }
 
 DWORD nMessageW(DWORD dwFlags, const wchar_t* pszSource, wchar_t* pszBuffer, DWORD nSize, ...) {

@@ -353,6 +353,19 @@ TEST_F(XError, SystemErrorFromErrnoOrFromTexts) {
     cl.SetSystemErrorParam(0);
     EXPECT_STREQ(cl.pszGetSystemErrorMessage(), L"");
     EXPECT_EQ(cl.dwGetSystemErrorCode(), 0u);
+    // The toolkit's own codes, from 0x80000000 up (its no-memory code), have no text of the C library:
+    // they read as a resource that is not available for now.
+    for (const unsigned nCode : {0x80000000u, 0xC0000017u, 0xFFFFFFFFu}) {
+        errno = static_cast<int>(nCode);
+        cl.SetSystemErrorParam(8);
+        EXPECT_EQ(sOf(cl.pszGetSystemErrorMessage()), L"Resource temporarily unavailable") << nCode;
+    }
+    // Out of memory says so, whatever errno held, and leaves errno as it was.
+    errno = 0;
+    cl.SetErrorNoMemory();
+    EXPECT_EQ(cl.dwGetSystemErrorCode(), 12u);
+    EXPECT_EQ(sOf(cl.pszGetSystemErrorMessage()), L"Cannot allocate memory");
+    EXPECT_EQ(errno, 0);
 
     cl.SetSystemErrorMessageA("d\xC3\xA9j\xC3\xA0");
     EXPECT_EQ(sOf(cl.pszGetSystemErrorMessage()), L"déjà");

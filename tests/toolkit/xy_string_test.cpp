@@ -247,6 +247,20 @@ TEST_F(XYString, PrintfFormatsWithWindowsConventionsAndGrowsPastAShortEstimate) 
     EXPECT_EQ(cl.ptGetBuffer(), nullptr);
 }
 
+// A format the C library refuses fails at every size: it is answered at once, and the buffer never
+// grows towards the length limit looking for room (once 1.7 GB for "abc%").
+TEST_F(XYString, PrintfOfAMalformedFormatFailsAtOnce) {
+    for (const wchar_t* psz : {L"abc%", L"%", L"x%ls%"}) {
+        CWString cl;
+        ASSERT_EQ(cl.printf(L"keep"), 0);
+        // One buffer is made for the estimate; a second one, larger, would be a search for room.
+        tavrin::pclGetStrMemAlloc()->SetFailureAt(2);
+        EXPECT_EQ(cl.printf(psz, L"t"), XYSTR_ERR_CONVERSION) << psz;
+        tavrin::pclGetStrMemAlloc()->SetFailureAt(0);
+        EXPECT_EQ(cl.ptGetBuffer(), nullptr) << psz;
+    }
+}
+
 template <class T>
 uint64_t nBorne(const T* pszFormat, ...) {
     va_list args;

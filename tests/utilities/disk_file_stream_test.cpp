@@ -133,10 +133,28 @@ TEST_F(DiskFileStream, ReadsWritesAndSizes) {
     EXPECT_TRUE(cl.bIncreaseSize(5));
     EXPECT_EQ(cl.oGetSize(), 105);
     EXPECT_EQ(cl.oGetOffset(), 105);
-    EXPECT_TRUE(cl.bExtendFile(50));
-    EXPECT_EQ(cl.oGetSize(), 50);
+
+    // Growing by nothing and extending to a size the file already has write nothing: the last
+    // byte keeps its value and nothing is cut.
+    EXPECT_TRUE(cl.bWrite(104, "Z", 1, nullptr));
+    const auto sDernier = [&] {
+        char c = 0;
+        EXPECT_TRUE(cl.bRead(104, &c, 1, nullptr));
+        return c;
+    };
+    EXPECT_TRUE(cl.bIncreaseSize(0));
+    EXPECT_EQ(cl.oGetSize(), 105);
+    EXPECT_EQ(sDernier(), 'Z');
+    for (const int64_t nTaille : {int64_t{50}, int64_t{105}}) {
+        EXPECT_TRUE(cl.bExtendFile(nTaille)) << nTaille;
+        EXPECT_EQ(cl.oGetSize(), 105) << nTaille;
+        EXPECT_EQ(sDernier(), 'Z') << nTaille;
+    }
     EXPECT_FALSE(cl.bExtendFile(0));
-    EXPECT_EQ(cl.oGetSize(), 0);
+    EXPECT_EQ(cl.oGetSize(), 105);
+    EXPECT_TRUE(cl.bExtendFile(200));
+    EXPECT_EQ(cl.oGetSize(), 200);
+    EXPECT_EQ(sDernier(), 'Z');
     EXPECT_TRUE(cl.bFlush());
 
     // Writing through a read-only stream reports the access flags.
@@ -250,6 +268,17 @@ TEST_F(DiskFileStream, CopiesBetweenStreamsAndFiles) {
     // A copy into a file that cannot be made fails and leaves nothing behind.
     const std::wstring sImpossible = Nom("absent/copie.bin");
     EXPECT_FALSE(cl.bExtract(sImpossible.c_str(), 0, 10));
+
+    // A count that runs past the end of the source is a failed copy, not a short success, and
+    // the partial file does not stay.
+    const std::wstring sCourt = Nom("court.bin");
+    EXPECT_FALSE(cl.bExtract(sCourt.c_str(), 199990, 100));
+    EXPECT_FALSE(CDiskFile::bExist(sCourt.c_str(), nullptr));
+    ASSERT_TRUE(cl.bSeek(199990, S::SEEK_DEBUT));
+    CDiskFile clCourt;
+    ASSERT_TRUE(clCourt.bOpen(sCourt.c_str(), S::ACCESS_ECRITURE, S::SHARE_AUCUN, S::CREATE_ECRASE,
+                              S::FLAG_AUCUN, nullptr));
+    EXPECT_FALSE(cl.bExtract(&clCourt, 100000));
 }
 
 TEST_F(DiskFileStream, MovesTakeOverTheFile) {

@@ -140,6 +140,69 @@ TEST_F(FileSystem, EnumerationAndTreeWalks) {
     EXPECT_FALSE(CDiskFile::bDoOnFileTree((Nom("") + L"/").c_str(), L"*", fnStop, 0, 0, 0));
 }
 
+// What a symbolic link inside a tree points to is not part of the tree: deleting or purging the tree
+// removes the link itself and leaves its target alone (a link to a folder once had that folder
+// emptied). Dangling links go with the tree.
+TEST_F(FileSystem, TreeDeletesNeverFollowALink) {
+    const auto sChemin = [this](const char* psz) {
+        const std::wstring s = Nom(psz);
+        return std::string(s.begin(), s.end());
+    };
+    const auto bLien = [&](const char* pszCible, const char* pszLien) {
+        return symlink(sChemin(pszCible).c_str(), sChemin(pszLien).c_str()) == 0;
+    };
+    using PFNArbre = bool (*)(const wchar_t*, CXError*);
+    struct STCas {
+        const char* pszNom;
+        PFNArbre pfn;
+        bool bRacineGardee;
+    };
+    const STCas tabCas[] = {
+        {"delete", CDiskFile::bDeleteTree, false},
+        {"force delete", CDiskFile::bForceDeleteTree, false},
+        {"purge", CDiskFile::bPurgeTree, true},
+        {"force purge", CDiskFile::bForcePurgeTree, true},
+        {"delete even read-only",
+         [](const wchar_t* psz, CXError* pcl) { return CDiskFile::bDeleteTreeEvenReadOnly(psz, pcl); },
+         false},
+        {"files of the tree",
+         [](const wchar_t* psz, CXError* pcl) {
+             return CDiskFile::bForceDeleteOnFileTree((std::wstring(psz) + L"/").c_str(), L"*", 1, pcl);
+         },
+         true},
+    };
+    CXError cl(&gstMyModuleInfo39);
+    for (const STCas& st : tabCas) {
+        SCOPED_TRACE(st.pszNom);
+        ASSERT_TRUE(CDiskFile::bCreateDirectory(Nom("ailleurs/dedans").c_str(), &cl));
+        Fichier("ailleurs/garde.txt", "garde");
+        Fichier("ailleurs/dedans/garde2.txt", "garde2");
+        ASSERT_TRUE(CDiskFile::bCreateDirectory(Nom("arbre/sous").c_str(), &cl));
+        Fichier("arbre/f.txt", "f");
+        Fichier("arbre/sous/g.txt", "g");
+        ASSERT_TRUE(bLien("ailleurs", "arbre/vers_dossier"));
+        ASSERT_TRUE(bLien("ailleurs", "arbre/sous/vers_dossier"));
+        ASSERT_TRUE(bLien("ailleurs/garde.txt", "arbre/vers_fichier"));
+        ASSERT_TRUE(bLien("absent", "arbre/pendant"));
+
+        EXPECT_TRUE(st.pfn(Nom("arbre").c_str(), &cl)) << cl.pszGetUserMessage();
+        EXPECT_EQ(Contenu(Nom("ailleurs/garde.txt")), "garde");
+        EXPECT_EQ(Contenu(Nom("ailleurs/dedans/garde2.txt")), "garde2");
+        EXPECT_TRUE(CDiskFile::bIsADirectory(Nom("ailleurs/dedans").c_str(), nullptr));
+        EXPECT_EQ(CDiskFile::bIsADirectory(Nom("arbre").c_str(), nullptr), st.bRacineGardee);
+        EXPECT_FALSE(CDiskFile::bExist(Nom("arbre/f.txt").c_str(), nullptr));
+        EXPECT_FALSE(CDiskFile::bExist(Nom("arbre/sous/g.txt").c_str(), nullptr));
+        // The walk of files leaves folders and what is not a file; the others leave nothing.
+        struct stat stLien;
+        if (&st != &tabCas[5]) {
+            EXPECT_NE(lstat(sChemin("arbre/pendant").c_str(), &stLien), 0);
+            EXPECT_NE(lstat(sChemin("arbre/vers_dossier").c_str(), &stLien), 0);
+        }
+        EXPECT_NE(lstat(sChemin("arbre/vers_fichier").c_str(), &stLien), 0);
+        ASSERT_EQ(system(("rm -rf '" + sChemin("arbre") + "' '" + sChemin("ailleurs") + "'").c_str()), 0);
+    }
+}
+
 TEST_F(FileSystem, ConcatKeepsTheTargetWhole) {
     const std::wstring sT = Fichier("cible", "debut-"), sS = Fichier("source", "suite");
     EXPECT_TRUE(CDiskFile::bConcat(sT.c_str(), sS.c_str()));

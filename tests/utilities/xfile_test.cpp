@@ -162,6 +162,21 @@ TEST_F(XFile, HeaderOfTheMakersFiles) {
               nullptr);
     EXPECT_EQ(CZTFile::dwIdFichierInconnu(sBrut.c_str()), 0);
     EXPECT_EQ(CZTFile::dwIdFichierInconnu(Nom("absent").c_str()), -1);
+
+    // A header cut short is refused before any of its fields is judged, its good signature
+    // included.
+    const std::string sEntier = Contenu(sN);
+    ASSERT_GE(sEntier.size(), 20u);
+    const std::wstring sCourt = Fichier("court.bin", sEntier.substr(0, 12));
+    CZTFile clCourt(0);
+    ASSERT_TRUE(clCourt.bTryOpen(sCourt.c_str(), CZTFile::TryOpen::APRES_ENTETE, S::SHARE_AUCUN));
+    EXPECT_EQ(clCourt.dwGetTypeFichier(), 0u);
+    EXPECT_EQ(clCourt.oGetOffset(), 0);
+    nOffset = 0;
+    EXPECT_FALSE(clCourt.bReadHeader(&nOffset));
+    EXPECT_EQ(nOffset, 0);
+    EXPECT_NE(wcsstr(clCourt.pclGetXError()->pszGetDebugMessage(), L"signature lue=<0>"), nullptr);
+    EXPECT_EQ(CZTFile::dwIdFichierInconnu(sCourt.c_str()), 0);
     EXPECT_EQ(CZTFile::byGetCodeProduit(Nom("absent").c_str()), 0);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/string_filler.h"
 #include "toolkit/tstring.h"
 #include "utilities/disk_file.h"
 #include "utilities/xfile.h"
@@ -119,6 +120,52 @@ TEST(CZTBuffer, TextForms) {
     ASSERT_NE(psz, nullptr);
     EXPECT_STREQ(psz, L"vieux");
     free(psz);
+}
+
+// A destination that gives its own room for a text of the length it is told, as a caller's string
+// class would; it can also refuse.
+class CRemplisseur final : public IStringFiller {
+public:
+    wchar_t* pszGetBuffer(int n) override {
+        m_vDemandes.push_back(n);
+        if (m_bRefuse) return nullptr;
+        m_sTexte.assign(static_cast<size_t>(n) + 1, L'#');
+        return m_sTexte.data();
+    }
+    std::wstring sLu() const { return std::wstring(m_sTexte.c_str()); }
+    bool m_bRefuse = false;
+    std::vector<int> m_vDemandes;
+    std::wstring m_sTexte;
+};
+
+TEST(CZTBuffer, TextsIntoTheRoomAFillerGives) {
+    CZTBuffer cl;
+    cl.SetString(L"été");
+    cl.SaveString(L"", CZTBuffer::TSTRING_UTF8_MARQUE, 0);
+    cl.SaveString(L"ancien", CZTBuffer::TSTRING_ANSI, 1252);
+    cl.Seek(0, CZTBuffer::SEEK_DEBUT);
+
+    // Refused room takes nothing: the text is still there for another reader.
+    CRemplisseur clNon;
+    clNon.m_bRefuse = true;
+    EXPECT_FALSE(cl.bReadString(clNon, CZTBuffer::TSTRING_UTF8_MARQUE, 0));
+    EXPECT_EQ(cl.nGetPosition(), 0u);
+
+    CRemplisseur clOui;
+    ASSERT_TRUE(cl.bReadString(clOui, CZTBuffer::TSTRING_UTF8_MARQUE, 0));
+    EXPECT_EQ(clOui.sLu(), L"été");
+    EXPECT_EQ(clOui.m_sTexte.size(), 4u) << "room for the characters and the terminator";
+    // The empty text asks for no characters and is terminated.
+    ASSERT_TRUE(cl.bReadString(clOui, CZTBuffer::TSTRING_UTF8_MARQUE, 0));
+    EXPECT_EQ(clOui.sLu(), L"");
+    // A reader of another form finds no text and asks for no room.
+    const size_t nAvant = cl.nGetPosition();
+    EXPECT_FALSE(cl.bReadString(clOui, CZTBuffer::TSTRING_UTF8_MARQUE_VIDE, 0));
+    EXPECT_EQ(cl.nGetPosition(), nAvant);
+    ASSERT_TRUE(cl.bReadString(clOui, CZTBuffer::TSTRING_AUTO, 1252));
+    EXPECT_EQ(clOui.sLu(), L"ancien");
+    EXPECT_EQ(clOui.m_vDemandes, (std::vector<int>{3, 0, 6}));
+    EXPECT_EQ(clNon.m_vDemandes, (std::vector<int>{3}));
 }
 
 TEST(CZTBuffer, CodedContentThroughAFile) {

@@ -121,13 +121,16 @@ CAny clDecimal(Alea& rnd) {
     return cl;
 }
 
-// Wide texts of up to 12 characters from the whole basic plane but the surrogates.
+// Wide texts of up to 12 characters from every plane (the surrogate code points excepted).
 CAny clTexteLarge(Alea& rnd, uint16_t wType) {
     std::wstring s;
     const size_t n = rnd() % 13;
     for (size_t i = 0; i < n; ++i) {
         uint32_t c;
-        switch (rnd() % 4) {
+        switch (rnd() % 5) {
+            case 4:
+                c = 0x10000 + rnd() % 0x100000;
+                break;
             case 0:
                 // A short alphabet makes common prefixes.
                 c = 'a' + rnd() % 4;
@@ -283,6 +286,38 @@ TEST(ConvertKey, KeysOfRandomValuesCompareInTheOrderOfTheValues) {
             const Cle clDescB =
                 vCle(b, st.wType, nTaille, kwOptionsIndex | KQCLE_DESCENDANT, st.nEntier, st.nDecimal);
             EXPECT_EQ(nCompareCles(clDescA, clDescB), -nCles);
+        }
+    }
+}
+
+// Wide text keys follow code points, as the server and the runtime order texts: characters beyond
+// the basic plane (two UTF-16 units in the key) come after U+E000-U+FFFF, not between U+D7FF and
+// U+E000 as their surrogate units would put them (U+1F600 once keyed before U+FF21).
+TEST(ConvertKey, WideTextKeysFollowCodePoints) {
+    const wchar_t* const tabOrdre[] = {L"",
+                                       L"a",
+                                       L"a\U0001F600",
+                                       L"b",
+                                       L"\u00E9",
+                                       L"\uD7FF",
+                                       L"\uE000",
+                                       L"\uFF21",
+                                       L"\uFF21\uFF21",
+                                       L"\uFFFD",
+                                       L"\U00010000",
+                                       L"\U0001F600",
+                                       L"\U0001F600a",
+                                       L"\U0010FFFF"};
+    for (const uint16_t wType : {VG_DSTRW, VG_PSTRW}) {
+        const size_t nTaille = CKQConvertKey::nCalculateKeySize(wType, 8);
+        for (size_t i = 1; i < std::size(tabOrdre); ++i) {
+            const CAny a = clTexte(tabOrdre[i - 1], wType), b = clTexte(tabOrdre[i], wType);
+            EXPECT_EQ(nOrdreValeurs(a, b), -1) << i;
+            EXPECT_EQ(nCompareCles(vCle(a, wType, nTaille), vCle(b, wType, nTaille)), -1) << i;
+            EXPECT_EQ(nCompareCles(vCle(b, wType, nTaille, kwOptionsIndex | KQCLE_DESCENDANT),
+                                   vCle(a, wType, nTaille, kwOptionsIndex | KQCLE_DESCENDANT)),
+                      -1)
+                << i;
         }
     }
 }
