@@ -128,7 +128,7 @@ private:
     int m_nTimeoutCommande = -1;
     uint32_t m_dwCurseur = 0;
     int64_t m_llCache = -2;
-    int m_nDemandesCache = 0;
+    std::atomic<int> m_nDemandesCache{0};
     std::vector<std::pair<std::wstring, std::wstring>> m_tabTextesParams;
     std::vector<STNAConnectionParam> m_tabParams;
 };

@@ -5,6 +5,7 @@
 // identifiers, so that a caller can see what a run of verbs costs.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "interfaces/INAContext.h"
@@ -36,7 +37,7 @@ public:
 private:
     uintptr_t m_dwContextID;
     uintptr_t m_dwDataID;
-    int m_nRequests = 0;
+    std::atomic<int> m_nRequests{0};
 };
 
 }  // namespace tavrin

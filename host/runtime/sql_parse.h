@@ -7,6 +7,7 @@
 // items, tables, entries and expressions with one reference each and drops them when it goes.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -118,7 +119,7 @@ public:
 private:
     ~CExpressionSQL();
 
-    int32_t m_nReferences = 1;
+    std::atomic<int32_t> m_nReferences{1};
     int32_t m_nOperateur;
     STPositionSQL m_stPosition;
     STPositionSQL m_stPositionTexte{0, 0};
@@ -187,7 +188,7 @@ public:
     void EmptySlot5() override {}
     STPositionSQL stGetPositionAlias() override { return m_stPositionAlias; }
 
-    int32_t m_nReferences = 1;
+    std::atomic<int32_t> m_nReferences{1};
     std::wstring m_sTable;
     std::wstring m_sAlias;
     STPositionSQL m_stPosition{-1, -1};
@@ -267,7 +268,7 @@ public:
     int32_t nGetNbReferences() const { return m_nReferences; }
 
 private:
-    int32_t m_nReferences = 1;
+    std::atomic<int32_t> m_nReferences{1};
     std::map<std::wstring, std::pair<STValeurSQL, int32_t>> m_mapValeurs;
     int m_bPrepare = 0;
 };
