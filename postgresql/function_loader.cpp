@@ -153,7 +153,15 @@ int CNAFunctionLoader::_bInitNative(CNAError* pclError, CTString* pclClientLibra
     if (!_bLoadLibraryNative(&nError, pszName)) {
         CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichier, 1, nullptr, nullptr, nullptr, 52,
                                kszBackEnd, pszName, knBits);
-        if (pclError != nullptr) pclError->_pclGetLastXError()->SetSystemErrorMessage(m_csLoadError.pszGet());
+        if (pclError != nullptr) {
+#ifdef _WIN32
+            // The system's code goes with its text: ERROR_BAD_EXE_FORMAT tells a library of the
+            // other bit width from a missing one.
+            pclError->_pclGetLastXError()->SetSystemError(nError, m_csLoadError.pszGet());
+#else
+            pclError->_pclGetLastXError()->SetSystemErrorMessage(m_csLoadError.pszGet());
+#endif
+        }
         return 0;
     }
     _GetLoadedPath(pclClientLibrary);
@@ -212,7 +220,23 @@ int CNAFunctionLoader::_bLoadLibraryNative(unsigned* pnError, const wchar_t* psz
         CDiskFile::__SplitPath(szProgram, szProgramFolder, static_cast<wchar_t*>(nullptr));
         if (_bLoadLibraryNative(pnError, clFile.p(), szProgramFolder)) return 1;
     }
+#ifdef _WIN32
+    // A library that is in the plug-in's folder but cannot be loaded there (one of the other bit
+    // width, say) is what the user must hear about, not the system search's finding none after it.
+    const unsigned nFolderError = nProgram > 0 && nProgram < knRoom ? *pnError : 0;
+    const CTString clFolderError(m_csLoadError);
+    if (_bLoadLibraryNative(pnError, clFile.p(), nullptr)) return 1;
+    const auto bNotFound = [](unsigned n) {
+        return n == ERROR_MOD_NOT_FOUND || n == ERROR_FILE_NOT_FOUND || n == ERROR_PATH_NOT_FOUND;
+    };
+    if (nFolderError != 0 && !bNotFound(nFolderError) && bNotFound(*pnError)) {
+        *pnError = nFolderError;
+        m_csLoadError = clFolderError;
+    }
+    return 0;
+#else
     return _bLoadLibraryNative(pnError, clFile.p(), nullptr);
+#endif
 }
 
 #ifdef _WIN32
@@ -231,10 +255,12 @@ int CNAFunctionLoader::_bLoadLibraryNative(unsigned* pnError, const wchar_t* psz
         // The folder's own copy by its full name: a bare name would let the system's search order
         // (the system folders come before the current directory) load another library of that name.
         // The library's own dependencies are then looked for beside it.
+        // The system's loader wants backslashes in a path; the folder may come split with slashes.
         CTString clPath(pszFolder);
         const wchar_t cLast = pszFolder[wcslen(pszFolder) - 1];
         if (cLast != L'\\' && cLast != L'/') clPath.Add(L"\\");
         clPath.Add(pszFileName);
+        CDiskFile::pszSlash2BackSlash(clPath);
         hLib = LoadLibraryExW(clPath.pszGet(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     } else {
         hLib = LoadLibraryW(pszFileName);
@@ -254,7 +280,10 @@ int CNAFunctionLoader::_bLoadLibraryNative(unsigned* pnError, const wchar_t* psz
         }
     } else {
         m_hLib = hLib;
-        if (bFolder) m_csFolder.Set(pszFolder);
+        if (bFolder) {
+            m_csFolder.Set(pszFolder);
+            CDiskFile::pszSlash2BackSlash(m_csFolder);
+        }
     }
     if (bSwitched) SetCurrentDirectoryW(szPrevious);
     return hLib != nullptr ? 1 : 0;

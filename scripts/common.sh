@@ -2,7 +2,8 @@
 # shellcheck shell=bash
 
 PGN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-PGN_JOBS=$(nproc 2>/dev/null || echo 2)
+# Parallel jobs of the builds and test runs: PGN_JOBS from the environment, else one per core.
+PGN_JOBS=${PGN_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 pgn_log() { printf '\n== %s\n' "$*"; }
 
@@ -65,7 +66,14 @@ pgn_install_i386_libpq() {
 # The MinGW-w64 cross compiler (GCC 12, POSIX threads) and Wine, which runs its programs.
 PGN_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-i686-posix wine wine64)
 
-# Runs a Windows program headless in a throw-away prefix: pgn_wine <program> [arguments...]
-pgn_wine() {
-    WINEDEBUG=-all WINEPREFIX="${PGN_WINEPREFIX:?}" wine "$@"
+# Makes the Wine prefix named by WINEPREFIX and keeps a Wine server up for it between programs (it
+# goes a minute after the last one, should pgn_wine_stop never come); pgn_wine_stop ends it and
+# removes the prefix.
+pgn_wine_start() {
+    WINEDEBUG=-all wineserver -p60
+    WINEDEBUG=-all wineboot -i >/dev/null 2>&1
+}
+pgn_wine_stop() {
+    wineserver -k 2>/dev/null || true
+    rm -rf "${WINEPREFIX:?}" "$WINEPREFIX.log"
 }

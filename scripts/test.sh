@@ -20,7 +20,7 @@ pgn_build i386 -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FL
 pgn_install_i386_libpq
 pgn_install "${PGN_WINDOWS_PACKAGES[@]}"
 pgn_build win64 -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g0 -DCMAKE_C_FLAGS_DEBUG=-g0 \
-    -DCMAKE_TOOLCHAIN_FILE="$PGN_ROOT/cmake/mingw-w64.cmake" -DPGN_BUILD_BENCH=OFF -DPGN_BUILD_TESTS=OFF
+    -DCMAKE_TOOLCHAIN_FILE="$PGN_ROOT/cmake/mingw-w64.cmake" -DPGN_BUILD_BENCH=OFF
 
 pgn_log "start a throw-away PostgreSQL server"
 pg_cluster_start
@@ -33,20 +33,21 @@ ctest --test-dir "$PGN_ROOT/build/i386" -j "$PGN_JOBS" --output-on-failure -L 'u
 
 pgn_log "tests: i386 against the server"
 ctest --test-dir "$PGN_ROOT/build/i386" --output-on-failure -L pg || status=1
-pgn_log "tests: Windows x64 (exports, start-up and shut-down under Wine)"
-PGN_WINEPREFIX=$(mktemp -d /tmp/pgnative-wine.XXXXXX)
-bash "$PGN_ROOT/scripts/check-exports.sh" "$PGN_ROOT/build/win64/pgnative64.dll" "$PGN_ROOT/driver/exports.map" ||
-    status=1
-cp "$PGN_ROOT/build/win64/host/tavrinvm64.dll" "$PGN_ROOT/build/win64/host/pgnative-host.exe" "$PGN_ROOT/build/win64/"
-if pgn_wine "$PGN_ROOT/build/win64/pgnative-host.exe" >"$PGN_WINEPREFIX.log" 2>&1 &&
-    grep -q '^unloaded' "$PGN_WINEPREFIX.log"; then
+pgn_log "tests: Windows x64 under Wine"
+# One throw-away prefix for the whole run, made before the tests start in parallel, and one Wine
+# server kept up between them.
+export WINEPREFIX
+WINEPREFIX=$(mktemp -d /tmp/pgnative-wine.XXXXXX)
+pgn_wine_start
+ctest --test-dir "$PGN_ROOT/build/win64" -j "$PGN_JOBS" --output-on-failure -L 'unit|plugin' || status=1
+if "$PGN_ROOT/scripts/wine-run.sh" "$PGN_ROOT/build/win64/bin/pgnative-host.exe" >"$WINEPREFIX.log" 2>&1 &&
+    grep -q '^unloaded' "$WINEPREFIX.log"; then
     echo "pgnative64.dll started and stopped under Wine"
 else
-    cat "$PGN_WINEPREFIX.log"
+    cat "$WINEPREFIX.log"
     status=1
 fi
-WINEPREFIX="$PGN_WINEPREFIX" wineserver -k 2>/dev/null || true
-rm -rf "$PGN_WINEPREFIX" "$PGN_WINEPREFIX.log"
+pgn_wine_stop
 
 [ $status -eq 0 ] && pgn_log "all tests passed" || pgn_log "TESTS FAILED"
 exit $status

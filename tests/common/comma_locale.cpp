@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/test_platform.h"
+
 namespace pgntest {
 namespace {
 
 bool __bTry() {
-    for (const char* pszName : {"fr_FR.UTF-8", "fr_FR.utf8", "de_DE.UTF-8", "de_DE.utf8"})
+    for (const char* pszName : {"fr_FR.UTF-8", "fr_FR.utf8", "de_DE.UTF-8", "de_DE.utf8", "French_France.1252"})
         if (setlocale(LC_NUMERIC, pszName) && localeconv()->decimal_point[0] == ',') return true;
     return false;
 }
@@ -17,6 +19,10 @@ bool __bTry() {
 
 bool bSetCommaDecimalLocale() {
     if (__bTry()) return true;
+#ifdef _WIN32
+    // The system's locales are all there is: nothing to compile.
+    return false;
+#else
     // Compile the French locale where the tests' build keeps its files. Test programs run in
     // parallel and share that folder: each compiles into a folder of its own and renames it into
     // place, so no program ever sees a half-written locale.
@@ -32,6 +38,7 @@ bool bSetCommaDecimalLocale() {
     const bool bSet = __bTry();
     unsetenv("LOCPATH");
     return bSet;
+#endif
 }
 
 void ResetNumericLocale() {

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstdlib>
 
+#include "common/test_platform.h"
 #include "plugin_boot.h"
 
 namespace {

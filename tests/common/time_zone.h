@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "common/test_platform.h"
 #include "toolkit/win32_types.h"
 
 namespace pgntest {

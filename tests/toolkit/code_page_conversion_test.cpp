@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "common/test_platform.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -308,7 +310,11 @@ TEST(CodePageConversion, CurrentDirectoryByWideAnd8BitNames) {
     char szTemplate[] = "/tmp/pgn_cwd_XXXXXX";
     ASSERT_NE(mkdtemp(szTemplate), nullptr);
     const std::string sDir = std::string(szTemplate) + "/d\xC3\xA9j\xC3\xA0";  // "déjà" in UTF-8
+#ifdef _WIN32
+    ASSERT_EQ(mkdir(sDir.c_str()), 0);
+#else
     ASSERT_EQ(mkdir(sDir.c_str(), 0700), 0);
+#endif
 
     const std::wstring sWide = std::wstring(szTemplate, szTemplate + strlen(szTemplate)) + L"/déjà";
     EXPECT_TRUE(SetCurrentDirectoryW(sWide.c_str()));

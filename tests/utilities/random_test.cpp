@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "common/system_random_switch.h"
+
 #include <cstring>
 #include <vector>
 
@@ -66,10 +68,10 @@ TEST(Random, SeedingKeysTheCipher) {
     EXPECT_NE(std::vector<unsigned char>(clCrypt.GetKey(), clCrypt.GetKey() + 16), tabSeeded);
 
     // Two generators give different streams, also from the digest fallback alone.
-    CZTSystemRandom::_SetSystemSources(false, false);
+    pgntest::SetSystemRandomSources(false);
     CCryptHomeMade clCrypt2;
     CRandomProbe cl2(&clCrypt2);
-    CZTSystemRandom::_SetSystemSources(true, true);
+    pgntest::SetSystemRandomSources(true);
     unsigned char a[32], b[32];
     cl.GenerateBuffer(a, 32);
     cl2.GenerateBuffer(b, 32);

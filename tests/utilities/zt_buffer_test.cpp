@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/test_platform.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>

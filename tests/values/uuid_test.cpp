@@ -2,6 +2,8 @@
 // their transport in runtime values.
 #include <gtest/gtest.h>
 
+#include "common/system_random_switch.h"
+
 #include <cstring>
 #include <set>
 #include <string>
@@ -36,11 +38,11 @@ TEST(UUID128, GeneratedValuesCarryVersion4AndTheRFCVariant) {
 }
 
 TEST(UUID128, TheFallbackSourceStillGivesVersionedValues) {
-    CZTSystemRandom::_SetSystemSources(false, false);
+    pgntest::SetSystemRandomSources(false);
     unsigned char aby[16];
     memset(aby, 0xFF, sizeof aby);
     EXPECT_NE(CUUID128::s_Generate(aby), 0);
-    CZTSystemRandom::_SetSystemSources(true, true);
+    pgntest::SetSystemRandomSources(true);
     EXPECT_EQ(aby[6] & 0xF0, 0x40);
     EXPECT_EQ(aby[8] & 0xC0, 0x80);
 }
