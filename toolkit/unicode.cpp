@@ -374,6 +374,18 @@ int WideCharToUTF16(const wchar_t* psz, int nCount, uint16_t* pOut, int nCapacit
     }
     if (pOut == nullptr || nCapacity < 0) return 0;
     int n = 0;
+    if constexpr (sizeof(wchar_t) == 2) {
+        // Wide text is UTF-16 itself: the units pass through, but a pair is kept whole, so a text
+        // cut at the capacity never ends in half a character.
+        for (int i = 0; i < nCount;) {
+            uint32_t nCode;
+            const int nTaken = __nNextCode(psz + i, static_cast<size_t>(nCount - i), nCode);
+            if (n + nTaken > nCapacity) break;
+            for (int j = 0; j < nTaken; ++j) pOut[n++] = static_cast<uint16_t>(psz[i + j]);
+            i += nTaken;
+        }
+        return n;
+    }
     for (int i = 0; i < nCount; ++i) {
         if (n + __nUTF16Units(psz[i]) > nCapacity) break;
         n += __nWriteUTF16(psz[i], pOut + n);
