@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "interfaces/INAConnectionDescription.h"
 #include "interfaces/INAError.h"
@@ -41,6 +42,17 @@ enum eDATASOURCE : int32_t {
 };
 
 // Where result sets are kept.
+// What the server says of the session's transaction.
+enum eSERVERTRANSACTION : int32_t {
+    // The connection cannot tell.
+    NA_SERVERTRANSACTION_UNKNOWN = 0,
+    // No transaction: none was begun, it ended, or the session is gone.
+    NA_SERVERTRANSACTION_NONE = 1,
+    NA_SERVERTRANSACTION_RUNNING = 2,
+    // A statement failed inside it: the server refuses everything until it is rolled back.
+    NA_SERVERTRANSACTION_FAILED = 3,
+};
+
 enum eCURSORLOCATION : int32_t {
     NA_CURSORLOCATION_DEFAULT = 0,
     NA_CURSORLOCATION_CLIENT = 1,
@@ -139,6 +151,8 @@ public:
     virtual void _InitKQ2NativeType() = 0;
     // Splits the server version text into the major, minor and revision numbers.
     virtual int _bDecomposeServerVersion(CNAError* pclError);
+    // The state of the server's transaction on this session; the base cannot tell.
+    virtual eSERVERTRANSACTION eGetServerTransaction();
 
     // --- Description ------------------------------------------------------------------------------
 
@@ -203,6 +217,16 @@ public:
     int bActiveCurrentTransaction(CNAError* pclError, int bActive);
     void _CloseTransactions();
     CNATransaction* pclGetTransactionNoRef() const { return m_pclTransaction; }
+    // An inner transaction level is a savepoint named after its depth (2 for the first inner level):
+    // "SAVEPOINT", "RELEASE SAVEPOINT", and "ROLLBACK TO SAVEPOINT" followed by its release.
+    int bTransactionSavepointDirect(CNAError* pclError, int nLevel);
+    int bTransactionReleaseDirect(CNAError* pclError, int nLevel);
+    int bTransactionRollBackToDirect(CNAError* pclError, int nLevel);
+    // When the driver believes a transaction runs and the server says there is none, every level
+    // ends (nothing is sent) and the answer is 1.
+    int _bTransactionLost();
+    // Serialises the traffic of this connection's session (see driver/server_wait.h).
+    std::recursive_mutex& clGetTrafficLock() { return m_clTrafficLock; }
     // The value of a column of the first row, as text (empty for NULL).
     int bGetRequestedValueString(CNAError* pclError, CTString* pclText, int nColumn, const wchar_t* pszSQL);
 
@@ -365,6 +389,7 @@ protected:
     void _SetErrorNoMemory(CNAError* pclError);
 
 private:
+    std::recursive_mutex m_clTrafficLock;
     // Date literals from the value's wide text form; bEscapeDates wraps them for other dialects.
     int __bDateToString(CNAError* pclError, CTStringConcatAW* pclOut, const CAny* pclValue,
                         eNA_ITEMTYPE eItemType, int bEscapeDates);

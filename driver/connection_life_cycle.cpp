@@ -8,6 +8,7 @@
 #include "driver/driver.h"
 #include "driver/driver_sql.h"
 #include "driver/na_error.h"
+#include "driver/server_wait.h"
 #include "driver/transaction.h"
 #include "interfaces/vm_values.h"
 #include "statement/statement_sql.h"
@@ -31,8 +32,42 @@ int CNAConnectionDescription::_bTransactionOpened() const {
     return m_pclTransaction != nullptr && m_pclTransaction->bIsActive() ? 1 : 0;
 }
 
+namespace {
+
+// "Impossible de valider la transaction."
+constexpr unsigned knErreurValidation = 61;
+
+// The connection's transaction object, held for the verb: another thread's verbs on the connection
+// may run while this one waits on the server.
+class CTransactionRef {
+public:
+    explicit CTransactionRef(CNATransaction* pcl) : m_pcl(pcl) {
+        if (m_pcl != nullptr) m_pcl->AddRef();
+    }
+    ~CTransactionRef() {
+        if (m_pcl != nullptr) m_pcl->nRelease();
+    }
+    CTransactionRef(const CTransactionRef&) = delete;
+    CTransactionRef& operator=(const CTransactionRef&) = delete;
+    CNATransaction* operator->() const { return m_pcl; }
+    CNATransaction* pcl() const { return m_pcl; }
+
+private:
+    CNATransaction* m_pcl;
+};
+
+}  // namespace
+
+int CNAConnectionDescription::_bTransactionLost() {
+    if (!_bTransactionOpened() || eGetServerTransaction() != NA_SERVERTRANSACTION_NONE) return 0;
+    m_pclTransaction->Forget();
+    return 1;
+}
+
 int CNAConnectionDescription::bTransactionBegin(CNAError* pclError, const wchar_t* pszName) {
     if (!bOpen(pclError)) return 0;
+    // The state read from the server and the statements that follow belong together.
+    CNAConnectionHold clHold(this);
     if (m_pclTransaction == nullptr) {
         CNATransaction* pclTransaction = pclAllocTransaction();
         if (pclTransaction == nullptr) {
@@ -42,9 +77,14 @@ int CNAConnectionDescription::bTransactionBegin(CNAError* pclError, const wchar_
         pclTransaction->AddRef();
         m_pclTransaction = pclTransaction;
     }
+    CTransactionRef clTransaction(m_pclTransaction);
+    // A transaction the server no longer has is not nested into: the begin starts a new one.
+    _bTransactionLost();
     // A begin inside a running transaction nests instead of asking the server for a second one.
-    if (m_pclTransaction->bIsActive()) return m_pclTransaction->bInternalTransactionBegin(pclError, pszName);
-    return m_pclTransaction->bBegin(pclError, pszName, 0);
+    const int bOk = clTransaction->bIsActive() ? clTransaction->bInternalTransactionBegin(pclError, pszName)
+                                               : clTransaction->bBegin(pclError, pszName, 0);
+    if (!bOk) _bTransactionLost();
+    return bOk;
 }
 
 int CNAConnectionDescription::bTransactionCommit(CNAError* pclError, const wchar_t* pszName) {
@@ -53,9 +93,23 @@ int CNAConnectionDescription::bTransactionCommit(CNAError* pclError, const wchar
                                pszName ? pszName : L"");
         return 0;
     }
-    CNATransaction* pclTransaction = m_pclTransaction;
-    const int bOk = pclTransaction->bCommit(pclError, pszName);
-    if (bOk) _CancelRecordLock(pclTransaction);
+    CNAConnectionHold clHold(this);
+    CTransactionRef clTransaction(m_pclTransaction);
+    if (_bTransactionLost()) {
+        // The session ended (or the program's own SQL ended the transaction): what the transaction
+        // wrote is not known to be kept.
+        CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, 1, 18, this, nullptr, nullptr,
+                               knErreurValidation);
+        if (pclError != nullptr)
+            pclError->AddUserMessageNoFormat(
+                L"Le serveur n'a plus de transaction en cours sur la connexion.");
+        return 0;
+    }
+    const int bOk = clTransaction->bCommit(pclError, pszName);
+    if (bOk)
+        _CancelRecordLock(clTransaction.pcl());
+    else
+        _bTransactionLost();
     return bOk;
 }
 
@@ -65,9 +119,15 @@ int CNAConnectionDescription::bTransactionRollBack(CNAError* pclError, const wch
                                pszName ? pszName : L"");
         return 0;
     }
-    CNATransaction* pclTransaction = m_pclTransaction;
-    const int bOk = pclTransaction->bRollBack(pclError, pszName);
-    if (bOk) _CancelRecordLock(pclTransaction);
+    CNAConnectionHold clHold(this);
+    CTransactionRef clTransaction(m_pclTransaction);
+    // A transaction the server no longer has is rolled back already: nothing is sent for it.
+    _bTransactionLost();
+    const int bOk = clTransaction->bRollBack(pclError, pszName);
+    if (bOk)
+        _CancelRecordLock(clTransaction.pcl());
+    else
+        _bTransactionLost();
     return bOk;
 }
 
@@ -99,6 +159,38 @@ int CNAConnectionDescription::bTransactionCommitDirect(CNAError* pclError) {
 
 int CNAConnectionDescription::bTransactionRollBackDirect(CNAError* pclError) {
     return bExecuteQueryNoResult(pclError, L"ROLLBACK");
+}
+
+namespace {
+
+// The quoted savepoint name of an inner transaction level: made of the level alone, so that names
+// given by the program never reach the SQL text and two levels never share a savepoint.
+CTString __clSavepoint(const wchar_t* pszInstruction, int nLevel) {
+    CTString clSQL(pszInstruction);
+    clSQL.AddPrintf(L" \"pgnative_level_%d\"", nLevel);
+    return clSQL;
+}
+
+}  // namespace
+
+int CNAConnectionDescription::bTransactionSavepointDirect(CNAError* pclError, int nLevel) {
+    return bExecuteQueryNoResult(pclError, __clSavepoint(L"SAVEPOINT", nLevel).pszGet());
+}
+
+int CNAConnectionDescription::bTransactionReleaseDirect(CNAError* pclError, int nLevel) {
+    return bExecuteQueryNoResult(pclError, __clSavepoint(L"RELEASE SAVEPOINT", nLevel).pszGet());
+}
+
+int CNAConnectionDescription::bTransactionRollBackToDirect(CNAError* pclError, int nLevel) {
+    // One round trip: the return to the savepoint, then its release, which ends the level.
+    CTString clSQL = __clSavepoint(L"ROLLBACK TO SAVEPOINT", nLevel);
+    clSQL.Add(L"; ");
+    clSQL.Add(__clSavepoint(L"RELEASE SAVEPOINT", nLevel).pszGet());
+    return bExecuteQueryNoResult(pclError, clSQL.pszGet());
+}
+
+eSERVERTRANSACTION CNAConnectionDescription::eGetServerTransaction() {
+    return NA_SERVERTRANSACTION_UNKNOWN;
 }
 
 void CNAConnectionDescription::_CancelRecordLock(CNATransaction* /*pclTransaction*/) {}

@@ -2,7 +2,8 @@
 //
 // CNAHostCallGuard holds the driver-wide lock for the call's whole duration when the operation
 // touches shared driver state, and releases it on every way out, an exception included (the guard's
-// destructor runs during unwinding and the exception goes on unchanged).
+// destructor runs during unwinding and the exception goes on unchanged). The only gaps are the
+// call's waits on the server, which let the lock go and take it back (driver/server_wait.h).
 //
 // CNAHostCall is the whole wrapper: the operation's error object on the stack, the lock, and the
 // hand-out of the error to the runtime. An operation of INADriver, INATable or INADriverSQL reads:

@@ -11,6 +11,8 @@ constexpr int knFichierTransaction = 2;
 constexpr unsigned knErreurTransactionInterne = 10;
 // "La transaction <%1!s!> n'est pas une transaction valide."
 constexpr unsigned knErreurTransactionInvalide = 9;
+// "Impossible de valider la transaction."
+constexpr unsigned knErreurValidation = 61;
 
 bool __bNomDonne(const wchar_t* pszNom) {
     return pszNom != nullptr && pszNom[0] != L'\0';
@@ -25,15 +27,24 @@ CNATransaction::~CNATransaction() {
 }
 
 int CNATransaction::_bNABegin(CNAError* pclError) {
-    return m_pclConnexion != nullptr && m_pclConnexion->bTransactionBeginDirect(pclError) ? 1 : 0;
+    if (m_pclConnexion == nullptr) return 0;
+    const int b = m_nLevel > 1 ? m_pclConnexion->bTransactionSavepointDirect(pclError, m_nLevel)
+                               : m_pclConnexion->bTransactionBeginDirect(pclError);
+    return b ? 1 : 0;
 }
 
 int CNATransaction::_bNACommit(CNAError* pclError) {
-    return m_pclConnexion != nullptr && m_pclConnexion->bTransactionCommitDirect(pclError) ? 1 : 0;
+    if (m_pclConnexion == nullptr) return 0;
+    const int b = m_nLevel > 1 ? m_pclConnexion->bTransactionReleaseDirect(pclError, m_nLevel)
+                               : m_pclConnexion->bTransactionCommitDirect(pclError);
+    return b ? 1 : 0;
 }
 
 int CNATransaction::_bNARollBack(CNAError* pclError) {
-    return m_pclConnexion != nullptr && m_pclConnexion->bTransactionRollBackDirect(pclError) ? 1 : 0;
+    if (m_pclConnexion == nullptr) return 0;
+    const int b = m_nLevel > 1 ? m_pclConnexion->bTransactionRollBackToDirect(pclError, m_nLevel)
+                               : m_pclConnexion->bTransactionRollBackDirect(pclError);
+    return b ? 1 : 0;
 }
 
 int CNATransaction::bBegin(CNAError* pclError, const wchar_t* pszNom, int bInternal) {
@@ -49,8 +60,24 @@ int CNATransaction::_bBegin(CNAError* pclError) {
 }
 
 int CNATransaction::_bCommit(CNAError* pclError) {
+    const int bEtaitActive = m_bActive;
     m_bActive = 0;
+    if (bEtaitActive && _bRolledBackInsteadOfCommit(pclError)) return 0;
     return _bNACommit(pclError);
+}
+
+int CNATransaction::_bRolledBackInsteadOfCommit(CNAError* pclError) {
+    if (m_pclConnexion == nullptr || m_pclConnexion->eGetServerTransaction() != NA_SERVERTRANSACTION_FAILED)
+        return 0;
+    // The server would answer the commit of a failed transaction by rolling it back and calling that
+    // a success; the program must learn that its work is gone.
+    CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichierTransaction, 3, m_pclConnexion, nullptr,
+                           nullptr, knErreurValidation);
+    if (pclError != nullptr)
+        pclError->AddUserMessageNoFormat(
+            L"Une instruction a échoué pendant la transaction : la transaction a été annulée.");
+    _bNARollBack(pclError);
+    return 1;
 }
 
 int CNATransaction::_bRollBack(CNAError* pclError) {
@@ -91,22 +118,21 @@ int CNATransaction::bRollBack(CNAError* pclError, const wchar_t* pszNom) {
                                    nullptr, nullptr, knErreurTransactionInvalide, pszNom);
             return 0;
         }
-        // Rolling back by this name ends the inner chain; this transaction goes on.
-        if (pclInterne != nullptr) return pclInterne->bRollBackAll(pclError);
-        return _bRollBack(pclError);
+        // Rolling back by this name ends this level and every level inside it.
+        return bRollBackAll(pclError);
     }
     if (pclInterne != nullptr) return pclInterne->bRollBack(pclError, nullptr);
     return _bRollBack(pclError);
 }
 
 int CNATransaction::bRollBackAll(CNAError* pclError) {
-    int bResultat = 1;
-    if (CNATransaction* pclInterne = _pclActiveInternal()) bResultat = pclInterne->bRollBackAll(pclError);
-    if (m_bActive) {
-        m_bActive = 0;
-        bResultat = _bNARollBack(pclError) && bResultat ? 1 : 0;
-    }
-    return bResultat;
+    // The rollback of this level takes every inner level with it on the server.
+    if (m_pclInterne != nullptr) m_pclInterne->Forget();
+    return _bRollBack(pclError);
+}
+
+void CNATransaction::Forget() {
+    for (CNATransaction* pcl = this; pcl != nullptr; pcl = pcl->m_pclInterne) pcl->m_bActive = 0;
 }
 
 int CNATransaction::_bInternalTransactionOpened() const {
@@ -122,6 +148,7 @@ int CNATransaction::_bInternalTransactionBegin(CNAError* pclError, const wchar_t
             return 0;
         }
         pclNouvelle->AddRef();
+        pclNouvelle->m_nLevel = m_nLevel + 1;
         m_pclInterne = pclNouvelle;
     }
     return m_pclInterne->bBegin(pclError, pszNom, 1);

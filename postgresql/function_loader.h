@@ -1,5 +1,5 @@
 // The PostgreSQL client library (libpq), opened at run time and never linked. The library is loaded
-// once per process, the first time a PostgreSQL connection opens, and 34 of its functions are bound
+// once per process, the first time a PostgreSQL connection opens, and 35 of its functions are bound
 // by name into process-wide pointers (__PQconnectdb ... __PQsetSingleRowMode). Every other part of
 // the back end calls libpq only through those pointers. The last three (value lengths and the
 // row-by-row reading of a result) serve only the driver's speed and memory: without them the results
@@ -49,6 +49,14 @@ typedef enum {
     PGRES_COPY_BOTH,
     PGRES_SINGLE_TUPLE,
 } ExecStatusType;
+
+typedef enum {
+    PQTRANS_IDLE,
+    PQTRANS_ACTIVE,
+    PQTRANS_INTRANS,
+    PQTRANS_INERROR,
+    PQTRANS_UNKNOWN,
+} PGTransactionStatusType;
 
 // For each function: its pointer type PFN_<name>, the process-wide pointer __<name> (the stub until
 // bound) and the stub DefaultError_<name>, which ignores its arguments and throws the name.

@@ -1,7 +1,7 @@
 // The client-library functions the driver binds, in binding order, as one list that the loader
 // expands into its pointers, stubs and binding table. The list names the types of the library's
-// published interface (PGconn, PGresult, Oid, ConnStatusType, ExecStatusType, size_t); it is
-// expanded where they are declared.
+// published interface (PGconn, PGresult, Oid, ConnStatusType, ExecStatusType, PGTransactionStatusType,
+// size_t); it is expanded where they are declared.
 #pragma once
 
 // The bound functions in binding order: X(return type, name, parameter list).
@@ -38,6 +38,7 @@
     X(PGresult*, PQgetResult, (PGconn*))                                                        \
     X(int, PQputCopyEnd, (PGconn*, const char*))                                                \
     X(int, PQgetCopyData, (PGconn*, char**, int))                                               \
+    X(PGTransactionStatusType, PQtransactionStatus, (const PGconn*))                           \
     X(int, PQgetlength, (const PGresult*, int, int))                                            \
     X(int, PQsendQuery, (PGconn*, const char*))                                                 \
     X(int, PQsetSingleRowMode, (PGconn*))

@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <cwchar>
+#include <string>
 
 #include "driver/na_error.h"
+#include "driver/server_wait.h"
 #include "driver/string_parameter.h"
 #include "postgresql/connection_string.h"
 #include "postgresql/psql_statement_sql.h"
@@ -79,12 +81,14 @@ int CPSQLConnection::bFreeForCommand(CNAError* pclError) {
 }
 
 int CPSQLConnection::_bFreeCnx(CNAError* pclError) {
-    // Rows still on their way go with the server connection.
-    if (m_pclRowByRow != nullptr) m_pclRowByRow->_AbandonRestOfRows();
-    if (m_pstConn == nullptr) return 1;
-    PGconn* pstConn = m_pstConn;
-    m_pstConn = nullptr;
-    return CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 2, [&] { __PQfinish(pstConn); });
+    return CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 2, [&] {
+        CNAConnectionUse clUse(this);
+        // Rows still on their way go with the server connection.
+        if (m_pclRowByRow != nullptr) m_pclRowByRow->_AbandonRestOfRows();
+        PGconn* pstConn = m_pstConn;
+        m_pstConn = nullptr;
+        if (pstConn != nullptr) __PQfinish(pstConn);
+    });
 }
 
 // --- Opening ------------------------------------------------------------------------------------
@@ -175,8 +179,10 @@ int CPSQLConnection::_bBuildConnectionString(CTStringConcatAW* pclOut, CNAError*
 
 int CPSQLConnection::_bReadServerVersion(CNAError* pclError, int* pbFallback) {
     int nVersion = 0;
-    const int bAppel = CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 3,
-                                                           [&] { nVersion = __PQserverVersion(m_pstConn); });
+    const int bAppel = CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 3, [&] {
+        CNAConnectionUse clUse(this);
+        nVersion = __PQserverVersion(m_pstConn);
+    });
     if (nVersion != 0) {
         m_nVersion = nVersion;
         m_nServerMajor = nVersion / 10000;
@@ -209,8 +215,11 @@ int CPSQLConnection::_bSetClientEncodingName(CNAError* pclError, const wchar_t* 
                                              int* pnAnswer) {
     CNACodePageCnvIN clNom(static_cast<unsigned>(m_nConnectionCodePage), pszName);
     const char* pszNom = clNom.pszGet();
-    return CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, nSite,
-                                               [&] { *pnAnswer = __PQsetClientEncoding(m_pstConn, pszNom); });
+    // The library asks the server to switch: a round trip.
+    return CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, nSite, [&] {
+        CNAServerWait clWait(this);
+        *pnAnswer = __PQsetClientEncoding(m_pstConn, pszNom);
+    });
 }
 
 int CPSQLConnection::_bSetClientEncoding(CNAError* pclError, int bFallback) {
@@ -253,7 +262,19 @@ int CPSQLConnection::_bSetClientEncoding(CNAError* pclError, int bFallback) {
 }
 
 int CPSQLConnection::bOpen(CNAError* pclError) {
+    if (bIsOpen()) return 1;
+    // Another thread's open of this connection is waited for; then there is nothing left to do.
+    CNAConnectionHold clHold(this);
     if (m_bOpen) return 1;
+    struct STOpening {
+        int32_t& rb;
+        explicit STOpening(int32_t& r) : rb(r) { rb = 1; }
+        ~STOpening() { rb = 0; }
+    } stOpening(m_bOpening);
+    return _bOpen(pclError);
+}
+
+int CPSQLConnection::_bOpen(CNAError* pclError) {
     _InitCodePageFromVG();
     m_nConnectionCodePage = static_cast<int>(knCodePageUTF8);
     if (!_bLoadClientLibrary(pclError)) return 0;
@@ -262,13 +283,18 @@ int CPSQLConnection::bOpen(CNAError* pclError) {
         CTStringConcatAW clCnx(static_cast<int>(knCodePageUTF8), m_nAnsiCodePage);
         if (!_bBuildConnectionString(&clCnx, pclError)) return 0;
         const char* pszCnx = clCnx.pszGetA();
-        if (!CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 1,
-                                                 [&] { m_pstConn = __PQconnectdb(pszCnx); }))
+        if (!CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 1, [&] {
+                CNAServerWait clWait(this);
+                m_pstConn = __PQconnectdb(pszCnx);
+            }))
             return 0;
     }
     ConnStatusType eStatus = CONNECTION_BAD;
     if (!CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 5,
-                                             [&] { eStatus = __PQstatus(m_pstConn); }) ||
+                                             [&] {
+                                                 CNAConnectionUse clUse(this);
+                                                 eStatus = __PQstatus(m_pstConn);
+                                             }) ||
         eStatus == CONNECTION_BAD) {
         bInitError(pclError, knFichier, 13);
         _bFreeCnx(pclError);
@@ -281,11 +307,12 @@ int CPSQLConnection::bOpen(CNAError* pclError) {
 
     m_csServerEncoding.Vide();
     if (m_nVersion > 79999) {
-        const char* pszEncoding = nullptr;
+        CTString clEncoding;
         if (CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 10, [&] {
-                pszEncoding = __PQparameterStatus(m_pstConn, "server_encoding");
+                CNAConnectionUse clUse(this);
+                clEncoding = __clWide(__PQparameterStatus(m_pstConn, "server_encoding"), knCodePageUTF8);
             }))
-            m_csServerEncoding = __clWide(pszEncoding, knCodePageUTF8);
+            m_csServerEncoding.Transfert(clEncoding);
         else
             bFallback = 1;
     }
@@ -310,15 +337,21 @@ int CPSQLConnection::bOpen(CNAError* pclError) {
 // --- Errors -------------------------------------------------------------------------------------
 
 int CPSQLConnection::bInitError(CNAError* pclError, unsigned nFichier, unsigned nSite) {
-    const char* pszMessage = nullptr;
-    if (!CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 4,
-                                             [&] { pszMessage = __PQerrorMessage(m_pstConn); }))
+    // The message lives in the session: it is copied while the session is this thread's.
+    std::string sMessage;
+    if (!CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 4, [&] {
+            CNAConnectionUse clUse(this);
+            const char* psz = __PQerrorMessage(m_pstConn);
+            if (psz != nullptr) sMessage = psz;
+        }))
         return 0;
-    if (pszMessage == nullptr || *pszMessage == 0) return 1;
+    if (sMessage.empty()) return 1;
     int nEncoding = -1;
-    const int bRes = CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 16,
-                                                         [&] { nEncoding = __PQclientEncoding(m_pstConn); });
-    const CTString clMessage = __clWide(pszMessage, nEncoding == knLibpqUTF8 ? knCodePageUTF8 : 0);
+    const int bRes = CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 16, [&] {
+        CNAConnectionUse clUse(this);
+        nEncoding = __PQclientEncoding(m_pstConn);
+    });
+    const CTString clMessage = __clWide(sMessage.c_str(), nEncoding == knLibpqUTF8 ? knCodePageUTF8 : 0);
     if (pclError != nullptr) {
         const wchar_t* pszServeur = pszGetDataBase();
         pclError->AddError(NA_ERRORTYPE_GENERIC, static_cast<int>(nFichier), static_cast<int>(nSite), this,
@@ -326,6 +359,29 @@ int CPSQLConnection::bInitError(CNAError* pclError, unsigned nFichier, unsigned 
         pclError->AddUserMessageNoFormat(clMessage.pszGet());
     }
     return bRes;
+}
+
+eSERVERTRANSACTION CPSQLConnection::eGetServerTransaction() {
+    // A library without the function cannot tell; that is no error.
+    if (__PQtransactionStatus == &DefaultError_PQtransactionStatus) return NA_SERVERTRANSACTION_UNKNOWN;
+    PGTransactionStatusType eStatus = PQTRANS_UNKNOWN;
+    int bSession = 0;
+    if (!CNAFunctionLoader::g_bCallProtected(nullptr, this, knFichier, 17, [&] {
+            CNAConnectionUse clUse(this);
+            bSession = m_pstConn != nullptr;
+            if (bSession) eStatus = __PQtransactionStatus(m_pstConn);
+        }))
+        return NA_SERVERTRANSACTION_UNKNOWN;
+    switch (eStatus) {
+        case PQTRANS_ACTIVE:
+        case PQTRANS_INTRANS:
+            return NA_SERVERTRANSACTION_RUNNING;
+        case PQTRANS_INERROR:
+            return NA_SERVERTRANSACTION_FAILED;
+        default:
+            // Idle, no session, or a session gone bad: the server keeps no transaction of it.
+            return NA_SERVERTRANSACTION_NONE;
+    }
 }
 
 eNA_ERRORTYPE CPSQLConnection::eGetNAErrorType(unsigned nCode) {

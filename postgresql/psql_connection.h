@@ -61,7 +61,8 @@ public:
     // --- Overridden virtual operations ----------------------------------------------------------
 
     int bOpen(CNAError* pclError) override;
-    int bIsOpen() const override { return m_bOpen; }
+    // Not while an open of this connection is still going on in another thread.
+    int bIsOpen() const override { return m_bOpen && !m_bOpening; }
     int bClose(CNAError* pclError) override;
     int bSupportOrderByMemo() override { return 1; }
     int bSupportItemTime() override { return 1; }
@@ -75,6 +76,8 @@ public:
     int bInitError(CNAError* pclError, unsigned nFichier, unsigned nSite) override;
     // 23502 (not-null violation) gives 8, 23505 (unique violation) 3, anything else 0.
     eNA_ERRORTYPE eGetNAErrorType(unsigned nCode) override;
+    // The session's transaction status as libpq keeps it (no round trip).
+    eSERVERTRANSACTION eGetServerTransaction() override;
     // Binary values (runtime types 28, 29, 30, 154, 155) as escaped bytea literals; others as the
     // base's text literal.
     int _bEscapeString(CNAError* pclError, CTStringConcatAW* pclOut, unsigned short wHostType,
@@ -115,6 +118,7 @@ public:
 
     // --- State ----------------------------------------------------------------------------------
 
+    // The session; read it only under the connection's traffic lock (driver/server_wait.h).
     PGconn* pstGetPGConn() const { return m_pstConn; }
 
     // The statement whose rows are still coming from the server one at a time: while it reads, the
@@ -131,6 +135,7 @@ public:
 
 private:
     // Steps of bOpen.
+    int _bOpen(CNAError* pclError);
     int _bLoadClientLibrary(CNAError* pclError);
     int _bReadServerVersion(CNAError* pclError, int* pbFallback);
     int _bSetClientEncoding(CNAError* pclError, int bFallback);
@@ -138,6 +143,8 @@ private:
 
     int32_t m_nVersion = 0;
     int32_t m_bOpen = 0;
+    int32_t m_bOpening = 0;
+    // Read and written only under the connection's traffic lock (driver/server_wait.h).
     PGconn* m_pstConn = nullptr;
     CTString m_csServerEncoding;
     CPSQLStatementSQL* m_pclRowByRow = nullptr;

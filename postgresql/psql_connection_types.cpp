@@ -6,6 +6,7 @@
 #include "driver/item_description.h"
 #include "driver/map_convert_type.h"
 #include "driver/na_error.h"
+#include "driver/server_wait.h"
 #include "postgresql/psql_connection.h"
 #include "toolkit/string_concat_aw.h"
 
@@ -171,6 +172,7 @@ int CPSQLConnection::_bEscapeString(CNAError* pclError, CTStringConcatAW* pclOut
     unsigned char* pbyEscape = nullptr;
     size_t nEscape = 0;
     if (!CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 8, [&] {
+            CNAConnectionUse clUse(this);
             pbyEscape = __PQescapeByteaConn(m_pstConn, pbyData, nLength, &nEscape);
         }))
         return 0;

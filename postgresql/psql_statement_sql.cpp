@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/na_error.h"
+#include "driver/server_wait.h"
 #include "postgresql/psql_connection.h"
 #include "statement/convert_variant.h"
 #include "statement/fast_value_parse.h"
@@ -161,11 +162,14 @@ int CPSQLStatementSQL::bExecuteDirectParameter(const char* pszSQL, CNACommand* p
 
 int CPSQLStatementSQL::_bExecuteDirectParameter(const char* pszSQL, CNACommand* pclCommand,
                                                 NA_WRITEPARSEFLAGS eFlags, CNAError* pclError) {
-    PGconn* pstConn = _pstGetPGConn();
     // libpq refuses a null text; the server answers an empty one as an empty query.
     const char* pszTexte = pszSQL != nullptr ? pszSQL : "";
     STBinds stBinds;
     if (!_bGetBinds(pclCommand, &stBinds, pclError)) return 0;
+    // The session stays this statement's until its result is known (a COPY it started is ended
+    // before any other call may use the session). The waits let go of the driver lock: they read
+    // only the text, the binds and the session.
+    CNAConnectionHold clHold(m_pclConnexion);
     // Rows of another statement still on their way occupy the server connection.
     if (m_pclConnexion != nullptr && !_pclGetPSQLConnexion()->bFreeForCommand(pclError)) return 0;
     PGresult* pstResult = nullptr;
@@ -174,13 +178,16 @@ int CPSQLStatementSQL::_bExecuteDirectParameter(const char* pszSQL, CNACommand* 
         if (!_bSendRowByRow(pszTexte, &pstResult, &bRowByRow, pclError)) return 0;
     } else if (stBinds.nCount > 0) {
         if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 20, [&] {
-                pstResult =
-                    __PQexecParams(pstConn, pszTexte, stBinds.nCount, nullptr, stBinds.vecValues.data(),
-                                   stBinds.vecLengths.data(), stBinds.vecFormats.data(), 0);
+                CNAServerWait clWait(m_pclConnexion);
+                pstResult = __PQexecParams(_pstGetPGConn(), pszTexte, stBinds.nCount, nullptr,
+                                           stBinds.vecValues.data(), stBinds.vecLengths.data(),
+                                           stBinds.vecFormats.data(), 0);
             }))
             return 0;
-    } else if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 5,
-                                                    [&] { pstResult = __PQexec(pstConn, pszTexte); })) {
+    } else if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 5, [&] {
+                   CNAServerWait clWait(m_pclConnexion);
+                   pstResult = __PQexec(_pstGetPGConn(), pszTexte);
+               })) {
         return 0;
     }
     m_pstResult = pstResult;
@@ -219,16 +226,19 @@ int CPSQLStatementSQL::_bExecuteDirectParameter(const char* pszSQL, CNACommand* 
 
 int CPSQLStatementSQL::_bSendRowByRow(const char* pszSQL, PGresult** ppstResult, int* pbRowByRow,
                                       CNAError* pclError) {
-    PGconn* pstConn = _pstGetPGConn();
     int bSent = 0;
-    if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 30,
-                                             [&] { bSent = __PQsendQuery(pstConn, pszSQL); }))
+    if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 30, [&] {
+            CNAConnectionUse clUse(m_pclConnexion);
+            bSent = __PQsendQuery(_pstGetPGConn(), pszSQL);
+        }))
         return 0;
     // Not sent: no result, the connection tells why.
     if (!bSent) return 1;
     PGresult* pstFirst = nullptr;
     ExecStatusType eFirst = PGRES_FATAL_ERROR;
     if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 31, [&] {
+            CNAServerWait clWait(m_pclConnexion);
+            PGconn* pstConn = _pstGetPGConn();
             __PQsetSingleRowMode(pstConn);
             pstFirst = __PQgetResult(pstConn);
             eFirst = __eStatus(pstFirst);
@@ -244,6 +254,8 @@ int CPSQLStatementSQL::_bSendRowByRow(const char* pszSQL, PGresult** ppstResult,
     // answering and a first error kept.
     PGresult* pstLast = pstFirst;
     const int bOk = CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 32, [&] {
+        CNAServerWait clWait(m_pclConnexion);
+        PGconn* pstConn = _pstGetPGConn();
         for (;;) {
             const ExecStatusType eLast = __eStatus(pstLast);
             if (pstLast != nullptr && (eLast == PGRES_COPY_IN || eLast == PGRES_COPY_OUT || eLast == PGRES_COPY_BOTH))
@@ -270,9 +282,10 @@ int CPSQLStatementSQL::_bNextRowResult(PGresult** ppstResult, CNAError* pclError
         return 1;
     }
     if (!m_bRowsComing) return 1;
-    PGconn* pstConn = _pstGetPGConn();
-    return CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 33,
-                                               [&] { *ppstResult = __PQgetResult(pstConn); });
+    return CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 33, [&] {
+        CNAServerWait clWait(m_pclConnexion);
+        *ppstResult = __PQgetResult(_pstGetPGConn());
+    });
 }
 
 int CPSQLStatementSQL::_bFetchRowByRow(CNAError* pclError) {
@@ -328,9 +341,10 @@ int CPSQLStatementSQL::_bFetchRowByRow(CNAError* pclError) {
 }
 
 int CPSQLStatementSQL::_bKeepRestOfRows(CNAError* pclError) {
-    PGconn* pstConn = _pstGetPGConn();
     const int bOk = CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 36, [&] {
-        while (m_bRowsComing) {
+        CNAServerWait clWait(m_pclConnexion);
+        PGconn* pstConn = _pstGetPGConn();
+        while (m_bRowsComing && pstConn != nullptr) {
             PGresult* pst = __PQgetResult(pstConn);
             if (pst == nullptr) break;
             m_dqKeptRows.push_back(pst);
@@ -359,8 +373,10 @@ int CPSQLStatementSQL::_bDropRestOfRows(CNAError* pclError) {
     _FreeKeptRows();
     int bOk = 1;
     if (m_bRowsComing) {
-        PGconn* pstConn = _pstGetPGConn();
         bOk = CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 37, [&] {
+            CNAServerWait clWait(m_pclConnexion);
+            PGconn* pstConn = _pstGetPGConn();
+            if (pstConn == nullptr) return;
             for (PGresult* pst = __PQgetResult(pstConn); pst != nullptr; pst = __PQgetResult(pstConn))
                 __PQclear(pst);
         });
@@ -390,13 +406,15 @@ int CPSQLStatementSQL::_bRefuseCopy(ExecStatusType eStatus, const char* pszSQL, 
 }
 
 void CPSQLStatementSQL::_EndCopy(ExecStatusType eStatus) {
-    PGconn* pstConn = _pstGetPGConn();
-    if (pstConn == nullptr) return;
     // Every result of the connection is taken until there is none: a COPY from the client ends with
     // a failure (the server drops what it received), a COPY to the client is read to its end, and
     // whatever followed in the same text runs out. Nothing here changes the answer, already a
     // failure; a connection that cannot end its COPY is left to its own error.
     CNAFunctionLoader::g_bCallProtected(nullptr, m_pclConnexion, knFichier, 22, [&] {
+        // The server sends the rest of the COPY and its end: a wait.
+        CNAServerWait clWait(m_pclConnexion);
+        PGconn* pstConn = _pstGetPGConn();
+        if (pstConn == nullptr) return;
         for (;;) {
             if (eStatus == PGRES_COPY_IN || eStatus == PGRES_COPY_BOTH) {
                 if (__PQputCopyEnd(pstConn, "COPY refused by the client") != 1) return;
@@ -710,8 +728,10 @@ int CPSQLStatementSQL::_bInitLastError(unsigned nFichier, unsigned nSite, CNAErr
 
 int CPSQLStatementSQL::_bInitConnexionError(unsigned nFichier, unsigned nSite, CNAError* pclError) {
     ConnStatusType eStatus = CONNECTION_OK;
-    CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 1,
-                                        [&] { eStatus = __PQstatus(_pstGetPGConn()); });
+    CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 1, [&] {
+        CNAConnectionUse clUse(m_pclConnexion);
+        eStatus = __PQstatus(_pstGetPGConn());
+    });
     m_pclConnexion->bInitError(pclError, nFichier, nSite);
     if (eStatus == CONNECTION_BAD && pclError != nullptr)
         pclError->SetErrorType(static_cast<eNA_ERRORTYPE>(10));

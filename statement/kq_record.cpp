@@ -276,7 +276,9 @@ void CNAKQRecord::SetItemValue(const INAItemDescription* piItem, const void* pDa
         }
     } else if (eType == NA_IT_UNICODE || eType == NA_IT_MEMOUNICODE) {
         if (pData != nullptr && nLength >= sizeof(wchar_t)) {
-            const size_t nChars = std::min(nLength / sizeof(wchar_t), nSlot / 2);
+            // One character more than the slot's units: where wide text is UTF-16, a pair cut at
+            // the slot's end must reach the converter whole for it to drop the pair, not half.
+            const size_t nChars = std::min(nLength / sizeof(wchar_t), nSlot / 2 + 1);
             std::vector<uint16_t> aUnits(nSlot / 2 + 1);
             // The characters may lie unaligned in the caller's data.
             std::wstring s(nChars, L'\0');

@@ -1,5 +1,10 @@
 #include "toolkit/recursive_mutex.h"
 
+namespace {
+// Its address tells the threads apart without assuming anything of pthread_t.
+thread_local const char tl_cThreadTag = 0;
+}  // namespace
+
 void CRecursiveMutex::Init() {
     if (m_bInitialised) return;
     pthread_mutexattr_t stAttr;
@@ -16,14 +21,37 @@ void CRecursiveMutex::Destroy() {
     m_bInitialised = false;
 }
 
+void CRecursiveMutex::_Acquired() {
+    if (m_nDepth++ == 0) m_pOwner.store(&tl_cThreadTag, std::memory_order_relaxed);
+}
+
 void CRecursiveMutex::Lock() {
     pthread_mutex_lock(&m_stMutex);
+    _Acquired();
 }
 
 void CRecursiveMutex::Unlock() {
+    if (m_nDepth > 0 && --m_nDepth == 0) m_pOwner.store(nullptr, std::memory_order_relaxed);
     pthread_mutex_unlock(&m_stMutex);
 }
 
 bool CRecursiveMutex::bTryLock() {
-    return pthread_mutex_trylock(&m_stMutex) == 0;
+    if (pthread_mutex_trylock(&m_stMutex) != 0) return false;
+    _Acquired();
+    return true;
+}
+
+bool CRecursiveMutex::bHeldByThisThread() const {
+    return m_pOwner.load(std::memory_order_relaxed) == &tl_cThreadTag;
+}
+
+int CRecursiveMutex::nUnlockAll() {
+    if (!bHeldByThisThread()) return 0;
+    const int nDepth = m_nDepth;
+    for (int i = 0; i < nDepth; ++i) Unlock();
+    return nDepth;
+}
+
+void CRecursiveMutex::LockAgain(int nDepth) {
+    for (int i = 0; i < nDepth; ++i) Lock();
 }

@@ -43,12 +43,6 @@ inline int __nSequenceLength(uint8_t cLead) {
     return TabUTF8len[cLead >> 2];
 }
 
-// Bytes of the UTF-8 form of one wide character; a value that is not a code point is written as
-// '?', one byte.
-inline int __nUTF8Bytes(wchar_t c) {
-    return UTF8_nEncodedLength(static_cast<uint32_t>(c));
-}
-
 // The code point at psz (at most nLeft characters readable): where wide text is UTF-16 a surrogate
 // pair is one code point of two characters. Answers the characters taken.
 inline int __nNextCode(const wchar_t* psz, size_t nLeft, uint32_t& nCode) {
@@ -289,7 +283,7 @@ int nWideToUTF8(char* pszOut, int nCapacity, const wchar_t* psz, int nCount) {
 }
 
 int UTF32ToUTF8(wchar_t c, char* pszOut) {
-    const int n = __nUTF8Bytes(c);
+    const int n = UTF8_nEncodedLength(static_cast<uint32_t>(c));
     UTF8_Encode(static_cast<uint32_t>(c), n, pszOut);
     pszOut[n] = 0;
     return n;
@@ -342,7 +336,10 @@ int nUTF8ToWide(wchar_t* pszOut, int nCapacity, const char* psz, int nLength) {
 
 int nUTF8CharToWide(wchar_t* pOut, const char*& pszCursor, size_t& nLeft) {
     if (nLeft == 0) return 0;
-    const uint32_t nCode = UTF8_GetNext(pszCursor, nLeft);
+    uint32_t nCode = UTF8_GetNext(pszCursor, nLeft);
+    // One wide character cannot hold a code point above U+FFFF where it is 2 bytes: its low 16
+    // bits would read as another character.
+    if (nCode > static_cast<uint32_t>(WCHAR_MAX)) nCode = kReplacement;
     if (pOut) *pOut = static_cast<wchar_t>(nCode);
     return 1;
 }
@@ -374,6 +371,18 @@ int WideCharToUTF16(const wchar_t* psz, int nCount, uint16_t* pOut, int nCapacit
     }
     if (pOut == nullptr || nCapacity < 0) return 0;
     int n = 0;
+    if constexpr (sizeof(wchar_t) == 2) {
+        // Wide text is UTF-16 itself: the units pass through, but a pair is kept whole, so a text
+        // cut at the capacity never ends in half a character.
+        for (int i = 0; i < nCount;) {
+            uint32_t nCode;
+            const int nTaken = __nNextCode(psz + i, static_cast<size_t>(nCount - i), nCode);
+            if (n + nTaken > nCapacity) break;
+            for (int j = 0; j < nTaken; ++j) pOut[n++] = static_cast<uint16_t>(psz[i + j]);
+            i += nTaken;
+        }
+        return n;
+    }
     for (int i = 0; i < nCount; ++i) {
         if (n + __nUTF16Units(psz[i]) > nCapacity) break;
         n += __nWriteUTF16(psz[i], pOut + n);
@@ -480,7 +489,8 @@ int UTF16ToUtf8(const uint16_t* pUnits, int nCount, char* pszOut, int nCapacity)
             nCode = 0x10000 + ((nCode - 0xD800) << 10) + (pUnits[i + 1] - 0xDC00u);
             nSkip = 1;
         }
-        const int nBytes = __nUTF8Bytes(static_cast<wchar_t>(nCode));
+        // The joined code point, not a wide character: a 2-byte one would cut it to 16 bits.
+        const int nBytes = UTF8_nEncodedLength(nCode);
         if (!bQuery) {
             if (n + nBytes > nCapacity) break;
             UTF8_Encode(nCode, nBytes, pszOut + n);

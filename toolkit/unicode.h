@@ -59,7 +59,8 @@ int UTF32ToUTF8(wchar_t c, char* pszOut);
 size_t UTF8ToWide(wchar_t* pszOut, size_t nCapacity, const char* psz);
 // Characters written (no terminator added); nLength -1 covers the text and its terminator.
 int nUTF8ToWide(wchar_t* pszOut, int nCapacity, const char* psz, int nLength);
-// Decodes one character into *pOut (the whole code point); answers 1, or 0 when no byte is left.
+// Decodes one character into *pOut (the whole code point; "?" for one above U+FFFF where a wide
+// character is 2 bytes); answers 1, or 0 when no byte is left.
 int nUTF8CharToWide(wchar_t* pOut, const char*& pszCursor, size_t& nLeft);
 // One well-formed sequence at p within nLeft bytes: its length, with its code point in nCode, or
 // 0 when the bytes there are not a well-formed sequence (overlong forms, surrogates and values

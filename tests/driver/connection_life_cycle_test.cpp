@@ -22,8 +22,10 @@ public:
     using CTestConnexion::CTestConnexion;
     int bExecuteQueryNoResult(CNAError*, const wchar_t* pszSQL) override {
         m_vecSQL.push_back(pszSQL ? pszSQL : L"(null)");
+        if (!m_bExecAnswer) m_eServeur = m_eServeurApresEchec;
         return m_bExecAnswer;
     }
+    eSERVERTRANSACTION eGetServerTransaction() override { return m_eServeur; }
     void _CancelRecordLock(CNATransaction*) override { ++m_nCancelLocks; }
     // The first row's value: the text set by the test, NULL when there is none.
     int bGetRequestedValue(CNAError*, CAny* pclValue, int, const wchar_t* pszSQL) override {
@@ -39,6 +41,9 @@ public:
     std::vector<std::wstring> m_vecSQL;
     int m_bExecAnswer = 1;
     int m_nCancelLocks = 0;
+    // What the server says of its transaction, and what it says after a statement failed.
+    eSERVERTRANSACTION m_eServeur = NA_SERVERTRANSACTION_UNKNOWN;
+    eSERVERTRANSACTION m_eServeurApresEchec = NA_SERVERTRANSACTION_UNKNOWN;
 };
 
 class LifeCycle : public ::testing::Test {
@@ -79,12 +84,79 @@ TEST_F(LifeCycle, BeginOpensThenNestsInsteadOfASecondServerTransaction) {
     EXPECT_EQ(m_pcl->bTransactionRollBack(nullptr, L"t1"), 1);
     EXPECT_EQ(m_pcl->m_nCancelLocks, 2);
     EXPECT_EQ(m_pcl->_bTransactionOpened(), 0);
-    // Nesting runs inside the one server transaction.
-    EXPECT_EQ(m_pcl->m_vecSQL, (std::vector<std::wstring>{L"BEGIN", L"BEGIN", L"COMMIT", L"ROLLBACK"}));
+    // Nesting runs inside the one server transaction, as a savepoint of it.
+    EXPECT_EQ(m_pcl->m_vecSQL,
+              (std::vector<std::wstring>{L"BEGIN", L"SAVEPOINT \"pgnative_level_2\"",
+                                         L"RELEASE SAVEPOINT \"pgnative_level_2\"", L"ROLLBACK"}));
     ASSERT_NE(m_pcl->pclGetTransactionNoRef(), nullptr);
     EXPECT_EQ(m_pcl->pclGetTransactionNoRef()->nGetRefCount(), 1);
     m_pcl->_CloseTransactions();
     EXPECT_EQ(m_pcl->pclGetTransactionNoRef(), nullptr);
+}
+
+// The driver's idea of the transaction follows the server's: a transaction the server no longer has
+// (the session was lost, the program's own SQL ended it) and one a failed statement spoiled.
+TEST_F(LifeCycle, TransactionFollowsWhatTheServerSays) {
+    const std::wstring sBack2 =
+        L"ROLLBACK TO SAVEPOINT \"pgnative_level_2\"; RELEASE SAVEPOINT \"pgnative_level_2\"";
+    enum eVERBE { BEGIN, COMMIT, ROLLBACK };
+    const struct {
+        const wchar_t* pszCas;
+        int nNiveaux;
+        eSERVERTRANSACTION eServeur;
+        int bExecAnswer;
+        eVERBE eVerbe;
+        int bResultat;
+        std::wstring sServeur;
+        int nNiveauxActifs;
+        unsigned nErreur;
+    } astCas[] = {
+        {L"gone: a commit fails and sends nothing", 2, NA_SERVERTRANSACTION_NONE, 1, COMMIT, 0, L"", 0, 61},
+        {L"gone: a rollback has nothing left to do", 2, NA_SERVERTRANSACTION_NONE, 1, ROLLBACK, 1, L"", 0, 0},
+        {L"gone: a begin starts a new transaction", 2, NA_SERVERTRANSACTION_NONE, 1, BEGIN, 1, L"BEGIN", 1,
+         0},
+        {L"failed inner level: its commit rolls it back", 2, NA_SERVERTRANSACTION_FAILED, 1, COMMIT, 0,
+         sBack2, 1, 61},
+        {L"failed transaction: its commit rolls it back", 1, NA_SERVERTRANSACTION_FAILED, 1, COMMIT, 0,
+         L"ROLLBACK", 0, 61},
+        {L"failed inner level: a rollback is plain", 2, NA_SERVERTRANSACTION_FAILED, 1, ROLLBACK, 1, sBack2,
+         1, 0},
+        {L"running: an inner commit that fails with the session leaves nothing active", 2,
+         NA_SERVERTRANSACTION_RUNNING, 0, COMMIT, 0, L"RELEASE SAVEPOINT \"pgnative_level_2\"", 0, 0},
+    };
+    for (const auto& st : astCas) {
+        SCOPED_TRACE(st.pszCas);
+        TearDown();
+        SetUp();
+        m_pcl->m_eServeur = NA_SERVERTRANSACTION_RUNNING;
+        ASSERT_EQ(m_pcl->bTransactionBegin(nullptr, L"T1"), 1);
+        if (st.nNiveaux > 1) {
+            ASSERT_EQ(m_pcl->bTransactionBegin(nullptr, L"T2"), 1);
+        }
+        m_pcl->m_vecSQL.clear();
+        m_pcl->m_eServeur = st.eServeur;
+        m_pcl->m_bExecAnswer = st.bExecAnswer;
+        m_pcl->m_eServeurApresEchec = NA_SERVERTRANSACTION_NONE;
+        CNAError clErreur;
+        const int b = st.eVerbe == BEGIN    ? m_pcl->bTransactionBegin(&clErreur, L"T3")
+                      : st.eVerbe == COMMIT ? m_pcl->bTransactionCommit(&clErreur, nullptr)
+                                            : m_pcl->bTransactionRollBack(&clErreur, nullptr);
+        EXPECT_EQ(b, st.bResultat);
+        std::wstring sSQL;
+        for (const auto& s : m_pcl->m_vecSQL) sSQL += (sSQL.empty() ? L"" : L" | ") + s;
+        EXPECT_EQ(sSQL, st.sServeur);
+        int nActifs = 0;
+        for (CNATransaction* pcl = m_pcl->pclGetTransactionNoRef(); pcl != nullptr && pcl->bIsActive();
+             pcl = pcl->pclGetInternalTransactionNoRef())
+            ++nActifs;
+        EXPECT_EQ(nActifs, st.nNiveauxActifs);
+        if (st.nErreur != 0) {
+            EXPECT_EQ(clErreur.dwGetErrorId(), st.nErreur);
+            EXPECT_NE(std::wstring(clErreur.pszGetError()).find(L"Impossible de valider la transaction."),
+                      std::wstring::npos)
+                << clErreur.pszGetError();
+        }
+    }
 }
 
 TEST_F(LifeCycle, BeginFailsWhenTheConnectionCannotOpen) {

@@ -1,5 +1,6 @@
 // Named transactions of a connection and their chain of inner transactions: what reaches the server
-// for each commit and rollback, by name or without one, and the errors of the wrong name.
+// for each commit and rollback, by name or without one, and the errors of the wrong name. Inner levels
+// are savepoints of the one server transaction.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,20 +15,27 @@ namespace {
 using pgntest::CDescriptionHote;
 using pgntest::CTestConnexion;
 
+// The statements of the inner levels, as the journal shows them.
+const std::wstring ksSavepoint2 = L"SAVEPOINT \"pgnative_level_2\"";
+const std::wstring ksSavepoint3 = L"SAVEPOINT \"pgnative_level_3\"";
+const std::wstring ksRelease3 = L"RELEASE SAVEPOINT \"pgnative_level_3\"";
+const std::wstring ksBack2 =
+    L"ROLLBACK TO SAVEPOINT \"pgnative_level_2\"; RELEASE SAVEPOINT \"pgnative_level_2\"";
+const std::wstring ksBack3 =
+    L"ROLLBACK TO SAVEPOINT \"pgnative_level_3\"; RELEASE SAVEPOINT \"pgnative_level_3\"";
+
 // A connection that records the server statements of its transactions instead of sending them.
 class CConnexionJournal : public CTestConnexion {
 public:
     using CTestConnexion::CTestConnexion;
-    int bTransactionBeginDirect(CNAError*) override { return _bNote(L"BEGIN"); }
-    int bTransactionCommitDirect(CNAError*) override { return _bNote(L"COMMIT"); }
-    int bTransactionRollBackDirect(CNAError*) override { return _bNote(L"ROLLBACK"); }
+    int bExecuteQueryNoResult(CNAError*, const wchar_t* pszSQL) override { return _bNote(pszSQL); }
     CNATransaction* pclAllocTransaction() override {
         return m_bAllocFails ? nullptr : new CNATransaction(this);
     }
 
     std::wstring sJournal() const {
         std::wstring s;
-        for (const auto& sLigne : m_vecJournal) s += (s.empty() ? L"" : L",") + sLigne;
+        for (const auto& sLigne : m_vecJournal) s += (s.empty() ? L"" : L" | ") + sLigne;
         return s;
     }
     std::vector<std::wstring> m_vecJournal;
@@ -96,18 +104,21 @@ TEST_F(Transaction, BeginNamesTheTransactionAndActivatesItOnlyWhenTheServerAgree
 }
 
 TEST_F(Transaction, InnerBeginsStackBelowTheInnermostActiveOne) {
-    Chain(3);
+    ASSERT_EQ(m_pclOuter->bBegin(&m_clError, L"T1", 0), 1);
+    ASSERT_EQ(m_pclOuter->bInternalTransactionBegin(&m_clError, L"T2"), 1);
+    ASSERT_EQ(m_pclOuter->bInternalTransactionBegin(&m_clError, L"T3"), 1);
+    EXPECT_EQ(m_clConnexion.sJournal(), L"BEGIN | " + ksSavepoint2 + L" | " + ksSavepoint3);
     EXPECT_EQ(sActive(), L"111");
-    const CNATransaction* pclTrois = pclLevel(3);
-    const CNATransaction* pclDeux = pclLevel(2);
-    ASSERT_NE(pclTrois, nullptr);
-    ASSERT_NE(pclDeux, nullptr);
-    EXPECT_EQ(std::wstring(pclTrois->pszGetName()), L"T3");
-    EXPECT_EQ(pclDeux->bIsInternal(), 1);
+    CNATransaction* pclNiveau2 = pclLevel(2);
+    CNATransaction* pclNiveau3 = pclLevel(3);
+    ASSERT_NE(pclNiveau2, nullptr);
+    ASSERT_NE(pclNiveau3, nullptr);
+    EXPECT_EQ(pclNiveau3->nGetLevel(), 3);
+    EXPECT_EQ(std::wstring(pclNiveau3->pszGetName()), L"T3");
+    EXPECT_EQ(pclNiveau2->bIsInternal(), 1);
     EXPECT_EQ(m_pclOuter->_bInternalTransactionOpened(), 1);
 
     // An ended inner level is reused by the next inner begin.
-    CNATransaction* pclNiveau3 = pclLevel(3);
     ASSERT_EQ(m_pclOuter->bCommit(&m_clError, nullptr), 1);
     ASSERT_EQ(m_pclOuter->bInternalTransactionBegin(&m_clError, L"T3bis"), 1);
     EXPECT_EQ(pclLevel(3), pclNiveau3);
@@ -121,18 +132,19 @@ TEST_F(Transaction, CommitsAndRollbacksByNameAndWithout) {
         bool bCommit;
         const wchar_t* pszNom;
         int bResultat;
-        const wchar_t* pszServeur;
+        std::wstring sServeur;
         const wchar_t* pszActives;
         unsigned nErreur;
     } astCas[] = {
-        {L"commit without name: the innermost only", true, nullptr, 1, L"COMMIT", L"110", 0},
-        {L"commit of the empty name: as without name", true, L"", 1, L"COMMIT", L"110", 0},
-        {L"commit of the innermost by name, case ignored", true, L"t3", 1, L"COMMIT", L"110", 0},
+        {L"commit without name: the innermost only", true, nullptr, 1, ksRelease3, L"110", 0},
+        {L"commit of the empty name: as without name", true, L"", 1, ksRelease3, L"110", 0},
+        {L"commit of the innermost by name, case ignored", true, L"t3", 1, ksRelease3, L"110", 0},
         {L"commit of an outer level while its inner runs", true, L"T2", 0, L"", L"111", 10},
+        {L"commit of the outermost while its inner runs", true, L"T1", 0, L"", L"111", 10},
         {L"commit of an unknown name: no error", true, L"T9", 0, L"", L"111", 0},
-        {L"rollback without name: the innermost only", false, nullptr, 1, L"ROLLBACK", L"110", 0},
-        {L"rollback by outer name: the inner chain only", false, L"T1", 1, L"ROLLBACK,ROLLBACK", L"100", 0},
-        {L"rollback by middle name", false, L"t2", 1, L"ROLLBACK", L"110", 0},
+        {L"rollback without name: the innermost only", false, nullptr, 1, ksBack3, L"110", 0},
+        {L"rollback by outer name: the whole transaction", false, L"T1", 1, L"ROLLBACK", L"000", 0},
+        {L"rollback by middle name: that level and the inner one", false, L"t2", 1, ksBack2, L"100", 0},
         {L"rollback of an unknown name", false, L"T9", 0, L"", L"111", 9},
     };
     for (const auto& st : astCas) {
@@ -145,7 +157,7 @@ TEST_F(Transaction, CommitsAndRollbacksByNameAndWithout) {
         const int b = st.bCommit ? m_pclOuter->bCommit(&m_clError, st.pszNom)
                                  : m_pclOuter->bRollBack(&m_clError, st.pszNom);
         EXPECT_EQ(b, st.bResultat);
-        EXPECT_EQ(m_clConnexion.sJournal(), st.pszServeur);
+        EXPECT_EQ(m_clConnexion.sJournal(), st.sServeur);
         EXPECT_EQ(sActive(), st.pszActives);
         EXPECT_EQ(m_clError.dwGetErrorId(), st.nErreur);
     }
@@ -174,8 +186,21 @@ TEST_F(Transaction, RollbackAllEndsTheWholeChainAndReportsAServerRefusal) {
     Chain(3);
     m_clConnexion.m_bServerAnswer = 0;
     EXPECT_EQ(m_pclOuter->bRollBackAll(&m_clError), 0);
-    EXPECT_EQ(m_clConnexion.sJournal(), L"ROLLBACK,ROLLBACK,ROLLBACK");
+    // The server's rollback ends the savepoints with the transaction.
+    EXPECT_EQ(m_clConnexion.sJournal(), L"ROLLBACK");
     EXPECT_EQ(sActive(), L"000");
+}
+
+// The savepoints are named by depth, not by the program's names: with a name used twice, the level
+// the driver ends (the outer one of the two) is the one the server returns to.
+TEST_F(Transaction, ANameUsedTwiceEndsTheOuterOfTheTwo) {
+    ASSERT_EQ(m_pclOuter->bBegin(&m_clError, L"T1", 0), 1);
+    ASSERT_EQ(m_pclOuter->bInternalTransactionBegin(&m_clError, L"A"), 1);
+    ASSERT_EQ(m_pclOuter->bInternalTransactionBegin(&m_clError, L"A"), 1);
+    m_clConnexion.m_vecJournal.clear();
+    EXPECT_EQ(m_pclOuter->bRollBack(&m_clError, L"a"), 1);
+    EXPECT_EQ(m_clConnexion.sJournal(), ksBack2);
+    EXPECT_EQ(sActive(), L"100");
 }
 
 TEST_F(Transaction, InnerBeginWithoutMemoryReportsIt) {

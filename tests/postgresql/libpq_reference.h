@@ -19,7 +19,12 @@
     X(PGRES_NONFATAL_ERROR)         \
     X(PGRES_FATAL_ERROR)            \
     X(PGRES_COPY_BOTH)              \
-    X(PGRES_SINGLE_TUPLE)
+    X(PGRES_SINGLE_TUPLE)           \
+    X(PQTRANS_IDLE)                 \
+    X(PQTRANS_ACTIVE)               \
+    X(PQTRANS_INTRANS)              \
+    X(PQTRANS_INERROR)              \
+    X(PQTRANS_UNKNOWN)
 
 namespace pgntest {
 

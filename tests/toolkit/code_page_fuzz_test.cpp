@@ -43,7 +43,7 @@ TEST(CodePageFuzz, TheSizeOfRandomBytesIsWhatTheyConvertTo) {
             std::string s = sOctetsAuHasard(rng);
             if (nTour % 10 == 0) s = std::string(300, 'x') + s;
             for (const UINT nCodePage : kCodePages) {
-                for (const DWORD dwFlags : {DWORD{0}, MB_ERR_INVALID_CHARS}) {
+                for (const DWORD dwFlags : {DWORD{0}, DWORD{MB_ERR_INVALID_CHARS}}) {
                     const int nTaille = static_cast<int>(s.size());
                     const int nBesoin =
                         MultiByteToWideChar(nCodePage, dwFlags, s.data(), nTaille, nullptr, 0);

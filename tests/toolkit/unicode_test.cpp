@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "comma_locale.h"
+#include "common/wide_text.h"
 #include "toolkit/unicode.h"
 
 namespace {
@@ -33,24 +34,32 @@ TEST(Unicode, CodePointsAtTheBoundariesOfTheForms) {
         {0x10FFFF, "\xF4\x8F\xBF\xBF", {0xDBFF, 0xDFFF}},
     };
     for (const auto& st : tabCases) {
-        const wchar_t szWide[] = {static_cast<wchar_t>(st.nCode), 0};
+        const std::wstring sWide = pgntest::sWide({st.nCode});
+        const wchar_t* szWide = sWide.c_str();
+        const int nWide = static_cast<int>(sWide.size());
         EXPECT_EQ(sUTF8(szWide), st.pszUTF8) << std::hex << st.nCode;
         EXPECT_EQ(UTF8ByteLen(szWide), strlen(st.pszUTF8));
         char sz[8];
-        EXPECT_EQ(UTF32ToUTF8(szWide[0], sz), static_cast<int>(strlen(st.pszUTF8)));
-        EXPECT_STREQ(sz, st.pszUTF8);
+        if (nWide == 1) {
+            // One wide character holds the code point.
+            EXPECT_EQ(UTF32ToUTF8(szWide[0], sz), static_cast<int>(strlen(st.pszUTF8)));
+            EXPECT_STREQ(sz, st.pszUTF8);
+        }
         const char* pszCursor = st.pszUTF8;
         EXPECT_EQ(UTF8_GetNext(pszCursor), st.nCode);
         EXPECT_EQ(*pszCursor, 0);
         EXPECT_TRUE(UTF8Valide(st.pszUTF8, -1));
+        wchar_t szFrom8[4] = {};
+        EXPECT_EQ(nUTF8ToWide(szFrom8, 4, st.pszUTF8, static_cast<int>(strlen(st.pszUTF8))), nWide);
+        EXPECT_EQ(std::wstring(szFrom8), sWide);
 
         uint16_t tabUnits[4] = {};
-        EXPECT_EQ(WideCharToUTF16(szWide, 1, nullptr, 0), static_cast<int>(st.tabUTF16.size()));
-        ASSERT_EQ(WideCharToUTF16(szWide, 1, tabUnits, 4), static_cast<int>(st.tabUTF16.size()));
+        EXPECT_EQ(WideCharToUTF16(szWide, nWide, nullptr, 0), static_cast<int>(st.tabUTF16.size()));
+        ASSERT_EQ(WideCharToUTF16(szWide, nWide, tabUnits, 4), static_cast<int>(st.tabUTF16.size()));
         EXPECT_EQ(std::vector<uint16_t>(tabUnits, tabUnits + st.tabUTF16.size()), st.tabUTF16);
         wchar_t szBack[4] = {};
-        EXPECT_EQ(UTF16ToWideChar(tabUnits, static_cast<int>(st.tabUTF16.size()), szBack, 4), 1);
-        EXPECT_EQ(static_cast<uint32_t>(szBack[0]), st.nCode);
+        EXPECT_EQ(UTF16ToWideChar(tabUnits, static_cast<int>(st.tabUTF16.size()), szBack, 4), nWide);
+        EXPECT_EQ(std::wstring(szBack), sWide);
         char szFrom16[8] = {};
         EXPECT_EQ(UTF16ToUtf8(tabUnits, static_cast<int>(st.tabUTF16.size()), szFrom16, 8),
                   static_cast<int>(strlen(st.pszUTF8)));
@@ -59,6 +68,7 @@ TEST(Unicode, CodePointsAtTheBoundariesOfTheForms) {
 }
 
 TEST(Unicode, ValuesBeyondUnicodeAreWrittenAsQuestionMarks) {
+    if (pgntest::kWideIsUTF16) GTEST_SKIP() << "a 2-byte wide character holds no value above U+FFFF";
     const wchar_t sz[] = {L'a', static_cast<wchar_t>(0x110000), L'b', 0};
     EXPECT_EQ(sUTF8(sz), "a?b");
     EXPECT_EQ(UTF8ByteLen(sz), 3u);
@@ -178,7 +188,8 @@ TEST(Unicode, BoundedUTF8Writers) {
     size_t nLeft = 5;
     wchar_t c = 0;
     EXPECT_EQ(nUTF8CharToWide(&c, pszCursor, nLeft), 1);
-    EXPECT_EQ(static_cast<uint32_t>(c), 0x1F600u);  // the whole code point, not its low 16 bits
+    // The whole code point, not its low 16 bits; a 2-byte wide character cannot hold it at all.
+    EXPECT_EQ(static_cast<uint32_t>(c), pgntest::kWideIsUTF16 ? uint32_t{'?'} : 0x1F600u);
     EXPECT_EQ(nLeft, 1u);
     EXPECT_EQ(nUTF8CharToWide(&c, pszCursor, nLeft), 1);
     EXPECT_EQ(c, L'!');
@@ -193,6 +204,7 @@ TEST(Unicode, UTF16FormsAndBounds) {
     EXPECT_EQ(WideCharToUTF16(psz, -1, tab, 2), 1);  // the pair does not fit
     EXPECT_EQ(WideCharToUTF16(psz, -1, tab, 8), 5);
     EXPECT_EQ(tab[4], 0);
+    EXPECT_EQ((std::vector<uint16_t>(tab, tab + 4)), (std::vector<uint16_t>{'a', 0xD83D, 0xDE00, 'b'}));
 
     // A lone surrogate passes through to wide text and becomes a 3-byte UTF-8 sequence.
     const uint16_t tabLone[] = {0xD800, 'x', 0xDC00, 0};
@@ -282,15 +294,18 @@ TEST(Unicode, CharacterByCharacterNarrowingAndWidening) {
 TEST(Unicode, NumbersInARadix) {
     char sz[80];
     wchar_t szW[80];
+#ifndef _WIN32
+    // (On Windows the C library's own itoa stands in for the toolkit's.)
     EXPECT_STREQ(itoa(-255, sz, 16), "-ff");
     EXPECT_STREQ(itoa(0, sz, 10), "0");
     EXPECT_STREQ(itoa(INT32_MIN, sz, 10), "-2147483648");
+    EXPECT_STREQ(itoa(5, sz, 1), "");
+#endif
     EXPECT_STREQ(ultoa(0xFFFFFFFFu, sz, 2), "11111111111111111111111111111111");
     EXPECT_STREQ(ltoa(-35, sz, 36), "-z");
     EXPECT_STREQ(i64toa(INT64_MIN, sz, 10), "-9223372036854775808");
     EXPECT_STREQ(ui64toa(UINT64_MAX, sz, 16), "ffffffffffffffff");
     EXPECT_STREQ(_i64toaNrv(-10, sz, 8), "-12");
-    EXPECT_STREQ(itoa(5, sz, 1), "");
     EXPECT_STREQ(itow(-255, szW, 16), L"-ff");
     EXPECT_STREQ(i64tow(123456789012LL, szW, 10), L"123456789012");
     EXPECT_STREQ(_ui64towNrv(35, szW, 36), L"z");

@@ -1,0 +1,36 @@
+#include "witness_session.h"
+
+#include <libpq-fe.h>
+
+namespace pgntest {
+
+CWitnessSession::CWitnessSession() : m_pConn(PQconnectdb("")) {}
+
+CWitnessSession::~CWitnessSession() {
+    PQfinish(static_cast<PGconn*>(m_pConn));
+}
+
+std::string CWitnessSession::sError() const {
+    auto* pConn = static_cast<PGconn*>(m_pConn);
+    return PQstatus(pConn) == CONNECTION_OK ? std::string() : std::string(PQerrorMessage(pConn));
+}
+
+std::string CWitnessSession::sRows(const std::string& sSQL) {
+    PGresult* pRes = PQexec(static_cast<PGconn*>(m_pConn), sSQL.c_str());
+    std::string s;
+    if (PQresultStatus(pRes) == PGRES_TUPLES_OK) {
+        for (int nLigne = 0; nLigne < PQntuples(pRes); ++nLigne) {
+            for (int nColonne = 0; nColonne < PQnfields(pRes); ++nColonne) {
+                if (nColonne > 0) s += '|';
+                s += PQgetvalue(pRes, nLigne, nColonne);
+            }
+            s += ';';
+        }
+    } else if (PQresultStatus(pRes) != PGRES_COMMAND_OK) {
+        s = std::string("ERROR: ") + PQresultErrorMessage(pRes);
+    }
+    PQclear(pRes);
+    return s;
+}
+
+}  // namespace pgntest
