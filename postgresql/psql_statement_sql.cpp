@@ -276,15 +276,17 @@ int CPSQLStatementSQL::_bSendRowByRow(const char* pszSQL, PGresult** ppstResult,
 
 int CPSQLStatementSQL::_bNextRowResult(PGresult** ppstResult, CNAError* pclError) {
     *ppstResult = nullptr;
-    if (!m_dqKeptRows.empty()) {
-        *ppstResult = m_dqKeptRows.front();
-        m_dqKeptRows.pop_front();
-        return 1;
-    }
-    if (!m_bRowsComing) return 1;
+    // Under the session's lock: another thread's command on this connection takes the rest of these
+    // rows aside under the same lock before it sends its own, so the rows kept and the rows still
+    // coming are read in one consistent state.
     return CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 33, [&] {
         CNAServerWait clWait(m_pclConnexion);
-        *ppstResult = __PQgetResult(_pstGetPGConn());
+        if (!m_dqKeptRows.empty()) {
+            *ppstResult = m_dqKeptRows.front();
+            m_dqKeptRows.pop_front();
+            return;
+        }
+        if (m_bRowsComing) *ppstResult = __PQgetResult(_pstGetPGConn());
     });
 }
 
@@ -340,6 +342,7 @@ int CPSQLStatementSQL::_bFetchRowByRow(CNAError* pclError) {
     return bRes;
 }
 
+// Called with the session's lock held (a command about to be sent on the connection).
 int CPSQLStatementSQL::_bKeepRestOfRows(CNAError* pclError) {
     const int bOk = CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 36, [&] {
         CNAServerWait clWait(m_pclConnexion);
@@ -350,42 +353,38 @@ int CPSQLStatementSQL::_bKeepRestOfRows(CNAError* pclError) {
             m_dqKeptRows.push_back(pst);
         }
     });
-    m_bRowsComing = 0;
-    if (m_pclConnexion != nullptr && _pclGetPSQLConnexion()->pclGetRowByRowStatementNoRef() == this)
-        _pclGetPSQLConnexion()->SetRowByRowStatement(nullptr);
+    _ForgetRowsComing();
     return bOk;
 }
 
+// Called with the session's lock held (the connection closing).
 void CPSQLStatementSQL::_AbandonRestOfRows() {
     if (m_bRowsComing) m_bRowsCut = 1;
+    _ForgetRowsComing();
+}
+
+void CPSQLStatementSQL::_ForgetRowsComing() {
     m_bRowsComing = 0;
     if (m_pclConnexion != nullptr && _pclGetPSQLConnexion()->pclGetRowByRowStatementNoRef() == this)
         _pclGetPSQLConnexion()->SetRowByRowStatement(nullptr);
-}
-
-void CPSQLStatementSQL::_FreeKeptRows() {
-    for (PGresult* pst : m_dqKeptRows)
-        CNAFunctionLoader::g_bCallProtected(nullptr, m_pclConnexion, knFichier, 4, [&] { __PQclear(pst); });
-    m_dqKeptRows.clear();
 }
 
 int CPSQLStatementSQL::_bDropRestOfRows(CNAError* pclError) {
-    _FreeKeptRows();
-    int bOk = 1;
-    if (m_bRowsComing) {
-        bOk = CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 37, [&] {
-            CNAServerWait clWait(m_pclConnexion);
-            PGconn* pstConn = _pstGetPGConn();
-            if (pstConn == nullptr) return;
+    // Only a statement read row by row has rows kept or coming; what it has is read under the
+    // session's lock, like every step of its reading.
+    if (!m_bRowByRow) return 1;
+    return CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 37, [&] {
+        CNAServerWait clWait(m_pclConnexion);
+        for (PGresult* pst : m_dqKeptRows) __PQclear(pst);
+        m_dqKeptRows.clear();
+        PGconn* pstConn = _pstGetPGConn();
+        if (m_bRowsComing && pstConn != nullptr) {
             for (PGresult* pst = __PQgetResult(pstConn); pst != nullptr; pst = __PQgetResult(pstConn))
                 __PQclear(pst);
-        });
-    }
-    m_bRowsComing = 0;
-    m_bRowsCut = 0;
-    if (m_pclConnexion != nullptr && _pclGetPSQLConnexion()->pclGetRowByRowStatementNoRef() == this)
-        _pclGetPSQLConnexion()->SetRowByRowStatement(nullptr);
-    return bOk;
+        }
+        m_bRowsCut = 0;
+        _ForgetRowsComing();
+    });
 }
 
 int CPSQLStatementSQL::_bRefuseCopy(ExecStatusType eStatus, const char* pszSQL, NA_WRITEPARSEFLAGS eFlags,

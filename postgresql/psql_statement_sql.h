@@ -110,7 +110,7 @@ private:
     int _bNextRowResult(PGresult** ppstResult, CNAError* pclError);
     // The results after the row held are read to their end and freed.
     int _bDropRestOfRows(CNAError* pclError);
-    void _FreeKeptRows();
+    void _ForgetRowsComing();
 
     PGresult* m_pstResult = nullptr;
     // -1 until measured for the result held.
