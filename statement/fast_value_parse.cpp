@@ -66,6 +66,59 @@ int64_t __nLatin1(const char* psz, uint64_t n, unsigned char* pbyOut, uint64_t n
     return static_cast<int64_t>(nOut);
 }
 
+// A plain number text ([-]digits[.digits]) of at most 18 significant digits, in the decimal binary
+// form at a precision and a scale: byte 0 the precision, byte 1 the scale, then the value times
+// 10^scale as a 128-bit two's-complement integer, least significant byte first. False for any other
+// text, a text with more decimals than the scale (rounding is the runtime's) or a value beyond the
+// precision: the runtime's own reading handles those.
+bool __bPlainDecimal(const char* psz, uint64_t n, int nPrecision, int nScale, unsigned char* pbyOut) {
+    if (nPrecision < 1 || nPrecision > VM_DECIMAL_PRECISION_MAX || nScale < 0 || nScale > nPrecision) return false;
+    uint64_t i = 0;
+    const bool bNegative = n > 0 && psz[0] == '-';
+    if (bNegative) i = 1;
+    uint64_t nValue = 0;
+    int nDigits = 0;
+    int nDecimals = -1;
+    bool bDigit = false;
+    for (; i < n; ++i) {
+        const char c = psz[i];
+        if (c == '.') {
+            if (nDecimals >= 0 || !bDigit) return false;
+            nDecimals = 0;
+            continue;
+        }
+        const unsigned nDigit = static_cast<unsigned char>(c) - static_cast<unsigned>('0');
+        if (nDigit > 9) return false;
+        bDigit = true;
+        if (nDecimals >= 0) ++nDecimals;
+        if (nValue == 0 && nDigit == 0) continue;
+        if (++nDigits > 18) return false;
+        nValue = nValue * 10 + nDigit;
+    }
+    if (!bDigit || nDecimals == 0) return false;
+    if (nDecimals < 0) nDecimals = 0;
+    if (nDecimals > nScale) return false;
+    // Brought to the scale; the value stays below 10^18 * 10^(scale - decimals), checked step by step.
+    static constexpr uint64_t knLimit = 1000000000000000000ULL;  // 10^18
+    for (int k = nDecimals; k < nScale; ++k) {
+        if (nValue >= knLimit) return false;
+        nValue *= 10;
+    }
+    if (nValue >= knLimit) return false;
+    if (nPrecision < 18) {
+        uint64_t nBound = 1;
+        for (int k = 0; k < nPrecision; ++k) nBound *= 10;
+        if (nValue >= nBound) return false;
+    }
+    pbyOut[0] = static_cast<unsigned char>(nPrecision);
+    pbyOut[1] = static_cast<unsigned char>(nScale);
+    const uint64_t nLow = bNegative ? ~nValue + 1 : nValue;
+    const unsigned char byHigh = bNegative && nValue != 0 ? 0xFF : 0x00;
+    for (int k = 0; k < 8; ++k) pbyOut[2 + k] = static_cast<unsigned char>(nLow >> (8 * k));
+    std::memset(pbyOut + 10, byHigh, 8);
+    return true;
+}
+
 }  // namespace
 
 bool CNAFastValue::s_bReadInteger(const char* pszText, uint64_t nLength, bool* pbNegative,
@@ -125,6 +178,14 @@ int CNAFastValue::s_bSetServerText(CNAConvertVariant* pcl, const char* pszText, 
         // The runtime reads the number; its decimal is written at the item's precision and scale
         // without the text being copied into a value of its own first.
         if (pcl->nGetDBFormState() == CNAConvertVariant::DBFORM_NONE && !pcl->bInitBufferDB(nullptr)) return 0;
+        int nItemPrecision = 0, nItemScale = 0;
+        if (pcl->bGetDecimalInfo(&nItemPrecision, &nItemScale) &&
+            __bPlainDecimal(pszText, nLength, nItemPrecision, nItemScale, pbySlot)) {
+            pcl->m_nChanged = 0;
+            pcl->pclGetValue()->SetNull(false);
+            *pbResult = 1;
+            return 1;
+        }
         alignas(8) unsigned char abySource[VG_TAILLE_ZONE] = {};
         alignas(8) unsigned char abyDecimal[VG_TAILLE_ZONE] = {};
         std::memcpy(abySource, &pszText, sizeof pszText);

@@ -34,6 +34,9 @@ struct STCase {
     unsigned nServerCodePage = 65001;
     // The runtime's code page of 8-bit texts.
     unsigned nAnsiCodePage = 1252;
+    // A decimal item's digits before and after the point.
+    int nIntegerPart = 8;
+    int nDecimalPart = 2;
 };
 
 // What a road leaves: the slot (and the guard bytes after it), the answer, the value's state.
@@ -61,8 +64,8 @@ std::string sShow(const STResult& st) {
 STResult stRun(const STCase& c, bool bFastRoad, bool* pbTaken) {
     CFakeItem clItem{L"V", c.eItem, 0, c.nSize, 0};
     if (c.eItem == NA_IT_DECIMAL) {
-        clItem.m_nIntegerPart = 8;
-        clItem.m_nDecimalPart = 2;
+        clItem.m_nIntegerPart = c.nIntegerPart;
+        clItem.m_nDecimalPart = c.nDecimalPart;
     }
     STResult st;
     st.aby.assign(static_cast<size_t>(c.nSize) + 4, 0x77);
@@ -182,6 +185,40 @@ TEST_F(FastValueParse, NumbersIntoDecimalSlots) {
         {NA_IT_DECIMAL, 18, "NaN", false},
         {NA_IT_DECIMAL, 18, "abc", false},
         {NA_IT_DECIMAL, 17, "1.5", false},
+    });
+}
+
+TEST_F(FastValueParse, PlainNumbersWrittenAsDecimalsMatchTheRuntimesReading) {
+    // The plain forms are written without the runtime; the others (rounding, beyond the precision,
+    // more than 18 digits, unusual forms) still go through it: all must give the same slot.
+    Check({
+        {NA_IT_DECIMAL, 18, "-99999999.99", true},
+        {NA_IT_DECIMAL, 18, "100000000.00", true},
+        {NA_IT_DECIMAL, 18, "-100000000", true},
+        {NA_IT_DECIMAL, 18, "0007.10", true},
+        {NA_IT_DECIMAL, 18, "-0.00", true},
+        {NA_IT_DECIMAL, 18, "-0.01", true},
+        {NA_IT_DECIMAL, 18, "0.1", true},
+        {NA_IT_DECIMAL, 18, "99999999.995", true},
+        {NA_IT_DECIMAL, 18, "1.230", true},
+        {NA_IT_DECIMAL, 18, "12.", true},
+        {NA_IT_DECIMAL, 18, ".5", true},
+        {NA_IT_DECIMAL, 18, "+5", true},
+        {NA_IT_DECIMAL, 18, "1e3", true},
+        {NA_IT_DECIMAL, 18, "1.2.3", false},
+        {NA_IT_DECIMAL, 18, "-", false},
+        {NA_IT_DECIMAL, 18, "Infinity", false},
+        // Wide items: 18 significant digits and beyond, both signs, the 64-bit edge.
+        {NA_IT_DECIMAL, 18, "999999999999999999", true, 65001, 1252, 36, 2},
+        {NA_IT_DECIMAL, 18, "-9999999999999999.99", true, 65001, 1252, 36, 2},
+        {NA_IT_DECIMAL, 18, "9223372036854775807", true, 65001, 1252, 36, 0},
+        {NA_IT_DECIMAL, 18, "-9223372036854775808", true, 65001, 1252, 36, 0},
+        {NA_IT_DECIMAL, 18, "12345678901234567890123456.5", true, 65001, 1252, 36, 2},
+        {NA_IT_DECIMAL, 18, "-1", true, 65001, 1252, 38, 0},
+        {NA_IT_DECIMAL, 18, "0.0000000001", true, 65001, 1252, 28, 10},
+        {NA_IT_DECIMAL, 18, "5", true, 65001, 1252, 1, 0},
+        {NA_IT_DECIMAL, 18, "10", true, 65001, 1252, 1, 0},
+        {NA_IT_DECIMAL, 18, "0.5", true, 65001, 1252, 0, 1},
     });
 }
 
