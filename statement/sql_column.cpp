@@ -10,7 +10,7 @@ CNASQLColumn::~CNASQLColumn() = default;
 int CNASQLColumn::bSetValueFromDB(CNAStatement* pclStatement, unsigned int nElement, CNAError* pclError) {
     CNAConvertVariant* pclValue = pclGetNAValue();
     if (pclValue == nullptr) return 0;
-    const bool bMemo = bIsMemo() != 0;
+    const bool bMemo = _eGetSlotKind() == SK_MEMO;
     if (bMemo) {
         // A memo is read whole at each row: nothing of the previous one may look modified.
         SetNotModified();

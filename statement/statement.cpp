@@ -746,7 +746,9 @@ int CNAStatement::_bUpdateNARecordFromDB(CNAError* pclError) {
     const int n = m_pclCurrentRecord->nGetNbColumn();
     for (int i = 0; i < n; ++i) {
         CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
-        if (pclColumn->bIsComposedKey()) break;
+        // The column's kind is kept from the first row: no question to the runtime per value.
+        const CNAColumn::eSLOTKIND eKind = pclColumn->_eGetSlotKind();
+        if (eKind == CNAColumn::SK_COMPOSED || (eKind == CNAColumn::SK_MEMO && pclColumn->bIsComposedKey())) break;
         if (!pclColumn->bSetValueFromDB(this, 0, pclError)) return 0;
     }
     return 1;
