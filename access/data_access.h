@@ -211,6 +211,9 @@ public:
     void SetLargestRowLength(uint64_t qw) {
         if (qw > m_qwLargestRowLength) m_qwLargestRowLength = qw;
     }
+    // Whether the windows take their size from the longest row (no window size on the connection):
+    // otherwise the rows need not be measured.
+    int bWindowSizedByRowLength() const;
 
     // ---- Current record and record buffers ---------------------------------------------------------------
     CNARecord* pclGetCurrentRecord() const;

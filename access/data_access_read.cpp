@@ -254,6 +254,10 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
     return b;
 }
 
+int CNADataAccess::bWindowSizedByRowLength() const {
+    return m_pclConnection == nullptr || m_pclConnection->m_llCacheSize == -2 ? 1 : 0;
+}
+
 void CNADataAccess::g_ComputeWindow(int64_t nCacheSize, uint64_t qwLargestRowLength, int64_t nDriverRowLimit,
                                     int64_t* pnTarget, int64_t* pnLimit, int64_t* pnOffset) {
     int64_t nLimit = nCacheSize;

@@ -826,8 +826,10 @@ int CNAStatement::_bFetchNextBloc(eNA_PARSEDIRECTION eDirection, int bRead, int*
                                   CNAError* pclError) {
     if (m_pclDataAccess == nullptr) return 1;
     m_bWindowFetchRunning = 1;
-    const int64_t nRowMax = nGetRowMaxLen();
-    if (nRowMax > 0) m_pclDataAccess->SetLargestRowLength(static_cast<uint64_t>(nRowMax));
+    if (m_pclDataAccess->bWindowSizedByRowLength()) {
+        const int64_t nRowMax = nGetRowMaxLen();
+        if (nRowMax > 0) m_pclDataAccess->SetLargestRowLength(static_cast<uint64_t>(nRowMax));
+    }
     if (eDirection == PD_FIRST)
         eDirection = PD_NEXT;
     else if (eDirection == PD_LAST)
