@@ -72,7 +72,8 @@ int64_t __nLatin1(const char* psz, uint64_t n, unsigned char* pbyOut, uint64_t n
 // text, a text with more decimals than the scale (rounding is the runtime's) or a value beyond the
 // precision: the runtime's own reading handles those.
 bool __bPlainDecimal(const char* psz, uint64_t n, int nPrecision, int nScale, unsigned char* pbyOut) {
-    if (nPrecision < 1 || nPrecision > VM_DECIMAL_PRECISION_MAX || nScale < 0 || nScale > nPrecision) return false;
+    if (nPrecision < 1 || nPrecision > VM_DECIMAL_PRECISION_MAX || nScale < 0 || nScale > nPrecision)
+        return false;
     uint64_t i = 0;
     const bool bNegative = n > 0 && psz[0] == '-';
     if (bNegative) i = 1;

@@ -66,6 +66,9 @@ public:
     // The element index does not matter: the defined bit belongs to the item.
     int bItemValueDefined(const INAItemDescription* piItem, unsigned int nElement) const;
     void SetItemValueDefined(const INAItemDescription* piItem, int bDefined, unsigned int nElement);
+    // The defined flag alone, for an item known not to be a memo: what SetItemValueDefined does to it
+    // when bDefined is 1.
+    void SetPlainItemDefined(const INAItemDescription* piItem);
     void SetTabItemValueDefined(const INAItemDescription* const* ppiItems, unsigned int nCount,
                                 const unsigned int* pnPhysicalIndexes, const int* pbDefined);
 

@@ -420,7 +420,13 @@ int CNAColumn::bGetOriginalValue(CAny* pclValue, unsigned int nElement) {
 
 void CNAColumn::_SetItemValueDefinedInKQRecord(int bDefined, unsigned int nElement) {
     CNAKQRecord* pclKQ = _pclGetCurrentKQ();
-    if (pclKQ != nullptr) pclKQ->SetItemValueDefined(m_piItem, bDefined, nElement);
+    if (pclKQ == nullptr) return;
+    // Every value of every row read comes here: a defined value of a column that is no memo only sets
+    // its flag, without asking the runtime's item whether it is a memo.
+    if (bDefined && _eGetSlotKind() != SK_MEMO)
+        pclKQ->SetPlainItemDefined(m_piItem);
+    else
+        pclKQ->SetItemValueDefined(m_piItem, bDefined, nElement);
 }
 
 int CNAColumn::bSetValue(const CAny* pclValue, unsigned int nElement, CNAError* pclError) {

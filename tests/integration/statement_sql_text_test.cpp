@@ -309,12 +309,13 @@ TEST_F(StatementOnServer, WindowsWithoutASizeFollowTheLongestRowRead) {
     // the longest: 150 rows, a first window of 100 then one holding the last 50, which ends the table.
     CNAError clError;
     ASSERT_EQ(m_pclAccess->bQCreation(L"", 1, &clError), 1) << pgntest::sDump(clError).c_str();
-    ASSERT_TRUE(bRun(L"INSERT INTO golden_client (\"Nom\", \"Ville\", \"Code\") SELECT repeat('n', i % 31), "
-                     L"CASE WHEN i % 2 = 0 THEN repeat('v', i % 21) END, 'C' || i FROM generate_series(1, 150) AS i"));
-    const std::wstring sMeasure = L"SELECT max(length(\"IDClient\"::text) + coalesce(octet_length(\"Nom\"), 0) + "
-                                  L"coalesce(octet_length(\"Ville\"), 0) + octet_length(\"Code\") + 4 * " +
-                                  std::to_wstring(1 + 2 * sizeof(void*)) +
-                                  L") FROM golden_client WHERE \"IDClient\" <= 100";
+    ASSERT_TRUE(bRun(
+        L"INSERT INTO golden_client (\"Nom\", \"Ville\", \"Code\") SELECT repeat('n', i % 31), "
+        L"CASE WHEN i % 2 = 0 THEN repeat('v', i % 21) END, 'C' || i FROM generate_series(1, 150) AS i"));
+    const std::wstring sMeasure =
+        L"SELECT max(length(\"IDClient\"::text) + coalesce(octet_length(\"Nom\"), 0) + "
+        L"coalesce(octet_length(\"Ville\"), 0) + octet_length(\"Code\") + 4 * " +
+        std::to_wstring(1 + 2 * sizeof(void*)) + L") FROM golden_client WHERE \"IDClient\" <= 100";
     const std::vector<std::wstring> vLongest = Rows(sMeasure.c_str());
     ASSERT_EQ(vLongest.size(), 1u);
 
@@ -327,12 +328,13 @@ TEST_F(StatementOnServer, WindowsWithoutASizeFollowTheLongestRowRead) {
     eNA_LOCKTYPE eOut{};
     int bOut = 0;
     int nRead = 0;
-    ASSERT_EQ(pclAccess->bQOuvre(static_cast<eNA_ACCESS>(0), L"", &clError), 1) << pgntest::sDump(clError).c_str();
+    ASSERT_EQ(pclAccess->bQOuvre(static_cast<eNA_ACCESS>(0), L"", &clError), 1)
+        << pgntest::sDump(clError).c_str();
     for (int bOk = pclAccess->bQLitxxx(L"IDClient", static_cast<eNA_PARSEDIRECTION>(0), 1,
                                        static_cast<eNA_LOCKTYPE>(0), &eOut, knNoFlags, &clError);
          bOk && pclAccess->bQEndehors(L"IDClient", &bOut, &clError) && !bOut && nRead < 200;
-         bOk = pclAccess->bQLitxxx(L"IDClient", static_cast<eNA_PARSEDIRECTION>(2), 1, static_cast<eNA_LOCKTYPE>(0),
-                                   &eOut, knNoFlags, &clError))
+         bOk = pclAccess->bQLitxxx(L"IDClient", static_cast<eNA_PARSEDIRECTION>(2), 1,
+                                   static_cast<eNA_LOCKTYPE>(0), &eOut, knNoFlags, &clError))
         ++nRead;
     EXPECT_EQ(nRead, 150) << pgntest::sDump(clError).c_str();
     EXPECT_EQ(std::to_wstring(pclAccess->qwGetLargestRowLength()), vLongest[0]);
