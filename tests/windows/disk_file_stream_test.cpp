@@ -265,7 +265,9 @@ TEST_F(WindowsDiskFile, ReadsWritesSeeksAndSizes) {
     ASSERT_TRUE(cl.bRead(4990, tab, 10, nullptr));
     EXPECT_EQ(std::string(tab, 10), std::string(10, '\0'));
     EXPECT_FALSE(cl.bExtendFile(0));
-    EXPECT_EQ(cl.oGetSize(), 0);
+    EXPECT_EQ(cl.oGetSize(), 5000) << "a refused extension leaves the file alone";
+    EXPECT_TRUE(cl.bExtendFile(100));
+    EXPECT_EQ(cl.oGetSize(), 5000) << "extending never shortens";
     EXPECT_TRUE(cl.bFlush());
     cl.Close();
 
