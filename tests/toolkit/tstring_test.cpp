@@ -1,6 +1,8 @@
 // The plug-in's owning wide string.
 #include <gtest/gtest.h>
 
+#include "common/message_inserts.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -229,10 +231,10 @@ TEST(CTString, Formatting) {
     cl.AddPrintf(L"%s", L"!");
     EXPECT_TRUE(cl.bTerminePar(L'!'));
     EXPECT_EQ(W(CTStringFormat(L"%u/%I64d", 3u, int64_t{-4})), L"3/-4");
-    EXPECT_EQ(W(CTStringFormatMessage(L"<%1$s> %2$d", L"t", 5)), L"<t> 5");
+    EXPECT_EQ(W(CTStringFormatMessage(pgntest::sMessage(L"<%1$s> %2$d").c_str(), L"t", 5)), L"<t> 5");
     EXPECT_GT(cl.FormatMessageWin(L"%1!s!=%2!d!", L"n", 3), 0u);
     EXPECT_EQ(W(cl), L"n=3");
-    EXPECT_GT(cl.FormatMessageW(L"%1$s", L"x"), 0u);
+    EXPECT_GT(cl.FormatMessageW(pgntest::sMessage(L"%1$s").c_str(), L"x"), 0u);
     EXPECT_EQ(W(cl), L"x");
 }
 
