@@ -2,6 +2,8 @@
 // lookup and its index, and the unpacking of sound and corrupt packed texts.
 #include <gtest/gtest.h>
 
+#include "common/wide_text.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -227,7 +229,7 @@ TEST(CDataCompressor, UnpacksUtf16TextsWithSurrogatesAndZeroBytes) {
     int nCapacity = 64;
     EXPECT_EQ(CDataCompressor::s_nDeCompress(aszOut, &nCapacity, st), CDataCompressor::DECOMPRESS_OK);
     EXPECT_EQ(std::wstring(aszOut), L"Ça coûte 5 € \U0001F600 !");
-    EXPECT_EQ(nCapacity, 16);
+    EXPECT_EQ(nCapacity, pgntest::kWideIsUTF16 ? 17 : 16);  // wide characters: the pair is two in UTF-16
 
     // Wide output cut to capacity - 1 characters.
     nCapacity = 5;
