@@ -11,6 +11,10 @@
 #include "toolkit/tstring.h"
 #include "toolkit/xy_string_conversion.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 std::wstring W(const CTString& cl) {
@@ -251,6 +255,15 @@ TEST(CTString, TemporaryFileNamesAreCreatedFilesInTheTemporaryFolder) {
     clB.FichierTemporaire(L"pg\u00e9/");
     ASSERT_GT(clA.nTaille(), 0);
     EXPECT_NE(W(clA), W(clB));
+#ifdef _WIN32
+    // The system's temporary folder, by wide name.
+    wchar_t szDossier[MAX_PATH + 1];
+    ASSERT_GT(GetTempPathW(MAX_PATH + 1, szDossier), 0u);
+    EXPECT_TRUE(clA.bCommencePar((std::wstring(szDossier) + L"pg\u00e9_").c_str())) << W(clA);
+    EXPECT_NE(GetFileAttributesW(clA.pszGet()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(DeleteFileW(clA.pszGet()));
+    EXPECT_TRUE(DeleteFileW(clB.pszGet()));
+#else
     EXPECT_TRUE(clA.bCommencePar(L"/tmp/pg\u00e9_"));
     const CXYString<char> clNom = PCWSTR_To_UTF8(clA.pszGet());
     struct stat st {};
@@ -258,6 +271,7 @@ TEST(CTString, TemporaryFileNamesAreCreatedFilesInTheTemporaryFolder) {
     EXPECT_EQ(st.st_mode & 0077, 0u);
     unlink(clNom.pszGet());
     unlink(PCWSTR_To_UTF8(clB.pszGet()).pszGet());
+#endif
 }
 
 }  // namespace
