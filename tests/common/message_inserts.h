@@ -26,7 +26,11 @@ inline std::wstring sMessage(const wchar_t* psz) {
         while (*pConversion != 0 && !iswalpha(*pConversion)) ++pConversion;
         while (*pConversion == L'l' || *pConversion == L'h') ++pConversion;
         if (*pConversion != 0) ++pConversion;
-        s.append(pFin + 1, pConversion);
+        std::wstring sConversion(pFin + 1, pConversion);
+        // 64-bit integers are written the Windows way there.
+        if (sConversion == L"lld") sConversion = L"I64d";
+        if (sConversion == L"llu") sConversion = L"I64u";
+        s += sConversion;
         s += L'!';
         p = pConversion - 1;
     }
