@@ -26,11 +26,10 @@
 
 namespace {
 
+using namespace pgntest::verbs;
+
 using tavrin::CRuntimeDataSourceDescription;
 using tavrin::CRuntimeItemDescription;
-
-constexpr auto ACCES_LE = static_cast<eNA_ACCESS>(0);
-constexpr auto SANS_BLOCAGE = static_cast<eNA_LOCKTYPE>(0);
 
 using pgntest::clFixed;
 using pgntest::clNull;
@@ -75,9 +74,7 @@ protected:
             m_vItems.push_back(pcl);
         }
 
-        ASSERT_EQ(m_piDriver->bOpenConnection(m_clHote.piHost(), m_piError), 1) << sErreur(m_piError);
-        m_piTable = m_piDriver->piGetTable(m_clHote.piHost(), m_pclFichier, m_piError);
-        ASSERT_NE(m_piTable, nullptr) << sErreur(m_piError);
+        ASSERT_NO_FATAL_FAILURE(OpenTable(m_clHote.piHost(), &m_piTable));
         ASSERT_EQ(m_piTable->bQCreation(&m_clContexte, L"", m_piError), 1) << sErreur(m_piError);
     }
     void TearDown() override {
