@@ -281,15 +281,6 @@ bool CDiskFile::bLockFileEx(int bLock, int bExclusive) const {
 
 // --- File times --------------------------------------------------------------------------------
 
-bool CDiskFile::bGetTime(_stXFILETIME* pstCreation, _stXFILETIME* pstAccess, _stXFILETIME* pstWrite) const {
-    FILETIME stCreation, stAccess, stWrite;
-    if (!GetFileTime(m_nDescripteur, &stCreation, &stAccess, &stWrite)) return false;
-    if (pstCreation && !bFileTimeToSystemTime(&stCreation, pstCreation)) return false;
-    if (pstAccess && !bFileTimeToSystemTime(&stAccess, pstAccess)) return false;
-    if (pstWrite && !bFileTimeToSystemTime(&stWrite, pstWrite)) return false;
-    return true;
-}
-
 bool CDiskFile::bSetTime(const FILETIME*, const FILETIME* pstAccess, const FILETIME* pstWrite) const {
     return SetFileTime(m_clChemin.pszGet(), nullptr, pstAccess, pstWrite) != 0;
 }

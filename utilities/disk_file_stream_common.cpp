@@ -285,6 +285,19 @@ int CDiskFile::nCompareSystemTime(const _stXFILETIME* pstA, const _stXFILETIME* 
     return 0;
 }
 
+bool CDiskFile::bGetTime(_stXFILETIME* pstCreation, _stXFILETIME* pstAccess, _stXFILETIME* pstWrite) const {
+    FILETIME stCreation, stAccess, stWrite;
+#ifdef _WIN32
+    if (!GetFileTime(m_hFichier, &stCreation, &stAccess, &stWrite)) return false;
+#else
+    if (!GetFileTime(m_nDescripteur, &stCreation, &stAccess, &stWrite)) return false;
+#endif
+    if (pstCreation && !bFileTimeToSystemTime(&stCreation, pstCreation)) return false;
+    if (pstAccess && !bFileTimeToSystemTime(&stAccess, pstAccess)) return false;
+    if (pstWrite && !bFileTimeToSystemTime(&stWrite, pstWrite)) return false;
+    return true;
+}
+
 bool CDiskFile::bSetTime(const _stXFILETIME*, const _stXFILETIME* pstAccess,
                          const _stXFILETIME* pstWrite) const {
     FILETIME stAccess, stWrite;

@@ -322,15 +322,6 @@ int CDiskFile::bGetVFSFileName(wchar_t* pszOut) {
 
 // --- File times --------------------------------------------------------------------------------
 
-bool CDiskFile::bGetTime(_stXFILETIME* pstCreation, _stXFILETIME* pstAccess, _stXFILETIME* pstWrite) const {
-    FILETIME stCreation, stAccess, stWrite;
-    if (!GetFileTime(m_hFichier, &stCreation, &stAccess, &stWrite)) return false;
-    if (pstCreation && !bFileTimeToSystemTime(&stCreation, pstCreation)) return false;
-    if (pstAccess && !bFileTimeToSystemTime(&stAccess, pstAccess)) return false;
-    if (pstWrite && !bFileTimeToSystemTime(&stWrite, pstWrite)) return false;
-    return true;
-}
-
 bool CDiskFile::bSetTime(const FILETIME*, const FILETIME* pstAccess, const FILETIME* pstWrite) const {
     return SetFileTime(m_hFichier, nullptr, pstAccess, pstWrite) != 0;
 }

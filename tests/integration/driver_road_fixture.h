@@ -105,6 +105,16 @@ protected:
         ASSERT_EQ(piTable->bQFerme(&clCreation, m_piError), 1) << sErreur(m_piError);
     }
 
+    // The file closed in its context and given back, then the driver's connection closed.
+    void CloseTable(tavrin::CConnectionDescription* piHost, INATable* piTable,
+                    tavrin::CContext* pclContexte) {
+        if (piTable != nullptr) {
+            piTable->bQFerme(pclContexte, m_piError);
+            piTable->nExternalRelease();
+        }
+        if (m_piDriver != nullptr) m_piDriver->bCloseConnection(piHost, m_piError);
+    }
+
     // The text of an item of the context's current record, "NULL" when the item holds none.
     std::wstring sItem(INATable* piTable, tavrin::CContext* pclContexte, INAItemDescription* piItem) {
         CNAKQRecord* pclRecord = nullptr;

@@ -125,11 +125,7 @@ protected:
         ASSERT_EQ(m_piTable->bQCreation(&m_clContexte, L"", m_piError), 1) << sErreur(m_piError);
     }
     void TearDown() override {
-        if (m_piTable != nullptr) {
-            m_piTable->bQFerme(&m_clContexte, m_piError);
-            m_piTable->nExternalRelease();
-        }
-        if (m_piDriver != nullptr) m_piDriver->bCloseConnection(m_clHote.piHost(), m_piError);
+        CloseTable(m_clHote.piHost(), m_piTable, &m_clContexte);
         if (m_nSQL >= 0) Run(L"DROP TABLE IF EXISTS enum_colis");
         CDriverRoadTest::TearDown();
     }

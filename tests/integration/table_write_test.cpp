@@ -78,11 +78,7 @@ protected:
         ASSERT_EQ(m_piTable->bQCreation(&m_clContexte, L"", m_piError), 1) << sErreur(m_piError);
     }
     void TearDown() override {
-        if (m_piTable != nullptr) {
-            m_piTable->bQFerme(&m_clContexte, m_piError);
-            m_piTable->nExternalRelease();
-        }
-        if (m_piDriver != nullptr) m_piDriver->bCloseConnection(m_clHote.piHost(), m_piError);
+        CloseTable(m_clHote.piHost(), m_piTable, &m_clContexte);
         if (m_nSQL >= 0) {
             int nStatement = -1;
             m_pclSQL->bExecute(&nStatement, m_nSQL, L"DROP TABLE IF EXISTS write_facture", nullptr, 0,
