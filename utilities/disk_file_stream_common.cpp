@@ -19,12 +19,7 @@ using namespace disk_file_stream;
 CDiskFile::CDiskFile() = default;
 
 CDiskFile::CDiskFile(moveable_t<CDiskFile>& clFrom) {
-    _Echange(clFrom.get());
-    clFrom.get().Close();
-    free(clFrom.get().m_pbyBuffer);
-    clFrom.get().m_pbyBuffer = nullptr;
-    free(clFrom.get().m_pszNomErreur);
-    clFrom.get().m_pszNomErreur = nullptr;
+    *this = clFrom;
 }
 
 CDiskFile& CDiskFile::operator=(moveable_t<CDiskFile>& clFrom) {
