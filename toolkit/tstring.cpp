@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -870,6 +871,36 @@ uint64_t CTString::nVal(int nBase, int nPos, int n) const {
     return nValeur;
 }
 
+#ifdef _WIN32
+void CTString::FichierTemporaire(const wchar_t* pszPrefixe) {
+    // In the system's temporary folder, by wide name. The file is created here, exclusively, so
+    // that nobody can slip another file under the name between its choice and its use; the folder
+    // is the user's own.
+    Vide();
+    wchar_t szDossier[MAX_PATH + 1];
+    const DWORD nDossier = GetTempPathW(MAX_PATH + 1, szDossier);
+    if (nDossier == 0 || nDossier > MAX_PATH) return;
+    CTString clModele(szDossier);
+    // The prefix names a file, never another folder.
+    for (const wchar_t* p = pszPrefixe; p != nullptr && *p != 0; ++p)
+        clModele.Add((*p == L'/' || *p == L'\\' || *p == L':') ? L'_' : *p);
+    static std::atomic<unsigned> s_nCompteur{0};
+    for (int nEssai = 0; nEssai < 100; ++nEssai) {
+        const unsigned nAlea = (GetTickCount() * 2654435761u) ^ (GetCurrentProcessId() << 12) ^
+                               (s_nCompteur.fetch_add(1) * 40503u);
+        CTString clNom;
+        clNom.printf(L"%s%06X", clModele.pszGet(), nAlea & 0xFFFFFF);
+        const HANDLE hFichier = CreateFileW(clNom.pszGet(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (hFichier != INVALID_HANDLE_VALUE) {
+            CloseHandle(hFichier);
+            Set(clNom.pszGet());
+            return;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS) return;
+    }
+}
+#else
 void CTString::FichierTemporaire(const wchar_t* pszPrefixe) {
     // The file is created here, exclusively and readable by its owner only, so that nobody can
     // slip another file under the name between its choice and its use.
@@ -905,6 +936,7 @@ void CTString::FichierTemporaire(const wchar_t* pszPrefixe) {
     }
     Set(clNom.pszGet());
 }
+#endif  // _WIN32
 
 // --- Derived constructors ---------------------------------------------------------------------------
 

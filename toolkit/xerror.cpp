@@ -31,7 +31,13 @@ constexpr wchar_t kszPasDeFabrique[] =
 
 constexpr unsigned kdwIdSansMessage = 0xFFFFFFFFu;
 constexpr uint16_t kwLigneInconnue = 0xFFFF;
-constexpr unsigned knErreurSystemeMemoire = 12;
+// The system's code for no memory: Windows' own there (12 reads "invalid access" on Windows),
+// ENOMEM on Linux.
+#ifdef _WIN32
+constexpr unsigned knErreurSystemeMemoire = 8;  // ERROR_NOT_ENOUGH_MEMORY
+#else
+constexpr unsigned knErreurSystemeMemoire = 12;  // ENOMEM
+#endif
 
 // Messages of the dump.
 enum : unsigned {

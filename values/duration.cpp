@@ -218,7 +218,9 @@ int CDureeBase::__nVersChaine(wchar_t* psz, const wchar_t* pszFormat, size_t nPl
         n = swprintf(psz + nSigne, nPlace - nSigne + 1, pszFormat, nJoursInt, static_cast<int>(nHeures),
                      static_cast<int>(nMinutes), static_cast<int>(nSec), static_cast<int>(nFraction));
     }
-    if (n < 0) {
+    // A text that fills the room with no place left for its terminator did not fit either (the
+    // Windows run time answers its length then).
+    if (n < 0 || static_cast<size_t>(n) > nPlace - nSigne) {
         psz[0] = 0;
         return -1;
     }

@@ -464,7 +464,10 @@ void CXTime::GetVGTimeHHMMSS(wchar_t* psz) const {
 void CXTime::Format(const wchar_t* pszFormat, wchar_t* psz) const {
     psz[0] = 0;
     if (pszFormat == nullptr || pszFormat[0] == 0) return;
-    if (wcsftime(psz, FORMAT_MAX + 1, pszFormat, &m_tm) == 0) psz[0] = 0;
+    // Some C run times answer the room's size, with no terminator written, for a text that does
+    // not fit, where the standard answers 0.
+    const size_t n = wcsftime(psz, FORMAT_MAX + 1, pszFormat, &m_tm);
+    if (n == 0 || n > FORMAT_MAX) psz[0] = 0;
 }
 
 void CXTime::GetVGDate(char* psz) const {

@@ -36,7 +36,8 @@ std::wstring __sSource(const void* pSource, int nLongueur, unsigned nFlagsSource
     const auto* pUnites = static_cast<const uint16_t*>(pSource);
     for (int i = 0; i < nLongueur && pUnites[i] != 0; ++i) {
         uint32_t c = pUnites[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < nLongueur && pUnites[i + 1] >= 0xDC00 &&
+        // Where wide text is UTF-16 the units are wide characters as they stand.
+        if (sizeof(wchar_t) == 4 && c >= 0xD800 && c <= 0xDBFF && i + 1 < nLongueur && pUnites[i + 1] >= 0xDC00 &&
             pUnites[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (pUnites[i + 1] - 0xDC00u);
             ++i;

@@ -31,6 +31,24 @@ void __Ecrit(void* p, const T& v) {
 constexpr char32_t kMarqueurLarge = 0xFFFFFFFFu;
 constexpr char kMarqueurAnsi = static_cast<char>(0xFF);
 
+// Wide text is UTF-16 where wchar_t holds 2 bytes: a surrogate pair is one code point there, and
+// the wide marker (every bit set) is the unit 0xFFFF.
+constexpr bool kLargeUTF16 = sizeof(wchar_t) == 2;
+
+std::wstring __sLarge(const std::u32string& s) {
+    std::wstring sLarge;
+    sLarge.reserve(s.size());
+    for (const char32_t c : s) {
+        if (kLargeUTF16 && c > 0xFFFF && c <= 0x10FFFF) {
+            sLarge.push_back(static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10)));
+            sLarge.push_back(static_cast<wchar_t>(0xDC00 + (c & 0x3FF)));
+        } else {
+            sLarge.push_back(static_cast<wchar_t>(c));
+        }
+    }
+    return sLarge;
+}
+
 std::u32string __sAscii(const std::string& s) {
     return std::u32string(s.begin(), s.end());
 }
@@ -265,7 +283,7 @@ int __nEcritTexteLarge(const CValeurVM& cl, uint16_t nType, void* pZone) {
     std::u32string s;
     const int nStatus = nVersTexte(cl, &s);
     if (nStatus != VG_OK) return nStatus;
-    const std::wstring sLarge(s.begin(), s.end());
+    const std::wstring sLarge = __sLarge(s);
     const bool bMarqueur = cl.bMarqueur && !s.empty() && s.back() == kMarqueurLarge;
     switch (nType) {
         case VG_PSTRW:
@@ -573,7 +591,18 @@ void __LitTexteAnsi(const char* p, size_t n, bool bFlagMarqueur, CValeurVM* pcl)
 }
 
 void __LitTexteLarge(const wchar_t* p, size_t n, bool bFlagMarqueur, CValeurVM* pcl) {
-    for (size_t i = 0; p && i < n; ++i) pcl->sTexte.push_back(static_cast<char32_t>(p[i]));
+    for (size_t i = 0; p && i < n; ++i) {
+        char32_t c = kLargeUTF16 ? static_cast<char16_t>(p[i]) : static_cast<char32_t>(p[i]);
+        if (kLargeUTF16 && c >= 0xD800 && c <= 0xDBFF && i + 1 < n && static_cast<char16_t>(p[i + 1]) >= 0xDC00 &&
+            static_cast<char16_t>(p[i + 1]) <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char16_t>(p[i + 1]) - 0xDC00u);
+            ++i;
+        }
+        pcl->sTexte.push_back(c);
+    }
+    if (kLargeUTF16 && bFlagMarqueur && !pcl->sTexte.empty() &&
+        pcl->sTexte.back() == static_cast<char16_t>(kMarqueurLarge))
+        pcl->sTexte.back() = kMarqueurLarge;
     pcl->bMarqueur = bFlagMarqueur && !pcl->sTexte.empty() && pcl->sTexte.back() == kMarqueurLarge;
 }
 

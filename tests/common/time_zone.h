@@ -15,6 +15,13 @@ namespace pgntest {
 // Central European time with its summer rule: UTC+1, UTC+2 from the last Sunday of March at 02:00
 // to the last Sunday of October at 03:00.
 inline constexpr const char* kZoneParis = "CET-1CEST,M3.5.0,M10.5.0/3";
+// The Windows C run time reads a zone's offsets and names from TZ but not the dates of its rule: it
+// applies its own daylight-saving dates, so only the cases away from the change days are common.
+#ifdef _WIN32
+inline constexpr bool kZoneRulesFollowed = false;
+#else
+inline constexpr bool kZoneRulesFollowed = true;
+#endif
 
 class CZoneTest : public ::testing::Test {
 protected:

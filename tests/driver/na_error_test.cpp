@@ -9,6 +9,10 @@
 
 #include "driver/na_error.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 std::wstring sOf(const wchar_t* psz) {
@@ -261,7 +265,17 @@ TEST_F(NAError, OperationsOnTheLastError) {
     errno = EACCES;
     cl.SetSystemErrorCode(13);
     EXPECT_EQ(cl.dwGetSystemErrorCode(), 13u);
+#ifdef _WIN32
+    // The code is the system's own there (13: invalid data), and so is its text.
+    wchar_t* pszSysteme = nullptr;
+    ASSERT_GT(FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, 13, 0, reinterpret_cast<wchar_t*>(&pszSysteme), 0, nullptr),
+              0u);
+    EXPECT_EQ(sOf(cl.pszGetSystemErrorMessage()), pszSysteme);
+    LocalFree(pszSysteme);
+#else
     EXPECT_EQ(sOf(cl.pszGetSystemErrorMessage()), L"Permission denied");
+#endif
     EXPECT_EQ(cl.pclGetXError()->dwGetSystemErrorCode(), 0u) << "the first error is left alone";
 }
 

@@ -2,6 +2,8 @@
 // out-of-memory error, and errors worded by the runtime through its global factory.
 #include <gtest/gtest.h>
 
+#include "common/message_inserts.h"
+
 #include <cerrno>
 #include <string>
 
@@ -53,7 +55,7 @@ TEST_F(ErrorTableApply, CodesGiveTheirMessageDetailAndLevel) {
         ASSERT_EQ(cl.nNumErrorId(), 1);
         EXPECT_EQ(cl.nGetErrorId(0), st.nMessage);
         if (st.pszTexte) {
-            EXPECT_EQ(sOf(cl.pszGetUserMessage()), st.pszTexte);
+            EXPECT_EQ(sOf(cl.pszGetUserMessage()), pgntest::sFormatted(st.pszTexte));
         }
         EXPECT_STRNE(cl.pszGetUserMessage(), L"");
         EXPECT_STREQ(cl.pszGetDebugMessage(), L"");
@@ -119,7 +121,7 @@ TEST_F(ErrorTableApply, MessageFromTheRuntimeLoaderOrFromTheModuleTable) {
     clTable.SetUserError(gpstInfo, 14, L"c");
     EXPECT_EQ(sOf(clTable.pszGetUserMessage()), L"La connexion <c> n'est pas une connexion valide.");
 
-    tavrin::SetMessageText(28542, L"Connexion <%1$s> refusée par le runtime.");
+    tavrin::SetMessageText(28542, pgntest::sMessage(L"Connexion <%1$s> refusée par le runtime."));
     CXError clRuntime(gpstInfo);
     clRuntime.SetUserError(gpstInfo, 14, L"c");
     EXPECT_EQ(sOf(clRuntime.pszGetUserMessage()), L"Connexion <c> refusée par le runtime.");
@@ -160,8 +162,12 @@ TEST_F(ErrorTableApply, OutOfMemoryIsAFailure) {
     EXPECT_EQ(cl.eGetErrorLevel(), CXError::EL_FATAL);
     EXPECT_EQ(sOf(cl.pszGetUserMessage()), L"Pas assez de mémoire pour effectuer l'opération");
     EXPECT_EQ(cl.nGetErrorId(0), 25193u);
+#ifdef _WIN32
+    EXPECT_EQ(cl.dwGetSystemErrorCode(), 8u);  // ERROR_NOT_ENOUGH_MEMORY: Windows' own code
+#else
     EXPECT_EQ(cl.dwGetSystemErrorCode(), 12u);
     EXPECT_EQ(sOf(cl.pszGetSystemErrorMessage()), L"Cannot allocate memory");
+#endif
     EXPECT_EQ(cl.nGetUserErrorCode(), 0u);
 }
 

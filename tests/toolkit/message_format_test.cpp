@@ -2,6 +2,8 @@
 // loader or the module's own table, and the singular and plural forms of a message.
 #include <gtest/gtest.h>
 
+#include "common/message_inserts.h"
+
 #include <cstdarg>
 #include <cstdlib>
 #include <cwchar>
@@ -127,7 +129,7 @@ TEST_F(MessageFormat, NothingFormattedGivesNoTextToFree) {
     EXPECT_EQ(psz, nullptr);
 
     // A message whose formatted text is empty: no buffer is handed out, the string stays.
-    tavrin::SetMessageText(knRuntimeOnly, L"%1$s");
+    tavrin::SetMessageText(knRuntimeOnly, pgntest::sMessage(L"%1$s"));
     psz = reinterpret_cast<wchar_t*>(&psz);
     EXPECT_EQ(DLLRES_nFormatMessage(&gstMyModuleInfo39, knRuntimeOnly, &psz, L""), 0);
     EXPECT_EQ(psz, nullptr);
@@ -140,7 +142,7 @@ TEST_F(MessageFormat, NothingFormattedGivesNoTextToFree) {
 
 TEST_F(MessageFormat, FormatsAReadyTextIntoABufferOrAString) {
     wchar_t* psz = nullptr;
-    EXPECT_EQ(dwFormatReady(L"%2$d × <%1$s>", &psz, L"a", 7), 7u);
+    EXPECT_EQ(dwFormatReady(pgntest::sMessage(L"%2$d × <%1$s>").c_str(), &psz, L"a", 7), 7u);
     ASSERT_NE(psz, nullptr);
     EXPECT_STREQ(psz, L"7 × <a>");
     free(psz);
@@ -148,7 +150,7 @@ TEST_F(MessageFormat, FormatsAReadyTextIntoABufferOrAString) {
     EXPECT_EQ(psz, nullptr);
 
     CTString cl(L"avant");
-    EXPECT_EQ(dwFormatReadyInto(L"%1$u%%", &cl, 50u), 3u);
+    EXPECT_EQ(dwFormatReadyInto(pgntest::sMessage(L"%1$u%%").c_str(), &cl, 50u), 3u);
     EXPECT_STREQ(cl.pszGet(), L"50%");
     EXPECT_EQ(dwFormatReadyInto(L"", &cl), 0u);
     EXPECT_STREQ(cl.pszGet(), L"50%");
@@ -156,7 +158,7 @@ TEST_F(MessageFormat, FormatsAReadyTextIntoABufferOrAString) {
 
 TEST_F(MessageFormat, SingularAndPluralForms) {
     tavrin::SetMessageText(knRuntimeOnly,
-                           L"Un fichier <%1$s> a été copié.\n§\n%2$d fichiers <%1$s> ont été copiés.");
+                           pgntest::sMessage(L"Un fichier <%1$s> a été copié.\n§\n%2$d fichiers <%1$s> ont été copiés."));
     CTString cl;
     EXPECT_EQ(DLLRES_bFormatMessageSingulierPluriel(&gstMyModuleInfo39, DLLRES_SINGULIER, knRuntimeOnly, &cl,
                                                     L"a.txt", 1),

@@ -2,6 +2,8 @@
 // and the component commands through which the runtime and other components reach the messages.
 #include <gtest/gtest.h>
 
+#include "common/message_inserts.h"
+
 #include <string>
 
 #include "driver/exports.h"
@@ -75,9 +77,11 @@ TEST_F(LoaderChain, CommandeComposanteInstallsTheLoaderAndLoadsThroughABlock) {
     stBlock.pszBuffer = aszBuffer;
     stBlock.nCapacity = 64;
     stBlock.nResult = -7;
-    EXPECT_EQ(CommandeComposante(COMMANDE_COMPOSANTE_LOAD_STRING, reinterpret_cast<intptr_t>(&stBlock)), 51);
-    EXPECT_EQ(stBlock.nResult, 51);
-    EXPECT_EQ(std::wstring(aszBuffer), L"La connexion <%1$s> n'est pas une connexion valide.");
+    const std::wstring sAttendu = pgntest::sMessage(L"La connexion <%1$s> n'est pas une connexion valide.");
+    const auto nAttendu = static_cast<intptr_t>(sAttendu.size());
+    EXPECT_EQ(CommandeComposante(COMMANDE_COMPOSANTE_LOAD_STRING, reinterpret_cast<intptr_t>(&stBlock)), nAttendu);
+    EXPECT_EQ(stBlock.nResult, nAttendu);
+    EXPECT_EQ(std::wstring(aszBuffer), sAttendu);
     stBlock.nId = 1;
     EXPECT_EQ(CommandeComposante(COMMANDE_COMPOSANTE_LOAD_STRING, reinterpret_cast<intptr_t>(&stBlock)), 0);
     EXPECT_EQ(stBlock.nResult, 0);

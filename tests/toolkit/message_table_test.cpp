@@ -2,6 +2,9 @@
 // lookup and its index, and the unpacking of sound and corrupt packed texts.
 #include <gtest/gtest.h>
 
+#include "common/message_inserts.h"
+#include "common/wide_text.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -38,12 +41,20 @@ std::vector<SSourceMessage> aReadSource() {
                 sText += sLine[i];
             }
         }
-        // The test program runs in the C.UTF-8 locale: the C library does the decoding.
-        std::wstring sWide(sText.size() + 1, L'\0');
-        const size_t nChars = std::mbstowcs(sWide.data(), sText.c_str(), sWide.size());
-        EXPECT_NE(nChars, static_cast<size_t>(-1)) << sLine;
-        sWide.resize(nChars);
-        aMessages.push_back({static_cast<unsigned>(std::stoul(sLine.substr(0, nTab))), sWide});
+        // UTF-8, decoded here whatever the C library's locale; the inserts in the form the
+        // system's message formatting reads, as the table holds them.
+        std::wstring sWide;
+        for (size_t i = 0; i < sText.size();) {
+            const auto c = static_cast<unsigned char>(sText[i]);
+            const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            uint32_t nCode = n == 1 ? c : c & (0x3F >> (n - 1));
+            for (size_t k = 1; k < n && i + k < sText.size(); ++k)
+                nCode = (nCode << 6) | (static_cast<unsigned char>(sText[i + k]) & 0x3F);
+            sWide += pgntest::sWide({nCode});
+            i += n;
+        }
+        aMessages.push_back({static_cast<unsigned>(std::stoul(sLine.substr(0, nTab))),
+                             pgntest::sMessage(sWide.c_str())});
     }
     return aMessages;
 }
@@ -227,7 +238,7 @@ TEST(CDataCompressor, UnpacksUtf16TextsWithSurrogatesAndZeroBytes) {
     int nCapacity = 64;
     EXPECT_EQ(CDataCompressor::s_nDeCompress(aszOut, &nCapacity, st), CDataCompressor::DECOMPRESS_OK);
     EXPECT_EQ(std::wstring(aszOut), L"Ça coûte 5 € \U0001F600 !");
-    EXPECT_EQ(nCapacity, 16);
+    EXPECT_EQ(nCapacity, pgntest::kWideIsUTF16 ? 17 : 16);  // wide characters: the pair is two in UTF-16
 
     // Wide output cut to capacity - 1 characters.
     nCapacity = 5;

@@ -1,6 +1,8 @@
 // Arrays of owned strings.
 #include <gtest/gtest.h>
 
+#include "common/message_inserts.h"
+
 #include <string>
 
 #include "toolkit/string_array.h"
@@ -75,7 +77,7 @@ TEST(CTStringArray, ElementsAreOwnedCopies) {
     EXPECT_EQ(Joint(clUn), L"0|t|t|xy");
     ASSERT_TRUE(clUn.AjoutePrintf(L"%s", L""));
     EXPECT_EQ(clUn.nGetNbElement(), 5);
-    ASSERT_TRUE(clUn.AjouteFormatMessageWin(L"%1$s-%2$d", L"n", 4));
+    ASSERT_TRUE(clUn.AjouteFormatMessageWin(pgntest::sMessage(L"%1$s-%2$d").c_str(), L"n", 4));
     EXPECT_STREQ(clUn[5]->pszGet(), L"n-4");
     clUn.SupprimeTout();
     EXPECT_EQ(clUn.nGetNbElement(), 0);

@@ -1,6 +1,8 @@
 // The plug-in's owning wide string.
 #include <gtest/gtest.h>
 
+#include "common/message_inserts.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,10 @@
 
 #include "toolkit/tstring.h"
 #include "toolkit/xy_string_conversion.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -229,10 +235,10 @@ TEST(CTString, Formatting) {
     cl.AddPrintf(L"%s", L"!");
     EXPECT_TRUE(cl.bTerminePar(L'!'));
     EXPECT_EQ(W(CTStringFormat(L"%u/%I64d", 3u, int64_t{-4})), L"3/-4");
-    EXPECT_EQ(W(CTStringFormatMessage(L"<%1$s> %2$d", L"t", 5)), L"<t> 5");
+    EXPECT_EQ(W(CTStringFormatMessage(pgntest::sMessage(L"<%1$s> %2$d").c_str(), L"t", 5)), L"<t> 5");
     EXPECT_GT(cl.FormatMessageWin(L"%1!s!=%2!d!", L"n", 3), 0u);
     EXPECT_EQ(W(cl), L"n=3");
-    EXPECT_GT(cl.FormatMessageW(L"%1$s", L"x"), 0u);
+    EXPECT_GT(cl.FormatMessageW(pgntest::sMessage(L"%1$s").c_str(), L"x"), 0u);
     EXPECT_EQ(W(cl), L"x");
 }
 
@@ -249,6 +255,15 @@ TEST(CTString, TemporaryFileNamesAreCreatedFilesInTheTemporaryFolder) {
     clB.FichierTemporaire(L"pg\u00e9/");
     ASSERT_GT(clA.nTaille(), 0);
     EXPECT_NE(W(clA), W(clB));
+#ifdef _WIN32
+    // The system's temporary folder, by wide name.
+    wchar_t szDossier[MAX_PATH + 1];
+    ASSERT_GT(GetTempPathW(MAX_PATH + 1, szDossier), 0u);
+    EXPECT_TRUE(clA.bCommencePar((std::wstring(szDossier) + L"pg\u00e9_").c_str())) << W(clA);
+    EXPECT_NE(GetFileAttributesW(clA.pszGet()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(DeleteFileW(clA.pszGet()));
+    EXPECT_TRUE(DeleteFileW(clB.pszGet()));
+#else
     EXPECT_TRUE(clA.bCommencePar(L"/tmp/pg\u00e9_"));
     const CXYString<char> clNom = PCWSTR_To_UTF8(clA.pszGet());
     struct stat st {};
@@ -256,6 +271,7 @@ TEST(CTString, TemporaryFileNamesAreCreatedFilesInTheTemporaryFolder) {
     EXPECT_EQ(st.st_mode & 0077, 0u);
     unlink(clNom.pszGet());
     unlink(PCWSTR_To_UTF8(clB.pszGet()).pszGet());
+#endif
 }
 
 }  // namespace

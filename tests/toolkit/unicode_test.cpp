@@ -379,7 +379,13 @@ TEST(Unicode, BoundedFormatting) {
     wchar_t szW[8];
     EXPECT_EQ(sznwprintf(szW, 3, L"%s", L"abcde"), -1);
     EXPECT_STREQ(szW, L"abc");
+    // "%S" reads 8-bit text as the process's 8-bit texts are: UTF-8 on Linux, the code page on
+    // Windows (byte for byte under the C rules the toolkit formats with).
+#ifdef _WIN32
+    EXPECT_EQ(sznwprintf(szW, 7, L"%s=%S", L"é", "\xE8"), 3);
+#else
     EXPECT_EQ(sznwprintf(szW, 7, L"%s=%S", L"é", "\xC3\xA8"), 3);
+#endif
     EXPECT_STREQ(szW, L"é=è");
 }
 
@@ -419,7 +425,11 @@ TEST(Unicode, SmallRoutines) {
     const int32_t nEpoch = 0;
     ASSERT_NE(_localtime32(&nEpoch), nullptr);
     EXPECT_EQ(_localtime32(&nEpoch)->tm_year, 70);  // TZ is UTC in the tests
+#ifdef _WIN32
+    EXPECT_STREQ(_ctime32(&nEpoch), "Thu Jan 01 00:00:00 1970\n");  // the Windows run time's form
+#else
     EXPECT_STREQ(_ctime32(&nEpoch), "Thu Jan  1 00:00:00 1970\n");
+#endif
 }
 
 TEST(Unicode, VersionTexts) {

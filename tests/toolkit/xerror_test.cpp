@@ -2,6 +2,8 @@
 // sub-errors, the system error and the dump.
 #include <gtest/gtest.h>
 
+#include "common/message_inserts.h"
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -10,6 +12,10 @@
 #include "host/runtime/message_loader.h"
 #include "toolkit/messages.h"
 #include "toolkit/xerror.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -111,7 +117,7 @@ TEST_F(XError, AMessageThatCannotBeLoadedOrIsEmptyBecomesADebugLine) {
     EXPECT_EQ(sOf(cl.pszGetDebugMessage()), L"##(CXError)-Ressource <28102> non chargée##");
     EXPECT_EQ(cl.nGetErrorId(0), 28102u);
 
-    tavrin::SetMessageText(99001, L"%1$s");
+    tavrin::SetMessageText(99001, pgntest::sMessage(L"%1$s"));
     cl.AddUserMessage(gpstInfo, 99001, L"");
     EXPECT_TRUE(CTString(cl.pszGetDebugMessage())
                     .bTerminePar(L"##\r\n##(CXError)-Ressource <99001> vide. LastError = <0>##"))
@@ -344,12 +350,29 @@ TEST_F(XError, RecordsThatHoldEachOtherAreCopiedNotMovedIntoThemselves) {
 
 // --- System error ----------------------------------------------------------------------------------
 
+// The text of a system code: on Windows the code is the system's own and so is its text; on Linux
+// errno's text.
+std::wstring sSysteme(unsigned nCode, const wchar_t* pszLinux) {
+#ifdef _WIN32
+    wchar_t* psz = nullptr;
+    if (FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, nCode, 0, reinterpret_cast<wchar_t*>(&psz), 0, nullptr) == 0)
+        return L"(no text)";
+    const std::wstring s = psz;
+    LocalFree(psz);
+    return s;
+#else
+    (void)nCode;
+    return pszLinux;
+#endif
+}
+
 TEST_F(XError, SystemErrorFromErrnoOrFromTexts) {
     CXError cl(gpstInfo);
     errno = ENOENT;
     cl.SetSystemErrorParam(2);
     EXPECT_EQ(cl.dwGetSystemErrorCode(), 2u);
-    EXPECT_EQ(sOf(cl.pszGetSystemErrorMessage()), L"No such file or directory");
+    EXPECT_EQ(sOf(cl.pszGetSystemErrorMessage()), sSysteme(2, L"No such file or directory"));
     cl.SetSystemErrorParam(0);
     EXPECT_STREQ(cl.pszGetSystemErrorMessage(), L"");
     EXPECT_EQ(cl.dwGetSystemErrorCode(), 0u);
@@ -358,13 +381,18 @@ TEST_F(XError, SystemErrorFromErrnoOrFromTexts) {
     for (const unsigned nCode : {0x80000000u, 0xC0000017u, 0xFFFFFFFFu}) {
         errno = static_cast<int>(nCode);
         cl.SetSystemErrorParam(8);
-        EXPECT_EQ(sOf(cl.pszGetSystemErrorMessage()), L"Resource temporarily unavailable") << nCode;
+        EXPECT_EQ(sOf(cl.pszGetSystemErrorMessage()), sSysteme(8, L"Resource temporarily unavailable")) << nCode;
     }
     // Out of memory says so, whatever errno held, and leaves errno as it was.
     errno = 0;
     cl.SetErrorNoMemory();
-    EXPECT_EQ(cl.dwGetSystemErrorCode(), 12u);
-    EXPECT_EQ(sOf(cl.pszGetSystemErrorMessage()), L"Cannot allocate memory");
+#ifdef _WIN32
+    const unsigned nCodeMemoire = 8;  // ERROR_NOT_ENOUGH_MEMORY
+#else
+    const unsigned nCodeMemoire = 12;  // ENOMEM
+#endif
+    EXPECT_EQ(cl.dwGetSystemErrorCode(), nCodeMemoire);
+    EXPECT_EQ(sOf(cl.pszGetSystemErrorMessage()), sSysteme(nCodeMemoire, L"Cannot allocate memory"));
     EXPECT_EQ(errno, 0);
 
     cl.SetSystemErrorMessageA("d\xC3\xA9j\xC3\xA0");

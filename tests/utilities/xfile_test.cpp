@@ -74,6 +74,14 @@ TEST_F(XFile, OwnedAndGivenStreams) {
     EXPECT_STREQ(clErreur.pclGetXError()->pszGetUserMessage(), L"Impossible d'ouvrir le fichier <mémo>.");
 }
 
+// The module's messages come through the system's message formatting, whose line breaks are the
+// system's.
+#ifdef _WIN32
+const std::wstring kFinLigne = L"\r\n";
+#else
+const std::wstring kFinLigne = L"\n";
+#endif
+
 TEST_F(XFile, HeaderOfTheMakersFiles) {
     const std::wstring sN = Nom("entete.bin");
     {
@@ -112,7 +120,7 @@ TEST_F(XFile, HeaderOfTheMakersFiles) {
         } else {
             EXPECT_FALSE(cl.bIsOpen());
             EXPECT_NE(
-                wcsstr(cl.pclGetXError()->pszGetUserMessage(), L"Ce fichier n'est pas du type attendu :\n"),
+                wcsstr(cl.pclGetXError()->pszGetUserMessage(), (L"Ce fichier n'est pas du type attendu :" + kFinLigne).c_str()),
                 nullptr);
             EXPECT_NE(wcsstr(cl.pclGetXError()->pszGetDebugMessage(),
                              L"##(CZTFile)-Type demande=<39321>, type lu=<4660>##"),
@@ -158,7 +166,7 @@ TEST_F(XFile, HeaderOfTheMakersFiles) {
     int64_t nOffset = 0;
     EXPECT_FALSE(clBrut.bReadHeader(&nOffset));
     EXPECT_NE(wcsstr(clBrut.pclGetXError()->pszGetUserMessage(),
-                     L"Ce fichier n'est pas au format TAVRIN/KELDOR/TAVRIN Mobile 24.0 :\n"),
+                     (L"Ce fichier n'est pas au format TAVRIN/KELDOR/TAVRIN Mobile 24.0 :" + kFinLigne).c_str()),
               nullptr);
     EXPECT_EQ(CZTFile::dwIdFichierInconnu(sBrut.c_str()), 0);
     EXPECT_EQ(CZTFile::dwIdFichierInconnu(Nom("absent").c_str()), -1);

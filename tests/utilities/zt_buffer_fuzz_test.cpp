@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/temp_dir.h"
+#include "common/wide_text.h"
 #include "toolkit/string_filler.h"
 #include "toolkit/tstring.h"
 #include "utilities/compressor.h"
@@ -22,10 +23,10 @@ constexpr unsigned kGraines[] = {1, 7, 2024};
 
 // A random wide text: ASCII, Latin, CJK and characters beyond the basic plane, sometimes empty.
 std::wstring sTexteAuHasard(std::mt19937& rng) {
-    static const wchar_t kCaracteres[] = L"aZ09 -'\u00E9\u00E0\u20AC\u4E2D\u65E5\u0416\U0001F600\U00010348";
+    static const char32_t kCaracteres[] = U"aZ09 -'\u00E9\u00E0\u20AC\u4E2D\u65E5\u0416\U0001F600\U00010348";
     std::uniform_int_distribution<size_t> nLongueur(0, 40), nCar(0, std::size(kCaracteres) - 2);
     std::wstring s;
-    for (size_t i = nLongueur(rng); i > 0; --i) s += kCaracteres[nCar(rng)];
+    for (size_t i = nLongueur(rng); i > 0; --i) s += pgntest::sWide({static_cast<uint32_t>(kCaracteres[nCar(rng)])});
     return s;
 }
 

@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "toolkit/string_filler.h"
@@ -232,8 +234,9 @@ TEST(CZTBuffer, CodedContentThroughAFile) {
     EXPECT_EQ(clFaux.nGetSize(), static_cast<size_t>(nTailleFichier));
 
     clFichier.Close();
-    const std::string s = std::string("rm -rf ") + szRep;
-    ASSERT_EQ(system(s.c_str()), 0);
+    std::error_code ec;
+    std::filesystem::remove_all(szRep, ec);
+    EXPECT_FALSE(ec) << ec.message();
 }
 
 TEST(CZTBuffer, HeadersAndBlocks) {

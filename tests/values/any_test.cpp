@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "any_helpers.h"
+#include "common/wide_text.h"
 #include "toolkit/tstring.h"
 #include "values/any_classes.h"
 #include "values/money.h"
@@ -461,7 +462,8 @@ TEST(Any, CharactersAndFixedTexts) {
     EXPECT_EQ(tLit<wchar_t>(clCarW), L'€');
     const uint16_t anPaire[2] = {0xD83D, 0xDE00};
     CAny_VGCARW::s_SetFromUTF16(&clCarW, anPaire, 2);
-    EXPECT_EQ(tLit<wchar_t>(clCarW), static_cast<wchar_t>(0x1F600));
+    // A 2-byte character holds the pair's first unit, as a one-unit UTF-16 character does.
+    EXPECT_EQ(tLit<wchar_t>(clCarW), static_cast<wchar_t>(pgntest::kWideIsUTF16 ? 0xD83D : 0x1F600));
 
     CAny clHeure;
     clHeure.SetType(VG_TIMEA, 0);
@@ -512,10 +514,12 @@ TEST(Any, HeapTexts) {
     const uint16_t anUnites[3] = {'o', 0xD83D, 0xDE00};
     CAny_VGPSTRW::s_SetFromUTF16(&clW, anUnites, 3);
     uint64_t n = 0;
+    // Lengths count wide characters: the pair is two of them where wide text is UTF-16.
+    const uint64_t nCaracteres = pgntest::kWideIsUTF16 ? 3u : 2u;
     clW->nGetSTRLEN(&n);
-    EXPECT_EQ(n, 2u);
+    EXPECT_EQ(n, nCaracteres);
     clW->nGetDataSize(&n);
-    EXPECT_EQ(n, 3 * W);
+    EXPECT_EQ(n, (nCaracteres + 1) * W);
 }
 
 TEST(Any, SharedStringsFromOtherWidths) {
@@ -527,7 +531,7 @@ TEST(Any, SharedStringsFromOtherWidths) {
     EXPECT_EQ(sTexteDe(cl), L"€");
     const uint16_t anUnites[3] = {'a', 0xD83D, 0xDE00};
     CAny_VGDSTRW::s_SetFromUTF16(&cl, anUnites, 3);
-    EXPECT_EQ(sTexteDe(cl), std::wstring(L"a") + static_cast<wchar_t>(0x1F600));
+    EXPECT_EQ(sTexteDe(cl), pgntest::sWide({'a', 0x1F600}));
     cl->SetValue(L"", static_cast<uint64_t>(-1));
     void* p = &cl;
     cl->nGetDataAdr(&p);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "any_helpers.h"
+#include "common/wide_text.h"
 #include "driver/driver.h"
 #include "host/runtime/record_engine.h"
 #include "values/convert_key.h"
@@ -145,7 +146,7 @@ CAny clTexteLarge(Alea& rnd, uint16_t wType) {
                 c = 1 + rnd() % 0xD7FF;
                 break;
         }
-        s.push_back(static_cast<wchar_t>(c));
+        s += pgntest::sWide({c});
     }
     return clTexte(s.c_str(), wType);
 }

@@ -403,16 +403,18 @@ TEST_F(CDateTimeBaseZone, LocalAndUniversalTimeFollowDaylightSaving) {
     struct Case {
         CDateTimeBase clUTC;
         const char* pszLocal;
+        bool bJourDuChangement = false;
     } tabCases[] = {
         {clDate(2024, 1, 15, 12, 0, 0, 250), "20240115130000250"},
         {clDate(2024, 7, 15, 12, 0, 0, 250), "20240715140000250"},
-        {clDate(2024, 3, 31, 0, 59, 59, 0), "20240331015959000"},
-        {clDate(2024, 3, 31, 1, 0, 0, 0), "20240331030000000"},
+        {clDate(2024, 3, 31, 0, 59, 59, 0), "20240331015959000", true},
+        {clDate(2024, 3, 31, 1, 0, 0, 0), "20240331030000000", true},
         {clDate(2024, 12, 31, 23, 30), "20250101003000000"},
         {clDate(2050, 7, 1, 12), "20500701140000000"},   // beyond a 32-bit time_t
         {clDate(1900, 1, 15, 12), "19000115130000000"},  // before a 32-bit time_t
     };
     for (const Case& c : tabCases) {
+        if (c.bJourDuChangement && !pgntest::kZoneRulesFollowed) continue;
         CDateTimeBase cl = c.clUTC;
         ASSERT_TRUE(cl.bUTC2Local()) << sTexte(c.clUTC);
         EXPECT_EQ(sTexte(cl), c.pszLocal);

@@ -44,6 +44,12 @@ TEST_F(QueryDumpCaptions, FreeingWithNothingLoadedDoesNothing) {
 }
 
 TEST_F(QueryDumpCaptions, FromTheModuleMessages) {
+    // The module's messages are written for the system's own message formatting.
+#ifdef _WIN32
+    const wchar_t* const kInsert = L"%1!s!";
+#else
+    const wchar_t* const kInsert = L"%1$s";
+#endif
     CZTVariant::InitQueryDumpRessources();
     // Loaded again: the first captions are replaced, not lost.
     tavrin::SetMessageText(25670, L"Valeur (runtime) :");
@@ -56,7 +62,8 @@ TEST_F(QueryDumpCaptions, FromTheModuleMessages) {
                                  L"Date",
                                  L"Echec de la conversion de la valeur en texte.",
                                  L"Echec de la conversion de la date du variant en date système.",
-                                 L"Echec de la conversion de l'heure <%1$s> en type date/heure pour OLE DB.",
+                                 std::wstring(L"Echec de la conversion de l'heure <") + kInsert +
+                                     L"> en type date/heure pour OLE DB.",
                              }));
     CZTVariant::FreeQueryDumpRessources();
     EXPECT_EQ(CZTVariant::s_pszDumpVGType, nullptr);

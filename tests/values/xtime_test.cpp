@@ -437,18 +437,20 @@ TEST_F(CXTimeTest, SystemRecordsBetweenLocalAndUniversalTime) {
         SYSTEMTIME stUTC;
         SYSTEMTIME stLocal;
         WORD wJourSemaineUTC;
+        bool bJourDuChangement = false;
     } tabCases[] = {
         {pgntest::stSystemTime(2024, 1, 15, 12, 0, 0, 250), pgntest::stSystemTime(2024, 1, 15, 13, 0, 0, 250),
          1},
         {pgntest::stSystemTime(2024, 7, 15, 12, 0, 0, 250), pgntest::stSystemTime(2024, 7, 15, 14, 0, 0, 250),
          1},
-        {pgntest::stSystemTime(2024, 3, 31, 1, 0, 0, 0), pgntest::stSystemTime(2024, 3, 31, 3, 0, 0, 0), 0},
-        {pgntest::stSystemTime(2024, 10, 27, 2, 0, 0, 0), pgntest::stSystemTime(2024, 10, 27, 3, 0, 0, 0),
-         0},  // back to winter time
+        {pgntest::stSystemTime(2024, 3, 31, 1, 0, 0, 0), pgntest::stSystemTime(2024, 3, 31, 3, 0, 0, 0), 0, true},
+        {pgntest::stSystemTime(2024, 10, 27, 2, 0, 0, 0), pgntest::stSystemTime(2024, 10, 27, 3, 0, 0, 0), 0,
+         true},  // back to winter time
         {pgntest::stSystemTime(2100, 7, 1, 0, 0, 0, 999), pgntest::stSystemTime(2100, 7, 1, 2, 0, 0, 999), 4},
         {pgntest::stSystemTime(1850, 1, 1, 23, 30, 0, 1), pgntest::stSystemTime(1850, 1, 2, 0, 30, 0, 1), 2},
     };
     for (const Case& c : tabCases) {
+        if (c.bJourDuChangement && !pgntest::kZoneRulesFollowed) continue;
         SYSTEMTIME st{};
         ASSERT_TRUE(bUTCVersLocal(&c.stUTC, &st));
         st.wDayOfWeek = 0;
