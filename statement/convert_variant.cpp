@@ -480,8 +480,14 @@ int CNAConvertVariant::bSetValue(const CAny* pclSource, CNAError* pclError) {
                     nPrecision = piDecimal->nGetPrecision();
                     nScale = piDecimal->nGetEchelle();
                 }
-                if (piDecimal != nullptr && m_pbyData != nullptr && m_nCapacity >= VM_DECIMAL_TAILLE_BINAIRE)
-                    piDecimal->nVersOctets(m_pbyData, nPrecision, nScale);
+                // A value beyond the item's precision would leave the slot holding the previous value:
+                // it is a conversion error, as for the other types.
+                if (piDecimal != nullptr && m_pbyData != nullptr &&
+                    m_nCapacity >= VM_DECIMAL_TAILLE_BINAIRE &&
+                    !VG_bSucces(piDecimal->nVersOctets(m_pbyData, nPrecision, nScale))) {
+                    _RaiseConversionError(pclSource, pclError);
+                    return 0;
+                }
                 return 1;
             }
             case VG_DATETIME: {

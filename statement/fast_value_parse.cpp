@@ -193,15 +193,18 @@ int CNAFastValue::s_bSetServerText(CNAConvertVariant* pcl, const char* pszText, 
         if (!VG_bSucces(nConversionVM(abySource, VG_PSTRA, abyDecimal, VG_DECIMAL, 1, nullptr))) return 0;
         IVMDecimal* piDecimal = nullptr;
         std::memcpy(&piDecimal, abyDecimal, sizeof piDecimal);
+        int nStatus = VG_OK;
         if (piDecimal != nullptr) {
             int nPrecision = 0, nScale = 0;
             if (!pcl->bGetDecimalInfo(&nPrecision, &nScale)) {
                 nPrecision = piDecimal->nGetPrecision();
                 nScale = piDecimal->nGetEchelle();
             }
-            piDecimal->nVersOctets(pbySlot, nPrecision, nScale);
+            nStatus = piDecimal->nVersOctets(pbySlot, nPrecision, nScale);
         }
         FinConversionVM(abyDecimal, VG_DECIMAL);
+        // Beyond the item's precision: the general conversion reports it.
+        if (!VG_bSucces(nStatus)) return 0;
     } else {
         return 0;
     }

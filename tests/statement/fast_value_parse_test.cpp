@@ -181,7 +181,7 @@ TEST_F(FastValueParse, NumbersIntoDecimalSlots) {
         {NA_IT_DECIMAL, 18, "-0.005", true},
         {NA_IT_DECIMAL, 18, "12.345", true},
         // Beyond the item's precision, or no number: whatever the general conversion makes of it.
-        {NA_IT_DECIMAL, 18, "123456789.5", true},
+        {NA_IT_DECIMAL, 18, "123456789.5", false},
         {NA_IT_DECIMAL, 18, "NaN", false},
         {NA_IT_DECIMAL, 18, "abc", false},
         {NA_IT_DECIMAL, 17, "1.5", false},
@@ -193,13 +193,13 @@ TEST_F(FastValueParse, PlainNumbersWrittenAsDecimalsMatchTheRuntimesReading) {
     // more than 18 digits, unusual forms) still go through it: all must give the same slot.
     Check({
         {NA_IT_DECIMAL, 18, "-99999999.99", true},
-        {NA_IT_DECIMAL, 18, "100000000.00", true},
-        {NA_IT_DECIMAL, 18, "-100000000", true},
+        {NA_IT_DECIMAL, 18, "100000000.00", false},
+        {NA_IT_DECIMAL, 18, "-100000000", false},
         {NA_IT_DECIMAL, 18, "0007.10", true},
         {NA_IT_DECIMAL, 18, "-0.00", true},
         {NA_IT_DECIMAL, 18, "-0.01", true},
         {NA_IT_DECIMAL, 18, "0.1", true},
-        {NA_IT_DECIMAL, 18, "99999999.995", true},
+        {NA_IT_DECIMAL, 18, "99999999.995", false},
         {NA_IT_DECIMAL, 18, "1.230", true},
         {NA_IT_DECIMAL, 18, "12.", true},
         {NA_IT_DECIMAL, 18, ".5", true},
@@ -217,9 +217,18 @@ TEST_F(FastValueParse, PlainNumbersWrittenAsDecimalsMatchTheRuntimesReading) {
         {NA_IT_DECIMAL, 18, "-1", true, 65001, 1252, 38, 0},
         {NA_IT_DECIMAL, 18, "0.0000000001", true, 65001, 1252, 28, 10},
         {NA_IT_DECIMAL, 18, "5", true, 65001, 1252, 1, 0},
-        {NA_IT_DECIMAL, 18, "10", true, 65001, 1252, 1, 0},
+        {NA_IT_DECIMAL, 18, "10", false, 65001, 1252, 1, 0},
         {NA_IT_DECIMAL, 18, "0.5", true, 65001, 1252, 0, 1},
     });
+}
+
+TEST_F(FastValueParse, ANumberBeyondTheItemsPrecisionIsAnErrorNotTheSlotsOldValue) {
+    for (const char* psz : {"123456789.5", "100000000.00", "-100000000"}) {
+        bool bTaken = true;
+        const STResult st = stRun({NA_IT_DECIMAL, 18, psz, false}, true, &bTaken);
+        EXPECT_FALSE(bTaken) << psz;
+        EXPECT_EQ(st.bResult, 0) << psz;
+    }
 }
 
 TEST_F(FastValueParse, OtherSlotsAndStoragesKeepTheGeneralConversion) {
