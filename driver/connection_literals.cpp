@@ -364,6 +364,9 @@ int CNAConnectionDescription::bCheckDateToStore(CNAError* pclError, const CAny* 
     const auto bDate = [](uint16_t n) { return n == VG_DATEW || n == VG_DATEA || n == VG_DATETIME; };
     if (!bDate(nCible) && !bDate(nType)) return 1;
     if (nType == VG_TIMEW || nType == VG_TIMEA) return 1;
+    // A real day has neither a zero month nor a zero day.
+    wchar_t szDate[13];
+    if (nType == VG_DATEA && __bDateSimple(*pclValue, szDate)) return 1;
     // The date as the literal writer reads it: 'AAAAMMJJ', with the time after it for a date-time.
     CAny clCopie(*pclValue);
     const wchar_t* psz = nullptr;
@@ -406,7 +409,15 @@ int CNAConnectionDescription::_bEscapeString(CNAError* /*pclError*/, CTStringCon
     // ones when so configured) must not see a single one: there the text travels doubled. From 9
     // on, a text with a backslash is written in the escape form, which the server reads the same
     // way whatever its configuration, so that no backslash can hide a closing quote.
-    const bool bBackslash = wcschr(clTexte.pszGet(), L'\\') != nullptr;
+    const wchar_t* const pszTexte = clTexte.pszGet();
+    const size_t nTexte = wcslen(pszTexte);
+    if (wcscspn(pszTexte, L"\\'") == nTexte) {
+        // Nothing to double: the text between its quotes as it stands.
+        return pclOut->Add(L"'", 1) && pclOut->Add(pszTexte, static_cast<long>(nTexte)) && pclOut->Add(L"'", 1)
+                   ? 1
+                   : 0;
+    }
+    const bool bBackslash = wcschr(pszTexte, L'\\') != nullptr;
     const bool bFormeEchappement = bBackslash && m_nServerMajor > 8;
     if (bBackslash) clTexte.Remplace(L"\\", L"\\\\");
     clTexte.Remplace(L"'", L"''");

@@ -79,6 +79,7 @@ TEST_F(Literals, TextsBetweenQuotes) {
     EXPECT_EQ(sLiteral(clTexte(L"")), L"''");
     EXPECT_EQ(sLiteral(clTexte(L"été €")), L"'été €'");
     EXPECT_EQ(sLiteral(clTexteA("l'\xe9t\xe9", VG_PSTRA)), L"'l''été'");  // the application's code page 1252
+    EXPECT_EQ(sLiteral(clTexteA("Ville 7", VG_PSTRA)), L"'Ville 7'");
     EXPECT_EQ(sLiteral(clValeur<wchar_t>(VG_CARW, 0)), L"''");
     EXPECT_EQ(sLiteral(clValeur<char>(VG_CARA, 0)), L"''");
     EXPECT_EQ(sLiteral(clValeur<wchar_t>(VG_CARW, L'\'')), L"''''");
@@ -228,6 +229,8 @@ TEST_F(Literals, DateToStoreNamesAWholeDay) {
         {clTexte(L"20240000"), NA_IT_DATE8, 0},           {clTexte(L"20240100", VG_DATEW), NA_IT_DATETIME, 0},
         {clTexte(L"", VG_DATEW), NA_IT_DATE8, 1},         {clNulle, NA_IT_DATE8, 1},
         {clTexte(L"1200", VG_TIMEW), NA_IT_DATETIME, 1},  {clTexte(L"20240000"), NA_IT_TEXTE, 1},
+        {clTexteA("20240229", VG_DATEA), NA_IT_DATE8, 1}, {clTexteA("20240100", VG_DATEA), NA_IT_DATE8, 0},
+        {clTexteA("20240001", VG_DATEA), NA_IT_EMPTY, 0}, {clTexteA("20230229", VG_DATEA), NA_IT_DATE8, 1},
     };
     int i = 0;
     for (const auto& c : aCas) {
