@@ -181,11 +181,17 @@ int CNAConnectionDescription::bConvertValueToString(CNAError* pclError, CTString
         return __bEcrit(pclOut, {L"'", szUuid, L"'"}) ? 1 : 0;
     }
 
-    CAny clValeur(*pclValue);
     // A value the column's type cannot take is refused with the conversion error: written as
-    // given, the server would store something else than what was asked, or fail later.
-    if (eItemType != NA_IT_EMPTY && !bCastCAnyIntoDBType(pclError, &clValeur, eItemType, eItemType2, 1))
-        return 0;
+    // given, the server would store something else than what was asked, or fail later. A value
+    // already of the column's type is read where it is.
+    CAny clConverti;
+    const CAny* pclLu = pclValue;
+    if (eItemType != NA_IT_EMPTY && ConverteItemToVGType(eItemType) != pclValue->nGetType()) {
+        clConverti = *pclValue;
+        if (!bCastCAnyIntoDBType(pclError, &clConverti, eItemType, eItemType2, 1)) return 0;
+        pclLu = &clConverti;
+    }
+    const CAny& clValeur = *pclLu;
 
     const uint16_t nType = clValeur.nGetType();
     switch (nType) {
