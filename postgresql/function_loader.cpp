@@ -59,6 +59,26 @@ void __ResetToStubs() {
 // The bit width of this build, for the load-failure message.
 constexpr int knBits = static_cast<int>(sizeof(void*) * 8);
 
+// The working directory moved to a library's folder for the length of a load. It is moved only
+// when it can be put back: a load must not move the host process's working directory for good.
+class CDossierDuChargement {
+public:
+    explicit CDossierDuChargement(const wchar_t* pszFolder)
+        : m_bDeplace(pszFolder != nullptr && pszFolder[0] != 0 &&
+                     CDiskFile::bGetCurrentDirectory(m_szAvant, nullptr)) {
+        if (m_bDeplace) SetCurrentDirectoryW(pszFolder);
+    }
+    ~CDossierDuChargement() {
+        if (m_bDeplace) SetCurrentDirectoryW(m_szAvant);
+    }
+    CDossierDuChargement(const CDossierDuChargement&) = delete;
+    CDossierDuChargement& operator=(const CDossierDuChargement&) = delete;
+
+private:
+    wchar_t m_szAvant[knRoom];
+    bool m_bDeplace;
+};
+
 }  // namespace
 
 // --- The loader --------------------------------------------------------------------------------------
@@ -243,9 +263,7 @@ int CNAFunctionLoader::_bLoadLibraryNative(unsigned* pnError, const wchar_t* psz
 int CNAFunctionLoader::_bLoadLibraryNative(unsigned* pnError, const wchar_t* pszFileName,
                                            const wchar_t* pszFolder) {
     const bool bFolder = pszFolder != nullptr && pszFolder[0] != 0;
-    wchar_t szPrevious[knRoom];
-    const bool bSwitched = bFolder && CDiskFile::bGetCurrentDirectory(szPrevious, nullptr);
-    if (bSwitched) SetCurrentDirectoryW(pszFolder);
+    const CDossierDuChargement clDossier(pszFolder);
 
     HMODULE hLib = nullptr;
     if (pszFileName[0] == 0) {
@@ -285,18 +303,13 @@ int CNAFunctionLoader::_bLoadLibraryNative(unsigned* pnError, const wchar_t* psz
             CDiskFile::pszSlash2BackSlash(m_csFolder);
         }
     }
-    if (bSwitched) SetCurrentDirectoryW(szPrevious);
     return hLib != nullptr ? 1 : 0;
 }
 #else
 int CNAFunctionLoader::_bLoadLibraryNative(unsigned* pnError, const wchar_t* pszFileName,
                                            const wchar_t* pszFolder) {
     const bool bFolder = pszFolder != nullptr && pszFolder[0] != 0;
-    // The directory is switched only when it can be put back: a load must not move the host
-    // process's working directory for good.
-    wchar_t szPrevious[knRoom];
-    const bool bSwitched = bFolder && CDiskFile::bGetCurrentDirectory(szPrevious, nullptr);
-    if (bSwitched) SetCurrentDirectoryW(pszFolder);
+    const CDossierDuChargement clDossier(pszFolder);
 
     CTString clPath;
     if (bFolder) clPath.Set(pszFolder);
@@ -323,7 +336,6 @@ int CNAFunctionLoader::_bLoadLibraryNative(unsigned* pnError, const wchar_t* psz
         m_hLib = hLib;
         if (bFolder) m_csFolder.Set(pszFolder);
     }
-    if (bSwitched) SetCurrentDirectoryW(szPrevious);
     return hLib != nullptr ? 1 : 0;
 }
 #endif  // _WIN32

@@ -9,17 +9,17 @@ source "$(dirname "$0")/pgcluster.sh"
 pgn_install "${PGN_BUILD_PACKAGES[@]}" "${PGN_TEST_PACKAGES[@]}"
 
 # Line tables are all the sanitizers' reports need; full debug information only slows the build.
-pgn_build x64-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DPGN_SANITIZE=ON \
+pgn_build x64-asan -DPGN_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DPGN_SANITIZE=ON \
     -DPGN_BUILD_BENCH=OFF
 emulator=$(pgn_i386_emulator_option)
-pgn_build i386 -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
+pgn_build i386 -DPGN_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
     -DCMAKE_TOOLCHAIN_FILE="$PGN_ROOT/cmake/i386.cmake" -DPGN_BUILD_BENCH=OFF \
     ${emulator:+"$emulator"}
 
 # --- i386 against the server and the Windows x64 build -------------------------------------------
 pgn_install_i386_libpq
 pgn_install "${PGN_WINDOWS_PACKAGES[@]}"
-pgn_build win64 -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g0 -DCMAKE_C_FLAGS_DEBUG=-g0 \
+pgn_build win64 -DPGN_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g0 -DCMAKE_C_FLAGS_DEBUG=-g0 \
     -DCMAKE_TOOLCHAIN_FILE="$PGN_ROOT/cmake/mingw-w64.cmake" -DPGN_BUILD_BENCH=OFF
 
 pgn_log "start a throw-away PostgreSQL server"

@@ -454,6 +454,56 @@ size_t __nUTF8Boundary(const char* psz, size_t nLength, size_t nMax) {
 
 #ifndef _WIN32
 
+namespace {
+
+// Where an iconv conversion writes: the caller's buffer, which must hold everything, or for a size
+// query a scratch window that is counted and emptied whenever it is full, so that the query and the
+// conversion walk every text alike.
+class CSortie {
+public:
+    CSortie(char* pDebut, size_t nTaille, bool bQuery)
+        : p(pDebut), nReste(nTaille), m_pDebut(pDebut), m_nTaille(nTaille), m_bQuery(bQuery) {}
+
+    // After a step that failed with nError: true when it stopped only because a size query's
+    // window was full, which is then counted and emptied for the step to go on.
+    bool bFenetreVidee(int nError) {
+        if (nError != E2BIG || !m_bQuery) return false;
+        m_nTotal += m_nTaille - nReste;
+        p = m_pDebut;
+        nReste = m_nTaille;
+        return true;
+    }
+    // The whole input converted and the shift state closed; false on any failure but a full window.
+    bool bConvertitTout(CConversion& clConversion, char* pIn, size_t nInLeft) {
+        bool bInputDone = false;
+        for (;;) {
+            const size_t nResult = bInputDone ? clConversion.nFlush(&p, &nReste)
+                                              : clConversion.nConvert(&pIn, &nInLeft, &p, &nReste);
+            if (nResult != static_cast<size_t>(-1)) {
+                if (bInputDone) return true;
+                bInputDone = true;
+                continue;
+            }
+            if (!bFenetreVidee(errno)) return false;
+        }
+    }
+    // Bytes a size query counts without writing them.
+    void Compte(size_t n) { m_nTotal += n; }
+    // Bytes produced in all.
+    size_t nTotal() const { return m_nTotal + m_nTaille - nReste; }
+
+    char* p;
+    size_t nReste;
+
+private:
+    char* const m_pDebut;
+    const size_t m_nTaille;
+    const bool m_bQuery;
+    size_t m_nTotal = 0;
+};
+
+}  // namespace
+
 int MultiByteToWideChar(UINT nCodePage, DWORD, const char* psz, int nLength, wchar_t* pszOut, int nCapacity) {
     if (psz == nullptr || nLength == 0 || nLength < -1 || nCapacity < 0) return 0;
     const size_t nBytes = nLength == -1 ? strlen(psz) + 1 : static_cast<size_t>(nLength);
@@ -476,33 +526,10 @@ int MultiByteToWideChar(UINT nCodePage, DWORD, const char* psz, int nLength, wch
     // converts into a scratch window emptied whenever it is full, the conversion into the caller's
     // buffer, which must hold everything.
     wchar_t szWindow[256];
-    char* const pOutStart = bQuery ? reinterpret_cast<char*>(szWindow) : reinterpret_cast<char*>(pszOut);
-    const size_t nOutSize = bQuery ? sizeof szWindow : static_cast<size_t>(nCapacity) * sizeof(wchar_t);
-    char* pIn = const_cast<char*>(psz);
-    size_t nInLeft = nBytes;
-    char* pOut = pOutStart;
-    size_t nOutLeft = nOutSize;
-    size_t nTotal = 0;  // bytes produced in earlier windows
-    bool bInputDone = false;
-    for (;;) {
-        const size_t nResult = bInputDone ? clConversion.nFlush(&pOut, &nOutLeft)
-                                          : clConversion.nConvert(&pIn, &nInLeft, &pOut, &nOutLeft);
-        if (nResult != static_cast<size_t>(-1)) {
-            if (bInputDone) break;
-            bInputDone = true;
-            continue;
-        }
-        const int nError = errno;
-        if (nError == E2BIG && bQuery) {
-            nTotal += nOutSize - nOutLeft;
-            pOut = pOutStart;
-            nOutLeft = nOutSize;
-            continue;
-        }
-        return 0;
-    }
-    nTotal += nOutSize - nOutLeft;
-    nTotal /= sizeof(wchar_t);
+    CSortie clSortie(bQuery ? reinterpret_cast<char*>(szWindow) : reinterpret_cast<char*>(pszOut),
+                     bQuery ? sizeof szWindow : static_cast<size_t>(nCapacity) * sizeof(wchar_t), bQuery);
+    if (!clSortie.bConvertitTout(clConversion, const_cast<char*>(psz), nBytes)) return 0;
+    const size_t nTotal = clSortie.nTotal() / sizeof(wchar_t);
     return nTotal > INT32_MAX ? 0 : static_cast<int>(nTotal);
 }
 
@@ -534,55 +561,41 @@ int WideCharToMultiByte(UINT nCodePage, DWORD dwFlags, const wchar_t* psz, int n
     char* pIn = reinterpret_cast<char*>(const_cast<wchar_t*>(psz));
     size_t nInLeft = nCount * sizeof(wchar_t);
     char szWindow[256];
-    char* const pOutStart = bQuery ? szWindow : pszOut;
-    const size_t nOutSize = bQuery ? sizeof szWindow : static_cast<size_t>(nCapacity);
-    char* pOut = pOutStart;
-    size_t nOutLeft = nOutSize;
-    size_t nTotal = 0;  // bytes counted in earlier windows (size query)
+    CSortie clSortie(bQuery ? szWindow : pszOut, bQuery ? sizeof szWindow : static_cast<size_t>(nCapacity),
+                     bQuery);
 
     for (;;) {
-        const size_t nResult = clConversion.nConvert(&pIn, &nInLeft, &pOut, &nOutLeft);
+        const size_t nResult = clConversion.nConvert(&pIn, &nInLeft, &clSortie.p, &clSortie.nReste);
         if (nResult != static_cast<size_t>(-1)) break;
         const int nError = errno;
         if (nError == EILSEQ && nInLeft >= sizeof(wchar_t)) {
             // A character the code page cannot represent: the replacement text in its place, from
             // the initial shift state, and on with the rest.
             if (pbUsedDefault) *pbUsedDefault = TRUE;
-            if (clConversion.nFlush(&pOut, &nOutLeft) == static_cast<size_t>(-1)) {
-                if (!bQuery || errno != E2BIG) return 0;
-                nTotal += nOutSize - nOutLeft;
-                pOut = pOutStart;
-                nOutLeft = nOutSize;
-                if (clConversion.nFlush(&pOut, &nOutLeft) == static_cast<size_t>(-1)) return 0;
+            if (clConversion.nFlush(&clSortie.p, &clSortie.nReste) == static_cast<size_t>(-1)) {
+                if (!clSortie.bFenetreVidee(errno)) return 0;
+                if (clConversion.nFlush(&clSortie.p, &clSortie.nReste) == static_cast<size_t>(-1)) return 0;
             }
             if (bQuery) {
-                nTotal += nReplacement;
+                clSortie.Compte(nReplacement);
             } else {
-                if (nOutLeft < nReplacement) return 0;
-                memcpy(pOut, pszReplacement, nReplacement);
-                pOut += nReplacement;
-                nOutLeft -= nReplacement;
+                if (clSortie.nReste < nReplacement) return 0;
+                memcpy(clSortie.p, pszReplacement, nReplacement);
+                clSortie.p += nReplacement;
+                clSortie.nReste -= nReplacement;
             }
             pIn += sizeof(wchar_t);
             nInLeft -= sizeof(wchar_t);
             continue;
         }
-        if (nError == E2BIG && bQuery) {
-            nTotal += nOutSize - nOutLeft;
-            pOut = pOutStart;
-            nOutLeft = nOutSize;
-            continue;
-        }
+        if (clSortie.bFenetreVidee(nError)) continue;
         return 0;
     }
     for (;;) {
-        if (clConversion.nFlush(&pOut, &nOutLeft) != static_cast<size_t>(-1)) break;
-        if (!bQuery || errno != E2BIG) return 0;
-        nTotal += nOutSize - nOutLeft;
-        pOut = pOutStart;
-        nOutLeft = nOutSize;
+        if (clConversion.nFlush(&clSortie.p, &clSortie.nReste) != static_cast<size_t>(-1)) break;
+        if (!clSortie.bFenetreVidee(errno)) return 0;
     }
-    nTotal += nOutSize - nOutLeft;
+    const size_t nTotal = clSortie.nTotal();
     return nTotal > INT32_MAX ? 0 : static_cast<int>(nTotal);
 }
 
@@ -642,33 +655,11 @@ size_t MultiByteToMultiByte(UINT nFromCodePage, const char* psz, size_t nLength,
         return __nMultiByteThroughWide(nFromCodePage, psz, nLength, nToCodePage, pszOut, nCapacity);
     CConversion clConversion(CodePageToIConv(nToCodePage), CodePageToIConv(nFromCodePage));
     if (!clConversion.bValid()) return 0;
-    char* pIn = const_cast<char*>(psz);
-    size_t nInLeft = nLength;
-    if (pszOut != nullptr && nCapacity != 0) {
-        char* pOut = pszOut;
-        size_t nOutLeft = nCapacity;
-        if (clConversion.nConvert(&pIn, &nInLeft, &pOut, &nOutLeft) == static_cast<size_t>(-1)) return 0;
-        if (clConversion.nFlush(&pOut, &nOutLeft) == static_cast<size_t>(-1)) return 0;
-        return nCapacity - nOutLeft;
-    }
+    const bool bQuery = pszOut == nullptr || nCapacity == 0;
     char szWindow[256];
-    size_t nTotal = 0;
-    bool bInputDone = false;
-    for (;;) {
-        char* pOut = szWindow;
-        size_t nOutLeft = sizeof szWindow;
-        const size_t nResult = bInputDone ? clConversion.nFlush(&pOut, &nOutLeft)
-                                          : clConversion.nConvert(&pIn, &nInLeft, &pOut, &nOutLeft);
-        const int nError = errno;
-        nTotal += sizeof szWindow - nOutLeft;
-        if (nResult != static_cast<size_t>(-1)) {
-            if (bInputDone) break;
-            bInputDone = true;
-            continue;
-        }
-        if (nError != E2BIG) return 0;
-    }
-    return nTotal;
+    CSortie clSortie(bQuery ? szWindow : pszOut, bQuery ? sizeof szWindow : nCapacity, bQuery);
+    if (!clSortie.bConvertitTout(clConversion, const_cast<char*>(psz), nLength)) return 0;
+    return clSortie.nTotal();
 }
 
 #endif  // _WIN32

@@ -6,22 +6,12 @@
 #include <ctime>
 
 #include "toolkit/win32_types.h"
-#include "utilities/sha.h"
 #include "utilities/system_random.h"
 
-std::atomic<uint32_t> CZTSystemRandom::ms_nFallbackCalls{0};
 std::atomic<const wchar_t*> CZTSystemRandom::ms_pszBcrypt{nullptr};
 std::atomic<const wchar_t*> CZTSystemRandom::ms_pszAdvapi32{nullptr};
 
 namespace {
-
-uint32_t __nFold(uint64_t n) {
-    return static_cast<uint32_t>(n ^ (n >> 32));
-}
-
-uint32_t __nFoldAddress(const void* p) {
-    return __nFold(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)));
-}
 
 template <class F>
 F __pfFind(HMODULE h, const char* pszName) {
@@ -93,36 +83,11 @@ bool CZTSystemRandom::__GenerateBufferAdvapi32(void* pOut, int n) {
     return pfRelease(hProvider, 0) != 0 && bOk;
 }
 
-bool CZTSystemRandom::__GenerateBufferFaillback(void* pOut, int n) {
-    uint32_t tabWords[10];
-    tabWords[0] = __nFoldAddress(&ms_nFallbackCalls);
-    tabWords[1] = __nFoldAddress(tabWords);
-    tabWords[2] = __nFoldAddress(&errno);
-    tabWords[3] = __nFold(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&strerror)));
-    tabWords[4] = ms_nFallbackCalls.fetch_add(1) + 1;
+void CZTSystemRandom::__SystemWords(uint32_t* pnTime, uint32_t* pnProcess, uint32_t* pnThread) {
     // The 32-bit time of day (the system library the build links has no _time32 of its own).
-    tabWords[5] = static_cast<uint32_t>(time(nullptr));
-    tabWords[6] = GetTickCount();
-    tabWords[7] = static_cast<uint32_t>(clock());
-    tabWords[8] = GetCurrentProcessId();
-    tabWords[9] = GetCurrentThreadId();
-
-    auto* p = static_cast<unsigned char*>(pOut);
-    unsigned char tabBlock[32];
-    CSHA clDigest(CSHA::SHA_256);
-    clDigest.AddData(reinterpret_cast<const unsigned char*>(tabWords), sizeof tabWords);
-    clDigest.FinalDigest(tabBlock);
-    for (int nLeft = n;;) {
-        const int nCopy = nLeft < 32 ? nLeft : 32;
-        memcpy(p, tabBlock, static_cast<size_t>(nCopy));
-        p += nCopy;
-        nLeft -= nCopy;
-        if (nLeft == 0) break;
-        clDigest.Reset();
-        clDigest.AddData(tabBlock, sizeof tabBlock);
-        clDigest.FinalDigest(tabBlock);
-    }
-    return true;
+    *pnTime = static_cast<uint32_t>(time(nullptr));
+    *pnProcess = GetCurrentProcessId();
+    *pnThread = GetCurrentThreadId();
 }
 
 int CZTSystemRandom::GenerateBuffer(void* pOut, int n) {

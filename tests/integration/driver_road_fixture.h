@@ -9,12 +9,25 @@
 
 #include "driver/driver_sql.h"
 #include "driver/na_error.h"
+#include "host/runtime/context.h"
 #include "host/runtime/runtime_description.h"
 #include "interfaces/INADriver.h"
+#include "interfaces/INATable.h"
 #include "psql_test_server.h"
+#include "statement/kq_record.h"
 #include "values/any.h"
 
 namespace pgntest {
+
+// The values the runtime passes for the verbs' access, lock and direction arguments.
+namespace verbs {
+inline constexpr auto ACCES_LE = static_cast<eNA_ACCESS>(0);
+inline constexpr auto SANS_BLOCAGE = static_cast<eNA_LOCKTYPE>(0);
+inline constexpr auto PREMIER = static_cast<eNA_PARSEDIRECTION>(0);
+inline constexpr auto DERNIER = static_cast<eNA_PARSEDIRECTION>(1);
+inline constexpr auto SUIVANT = static_cast<eNA_PARSEDIRECTION>(2);
+inline constexpr auto PRECEDENT = static_cast<eNA_PARSEDIRECTION>(3);
+}  // namespace verbs
 
 class CDriverRoadTest : public ::testing::Test {
 protected:
@@ -74,6 +87,48 @@ protected:
         m_pclFichier->AddItem(pcl);
         pcl->nExternalRelease();
         return pcl;
+    }
+
+    // The driver's connection opened on piHost and the file of the description got from it, as the
+    // runtime does before its first verb on a file. Call through ASSERT_NO_FATAL_FAILURE.
+    void OpenTable(tavrin::CConnectionDescription* piHost, INATable** ppiTable) {
+        ASSERT_EQ(m_piDriver->bOpenConnection(piHost, m_piError), 1) << sErreur(m_piError);
+        *ppiTable = m_piDriver->piGetTable(piHost, m_pclFichier, m_piError);
+        ASSERT_NE(*ppiTable, nullptr) << sErreur(m_piError);
+    }
+
+    // The file made on the server by the driver from the description, in a context of its own that
+    // is closed again. Call through ASSERT_NO_FATAL_FAILURE.
+    void CreateFile(INATable* piTable) {
+        tavrin::CContext clCreation(9, 9);
+        ASSERT_EQ(piTable->bQCreation(&clCreation, L"", m_piError), 1) << sErreur(m_piError);
+        ASSERT_EQ(piTable->bQFerme(&clCreation, m_piError), 1) << sErreur(m_piError);
+    }
+
+    // The file closed in its context and given back, then the driver's connection closed.
+    void CloseTable(tavrin::CConnectionDescription* piHost, INATable* piTable,
+                    tavrin::CContext* pclContexte) {
+        if (piTable != nullptr) {
+            piTable->bQFerme(pclContexte, m_piError);
+            piTable->nExternalRelease();
+        }
+        if (m_piDriver != nullptr) m_piDriver->bCloseConnection(piHost, m_piError);
+    }
+
+    // The text of an item of the context's current record, "NULL" when the item holds none.
+    std::wstring sItem(INATable* piTable, tavrin::CContext* pclContexte, INAItemDescription* piItem) {
+        CNAKQRecord* pclRecord = nullptr;
+        if (!piTable->bGetRecord(pclContexte, &pclRecord, m_piError) || pclRecord == nullptr)
+            return L"(no record)";
+        std::wstring s = L"NULL";
+        if (pclRecord->vbItemValueDefined(piItem, 0)) {
+            CAny cl;
+            pclRecord->vGetItemValue(&cl, piItem, 0);
+            s = sTexte(cl);
+        }
+        // Handing the record back gives its reference back.
+        piTable->bSetRecord(pclContexte, pclRecord, m_piError);
+        return s;
     }
 
     // The key index of the next key a test adds on its own.

@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace pgntest::verbs;
+
 constexpr auto TEXTE = static_cast<eNA_ITEMTYPE>(2);
 constexpr auto I4 = static_cast<eNA_ITEMTYPE>(5);
 
@@ -36,9 +38,8 @@ TEST_F(DriverRoad, ConnectionAndTableFromTheRuntimesDescriptions) {
     OpenSQL(clHote.piHost());
     Run(L"DROP TABLE IF EXISTS road_client");
 
-    ASSERT_EQ(m_piDriver->bOpenConnection(clHote.piHost(), m_piError), 1) << sErreur(m_piError);
-    INATable* piTable = m_piDriver->piGetTable(clHote.piHost(), m_pclFichier, m_piError);
-    ASSERT_NE(piTable, nullptr) << sErreur(m_piError);
+    INATable* piTable = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenTable(clHote.piHost(), &piTable));
 
     piTable->nExternalRelease();
     EXPECT_EQ(m_piDriver->bCloseConnection(clHote.piHost(), m_piError), 1) << sErreur(m_piError);
@@ -55,12 +56,9 @@ TEST_F(DriverRoad, TwoThreadsBrowseTheSameFileInTheirOwnContexts) {
     Run(L"CREATE TABLE road_client (\"IDClient\" INTEGER PRIMARY KEY, \"Nom\" VARCHAR(31))");
     Run(L"INSERT INTO road_client SELECT i, 'Nom' || i FROM generate_series(1, 250) AS i");
 
-    ASSERT_EQ(m_piDriver->bOpenConnection(clHote.piHost(), m_piError), 1) << sErreur(m_piError);
-    INATable* piTable = m_piDriver->piGetTable(clHote.piHost(), m_pclFichier, m_piError);
-    ASSERT_NE(piTable, nullptr) << sErreur(m_piError);
+    INATable* piTable = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenTable(clHote.piHost(), &piTable));
 
-    constexpr auto ACCES_LE = static_cast<eNA_ACCESS>(0);
-    constexpr auto SANS_BLOCAGE = static_cast<eNA_LOCKTYPE>(0);
     std::atomic<int> nLus[2] = {0, 0};
     std::atomic<bool> bEchec{false};
     const auto fnParcours = [&](int n) {

@@ -6,6 +6,7 @@
 
 #include "driver/driver_sql.h"
 #include "driver/na_error.h"
+#include "driver_road_fixture.h"
 #include "interfaces/INADataSourceDescription.h"
 #include "interfaces/INAItemDescription.h"
 #include "psql_test_server.h"
@@ -16,18 +17,8 @@ namespace {
 using pgntest::sErreur;
 using pgntest::sTexte;
 
-class DriverSQLNumbers : public ::testing::Test {
+class DriverSQLNumbers : public pgntest::CDriverRoadTest {
 protected:
-    void SetUp() override {
-        if (!pgntest::bHasServer()) GTEST_SKIP() << "run the integration tests through scripts/test.sh";
-        m_clDriver.Start();
-        m_pclSQL = CNADriver::s_pclDriver->pclGetDriverSQL();
-        ASSERT_NE(m_pclSQL, nullptr);
-    }
-    void TearDown() override {
-        if (m_piError != nullptr) m_piError->Release();
-        m_clDriver.Stop();
-    }
     // Runs a statement that gives no result; fails the test on an error.
     void Run(int nConnection, const wchar_t* pszSQL) {
         int nStatement = -1;
@@ -35,10 +26,6 @@ protected:
             << sErreur(m_piError);
         EXPECT_EQ(nStatement, 0) << pszSQL;
     }
-
-    pgntest::CTestDriver m_clDriver;
-    CNADriverSQL* m_pclSQL = nullptr;
-    INAError* m_piError = nullptr;
 };
 
 TEST_F(DriverSQLNumbers, StatementsRowsAndDescriptions) {

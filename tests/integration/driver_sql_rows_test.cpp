@@ -9,6 +9,7 @@
 
 #include "driver/driver_sql.h"
 #include "driver/na_error.h"
+#include "driver_road_fixture.h"
 #include "postgresql/psql_statement_sql.h"
 #include "psql_test_server.h"
 #include "values/any.h"
@@ -18,32 +19,25 @@ namespace {
 using pgntest::sErreur;
 using pgntest::sTexte;
 
-class DriverSQLRows : public ::testing::Test {
+class DriverSQLRows : public pgntest::CDriverRoadTest {
 protected:
     void SetUp() override {
-        if (!pgntest::bHasServer()) GTEST_SKIP() << "run the integration tests through scripts/test.sh";
-        m_clDriver.Start();
-        m_pclSQL = CNADriver::s_pclDriver->pclGetDriverSQL();
-        ASSERT_NE(m_pclSQL, nullptr);
-        ASSERT_EQ(m_pclSQL->bOpenConnection(&m_nConnection, m_clHote.piHost(), m_piError), 1) << sErreur(m_piError);
-    }
-    void TearDown() override {
-        if (m_nConnection > 0) m_pclSQL->bCloseConnection(m_nConnection, m_piError);
-        if (m_piError != nullptr) m_piError->Release();
-        m_clDriver.Stop();
+        pgntest::CDriverRoadTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        OpenSQL(m_clHote.piHost());
     }
 
     int nExecute(const wchar_t* pszSQL) {
         int nStatement = -1;
-        EXPECT_EQ(m_pclSQL->bExecute(&nStatement, m_nConnection, pszSQL, nullptr, 0, m_piError), 1)
+        EXPECT_EQ(m_pclSQL->bExecute(&nStatement, m_nSQL, pszSQL, nullptr, 0, m_piError), 1)
             << sErreur(m_piError) << L" in " << pszSQL;
         return nStatement;
     }
     // The next row as bGetRow gives it ("(end)" past the last one).
     std::wstring sNextRow(int nStatement) {
-        if (!m_pclSQL->bFetch(m_nConnection, nStatement, 0, m_piError)) return L"(end)";
+        if (!m_pclSQL->bFetch(m_nSQL, nStatement, 0, m_piError)) return L"(end)";
         CAny clLigne;
-        if (!m_pclSQL->bGetRow(&clLigne, m_nConnection, nStatement, L"|", 0, 0, m_piError))
+        if (!m_pclSQL->bGetRow(&clLigne, m_nSQL, nStatement, L"|", 0, 0, m_piError))
             return L"(no row: " + sErreur(m_piError) + L")";
         return sTexte(clLigne);
     }
@@ -53,15 +47,11 @@ protected:
         std::wstring s;
         for (std::wstring sLigne = sNextRow(nStatement); sLigne != L"(end)"; sLigne = sNextRow(nStatement))
             s += sLigne + L";";
-        m_pclSQL->bFreeStmt(m_nConnection, nStatement, 0, m_piError);
+        m_pclSQL->bFreeStmt(m_nSQL, nStatement, 0, m_piError);
         return s;
     }
 
-    pgntest::CTestDriver m_clDriver;
     pgntest::CTestConnection m_clHote;
-    CNADriverSQL* m_pclSQL = nullptr;
-    int m_nConnection = 0;
-    INAError* m_piError = nullptr;
 };
 
 TEST_F(DriverSQLRows, EveryRowsTextIsTheTextOfItsValues) {
@@ -75,16 +65,16 @@ TEST_F(DriverSQLRows, EveryRowsTextIsTheTextOfItsValues) {
         L"(2, '', '', 7, NULL, NULL, NULL, NULL, false, NULL, NULL, NULL, 0)) AS v ORDER BY 1";
     const int nStatement = nExecute(pszSelect);
     int nColonnes = 0;
-    ASSERT_EQ(m_pclSQL->bGetColumnNbr(&nColonnes, m_nConnection, nStatement, 0, m_piError), 1);
+    ASSERT_EQ(m_pclSQL->bGetColumnNbr(&nColonnes, m_nSQL, nStatement, 0, m_piError), 1);
     ASSERT_EQ(nColonnes, 13);
     int nLignes = 0;
-    while (m_pclSQL->bFetch(m_nConnection, nStatement, 0, m_piError)) {
+    while (m_pclSQL->bFetch(m_nSQL, nStatement, 0, m_piError)) {
         ++nLignes;
         std::wstring sAttendu;
         for (int c = 0; c < nColonnes; ++c) {
             CAny clValeur;
             // The runtime numbers the columns from 1.
-            ASSERT_EQ(m_pclSQL->bGetValue(&clValeur, m_nConnection, nStatement, static_cast<unsigned>(c + 1), 0,
+            ASSERT_EQ(m_pclSQL->bGetValue(&clValeur, m_nSQL, nStatement, static_cast<unsigned>(c + 1), 0,
                                           m_piError),
                       1)
                 << sErreur(m_piError);
@@ -92,12 +82,12 @@ TEST_F(DriverSQLRows, EveryRowsTextIsTheTextOfItsValues) {
             if (!clValeur.bEstNull()) sAttendu += sTexte(clValeur);
         }
         CAny clLigne;
-        ASSERT_EQ(m_pclSQL->bGetRow(&clLigne, m_nConnection, nStatement, L"|", 0, 0, m_piError), 1)
+        ASSERT_EQ(m_pclSQL->bGetRow(&clLigne, m_nSQL, nStatement, L"|", 0, 0, m_piError), 1)
             << sErreur(m_piError);
         EXPECT_EQ(sTexte(clLigne), sAttendu);
     }
     EXPECT_EQ(nLignes, 2);
-    m_pclSQL->bFreeStmt(m_nConnection, nStatement, 0, m_piError);
+    m_pclSQL->bFreeStmt(m_nSQL, nStatement, 0, m_piError);
 }
 
 TEST_F(DriverSQLRows, OtherCommandsOfTheConnectionRunWhileRowsAreStillComing) {
@@ -109,21 +99,21 @@ TEST_F(DriverSQLRows, OtherCommandsOfTheConnectionRunWhileRowsAreStillComing) {
     nExecute(L"INSERT INTO rows_pending VALUES (10), (20)");
     EXPECT_EQ(sRows(L"SELECT n FROM rows_pending ORDER BY n"), L"10;20;");
     int nTransaction = 0;
-    ASSERT_EQ(m_pclSQL->bTrsBegin(&nTransaction, m_nConnection, 0, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_pclSQL->bTrsBegin(&nTransaction, m_nSQL, 0, m_piError), 1) << sErreur(m_piError);
     nExecute(L"DELETE FROM rows_pending WHERE n = 10");
-    ASSERT_EQ(m_pclSQL->bTrsCommit(m_nConnection, nTransaction, 0, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_pclSQL->bTrsCommit(m_nSQL, nTransaction, 0, m_piError), 1) << sErreur(m_piError);
     // The first statement goes on from its third row to its last, nothing lost.
     int nSuite = 3;
     int nLus = 0;
     for (std::wstring s = sNextRow(nLong); s != L"(end)"; s = sNextRow(nLong), ++nSuite, ++nLus)
         ASSERT_EQ(s, std::to_wstring(nSuite));
     EXPECT_EQ(nLus, 1998);
-    m_pclSQL->bFreeStmt(m_nConnection, nLong, 0, m_piError);
+    m_pclSQL->bFreeStmt(m_nSQL, nLong, 0, m_piError);
 
     // A statement freed half way leaves the connection ready for the next one.
     const int nMoitie = nExecute(L"SELECT g FROM generate_series(1, 5000) AS g");
     EXPECT_EQ(sNextRow(nMoitie), L"1");
-    m_pclSQL->bFreeStmt(m_nConnection, nMoitie, 0, m_piError);
+    m_pclSQL->bFreeStmt(m_nSQL, nMoitie, 0, m_piError);
     EXPECT_EQ(sRows(L"SELECT n FROM rows_pending"), L"20;");
 }
 
@@ -133,17 +123,17 @@ TEST_F(DriverSQLRows, AnErrorPartWayIsTheServersErrorNotAnEndOfRows) {
     ASSERT_NE(nStatement, 0);
     EXPECT_EQ(sNextRow(nStatement), L"5");
     EXPECT_EQ(sNextRow(nStatement), L"10");
-    EXPECT_EQ(m_pclSQL->bFetch(m_nConnection, nStatement, 0, m_piError), 0);
+    EXPECT_EQ(m_pclSQL->bFetch(m_nSQL, nStatement, 0, m_piError), 0);
     ASSERT_NE(m_piError, nullptr);
     EXPECT_EQ(m_piError->dwGetErrorId(), 80u);
     EXPECT_NE(sErreur(m_piError).find(L"22012"), std::wstring::npos) << sErreur(m_piError);
-    m_pclSQL->bFreeStmt(m_nConnection, nStatement, 0, m_piError);
+    m_pclSQL->bFreeStmt(m_nSQL, nStatement, 0, m_piError);
     // The connection is usable after it.
     EXPECT_EQ(sRows(L"SELECT 'ok'"), L"ok;");
 
     // An error before the first row fails the execution, as it always did.
     int nEchec = -1;
-    EXPECT_EQ(m_pclSQL->bExecute(&nEchec, m_nConnection, L"SELECT 1 / 0", nullptr, 0, m_piError), 0);
+    EXPECT_EQ(m_pclSQL->bExecute(&nEchec, m_nSQL, L"SELECT 1 / 0", nullptr, 0, m_piError), 0);
     EXPECT_EQ(m_piError->dwGetErrorId(), 80u);
 }
 

@@ -19,12 +19,12 @@
 
 namespace {
 
+using namespace pgntest::verbs;
+
 using pgntest::clTextW;
 using pgntest::sErreur;
 using pgntest::sTexte;
 
-constexpr auto SANS_BLOCAGE = static_cast<eNA_LOCKTYPE>(0);
-constexpr auto PREMIER = static_cast<eNA_PARSEDIRECTION>(0);
 constexpr unsigned COMPTE = 0x10;
 constexpr unsigned COMPTE_FILTRE = 0x4000;
 

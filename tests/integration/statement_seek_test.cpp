@@ -17,14 +17,11 @@
 
 namespace {
 
+using namespace pgntest::verbs;
+
 using pgntest::clTextA;
 using pgntest::sErreur;
 using pgntest::sTexte;
-
-constexpr auto ACCES_LE = static_cast<eNA_ACCESS>(0);
-constexpr auto SANS_BLOCAGE = static_cast<eNA_LOCKTYPE>(0);
-constexpr auto SUIVANT = static_cast<eNA_PARSEDIRECTION>(2);
-constexpr auto PRECEDENT = static_cast<eNA_PARSEDIRECTION>(3);
 
 // Forty records: the unique code "p-" + id (so "p-1" begins eleven codes: p-1, p-10 ... p-19) and a
 // group with duplicates: "d" for id % 4 = 0, "dx" for 1, "e" for 2, "f" for 3 (ten records each).
@@ -42,12 +39,8 @@ protected:
         OpenSQL(m_pclHote->piHost());
         ASSERT_FALSE(HasFatalFailure());
         Run(L"DROP TABLE IF EXISTS seek_window");
-        ASSERT_EQ(m_piDriver->bOpenConnection(m_pclHote->piHost(), m_piError), 1) << sErreur(m_piError);
-        m_piTable = m_piDriver->piGetTable(m_pclHote->piHost(), m_pclFichier, m_piError);
-        ASSERT_NE(m_piTable, nullptr) << sErreur(m_piError);
-        tavrin::CContext clCreation(9, 9);
-        ASSERT_EQ(m_piTable->bQCreation(&clCreation, L"", m_piError), 1) << sErreur(m_piError);
-        ASSERT_EQ(m_piTable->bQFerme(&clCreation, m_piError), 1) << sErreur(m_piError);
+        ASSERT_NO_FATAL_FAILURE(OpenTable(m_pclHote->piHost(), &m_piTable));
+        ASSERT_NO_FATAL_FAILURE(CreateFile(m_piTable));
         Run(L"INSERT INTO seek_window (\"Id\", \"Code\", \"Grp\") SELECT i, 'p-' || i, "
             L"(ARRAY['d', 'dx', 'e', 'f'])[i % 4 + 1] FROM generate_series(1, 40) AS i");
         ASSERT_EQ(m_piTable->bQOuvre(&m_clContexte, ACCES_LE, L"", m_piError), 1) << sErreur(m_piError);

@@ -21,13 +21,10 @@
 
 namespace {
 
+using namespace pgntest::verbs;
+
 using pgntest::sErreur;
 using pgntest::sTexte;
-
-constexpr auto ACCES_LE = static_cast<eNA_ACCESS>(0);
-constexpr auto SANS_BLOCAGE = static_cast<eNA_LOCKTYPE>(0);
-constexpr auto PREMIER = static_cast<eNA_PARSEDIRECTION>(0);
-constexpr auto SUIVANT = static_cast<eNA_PARSEDIRECTION>(2);
 
 class StatementServerText : public pgntest::CDriverRoadTest {
 protected:
@@ -82,17 +79,7 @@ protected:
     }
 
     std::wstring sItem(INAItemDescription* piItem) {
-        CNAKQRecord* pclRecord = nullptr;
-        if (!m_piTable->bGetRecord(&m_clContexte, &pclRecord, m_piError) || pclRecord == nullptr)
-            return L"(no record)";
-        std::wstring s = L"NULL";
-        if (pclRecord->vbItemValueDefined(piItem, 0)) {
-            CAny cl;
-            pclRecord->vGetItemValue(&cl, piItem, 0);
-            s = sTexte(cl);
-        }
-        m_piTable->bSetRecord(&m_clContexte, pclRecord, m_piError);
-        return s;
+        return pgntest::CDriverRoadTest::sItem(m_piTable, &m_clContexte, piItem);
     }
     int bLit(eNA_PARSEDIRECTION eSens) {
         eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;

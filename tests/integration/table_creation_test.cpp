@@ -18,10 +18,11 @@
 
 namespace {
 
+using namespace pgntest::verbs;
+
 using tavrin::CRuntimeDataSourceDescription;
 using tavrin::CRuntimeItemDescription;
 
-constexpr auto SANS_BLOCAGE = static_cast<eNA_LOCKTYPE>(0);
 const std::wstring ksLongName = L"crea_" + std::wstring(50, L'x');  // 55 letters
 
 class TableCreation : public pgntest::CDriverRoadTest {

@@ -19,13 +19,10 @@
 
 namespace {
 
+using namespace pgntest::verbs;
+
 using pgntest::clFixed;
 using pgntest::sErreur;
-
-constexpr auto SANS_BLOCAGE = static_cast<eNA_LOCKTYPE>(0);
-constexpr auto PREMIER = static_cast<eNA_PARSEDIRECTION>(0);
-constexpr auto DERNIER = static_cast<eNA_PARSEDIRECTION>(1);
-constexpr auto SUIVANT = static_cast<eNA_PARSEDIRECTION>(2);
 
 // The program's enumeration of colours: members 1 (red), 2 (green) and 3 (blue), held in the slot as
 // their number; its values are 4-byte integers.
@@ -124,17 +121,11 @@ protected:
         m_piCouleur->SetEnumeration(&m_clCouleurs);
         m_piOptions->SetCombination(&m_clOptions);
 
-        ASSERT_EQ(m_piDriver->bOpenConnection(m_clHote.piHost(), m_piError), 1) << sErreur(m_piError);
-        m_piTable = m_piDriver->piGetTable(m_clHote.piHost(), m_pclFichier, m_piError);
-        ASSERT_NE(m_piTable, nullptr) << sErreur(m_piError);
+        ASSERT_NO_FATAL_FAILURE(OpenTable(m_clHote.piHost(), &m_piTable));
         ASSERT_EQ(m_piTable->bQCreation(&m_clContexte, L"", m_piError), 1) << sErreur(m_piError);
     }
     void TearDown() override {
-        if (m_piTable != nullptr) {
-            m_piTable->bQFerme(&m_clContexte, m_piError);
-            m_piTable->nExternalRelease();
-        }
-        if (m_piDriver != nullptr) m_piDriver->bCloseConnection(m_clHote.piHost(), m_piError);
+        CloseTable(m_clHote.piHost(), m_piTable, &m_clContexte);
         if (m_nSQL >= 0) Run(L"DROP TABLE IF EXISTS enum_colis");
         CDriverRoadTest::TearDown();
     }

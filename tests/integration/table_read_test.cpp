@@ -19,17 +19,13 @@
 
 namespace {
 
+using namespace pgntest::verbs;
+
 using pgntest::clFixed;
 using pgntest::clTextA;
 using pgntest::sErreur;
 using pgntest::sTexte;
 
-constexpr auto ACCES_LE = static_cast<eNA_ACCESS>(0);
-constexpr auto SANS_BLOCAGE = static_cast<eNA_LOCKTYPE>(0);
-constexpr auto PREMIER = static_cast<eNA_PARSEDIRECTION>(0);
-constexpr auto DERNIER = static_cast<eNA_PARSEDIRECTION>(1);
-constexpr auto SUIVANT = static_cast<eNA_PARSEDIRECTION>(2);
-constexpr auto PRECEDENT = static_cast<eNA_PARSEDIRECTION>(3);
 constexpr auto PRECISION = static_cast<eNA_PRECISION>(0);
 // The count the runtime asks for: every record the browse sees.
 constexpr unsigned COMPTE = 0x10;
@@ -58,14 +54,9 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         Run(L"DROP TABLE IF EXISTS read_client");
 
-        ASSERT_EQ(m_piDriver->bOpenConnection(m_pclHote->piHost(), m_piError), 1) << sErreur(m_piError);
-        m_piTable = m_piDriver->piGetTable(m_pclHote->piHost(), m_pclFichier, m_piError);
-        ASSERT_NE(m_piTable, nullptr) << sErreur(m_piError);
-        // The file is made by the driver from the description, in a context of its own, and filled
-        // on the server.
-        tavrin::CContext clCreation(9, 9);
-        ASSERT_EQ(m_piTable->bQCreation(&clCreation, L"", m_piError), 1) << sErreur(m_piError);
-        ASSERT_EQ(m_piTable->bQFerme(&clCreation, m_piError), 1) << sErreur(m_piError);
+        ASSERT_NO_FATAL_FAILURE(OpenTable(m_pclHote->piHost(), &m_piTable));
+        // The file is made by the driver from the description, and filled on the server.
+        ASSERT_NO_FATAL_FAILURE(CreateFile(m_piTable));
         Run(L"INSERT INTO read_client (\"IDClient\", \"Nom\", \"Ville\", \"Solde\", \"Naissance\", \"Note\") "
             L"SELECT i, 'Nom' || (301 - i), 'Ville' || (i % 10), CASE WHEN i % 11 = 2 THEN NULL ELSE i * 1.5 "
             L"END, "
@@ -116,18 +107,7 @@ protected:
     // The value of an item in the table's current record, as the runtime reads it from the record
     // buffer: "NULL" when the item is not defined.
     std::wstring sItem(INAItemDescription* piItem) {
-        CNAKQRecord* pclRecord = nullptr;
-        if (!m_piTable->bGetRecord(&m_clContexte, &pclRecord, m_piError) || pclRecord == nullptr)
-            return L"(no record)";
-        std::wstring s = L"NULL";
-        if (pclRecord->vbItemValueDefined(piItem, 0)) {
-            CAny cl;
-            pclRecord->vGetItemValue(&cl, piItem, 0);
-            s = sTexte(cl);
-        }
-        // Handing the record back gives its reference back.
-        m_piTable->bSetRecord(&m_clContexte, pclRecord, m_piError);
-        return s;
+        return pgntest::CDriverRoadTest::sItem(m_piTable, &m_clContexte, piItem);
     }
     int nId() {
         const std::wstring s = sItem(m_piId);

@@ -26,11 +26,10 @@
 
 namespace {
 
+using namespace pgntest::verbs;
+
 using tavrin::CRuntimeDataSourceDescription;
 using tavrin::CRuntimeItemDescription;
-
-constexpr auto ACCES_LE = static_cast<eNA_ACCESS>(0);
-constexpr auto SANS_BLOCAGE = static_cast<eNA_LOCKTYPE>(0);
 
 using pgntest::clFixed;
 using pgntest::clNull;
@@ -75,17 +74,11 @@ protected:
             m_vItems.push_back(pcl);
         }
 
-        ASSERT_EQ(m_piDriver->bOpenConnection(m_clHote.piHost(), m_piError), 1) << sErreur(m_piError);
-        m_piTable = m_piDriver->piGetTable(m_clHote.piHost(), m_pclFichier, m_piError);
-        ASSERT_NE(m_piTable, nullptr) << sErreur(m_piError);
+        ASSERT_NO_FATAL_FAILURE(OpenTable(m_clHote.piHost(), &m_piTable));
         ASSERT_EQ(m_piTable->bQCreation(&m_clContexte, L"", m_piError), 1) << sErreur(m_piError);
     }
     void TearDown() override {
-        if (m_piTable != nullptr) {
-            m_piTable->bQFerme(&m_clContexte, m_piError);
-            m_piTable->nExternalRelease();
-        }
-        if (m_piDriver != nullptr) m_piDriver->bCloseConnection(m_clHote.piHost(), m_piError);
+        CloseTable(m_clHote.piHost(), m_piTable, &m_clContexte);
         if (m_nSQL >= 0) {
             int nStatement = -1;
             m_pclSQL->bExecute(&nStatement, m_nSQL, L"DROP TABLE IF EXISTS write_facture", nullptr, 0,

@@ -24,14 +24,13 @@
 
 namespace {
 
+using namespace pgntest::verbs;
+
 using pgntest::clFixed;
 using pgntest::clTextA;
 using pgntest::sErreur;
 using tavrin::CRuntimeDataSourceDescription;
 using tavrin::CRuntimeItemDescription;
-
-constexpr auto ACCES_LE = static_cast<eNA_ACCESS>(0);
-constexpr auto SANS_BLOCAGE = static_cast<eNA_LOCKTYPE>(0);
 
 // A runtime connection of its own name, the lines table opened on it in a context of its own.
 struct SConnexion {

@@ -28,6 +28,14 @@ std::string sUTF8(const std::wstring& s) {
     return sOut;
 }
 
+// At most 32 characters of UTF-8 bytes, through the toolkit's own conversion.
+std::wstring sFromUTF8(const char* psz, size_t n) {
+    std::wstring sOut(32, L'\0');
+    const int nW = MultiByteToWideChar(CP_UTF8, 0, psz, static_cast<int>(n), sOut.data(), 32);
+    sOut.resize(static_cast<size_t>(nW > 0 ? nW : 0));
+    return sOut;
+}
+
 // The five bytes of code page 1252 that have no letter stand for the C1 controls of the same value,
 // as Windows converts them; with the letters around them, a text the C library's converter refused
 // whole.
@@ -90,10 +98,7 @@ const std::vector<STRoute>& tabRoutes() {
              char sz[64];
              const size_t n = MultiByteToUTF8(1252, s.data(), s.size(), sz, sizeof sz, 0);
              EXPECT_EQ(MultiByteToUTF8(1252, s.data(), s.size(), nullptr, 0, 0), n);
-             std::wstring sOut(32, L'\0');
-             const int nW = MultiByteToWideChar(CP_UTF8, 0, sz, static_cast<int>(n), sOut.data(), 32);
-             sOut.resize(static_cast<size_t>(nW > 0 ? nW : 0));
-             return sOut;
+             return sFromUTF8(sz, n);
          },
          [](const std::wstring& s) {
              const std::string s8 = sUTF8(s);
@@ -105,10 +110,7 @@ const std::vector<STRoute>& tabRoutes() {
          [](const std::string& s) {
              char sz[64];
              const size_t n = MultiByteToMultiByte(1252, s.data(), s.size(), CP_UTF8, sz, sizeof sz);
-             std::wstring sOut(32, L'\0');
-             const int nW = MultiByteToWideChar(CP_UTF8, 0, sz, static_cast<int>(n), sOut.data(), 32);
-             sOut.resize(static_cast<size_t>(nW > 0 ? nW : 0));
-             return sOut;
+             return sFromUTF8(sz, n);
          },
          [](const std::wstring& s) {
              const std::string s8 = sUTF8(s);

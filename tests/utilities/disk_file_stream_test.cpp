@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/disk_file_checks.h"
 #include "common/temp_dir.h"
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,85 +77,7 @@ TEST_F(DiskFileStream, ReadsWritesAndSizes) {
     CDiskFile cl;
     ASSERT_TRUE(cl.bOpen(sNom.c_str(), S::ACCESS_LECTURE_ECRITURE, S::SHARE_EXCLUSIF, S::CREATE_EXISTANT,
                          S::FLAG_AUCUN, nullptr));
-    char tab[200];
-    unsigned n = 0;
-    ASSERT_TRUE(cl.bSeek(60, S::SEEK_DEBUT));
-    EXPECT_TRUE(cl.bRead(tab, 100, &n));
-    EXPECT_EQ(n, 40u);
-    EXPECT_EQ(cl.oGetOffset(), 100);
-    EXPECT_TRUE(cl.bRead(tab, 100, &n));
-    EXPECT_EQ(n, 0u) << "end of file";
-
-    // An exact read that comes short fails with system code 0.
-    EXPECT_FALSE(cl.bRead(60, tab, 100, nullptr));
-    const CXError* pcl = cl.pclGetXError();
-    EXPECT_EQ(pcl->dwGetSystemErrorCode(), 0u);
-    EXPECT_NE(wcsstr(pcl->pszGetUserMessage(), L"Impossible de lire le fichier <"), nullptr);
-    EXPECT_NE(wcsstr(pcl->pszGetDebugMessage(), L"##(IXStream)-bExact=<1>##"), nullptr);
-    EXPECT_NE(wcsstr(pcl->pszGetDebugMessage(), L"##(IXStream)-A lire=<100>, lu=<40>##"), nullptr);
-    EXPECT_NE(wcsstr(pcl->pszGetDebugMessage(), L"##(IXStream)-Offset=<60>##"), nullptr);
-    // The next successful operation clears the error.
-    EXPECT_TRUE(cl.bSeek(0, S::SEEK_DEBUT));
-    EXPECT_EQ(cl.pclGetXError()->eGetErrorLevel(), CXError::EL_NOERROR);
-
-    EXPECT_TRUE(cl.bWrite(98, "ABCD", 4, &n));
-    EXPECT_EQ(n, 4u);
-    EXPECT_EQ(cl.oGetOffset(), 102);
-    EXPECT_TRUE(cl.bWrite("", 0, &n));
-    EXPECT_EQ(n, 0u);
-
-    ASSERT_TRUE(cl.bSeek(5, S::SEEK_DEBUT));
-    EXPECT_EQ(cl.oGetSize(), 102);
-    EXPECT_EQ(cl.oGetOffset(), 5) << "the size query goes back";
-    EXPECT_EQ(cl.oGetSizeFast(), 102);
-    EXPECT_EQ(cl.oGetOffset(), 102) << "the fast one stays at the end";
-    EXPECT_TRUE(cl.bSeek(-2, S::SEEK_COURANT));
-    EXPECT_TRUE(cl.bRead(tab, 2, nullptr));
-    EXPECT_EQ(std::string(tab, 2), "CD");
-
-    struct {
-        int64_t nTaille;
-        S::eGROW eMode;
-        bool b;
-        int64_t nApres;
-    } const tabTailles[] = {
-        {100, S::GROW_ABSOLU, true, 100},
-        {10, S::GROW_RELATIF, true, 110},
-        {-10, S::GROW_RELATIF, true, 100},
-        {5, static_cast<S::eGROW>(2), false, 100},
-    };
-    for (const auto& st : tabTailles) {
-        EXPECT_EQ(cl.bSetSize(st.nTaille, st.eMode), st.b) << st.nTaille;
-        EXPECT_EQ(cl.oGetSize(), st.nApres) << st.nTaille;
-        if (!st.b) {
-            EXPECT_EQ(cl.pclGetXError()->eGetErrorLevel(), CXError::EL_NOERROR);
-        }
-    }
-    EXPECT_TRUE(cl.bIncreaseSize(5));
-    EXPECT_EQ(cl.oGetSize(), 105);
-    EXPECT_EQ(cl.oGetOffset(), 105);
-
-    // Growing by nothing and extending to a size the file already has write nothing: the last
-    // byte keeps its value and nothing is cut.
-    EXPECT_TRUE(cl.bWrite(104, "Z", 1, nullptr));
-    const auto sDernier = [&] {
-        char c = 0;
-        EXPECT_TRUE(cl.bRead(104, &c, 1, nullptr));
-        return c;
-    };
-    EXPECT_TRUE(cl.bIncreaseSize(0));
-    EXPECT_EQ(cl.oGetSize(), 105);
-    EXPECT_EQ(sDernier(), 'Z');
-    for (const int64_t nTaille : {int64_t{50}, int64_t{105}}) {
-        EXPECT_TRUE(cl.bExtendFile(nTaille)) << nTaille;
-        EXPECT_EQ(cl.oGetSize(), 105) << nTaille;
-        EXPECT_EQ(sDernier(), 'Z') << nTaille;
-    }
-    EXPECT_FALSE(cl.bExtendFile(0));
-    EXPECT_EQ(cl.oGetSize(), 105);
-    EXPECT_TRUE(cl.bExtendFile(200));
-    EXPECT_EQ(cl.oGetSize(), 200);
-    EXPECT_EQ(sDernier(), 'Z');
+    pgntest::ExpectReadsWritesSeeksAndSizes(cl, sNom);
     EXPECT_TRUE(cl.bFlush());
 
     // Writing through a read-only stream reports the access flags.

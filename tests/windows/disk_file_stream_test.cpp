@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/disk_file_checks.h"
 #include "common/temp_dir.h"
 #include "toolkit/xerror.h"
 #include "utilities/disk_file.h"
@@ -195,40 +196,9 @@ TEST_F(WindowsDiskFile, ReadsWritesSeeksAndSizes) {
     const std::wstring sNom = Fichier("cent.dat", std::string(100, 'x'));
     CDiskFile cl;
     ASSERT_TRUE(bOpen(cl, sNom, S::ACCESS_LECTURE_ECRITURE, S::SHARE_EXCLUSIF, S::CREATE_EXISTANT));
+    pgntest::ExpectReadsWritesSeeksAndSizes(cl, sNom);
     char tab[200];
     unsigned n = 0;
-    ASSERT_TRUE(cl.bSeek(60, S::SEEK_DEBUT));
-    EXPECT_TRUE(cl.bRead(tab, 100, &n));
-    EXPECT_EQ(n, 40u);
-    EXPECT_EQ(cl.oGetOffset(), 100);
-    EXPECT_TRUE(cl.bRead(tab, 100, &n));
-    EXPECT_EQ(n, 0u) << "end of file";
-
-    // An exact read that comes short fails with system code 0 and the 64-bit offset line.
-    EXPECT_FALSE(cl.bRead(60, tab, 100, nullptr));
-    EXPECT_EQ(nSysteme(cl), 0u);
-    EXPECT_EQ(sUser(cl), L"Impossible de lire le fichier <" + sNom + L">.");
-    EXPECT_TRUE(bDebug(cl, L"##(IXStream)-bExact=<1>##"));
-    EXPECT_TRUE(bDebug(cl, L"##(IXStream)-A lire=<100>, lu=<40>##"));
-    EXPECT_TRUE(bDebug(cl, L"##(IXStream)-Offset=<60>##"));
-    EXPECT_EQ(cl.oGetOffset(), 100) << "the position follows what was read";
-    EXPECT_TRUE(cl.bSeek(0, S::SEEK_DEBUT));
-    EXPECT_EQ(cl.pclGetXError()->eGetErrorLevel(), CXError::EL_NOERROR) << "the next success clears it";
-
-    EXPECT_TRUE(cl.bWrite(98, "ABCD", 4, &n));
-    EXPECT_EQ(n, 4u);
-    EXPECT_EQ(cl.oGetOffset(), 102);
-    n = 7;
-    EXPECT_TRUE(cl.bWrite("", 0, &n));
-    EXPECT_EQ(n, 0u);
-    ASSERT_TRUE(cl.bSeek(5, S::SEEK_DEBUT));
-    EXPECT_EQ(cl.oGetSize(), 102);
-    EXPECT_EQ(cl.oGetOffset(), 5) << "the size query goes back";
-    EXPECT_EQ(cl.oGetSizeFast(), 102);
-    EXPECT_EQ(cl.oGetOffset(), 102) << "the fast one stays at the end";
-    EXPECT_TRUE(cl.bSeek(-2, S::SEEK_COURANT));
-    EXPECT_TRUE(cl.bRead(tab, 2, nullptr));
-    EXPECT_EQ(std::string(tab, 2), "CD");
 
     // Offsets beyond 4 GiB pass whole through the two halves of the system's file pointer.
     const int64_t nLoin = (int64_t{5} << 32) + 7;
@@ -241,31 +211,11 @@ TEST_F(WindowsDiskFile, ReadsWritesSeeksAndSizes) {
     EXPECT_EQ(sUser(cl), L"Impossible de se repositionner dans le fichier <" + sNom + L">.");
     EXPECT_EQ(cl.oGetOffset(), 1) << "a failed seek keeps the position";
 
-    struct {
-        int64_t nTaille;
-        S::eGROW eMode;
-        bool b;
-        int64_t nApres;
-    } const tabTailles[] = {
-        {100, S::GROW_ABSOLU, true, 100},
-        {10, S::GROW_RELATIF, true, 110},
-        {-10, S::GROW_RELATIF, true, 100},
-        {5, static_cast<S::eGROW>(2), false, 100},
-    };
-    for (const auto& st : tabTailles) {
-        EXPECT_EQ(cl.bSetSize(st.nTaille, st.eMode), st.b) << st.nTaille;
-        EXPECT_EQ(cl.oGetSize(), st.nApres) << st.nTaille;
-    }
-    EXPECT_TRUE(cl.bIncreaseSize(5));
-    EXPECT_EQ(cl.oGetSize(), 105);
-    EXPECT_EQ(cl.oGetOffset(), 105);
     // Extending: the zero fill cannot be skipped without the volume privilege, the file still grows.
     EXPECT_TRUE(cl.bExtendFile(5000));
     EXPECT_EQ(cl.oGetSize(), 5000);
     ASSERT_TRUE(cl.bRead(4990, tab, 10, nullptr));
     EXPECT_EQ(std::string(tab, 10), std::string(10, '\0'));
-    EXPECT_FALSE(cl.bExtendFile(0));
-    EXPECT_EQ(cl.oGetSize(), 0);
     EXPECT_TRUE(cl.bFlush());
     cl.Close();
 

@@ -1,0 +1,48 @@
+// The printf family's wrappers over the C run time's wide formatting: the allocating form grows
+// past its first buffer, the cutting forms end every text inside the buffer.
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdlib>
+#include <string>
+
+#include "toolkit/unicode.h"
+#include "toolkit/win32_text.h"
+
+namespace {
+
+int nAllocate(wchar_t** ppsz, const wchar_t* pszFormat, ...) {
+    va_list args;
+    va_start(args, pszFormat);
+    const int n = vaswprintf(ppsz, pszFormat, args);
+    va_end(args);
+    return n;
+}
+
+TEST(WindowsPrintf, AllocatingFormGrowsPastItsFirstBuffer) {
+    wchar_t* psz = nullptr;
+    EXPECT_EQ(nAllocate(&psz, L""), 0);
+    ASSERT_NE(psz, nullptr);
+    EXPECT_STREQ(psz, L"");
+    free(psz);
+    const std::wstring sLong(5000, L'x');
+    EXPECT_EQ(nAllocate(&psz, L"<%s>", sLong.c_str()), 5002);
+    ASSERT_NE(psz, nullptr);
+    EXPECT_EQ(std::wstring(psz), L"<" + sLong + L">");
+    free(psz);
+}
+
+TEST(WindowsPrintf, CuttingFormsEndTheTextInsideTheBuffer) {
+    wchar_t sz[8];
+    EXPECT_EQ(snwprintfWin(sz, 8, L"%d", 1234567), 7);
+    EXPECT_STREQ(sz, L"1234567");
+    EXPECT_EQ(snwprintfWin(sz, 8, L"%d", 12345678), -1);
+    EXPECT_STREQ(sz, L"1234567");
+    // The sz forms take the room without the terminator.
+    EXPECT_EQ(sznwprintfWin(sz, 7, L"%s", L"1234567"), 7);
+    EXPECT_STREQ(sz, L"1234567");
+    EXPECT_EQ(sznwprintf(sz, 3, L"%s-%s", L"ab", L"cd"), -1);
+    EXPECT_STREQ(sz, L"ab-");
+}
+
+}  // namespace
