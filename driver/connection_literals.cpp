@@ -1,5 +1,6 @@
 // Values written into SQL text as literals of the connection's dialect.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <initializer_list>
@@ -34,6 +35,122 @@ bool __bTexteLarge(uint16_t nType) {
     return nType == VG_DSTRW || nType == 20 || nType == VG_CARW || nType == VG_PSTRW;
 }
 
+// A whole number written from its binary value: the same digits as the runtime's text conversion,
+// without its general machinery (a write per added row and per sought key goes through here).
+// False when the value's storage is not what its type says: the general conversion decides then.
+bool __bEcritEntier(CTStringConcatAW* pclOut, const CAny& clValeur) {
+    void* p = nullptr;
+    uint64_t nTaille = 0;
+    clValeur->nGetDataAdr(&p);
+    clValeur->nGetDataSize(&nTaille);
+    if (p == nullptr) return false;
+    uint64_t nAbsolu = 0;
+    bool bNegatif = false;
+    auto Signe = [&](int64_t n) {
+        bNegatif = n < 0;
+        // Negated in unsigned arithmetic: the smallest value has no positive counterpart.
+        nAbsolu = bNegatif ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+    };
+    switch (clValeur.nGetType()) {
+        case VG_UI1: {
+            if (nTaille != sizeof(uint8_t)) return false;
+            uint8_t n;
+            memcpy(&n, p, sizeof n);
+            nAbsolu = n;
+            break;
+        }
+        case VG_UI2: {
+            if (nTaille != sizeof(uint16_t)) return false;
+            uint16_t n;
+            memcpy(&n, p, sizeof n);
+            nAbsolu = n;
+            break;
+        }
+        case VG_UI4: {
+            if (nTaille != sizeof(uint32_t)) return false;
+            uint32_t n;
+            memcpy(&n, p, sizeof n);
+            nAbsolu = n;
+            break;
+        }
+        case VG_UI8:
+            if (nTaille != sizeof(uint64_t)) return false;
+            memcpy(&nAbsolu, p, sizeof nAbsolu);
+            break;
+        case VG_I1: {
+            if (nTaille != sizeof(int8_t)) return false;
+            int8_t n;
+            memcpy(&n, p, sizeof n);
+            Signe(n);
+            break;
+        }
+        case VG_I2: {
+            if (nTaille != sizeof(int16_t)) return false;
+            int16_t n;
+            memcpy(&n, p, sizeof n);
+            Signe(n);
+            break;
+        }
+        case VG_I4: {
+            if (nTaille != sizeof(int32_t)) return false;
+            int32_t n;
+            memcpy(&n, p, sizeof n);
+            Signe(n);
+            break;
+        }
+        case VG_I8: {
+            if (nTaille != sizeof(int64_t)) return false;
+            int64_t n;
+            memcpy(&n, p, sizeof n);
+            Signe(n);
+            break;
+        }
+        default:
+            return false;
+    }
+    wchar_t sz[24];
+    wchar_t* psz = sz + 23;
+    *psz = 0;
+    do {
+        *--psz = static_cast<wchar_t>(L'0' + nAbsolu % 10);
+        nAbsolu /= 10;
+    } while (nAbsolu != 0);
+    if (bNegatif) *--psz = L'-';
+    return pclOut->Add(psz, static_cast<long>(sz + 23 - psz));
+}
+
+// An 8-bit date of exactly eight digits naming a real day of years 1 to 9999, as its quoted
+// literal ('YYYY-MM-DD'); false for anything else, which the general reading handles.
+bool __bDateSimple(const CAny& clValeur, wchar_t (&szLitteral)[13]) {
+    void* p = nullptr;
+    uint64_t nTaille = 0;
+    clValeur->nGetDataAdr(&p);
+    clValeur->nGetDataSize(&nTaille);
+    if (p == nullptr || nTaille < 8) return false;
+    const auto* psz = static_cast<const char*>(p);
+    if (nTaille > 8 && psz[8] != 0) return false;
+    int an[8];
+    for (int i = 0; i < 8; ++i) {
+        if (psz[i] < '0' || psz[i] > '9') return false;
+        an[i] = psz[i] - '0';
+    }
+    const int nAnnee = an[0] * 1000 + an[1] * 100 + an[2] * 10 + an[3];
+    const int nMois = an[4] * 10 + an[5];
+    const int nJour = an[6] * 10 + an[7];
+    static const int s_anJours[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (nAnnee < 1 || nMois < 1 || nMois > 12 || nJour < 1) return false;
+    const bool bBissextile = (nAnnee % 4 == 0 && nAnnee % 100 != 0) || nAnnee % 400 == 0;
+    if (nJour > s_anJours[nMois - 1] + (nMois == 2 && bBissextile ? 1 : 0)) return false;
+    static const int s_anPlaces[] = {1, 2, 3, 4, 6, 7, 9, 10};
+    szLitteral[0] = L'\'';
+    szLitteral[5] = L'-';
+    szLitteral[8] = L'-';
+    szLitteral[11] = L'\'';
+    szLitteral[12] = 0;
+    for (int i = 0; i < 8; ++i) szLitteral[s_anPlaces[i]] = static_cast<wchar_t>(L'0' + an[i]);
+    return true;
+}
+
 }  // namespace
 
 // --- The literal service ---------------------------------------------------------------------------
@@ -64,14 +181,17 @@ int CNAConnectionDescription::bConvertValueToString(CNAError* pclError, CTString
         return __bEcrit(pclOut, {L"'", szUuid, L"'"}) ? 1 : 0;
     }
 
-    CAny clValeur(*pclValue);
-    if (eItemType != NA_IT_EMPTY) {
-        CAny clCopie(*pclValue);
-        // A value the column's type cannot take is refused with the conversion error: written as
-        // given, the server would store something else than what was asked, or fail later.
-        if (!bCastCAnyIntoDBType(pclError, &clCopie, eItemType, eItemType2, 1)) return 0;
-        clValeur.swap(clCopie);
+    // A value the column's type cannot take is refused with the conversion error: written as
+    // given, the server would store something else than what was asked, or fail later. A value
+    // already of the column's type is read where it is.
+    CAny clConverti;
+    const CAny* pclLu = pclValue;
+    if (eItemType != NA_IT_EMPTY && ConverteItemToVGType(eItemType) != pclValue->nGetType()) {
+        clConverti = *pclValue;
+        if (!bCastCAnyIntoDBType(pclError, &clConverti, eItemType, eItemType2, 1)) return 0;
+        pclLu = &clConverti;
     }
+    const CAny& clValeur = *pclLu;
 
     const uint16_t nType = clValeur.nGetType();
     switch (nType) {
@@ -132,6 +252,17 @@ int CNAConnectionDescription::bConvertValueToString(CNAError* pclError, CTString
         case VG_DATEA:
         case VG_TIMEA:
             return _bDateToString(pclError, pclOut, &clValeur, eItemType, bEscapeDates);
+        case VG_UI1:
+        case VG_UI2:
+        case VG_UI4:
+        case VG_UI8:
+        case VG_I1:
+        case VG_I2:
+        case VG_I4:
+        case VG_I8:
+            if (__bEcritEntier(pclOut, clValeur)) return 1;
+            pclOut->Vide();
+            [[fallthrough]];
         default: {
             CXYString<wchar_t> clTexte;
             bCopyString(pclError, &clTexte, &clValeur);
@@ -239,6 +370,9 @@ int CNAConnectionDescription::bCheckDateToStore(CNAError* pclError, const CAny* 
     const auto bDate = [](uint16_t n) { return n == VG_DATEW || n == VG_DATEA || n == VG_DATETIME; };
     if (!bDate(nCible) && !bDate(nType)) return 1;
     if (nType == VG_TIMEW || nType == VG_TIMEA) return 1;
+    // A real day has neither a zero month nor a zero day.
+    wchar_t szDate[13];
+    if (nType == VG_DATEA && __bDateSimple(*pclValue, szDate)) return 1;
     // The date as the literal writer reads it: 'AAAAMMJJ', with the time after it for a date-time.
     CAny clCopie(*pclValue);
     const wchar_t* psz = nullptr;
@@ -281,7 +415,15 @@ int CNAConnectionDescription::_bEscapeString(CNAError* /*pclError*/, CTStringCon
     // ones when so configured) must not see a single one: there the text travels doubled. From 9
     // on, a text with a backslash is written in the escape form, which the server reads the same
     // way whatever its configuration, so that no backslash can hide a closing quote.
-    const bool bBackslash = wcschr(clTexte.pszGet(), L'\\') != nullptr;
+    const wchar_t* const pszTexte = clTexte.pszGet();
+    const size_t nTexte = wcslen(pszTexte);
+    if (wcscspn(pszTexte, L"\\'") == nTexte) {
+        // Nothing to double: the text between its quotes as it stands.
+        return pclOut->Add(L"'", 1) && pclOut->Add(pszTexte, static_cast<long>(nTexte)) && pclOut->Add(L"'", 1)
+                   ? 1
+                   : 0;
+    }
+    const bool bBackslash = wcschr(pszTexte, L'\\') != nullptr;
     const bool bFormeEchappement = bBackslash && m_nServerMajor > 8;
     if (bBackslash) clTexte.Remplace(L"\\", L"\\\\");
     clTexte.Remplace(L"'", L"''");
@@ -305,6 +447,9 @@ int CNAConnectionDescription::__bDateToString(CNAError* pclError, CTStringConcat
                                               int bEscapeDates) {
     if (pclOut == nullptr || pclValue == nullptr) return 0;
     pclOut->Vide();
+    wchar_t szDate[13];
+    if (pclValue->nGetType() == VG_DATEA && __bDateSimple(*pclValue, szDate))
+        return _bDateToString(pclError, pclOut, szDate, bEscapeDates);
     CAny clCopie(*pclValue);
     const wchar_t* pszTexte = nullptr;
     if (VG_bSucces(clCopie.nCastTo(VG_PSTRW, nullptr, 0))) clCopie.clGetIntern().nGetPCWSTR(&pszTexte);

@@ -27,6 +27,20 @@ CTString __clWide(const char* psz, int nCodePage) {
     return cl;
 }
 
+// The server's column name (8-bit) is the one already held: answered for ASCII names only, which
+// read the same in every code page; any other name is converted again.
+bool __bMemeNomASCII(const CTString& clNom, const char* psz) {
+    if (psz == nullptr) return false;
+    const wchar_t* pszNom = clNom.pszGet();
+    if (pszNom == nullptr) return false;
+    size_t i = 0;
+    for (; psz[i] != 0; ++i) {
+        const auto c = static_cast<unsigned char>(psz[i]);
+        if (c >= 0x80 || pszNom[i] != static_cast<wchar_t>(c)) return false;
+    }
+    return pszNom[i] == 0;
+}
+
 bool __bChiffres(const wchar_t* psz) {
     if (psz == nullptr || *psz == 0) return false;
     for (; *psz != 0; ++psz)
@@ -496,9 +510,8 @@ int CPSQLStatementSQL::_bInitTabNAColumn(CNAError* pclError) {
     }
     m_llNbRow = nLignes;
 
-    _FreeTabNAColumn();
-    m_pclTabColumn = new (std::nothrow) CNAColumnSQL[static_cast<size_t>(nColonnes)];
-    if (m_pclTabColumn == nullptr) {
+    bool bReprise = false;
+    if (_pclNewTabNAColumn(nColonnes, &bReprise) == nullptr) {
         m_nNbColumn = 0;
         CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichier, 1, m_pclConnexion, nullptr, nullptr,
                                12);
@@ -524,10 +537,13 @@ int CPSQLStatementSQL::_bInitTabNAColumn(CNAError* pclError) {
             m_nNbColumn = 0;
             return 0;
         }
-        clColonne.m_clName = __clWide(pszNom, nCodePage);
+        if (!bReprise || !__bMemeNomASCII(clColonne.m_clName, pszNom))
+            clColonne.m_clName = __clWide(pszNom, nCodePage);
         clColonne.m_nFormat = nFormat;
         clColonne.m_nServerType = static_cast<int32_t>(nType);
         clColonne.m_nTypeModifier = nModificateur;
+        clColonne.m_nDecimalDigits = 0;
+        clColonne.m_nIntegerDigits = 0;
         if (nModificateur != -1 && nType == 1700) {
             clColonne.m_nDecimalDigits = (nModificateur & 0xFFFF) - 4;
             clColonne.m_nIntegerDigits = (nModificateur >> 16) - clColonne.m_nDecimalDigits;

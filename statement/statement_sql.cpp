@@ -111,13 +111,36 @@ CNAStatementSQL::~CNAStatementSQL() {
     CInterf::_Release(m_pclVariant);
     m_pclVariant = nullptr;
     _FreeTabNAColumn();
+    delete[] m_pclSpareColumns;
+    m_pclSpareColumns = nullptr;
     CInterf::_Release(m_pclConnexion);
     m_pclConnexion = nullptr;
 }
 
 void CNAStatementSQL::_FreeTabNAColumn() {
-    delete[] m_pclTabColumn;
+    if (m_pclTabColumn == nullptr) return;
+    // A statement run again and again (a seek per verb) has the same columns each time: their
+    // array is kept rather than made anew for every result.
+    delete[] m_pclSpareColumns;
+    m_pclSpareColumns = m_pclTabColumn;
+    m_nSpareColumns = m_nTabColumnCount;
     m_pclTabColumn = nullptr;
+    m_nTabColumnCount = 0;
+}
+
+CNAColumnSQL* CNAStatementSQL::_pclNewTabNAColumn(int32_t n, bool* pbReused) {
+    _FreeTabNAColumn();
+    *pbReused = false;
+    if (m_pclSpareColumns != nullptr && m_nSpareColumns == n) {
+        m_pclTabColumn = m_pclSpareColumns;
+        m_pclSpareColumns = nullptr;
+        m_nSpareColumns = 0;
+        *pbReused = true;
+    } else if (n > 0) {
+        m_pclTabColumn = new (std::nothrow) CNAColumnSQL[static_cast<size_t>(n)];
+    }
+    m_nTabColumnCount = m_pclTabColumn != nullptr ? n : 0;
+    return m_pclTabColumn;
 }
 
 // --- Operations a back end replaces ---------------------------------------------------------------

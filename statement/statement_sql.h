@@ -163,8 +163,12 @@ public:
     static int32_t m_gnStmtGenerator;
 
 protected:
-    // Destroys the column descriptions.
+    // Lets the column descriptions go; the array is kept for the next result of the same width.
     void _FreeTabNAColumn();
+    // An array of n column descriptions for a new result: the one kept when it has n (*pbReused
+    // then set, its columns still describing the previous result), a new one otherwise; null when
+    // memory runs out.
+    CNAColumnSQL* _pclNewTabNAColumn(int32_t n, bool* pbReused);
     // The runtime's parameters written into the text as literals, then the text executed.
     int _bExecuteDirectWithParameters(const wchar_t* pszSQL, CTabValParser* pclParametres,
                                       NA_WRITEPARSEFLAGS eFlags, CNAError* pclError);
@@ -180,6 +184,9 @@ protected:
     int64_t m_llCurrentRow = -1;
     int32_t m_nNbColumn = 0;
     CNAColumnSQL* m_pclTabColumn = nullptr;
+    int32_t m_nTabColumnCount = 0;  // the size of m_pclTabColumn when made by _pclNewTabNAColumn
+    CNAColumnSQL* m_pclSpareColumns = nullptr;
+    int32_t m_nSpareColumns = 0;
     int32_t m_bEOD = 1;
     int64_t m_llRowMaxLen = 0;
     int32_t m_nSerial = 0;

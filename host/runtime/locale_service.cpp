@@ -105,21 +105,25 @@ bool __bPunctuation(char32_t c) {
 
 // Applies mapping (or comparison) options to a text. Accents go first so that the case change sees
 // the base letter.
+// One character as the folding options make it; false when they drop it.
+bool __bFold(char32_t& c, unsigned nOptions) {
+    if ((nOptions & LOCALE_MAP_NO_BLANK_OR_PUNCT) && (__bBlank(c) || __bPunctuation(c))) return false;
+    if (nOptions & LOCALE_MAP_NO_ACCENT) {
+        if (__bCombiningMark(c)) return false;
+        c = __cBase(c);
+    }
+    if (nOptions & LOCALE_MAP_LOWERCASE)
+        c = __cLower(c);
+    else if (nOptions & LOCALE_MAP_UPPERCASE)
+        c = __cUpper(c);
+    return true;
+}
+
 u32string __sFold(const u32string& s, unsigned nOptions) {
     u32string sOut;
     sOut.reserve(s.size());
-    for (char32_t c : s) {
-        if ((nOptions & LOCALE_MAP_NO_BLANK_OR_PUNCT) && (__bBlank(c) || __bPunctuation(c))) continue;
-        if (nOptions & LOCALE_MAP_NO_ACCENT) {
-            if (__bCombiningMark(c)) continue;
-            c = __cBase(c);
-        }
-        if (nOptions & LOCALE_MAP_LOWERCASE)
-            c = __cLower(c);
-        else if (nOptions & LOCALE_MAP_UPPERCASE)
-            c = __cUpper(c);
-        sOut.push_back(c);
-    }
+    for (char32_t c : s)
+        if (__bFold(c, nOptions)) sOut.push_back(c);
     return sOut;
 }
 
@@ -187,7 +191,29 @@ int CInfoLocale::nCompareA(int, unsigned nOptions, const char* pszA, int nLenA, 
 
 int CInfoLocale::nCompareW(int, unsigned nOptions, const wchar_t* pszA, int nLenA, const wchar_t* pszB,
                            int nLenB) {
-    return __nCompare(__sFromWide(pszA, nLenA), __sFromWide(pszB, nLenB), nOptions);
+    if (nOptions & LOCALE_COMPARE_LEXICAL)
+        return __nCompare(__sFromWide(pszA, nLenA), __sFromWide(pszB, nLenB), nOptions);
+    // Folded and compared character by character, without copies: the answer of folding both texts
+    // whole and comparing them (names are compared this way on every record verb).
+    const unsigned nFold = nOptions & (LOCALE_COMPARE_IGNORE_CASE | LOCALE_COMPARE_IGNORE_ACCENT |
+                                       LOCALE_COMPARE_IGNORE_BLANK_OR_PUNCT);
+    const size_t nA = pszA == nullptr ? 0 : nLenA < 0 ? wcslen(pszA) : static_cast<size_t>(nLenA);
+    const size_t nB = pszB == nullptr ? 0 : nLenB < 0 ? wcslen(pszB) : static_cast<size_t>(nLenB);
+    size_t i = 0, j = 0;
+    for (;;) {
+        char32_t a = 0, b = 0;
+        bool bA = false, bB = false;
+        while (!bA && i < nA) {
+            a = static_cast<char32_t>(pszA[i++]);
+            bA = __bFold(a, nFold);
+        }
+        while (!bB && j < nB) {
+            b = static_cast<char32_t>(pszB[j++]);
+            bB = __bFold(b, nFold);
+        }
+        if (!bA || !bB) return bA ? 1 : bB ? -1 : 0;
+        if (a != b) return a < b ? -1 : 1;
+    }
 }
 
 int CInfoLocale::nCompareServiceA(unsigned nOptions, const char* pszA, int nLenA, const char* pszB,

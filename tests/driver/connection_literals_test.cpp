@@ -79,6 +79,7 @@ TEST_F(Literals, TextsBetweenQuotes) {
     EXPECT_EQ(sLiteral(clTexte(L"")), L"''");
     EXPECT_EQ(sLiteral(clTexte(L"été €")), L"'été €'");
     EXPECT_EQ(sLiteral(clTexteA("l'\xe9t\xe9", VG_PSTRA)), L"'l''été'");  // the application's code page 1252
+    EXPECT_EQ(sLiteral(clTexteA("Ville 7", VG_PSTRA)), L"'Ville 7'");
     EXPECT_EQ(sLiteral(clValeur<wchar_t>(VG_CARW, 0)), L"''");
     EXPECT_EQ(sLiteral(clValeur<char>(VG_CARA, 0)), L"''");
     EXPECT_EQ(sLiteral(clValeur<wchar_t>(VG_CARW, L'\'')), L"''''");
@@ -142,6 +143,45 @@ TEST_F(Literals, DatesAndTimes) {
     EXPECT_EQ(sLiteral(clDateHeure, NA_IT_DATETIME), L"'2024-02-29 13:45:01.250'");
 }
 
+// Whole numbers and 8-bit dates are written without the general text conversion: each must read
+// exactly as that conversion writes it (a date the short way refuses goes the general way).
+TEST_F(Literals, WholeNumbersAndDatesReadAsTheGeneralConversion) {
+    auto sGeneral = [&](const CAny& cl) {
+        CXYString<wchar_t> clTexte;
+        m_pcl->bCopyString(nullptr, &clTexte, &cl);
+        return std::wstring(clTexte.pszGet() != nullptr ? clTexte.pszGet() : L"");
+    };
+    const int64_t allSignes[] = {0, 1, -1, 9, -10, 127, -128, 32767, -32768, 2147483647, -2147483647 - 1,
+                                 4294967295LL, 1000000000000LL, std::numeric_limits<int64_t>::max(),
+                                 std::numeric_limits<int64_t>::min()};
+    for (const int64_t ll : allSignes) {
+        const CAny aCas[] = {clValeur<int8_t>(VG_I1, static_cast<int8_t>(ll)),
+                             clValeur<int16_t>(VG_I2, static_cast<int16_t>(ll)),
+                             clValeur<int32_t>(VG_I4, static_cast<int32_t>(ll)), clValeur<int64_t>(VG_I8, ll),
+                             clValeur<uint8_t>(VG_UI1, static_cast<uint8_t>(ll)),
+                             clValeur<uint16_t>(VG_UI2, static_cast<uint16_t>(ll)),
+                             clValeur<uint32_t>(VG_UI4, static_cast<uint32_t>(ll)),
+                             clValeur<uint64_t>(VG_UI8, static_cast<uint64_t>(ll))};
+        for (const CAny& cl : aCas) {
+            const std::wstring sAttendu = sGeneral(cl);
+            ASSERT_FALSE(sAttendu.empty());
+            EXPECT_EQ(sLiteral(cl), sAttendu) << ll << " type " << cl.nGetType();
+        }
+    }
+    // Into the column's type first: a wide integer for a 4-byte column, a text for an 8-byte one.
+    EXPECT_EQ(sLiteral(clValeur<int64_t>(VG_I8, -77), NA_IT_I4), L"-77");
+    EXPECT_EQ(sLiteral(clTexte(L"-9000000000"), NA_IT_I8), L"-9000000000");
+
+    const char* const apszDates[] = {"20240229", "20230229", "19991231", "00010101", "99991231", "00000101",
+                                     "20241301", "20240001", "20240100", "20240431", "21000229", "20000229",
+                                     "2024022",  "2024-02-",  "20240229 ", "1"};
+    for (const char* psz : apszDates) {
+        const std::wstring sLarge(psz, psz + strlen(psz));
+        EXPECT_EQ(sLiteral(clTexteA(psz, VG_DATEA)), sLiteral(clTexte(sLarge.c_str(), VG_DATEW))) << psz;
+    }
+    EXPECT_EQ(sLiteral(clTexteA("20240229", VG_DATEA)), L"'2024-02-29'");
+}
+
 TEST_F(Literals, Uuids) {
     CAny clUuid = clTexte(L"0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9");
     ASSERT_TRUE(VG_bSucces(clUuid.nCastTo(VG_UUID_128, nullptr, 0)));
@@ -189,6 +229,8 @@ TEST_F(Literals, DateToStoreNamesAWholeDay) {
         {clTexte(L"20240000"), NA_IT_DATE8, 0},           {clTexte(L"20240100", VG_DATEW), NA_IT_DATETIME, 0},
         {clTexte(L"", VG_DATEW), NA_IT_DATE8, 1},         {clNulle, NA_IT_DATE8, 1},
         {clTexte(L"1200", VG_TIMEW), NA_IT_DATETIME, 1},  {clTexte(L"20240000"), NA_IT_TEXTE, 1},
+        {clTexteA("20240229", VG_DATEA), NA_IT_DATE8, 1}, {clTexteA("20240100", VG_DATEA), NA_IT_DATE8, 0},
+        {clTexteA("20240001", VG_DATEA), NA_IT_EMPTY, 0}, {clTexteA("20230229", VG_DATEA), NA_IT_DATE8, 1},
     };
     int i = 0;
     for (const auto& c : aCas) {

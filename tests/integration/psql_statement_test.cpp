@@ -163,6 +163,34 @@ TEST_F(PsqlStatement, ColumnsAreDescribedFromTheResult) {
     }
 }
 
+// The same statement run again: each result is described by its own columns, whatever the
+// previous result of the same width held (names, types, numeric digits).
+TEST_F(PsqlStatement, EachResultDescribedAgainOnTheSameStatement) {
+    struct {
+        const wchar_t* pszSQL;
+        const wchar_t* apszNames[2];
+        unsigned anTypes[2];
+        int anDecimals[2];
+    } const aRuns[] = {
+        {L"SELECT n, id FROM pgn_t", {L"n", L"id"}, {1700, 23}, {2, 0}},
+        {L"SELECT n, id FROM pgn_t", {L"n", L"id"}, {1700, 23}, {2, 0}},
+        {L"SELECT id AS n, n AS id FROM pgn_t", {L"n", L"id"}, {23, 1700}, {0, 2}},
+        {L"SELECT 1.5::numeric AS \"été\", txt FROM pgn_t", {L"été", L"txt"}, {1700, 1043}, {0, 0}},
+        {L"SELECT d, txt AS t FROM pgn_t", {L"d", L"t"}, {1082, 1043}, {0, 0}},
+    };
+    for (const auto& r : aRuns) {
+        ASSERT_TRUE(bRun(r.pszSQL)) << r.pszSQL;
+        ASSERT_EQ(pcl->nGetColumnNbr(), 2);
+        for (int i = 0; i < 2; ++i) {
+            CNAColumnSQL* pclColumn = pcl->pclGetNAColumnSQL(i, &clError);
+            ASSERT_NE(pclColumn, nullptr);
+            EXPECT_STREQ(pclColumn->m_clName.pszGet(), r.apszNames[i]) << r.pszSQL;
+            EXPECT_EQ(pclColumn->m_nServerType, r.anTypes[i]) << r.pszSQL << " " << i;
+            EXPECT_EQ(pclColumn->m_nDecimalDigits, r.anDecimals[i]) << r.pszSQL << " " << i;
+        }
+    }
+}
+
 TEST_F(PsqlStatement, ValuesOfTheServersTypes) {
     Fill();
     ASSERT_TRUE(bRun(L"SELECT id, b, n, txt, u, d FROM pgn_t ORDER BY id"));

@@ -65,14 +65,19 @@ TEST_F(CStringLocale, MappingFoldsCaseAccentsAndPunctuation) {
 
 TEST_F(CStringLocale, MapAndCompareAgree) {
     const std::vector<const wchar_t*> tabTexts = {L"Clients", L"clients", L"CLIENTS", L"Clïents", L"Client",
-                                                  L"Éte",     L"ete",     L"Été",     L"e-te",    L"ETE "};
+                                                  L"Éte",     L"ete",     L"Été",     L"e-te",    L"ETE ",
+                                                  L"Cli\u0308ents", L"",     L"\u0301",  L"id",      L"ID2"};
     for (unsigned nOptions : {0u, 1u, 2u, 3u, 7u})
         for (const wchar_t* pszA : tabTexts)
             for (const wchar_t* pszB : tabTexts) {
-                const bool bSameMap = sMap(nOptions, pszA) == sMap(nOptions, pszB);
+                const int nMap = sMap(nOptions, pszA).compare(sMap(nOptions, pszB));
                 const int nCompare = STR_piGetInfoLocale()->nCompareW(1036, nOptions, pszA, -1, pszB, -1);
-                EXPECT_EQ(bSameMap, nCompare == 0) << nOptions << " " << pszA << " " << pszB;
+                // Equal exactly when the maps are, and in the order of the maps otherwise.
+                EXPECT_EQ(nMap < 0 ? -1 : nMap > 0 ? 1 : 0, nCompare) << nOptions << " " << pszA << " " << pszB;
             }
+    // Lengths given: only that much of each text is compared.
+    EXPECT_EQ(STR_piGetInfoLocale()->nCompareW(1036, 1, L"Nomade", 3, L"NOM", -1), 0);
+    EXPECT_EQ(STR_piGetInfoLocale()->nCompareW(1036, 1, L"Nom", 2, L"NOM", 3), -1);
 }
 
 TEST_F(CStringLocale, ComparisonsOfNames) {
