@@ -26,16 +26,32 @@ void CRecursiveMutex::_Acquired() {
 }
 
 void CRecursiveMutex::Lock() {
+    // A thread that holds the lock already only counts one level more: the system mutex is taken
+    // once per outermost level (every runtime call nests a lookup or two under its own level).
+    if (bHeldByThisThread()) {
+        ++m_nDepth;
+        return;
+    }
     pthread_mutex_lock(&m_stMutex);
     _Acquired();
 }
 
 void CRecursiveMutex::Unlock() {
-    if (m_nDepth > 0 && --m_nDepth == 0) m_pOwner.store(nullptr, std::memory_order_relaxed);
+    // An unlock by a thread that does not hold it is the system mutex's to refuse.
+    if (!bHeldByThisThread()) {
+        pthread_mutex_unlock(&m_stMutex);
+        return;
+    }
+    if (--m_nDepth > 0) return;
+    m_pOwner.store(nullptr, std::memory_order_relaxed);
     pthread_mutex_unlock(&m_stMutex);
 }
 
 bool CRecursiveMutex::bTryLock() {
+    if (bHeldByThisThread()) {
+        ++m_nDepth;
+        return true;
+    }
     if (pthread_mutex_trylock(&m_stMutex) != 0) return false;
     _Acquired();
     return true;

@@ -234,7 +234,13 @@ CXError::CXError(const _stMyModuleInfo* pstInfo, const wchar_t* pszDebug, unsign
 }
 
 CXError::~CXError() {
-    RAZ();
+    // Nearly every record ends as it began, empty: only what it owns is given back, without
+    // resetting fields that go with it.
+    for (wchar_t* psz : {m_pszUserMessage, m_pszDebugMessage, m_pszFunctionName, m_pszModName, m_pszModVersion,
+                         m_pszSystemErrorMessage, m_pszTraitmentCaption, m_pszObjectName})
+        if (psz != nullptr) free(psz);
+    if (m_tabInfo.nGetNbElement() > 0) _DeleteAllInfo();
+    if (m_ptabSubError != nullptr) __DeleteAllSubError();
 }
 
 _CXErrorModule39::~_CXErrorModule39() = default;
