@@ -59,6 +59,11 @@ eDateTimeStatus eParseDateTime(const char* pszText, size_t nLength, STDateTimePa
 eDateTimeStatus eWriteDateTimeSlot(const STDateTimeParts& stParts, eNA_ITEMTYPE eItemType,
                                    unsigned char* pbyStorage, size_t nStorage);
 
+// A date item's slot from exactly YYYY-MM-DD (ten characters, digits where digits go), written as
+// the two steps write it; false, with nothing written, for any other text or item.
+bool bPlainDateToSlot(const char* pszText, size_t nLength, eNA_ITEMTYPE eItemType, unsigned char* pbyStorage,
+                      size_t nStorage);
+
 // Both steps at once.
 eDateTimeStatus eDateTimeTextToSlot(const char* pszText, size_t nLength, eNA_ITEMTYPE eItemType,
                                     unsigned char* pbyStorage, size_t nStorage);

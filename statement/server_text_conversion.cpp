@@ -361,8 +361,22 @@ eDateTimeStatus eWriteDateTimeSlot(const STDateTimeParts& st, eNA_ITEMTYPE eItem
     }
 }
 
+bool bPlainDateToSlot(const char* p, size_t n, eNA_ITEMTYPE eItemType, unsigned char* pbyStorage,
+                      size_t nStorage) {
+    if (eItemType != NA_IT_DATE8 || p == nullptr || n != 10 || p[4] != '-' || p[7] != '-') return false;
+    for (const size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (static_cast<unsigned>(static_cast<unsigned char>(p[i])) - static_cast<unsigned>('0') > 9u) return false;
+    if (pbyStorage == nullptr || nStorage == 0) return true;
+    const char ac[8] = {p[0], p[1], p[2], p[3], p[5], p[6], p[8], p[9]};
+    memset(pbyStorage, 0, nStorage);
+    memcpy(pbyStorage, ac, std::min<size_t>(sizeof ac, nStorage - 1));
+    return true;
+}
+
 eDateTimeStatus eDateTimeTextToSlot(const char* pszText, size_t nLength, eNA_ITEMTYPE eItemType,
                                     unsigned char* pbyStorage, size_t nStorage) {
+    // Every date column of a browse row comes this way in the server's YYYY-MM-DD.
+    if (bPlainDateToSlot(pszText, nLength, eItemType, pbyStorage, nStorage)) return DT_OK;
     STDateTimeParts st;
     const eDateTimeStatus e = eParseDateTime(pszText, nLength, &st);
     if (e == DT_EMPTY) {

@@ -141,6 +141,42 @@ TEST(ServerText, TextsNoSlotCanHoldAreRefusedAndTheSlotKept) {
     }
 }
 
+// The plain-date shortcut takes exactly the texts the general reading would write the same way,
+// byte for byte, whatever the slot's size; every other text is left to the general reading.
+TEST(ServerText, PlainDateShortcutWritesWhatTheGeneralReadingWrites) {
+    const char* const apszTexts[] = {"2024-02-29", "0001-01-01", "9999-12-31", "1970-01-01", "2024-13-45",
+                                     "0000-00-00", "2024-1-015", "2024/02/29", "20240229  ", "2024-02-2x",
+                                     "-024-02-29", "2024-02-29 ", " 2024-02-2", "2024-02-29 10:00:00",
+                                     "12024-02-29", "2024-02-29 BC", "infinity", "2024-02-2\xff", ""};
+    for (const char* psz : apszTexts) {
+        const size_t n = strlen(psz);
+        for (const eNA_ITEMTYPE eItem : {NA_IT_DATE8, NA_IT_HEURE, NA_IT_DATETIME}) {
+            for (const size_t nSize : {size_t{1}, size_t{5}, size_t{8}, size_t{9}, size_t{10}, size_t{15}}) {
+                unsigned char abyFast[16], abyGeneral[16];
+                memset(abyFast, 0x77, sizeof abyFast);
+                memset(abyGeneral, 0x77, sizeof abyGeneral);
+                const bool bFast = bPlainDateToSlot(psz, n, eItem, abyFast, nSize);
+                STDateTimeParts st;
+                eDateTimeStatus eGeneral = eParseDateTime(psz, n, &st);
+                if (eGeneral == DT_OK) eGeneral = eWriteDateTimeSlot(st, eItem, abyGeneral, nSize);
+                if (!bFast) {
+                    EXPECT_EQ(abyFast[0], 0x77) << "written although refused: " << psz;
+                    continue;
+                }
+                EXPECT_EQ(eItem, NA_IT_DATE8) << psz;
+                EXPECT_EQ(eGeneral, DT_OK) << psz;
+                EXPECT_EQ(std::string(reinterpret_cast<char*>(abyFast), sizeof abyFast),
+                          std::string(reinterpret_cast<char*>(abyGeneral), sizeof abyGeneral))
+                    << psz << " in " << nSize << " bytes";
+            }
+        }
+    }
+    // The shortcut is taken for exactly the plain forms.
+    EXPECT_TRUE(bPlainDateToSlot("2024-13-45", 10, NA_IT_DATE8, nullptr, 0));
+    EXPECT_FALSE(bPlainDateToSlot("2024-02-29 BC", 13, NA_IT_DATE8, nullptr, 0));
+    EXPECT_FALSE(bPlainDateToSlot("2024-02-29", 10, NA_IT_DATETIME, nullptr, 0));
+}
+
 TEST(ServerText, MoneyIsReadOnlyWhenItsFormLeavesNoDoubt) {
     const struct {
         const wchar_t* pszText;
