@@ -21,39 +21,43 @@ void CRecursiveMutex::Destroy() {
     m_bInitialised = false;
 }
 
-void CRecursiveMutex::_Acquired() {
-    if (m_nDepth++ == 0) m_pOwner.store(&tl_cThreadTag, std::memory_order_relaxed);
+void CRecursiveMutex::_Acquired(const void* pSelf) {
+    if (m_nDepth++ == 0) m_pOwner.store(pSelf, std::memory_order_relaxed);
 }
 
 void CRecursiveMutex::Lock() {
     // A thread that holds the lock already only counts one level more: the system mutex is taken
     // once per outermost level (every runtime call nests a lookup or two under its own level).
-    if (bHeldByThisThread()) {
+    const void* pSelf = &tl_cThreadTag;
+    if (m_pOwner.load(std::memory_order_relaxed) == pSelf) {
         ++m_nDepth;
         return;
     }
     pthread_mutex_lock(&m_stMutex);
-    _Acquired();
+    _Acquired(pSelf);
 }
 
 void CRecursiveMutex::Unlock() {
-    // An unlock by a thread that does not hold it is the system mutex's to refuse.
-    if (!bHeldByThisThread()) {
-        pthread_mutex_unlock(&m_stMutex);
+    // Only the holder may unlock: an inner level is its count alone.
+    if (m_nDepth > 1) {
+        --m_nDepth;
         return;
     }
-    if (--m_nDepth > 0) return;
-    m_pOwner.store(nullptr, std::memory_order_relaxed);
+    if (m_nDepth == 1) {
+        m_nDepth = 0;
+        m_pOwner.store(nullptr, std::memory_order_relaxed);
+    }
     pthread_mutex_unlock(&m_stMutex);
 }
 
 bool CRecursiveMutex::bTryLock() {
-    if (bHeldByThisThread()) {
+    const void* pSelf = &tl_cThreadTag;
+    if (m_pOwner.load(std::memory_order_relaxed) == pSelf) {
         ++m_nDepth;
         return true;
     }
     if (pthread_mutex_trylock(&m_stMutex) != 0) return false;
-    _Acquired();
+    _Acquired(pSelf);
     return true;
 }
 

@@ -30,7 +30,7 @@ public:
     void LockAgain(int nDepth);
 
 private:
-    void _Acquired();
+    void _Acquired(const void* pSelf);
 
     pthread_mutex_t m_stMutex = PTHREAD_MUTEX_INITIALIZER;
     bool m_bInitialised = false;

@@ -236,9 +236,18 @@ CXError::CXError(const _stMyModuleInfo* pstInfo, const wchar_t* pszDebug, unsign
 CXError::~CXError() {
     // Nearly every record ends as it began, empty: only what it owns is given back, without
     // resetting fields that go with it.
-    for (wchar_t* psz : {m_pszUserMessage, m_pszDebugMessage, m_pszFunctionName, m_pszModName, m_pszModVersion,
-                         m_pszSystemErrorMessage, m_pszTraitmentCaption, m_pszObjectName})
-        if (psz != nullptr) free(psz);
+    if (m_pszUserMessage != nullptr || m_pszDebugMessage != nullptr || m_pszFunctionName != nullptr ||
+        m_pszModName != nullptr || m_pszModVersion != nullptr || m_pszSystemErrorMessage != nullptr ||
+        m_pszTraitmentCaption != nullptr || m_pszObjectName != nullptr) {
+        free(m_pszUserMessage);
+        free(m_pszDebugMessage);
+        free(m_pszFunctionName);
+        free(m_pszModName);
+        free(m_pszModVersion);
+        free(m_pszSystemErrorMessage);
+        free(m_pszTraitmentCaption);
+        free(m_pszObjectName);
+    }
     if (m_tabInfo.nGetNbElement() > 0) _DeleteAllInfo();
     if (m_ptabSubError != nullptr) __DeleteAllSubError();
 }
