@@ -84,6 +84,13 @@ int CNAConnectionDescription::bFormatItemName(CNAError* pclError, const wchar_t*
         if (pclOut->pszGet() != pszName) pclOut->Set(pszName);
         return 1;
     }
+    // Most names hold no closing quote: their quoted form is written at once, without the copies
+    // the doubling needs (names are quoted on every verb).
+    if (m_nCloseQuoteLen == 0 || wcsstr(pszName, m_clCloseQuote.pszGet()) == nullptr) {
+        CTString clResultat(m_clOpenQuote.pszGet(), pszName, m_clCloseQuote.pszGet());
+        pclOut->Transfert(clResultat);
+        return 1;
+    }
     // A closing quote inside the name is doubled, as the server reads it back: the name cannot
     // end the identifier early and carry SQL of its own.
     CTString clNom(pszName);

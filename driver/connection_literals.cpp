@@ -31,6 +31,23 @@ bool __bEcrit(CTStringConcatAW* pclOut, std::initializer_list<const wchar_t*> ls
 // "Echec de la conversion de la valeur dans le format de la base."
 constexpr unsigned knErreurConversion = 54;
 
+// Bytes that read as the same characters in every ASCII-compatible code page, none a quote or a
+// backslash.
+bool __bAsciiSansEchappement(const char* psz, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(psz[i]);
+        if (c < 0x20 || c > 0x7E || c == '\'' || c == '\\') return false;
+    }
+    return true;
+}
+
+// The code pages where the bytes 0x20 to 0x7E are ASCII: UTF-8, the Windows ANSI pages of Europe and
+// the Middle East, and the ISO 8859 pages.
+bool __bPageCompatibleAscii(int nCodePage) {
+    return nCodePage == 65001 || (nCodePage >= 1250 && nCodePage <= 1258) ||
+           (nCodePage >= 28591 && nCodePage <= 28606) || nCodePage == 20127;
+}
+
 bool __bTexteLarge(uint16_t nType) {
     return nType == VG_DSTRW || nType == 20 || nType == VG_CARW || nType == VG_PSTRW;
 }
@@ -408,6 +425,14 @@ int CNAConnectionDescription::_bEscapeString(CNAError* /*pclError*/, CTStringCon
         const char* psz = reinterpret_cast<const char*>(pbyData);
         const size_t n = strnlen(psz, nSize);
         const int nCodePage = m_nAnsiCodePage == CODEPAGE_NONE ? 1252 : m_nAnsiCodePage;
+        // Plain ASCII with nothing to double, in a code page whose ASCII half is ASCII, is its own
+        // literal: it goes out between its quotes without a wide copy (every added text does).
+        if (__bAsciiSansEchappement(psz, n) && __bPageCompatibleAscii(nCodePage))
+            return pclOut->Add(L"'", 1) &&
+                           pclOut->Add(psz, static_cast<long>(n), static_cast<unsigned>(nCodePage)) &&
+                           pclOut->Add(L"'", 1)
+                       ? 1
+                       : 0;
         clTexte.SetANSIEx(psz, static_cast<int>(n), static_cast<unsigned>(nCodePage));
     }
 
@@ -419,7 +444,8 @@ int CNAConnectionDescription::_bEscapeString(CNAError* /*pclError*/, CTStringCon
     const size_t nTexte = wcslen(pszTexte);
     if (wcscspn(pszTexte, L"\\'") == nTexte) {
         // Nothing to double: the text between its quotes as it stands.
-        return pclOut->Add(L"'", 1) && pclOut->Add(pszTexte, static_cast<long>(nTexte)) && pclOut->Add(L"'", 1)
+        return pclOut->Add(L"'", 1) && pclOut->Add(pszTexte, static_cast<long>(nTexte)) &&
+                       pclOut->Add(L"'", 1)
                    ? 1
                    : 0;
     }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "interfaces/sql_parser.h"
 #include "sql/na_define.h"
@@ -369,6 +370,10 @@ protected:
     int64_t m_llLimit = -1;
     int64_t m_llOffset = -1;
     CTStringConcatAW m_clFormate;
+    // The buffer each parameter's literal is written into, kept across the parameters (made again
+    // when the output code page changes).
+    std::unique_ptr<CTStringConcatAW> m_pclLitteral;
+    int m_nLitteralSortie = 0;
     CTStringConcatAW m_clDump;
     IInfoRubrique* m_piRubriqueCourante = nullptr;
     CColumnNullValueExcluded* m_pclNullValues = nullptr;

@@ -359,9 +359,15 @@ int CNACommand::_bAddParameterFormated(CNAParameter* pclParametre, eNA_ITEMTYPE 
     CAny clValeur;
     if (!bOk || !sqlval::bGetValue(pclVariant, &clValeur, pclErreur)) return 0;
     if (eTypeHote == NA_IT_EMPTY) eTypeHote = pclVariant->eNAGetItemTypeValue();
-    CTStringConcatAW clLitteral(CTStringConcatAW::CODEPAGE_UNICODE, _nGetCodePageSortie());
-    if (!_bConvertValueToString(&clLitteral, &clValeur, eTypeBase, eTypeHote, pclErreur)) return 0;
-    _CompleteFormatedSQL(clLitteral.pszGetW());
+    const int nSortie = _nGetCodePageSortie();
+    if (m_pclLitteral == nullptr || m_nLitteralSortie != nSortie) {
+        m_pclLitteral = std::make_unique<CTStringConcatAW>(CTStringConcatAW::CODEPAGE_UNICODE, nSortie);
+        m_nLitteralSortie = nSortie;
+    } else {
+        m_pclLitteral->Vide();
+    }
+    if (!_bConvertValueToString(m_pclLitteral.get(), &clValeur, eTypeBase, eTypeHote, pclErreur)) return 0;
+    _CompleteFormatedSQL(m_pclLitteral->pszGetW());
     return 1;
 }
 

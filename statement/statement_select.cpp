@@ -345,8 +345,18 @@ void CNAStatement::_FormatItemORDERBY(const CNAColumn* pclColumn, CSQLParserInfo
     if (bByName) {
         pclText->Set(pcl->pszGetFormatedName());
     } else if (pclConnection != nullptr && pclConnection->bOrderByIndiceAllowed()) {
-        pclText->Vide();
-        pclText->AddPrintf(L"%d", pcl->nGetPhysicalIndice() + 1);
+        // The column's position, written without the formatted printing (once per seek).
+        wchar_t szPosition[16];
+        wchar_t* psz = szPosition + 15;
+        *psz = L'\0';
+        const int64_t nPosition = static_cast<int64_t>(pcl->nGetPhysicalIndice()) + 1;
+        auto nRest = static_cast<uint64_t>(nPosition < 0 ? -nPosition : nPosition);
+        do {
+            *--psz = static_cast<wchar_t>(L'0' + static_cast<wchar_t>(nRest % 10));
+            nRest /= 10;
+        } while (nRest != 0);
+        if (nPosition < 0) *--psz = L'-';
+        pclText->Set(psz);
     } else {
         pclText->Set(pcl->pszGetFormatedSelectName(0, pclError));
     }

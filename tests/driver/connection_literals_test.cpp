@@ -118,6 +118,31 @@ TEST_F(Literals, EightBitTextStopsAtItsSize) {
     EXPECT_EQ(std::wstring(clOut.pszGetW()), L"'ab'");
 }
 
+TEST_F(Literals, EightBitTextsWriteWhatTheSameTextGivenWideWrites) {
+    // Plain ASCII 8-bit texts take a shorter road than the others: in every form the command's text
+    // may be kept in, each literal is the one the same characters given as wide text write.
+    const char* const apszTextes[] = {"Martin", "Ville 7",   "~{}|`^_", "",       "l'\xe9t\xe9",
+                                      "a\\b",   "tab\there", "\x7f",    "caf\xe9"};
+    for (const int nTexte : {static_cast<int>(CTStringConcatAW::CODEPAGE_UNICODE), 65001, 1252}) {
+        for (const char* psz : apszTextes) {
+            std::wstring sLarge;  // the application's code page 1252 reads these bytes as themselves
+            for (const char* p = psz; *p != 0; ++p)
+                sLarge += static_cast<wchar_t>(static_cast<unsigned char>(*p));
+            CTStringConcatAW clHuit(nTexte, 65001);
+            CTStringConcatAW clLarge(nTexte, 65001);
+            const CAny clA = clTexteA(psz, VG_PSTRA);
+            const CAny clW = clTexte(sLarge.c_str());
+            ASSERT_EQ(
+                m_pcl->bConvertValueToString(&m_clErreur, &clHuit, &clA, NA_IT_EMPTY, NA_IT_EMPTY, 0, 0), 1);
+            ASSERT_EQ(
+                m_pcl->bConvertValueToString(&m_clErreur, &clLarge, &clW, NA_IT_EMPTY, NA_IT_EMPTY, 0, 0), 1);
+            EXPECT_EQ(std::string(clHuit.pszGetA()), std::string(clLarge.pszGetA())) << nTexte << " " << psz;
+            EXPECT_EQ(std::wstring(clHuit.pszGetW()), std::wstring(clLarge.pszGetW()))
+                << nTexte << " " << psz;
+        }
+    }
+}
+
 TEST_F(Literals, NumbersAndBooleans) {
     EXPECT_EQ(sLiteral(clValeur<float>(VG_R4, 1.5f)), L"CAST(1.5 AS REAL)");
     EXPECT_EQ(sLiteral(clValeur<float>(VG_R4, 1.5f), NA_IT_EMPTY, 1), L"1.5");

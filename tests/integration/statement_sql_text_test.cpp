@@ -347,3 +347,110 @@ TEST_F(StatementOnServer, WindowsWithoutASizeFollowTheLongestRowRead) {
 }
 
 }  // namespace
+
+TEST_F(StatementOnServer, SeeksAndAddsSendTheSameTextsVerbAfterVerb) {
+    // One statement seeks again and again on changing keys, directions and filters, and one writer adds
+    // row after row: each text is the one a fresh statement writes, whatever was kept from the verb
+    // before.
+    CNAError clError;
+    ASSERT_EQ(m_pclAccess->bQCreation(L"", 1, &clError), 1) << pgntest::sDump(clError).c_str();
+    // The bytes sent, as the server receives them.
+    std::vector<std::string> vTexts;
+    const auto Text = [&](CNACommand* pcl) {
+        return std::string(pcl->pszGetFormatedSQLA(static_cast<CNACommand::ePARAMTYPECONV>(0), &clError));
+    };
+
+    CNAStatement* pclWriter = pclNewStatement();
+    ASSERT_NE(pclWriter, nullptr);
+    struct {
+        const char* pszNom;
+        const char* pszVille;
+        const char* pszCode;
+    } const aRows[] = {{"Martin", "Paris", "C1"},       {"O'Brien", nullptr, "C2"},
+                       {"back\\slash", "L'Isle", "C3"}, {"", "Lyon", "C'4"},
+                       {"Martin", "Lyon", "C5"},        {"H\xe9l\xe8ne", "Li\xe8ge", "C6"}};
+    for (const auto& stRow : aRows) {
+        ASSERT_TRUE(bSet(L"Nom", pgntest::clTextA(stRow.pszNom)));
+        ASSERT_TRUE(bSet(L"Ville", stRow.pszVille != nullptr ? pgntest::clTextA(stRow.pszVille) : CAny()));
+        ASSERT_TRUE(bSet(L"Code", pgntest::clTextA(stRow.pszCode)));
+        CNACommand* pclCommand = m_pclAccess->pclAllocCommand(&clError);
+        pclCommand->AddRef();
+        ASSERT_EQ(pclWriter->bBuildQuery(static_cast<eNAQUERYTYPE>(3), pclCommand, knNoFlags, &clError), 1)
+            << pgntest::sDump(clError).c_str();
+        vTexts.push_back(Text(pclCommand));
+        ASSERT_EQ(pclWriter->bExecute(knNoFlags, CNAStatement::NA_ST_DIRECT, &clError), 1)
+            << pgntest::sDump(clError).c_str();
+        ASSERT_EQ(pclWriter->bUpdateRecordAfterInsert(static_cast<eNAQUERYTYPE>(3), 0, &clError), 1);
+        pclCommand->nRelease();
+    }
+    pclWriter->nRelease();
+
+    CNAStatement* pclSeek = pclNewStatement();
+    ASSERT_NE(pclSeek, nullptr);
+    struct {
+        const wchar_t* pszItem;
+        CAny clValue;
+        int bForward;
+        int bGeneric;
+        bool bFilter;
+    } const aSeeks[] = {
+        {L"IDClient", pgntest::clFixed(VG_I8, int64_t{3}), 1, 0, false},
+        {L"IDClient", pgntest::clFixed(VG_I8, int64_t{4}), 1, 0, false},
+        {L"IDClient", pgntest::clFixed(VG_I8, int64_t{2}), 0, 0, false},
+        {L"Nom", pgntest::clTextA("O'Brien"), 1, 0, false},
+        {L"Nom", pgntest::clTextA("Mar"), 1, 1, false},
+        {L"Nom", pgntest::clTextA("Martin"), 0, 0, true},
+        {L"Code", pgntest::clTextA("C'4"), 1, 0, true},
+        {L"IDClient", pgntest::clFixed(VG_I8, int64_t{5}), 1, 0, false},
+    };
+    for (const auto& stSeek : aSeeks) {
+        if (stSeek.bFilter) {
+            const CAny clLow = pgntest::clTextA("L");
+            const CAny clHigh = pgntest::clTextA("M");
+            ASSERT_EQ(pclSeek->bSetFilter(L"Ville", &clLow, 0, &clHigh, 0, nullptr, &clError), 1)
+                << pgntest::sDump(clError).c_str();
+            ASSERT_NE(pclSeek->pclActivateFilter(), nullptr);
+        } else {
+            pclSeek->DesactivateFilter();
+        }
+        const auto eDirection = static_cast<eNA_PARSEDIRECTION>(stSeek.bForward ? 0 : 1);
+        ASSERT_EQ(
+            pclSeek->bSetUserSearch(stSeek.pszItem, &stSeek.clValue, eDirection, stSeek.bGeneric, &clError),
+            1)
+            << pgntest::sDump(clError).c_str();
+        CNACommand* pclSelect = m_pclAccess->pclAllocCommand(&clError);
+        pclSelect->AddRef();
+        int64_t nTarget = 1;
+        ASSERT_EQ(m_pclAccess->bBuildSelect(pclSelect, pclSeek, stSeek.pszItem, stSeek.bForward, knNoFlags,
+                                            &nTarget, &clError),
+                  1)
+            << pgntest::sDump(clError).c_str();
+        vTexts.push_back(Text(pclSelect));
+        pclSeek->_SetQuery(pclSelect);
+        EXPECT_EQ(pclSeek->bExecute(knNoFlags, CNAStatement::NA_ST_DIRECT, &clError), 1)
+            << pgntest::sDump(clError).c_str();
+        pclSelect->nRelease();
+    }
+    pclSeek->nRelease();
+
+    const std::string sInsert = "INSERT INTO \"golden_client\" (\"Nom\",\"Ville\",\"Code\") VALUES ( ";
+    const std::string sSelect =
+        "SELECT \"IDClient\",\"Nom\",\"Ville\",\"Code\" FROM \"golden_client\" WHERE ";
+    const std::string sFilter = "(\"Ville\">'L' AND \"Ville\"<'M' ) AND ";
+    const std::vector<std::string> vExpected = {
+        sInsert + "'Martin' , 'Paris' , 'C1' ) RETURNING \"IDClient\"",
+        sInsert + "'O''Brien' , NULL , 'C2' ) RETURNING \"IDClient\"",
+        sInsert + "E'back\\\\slash' , 'L''Isle' , 'C3' ) RETURNING \"IDClient\"",
+        sInsert + "'' , 'Lyon' , 'C''4' ) RETURNING \"IDClient\"",
+        sInsert + "'Martin' , 'Lyon' , 'C5' ) RETURNING \"IDClient\"",
+        sInsert + "'H\xc3\xa9l\xc3\xa8ne' , 'Li\xc3\xa8ge' , 'C6' ) RETURNING \"IDClient\"",
+        sSelect + "\"IDClient\"=3 \r\nORDER BY 1 LIMIT 4",
+        sSelect + "\"IDClient\"=4 \r\nORDER BY 1 LIMIT 4",
+        sSelect + "\"IDClient\"=2 \r\nORDER BY 1 DESC LIMIT 4",
+        sSelect + "\"Nom\"='O''Brien' \r\nORDER BY 2,1 LIMIT 4",
+        sSelect + "\"Nom\" LIKE 'Mar%' \r\nORDER BY 2,1 LIMIT 4",
+        sSelect + sFilter + "\"Nom\"='Martin' \r\nORDER BY 2 DESC,1 DESC LIMIT 4",
+        sSelect + sFilter + "\"Code\"='C''4' \r\nORDER BY 4 LIMIT 4",
+        sSelect + "\"IDClient\"=5 \r\nORDER BY 1 LIMIT 4"};
+    EXPECT_EQ(vTexts, vExpected);
+}
