@@ -75,6 +75,17 @@ struct PsqlStatement : ::testing::Test {
         EXPECT_EQ(pcl->bGetValue(&clValue, nColumn, 0, &clError), 1) << pgntest::sDump(clError).c_str();
         return clValue.bEstNull() ? L"(null)" : sText(clValue);
     }
+    // The current row's first column read as a BLOB holds exactly these bytes.
+    void ExpectFirstColumnBytes(const std::string& sBytes) {
+        CAny clBlob;
+        ASSERT_EQ(pcl->bGetBLOBValue(&clBlob, 0, 0, &clError), 1) << pgntest::sDump(clError).c_str();
+        uint64_t nSize = 0;
+        void* p = nullptr;
+        clBlob->nGetUtilDataSize(&nSize);
+        clBlob->nGetDataAdr(&p);
+        ASSERT_EQ(nSize, sBytes.size());
+        EXPECT_EQ(std::memcmp(p, sBytes.data(), sBytes.size()), 0);
+    }
 };
 pgntest::CTestDriver PsqlStatement::s_clDriver;
 pgntest::CTestConnection* PsqlStatement::s_pclConnection = nullptr;
@@ -225,14 +236,7 @@ TEST_F(PsqlStatement, ByteaLiteralsAndValuesKeepEveryByte) {
     ASSERT_TRUE(bRun(L"SELECT img, octet_length(img) FROM pgn_t WHERE id = 7"));
     ASSERT_EQ(pcl->bFetch(0, &clError), 1);
     EXPECT_EQ(sValue(1), L"256");
-    CAny clBlob;
-    ASSERT_EQ(pcl->bGetBLOBValue(&clBlob, 0, 0, &clError), 1) << pgntest::sDump(clError).c_str();
-    uint64_t nSize = 0;
-    void* p = nullptr;
-    clBlob->nGetUtilDataSize(&nSize);
-    clBlob->nGetDataAdr(&p);
-    ASSERT_EQ(nSize, sBytes.size());
-    EXPECT_EQ(std::memcmp(p, sBytes.data(), sBytes.size()), 0);
+    ExpectFirstColumnBytes(sBytes);
 }
 
 // A parameter naming a binary file sends the file's bytes to the server; a missing file sends
@@ -275,14 +279,7 @@ TEST_F(PsqlStatement, FileParametersSendTheFilesBytes) {
     EXPECT_EQ(pcl->llGetNbRow(), 1);
     ASSERT_EQ(pcl->bFetch(0, &clError), 1);
     EXPECT_EQ(sValue(1), L"256");
-    CAny clBlob;
-    ASSERT_EQ(pcl->bGetBLOBValue(&clBlob, 0, 0, &clError), 1) << pgntest::sDump(clError).c_str();
-    uint64_t nSize = 0;
-    void* p = nullptr;
-    clBlob->nGetUtilDataSize(&nSize);
-    clBlob->nGetDataAdr(&p);
-    ASSERT_EQ(nSize, sBytes.size());
-    EXPECT_EQ(std::memcmp(p, sBytes.data(), sBytes.size()), 0);
+    ExpectFirstColumnBytes(sBytes);
     std::remove(sFichier.c_str());
     rmdir(szDossier);
 }

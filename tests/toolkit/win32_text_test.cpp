@@ -112,18 +112,10 @@ int nAllocate(wchar_t** ppsz, const wchar_t* pszFormat, ...) {
     return n;
 }
 
+// The growth itself is checked on every system (wide_printf_test.cpp); what follows is the C
+// library's answer to what it cannot format.
 TEST(Win32Text, FormattingIntoAGrowingBuffer) {
     wchar_t* psz = nullptr;
-    EXPECT_EQ(nAllocate(&psz, L""), 0);
-    ASSERT_NE(psz, nullptr);
-    EXPECT_STREQ(psz, L"");
-    psz[7] = 0;  // a first buffer of 8 characters
-    free(psz);
-    const std::wstring sLong(5000, L'x');
-    EXPECT_EQ(nAllocate(&psz, L"<%s>", sLong.c_str()), 5002);
-    ASSERT_NE(psz, nullptr);
-    EXPECT_EQ(std::wstring(psz), L"<" + sLong + L">");
-    free(psz);
     // A text that cannot be converted gives the format itself.
     EXPECT_EQ(nAllocate(&psz, L"bad %S", "\xFF"), 6);
     ASSERT_NE(psz, nullptr);

@@ -1,5 +1,6 @@
-// The printf family's wrappers over the C run time's wide formatting: the allocating form grows
-// past its first buffer, the cutting forms end every text inside the buffer.
+// The printf wrappers over vsnwprintfWin, one body on every system: the allocating form grows past
+// its first buffer, the cutting forms end the text inside the buffer and answer -1 when it does not
+// fit.
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -19,11 +20,12 @@ int nAllocate(wchar_t** ppsz, const wchar_t* pszFormat, ...) {
     return n;
 }
 
-TEST(WindowsPrintf, AllocatingFormGrowsPastItsFirstBuffer) {
+TEST(WidePrintf, AllocatingFormGrowsPastItsFirstBuffer) {
     wchar_t* psz = nullptr;
     EXPECT_EQ(nAllocate(&psz, L""), 0);
     ASSERT_NE(psz, nullptr);
     EXPECT_STREQ(psz, L"");
+    psz[7] = 0;  // a first buffer of 8 characters
     free(psz);
     const std::wstring sLong(5000, L'x');
     EXPECT_EQ(nAllocate(&psz, L"<%s>", sLong.c_str()), 5002);
@@ -32,7 +34,7 @@ TEST(WindowsPrintf, AllocatingFormGrowsPastItsFirstBuffer) {
     free(psz);
 }
 
-TEST(WindowsPrintf, CuttingFormsEndTheTextInsideTheBuffer) {
+TEST(WidePrintf, CuttingFormsEndTheTextInsideTheBuffer) {
     wchar_t sz[8];
     EXPECT_EQ(snwprintfWin(sz, 8, L"%d", 1234567), 7);
     EXPECT_STREQ(sz, L"1234567");
