@@ -188,6 +188,10 @@ int CNATable::_nReleaseContext(INAContext* piContext, CNAContext* pclContext) {
 
 CNADataAccess* CNATable::_pclFindDataAccess(INAContext* piContext) const {
     CNAHostCallGuard clGuard(true);
+    return _pclFindDataAccessLocked(piContext);
+}
+
+CNADataAccess* CNATable::_pclFindDataAccessLocked(INAContext* piContext) const {
     if (gpclLastDataAccess != nullptr && piContext->dwGetContextID() == gdwCtxID &&
         piContext->dwGetDataID() == gdwDataID) {
         gpclLastDataAccess->AddRef();
@@ -342,7 +346,7 @@ void CNATable::_SetNotOpenedError(CNAError* pclError) const {
 template <class F>
 int CNATable::_nForward(INAContext* piContext, INAError*& rpiError, F fnCall) {
     CNAHostCall clCall(rpiError, true);
-    CDataAccessRef clDataAccess(_pclFindDataAccess(piContext));
+    CDataAccessRef clDataAccess(_pclFindDataAccessLocked(piContext));
     if (!clDataAccess) {
         _SetNotOpenedError(clCall.pclGetError());
         return clCall.nEnd(0);

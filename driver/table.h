@@ -24,11 +24,16 @@ class INAQueryParametersValue;
 enum eNAQUERYTYPE : int;
 
 // The one-entry lookup cache of the tables: the data access last found for a runtime context, with
-// the two identifiers that context answered. It holds no reference: whoever removes or destroys the
-// data access it designates clears it.
+// the two identifiers that context answered. It holds no reference: it is emptied whenever a context
+// gains or loses a data access and whenever the driver gains or loses a context, so that it never
+// answers what the full lookup would not (a context identifier or a data identifier used again
+// after its first owner left included).
 extern CNADataAccess* gpclLastDataAccess;
 extern uintptr_t gdwCtxID;
 extern uintptr_t gdwDataID;
+inline void g_ForgetLastDataAccess() {
+    gpclLastDataAccess = nullptr;
+}
 
 class CNATable : public INATable {
 public:
@@ -231,6 +236,8 @@ public:
     int _bCheckSQLEngine(ISQLParserInformation* piRequete, CNAError* pclError);
 
 private:
+    // _pclFindDataAccess for a caller that holds the driver lock already.
+    CNADataAccess* _pclFindDataAccessLocked(INAContext* piContext) const;
     // The forwarding frame of the record verbs: the stack error and the lock, the context's data
     // access (error 19 when the context has not opened the table), the call, the hand-out.
     template <class F>
