@@ -50,6 +50,16 @@ bool __bStoreInteger(CNAConvertVariant* pcl, unsigned nType, bool bNegative, uin
 int64_t __nLatin1(const char* psz, uint64_t n, unsigned char* pbyOut, uint64_t nRoom) {
     uint64_t nOut = 0;
     for (uint64_t i = 0; i < n; ++i) {
+        // Eight ASCII bytes at once: most texts are mostly ASCII.
+        while (n - i >= 8 && nRoom - nOut >= 8) {
+            uint64_t nWord = 0;
+            std::memcpy(&nWord, psz + i, 8);
+            if ((nWord & 0x8080808080808080ULL) != 0) break;
+            std::memcpy(pbyOut + nOut, &nWord, 8);
+            i += 8;
+            nOut += 8;
+        }
+        if (i == n) break;
         const auto by = static_cast<unsigned char>(psz[i]);
         unsigned char byOut = by;
         if (by >= 0x80) {

@@ -150,6 +150,17 @@ TEST_F(FastValueParse, TextsIntoEightBitSlots) {
         {NA_IT_TEXTE, 31, "Client n\xc2\xb0" "12", true},
         {NA_IT_TEXTE, 31, "\xc2\xa0\xc3\xbf", true},
         {NA_IT_TEXTE, 31, s30.c_str(), true},
+        // ASCII runs read by eights: accents and broken sequences on each side of an eight-byte
+        // boundary, and slots that end inside and just after a run.
+        {NA_IT_TEXTE, 31, "abcdefg\xc3\xa9" "hijklmnopq", true},
+        {NA_IT_TEXTE, 31, "abcdefgh\xc3\xa9" "ijklmnopqrstuvw", true},
+        {NA_IT_TEXTE, 31, "abcdefghijklmnop\xc2\xb0", true},
+        {NA_IT_TEXTE, 31, "abcdefghijklmnop\xc2\x80", false},
+        {NA_IT_TEXTE, 31, "abcdefghijklmno\xc3", false},
+        {NA_IT_TEXTE, 31, "abcdefghijklmnopqrstuvwxyz0123\xc3\xa9", false},
+        {NA_IT_TEXTE, 9, "abcdefgh", true},
+        {NA_IT_TEXTE, 9, "abcdefghi", false},
+        {NA_IT_TEXTE, 17, "\xc3\xa9" "abcdefghijklmno", true},
         // Cut at the slot, a character the code page spells otherwise, broken UTF-8: not taken.
         {NA_IT_TEXTE, 31, s31.c_str(), false},
         {NA_IT_TEXTE, 6, "abcd\xc3\xa9", true},
