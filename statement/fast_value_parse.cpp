@@ -139,6 +139,13 @@ bool CNAFastValue::s_bReadInteger(const char* pszText, uint64_t nLength, bool* p
     if (*pbNegative) i = 1;
     if (i == nLength || nLength - i > 20) return false;
     uint64_t n = 0;
+    // Nineteen digits cannot overflow: only the twentieth needs the test.
+    const uint64_t nSafe = nLength - i < 19 ? nLength : i + 19;
+    for (; i < nSafe; ++i) {
+        const unsigned nDigit = static_cast<unsigned char>(pszText[i]) - static_cast<unsigned>('0');
+        if (nDigit > 9) return false;
+        n = n * 10 + nDigit;
+    }
     for (; i < nLength; ++i) {
         const unsigned nDigit = static_cast<unsigned char>(pszText[i]) - static_cast<unsigned>('0');
         if (nDigit > 9) return false;
