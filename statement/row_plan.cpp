@@ -92,11 +92,16 @@ int CNARowPlan::bFillRecord(CNAStatement* pclStatement, CNAStatementSQL* pclSQL,
         if (pclValue == nullptr) return 0;
         const STServerText& stText = m_vecTexts[static_cast<size_t>(pstColumn->nText)];
         int bResult = 1;
+        // The short road leaves a value that is not NULL; the others are asked.
+        bool bNull = true;
         if (stText.bNull)
             pclValue->SetNull();
-        else if (!CNAFastValue::s_bSetServerText(pclValue, stText.pszText, stText.nLength, nCodePage, &bResult))
+        else if (CNAFastValue::s_bSetServerText(pclValue, stText.pszText, stText.nLength, nCodePage, &bResult))
+            bNull = false;
+        else
             bResult = pclValue->bSetValueDB(stText.pszText, stText.nLength, nCodePage, pclError);
-        if (pclValue->bIsNull())
+        if (bNull) bNull = pclValue->bIsNull() != 0;
+        if (bNull)
             pclColumn->_SetItemValueDefinedInKQRecord(0, 0);
         else if (pclKQ != nullptr)
             pclKQ->SetFlagDefined(static_cast<unsigned>(pstColumn->nResultColumn));
