@@ -48,6 +48,7 @@ class CNAFilterSave;
 class CNAPosition;
 class CNARecherche;
 class CNARecord;
+class CNARowPlan;
 class CNARecordCache;
 class CNARecordId;
 class CNARecordValue;
@@ -422,4 +423,6 @@ private:
     uint32_t m_nDeletedRows = 0;
     // The last window fetch left its row as the original record already.
     int32_t m_bOriginalSetByWindow = 0;
+    // How the rows of the result reach the record's slots (made on the first row read).
+    CNARowPlan* m_pclRowPlan = nullptr;
 };
