@@ -71,6 +71,7 @@ CNARecord::CNARecord(CNADataAccess* pclDataAccess)
       m_ptabUniqueComposedKeys(new CNARefArray<CNAColumn>(1, 30)) {}
 
 CNARecord::~CNARecord() {
+    _ForgetColumnPlan();
     DeleteAllColumn();
     delete m_ptabColumns;
     if (m_pclIDAuto != nullptr) m_pclIDAuto->nRelease();
@@ -86,6 +87,7 @@ CNARecord::~CNARecord() {
 }
 
 void CNARecord::DeleteAllColumn() {
+    _ForgetColumnPlan();
     RemoveAllRef(m_ptabColumns);
 }
 
@@ -170,6 +172,7 @@ int CNARecord::bAddColumn(INAItemDescription* piItem, CNAItemDescription* pclDat
                           CNAError* pclError) {
     CNAColumn* pclColumn = _pclAllocColumn(pclError, piItem);
     if (pclColumn == nullptr) return 0;
+    _ForgetColumnPlan();
     pclColumn->AddRef();
     AppendRef(m_ptabColumns, pclColumn);
     if (pclColumn->bIsMemo()) AppendRef(m_ptabMemoColumns, pclColumn);
@@ -270,6 +273,7 @@ int CNARecord::bInitRecord(INADataSourceDescription* piDescription, CNADataSourc
 
 int CNARecord::bUpdateChangedTypeInCurrentRecord(INADataSourceDescription* piDescription,
                                                  CNAError* pclError) {
+    _ForgetColumnPlan();
     _FreeRecordsBuffer();
     int bResult = _bAllocRecordsBuffer(piDescription, pclError);
     for (int i = 0; bResult && i < nGetNbColumn(); ++i) {
@@ -406,22 +410,105 @@ int CNARecord::bSetNAKQRecord(CNAKQRecord* pclRecord, CNAError* pclError) {
     return 1;
 }
 
-void CNARecord::OnNAKQRecordChanged(CNAError* pclError) {
-    const CNAKQRecord* pclKQ = pclGetNAKQRecord();
+void CNARecord::_LearnColumnPlanEntry(SColumnPlan* pst, CNAColumn* pclColumn) {
+    pst->pclColumn = pclColumn;
+    pst->nGeneration = pclColumn->nGetSlotGeneration();
+    pst->eKind = pclColumn->_eGetSlotKind();
+    // The same bit and slot CNAKQRecord::bItemValueDefined and pbyGetItemValue find for element 0.
+    const INAItemDescription* piItem = pclColumn->piGetItemDesc();
+    if (piItem == nullptr) {
+        pst->nFlagByte = UINT32_MAX;
+        pst->nFlagMask = 0;
+        pst->nOffset = 0;
+        pst->nSize = 0;
+        pst->nItemSize = 0;
+        return;
+    }
+    const int nPhysical = piItem->nGetPhysicalIndice();
+    const unsigned n = nPhysical < 0 ? 0u : static_cast<unsigned>(nPhysical);
+    pst->nFlagByte = n / 8;
+    pst->nFlagMask = 0x80u >> (n % 8);
+    const int nOffset = piItem->nGetOffset(0);
+    pst->nOffset = nOffset > 0 ? static_cast<size_t>(nOffset) : 0;
+    pst->nItemSize = piItem->nGetItemSize();
+    pst->nSize = pst->nItemSize > 0 ? static_cast<size_t>(pst->nItemSize) : 0;
+}
+
+void CNARecord::_LearnColumnPlan() {
+    _ForgetColumnPlan();
     const int nColumns = nGetNbColumn();
+    m_vColumnPlan.resize(static_cast<size_t>(nColumns));
     for (int i = 0; i < nColumns; ++i) {
+        SColumnPlan* pst = &m_vColumnPlan[static_cast<size_t>(i)];
         CNAColumn* pcl = (*m_ptabColumns)[i];
+        if (pcl == nullptr) {
+            *pst = SColumnPlan{nullptr, 0, CNAColumn::SK_UNKNOWN, UINT32_MAX, 0, 0, 0, 0};
+            continue;
+        }
+        pcl->AddRef();
+        _LearnColumnPlanEntry(pst, pcl);
+    }
+    m_bColumnPlanLearnt = true;
+}
+
+void CNARecord::_ForgetColumnPlan() {
+    for (SColumnPlan& st : m_vColumnPlan)
+        if (st.pclColumn != nullptr) st.pclColumn->nRelease();
+    m_vColumnPlan.clear();
+    m_bColumnPlanLearnt = false;
+}
+
+void CNARecord::OnNAKQRecordChanged(CNAError* pclError) {
+    // The runtime gives the record back after every read, changed or not, and says nothing of what it
+    // wrote: each column's answer is judged again, from the plan's bit and slot where the bytes alone
+    // decide, and by the column's own rule everywhere else.
+    if (!m_bColumnPlanLearnt || m_vColumnPlan.size() != static_cast<size_t>(nGetNbColumn())) _LearnColumnPlan();
+    const CNAKQRecord* pclKQ = pclGetNAKQRecord();
+    const unsigned char* pbyFlags = nullptr;
+    uint32_t nFlagSize = 0;
+    const unsigned char* pbyValues = nullptr;
+    size_t nValues = 0;
+    if (pclKQ != nullptr) {
+        pbyFlags = pclKQ->pbyGetNullValuesFlags();
+        nFlagSize = pclKQ->nGetFlagFieldSize();
+        pbyValues = pclKQ->pbyGetValues();
+        nValues = static_cast<uint32_t>(pclKQ->nGetBlockLength() - pclKQ->nGetFlagFieldSize());
+    }
+    const size_t nEntries = m_vColumnPlan.size();
+    for (size_t i = 0; i < nEntries; ++i) {
+        SColumnPlan* pst = &m_vColumnPlan[i];
+        CNAColumn* pcl = pst->pclColumn;
         if (pcl == nullptr) continue;
-        const CNAColumn::eSLOTKIND eKind = pcl->_eGetSlotKind();
+        if (pcl->nGetSlotGeneration() != pst->nGeneration) _LearnColumnPlanEntry(pst, pcl);
+        const int32_t eKind = pst->eKind;
         if (eKind == CNAColumn::SK_MEMO || eKind == CNAColumn::SK_COMPOSED) continue;
         CNAConvertVariant* pclValue = pcl->pclGetNAValue();
         if (pclValue == nullptr) continue;
-        // The runtime gives the record back after every read: for most columns the defined flag alone
-        // answers (see CNAColumn::bValueDefined).
-        const bool bDefined = eKind == CNAColumn::SK_PLAIN && pclKQ != nullptr
-                                  ? pclKQ->bItemValueDefined(pcl->piGetItemDesc(), 0) != 0 ||
-                                        pcl->pszGetAttachedMemo()[0] != 0
-                                  : pcl->bValueDefined(pclError) != 0;
+        const bool bFlag =
+            pbyFlags != nullptr && pst->nFlagByte < nFlagSize && (pbyFlags[pst->nFlagByte] & pst->nFlagMask) != 0;
+        bool bDefined;
+        if (eKind == CNAColumn::SK_PLAIN && pclKQ != nullptr) {
+            // The defined bit alone: an attached file counts only for a defined slot, as it does in
+            // CNAColumn::bValueDefined.
+            bDefined = bFlag;
+        } else if ((eKind == CNAColumn::SK_DATE_TEXT || eKind == CNAColumn::SK_DATE_TIME) &&
+                   pcl->pclGetRecord() == this) {
+            // CNAColumn::bValueDefined's own steps, on this record's buffer.
+            if (pclKQ == nullptr || !bFlag) {
+                bDefined = false;
+            } else if (pcl->pszGetAttachedMemo()[0] != 0) {
+                bDefined = true;
+            } else {
+                const unsigned char* pby =
+                    pbyValues != nullptr && pst->nOffset + pst->nSize <= nValues ? pbyValues + pst->nOffset : nullptr;
+                const int n = eKind == CNAColumn::SK_DATE_TEXT
+                                  ? CNAColumn::s_nDateTextNullOrEquivalent(pby, pst->nItemSize)
+                                  : CNAColumn::s_nDateTimeNullOrEquivalent(pby, pst->nItemSize);
+                bDefined = n >= 0 ? n == 0 : pcl->bValueDefined(pclError) != 0;
+            }
+        } else {
+            bDefined = pcl->bValueDefined(pclError) != 0;
+        }
         if (bDefined) {
             // Most values are not NULL already: the flag is left as it is.
             CAny* pclAny = pclValue->pclGetValue();

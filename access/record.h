@@ -2,7 +2,9 @@
 // columns with special roles and the default browse order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "access/na_access_types.h"
 #include "access/record_id.h"
@@ -159,6 +161,25 @@ private:
     void _InitCompositeKey();
     void _InitOrderBy();
     void _AddColumnOrder(CNAColumn* pclColumn);
+
+    // What giving a record back needs of each column, learnt once: its kind, its defined bit and its
+    // slot. Dropped whenever the columns or the record layout change; an entry whose column forgot its
+    // slot kind since is learnt again.
+    struct SColumnPlan {
+        CNAColumn* pclColumn;  // one reference held; null for an empty place
+        uint32_t nGeneration;  // the column's slot generation when learnt
+        int32_t eKind;
+        uint32_t nFlagByte;  // UINT32_MAX: no item, never defined
+        uint32_t nFlagMask;
+        size_t nOffset;
+        size_t nSize;
+        int32_t nItemSize;
+    };
+    void _LearnColumnPlan();
+    void _LearnColumnPlanEntry(SColumnPlan* pst, CNAColumn* pclColumn);
+    void _ForgetColumnPlan();
+    std::vector<SColumnPlan> m_vColumnPlan;
+    bool m_bColumnPlanLearnt = false;
 
     CNADataAccess* m_pclDataAccess;
     CNAConnectionDescription* m_pclConnection = nullptr;

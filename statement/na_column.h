@@ -151,6 +151,13 @@ public:
         SK_VALUE,      // the value must be read and judged
     };
     eSLOTKIND _eGetSlotKind() const;
+    // Moves each time the slot kind is forgotten (the item or the imported item changed): what was
+    // learnt from the column before then no longer holds.
+    uint32_t nGetSlotGeneration() const { return m_nSlotGeneration; }
+    // NULL-equivalence of a defined date slot judged from its bytes: 1, 0, or -1 when the value must
+    // be read and judged. A null slot always asks for the value.
+    static int s_nDateTextNullOrEquivalent(const unsigned char* pby, int nSize);
+    static int s_nDateTimeNullOrEquivalent(const unsigned char* pby, int nSize);
 
 private:
     CNAKQRecord* _pclGetCurrentKQ() const;
@@ -173,6 +180,12 @@ private:
     int32_t m_nMemoState = MEMO_UNCHANGED;
     CTString m_clMemoFile;
     mutable eSLOTKIND m_eSlotKind = SK_UNKNOWN;
+    uint32_t m_nSlotGeneration = 0;
+
+    void _ForgetSlotKind() {
+        m_eSlotKind = SK_UNKNOWN;
+        ++m_nSlotGeneration;
+    }
 };
 
 // One result column of a direct SQL statement, filled by the back end.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "driver/item_description.h"
 #include "statement/convert_variant.h"
 #include "statement/kq_record.h"
 #include "statement_table_fixture.h"
@@ -19,11 +20,14 @@ struct STSlot {
     const char* pszBytes;
     size_t nBytes;
     bool bDefined;
+    // A file attached to the column: it counts only for a defined slot.
+    const wchar_t* pszFile = L"";
 };
 
 // The answer of the general rule: the value read from the slot, judged.
 int bByValue(CNAColumn* pclColumn, bool bDefined) {
     if (!bDefined) return 1;
+    if (pclColumn->pszGetAttachedMemo()[0] != 0) return 0;
     CAny clValue;
     CNAError clError;
     if (!pclColumn->bGetCurrentValue(&clValue, 0, &clError)) return 1;
@@ -37,7 +41,9 @@ TEST(ColumnNullEquivalence, TheSlotsBytesGiveTheAnswerOfTheValue) {
                        {L"Jour", NA_IT_DATE8, 9, {}},
                        {L"Quand", NA_IT_DATETIME, 8, {}},
                        {L"Heure", NA_IT_HEURE, 10, {}},
-                       {L"Debut", NA_IT_DATE8, 9, {}, false}});
+                       {L"Debut", NA_IT_DATE8, 9, {}, false},
+                       {L"Fin", NA_IT_DATE8, 8, {}},
+                       {L"Mois", NA_IT_DATE6, 7, {}}});
     ASSERT_TRUE(t.bReady()) << t.sInitError();
     CNAKQRecord* pclKQ = t.pclRecord()->pclGetNAKQRecord();
     ASSERT_NE(pclKQ, nullptr);
@@ -66,6 +72,20 @@ TEST(ColumnNullEquivalence, TheSlotsBytesGiveTheAnswerOfTheValue) {
         {L"Quand", kDateTime, 8, true},
         {L"Heure", "", 0, true},
         {L"Heure", "120000000", 9, true},
+        // A date slot of exactly eight bytes, and a short date.
+        {L"Fin", "20240229", 8, true},
+        {L"Fin", "00000000", 8, true},
+        {L"Fin", "2024022/", 8, true},
+        {L"Fin", "2024022", 7, true},
+        {L"Mois", "240229", 6, true},
+        {L"Mois", "000000", 6, true},
+        {L"Mois", "", 0, true},
+        // An attached file: a defined slot is a value whatever its bytes, an undefined one stays NULL.
+        {L"Code", "\0\0\0\0", 4, false, L"/tmp/a.bin"},
+        {L"Code", "\0\0\0\0", 4, true, L"/tmp/a.bin"},
+        {L"Jour", "", 0, true, L"/tmp/a.bin"},
+        {L"Jour", "20240229", 8, false, L"/tmp/a.bin"},
+        {L"Quand", kZero8, 8, true, L"/tmp/a.bin"},
     };
     for (const STSlot& st : astSlots) {
         CNAColumn* pclColumn = t.pclRecord()->pclGetColumnNoRef(st.pszItem);
@@ -76,6 +96,7 @@ TEST(ColumnNullEquivalence, TheSlotsBytesGiveTheAnswerOfTheValue) {
         memset(pbySlot, 0, static_cast<size_t>(piItem->nGetItemSize()));
         memcpy(pbySlot, st.pszBytes, st.nBytes);
         pclKQ->SetItemValueDefined(piItem, st.bDefined ? 1 : 0, 0);
+        pclColumn->bQAttacheMemo(st.pszFile);
         const std::string sBytes(st.pszBytes, st.nBytes);
         CNAError clError;
         const int bExpected = bByValue(pclColumn, st.bDefined);
@@ -85,7 +106,41 @@ TEST(ColumnNullEquivalence, TheSlotsBytesGiveTheAnswerOfTheValue) {
         // The record given back by the runtime carries the same answer into the column's value.
         t.pclRecord()->OnNAKQRecordChanged(&clError);
         EXPECT_EQ(pclColumn->pclGetNAValue()->bIsNull(), bExpected);
+        pclColumn->bQAttacheMemo(L"");
     }
+}
+
+// What the record learnt of a column when it was first given back no longer holds once the column's
+// database item changes: a text stored as a date on the database may stand for NULL.
+TEST(ColumnNullEquivalence, ARecordGivenBackFollowsAColumnWhoseDatabaseItemChanged) {
+    CStatementTable t({{L"Code", NA_IT_I4, 4, {}}, {L"Nom", NA_IT_TEXTE, 11, {}}});
+    ASSERT_TRUE(t.bReady()) << t.sInitError();
+    CNAKQRecord* pclKQ = t.pclRecord()->pclGetNAKQRecord();
+    ASSERT_NE(pclKQ, nullptr);
+    CNAColumn* pclColumn = t.pclRecord()->pclGetColumnNoRef(L"Nom");
+    ASSERT_NE(pclColumn, nullptr);
+    const INAItemDescription* piItem = pclColumn->piGetItemDesc();
+    memset(pclKQ->pbyGetItemValue(piItem, 0), 0, static_cast<size_t>(piItem->nGetItemSize()));
+    pclKQ->SetItemValueDefined(piItem, 1, 0);
+    CNAError clError;
+    t.pclRecord()->OnNAKQRecordChanged(&clError);
+    EXPECT_FALSE(pclColumn->pclGetNAValue()->bIsNull());
+
+    auto* pclDate = new CNAItemDescription;
+    pclDate->AddRef();
+    ASSERT_TRUE(pclDate->bInit(L"Nom", L"", L"Nom", 1, 11, NA_IT_DATE8, 1, -1, 0, 0, 0, nullptr, nullptr));
+    pclDate->SetDBTypeCode(1082);
+    pclDate->SetNullable(1);
+    ASSERT_TRUE(pclColumn->bSetImportedItemDesc(pclDate, &clError));
+    pclDate->nRelease();
+    EXPECT_EQ(pclColumn->bNullOrEquivalent(&clError), 1);
+    t.pclRecord()->OnNAKQRecordChanged(&clError);
+    EXPECT_TRUE(pclColumn->pclGetNAValue()->bIsNull());
+    // And back to a value once the slot holds a date.
+    memcpy(pclKQ->pbyGetItemValue(piItem, 0), "20240229", 8);
+    t.pclRecord()->OnNAKQRecordChanged(&clError);
+    EXPECT_EQ(pclColumn->bNullOrEquivalent(&clError), 0);
+    EXPECT_FALSE(pclColumn->pclGetNAValue()->bIsNull());
 }
 
 }  // namespace
