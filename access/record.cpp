@@ -240,6 +240,7 @@ int CNARecord::bInitRecord(INADataSourceDescription* piDescription, CNADataSourc
                                pszGetTableName(), nullptr, 1);
         return 0;
     }
+    _ForgetColumnPlan();
     if (!_bAllocRecordsBuffer(piDescription, pclError)) return 0;
 
     int bResult = 1;
@@ -474,8 +475,8 @@ void CNARecord::OnNAKQRecordChanged(CNAError* pclError) {
         pbyValues = pclKQ->pbyGetValues();
         nValues = static_cast<uint32_t>(pclKQ->nGetBlockLength() - pclKQ->nGetFlagFieldSize());
     }
-    const size_t nEntries = m_vColumnPlan.size();
-    for (size_t i = 0; i < nEntries; ++i) {
+    // The size is read at each turn: a column's own rule may reach code that drops the plan.
+    for (size_t i = 0; i < m_vColumnPlan.size(); ++i) {
         SColumnPlan* pst = &m_vColumnPlan[i];
         CNAColumn* pcl = pst->pclColumn;
         if (pcl == nullptr) continue;
