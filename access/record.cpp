@@ -475,8 +475,8 @@ void CNARecord::OnNAKQRecordChanged(CNAError* pclError) {
         pbyValues = pclKQ->pbyGetValues();
         nValues = static_cast<uint32_t>(pclKQ->nGetBlockLength() - pclKQ->nGetFlagFieldSize());
     }
-    // The size is read at each turn: a column's own rule may reach code that drops the plan.
-    for (size_t i = 0; i < m_vColumnPlan.size(); ++i) {
+    size_t nEntries = m_vColumnPlan.size();
+    for (size_t i = 0; i < nEntries; ++i) {
         SColumnPlan* pst = &m_vColumnPlan[i];
         CNAColumn* pcl = pst->pclColumn;
         if (pcl == nullptr) continue;
@@ -505,10 +505,17 @@ void CNARecord::OnNAKQRecordChanged(CNAError* pclError) {
                 const int n = eKind == CNAColumn::SK_DATE_TEXT
                                   ? CNAColumn::s_nDateTextNullOrEquivalent(pby, pst->nItemSize)
                                   : CNAColumn::s_nDateTimeNullOrEquivalent(pby, pst->nItemSize);
-                bDefined = n >= 0 ? n == 0 : pcl->bValueDefined(pclError) != 0;
+                if (n >= 0) {
+                    bDefined = n == 0;
+                } else {
+                    bDefined = pcl->bValueDefined(pclError) != 0;
+                    // A column's own rule may reach code that drops the plan.
+                    nEntries = m_vColumnPlan.size();
+                }
             }
         } else {
             bDefined = pcl->bValueDefined(pclError) != 0;
+            nEntries = m_vColumnPlan.size();
         }
         if (bDefined) {
             // Most values are not NULL already: the flag is left as it is.
