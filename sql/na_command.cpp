@@ -22,6 +22,9 @@ size_t __nLongueur(const wchar_t* psz, int64_t n) {
 
 bool __bMotA(const wchar_t* psz, const wchar_t* pszMot) {
     for (; *pszMot; ++psz, ++pszMot) {
+        // The same character needs no case folding: the words sought are mostly written as they
+        // stand, and the fold of each character costs a call into the C library.
+        if (*psz == *pszMot) continue;
         if (*psz == 0 || towupper(*psz) != towupper(*pszMot)) return false;
     }
     return true;

@@ -111,6 +111,7 @@ CNAStatement::~CNAStatement() {
     delete m_pclSavedPositions;
     delete m_pclUserSearch;
     delete m_pclFilterAtStart;
+    _ForgetSelectParts();
 }
 
 void CNAStatement::ResetQuery() {
@@ -148,16 +149,20 @@ void CNAStatement::Close() {
 }
 
 void CNAStatement::SetDataSource(INADataSourceDescription* piDescription) {
+    _ForgetSelectParts();
     if (piDescription != nullptr) piDescription->ExternalAddRef();
     if (m_piDescription != nullptr) m_piDescription->nExternalRelease();
     m_piDescription = piDescription;
 }
 
 void CNAStatement::SetCurrentRecord(CNARecord* pclRecord) {
+    _ForgetSelectParts();
     SetRef(m_pclCurrentRecord, pclRecord);
 }
 
 int CNAStatement::bUpdateChangedTypeInCurrentRecord(CNAError* pclError) {
+    // A column of another type may leave the ORDER BY (memo) or change its text.
+    _ForgetSelectParts();
     ReleaseRef(m_pclOriginalRecord);
     m_nDuplicateCount = 0;
     _bAllocStmtOriginalRecord(pclError);

@@ -237,6 +237,11 @@ public:
     int _bCloseSubQuery();
     INAItemDescription* _pclGetItem(const wchar_t* pszItem);
     CNAColumn* _pclUnsafeGetBestColumn();
+    // The SELECT of the table with its fixed parts (column list, FROM, ORDER BY) taken from the
+    // previous build when nothing they depend on has changed.
+    int _bBuildTableSELECT(NA_WRITEPARSEFLAGS eFlags, const wchar_t* pszItem, int bAscending,
+                           CNACommand* pclCondition, CNAError* pclError);
+    void _ForgetSelectParts();
 
     // --- Writes, counts and table creation ---
     int bBuildQuery(eNAQUERYTYPE eType, CNACommand* pclCommand, NA_WRITEPARSEFLAGS eFlags,
@@ -422,4 +427,7 @@ private:
     uint32_t m_nDeletedRows = 0;
     // The last window fetch left its row as the original record already.
     int32_t m_bOriginalSetByWindow = 0;
+    // The fixed parts of the last table SELECT built (see _bBuildTableSELECT).
+    struct STSelectParts;
+    STSelectParts* m_pstSelectParts = nullptr;
 };
