@@ -356,8 +356,14 @@ int CNACommand::_bAddParameterFormated(CNAParameter* pclParametre, eNA_ITEMTYPE 
     int bOk = 1;
     if (pclParametre->bIsHostVariable()) bOk = _bUpdateParameterValue(pclParametre, pclErreur);
     CNAConvertVariant* pclVariant = pclParametre->pclGetValueNoRef();
+    if (!bOk || pclVariant == nullptr) return 0;
+    // A variant holding the runtime's value is read where it is; one over a buffer gives a copy.
     CAny clValeur;
-    if (!bOk || !sqlval::bGetValue(pclVariant, &clValeur, pclErreur)) return 0;
+    const CAny* pclValeur = &clValeur;
+    if (pclVariant->eGetVarType() == NA_VARTYPE_VALUE || pclVariant->eGetVarType() == NA_VARTYPE_UNREAD)
+        pclValeur = pclVariant->pclGetValue();
+    else if (!sqlval::bGetValue(pclVariant, &clValeur, pclErreur))
+        return 0;
     if (eTypeHote == NA_IT_EMPTY) eTypeHote = pclVariant->eNAGetItemTypeValue();
     const int nSortie = _nGetCodePageSortie();
     if (m_pclLitteral == nullptr || m_nLitteralSortie != nSortie) {
@@ -366,7 +372,7 @@ int CNACommand::_bAddParameterFormated(CNAParameter* pclParametre, eNA_ITEMTYPE 
     } else {
         m_pclLitteral->Vide();
     }
-    if (!_bConvertValueToString(m_pclLitteral.get(), &clValeur, eTypeBase, eTypeHote, pclErreur)) return 0;
+    if (!_bConvertValueToString(m_pclLitteral.get(), pclValeur, eTypeBase, eTypeHote, pclErreur)) return 0;
     _CompleteFormatedSQL(m_pclLitteral->pszGetW());
     return 1;
 }
