@@ -46,6 +46,7 @@ CNACommand::CNACommand(CNAConnectionDescription* pclConnexion) : m_pclConnexion(
 }
 
 CNACommand::~CNACommand() {
+    for (size_t i = m_nRechangePris; i < m_tabRechange.size(); ++i) m_tabRechange[i]->nRelease();
     ResetCommand(0);
     sqlcnx::DeleteNullValues(m_pclNullValues);
     m_pclNullValues = nullptr;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "interfaces/sql_parser.h"
 #include "sql/na_define.h"
@@ -197,6 +198,11 @@ public:
 
     // --- Parameters -------------------------------------------------------------------------------
 
+    // Parameters of an earlier command, each held by the list alone, that bAddParameter of a value
+    // takes again instead of making a parameter and a variant; the command releases what is left.
+    void SetSpareParameters(std::vector<CNAParameter*>* ptabSpares);
+    // This command's parameters, counted, for a later command's SetSpareParameters.
+    void KeepParameters(std::vector<CNAParameter*>* ptabOut) const;
     int bAddParameter(const CAny* pclValeur, eOPEXPRESSION eOperateur, unsigned dwFlags, CNAColumn* pclColonne,
                       wchar_t cEscape, CNAParameter::eNAPARAMETERINOUT eDirection, CNAError* pclErreur);
     int bAddParameterReturn(CNAConvertVariant* pclValeur);
@@ -373,6 +379,11 @@ protected:
     // The buffer each parameter's literal is written into, kept across the parameters (made again
     // when the output code page changes).
     std::unique_ptr<CTStringConcatAW> m_pclLitteral;
+    // See SetSpareParameters: the next to take is the first.
+    std::vector<CNAParameter*> m_tabRechange;
+    size_t m_nRechangePris = 0;
+    // A spare parameter made again for a value of a column, or null when none can be taken.
+    CNAParameter* _pclTakeSpare(CNAColumn* pclColonne, const CAny* pclValeur, CNAError* pclErreur);
     int m_nLitteralSortie = 0;
     CTStringConcatAW m_clDump;
     IInfoRubrique* m_piRubriqueCourante = nullptr;

@@ -112,6 +112,7 @@ CNAStatement::~CNAStatement() {
     delete m_pclUserSearch;
     delete m_pclFilterAtStart;
     _ForgetSelectParts();
+    for (CNAParameter* pcl : m_tabSpareParameters) pcl->nRelease();
 }
 
 void CNAStatement::ResetQuery() {

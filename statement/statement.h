@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cwchar>
+#include <vector>
 
 #include "toolkit/hash_table.h"
 #include "toolkit/interf.h"
@@ -45,6 +46,7 @@ class CNADataSourceDescription;
 class CNAError;
 class CNAFilter;
 class CNAFilterSave;
+class CNAParameter;
 class CNAPosition;
 class CNARecherche;
 class CNARecord;
@@ -430,4 +432,7 @@ private:
     // The fixed parts of the last table SELECT built (see _bBuildTableSELECT).
     struct STSelectParts;
     STSelectParts* m_pstSelectParts = nullptr;
+    // The parameters of the last INSERT or UPDATE built, counted, made again for the next one's
+    // values once nothing else holds them.
+    std::vector<CNAParameter*> m_tabSpareParameters;
 };

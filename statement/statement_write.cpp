@@ -138,6 +138,7 @@ int CNAStatement::_bBuildQueryInsertUpdate(CNACommand* pclCommand, eNAQUERYTYPE 
         return 0;
     }
     pclValues->AddRef();
+    pclValues->SetSpareParameters(&m_tabSpareParameters);
     CColumnList clList;
     int bOk = _bBuildColumnList(&clList, pclValues, eType, static_cast<unsigned>(nFlags), pclError);
     if (!bOk) {
@@ -166,6 +167,7 @@ int CNAStatement::_bBuildQueryInsertUpdate(CNACommand* pclCommand, eNAQUERYTYPE 
         bOk = m_pclCommand->bAdd(pclValues, CNACommand::ADDMODE_PARTAGE);
         if (bOk) bOk = _bAddWHERELatestRead(m_pclCommand, 1, nullptr, pclError);
     }
+    if (bOk) pclValues->KeepParameters(&m_tabSpareParameters);
     pclValues->nRelease();
     if (!bOk) return 0;
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();

@@ -550,3 +550,93 @@ TEST_F(StatementOnServer, SeekOrderFollowsTheNullRowsItsConditionExcludes) {
     pclAccess->nRelease();
     pclFile->nExternalRelease();
 }
+
+TEST_F(StatementOnServer, WritesAfterWritesSendTheTextsOfAFreshWriter) {
+    // One writer adds, modifies and adds again, sometimes while the command of its verb before is
+    // still held elsewhere: each text is the one a writer made for the verb alone writes, and the
+    // server holds what was asked.
+    CNAError clError;
+    ASSERT_EQ(m_pclAccess->bQCreation(L"", 1, &clError), 1) << pgntest::sDump(clError).c_str();
+    const auto Text = [&](CNACommand* pcl) {
+        return std::string(pcl->pszGetFormatedSQLA(static_cast<CNACommand::ePARAMTYPECONV>(0), &clError));
+    };
+    CNAStatement* pclWriter = pclNewStatement();
+    ASSERT_NE(pclWriter, nullptr);
+    CNACommand* pclHeld = nullptr;
+    std::string sHeldText;
+    struct {
+        int nType;  // 3 add, 2 modify the row just added
+        const char* pszNom;
+        const char* pszVille;
+        const char* pszCode;
+        bool bHoldCommand;
+        std::string sExpected;
+    } const aSteps[] = {
+        {3, "Martin", "Paris", "C1", false,
+         "INSERT INTO \"golden_client\" (\"Nom\",\"Ville\",\"Code\") VALUES ( 'Martin' , 'Paris' , 'C1' ) "
+         "RETURNING \"IDClient\""},
+        {3, "O'Brien", nullptr, "C2", false,
+         "INSERT INTO \"golden_client\" (\"Nom\",\"Ville\",\"Code\") VALUES ( 'O''Brien' , NULL , 'C2' ) "
+         "RETURNING \"IDClient\""},
+        {2, "O'Neil", "Lyon", "C2", false,
+         "UPDATE \"golden_client\" SET \"Nom\" = 'O''Neil' , \"Ville\" = 'Lyon' WHERE \"IDClient\"=2"},
+        {3, "back\\slash", "L'Isle", "C3", true,
+         "INSERT INTO \"golden_client\" (\"Nom\",\"Ville\",\"Code\") VALUES ( E'back\\\\slash' , 'L''Isle' , "
+         "'C3' ) RETURNING \"IDClient\""},
+        {3, "", nullptr, "C'4", false,
+         "INSERT INTO \"golden_client\" (\"Nom\",\"Ville\",\"Code\") VALUES ( '' , NULL , 'C''4' ) "
+         "RETURNING \"IDClient\""},
+        {2, "Vide", nullptr, "C5", false,
+         "UPDATE \"golden_client\" SET \"Nom\" = 'Vide' , \"Code\" = 'C5' WHERE \"IDClient\"=4"},
+        {3, "H\xe9l\xe8ne", "Li\xe8ge", "C6", false,
+         "INSERT INTO \"golden_client\" (\"Nom\",\"Ville\",\"Code\") VALUES ( 'H\xc3\xa9l\xc3\xa8ne' , "
+         "'Li\xc3\xa8ge' , 'C6' ) RETURNING \"IDClient\""},
+    };
+    for (const auto& stStep : aSteps) {
+        if (stStep.nType == 2) {
+            ASSERT_EQ(pclRecord()->bCopyCurrentRecordToOriginalRecord(&clError), 1);
+        }
+        ASSERT_TRUE(bSet(L"Nom", pgntest::clTextA(stStep.pszNom)));
+        ASSERT_TRUE(bSet(L"Ville", stStep.pszVille != nullptr ? pgntest::clTextA(stStep.pszVille) : CAny()));
+        ASSERT_TRUE(bSet(L"Code", pgntest::clTextA(stStep.pszCode)));
+        const auto eType = static_cast<eNAQUERYTYPE>(stStep.nType);
+
+        CNAStatement* pclFresh = pclNewStatement();
+        CNACommand* pclFreshCommand = m_pclAccess->pclAllocCommand(&clError);
+        pclFreshCommand->AddRef();
+        ASSERT_EQ(pclFresh->bBuildQuery(eType, pclFreshCommand, knNoFlags, &clError), 1)
+            << pgntest::sDump(clError).c_str();
+        const std::string sFresh = Text(pclFreshCommand);
+        pclFreshCommand->nRelease();
+        pclFresh->nRelease();
+
+        CNACommand* pclCommand = m_pclAccess->pclAllocCommand(&clError);
+        pclCommand->AddRef();
+        ASSERT_EQ(pclWriter->bBuildQuery(eType, pclCommand, knNoFlags, &clError), 1)
+            << pgntest::sDump(clError).c_str();
+        const std::string sText = Text(pclCommand);
+        EXPECT_EQ(sText, stStep.sExpected);
+        EXPECT_EQ(sText, sFresh);
+        ASSERT_EQ(pclWriter->bExecute(knNoFlags, CNAStatement::NA_ST_DIRECT, &clError), 1)
+            << pgntest::sDump(clError).c_str();
+        if (stStep.nType == 3) {
+            ASSERT_EQ(pclWriter->bUpdateRecordAfterInsert(eType, 0, &clError), 1);
+        }
+        if (stStep.bHoldCommand) {
+            pclHeld = pclCommand;
+            sHeldText = sText;
+        } else {
+            pclCommand->nRelease();
+        }
+    }
+    // The command held kept its values: written again, it gives the same text.
+    ASSERT_NE(pclHeld, nullptr);
+    pclHeld->ResetFormatedSQL();
+    EXPECT_EQ(Text(pclHeld), sHeldText);
+    pclHeld->nRelease();
+    pclWriter->nRelease();
+    EXPECT_EQ(Rows(L"SELECT \"IDClient\" || ' ' || \"Nom\" || ' ' || coalesce(\"Ville\", '-') || ' ' || \"Code\" "
+                   L"FROM golden_client ORDER BY 1"),
+              (std::vector<std::wstring>{L"1 Martin Paris C1", L"2 O'Neil Lyon C2", L"3 back\\slash L'Isle C3",
+                                         L"4 Vide - C5", L"5 H\u00e9l\u00e8ne Li\u00e8ge C6"}));
+}
