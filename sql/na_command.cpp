@@ -42,6 +42,7 @@ CNACommand::CNACommand(CNAConnectionDescription* pclConnexion) : m_pclConnexion(
     for (CTStringConcatAW* pcl : {&m_clHote, &m_clSelectAdditionnel, &m_clFormate, &m_clDump}) {
         pcl->m_nCodePageTexte = CTStringConcatAW::CODEPAGE_UNICODE;
         pcl->m_nCodePageSortie = nSortie;
+        pcl->m_clA.m_nPas = pcl->m_clW.m_nPas = knPasTexte;
     }
 }
 

@@ -68,6 +68,11 @@ public:
         PARAMTYPECONV_TOUT = -1,
     };
 
+    // The growth step of the command's texts, in characters. Most texts of a verb are short: a
+    // smaller first block is taken and given back by the allocator's fast lists, and a long text
+    // still grows by half its size.
+    static constexpr size_t knPasTexte = 256;
+
     explicit CNACommand(CNAConnectionDescription* pclConnexion);
     ~CNACommand() override;
 

@@ -434,6 +434,7 @@ int CNACommand::_bAddParameterFormated(CNAParameter* pclParametre, eNA_ITEMTYPE 
     const int nSortie = _nGetCodePageSortie();
     if (m_pclLitteral == nullptr || m_nLitteralSortie != nSortie) {
         m_pclLitteral = std::make_unique<CTStringConcatAW>(CTStringConcatAW::CODEPAGE_UNICODE, nSortie);
+        m_pclLitteral->m_clA.m_nPas = m_pclLitteral->m_clW.m_nPas = knPasTexte;
         m_nLitteralSortie = nSortie;
     } else {
         m_pclLitteral->Vide();
