@@ -284,6 +284,11 @@ void CNACommand::AddDefine(CNAColumn* pclColonne) {
     m_tabDefines.Ajoute(&pcl);
 }
 
+void CNACommand::AddDefine(CNADefine* pclDefine) {
+    m_tabDefines._AddRef(pclDefine);
+    m_tabDefines.Ajoute(&pclDefine);
+}
+
 void CNACommand::AddDefine(const wchar_t* pszNom, CNAConvertVariant* pclValeur) {
     CNADefine* pcl = new CNADefine(pszNom, pclValeur);
     m_tabDefines._AddRef(pcl);

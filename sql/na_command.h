@@ -183,6 +183,8 @@ public:
     int bAddSelectAdditionnalColumn(const wchar_t* pszTexte, uint16_t wTypeHote, CNAError* pclErreur);
     int bAddSelectAdditionalColumnInQueryFormat(const wchar_t* pszTexte, CNAConvertVariant* pclValeur);
     void AddDefine(CNAColumn* pclColonne);
+    // A define of another command (counted): defines do not change once made.
+    void AddDefine(CNADefine* pclDefine);
     void AddDefine(const wchar_t* pszNom, CNAConvertVariant* pclValeur);
     int nGetDefineNbr() const { return m_tabDefines.nGetNbElement(); }
     CNADefine* pclGetDefineNoRef(int n) const;

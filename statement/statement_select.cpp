@@ -75,12 +75,19 @@ int CNAStatement::bBuildQuerySELECT(CNACommand* pclCommand, NA_WRITEPARSEFLAGS e
 // record and the description are held by the statement: changing either (or a column's type)
 // forgets everything.
 struct CNAStatement::STSelectParts {
+    STSelectParts() = default;
+    STSelectParts(const STSelectParts&) = delete;
+    STSelectParts& operator=(const STSelectParts&) = delete;
+    ~STSelectParts() {
+        for (CNADefine* pcl : tabDefines) pcl->nRelease();
+    }
     // The head.
     const CNARecord* pclRecord = nullptr;
     const INADataSourceDescription* piDescription = nullptr;
     int nDefineMode = 0;
     std::vector<const CNAColumn*> tabColumns;  // compared only, never used
     std::vector<std::wstring> tabNames;
+    std::vector<CNADefine*> tabDefines;  // counted, given again to the next commands
     std::wstring sTable;
     std::wstring sLock;
     std::wstring sHead;
@@ -94,6 +101,7 @@ struct CNAStatement::STSelectParts {
     int bMemoOrder = 0;
     int nMaxExpressions = 0;
     std::vector<uint8_t> tabNullSelected;
+    std::vector<uint8_t> tabNullScratch;  // the mask of the build under way
     std::wstring sTail;
     int bOrderInverted = 0;
 };
@@ -124,27 +132,25 @@ int CNAStatement::_bBuildTableSELECT(NA_WRITEPARSEFLAGS eFlags, const wchar_t* p
     STSelectParts* pst = bEmptyCommand ? m_pstSelectParts : nullptr;
 
     // The head: the same columns under the same names, the same table and lock text.
-    std::vector<CNAColumn*> tabDefined;
+    size_t nDefined = 0;
     bool bHead = pst != nullptr && m_pclCurrentRecord != nullptr && pst->pclRecord == m_pclCurrentRecord &&
                  pst->piDescription == m_piDescription && pst->nDefineMode == nDefineMode &&
                  pst->sTable == pszTable && pst->sLock == pszLock;
     if (bHead) {
-        tabDefined.reserve(pst->tabColumns.size());
         const int n = m_pclCurrentRecord->nGetNbColumn();
         for (int i = 0; bHead && i < n; ++i) {
             CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
             if (pclColumn == nullptr || !pclColumn->bMustDefine(static_cast<unsigned>(nDefineMode))) continue;
-            const size_t k = tabDefined.size();
+            const size_t k = nDefined++;
             const wchar_t* pszName = pclColumn->pszGetFormatedSelectName(0, nullptr);
             bHead = k < pst->tabColumns.size() && pst->tabColumns[k] == pclColumn && pszName != nullptr &&
                     pst->tabNames[k] == pszName;
-            tabDefined.push_back(pclColumn);
         }
-        bHead = bHead && tabDefined.size() == pst->tabColumns.size();
+        bHead = bHead && nDefined == pst->tabColumns.size();
     }
     if (bHead) {
         m_pclCommand->bComplete(pst->sHead.c_str(), static_cast<int64_t>(pst->sHead.size()));
-        for (CNAColumn* pclColumn : tabDefined) m_pclCommand->AddDefine(pclColumn);
+        for (CNADefine* pclDefine : pst->tabDefines) m_pclCommand->AddDefine(pclDefine);
         SetCommandQueryKind(m_pclCommand, QT_SELECT);
     } else {
         if (bEmptyCommand) _ForgetSelectParts();
@@ -167,7 +173,10 @@ int CNAStatement::_bBuildTableSELECT(NA_WRITEPARSEFLAGS eFlags, const wchar_t* p
                                      static_cast<size_t>(m_pclCommand->nGetOriginalSQLLength()));
                 const int n = m_pclCommand->nGetDefineNbr();
                 for (int i = 0; i < n; ++i) {
-                    CNAColumn* pclColumn = m_pclCommand->pclGetDefineNoRef(i)->pclGetColumnNoRef();
+                    CNADefine* pclDefine = m_pclCommand->pclGetDefineNoRef(i);
+                    pclDefine->AddRef();
+                    pstNew->tabDefines.push_back(pclDefine);
+                    CNAColumn* pclColumn = pclDefine->pclGetColumnNoRef();
                     const wchar_t* pszName =
                         pclColumn != nullptr ? pclColumn->pszGetFormatedSelectName(0, nullptr) : nullptr;
                     if (pszName == nullptr) {
@@ -196,9 +205,9 @@ int CNAStatement::_bBuildTableSELECT(NA_WRITEPARSEFLAGS eFlags, const wchar_t* p
     const int bIndexAllowed = pclConnection != nullptr ? pclConnection->bOrderByIndiceAllowed() : 1;
     const int bMemoOrder = pclConnection != nullptr ? pclConnection->bSupportOrderByMemo() : 1;
     const int nMaxExpressions = pclConnection != nullptr ? pclConnection->nGetOrderByMaxExpressionNbr() : -1;
-    std::vector<uint8_t> tabNullSelected;
+    std::vector<uint8_t>& tabNullSelected = pst->tabNullScratch;
+    tabNullSelected.clear();
     const int n = m_pclCurrentRecord->nGetNbColumn();
-    tabNullSelected.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
         tabNullSelected.push_back(pclColumn != nullptr && m_pclCommand->bColumnValuesNullSelected(pclColumn) ? 1
@@ -223,7 +232,7 @@ int CNAStatement::_bBuildTableSELECT(NA_WRITEPARSEFLAGS eFlags, const wchar_t* p
     pst->bIndexAllowed = bIndexAllowed;
     pst->bMemoOrder = bMemoOrder;
     pst->nMaxExpressions = nMaxExpressions;
-    pst->tabNullSelected = std::move(tabNullSelected);
+    pst->tabNullSelected.swap(tabNullSelected);
     pst->sTail.assign(m_pclCommand->pszGetOriginalSQL() + nStart,
                       static_cast<size_t>(m_pclCommand->nGetOriginalSQLLength()) - nStart);
     pst->bOrderInverted = m_pclCommand->bGetOrderInverted();
