@@ -19,6 +19,7 @@
 #include "interfaces/INADataSourceDescription.h"
 #include "interfaces/INAItemDescription.h"
 #include "postgresql/psql_statement_sql.h"
+#include "sql/column_list.h"
 #include "sql/na_command.h"
 #include "sql/na_recherche.h"
 #include "sql/sql_parser_info.h"
@@ -113,6 +114,7 @@ CNAStatement::~CNAStatement() {
     delete m_pclFilterAtStart;
     _ForgetSelectParts();
     for (CNAParameter* pcl : m_tabSpareParameters) pcl->nRelease();
+    delete m_pclWriteColumns;
 }
 
 void CNAStatement::ResetQuery() {

@@ -435,4 +435,6 @@ private:
     // The parameters of the last INSERT or UPDATE built, counted, made again for the next one's
     // values once nothing else holds them.
     std::vector<CNAParameter*> m_tabSpareParameters;
+    // The column list of the last INSERT or UPDATE built, kept for its buffer.
+    CColumnList* m_pclWriteColumns = nullptr;
 };

@@ -3,6 +3,7 @@
 // TABLE, CREATE TABLE with its column definitions, the COUNT query and the count by reading.
 #include <cstring>
 #include <cwchar>
+#include <new>
 
 #include "access/id_auto.h"
 #include "access/data_access.h"
@@ -139,7 +140,23 @@ int CNAStatement::_bBuildQueryInsertUpdate(CNACommand* pclCommand, eNAQUERYTYPE 
     }
     pclValues->AddRef();
     pclValues->SetSpareParameters(&m_tabSpareParameters);
-    CColumnList clList;
+    // The list's buffer is kept from one build to the next; taken out while in use, so that a build
+    // within this one makes its own.
+    struct STKeptList {
+        CColumnList** ppclKept;
+        CColumnList* pcl;
+        ~STKeptList() {
+            if (*ppclKept == nullptr)
+                *ppclKept = pcl;
+            else
+                delete pcl;
+        }
+    } stList{&m_pclWriteColumns, m_pclWriteColumns};
+    m_pclWriteColumns = nullptr;
+    if (stList.pcl == nullptr) stList.pcl = new (std::nothrow) CColumnList;
+    CColumnList clLocal;
+    CColumnList& clList = stList.pcl != nullptr ? *stList.pcl : clLocal;
+    clList.Empty();
     int bOk = _bBuildColumnList(&clList, pclValues, eType, static_cast<unsigned>(nFlags), pclError);
     if (!bOk) {
         m_pclCommand->ResetCommand(0);
