@@ -115,6 +115,7 @@ CNAStatement::~CNAStatement() {
     _ForgetSelectParts();
     for (CNAParameter* pcl : m_tabSpareParameters) pcl->nRelease();
     delete m_pclWriteColumns;
+    ReleaseRef(m_pclWriteValues);
 }
 
 void CNAStatement::ResetQuery() {

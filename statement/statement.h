@@ -437,4 +437,6 @@ private:
     std::vector<CNAParameter*> m_tabSpareParameters;
     // The column list of the last INSERT or UPDATE built, kept for its buffer.
     CColumnList* m_pclWriteColumns = nullptr;
+    // The values' command of the last INSERT or UPDATE built (counted), emptied for the next one.
+    CNACommand* m_pclWriteValues = nullptr;
 };

@@ -133,12 +133,25 @@ int CNAStatement::bBuildQueryUPDATE(CNACommand* pclCommand, NA_WRITEPARSEFLAGS e
 int CNAStatement::_bBuildQueryInsertUpdate(CNACommand* pclCommand, eNAQUERYTYPE eType, int nFlags,
                                            CNAError* pclError) {
     if (!_bBuildQueryStart(pclCommand, eType, pclError)) return 0;
-    CNACommand* pclValues = m_pclDataAccess->pclAllocCommand(pclError);
-    if (pclValues == nullptr) {
-        m_pclCommand->ResetCommand(0);
-        return 0;
+    // The values' command of the last build, emptied, when nothing else holds it and it speaks to the
+    // same connection (it only ever takes texts and parameters).
+    CNACommand* pclValues = m_pclWriteValues;
+    m_pclWriteValues = nullptr;
+    if (pclValues != nullptr &&
+        (pclValues->nGetRefCount() != 1 || pclValues->pclGetConnectionNoRef() != m_pclCommand->pclGetConnectionNoRef())) {
+        pclValues->nRelease();
+        pclValues = nullptr;
     }
-    pclValues->AddRef();
+    if (pclValues != nullptr) {
+        pclValues->ResetCommand(0);
+    } else {
+        pclValues = m_pclDataAccess->pclAllocCommand(pclError);
+        if (pclValues == nullptr) {
+            m_pclCommand->ResetCommand(0);
+            return 0;
+        }
+        pclValues->AddRef();
+    }
     pclValues->SetSpareParameters(&m_tabSpareParameters);
     // The list's buffer is kept from one build to the next; taken out while in use, so that a build
     // within this one makes its own.
@@ -184,8 +197,14 @@ int CNAStatement::_bBuildQueryInsertUpdate(CNACommand* pclCommand, eNAQUERYTYPE 
         bOk = m_pclCommand->bAdd(pclValues, CNACommand::ADDMODE_PARTAGE);
         if (bOk) bOk = _bAddWHERELatestRead(m_pclCommand, 1, nullptr, pclError);
     }
-    if (bOk) pclValues->KeepParameters(&m_tabSpareParameters);
-    pclValues->nRelease();
+    if (bOk) {
+        pclValues->KeepParameters(&m_tabSpareParameters);
+        pclValues->SetSpareParameters(nullptr);
+    }
+    if (bOk && m_pclWriteValues == nullptr)
+        m_pclWriteValues = pclValues;
+    else
+        pclValues->nRelease();
     if (!bOk) return 0;
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
     if (pclConnection != nullptr && pclConnection->bSupportInsertReturning())
