@@ -620,6 +620,49 @@ int CPSQLStatementSQL::_bGetServerText(unsigned nColumn, STServerText* pstText) 
     });
 }
 
+int CPSQLStatementSQL::_bReadAsServerText(unsigned nColumn) const {
+    const int c = static_cast<int>(nColumn);
+    if (m_pclTabColumn == nullptr || c >= m_nNbColumn || m_pclConnexion == nullptr) return 0;
+    const CNAColumnSQL& clColonne = m_pclTabColumn[c];
+    if (clColonne.m_nFormat != 0) return 0;
+    // The kinds bGetValue reads in a way of its own.
+    const Oid nType = static_cast<Oid>(clColonne.m_nServerType);
+    switch (nType) {
+        case 16:
+        case 17:
+        case 1560:
+        case 1562:
+        case 2950:
+            return 0;
+        default:
+            break;
+    }
+    return __bTypeDate(nType) && m_pclConnexion->m_bOpenedBySQLDriver ? 0 : 1;
+}
+
+int CPSQLStatementSQL::_bGetRowServerTexts(const int32_t* pnColumns, int nCount, STServerText* pstTexts,
+                                           unsigned* pnCodePage, int* pbFailed, CNAError* pclError) {
+    *pbFailed = 0;
+    if (m_pstResult == nullptr || m_llCurrentRow < 0 || m_llCurrentRow >= m_llNbRow) return 0;
+    const int r = static_cast<int>(m_llCurrentRow);
+    // A NULL value is an empty text to libpq: only an empty text needs the NULL question.
+    if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 14, [&] {
+            for (int i = 0; i < nCount; ++i) {
+                const int c = pnColumns[i];
+                STServerText& stText = pstTexts[i];
+                const char* t = __PQgetvalue(m_pstResult, r, c);
+                stText.bNull = t == nullptr || (*t == 0 && __PQgetisnull(m_pstResult, r, c) == 1);
+                stText.pszText = stText.bNull ? nullptr : t;
+                stText.nLength = stText.bNull ? 0 : static_cast<uint64_t>(strlen(t));
+            }
+        })) {
+        *pbFailed = 1;
+        return 0;
+    }
+    *pnCodePage = static_cast<unsigned>(_nGetCodePage());
+    return 1;
+}
+
 int CPSQLStatementSQL::bDataSeek(int64_t llRow, CNAError*) {
     m_llCurrentRow = llRow - 1;
     return 1;

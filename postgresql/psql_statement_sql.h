@@ -63,6 +63,12 @@ public:
     int64_t nGetRowMaxLen() const override;
     // Every value that bGetValue reads through the general server-text conversion.
     int _bGetServerText(unsigned nColumn, STServerText* pstText) override;
+    // Text-form columns of every type but booleans, binary strings, bit strings, UUIDs and, for the
+    // runtime's SQL functions, dates.
+    int _bReadAsServerText(unsigned nColumn) const override;
+    // One protected stretch of the client library for the whole row.
+    int _bGetRowServerTexts(const int32_t* pnColumns, int nCount, STServerText* pstTexts, unsigned* pnCodePage,
+                            int* pbFailed, CNAError* pclError) override;
     // The runtime's SQL statements read the rows of a single SELECT one at a time as they come from
     // the server, so that a result of any size holds one row in memory. A text of several statements
     // (or a library without row-by-row reading) is read whole, as before.

@@ -1,9 +1,11 @@
 #include "statement/fast_value_parse.h"
 
+#include <bit>
 #include <cstring>
 
 #include "statement/any_data.h"
 #include "statement/convert_variant.h"
+#include "statement/server_text.h"
 #include "statement/variant_connection.h"
 #include "values/value_operators.h"
 
@@ -50,6 +52,16 @@ bool __bStoreInteger(CNAConvertVariant* pcl, unsigned nType, bool bNegative, uin
 int64_t __nLatin1(const char* psz, uint64_t n, unsigned char* pbyOut, uint64_t nRoom) {
     uint64_t nOut = 0;
     for (uint64_t i = 0; i < n; ++i) {
+        // Eight ASCII bytes at once: most texts are mostly ASCII.
+        while (n - i >= 8 && nRoom - nOut >= 8) {
+            uint64_t nWord = 0;
+            std::memcpy(&nWord, psz + i, 8);
+            if ((nWord & 0x8080808080808080ULL) != 0) break;
+            std::memcpy(pbyOut + nOut, &nWord, 8);
+            i += 8;
+            nOut += 8;
+        }
+        if (i == n) break;
         const auto by = static_cast<unsigned char>(psz[i]);
         unsigned char byOut = by;
         if (by >= 0x80) {
@@ -115,7 +127,11 @@ bool __bPlainDecimal(const char* psz, uint64_t n, int nPrecision, int nScale, un
     pbyOut[1] = static_cast<unsigned char>(nScale);
     const uint64_t nLow = bNegative ? ~nValue + 1 : nValue;
     const unsigned char byHigh = bNegative && nValue != 0 ? 0xFF : 0x00;
-    for (int k = 0; k < 8; ++k) pbyOut[2 + k] = static_cast<unsigned char>(nLow >> (8 * k));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(pbyOut + 2, &nLow, 8);
+    } else {
+        for (int k = 0; k < 8; ++k) pbyOut[2 + k] = static_cast<unsigned char>(nLow >> (8 * k));
+    }
     std::memset(pbyOut + 10, byHigh, 8);
     return true;
 }
@@ -129,6 +145,13 @@ bool CNAFastValue::s_bReadInteger(const char* pszText, uint64_t nLength, bool* p
     if (*pbNegative) i = 1;
     if (i == nLength || nLength - i > 20) return false;
     uint64_t n = 0;
+    // Nineteen digits cannot overflow: only the twentieth needs the test.
+    const uint64_t nSafe = nLength - i < 19 ? nLength : i + 19;
+    for (; i < nSafe; ++i) {
+        const unsigned nDigit = static_cast<unsigned char>(pszText[i]) - static_cast<unsigned>('0');
+        if (nDigit > 9) return false;
+        n = n * 10 + nDigit;
+    }
     for (; i < nLength; ++i) {
         const unsigned nDigit = static_cast<unsigned char>(pszText[i]) - static_cast<unsigned>('0');
         if (nDigit > 9) return false;
@@ -205,6 +228,15 @@ int CNAFastValue::s_bSetServerText(CNAConvertVariant* pcl, const char* pszText, 
         FinConversionVM(abyDecimal, VG_DECIMAL);
         // Beyond the item's precision: the general conversion reports it.
         if (!VG_bSucces(nStatus)) return 0;
+    } else if (nType == VG_DATEA) {
+        // The server's YYYY-MM-DD as the general reading writes it: into a date item only, checked
+        // whole before the slot is touched.
+        eNA_ITEMTYPE eItem = pcl->eNAGetItemTypeAnalyse();
+        if (eItem == NA_IT_EMPTY) eItem = server_text::eDateItemOfHostType(nType);
+        if (!server_text::bPlainDateToSlot(pszText, static_cast<size_t>(nLength), eItem, nullptr, 0)) return 0;
+        if (pcl->nGetDBFormState() == CNAConvertVariant::DBFORM_NONE && !pcl->bInitBufferDB(nullptr)) return 0;
+        server_text::bPlainDateToSlot(pszText, static_cast<size_t>(nLength), eItem, pbySlot,
+                                      static_cast<size_t>(nCapacity));
     } else {
         return 0;
     }

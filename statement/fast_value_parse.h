@@ -15,9 +15,9 @@ class CNAConvertVariant;
 
 class CNAFastValue {
 public:
-    // A non-NULL server text of nLength bytes in the server's code page, followed by a zero byte. 1 when the text was written
-    // (*pbResult is then what bSetValueDB would have answered); 0 when the general conversion must
-    // run, the variant untouched.
+    // A non-NULL server text of nLength bytes in the server's code page, followed by a zero byte. 1
+    // when the text was written (*pbResult is then what bSetValueDB would have answered, and the value
+    // is not NULL); 0 when the general conversion must run, the variant untouched.
     static int s_bSetServerText(CNAConvertVariant* pclValue, const char* pszText, uint64_t nLength,
                                 unsigned nServerCodePage, int* pbResult);
 

@@ -69,6 +69,11 @@ public:
     // The defined flag alone, for an item known not to be a memo: what SetItemValueDefined does to it
     // when bDefined is 1.
     void SetPlainItemDefined(const INAItemDescription* piItem);
+    // The same for the item of defined bit n (its physical index).
+    void SetFlagDefined(unsigned n) {
+        if (m_pbyBlock != nullptr && n / 8 < m_nFlagFieldSize)
+            m_pbyFlags[n / 8] = static_cast<unsigned char>(m_pbyFlags[n / 8] | (0x80u >> (n % 8)));
+    }
     void SetTabItemValueDefined(const INAItemDescription* const* ppiItems, unsigned int nCount,
                                 const unsigned int* pnPhysicalIndexes, const int* pbDefined);
 

@@ -25,6 +25,7 @@
 #include "sql/sql_parser_info.h"
 #include "statement/convert_variant.h"
 #include "statement/na_column.h"
+#include "statement/row_plan.h"
 #include "statement/statement_internal.h"
 #include "statement/statement_sql.h"
 #include "toolkit/string_concat.h"
@@ -116,6 +117,7 @@ CNAStatement::~CNAStatement() {
     for (CNAParameter* pcl : m_tabSpareParameters) pcl->nRelease();
     delete m_pclWriteColumns;
     ReleaseRef(m_pclWriteValues);
+    delete m_pclRowPlan;
 }
 
 void CNAStatement::ResetQuery() {
@@ -142,6 +144,8 @@ void CNAStatement::Close() {
         m_nCurrentRow = -1;
         m_nCacheRowsAtWindowStart = 0;
         EnableCache(0);
+        // The columns it holds are let go with the browse.
+        if (m_pclRowPlan != nullptr) m_pclRowPlan->Clear();
     }
     if (!(m_bWindowFetchRunning && m_pclDataAccess != nullptr &&
           m_pclDataAccess->pclGetTableCacheNoRef() != nullptr))
@@ -752,6 +756,11 @@ int CNAStatement::_bUpdateNARecord(eNA_PARSEDIRECTION eDirection, CNAError* pclE
 
 int CNAStatement::_bUpdateNARecordFromDB(CNAError* pclError) {
     if (m_pclCurrentRecord == nullptr) return 0;
+    if (m_pclStatementSQL != nullptr) {
+        if (m_pclRowPlan == nullptr) m_pclRowPlan = new (std::nothrow) CNARowPlan();
+        if (m_pclRowPlan != nullptr)
+            return m_pclRowPlan->bFillRecord(this, m_pclStatementSQL, m_pclCurrentRecord, pclError);
+    }
     const int n = m_pclCurrentRecord->nGetNbColumn();
     for (int i = 0; i < n; ++i) {
         CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);

@@ -50,6 +50,7 @@ class CNAParameter;
 class CNAPosition;
 class CNARecherche;
 class CNARecord;
+class CNARowPlan;
 class CNARecordCache;
 class CNARecordId;
 class CNARecordValue;
@@ -439,4 +440,6 @@ private:
     CColumnList* m_pclWriteColumns = nullptr;
     // The values' command of the last INSERT or UPDATE built (counted), emptied for the next one.
     CNACommand* m_pclWriteValues = nullptr;
+    // How the rows of the result reach the record's slots (made on the first row read).
+    CNARowPlan* m_pclRowPlan = nullptr;
 };

@@ -117,7 +117,10 @@ CNAStatementSQL::~CNAStatementSQL() {
     m_pclConnexion = nullptr;
 }
 
+uint64_t CNAStatementSQL::s_nDescriptionIds = 0;
+
 void CNAStatementSQL::_FreeTabNAColumn() {
+    m_nDescriptionId = 0;
     if (m_pclTabColumn == nullptr) return;
     // A statement run again and again (a seek per verb) has the same columns each time: their
     // array is kept rather than made anew for every result.
@@ -130,6 +133,8 @@ void CNAStatementSQL::_FreeTabNAColumn() {
 
 CNAColumnSQL* CNAStatementSQL::_pclNewTabNAColumn(int32_t n, bool* pbReused) {
     _FreeTabNAColumn();
+    // Every driver call runs under the driver-wide lock: the counter needs no lock of its own.
+    m_nDescriptionId = ++s_nDescriptionIds;
     *pbReused = false;
     if (m_pclSpareColumns != nullptr && m_nSpareColumns == n) {
         m_pclTabColumn = m_pclSpareColumns;
@@ -166,6 +171,16 @@ int CNAStatementSQL::bDataSeek(int64_t, CNAError*) {
 }
 
 int CNAStatementSQL::_bGetServerText(unsigned, STServerText*) {
+    return 0;
+}
+
+int CNAStatementSQL::_bReadAsServerText(unsigned) const {
+    return 0;
+}
+
+int CNAStatementSQL::_bGetRowServerTexts(const int32_t*, int, STServerText*, unsigned*, int* pbFailed,
+                                         CNAError*) {
+    *pbFailed = 0;
     return 0;
 }
 

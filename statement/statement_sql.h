@@ -154,6 +154,19 @@ public:
     // The current row's value of a column as the server's text (see STServerText); 0 when the back
     // end reads that value in another way, or has no such text.
     virtual int _bGetServerText(unsigned nColumn, STServerText* pstText);
+    // Whether bGetValue reads column nColumn of the result as nothing but its server text in the
+    // connection's code page through CNAFastValue, then the general conversion. 0 for any other
+    // reading, and in a back end that does not say.
+    virtual int _bReadAsServerText(unsigned nColumn) const;
+    // The current row's texts of nCount such columns in one go (a NULL value: bNull set, no text), and
+    // the code page bGetValue would convert them from. 0 with nothing given when the back end cannot
+    // answer so (each value is then read through bGetValue), 0 with the error when the client library
+    // fails.
+    virtual int _bGetRowServerTexts(const int32_t* pnColumns, int nCount, STServerText* pstTexts,
+                                    unsigned* pnCodePage, int* pbFailed, CNAError* pclError);
+    // A number no other result description of the process has had: it changes whenever the columns
+    // of the result are described anew, 0 without a description.
+    uint64_t nGetDescriptionId() const { return m_nDescriptionId; }
     // The runtime's own SQL statements: the rows may come from the server one at a time rather than
     // whole. Nothing changes in a back end that reads whole results only.
     virtual void EnableRowByRow() {}
@@ -190,6 +203,8 @@ protected:
     int32_t m_bEOD = 1;
     int64_t m_llRowMaxLen = 0;
     int32_t m_nSerial = 0;
+    uint64_t m_nDescriptionId = 0;
+    static uint64_t s_nDescriptionIds;
     CNAConvertVariant* m_pclVariant = nullptr;
     // The text of a row given as a value, kept from row to row.
     CXYStringConcat<wchar_t>* m_pclRowText = nullptr;

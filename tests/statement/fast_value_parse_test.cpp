@@ -150,6 +150,17 @@ TEST_F(FastValueParse, TextsIntoEightBitSlots) {
         {NA_IT_TEXTE, 31, "Client n\xc2\xb0" "12", true},
         {NA_IT_TEXTE, 31, "\xc2\xa0\xc3\xbf", true},
         {NA_IT_TEXTE, 31, s30.c_str(), true},
+        // ASCII runs read by eights: accents and broken sequences on each side of an eight-byte
+        // boundary, and slots that end inside and just after a run.
+        {NA_IT_TEXTE, 31, "abcdefg\xc3\xa9" "hijklmnopq", true},
+        {NA_IT_TEXTE, 31, "abcdefgh\xc3\xa9" "ijklmnopqrstuvw", true},
+        {NA_IT_TEXTE, 31, "abcdefghijklmnop\xc2\xb0", true},
+        {NA_IT_TEXTE, 31, "abcdefghijklmnop\xc2\x80", false},
+        {NA_IT_TEXTE, 31, "abcdefghijklmno\xc3", false},
+        {NA_IT_TEXTE, 31, "abcdefghijklmnopqrstuvwxyz0123\xc3\xa9", false},
+        {NA_IT_TEXTE, 9, "abcdefgh", true},
+        {NA_IT_TEXTE, 9, "abcdefghi", false},
+        {NA_IT_TEXTE, 17, "\xc3\xa9" "abcdefghijklmno", true},
         // Cut at the slot, a character the code page spells otherwise, broken UTF-8: not taken.
         {NA_IT_TEXTE, 31, s31.c_str(), false},
         {NA_IT_TEXTE, 6, "abcd\xc3\xa9", true},
@@ -222,6 +233,26 @@ TEST_F(FastValueParse, PlainNumbersWrittenAsDecimalsMatchTheRuntimesReading) {
     });
 }
 
+TEST_F(FastValueParse, DatesIntoDateSlots) {
+    Check({
+        {NA_IT_DATE8, 9, "2024-02-29", true},
+        {NA_IT_DATE8, 9, "0001-01-01", true},
+        {NA_IT_DATE8, 9, "9999-12-31", true},
+        // A slot too short keeps what the general reading keeps of it.
+        {NA_IT_DATE8, 5, "2024-02-29", true},
+        // Any other form of date, and texts that are no date or one the runtime cannot hold: the
+        // general reading, with its error where it has one.
+        {NA_IT_DATE8, 9, "2024-2-29", false},
+        {NA_IT_DATE8, 9, "20240229", false},
+        {NA_IT_DATE8, 9, "2024-02-29 BC", false},
+        {NA_IT_DATE8, 9, "2024-02-2x", false},
+        {NA_IT_DATE8, 9, "2024/02/29", false},
+        {NA_IT_DATE8, 9, "2024-02-29 10:11:12", false},
+        {NA_IT_DATE8, 9, "infinity", false},
+        {NA_IT_DATE8, 9, "", false},
+    });
+}
+
 TEST_F(FastValueParse, ANumberBeyondTheItemsPrecisionIsAnErrorNotTheSlotsOldValue) {
     for (const char* psz : {"123456789.5", "100000000.00", "-100000000"}) {
         bool bTaken = true;
@@ -232,10 +263,11 @@ TEST_F(FastValueParse, ANumberBeyondTheItemsPrecisionIsAnErrorNotTheSlotsOldValu
 }
 
 TEST_F(FastValueParse, OtherSlotsAndStoragesKeepTheGeneralConversion) {
-    // A real, a date and a binary slot are not for the short road.
+    // A real, a time, a date and time and a binary slot are not for the short road.
     Check({
         {NA_IT_R8, 8, "1.5", false},
-        {NA_IT_DATE8, 9, "2024-02-29", false},
+        {NA_IT_HEURE, 10, "12:34:56", false},
+        {NA_IT_DATETIME, 8, "2024-02-29", false},
         {NA_IT_BINAIRE, 10, "ab", false},
     });
     // A value of its own (not a slot) is not either.

@@ -1,0 +1,58 @@
+// How each value of a result row reaches its record slot, worked out once per result description
+// rather than asked of the column, the statement and the back end for every value.
+//
+// For each column of the record the plan knows its column of the result and whether the back end
+// reads that column as its bare server text. Such values are taken from the row in one call of the
+// back end, written into their slots by CNAFastValue or, when it declines, the general conversion,
+// and their defined bits set directly: exactly what the column's bSetValueFromDB does. Every other
+// column (memos, booleans, binary strings, a column the plan does not know) still goes through
+// bSetValueFromDB.
+//
+// The plan holds a reference on the record and on each column it knows, so that a column seen again
+// at the same address is the same column; it is built anew when the result's description id, the
+// record or any of its columns change.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "statement/statement_sql.h"
+
+class CNAColumn;
+class CNAError;
+class CNARecord;
+class CNAStatement;
+
+class CNARowPlan {
+public:
+    CNARowPlan() = default;
+    CNARowPlan(const CNARowPlan&) = delete;
+    CNARowPlan& operator=(const CNARowPlan&) = delete;
+    ~CNARowPlan();
+
+    // The current row of pclSQL into the record's columns, in their order, up to the first composite
+    // key (or memo that is one); what calling each column's bSetValueFromDB in turn answers.
+    int bFillRecord(CNAStatement* pclStatement, CNAStatementSQL* pclSQL, CNARecord* pclRecord,
+                    CNAError* pclError);
+
+    // Forgets everything (the references held are let go).
+    void Clear();
+
+private:
+    struct STColumn {
+        CNAColumn* pclColumn = nullptr;  // one reference held
+        int32_t nResultColumn = -1;      // the result's column, also the item's defined bit
+        int32_t nText = -1;              // the index among the texts asked per row, -1 for bSetValueFromDB
+    };
+
+    // 0 when memory ran short: the plan then stays stale and every value is read as ever.
+    int _bBuild(CNAStatementSQL* pclSQL, CNARecord* pclRecord);
+
+    int32_t m_bStale = 1;
+    uint64_t m_nDescriptionId = 0;
+    CNARecord* m_pclRecord = nullptr;  // one reference held
+    int32_t m_nRecordColumns = 0;
+    std::vector<STColumn> m_vecColumns;
+    std::vector<int32_t> m_vecTextColumns;
+    std::vector<STServerText> m_vecTexts;
+};
