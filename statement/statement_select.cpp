@@ -117,6 +117,11 @@ const wchar_t* _pszOrEmpty(const wchar_t* psz) {
     return psz != nullptr ? psz : L"";
 }
 
+// A kept text (made from a C string) and a C string.
+bool bSameText(const std::wstring& s, const wchar_t* psz) {
+    return std::wcscmp(s.c_str(), psz) == 0;
+}
+
 }  // namespace
 
 int CNAStatement::_bBuildTableSELECT(NA_WRITEPARSEFLAGS eFlags, const wchar_t* pszItem, int bAscending,
@@ -135,7 +140,7 @@ int CNAStatement::_bBuildTableSELECT(NA_WRITEPARSEFLAGS eFlags, const wchar_t* p
     size_t nDefined = 0;
     bool bHead = pst != nullptr && m_pclCurrentRecord != nullptr && pst->pclRecord == m_pclCurrentRecord &&
                  pst->piDescription == m_piDescription && pst->nDefineMode == nDefineMode &&
-                 pst->sTable == pszTable && pst->sLock == pszLock;
+                 bSameText(pst->sTable, pszTable) && bSameText(pst->sLock, pszLock);
     if (bHead) {
         const int n = m_pclCurrentRecord->nGetNbColumn();
         for (int i = 0; bHead && i < n; ++i) {
@@ -144,7 +149,7 @@ int CNAStatement::_bBuildTableSELECT(NA_WRITEPARSEFLAGS eFlags, const wchar_t* p
             const size_t k = nDefined++;
             const wchar_t* pszName = pclColumn->pszGetFormatedSelectName(0, nullptr);
             bHead = k < pst->tabColumns.size() && pst->tabColumns[k] == pclColumn && pszName != nullptr &&
-                    pst->tabNames[k] == pszName;
+                    bSameText(pst->tabNames[k], pszName);
         }
         bHead = bHead && nDefined == pst->tabColumns.size();
     }
@@ -214,7 +219,7 @@ int CNAStatement::_bBuildTableSELECT(NA_WRITEPARSEFLAGS eFlags, const wchar_t* p
                                                                                                            : 0);
     }
     const wchar_t* pszItemName = _pszOrEmpty(pszItem);
-    if (pst->bTail && pst->eFlags == eFlags && pst->sItem == pszItemName && pst->bAscending == bAscending &&
+    if (pst->bTail && pst->eFlags == eFlags && bSameText(pst->sItem, pszItemName) && pst->bAscending == bAscending &&
         pst->nCompletion == m_nOrderByCompletion && pst->bIndexAllowed == bIndexAllowed &&
         pst->bMemoOrder == bMemoOrder && pst->nMaxExpressions == nMaxExpressions &&
         pst->tabNullSelected == tabNullSelected) {
