@@ -96,7 +96,8 @@ int CNARowPlan::bFillRecord(CNAStatement* pclStatement, CNAStatementSQL* pclSQL,
         bool bNull = true;
         if (stText.bNull)
             pclValue->SetNull();
-        else if (CNAFastValue::s_bSetServerText(pclValue, stText.pszText, stText.nLength, nCodePage, &bResult))
+        else if (CNAFastValue::s_bSetByRoad(&m_vecColumns[static_cast<size_t>(i)].stRoad, pclValue, stText.pszText,
+                                            stText.nLength, nCodePage, &bResult))
             bNull = false;
         else
             bResult = pclValue->bSetValueDB(stText.pszText, stText.nLength, nCodePage, pclError);
