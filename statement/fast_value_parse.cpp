@@ -100,31 +100,33 @@ int64_t __nLatin1(const char* psz, uint64_t n, unsigned char* pbyOut, uint64_t n
     return static_cast<int64_t>(nOut);
 }
 
+constexpr uint64_t knPow10[19] = {1ULL,
+                                  10ULL,
+                                  100ULL,
+                                  1000ULL,
+                                  10000ULL,
+                                  100000ULL,
+                                  1000000ULL,
+                                  10000000ULL,
+                                  100000000ULL,
+                                  1000000000ULL,
+                                  10000000000ULL,
+                                  100000000000ULL,
+                                  1000000000000ULL,
+                                  10000000000000ULL,
+                                  100000000000000ULL,
+                                  1000000000000000ULL,
+                                  10000000000000000ULL,
+                                  100000000000000000ULL,
+                                  1000000000000000000ULL};
+
 // A plain number text ([-]digits[.digits]) of at most 18 significant digits, in the decimal binary
 // form at a precision and a scale: byte 0 the precision, byte 1 the scale, then the value times
 // 10^scale as a 128-bit two's-complement integer, least significant byte first. False for any other
 // text, a text with more decimals than the scale (rounding is the runtime's) or a value beyond the
 // precision: the runtime's own reading handles those.
-bool __bPlainDecimal(const char* psz, uint64_t n, int nPrecision, int nScale, unsigned char* pbyOut) {
-    static constexpr uint64_t knPow[19] = {1ULL,
-                                           10ULL,
-                                           100ULL,
-                                           1000ULL,
-                                           10000ULL,
-                                           100000ULL,
-                                           1000000ULL,
-                                           10000000ULL,
-                                           100000000ULL,
-                                           1000000000ULL,
-                                           10000000000ULL,
-                                           100000000000ULL,
-                                           1000000000000ULL,
-                                           10000000000000ULL,
-                                           100000000000000ULL,
-                                           1000000000000000ULL,
-                                           10000000000000000ULL,
-                                           100000000000000000ULL,
-                                           1000000000000000000ULL};
+[[gnu::always_inline]] inline bool __bPlainDecimal(const char* psz, uint64_t n, int nPrecision, int nScale,
+                                                   unsigned char* pbyOut) {
     if (nPrecision < 1 || nPrecision > VM_DECIMAL_PRECISION_MAX || nScale < 0 || nScale > nPrecision)
         return false;
     const bool bNegative = n > 0 && psz[0] == '-';
@@ -167,10 +169,10 @@ bool __bPlainDecimal(const char* psz, uint64_t n, int nPrecision, int nScale, un
     if (nShift > 18) {
         if (nValue != 0) return false;
     } else {
-        if (nValue >= knPow[18 - nShift]) return false;
-        nValue *= knPow[nShift];
+        if (nValue >= knPow10[18 - nShift]) return false;
+        nValue *= knPow10[nShift];
     }
-    if (nPrecision < 18 && nValue >= knPow[nPrecision]) return false;
+    if (nPrecision < 18 && nValue >= knPow10[nPrecision]) return false;
     pbyOut[0] = static_cast<unsigned char>(nPrecision);
     pbyOut[1] = static_cast<unsigned char>(nScale);
     const uint64_t nLow = bNegative ? ~nValue + 1 : nValue;
@@ -325,7 +327,8 @@ void CNAFastValue::s_PlanRoad(STRoad* pst, const CNAConvertVariant* pcl, unsigne
         // Only the item's own precision and scale, kept with the item they come from.
         if (pst->nCapacity >= VM_DECIMAL_TAILLE_BINAIRE && pst->piHost != nullptr &&
             pst->piHost->eNAGetItemType() == NA_IT_DECIMAL &&
-            pcl->bGetDecimalInfo(&pst->nPrecision, &pst->nScale))
+            pcl->bGetDecimalInfo(&pst->nPrecision, &pst->nScale) && pst->nPrecision >= 1 &&
+            pst->nPrecision <= VM_DECIMAL_PRECISION_MAX && pst->nScale >= 0 && pst->nScale <= pst->nPrecision)
             pst->eKind = STRoad::RD_DECIMAL;
     } else if (nType == VG_DATEA) {
         eNA_ITEMTYPE eItem = pcl->eNAGetItemTypeAnalyse();
@@ -336,16 +339,96 @@ void CNAFastValue::s_PlanRoad(STRoad* pst, const CNAConvertVariant* pcl, unsigne
 
 bool CNAFastValue::s_bPlainDecimalToSlot(const STRoad& st, unsigned char* pbySlot, const char* pszText,
                                          uint64_t nLength) {
-    return __bPlainDecimal(pszText, nLength, st.nPrecision, st.nScale, pbySlot);
+    // Longer texts may hold more than 18 digits: __bPlainDecimal counts them.
+    if (nLength > 18) return __bPlainDecimal(pszText, nLength, st.nPrecision, st.nScale, pbySlot);
+    // What __bPlainDecimal does with a text of 18 characters at most (the precision and scale are
+    // checked when the road is planned).
+    const char* psz = pszText;
+    const uint64_t n = nLength;
+    const bool bNegative = psz[0] == '-';
+    uint64_t i = bNegative ? 1 : 0;
+    uint64_t nValue = 0;
+    const uint64_t nIntegerStart = i;
+    for (; i < n; ++i) {
+        const unsigned nDigit = static_cast<unsigned char>(psz[i]) - static_cast<unsigned>('0');
+        if (nDigit > 9) break;
+        nValue = nValue * 10 + nDigit;
+    }
+    if (i == nIntegerStart) return false;
+    uint64_t nDecimals = 0;
+    if (i < n) {
+        if (psz[i] != '.') return false;
+        const uint64_t nFractionStart = ++i;
+        for (; i < n; ++i) {
+            const unsigned nDigit = static_cast<unsigned char>(psz[i]) - static_cast<unsigned>('0');
+            if (nDigit > 9) return false;
+            nValue = nValue * 10 + nDigit;
+        }
+        nDecimals = i - nFractionStart;
+        if (nDecimals == 0) return false;
+    }
+    if (nDecimals > static_cast<uint64_t>(st.nScale)) return false;
+    const uint64_t nShift = static_cast<uint64_t>(st.nScale) - nDecimals;
+    if (nShift > 18) {
+        if (nValue != 0) return false;
+    } else {
+        if (nValue >= knPow10[18 - nShift]) return false;
+        nValue *= knPow10[nShift];
+    }
+    if (st.nPrecision < 18 && nValue >= knPow10[st.nPrecision]) return false;
+    pbySlot[0] = static_cast<unsigned char>(st.nPrecision);
+    pbySlot[1] = static_cast<unsigned char>(st.nScale);
+    const uint64_t nLow = bNegative ? ~nValue + 1 : nValue;
+    const unsigned char byHigh = bNegative && nValue != 0 ? 0xFF : 0x00;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(pbySlot + 2, &nLow, 8);
+    } else {
+        for (int k = 0; k < 8; ++k) pbySlot[2 + k] = static_cast<unsigned char>(nLow >> (8 * k));
+    }
+    std::memset(pbySlot + 10, byHigh, 8);
+    return true;
 }
 
 int CNAFastValue::s_bLatin1ToSlot(const STRoad& st, CNAConvertVariant* pcl, const char* pszText, uint64_t nLength) {
     const uint64_t nRoom = st.nCapacity - 1;
-    // The whole text must fit before the terminator: a cut text is the general case.
     unsigned char aby[512];
-    const int64_t nOut = __nLatin1(pszText, nLength, aby, nRoom);
-    if (nOut <= 0) return 0;
-    s_PutText(pcl, pcl->m_pbyData, st.nCapacity, reinterpret_cast<const char*>(aby), static_cast<uint64_t>(nOut));
+    uint64_t nOut = 0;
+    if (nLength <= nRoom) {
+        // Never more characters than bytes: the text fits whatever it holds. The rules of __nLatin1.
+        const auto* pby = reinterpret_cast<const unsigned char*>(pszText);
+        uint64_t i = 0;
+        while (i < nLength) {
+            if (nLength - i >= 8) {
+                uint64_t nWord = 0;
+                std::memcpy(&nWord, pby + i, 8);
+                if ((nWord & 0x8080808080808080ULL) == 0) {
+                    std::memcpy(aby + nOut, &nWord, 8);
+                    i += 8;
+                    nOut += 8;
+                    continue;
+                }
+            }
+            const unsigned by = pby[i];
+            if (by < 0x80) {
+                aby[nOut++] = static_cast<unsigned char>(by);
+                ++i;
+                continue;
+            }
+            if ((by != 0xC2 && by != 0xC3) || i + 1 >= nLength) return 0;
+            const unsigned byNext = pby[i + 1];
+            if ((byNext & 0xC0) != 0x80) return 0;
+            const unsigned nChar = ((by & 0x1F) << 6) | (byNext & 0x3F);
+            if (nChar < 0xA0) return 0;
+            aby[nOut++] = static_cast<unsigned char>(nChar);
+            i += 2;
+        }
+    } else {
+        // The whole text must fit before the terminator: a cut text is the general case.
+        const int64_t n = __nLatin1(pszText, nLength, aby, nRoom);
+        if (n <= 0) return 0;
+        nOut = static_cast<uint64_t>(n);
+    }
+    s_PutText(pcl, pcl->m_pbyData, st.nCapacity, reinterpret_cast<const char*>(aby), nOut);
     return 1;
 }
 

@@ -173,10 +173,23 @@ inline bool CNAFastValue::s_bRoadHolds(const STRoad& st, const CNAConvertVariant
         case STRoad::RD_DATE8: {
             // YYYY-MM-DD, its digits written without the dashes.
             const char* p = pszText;
-            if (nLength != 10 || p[4] != '-' || p[7] != '-') return 0;
-            char ac[8] = {p[0], p[1], p[2], p[3], p[5], p[6], p[8], p[9]};
+            if (nLength != 10) return 0;
+            char ac[8];
             uint64_t nWord = 0;
-            std::memcpy(&nWord, ac, 8);
+            if constexpr (std::endian::native == std::endian::little) {
+                uint64_t nHead = 0;
+                uint16_t nDay = 0;
+                std::memcpy(&nHead, p, 8);
+                std::memcpy(&nDay, p + 8, 2);
+                if (((nHead >> 32) & 0xFF) != '-' || (nHead >> 56) != '-') return 0;
+                nWord = (nHead & 0xFFFFFFFFULL) | ((nHead >> 8) & 0xFFFF00000000ULL) | (uint64_t{nDay} << 48);
+                std::memcpy(ac, &nWord, 8);
+            } else {
+                if (p[4] != '-' || p[7] != '-') return 0;
+                const char acDigits[8] = {p[0], p[1], p[2], p[3], p[5], p[6], p[8], p[9]};
+                std::memcpy(ac, acDigits, 8);
+                std::memcpy(&nWord, ac, 8);
+            }
             // Eight digits: each byte 0x30 to 0x39, which adding 6 leaves below 0x40.
             constexpr uint64_t knHigh = 0xF0F0F0F0F0F0F0F0ULL;
             constexpr uint64_t knThree = 0x3030303030303030ULL;
