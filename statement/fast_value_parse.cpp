@@ -391,36 +391,52 @@ bool CNAFastValue::s_bPlainDecimalToSlot(const STRoad& st, unsigned char* pbySlo
 
 int CNAFastValue::s_bLatin1ToSlot(const STRoad& st, CNAConvertVariant* pcl, const char* pszText, uint64_t nLength) {
     const uint64_t nRoom = st.nCapacity - 1;
-    unsigned char aby[512];
+    // Room for a last eight bytes copied whole.
+    unsigned char aby[512 + 8];
     uint64_t nOut = 0;
     if (nLength <= nRoom) {
         // Never more characters than bytes: the text fits whatever it holds. The rules of __nLatin1.
         const auto* pby = reinterpret_cast<const unsigned char*>(pszText);
         uint64_t i = 0;
-        while (i < nLength) {
-            if (nLength - i >= 8) {
-                uint64_t nWord = 0;
-                std::memcpy(&nWord, pby + i, 8);
-                if ((nWord & 0x8080808080808080ULL) == 0) {
-                    std::memcpy(aby + nOut, &nWord, 8);
-                    i += 8;
-                    nOut += 8;
-                    continue;
-                }
+        // Two bytes of UTF-8 at i into one character, false for any character not in Latin-1's
+        // upper half as both code pages spell it.
+        const auto bPair = [&]() {
+            const unsigned by = pby[i];
+            if ((by != 0xC2 && by != 0xC3) || i + 1 >= nLength) return false;
+            const unsigned byNext = pby[i + 1];
+            if ((byNext & 0xC0) != 0x80) return false;
+            const unsigned nChar = ((by & 0x1F) << 6) | (byNext & 0x3F);
+            if (nChar < 0xA0) return false;
+            aby[nOut++] = static_cast<unsigned char>(nChar);
+            i += 2;
+            return true;
+        };
+        // Eight bytes at a time: the ASCII ones before the first that is not copied at once.
+        while (nLength - i >= 8) {
+            uint64_t nWord = 0;
+            std::memcpy(&nWord, pby + i, 8);
+            std::memcpy(aby + nOut, &nWord, 8);
+            const uint64_t nHigh = nWord & 0x8080808080808080ULL;
+            if (nHigh == 0) {
+                i += 8;
+                nOut += 8;
+                continue;
             }
+            const uint64_t nAscii = std::endian::native == std::endian::little
+                                        ? static_cast<uint64_t>(std::countr_zero(nHigh)) / 8
+                                        : static_cast<uint64_t>(std::countl_zero(nHigh)) / 8;
+            i += nAscii;
+            nOut += nAscii;
+            if (!bPair()) return 0;
+        }
+        while (i < nLength) {
             const unsigned by = pby[i];
             if (by < 0x80) {
                 aby[nOut++] = static_cast<unsigned char>(by);
                 ++i;
-                continue;
+            } else if (!bPair()) {
+                return 0;
             }
-            if ((by != 0xC2 && by != 0xC3) || i + 1 >= nLength) return 0;
-            const unsigned byNext = pby[i + 1];
-            if ((byNext & 0xC0) != 0x80) return 0;
-            const unsigned nChar = ((by & 0x1F) << 6) | (byNext & 0x3F);
-            if (nChar < 0xA0) return 0;
-            aby[nOut++] = static_cast<unsigned char>(nChar);
-            i += 2;
         }
     } else {
         // The whole text must fit before the terminator: a cut text is the general case.

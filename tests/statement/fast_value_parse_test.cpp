@@ -199,6 +199,9 @@ TEST_F(FastValueParse, TextsIntoEightBitSlots) {
         {NA_IT_TEXTE, 9, "abcdefgh", true},
         {NA_IT_TEXTE, 9, "abcdefghi", false},
         {NA_IT_TEXTE, 17, "\xc3\xa9" "abcdefghijklmno", true},
+        // Several accents in one eight-byte run, one across two runs, one at the very end.
+        {NA_IT_TEXTE, 31, "\xc3\xa9t\xc3\xa9 x\xc2\xb0" "abcdefghij\xc3\xbf", true},
+        {NA_IT_TEXTE, 31, "\xc3\xa9t\xc3\xa9 x\xc2\xb0" "abcdefghij\xc3\x28", false},
         // Cut at the slot, a character the code page spells otherwise, broken UTF-8: not taken.
         {NA_IT_TEXTE, 31, s31.c_str(), false},
         {NA_IT_TEXTE, 6, "abcd\xc3\xa9", true},
