@@ -272,7 +272,43 @@ int CNAFastValue::s_bSetServerText(CNAConvertVariant* pcl, const char* pszText, 
     return 1;
 }
 
+void CNAFastValue::STRoad::Forget() {
+    if (piHost != nullptr) piHost->nExternalRelease();
+    if (piDatabase != nullptr) piDatabase->nExternalRelease();
+    piHost = nullptr;
+    piDatabase = nullptr;
+    eKind = RD_NONE;
+    bPlanned = 0;
+    pclVariant = nullptr;
+    pbySlot = nullptr;
+}
+
+CNAFastValue::STRoad& CNAFastValue::STRoad::operator=(STRoad&& st) noexcept {
+    if (this == &st) return *this;
+    Forget();
+    eKind = st.eKind;
+    bPlanned = st.bPlanned;
+    pclVariant = st.pclVariant;
+    pbySlot = st.pbySlot;
+    nCapacity = st.nCapacity;
+    piHost = st.piHost;
+    piDatabase = st.piDatabase;
+    nServerCodePage = st.nServerCodePage;
+    nAnsiCodePage = st.nAnsiCodePage;
+    wType = st.wType;
+    nIntegerCopy = st.nIntegerCopy;
+    nMaxPositive = st.nMaxPositive;
+    nMaxNegative = st.nMaxNegative;
+    nPrecision = st.nPrecision;
+    nScale = st.nScale;
+    st.piHost = nullptr;
+    st.piDatabase = nullptr;
+    st.Forget();
+    return *this;
+}
+
 void CNAFastValue::s_PlanRoad(STRoad* pst, const CNAConvertVariant* pcl, unsigned nServerCodePage) {
+    pst->Forget();
     *pst = STRoad{};
     // Until the slot is bound and in its database form, every value plans again.
     if (pcl->m_eVarType != NA_VARTYPE_BOUND || pcl->m_nDBFormState == CNAConvertVariant::DBFORM_NONE ||
@@ -284,6 +320,8 @@ void CNAFastValue::s_PlanRoad(STRoad* pst, const CNAConvertVariant* pcl, unsigne
     pst->nCapacity = pcl->m_nCapacity;
     pst->piHost = pcl->m_piHostItem;
     pst->piDatabase = pcl->m_piDatabaseItem;
+    if (pst->piHost != nullptr) pst->piHost->ExternalAddRef();
+    if (pst->piDatabase != nullptr) pst->piDatabase->ExternalAddRef();
     pst->nServerCodePage = nServerCodePage;
     pst->wType = pcl->wGetVGType();
     const unsigned nType = pst->wType;

@@ -45,8 +45,10 @@ public:
         const CNAConvertVariant* pclVariant = nullptr;
         const unsigned char* pbySlot = nullptr;
         uint64_t nCapacity = 0;
-        const INAItemDescription* piHost = nullptr;
-        const INAItemDescription* piDatabase = nullptr;
+        // The items are held (a reference each) while the road is kept: an item seen again at the
+        // same address is the same item, with the same precision and type.
+        INAItemDescription* piHost = nullptr;
+        INAItemDescription* piDatabase = nullptr;
         unsigned nServerCodePage = 0;
         int32_t nAnsiCodePage = 0;
         uint16_t wType = 0;
@@ -57,6 +59,15 @@ public:
         // A decimal item's precision and scale.
         int32_t nPrecision = 0;
         int32_t nScale = 0;
+
+        STRoad() = default;
+        STRoad(const STRoad&) = delete;
+        STRoad& operator=(const STRoad&) = delete;
+        STRoad(STRoad&& st) noexcept { *this = static_cast<STRoad&&>(st); }
+        STRoad& operator=(STRoad&& st) noexcept;
+        ~STRoad() { Forget(); }
+        // Back to no road, the items let go.
+        void Forget();
     };
 
     // s_bSetServerText by the column's road (worked out anew when the variant no longer shows what

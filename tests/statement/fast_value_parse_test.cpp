@@ -326,6 +326,7 @@ namespace {
 TEST_F(FastValueParse, APlannedRoadFollowsItsVariantsSlotTypeAndCodePage) {
     CFakeItem clI4{L"N", NA_IT_I4, 0, 4, 0};
     CFakeItem clI8{L"N", NA_IT_I8, 0, 8, 0};
+    CFakeItem clText{L"T", NA_IT_TEXTE, 0, 12, 0};
     int32_t n4 = 0;
     int64_t n8 = 0;
     CVar v;
@@ -339,15 +340,17 @@ TEST_F(FastValueParse, APlannedRoadFollowsItsVariantsSlotTypeAndCodePage) {
     // Bound again to a wider slot elsewhere: the next value goes there, whole, and not into the old one.
     v->bInitTypeVariant(NA_VARTYPE_BOUND, reinterpret_cast<unsigned char*>(&n8), 8, VG_I8, nullptr);
     v->SetItemDesc(&clI8, nullptr);
+    const int nHeldBefore = clI4.m_nRefs;
     ASSERT_EQ(CNAFastValue::s_bSetByRoad(&stRoad, v.p, "-9000000000", 11, 65001, &bResult), 1);
     EXPECT_EQ(n8, -9000000000LL);
     EXPECT_EQ(n4, -8);
+    // The road holds the item it was planned from, and lets the old one go.
+    EXPECT_EQ(clI4.m_nRefs, nHeldBefore - 1);
     ASSERT_EQ(CNAFastValue::s_bSetByRoad(&stRoad, v.p, "9000000001", 10, 65001, &bResult), 1);
     EXPECT_EQ(n8, 9000000001LL);
     v->ResetVariant();
 
     // A text road from UTF-8 holds for the runtime's code page it was planned in only.
-    CFakeItem clText{L"T", NA_IT_TEXTE, 0, 12, 0};
     unsigned char aby[12] = {};
     CVar t;
     t->bInitTypeVariant(NA_VARTYPE_BOUND, aby, sizeof aby, ConverteItemToVGType(NA_IT_TEXTE, 0), nullptr);
@@ -364,6 +367,9 @@ TEST_F(FastValueParse, APlannedRoadFollowsItsVariantsSlotTypeAndCodePage) {
     ASSERT_EQ(CNAFastValue::s_bSetByRoad(&stRoad, t.p, pszCity, strlen(pszCity), 65001, &bResult), 1);
     EXPECT_STREQ(reinterpret_cast<const char*>(aby), pszCity);
     t->ResetVariant();
+    const int nTextHeld = clText.m_nRefs;
+    stRoad.Forget();
+    EXPECT_EQ(clText.m_nRefs, nTextHeld - 1);
 }
 
 }  // namespace
