@@ -408,7 +408,8 @@ int CNARecord::bSetNAKQRecord(CNAKQRecord* pclRecord, CNAError* pclError) {
 
 void CNARecord::OnNAKQRecordChanged(CNAError* pclError) {
     const CNAKQRecord* pclKQ = pclGetNAKQRecord();
-    for (int i = 0; i < nGetNbColumn(); ++i) {
+    const int nColumns = nGetNbColumn();
+    for (int i = 0; i < nColumns; ++i) {
         CNAColumn* pcl = (*m_ptabColumns)[i];
         if (pcl == nullptr) continue;
         const CNAColumn::eSLOTKIND eKind = pcl->_eGetSlotKind();
@@ -421,10 +422,13 @@ void CNARecord::OnNAKQRecordChanged(CNAError* pclError) {
                                   ? pclKQ->bItemValueDefined(pcl->piGetItemDesc(), 0) != 0 ||
                                         pcl->pszGetAttachedMemo()[0] != 0
                                   : pcl->bValueDefined(pclError) != 0;
-        if (bDefined)
-            pclValue->pclGetValue()->SetNull(false);
-        else
+        if (bDefined) {
+            // Most values are not NULL already: the flag is left as it is.
+            CAny* pclAny = pclValue->pclGetValue();
+            if (pclAny->bEstNull()) pclAny->SetNull(false);
+        } else {
             pclValue->SetNull();
+        }
     }
 }
 

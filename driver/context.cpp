@@ -26,6 +26,7 @@ CNAContext::~CNAContext() {
     while (m_clDataAccess.bParseTable(&nPosition, 0, &pclDataAccess, nullptr))
         pclDataAccess->SetContext(nullptr);
     m_clDataAccess.SupprimeTout();
+    g_DataAccessesChanged();
     m_clNextLogicalName.Vide();
 }
 
@@ -64,6 +65,7 @@ void CNAContext::_AddDataAccess(INAContext* piContext, CNADataAccess* pclDataAcc
 
 void CNAContext::__AddDataAccess(uintptr_t dwKey, CNADataAccess* pclDataAccess) {
     CNAHostCallGuard clGuard(true);
+    g_DataAccessesChanged();
     if (!m_clDataAccess.bAjoute(dwKey, pclDataAccess)) return;
     pclDataAccess->SetContext(this);
 }
@@ -74,6 +76,7 @@ void CNAContext::RemoveDataAccess(INAContext* piContext, CNADataAccess* pclDataA
     const uintptr_t dwKey = piContext->dwGetDataID();
     if (!m_clDataAccess.bGetElement(dwKey, &pclStockee, nullptr)) return;
     if (pclDataAccess != nullptr && pclStockee == pclDataAccess) pclDataAccess->SetContext(nullptr);
+    g_DataAccessesChanged();
     m_clDataAccess.bSupprime(dwKey);
 }
 
@@ -86,6 +89,7 @@ void CNAContext::_ForgetDataAccess(CNADataAccess* pclDataAccess) {
         if (pcl != pclDataAccess) continue;
         m_clDataAccess.StopParsing();
         pclDataAccess->SetContext(nullptr);
+        g_DataAccessesChanged();
         m_clDataAccess.bSupprime(dwKey);
         return;
     }
@@ -116,7 +120,7 @@ void CNAContext::CloseAllDataAccess() {
     while (m_clDataAccess.bParseTable(&nPosition, 1, &pclDataAccess, nullptr)) {
         if (pclDataAccess->bIsOpened()) pclDataAccess->bQFerme(nullptr);
         pclDataAccess->SetContext(nullptr);
-        if (gpclLastDataAccess == pclDataAccess) gpclLastDataAccess = nullptr;
+        g_DataAccessesChanged();
         if (CNATable* pclTable = pclDataAccess->pclGetTableNoRef())
             pclTable->_ForgetDataAccess(pclDataAccess);
         pclDataAccess->nRelease();

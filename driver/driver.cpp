@@ -98,6 +98,7 @@ CNADriver::~CNADriver() {
 
 void CNADriver::_Term() {
     m_clContexts.SupprimeTout();
+    g_DataAccessesChanged();
     m_clTables.SupprimeTout();
     // Every connection leaves (the table releases its reference and frees its key), and with it the
     // opens the runtime did not close: nothing of a connection outlives its driver.
@@ -1121,6 +1122,7 @@ void CNADriver::__AddContext(INAContext* piContext, CNAContext* pclContext) {
     CNAHostCallGuard clGuard(true);
     const uintptr_t dwID = piContext->dwGetContextID();
     pclContext->SetContextID(dwID);
+    g_DataAccessesChanged();
     m_clContexts.bAjoute(dwID, pclContext);
 }
 
@@ -1130,8 +1132,10 @@ int CNADriver::nReleaseContext(INAContext* piContext, CNAContext* pclContext) {
         // The caller's reference keeps it alive while it leaves the table.
         CNAContext* pclTrouvee = nullptr;
         const uintptr_t dwID = piContext->dwGetContextID();
-        if (m_clContexts.bGetElement(dwID, &pclTrouvee, nullptr) && pclTrouvee == pclContext)
+        if (m_clContexts.bGetElement(dwID, &pclTrouvee, nullptr) && pclTrouvee == pclContext) {
+            g_DataAccessesChanged();
             m_clContexts.bSupprime(dwID);
+        }
     }
     return pclContext->nRelease();
 }

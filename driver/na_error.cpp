@@ -2,10 +2,6 @@
 
 CNAError::STConnectionHooks CNAError::ms_stConnectionHooks = {nullptr, nullptr};
 
-CNAError::CNAError() = default;
-
-CNAError::~CNAError() = default;
-
 // --- INAError ----------------------------------------------------------------------------------
 
 void CNAError::Release() {

@@ -22,7 +22,8 @@ public:
     static constexpr uint32_t kdwDumpFlags = CXError::XEI_COMPACT | CXError::XEI_TOUT;
 
     // Count 0, no error (type -1), an empty record of this module, no text, debug information on.
-    CNAError();
+    // Inline both ways: every runtime call builds one on its stack and nearly always drops it empty.
+    CNAError() = default;
     CNAError(const CNAError&) = delete;
     CNAError& operator=(const CNAError&) = delete;
 
@@ -50,7 +51,7 @@ public:
     void EmptySlot58() override {}
 
     // --- Slots of the object itself ---------------------------------------------------------------
-    virtual ~CNAError();
+    virtual ~CNAError() = default;
     // Equal to a new object again (the count aside).
     virtual void Reset();
 

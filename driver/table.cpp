@@ -11,9 +11,8 @@
 #include "interfaces/sql_parser.h"
 #include "toolkit/cstring_locale.h"
 
-CNADataAccess* gpclLastDataAccess = nullptr;
-uintptr_t gdwCtxID = 0;
-uintptr_t gdwDataID = 0;
+// Starts above the generation of a table that never looked anything up.
+uint64_t gnDataAccessGeneration = 1;
 
 namespace {
 // Source-file number of the table's raise sites.
@@ -80,7 +79,7 @@ CNATable::~CNATable() {
     unsigned nPosition = 0;
     CNADataAccess* pclDataAccess = nullptr;
     while (m_clDataAccess.bParseTable(&nPosition, 1, &pclDataAccess, nullptr)) {
-        if (gpclLastDataAccess == pclDataAccess) gpclLastDataAccess = nullptr;
+        g_DataAccessesChanged();
         pclDataAccess->SetTable(nullptr);
         if (CNAContext* pclContext = pclDataAccess->pclGetContextNoRef())
             pclContext->_ForgetDataAccess(pclDataAccess);
@@ -188,19 +187,28 @@ int CNATable::_nReleaseContext(INAContext* piContext, CNAContext* pclContext) {
 
 CNADataAccess* CNATable::_pclFindDataAccess(INAContext* piContext) const {
     CNAHostCallGuard clGuard(true);
-    if (gpclLastDataAccess != nullptr && piContext->dwGetContextID() == gdwCtxID &&
-        piContext->dwGetDataID() == gdwDataID) {
-        gpclLastDataAccess->AddRef();
-        return gpclLastDataAccess;
+    return _pclFindDataAccessLocked(piContext);
+}
+
+CNADataAccess* CNATable::_pclFindDataAccessLocked(INAContext* piContext) const {
+    const uint64_t nGeneration = gnDataAccessGeneration;
+    const uintptr_t dwContextID = piContext->dwGetContextID();
+    const uintptr_t dwDataID = piContext->dwGetDataID();
+    if (m_nLastGeneration == nGeneration && m_pclLastDataAccess != nullptr &&
+        dwContextID == m_dwLastContextID && dwDataID == m_dwLastDataID) {
+        m_pclLastDataAccess->AddRef();
+        return m_pclLastDataAccess;
     }
     CNAContext* pclContext = _pclFindContext(piContext);
     if (pclContext == nullptr) return nullptr;
     CNADataAccess* pclDataAccess = pclContext->pclFindDataAccess(piContext);
     pclContext->nRelease();
     if (pclDataAccess != nullptr) {
-        gdwCtxID = piContext->dwGetContextID();
-        gdwDataID = piContext->dwGetDataID();
-        gpclLastDataAccess = pclDataAccess;
+        m_dwLastContextID = dwContextID;
+        m_dwLastDataID = dwDataID;
+        m_pclLastDataAccess = pclDataAccess;
+        // A change made during the lookup leaves the entry stale at once.
+        m_nLastGeneration = nGeneration;
     }
     return pclDataAccess;
 }
@@ -231,7 +239,7 @@ void CNATable::__AddDataAccess(CNADataAccess* pclDataAccess) {
 
 void CNATable::_ForgetDataAccess(CNADataAccess* pclDataAccess) {
     CNAHostCallGuard clGuard(true);
-    if (gpclLastDataAccess == pclDataAccess) gpclLastDataAccess = nullptr;
+    g_DataAccessesChanged();
     pclDataAccess->SetTable(nullptr);
     m_clDataAccess.bSupprime(pclDataAccess);
 }
@@ -242,7 +250,7 @@ void CNATable::_RemoveDataAccess(INAContext* piContext, CNADataAccess* pclDataAc
     if (pclDataAccess != nullptr) {
         // The table's own reference keeps the data access alive until the set lets it go.
         pclContext->RemoveDataAccess(piContext, pclDataAccess);
-        if (gpclLastDataAccess == pclDataAccess) gpclLastDataAccess = nullptr;
+        g_DataAccessesChanged();
         m_clDataAccess.bSupprime(pclDataAccess);
     }
     _nReleaseContext(piContext, pclContext);
@@ -342,7 +350,7 @@ void CNATable::_SetNotOpenedError(CNAError* pclError) const {
 template <class F>
 int CNATable::_nForward(INAContext* piContext, INAError*& rpiError, F fnCall) {
     CNAHostCall clCall(rpiError, true);
-    CDataAccessRef clDataAccess(_pclFindDataAccess(piContext));
+    CDataAccessRef clDataAccess(_pclFindDataAccessLocked(piContext));
     if (!clDataAccess) {
         _SetNotOpenedError(clCall.pclGetError());
         return clCall.nEnd(0);

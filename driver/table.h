@@ -23,12 +23,16 @@ class INAQueryParametersValue;
 // The query kind of a command (SELECT, UPDATE, INSERT ...).
 enum eNAQUERYTYPE : int;
 
-// The one-entry lookup cache of the tables: the data access last found for a runtime context, with
-// the two identifiers that context answered. It holds no reference: whoever removes or destroys the
-// data access it designates clears it.
-extern CNADataAccess* gpclLastDataAccess;
-extern uintptr_t gdwCtxID;
-extern uintptr_t gdwDataID;
+// Each table remembers the data access it last found for a runtime context, with the two identifiers
+// that context answered and this number as it was then. The entry holds no reference and is used
+// only while the number has not moved: it moves (under the driver lock) whenever a context gains or
+// loses a data access and whenever the driver gains or loses a context, so that an entry never
+// answers what the full lookup would not, nor designates a data access that may have gone (a
+// context identifier or a data identifier used again after its first owner left included).
+extern uint64_t gnDataAccessGeneration;
+inline void g_DataAccessesChanged() {
+    ++gnDataAccessGeneration;
+}
 
 class CNATable : public INATable {
 public:
@@ -231,6 +235,8 @@ public:
     int _bCheckSQLEngine(ISQLParserInformation* piRequete, CNAError* pclError);
 
 private:
+    // _pclFindDataAccess for a caller that holds the driver lock already.
+    CNADataAccess* _pclFindDataAccessLocked(INAContext* piContext) const;
     // The forwarding frame of the record verbs: the stack error and the lock, the context's data
     // access (error 19 when the context has not opened the table), the call, the hand-out.
     template <class F>
@@ -250,6 +256,11 @@ private:
     CTString m_clIdentification;
     CNARefHashTable<CNADataAccess*, CNADataAccess*> m_clDataAccess;  // 7 elements at first
     INAQueryParametersValue* m_piQueryBindVariable = nullptr;
+    // The lookup's last answer, valid while gnDataAccessGeneration is m_nLastGeneration.
+    mutable CNADataAccess* m_pclLastDataAccess = nullptr;
+    mutable uintptr_t m_dwLastContextID = 0;
+    mutable uintptr_t m_dwLastDataID = 0;
+    mutable uint64_t m_nLastGeneration = 0;
 };
 
 // The driver's tables count table objects through their internal count.

@@ -676,6 +676,16 @@ int CNAColumn::_nNullOrEquivalentFromSlot(const CNAKQRecord* pclKQ) const {
             const unsigned char* pby = pclKQ->pbyGetItemValue(m_piItem, 0);
             const int nSize = m_piItem->nGetItemSize();
             if (pby == nullptr || nSize <= 0) return -1;
+            // The full date of eight digits, tested at once: each byte's high half is 3 (0x30-0x3F),
+            // and adding 6 leaves it 3 only up to '9' (no byte carries into the next one).
+            if (nSize == 8 || (nSize > 8 && pby[8] == 0)) {
+                uint64_t qw = 0;
+                memcpy(&qw, pby, sizeof qw);
+                constexpr uint64_t kqwHaut = 0xF0F0F0F0F0F0F0F0u;
+                constexpr uint64_t kqwZeros = 0x3030303030303030u;
+                if ((qw & kqwHaut) == kqwZeros && ((qw + 0x0606060606060606u) & kqwHaut) == kqwZeros)
+                    return qw != kqwZeros ? 0 : -1;
+            }
             bool bNonZero = false;
             int i = 0;
             for (; i < nSize && pby[i] != 0; ++i) {

@@ -1,6 +1,6 @@
 #include "toolkit/interf.h"
 
-int CInterf::nRelease() {
+int CInterf::_nReleaseLast() {
     if (m_nRefCount == 0) return 0;
     if (--m_nRefCount != 0) return m_nRefCount;
     if (m_bStatic == 0) delete this;

@@ -20,8 +20,12 @@ public:
 
     void AddRef() { ++m_nRefCount; }
 
-    // Releasing an object nobody holds changes nothing; a static object is never deleted.
-    int nRelease();
+    // Releasing an object nobody holds changes nothing; a static object is never deleted. Inline
+    // while others still hold it: every runtime call takes and gives back a few references.
+    int nRelease() {
+        if (m_nRefCount > 1) return --m_nRefCount;
+        return _nReleaseLast();
+    }
 
     int nGetRefCount() const { return m_nRefCount; }
     void SetStatic(bool bStatic) { m_bStatic = bStatic ? 1 : 0; }
@@ -37,6 +41,9 @@ public:
     static int _Release(CInterf* pclObject) { return pclObject ? pclObject->nRelease() : 0; }
 
 private:
+    // The count at 1 or 0: the object may go.
+    int _nReleaseLast();
+
     int32_t m_nRefCount = 0;
     int32_t m_bStatic = 0;
 };

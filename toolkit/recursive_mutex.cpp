@@ -1,15 +1,19 @@
 #include "toolkit/recursive_mutex.h"
 
 namespace {
-// Its address tells the threads apart without assuming anything of pthread_t.
 thread_local const char tl_cThreadTag = 0;
 }  // namespace
+
+const void* pRecursiveMutexThreadTag() {
+    return &tl_cThreadTag;
+}
 
 void CRecursiveMutex::Init() {
     if (m_bInitialised) return;
     pthread_mutexattr_t stAttr;
     pthread_mutexattr_init(&stAttr);
-    pthread_mutexattr_settype(&stAttr, PTHREAD_MUTEX_RECURSIVE);
+    // The levels are counted here: the system mutex is taken once per holder and needs no recursion.
+    pthread_mutexattr_settype(&stAttr, PTHREAD_MUTEX_NORMAL);
     pthread_mutex_init(&m_stMutex, &stAttr);
     pthread_mutexattr_destroy(&stAttr);
     m_bInitialised = true;
@@ -21,35 +25,6 @@ void CRecursiveMutex::Destroy() {
     m_bInitialised = false;
 }
 
-void CRecursiveMutex::_Acquired(const void* pSelf) {
-    if (m_nDepth++ == 0) m_pOwner.store(pSelf, std::memory_order_relaxed);
-}
-
-void CRecursiveMutex::Lock() {
-    // A thread that holds the lock already only counts one level more: the system mutex is taken
-    // once per outermost level (every runtime call nests a lookup or two under its own level).
-    const void* pSelf = &tl_cThreadTag;
-    if (m_pOwner.load(std::memory_order_relaxed) == pSelf) {
-        ++m_nDepth;
-        return;
-    }
-    pthread_mutex_lock(&m_stMutex);
-    _Acquired(pSelf);
-}
-
-void CRecursiveMutex::Unlock() {
-    // Only the holder may unlock: an inner level is its count alone.
-    if (m_nDepth > 1) {
-        --m_nDepth;
-        return;
-    }
-    if (m_nDepth == 1) {
-        m_nDepth = 0;
-        m_pOwner.store(nullptr, std::memory_order_relaxed);
-    }
-    pthread_mutex_unlock(&m_stMutex);
-}
-
 bool CRecursiveMutex::bTryLock() {
     const void* pSelf = &tl_cThreadTag;
     if (m_pOwner.load(std::memory_order_relaxed) == pSelf) {
@@ -57,7 +32,8 @@ bool CRecursiveMutex::bTryLock() {
         return true;
     }
     if (pthread_mutex_trylock(&m_stMutex) != 0) return false;
-    _Acquired(pSelf);
+    m_nDepth = 1;
+    m_pOwner.store(pSelf, std::memory_order_relaxed);
     return true;
 }
 

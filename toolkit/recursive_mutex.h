@@ -9,6 +9,9 @@
 
 #include <atomic>
 
+// The thread's tag: its address tells the threads apart without assuming anything of pthread_t.
+const void* pRecursiveMutexThreadTag();
+
 class CRecursiveMutex {
 public:
     CRecursiveMutex() = default;
@@ -17,11 +20,33 @@ public:
 
     void Init();
     void Destroy();
-    void Lock();
-    void Unlock();
+
+    // Every runtime call takes the lock once and nests a level or two inside: both ends are inline,
+    // and the system mutex is taken once per outermost level only, so it needs no recursion of its own.
+    void Lock() {
+        const void* pSelf = pRecursiveMutexThreadTag();
+        if (m_pOwner.load(std::memory_order_relaxed) == pSelf) {
+            ++m_nDepth;
+            return;
+        }
+        pthread_mutex_lock(&m_stMutex);
+        m_nDepth = 1;
+        m_pOwner.store(pSelf, std::memory_order_relaxed);
+    }
+    // Only the holder may unlock: an inner level is its count alone. A thread that holds no level
+    // changes nothing.
+    void Unlock() {
+        if (m_nDepth > 1) {
+            --m_nDepth;
+            return;
+        }
+        if (m_nDepth != 1) return;
+        m_nDepth = 0;
+        m_pOwner.store(nullptr, std::memory_order_relaxed);
+        pthread_mutex_unlock(&m_stMutex);
+    }
     bool bTryLock();
     bool bIsInitialised() const { return m_bInitialised; }
-
     // Whether the calling thread holds the lock.
     bool bHeldByThisThread() const;
     // Releases every level the calling thread holds and answers how many (0 when it holds none).
@@ -30,8 +55,6 @@ public:
     void LockAgain(int nDepth);
 
 private:
-    void _Acquired(const void* pSelf);
-
     pthread_mutex_t m_stMutex = PTHREAD_MUTEX_INITIALIZER;
     bool m_bInitialised = false;
     // The owner is read by other threads asking whether they hold it; the depth only by the owner.

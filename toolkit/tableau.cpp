@@ -21,18 +21,6 @@ bool __bOctets(int64_t nElements, int nTailleElement, size_t& nOctets) {
 
 }  // namespace
 
-CTableauDeBuffer::CTableauDeBuffer(int nTailleElement, int nPas, int nSeuilCompactage)
-    : m_nTailleElement(nTailleElement),
-      m_nNbElement(0),
-      m_nNbElementMax(0),
-      m_nPas(nPas),
-      m_nSeuilCompactage(nSeuilCompactage),
-      m_pBuffer(nullptr) {}
-
-CTableauDeBuffer::~CTableauDeBuffer() {
-    std::free(m_pBuffer);
-}
-
 bool CTableauDeBuffer::Agrandir() {
     int64_t nPas = m_nPas < 1 ? 1 : m_nPas;
     // Small elements added one at a time would otherwise reallocate on every add.

@@ -11,6 +11,8 @@
 // false; nothing is ever lost because memory ran out.
 #pragma once
 
+#include <cstdlib>
+
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -25,13 +27,22 @@ struct _STBlocATrier {
 
 class CTableauDeBuffer {
 public:
-    CTableauDeBuffer(int nTailleElement, int nPas, int nSeuilCompactage);
+    // Inline both ways: every error record holds two arrays that are nearly always left empty.
+    CTableauDeBuffer(int nTailleElement, int nPas, int nSeuilCompactage)
+        : m_nTailleElement(nTailleElement),
+          m_nNbElement(0),
+          m_nNbElementMax(0),
+          m_nPas(nPas),
+          m_nSeuilCompactage(nSeuilCompactage),
+          m_pBuffer(nullptr) {}
     CTableauDeBuffer(const CTableauDeBuffer&) = delete;
     CTableauDeBuffer& operator=(const CTableauDeBuffer&) = delete;
 
     // Slot order matters to the derived arrays: Agrandir, destructor, Initialise, Compacter.
     virtual bool Agrandir();
-    virtual ~CTableauDeBuffer();
+    virtual ~CTableauDeBuffer() {
+        if (m_pBuffer != nullptr) std::free(m_pBuffer);
+    }
     virtual bool Initialise(const void* pValeur, int nNombre);
     virtual bool Compacter();
 

@@ -34,10 +34,6 @@ wchar_t* __pszAlloue(size_t n) {
 
 }  // namespace
 
-CTString::~CTString() {
-    free(m_psz);
-}
-
 bool CTString::_bDansBuffer(const wchar_t* psz) const {
     if (m_psz == nullptr || psz == nullptr) return false;
     const auto n = reinterpret_cast<uintptr_t>(psz), nDebut = reinterpret_cast<uintptr_t>(m_psz);

@@ -10,6 +10,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <cstdlib>
 
 #include "toolkit/xy_string.h"
 
@@ -52,7 +53,10 @@ public:
         Set(c);
         return *this;
     }
-    ~CTString();
+    // Inline: most strings of a call end empty.
+    ~CTString() {
+        if (m_psz != nullptr) std::free(m_psz);
+    }
 
     // --- Setting ----------------------------------------------------------------------------------
 

@@ -174,10 +174,6 @@ void CXError::_Init(unsigned nModuleNumber) {
     m_nModuleNumber = nModuleNumber;
 }
 
-CXError::CXError(const _stMyModuleInfo* pstInfo) {
-    _Init(pstInfo ? static_cast<unsigned>(pstInfo->nModuleNumber) : 0);
-}
-
 CXError::CXError(const _stMyModuleInfo* pstInfo, CXError* pclAutre, int bLight) {
     _Init(pstInfo ? static_cast<unsigned>(pstInfo->nModuleNumber) : 0);
     if (bLight)
@@ -233,26 +229,19 @@ CXError::CXError(const _stMyModuleInfo* pstInfo, const wchar_t* pszDebug, unsign
     AddDebugMessageNoFormat(pszDebug);
 }
 
-CXError::~CXError() {
-    // Nearly every record ends as it began, empty: only what it owns is given back, without
-    // resetting fields that go with it.
-    if (m_pszUserMessage != nullptr || m_pszDebugMessage != nullptr || m_pszFunctionName != nullptr ||
-        m_pszModName != nullptr || m_pszModVersion != nullptr || m_pszSystemErrorMessage != nullptr ||
-        m_pszTraitmentCaption != nullptr || m_pszObjectName != nullptr) {
-        free(m_pszUserMessage);
-        free(m_pszDebugMessage);
-        free(m_pszFunctionName);
-        free(m_pszModName);
-        free(m_pszModVersion);
-        free(m_pszSystemErrorMessage);
-        free(m_pszTraitmentCaption);
-        free(m_pszObjectName);
-    }
+void CXError::_FreeOwned() {
+    free(m_pszUserMessage);
+    free(m_pszDebugMessage);
+    free(m_pszFunctionName);
+    free(m_pszModName);
+    free(m_pszModVersion);
+    free(m_pszSystemErrorMessage);
+    free(m_pszTraitmentCaption);
+    free(m_pszObjectName);
     if (m_tabInfo.nGetNbElement() > 0) _DeleteAllInfo();
-    if (m_ptabSubError != nullptr) __DeleteAllSubError();
+    // Not through the virtual slot: the record is being destroyed.
+    if (m_ptabSubError != nullptr) CXError::__DeleteAllSubError();
 }
-
-_CXErrorModule39::~_CXErrorModule39() = default;
 
 // --- Text slots --------------------------------------------------------------------------------
 

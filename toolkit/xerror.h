@@ -118,7 +118,9 @@ public:
 
     // --- Construction -----------------------------------------------------------------------------
 
-    explicit CXError(const _stMyModuleInfo* pstInfo);
+    // Inline both ways: the driver builds and drops an empty record around every runtime call.
+    explicit CXError(const _stMyModuleInfo* pstInfo)
+        : m_nModuleNumber(pstInfo != nullptr ? static_cast<unsigned>(pstInfo->nModuleNumber) : 0) {}
     // Moves (bLight != 0) or copies the other record.
     CXError(const _stMyModuleInfo* pstInfo, CXError* pclAutre, int bLight);
     CXError(unsigned nModuleNumber, CXError* pclAutre, int bLight);
@@ -132,7 +134,15 @@ public:
     CXError(const _stMyModuleInfo* pstInfo, const wchar_t* pszDebug, unsigned nUserErrorCode, ...);
     CXError(const _stMyModuleInfo* pstInfo, const wchar_t* pszDebug, unsigned nUserErrorCode, va_list args);
     CXError& operator=(const CXError&) = delete;
-    ~CXError() override;
+    ~CXError() override {
+        // Nearly every record ends as it began, empty: only what it owns is given back, without
+        // resetting fields that go with it.
+        if (m_pszUserMessage != nullptr || m_pszDebugMessage != nullptr || m_pszFunctionName != nullptr ||
+            m_pszModName != nullptr || m_pszModVersion != nullptr || m_pszSystemErrorMessage != nullptr ||
+            m_pszTraitmentCaption != nullptr || m_pszObjectName != nullptr || m_tabInfo.nGetNbElement() > 0 ||
+            m_ptabSubError != nullptr)
+            _FreeOwned();
+    }
 
     // --- The virtual slots (binary contract with other modules) ---------------------------------
 
@@ -328,6 +338,8 @@ private:
     static void _FreeInfo(_stERRORINFO& st);
     static bool _bCopieInfo(eERRORINFOTYPE eType, const void* pValeur, _stERRORINFO& stCible);
     void _DeleteAllInfo();
+    // The texts, items and sub-errors of a record that goes.
+    void _FreeOwned();
     void _CopieInfos(const CXError& clAutre);
     void _DeplaceDepuis(CXError& clAutre);
     // Whether the record is this one or one of its sub-errors, at any depth.
@@ -365,5 +377,5 @@ public:
     _CXErrorModule39() : CXError(&gstMyModuleInfo39) {}
     _CXErrorModule39(CXError* pclAutre, int bLight) : CXError(&gstMyModuleInfo39, pclAutre, bLight) {}
     _CXErrorModule39(const _CXErrorModule39& clAutre) : CXError(&gstMyModuleInfo39, clAutre) {}
-    ~_CXErrorModule39() override;
+    ~_CXErrorModule39() override = default;
 };

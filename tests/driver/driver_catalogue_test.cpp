@@ -112,7 +112,8 @@ public:
     int _bInitItemFromQueryShowColumns(CNAStatementSQL*, int, CNAError* pclError) override {
         const std::wstring sNom = pszGetDBTableName();
         if (sNom == L"panne") {
-            CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, 99, 1, nullptr, nullptr, nullptr, 23);
+            CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, 99, 1, nullptr, nullptr, nullptr, 23,
+                                   L"PostgreSQL");
             return 0;
         }
         if (sNom != L"client") return 1;

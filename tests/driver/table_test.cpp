@@ -124,7 +124,6 @@ protected:
         CNADriver::s_pclDriver = m_pclAvant;
         m_piSource->nExternalRelease();
         EXPECT_EQ(CDataAccessTest::ms_nVivants, 0);
-        EXPECT_EQ(gpclLastDataAccess, nullptr);
     }
     std::wstring sError() const { return m_clOut.pi ? m_clOut.pi->pszGetError() : L"(none)"; }
     std::wstring sJournal() const {
@@ -218,6 +217,40 @@ TEST_F(Table, EachContextHasItsOwnDataAccess) {
     EXPECT_EQ(m_piTable->bIsOpened(&m_clContexte), 0);
     EXPECT_EQ(m_piTable->bIsOpened(&clAutre), 1);
     EXPECT_EQ(m_piTable->bQFerme(&clAutre, m_clOut.pi), 1);
+}
+
+TEST_F(Table, TwoTablesUsedInTurnEachFindTheirDataAccessFromTheirOwnLookup) {
+    auto* piSource2 = new tavrin::CRuntimeDataSourceDescription(L"Fournisseur", L"fournisseur");
+    INATable* piTable2 = m_pclDriver->piGetTable(m_hote.pi(), piSource2, m_clOut.pi);
+    ASSERT_NE(piTable2, nullptr);
+    // One runtime context, one data identifier per file.
+    tavrin::CContext clContexte2(100, 2);
+    ASSERT_EQ(m_piTable->bQOuvre(&m_clContexte, static_cast<eNA_ACCESS>(0), L"", m_clOut.pi), 1);
+    ASSERT_EQ(piTable2->bQOuvre(&clContexte2, static_cast<eNA_ACCESS>(0), L"", m_clOut.pi), 1);
+    sJournal();
+    // The first round after the opens goes through the driver's tables; the next ones do not.
+    for (int i = 0; i < 3; ++i) {
+        m_clContexte.ResetRequests();
+        clContexte2.ResetRequests();
+        EXPECT_EQ(m_piTable->bQLit(&m_clContexte, 1, static_cast<eNA_LOCKTYPE>(0), nullptr, m_clOut.pi), 1);
+        EXPECT_EQ(piTable2->bQLit(&clContexte2, 2, static_cast<eNA_LOCKTYPE>(0), nullptr, m_clOut.pi), 1);
+        if (i == 0) continue;
+        // Only the two identifiers of each call: neither lookup went through the driver's tables.
+        EXPECT_EQ(m_clContexte.nGetRequests(), 2) << i;
+        EXPECT_EQ(clContexte2.nGetRequests(), 2) << i;
+    }
+    EXPECT_EQ(sJournal(), L"read 1,read 2,read 1,read 2,read 1,read 2");
+    // The second file's close leaves the first one's data access where it was; the closed one is
+    // not reached through what its table remembered.
+    EXPECT_EQ(piTable2->bQFerme(&clContexte2, m_clOut.pi), 1);
+    EXPECT_EQ(piTable2->bQLit(&clContexte2, 2, static_cast<eNA_LOCKTYPE>(0), nullptr, m_clOut.pi), 0);
+    ASSERT_NE(m_clOut.pi, nullptr);
+    EXPECT_EQ(m_clOut.pi->dwGetErrorId(), 19u);
+    EXPECT_EQ(m_piTable->bQLit(&m_clContexte, 3, static_cast<eNA_LOCKTYPE>(0), nullptr, m_clOut.pi), 1);
+    EXPECT_EQ(sJournal(), L"close,read 3");
+    EXPECT_EQ(m_piTable->bQFerme(&m_clContexte, m_clOut.pi), 1);
+    EXPECT_EQ(piTable2->nExternalRelease(), 0);
+    piSource2->nExternalRelease();
 }
 
 TEST_F(Table, ClosingTheWholeContextEndsItsDataAccesses) {

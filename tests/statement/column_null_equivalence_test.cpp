@@ -54,6 +54,10 @@ TEST(ColumnNullEquivalence, TheSlotsBytesGiveTheAnswerOfTheValue) {
         {L"Jour", "00000000", 8, true},
         {L"Jour", "", 0, true},
         {L"Jour", "2024-02-", 8, true},
+        // Eight bytes that are not all digits, and a slot filled to its last byte.
+        {L"Jour", "2024:229", 8, true},
+        {L"Jour", "202402291", 9, true},
+        {L"Jour", "000000000", 9, true},
         {L"Jour", "20240229", 8, false},
         // A date that may not be NULL: its empty text is a value.
         {L"Debut", "", 0, true},

@@ -1,0 +1,104 @@
+// The driver lock counts its levels itself over a plain system mutex: these tests hold it at
+// several depths and ask from other threads whether it is free.
+#include "toolkit/recursive_mutex.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+class RecursiveMutex : public ::testing::Test {
+protected:
+    void SetUp() override { m_cl.Init(); }
+    void TearDown() override { m_cl.Destroy(); }
+
+    // Whether another thread could take the lock now (it gives it back at once).
+    bool bFreeForOthers() {
+        bool bFree = false;
+        std::thread th([&] {
+            bFree = m_cl.bTryLock();
+            if (bFree) {
+                EXPECT_TRUE(m_cl.bHeldByThisThread());
+                m_cl.Unlock();
+            }
+        });
+        th.join();
+        return bFree;
+    }
+
+    CRecursiveMutex m_cl;
+};
+
+TEST_F(RecursiveMutex, EachLevelIsGivenBackBeforeOthersGetIt) {
+    EXPECT_FALSE(m_cl.bHeldByThisThread());
+    m_cl.Lock();
+    ASSERT_TRUE(m_cl.bTryLock());
+    m_cl.Lock();
+    EXPECT_TRUE(m_cl.bHeldByThisThread());
+    for (int nReste = 2; nReste > 0; --nReste) {
+        EXPECT_FALSE(bFreeForOthers()) << nReste;
+        m_cl.Unlock();
+        EXPECT_TRUE(m_cl.bHeldByThisThread()) << nReste;
+    }
+    EXPECT_FALSE(bFreeForOthers());
+    m_cl.Unlock();
+    EXPECT_FALSE(m_cl.bHeldByThisThread());
+    EXPECT_TRUE(bFreeForOthers());
+    // Taken again after it went round another thread.
+    m_cl.Lock();
+    EXPECT_FALSE(bFreeForOthers());
+    m_cl.Unlock();
+    EXPECT_TRUE(bFreeForOthers());
+}
+
+TEST_F(RecursiveMutex, UnlockAllLetsOthersInAndLockAgainRestoresTheDepth) {
+    EXPECT_EQ(m_cl.nUnlockAll(), 0);  // held by nobody: nothing to give back
+    for (int i = 0; i < 3; ++i) m_cl.Lock();
+    const int nDepth = m_cl.nUnlockAll();
+    EXPECT_EQ(nDepth, 3);
+    EXPECT_FALSE(m_cl.bHeldByThisThread());
+    EXPECT_TRUE(bFreeForOthers());
+    m_cl.LockAgain(nDepth);
+    for (int i = 0; i < nDepth; ++i) {
+        EXPECT_FALSE(bFreeForOthers()) << i;
+        m_cl.Unlock();
+    }
+    EXPECT_TRUE(bFreeForOthers());
+}
+
+TEST_F(RecursiveMutex, AnUnlockWithoutALevelChangesNothing) {
+    m_cl.Unlock();
+    EXPECT_TRUE(bFreeForOthers());
+    m_cl.Lock();
+    m_cl.Unlock();
+    m_cl.Unlock();  // one too many
+    EXPECT_FALSE(m_cl.bHeldByThisThread());
+    EXPECT_TRUE(bFreeForOthers());
+    m_cl.Lock();
+    EXPECT_FALSE(bFreeForOthers());
+    m_cl.Unlock();
+}
+
+TEST_F(RecursiveMutex, NestedLevelsOfSeveralThreadsExcludeEachOther) {
+    constexpr int knTours = 20000;
+    constexpr int knThreads = 4;
+    int64_t nTotal = 0;  // plain on purpose: only the lock keeps the increments whole
+    auto fn = [&] {
+        for (int i = 0; i < knTours; ++i) {
+            m_cl.Lock();
+            m_cl.Lock();
+            const int64_t n = nTotal;
+            m_cl.Unlock();
+            nTotal = n + 1;
+            m_cl.Unlock();
+        }
+    };
+    std::thread atab[knThreads];
+    for (auto& th : atab) th = std::thread(fn);
+    for (auto& th : atab) th.join();
+    EXPECT_EQ(nTotal, int64_t{knTours} * knThreads);
+    EXPECT_TRUE(bFreeForOthers());
+}
+
+}  // namespace
