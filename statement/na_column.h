@@ -150,9 +150,10 @@ public:
         SK_DATE_TIME,  // a date-time: its 8 bytes decide
         SK_VALUE,      // the value must be read and judged
     };
-    eSLOTKIND _eGetSlotKind() const;
+    eSLOTKIND _eGetSlotKind() const { return m_eSlotKind != SK_UNKNOWN ? m_eSlotKind : _eWorkOutSlotKind(); }
 
 private:
+    eSLOTKIND _eWorkOutSlotKind() const;
     CNAKQRecord* _pclGetCurrentKQ() const;
     CNAKQRecord* _pclGetOriginalKQ() const;
     int _bReadKQValue(const CNAKQRecord* pclKQ, CAny* pclValue, unsigned int nElement);
