@@ -344,7 +344,9 @@ int CNADataAccess::_bOpenStatement(CNAStatement* pclStatement, const wchar_t* ps
     pclCommand->AddRef();
     int b = bBuildSelect(pclCommand, pclStatement, pszItem, bForward, eFlags, pnTarget, pclError);
     if (b) {
-        pclStatement->_SetQuery(pclCommand);
+        // Building gave the command to the statement already: setting it again would only close
+        // the statement a second time.
+        if (pclStatement->pclGetCommandNoRef() != pclCommand) pclStatement->_SetQuery(pclCommand);
         b = pclStatement->bExecute(eFlags, static_cast<CNAStatement::eNA_ST_PREPARE>(nPrepare != 0 ? 1 : 0),
                                    pclError);
     }

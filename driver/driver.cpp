@@ -684,16 +684,25 @@ CNAConvertVariant* CNADriver::pclGetNewVariant_NV_Any(CNAError* pclError,
 CNAConvertVariant* CNADriver::pclGetNewVariant_NV_Any(CNAError* pclError,
                                                       CNAConnectionDescription* pclConnexion,
                                                       CNAColumn* pclColonne, const CAny* pclValeur) {
-    const unsigned short nType = pclColonne != nullptr || pclValeur == nullptr ? 0 : pclValeur->wGetType();
-    CNAConvertVariant* pclVariant = pclGetNewVariant_NV_Any(pclError, pclConnexion, pclColonne, nType);
-    if (pclVariant == nullptr || pclValeur == nullptr) return pclVariant;
-    if (!pclVariant->bSetValue(pclValeur, pclError)) {
+    CNAConvertVariant* pclVariant = pclAllocVariant(pclError, pclConnexion);
+    if (pclVariant == nullptr) return nullptr;
+    if (!bInitNewVariant_NV_Any(pclError, pclVariant, pclColonne, pclValeur)) {
         // Nothing is left behind when the value cannot be taken.
         pclVariant->AddRef();
         pclVariant->nRelease();
         return nullptr;
     }
     return pclVariant;
+}
+
+int CNADriver::bInitNewVariant_NV_Any(CNAError* pclError, CNAConvertVariant* pclVariant, CNAColumn* pclColonne,
+                                      const CAny* pclValeur) {
+    const unsigned short nType = pclColonne != nullptr || pclValeur == nullptr ? 0 : pclValeur->wGetType();
+    if (pclColonne != nullptr)
+        pclColonne->bInitVariant_NV_Any(pclVariant, nType);
+    else
+        pclVariant->InitTypeVariantAny(nType, 0);
+    return pclValeur == nullptr || pclVariant->bSetValue(pclValeur, pclError) ? 1 : 0;
 }
 
 CNAParameter* CNADriver::pclAllocParameter_col(CNAColumn* pclColonne, CNAConvertVariant* pclVariant,

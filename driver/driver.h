@@ -206,6 +206,9 @@ public:
                                                CNAColumn* pclColonne, unsigned short nTypeValeur);
     CNAConvertVariant* pclGetNewVariant_NV_Any(CNAError* pclError, CNAConnectionDescription* pclConnexion,
                                                CNAColumn* pclColonne, const CAny* pclValeur);
+    // What the last one does to the variant it made, on a variant in the state of a new one.
+    int bInitNewVariant_NV_Any(CNAError* pclError, CNAConvertVariant* pclVariant, CNAColumn* pclColonne,
+                               const CAny* pclValeur);
     // A new parameter from the factory, attached to the column.
     CNAParameter* pclAllocParameter_col(CNAColumn* pclColonne, CNAConvertVariant* pclVariant,
                                         uint64_t nPosition, unsigned nFlags, const wchar_t* pszNom);

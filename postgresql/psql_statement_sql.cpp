@@ -48,6 +48,12 @@ bool __bChiffres(const wchar_t* psz) {
     return true;
 }
 
+// The kinds bGetValue reads in a way of its own (booleans, binary strings, bit strings, UUIDs),
+// never as plain server text.
+bool __bReadItsOwnWay(Oid nType) {
+    return nType == 16 || nType == 17 || nType == 1560 || nType == 1562 || nType == 2950;
+}
+
 // Server types whose text the runtime's SQL functions read without punctuation.
 bool __bTypeDate(Oid nType) {
     switch (nType) {
@@ -600,16 +606,7 @@ int CPSQLStatementSQL::_bGetServerText(unsigned nColumn, STServerText* pstText) 
     const CNAColumnSQL& clColonne = m_pclTabColumn[c];
     if (clColonne.m_nFormat != 0) return 0;
     const Oid nType = static_cast<Oid>(clColonne.m_nServerType);
-    switch (nType) {
-        case 16:
-        case 17:
-        case 1560:
-        case 1562:
-        case 2950:
-            return 0;
-        default:
-            break;
-    }
+    if (__bReadItsOwnWay(nType)) return 0;
     const int r = static_cast<int>(m_llCurrentRow);
     return CNAFunctionLoader::g_bCallProtected(nullptr, m_pclConnexion, knFichier, 15, [&] {
         pstText->bNull = __PQgetisnull(m_pstResult, r, c) == 1;
@@ -625,18 +622,8 @@ int CPSQLStatementSQL::_bReadAsServerText(unsigned nColumn) const {
     if (m_pclTabColumn == nullptr || c >= m_nNbColumn || m_pclConnexion == nullptr) return 0;
     const CNAColumnSQL& clColonne = m_pclTabColumn[c];
     if (clColonne.m_nFormat != 0) return 0;
-    // The kinds bGetValue reads in a way of its own.
     const Oid nType = static_cast<Oid>(clColonne.m_nServerType);
-    switch (nType) {
-        case 16:
-        case 17:
-        case 1560:
-        case 1562:
-        case 2950:
-            return 0;
-        default:
-            break;
-    }
+    if (__bReadItsOwnWay(nType)) return 0;
     return __bTypeDate(nType) && m_pclConnexion->m_bOpenedBySQLDriver ? 0 : 1;
 }
 

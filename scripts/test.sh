@@ -52,7 +52,7 @@ pgn_wine_stop
 # The Release configuration with its benchmarks: built (only what the benchmarks need) and each
 # benchmark run once on a small table, so that neither rots.
 pgn_log "configure release"
-cmake -S "$PGN_ROOT" -B "$PGN_ROOT/build/release" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$PGN_ROOT" -B "$PGN_ROOT/build/release" -DCMAKE_BUILD_TYPE=Release -DPGN_BUILD_BENCH=ON >/dev/null
 pgn_log "build release (benchmarks)"
 cmake --build "$PGN_ROOT/build/release" -j "$PGN_JOBS" --target bench || status=1
 pgn_bench_smoke "$PGN_ROOT/build/release" || status=1

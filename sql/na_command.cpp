@@ -22,6 +22,9 @@ size_t __nLongueur(const wchar_t* psz, int64_t n) {
 
 bool __bMotA(const wchar_t* psz, const wchar_t* pszMot) {
     for (; *pszMot; ++psz, ++pszMot) {
+        // The same character needs no case folding: the words sought are mostly written as they
+        // stand, and the fold of each character costs a call into the C library.
+        if (*psz == *pszMot) continue;
         if (*psz == 0 || towupper(*psz) != towupper(*pszMot)) return false;
     }
     return true;
@@ -39,10 +42,12 @@ CNACommand::CNACommand(CNAConnectionDescription* pclConnexion) : m_pclConnexion(
     for (CTStringConcatAW* pcl : {&m_clHote, &m_clSelectAdditionnel, &m_clFormate, &m_clDump}) {
         pcl->m_nCodePageTexte = CTStringConcatAW::CODEPAGE_UNICODE;
         pcl->m_nCodePageSortie = nSortie;
+        pcl->m_clA.m_nPas = pcl->m_clW.m_nPas = knPasTexte;
     }
 }
 
 CNACommand::~CNACommand() {
+    for (size_t i = m_nRechangePris; i < m_tabRechange.size(); ++i) m_tabRechange[i]->nRelease();
     ResetCommand(0);
     sqlcnx::DeleteNullValues(m_pclNullValues);
     m_pclNullValues = nullptr;
@@ -277,6 +282,11 @@ void CNACommand::AddDefine(CNAColumn* pclColonne) {
     CNADefine* pcl = new CNADefine(pclColonne);
     m_tabDefines._AddRef(pcl);
     m_tabDefines.Ajoute(&pcl);
+}
+
+void CNACommand::AddDefine(CNADefine* pclDefine) {
+    m_tabDefines._AddRef(pclDefine);
+    m_tabDefines.Ajoute(&pclDefine);
 }
 
 void CNACommand::AddDefine(const wchar_t* pszNom, CNAConvertVariant* pclValeur) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "interfaces/sql_parser.h"
 #include "sql/na_define.h"
@@ -66,6 +67,11 @@ public:
         PARAMTYPECONV_DECIMAL = 0x40,
         PARAMTYPECONV_TOUT = -1,
     };
+
+    // The growth step of the command's texts, in characters. Most texts of a verb are short: a
+    // smaller first block is taken and given back by the allocator's fast lists, and a long text
+    // still grows by half its size.
+    static constexpr size_t knPasTexte = 256;
 
     explicit CNACommand(CNAConnectionDescription* pclConnexion);
     ~CNACommand() override;
@@ -177,6 +183,8 @@ public:
     int bAddSelectAdditionnalColumn(const wchar_t* pszTexte, uint16_t wTypeHote, CNAError* pclErreur);
     int bAddSelectAdditionalColumnInQueryFormat(const wchar_t* pszTexte, CNAConvertVariant* pclValeur);
     void AddDefine(CNAColumn* pclColonne);
+    // A define of another command (counted): defines do not change once made.
+    void AddDefine(CNADefine* pclDefine);
     void AddDefine(const wchar_t* pszNom, CNAConvertVariant* pclValeur);
     int nGetDefineNbr() const { return m_tabDefines.nGetNbElement(); }
     CNADefine* pclGetDefineNoRef(int n) const;
@@ -197,6 +205,11 @@ public:
 
     // --- Parameters -------------------------------------------------------------------------------
 
+    // Parameters of an earlier command, each held by the list alone, that bAddParameter of a value
+    // takes again instead of making a parameter and a variant; the command releases what is left.
+    void SetSpareParameters(std::vector<CNAParameter*>* ptabSpares);
+    // This command's parameters, counted, for a later command's SetSpareParameters.
+    void KeepParameters(std::vector<CNAParameter*>* ptabOut) const;
     int bAddParameter(const CAny* pclValeur, eOPEXPRESSION eOperateur, unsigned dwFlags, CNAColumn* pclColonne,
                       wchar_t cEscape, CNAParameter::eNAPARAMETERINOUT eDirection, CNAError* pclErreur);
     int bAddParameterReturn(CNAConvertVariant* pclValeur);
@@ -373,6 +386,11 @@ protected:
     // The buffer each parameter's literal is written into, kept across the parameters (made again
     // when the output code page changes).
     std::unique_ptr<CTStringConcatAW> m_pclLitteral;
+    // See SetSpareParameters: the next to take is the first.
+    std::vector<CNAParameter*> m_tabRechange;
+    size_t m_nRechangePris = 0;
+    // A spare parameter made again for a value of a column, or null when none can be taken.
+    CNAParameter* _pclTakeSpare(CNAColumn* pclColonne, const CAny* pclValeur, CNAError* pclErreur);
     int m_nLitteralSortie = 0;
     CTStringConcatAW m_clDump;
     IInfoRubrique* m_piRubriqueCourante = nullptr;

@@ -6,6 +6,7 @@
 #include <cwctype>
 #include <string>
 
+#include "driver/driver.h"
 #include "driver/na_error.h"
 #include "sql/na_command.h"
 #include "sql/na_command_services.h"
@@ -52,6 +53,17 @@ CNAParameter* CNAParameter::pclGetClone() {
     pcl->SetItem(m_piItem);
     pcl->m_cEscape = m_cEscape;
     return pcl;
+}
+
+void CNAParameter::ResetAsNew(uint64_t nPosition, uint32_t dwFlags, const wchar_t* pszNom) {
+    SetColum(nullptr);
+    m_nPosition = nPosition;
+    m_dwFlags = dwFlags;
+    m_clNom.Set(pszNom);
+    m_cEscape = 0;
+    m_eOperateur = OPEXP_AUCUN;
+    m_nReserve = 0;
+    m_eDirection = NAPARAM_IN;
 }
 
 void CNAParameter::SetColum(CNAColumn* pclColonne) {
@@ -196,9 +208,63 @@ int CNACommand::bAddParameter(CNAConvertVariant* pclValeur, eOPEXPRESSION eOpera
     return bAddParameter(pcl);
 }
 
+void CNACommand::SetSpareParameters(std::vector<CNAParameter*>* ptabSpares) {
+    for (size_t i = m_nRechangePris; i < m_tabRechange.size(); ++i) m_tabRechange[i]->nRelease();
+    m_tabRechange.clear();
+    m_nRechangePris = 0;
+    if (ptabSpares != nullptr) m_tabRechange.swap(*ptabSpares);
+}
+
+void CNACommand::KeepParameters(std::vector<CNAParameter*>* ptabOut) const {
+    const int n = m_tabParametres.nGetNbElement();
+    ptabOut->reserve(ptabOut->size() + static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        CNAParameter* pcl = m_tabParametres[i];
+        if (pcl == nullptr) continue;
+        pcl->AddRef();
+        ptabOut->push_back(pcl);
+    }
+}
+
+CNAParameter* CNACommand::_pclTakeSpare(CNAColumn* pclColonne, const CAny* pclValeur, CNAError* pclErreur) {
+    while (m_nRechangePris < m_tabRechange.size()) {
+        CNAParameter* pcl = m_tabRechange[m_nRechangePris++];
+        CNAConvertVariant* pclVariant = pcl->pclGetValueNoRef();
+        // Only what nobody else holds any more, over the same connection, is made again.
+        if (pcl->nGetRefCount() != 1 || pcl->bIsStatic() || pclVariant == nullptr ||
+            pclVariant->nGetRefCount() != 1 || pclVariant->bIsStatic() || pclVariant->pclGetCnx() != m_pclConnexion ||
+            CNADriver::s_pclDriver == nullptr) {
+            pcl->nRelease();
+            continue;
+        }
+        // The variant as a new one takes the value, as sqlval::pclNewValue does.
+        pclVariant->ResetAsNew();
+        if (!CNADriver::s_pclDriver->bInitNewVariant_NV_Any(pclErreur, pclVariant, pclColonne, pclValeur)) {
+            pcl->nRelease();
+            return nullptr;
+        }
+        return pcl;
+    }
+    return nullptr;
+}
+
 int CNACommand::bAddParameter(const CAny* pclValeur, eOPEXPRESSION eOperateur, unsigned dwFlags,
                               CNAColumn* pclColonne, wchar_t cEscape, CNAParameter::eNAPARAMETERINOUT eDirection,
                               CNAError* pclErreur) {
+    if (m_nRechangePris < m_tabRechange.size()) {
+        // Counted by the spare list until the command takes it.
+        CNAParameter* pcl = _pclTakeSpare(pclColonne, pclValeur, pclErreur);
+        if (pcl != nullptr) {
+            pcl->ResetAsNew(nGetOriginalSQLLength(), dwFlags, nullptr);
+            pcl->SetOperator(eOperateur);
+            pcl->SetEscape(cEscape);
+            pcl->SetDirection(eDirection);
+            if (pclColonne) pcl->SetColum(pclColonne);
+            const int b = bAddParameter(pcl);
+            pcl->nRelease();
+            return b;
+        }
+    }
     CNAConvertVariant* pclVariant = _vpclGetNewVariant(pclColonne, pclValeur, pclErreur);
     if (pclVariant == nullptr) return 0;
     // Held for the call: the parameter takes its own reference.
@@ -356,17 +422,24 @@ int CNACommand::_bAddParameterFormated(CNAParameter* pclParametre, eNA_ITEMTYPE 
     int bOk = 1;
     if (pclParametre->bIsHostVariable()) bOk = _bUpdateParameterValue(pclParametre, pclErreur);
     CNAConvertVariant* pclVariant = pclParametre->pclGetValueNoRef();
+    if (!bOk || pclVariant == nullptr) return 0;
+    // A variant holding the runtime's value is read where it is; one over a buffer gives a copy.
     CAny clValeur;
-    if (!bOk || !sqlval::bGetValue(pclVariant, &clValeur, pclErreur)) return 0;
+    const CAny* pclValeur = &clValeur;
+    if (pclVariant->eGetVarType() == NA_VARTYPE_VALUE || pclVariant->eGetVarType() == NA_VARTYPE_UNREAD)
+        pclValeur = pclVariant->pclGetValue();
+    else if (!sqlval::bGetValue(pclVariant, &clValeur, pclErreur))
+        return 0;
     if (eTypeHote == NA_IT_EMPTY) eTypeHote = pclVariant->eNAGetItemTypeValue();
     const int nSortie = _nGetCodePageSortie();
     if (m_pclLitteral == nullptr || m_nLitteralSortie != nSortie) {
         m_pclLitteral = std::make_unique<CTStringConcatAW>(CTStringConcatAW::CODEPAGE_UNICODE, nSortie);
+        m_pclLitteral->m_clA.m_nPas = m_pclLitteral->m_clW.m_nPas = knPasTexte;
         m_nLitteralSortie = nSortie;
     } else {
         m_pclLitteral->Vide();
     }
-    if (!_bConvertValueToString(m_pclLitteral.get(), &clValeur, eTypeBase, eTypeHote, pclErreur)) return 0;
+    if (!_bConvertValueToString(m_pclLitteral.get(), pclValeur, eTypeBase, eTypeHote, pclErreur)) return 0;
     _CompleteFormatedSQL(m_pclLitteral->pszGetW());
     return 1;
 }

@@ -43,6 +43,8 @@ public:
 
     void SetColum(CNAColumn* pclColonne);
     void SetItem(INAItemDescription* piItem);
+    // Back to the state the constructor gives with the same value (reference counts aside).
+    void ResetAsNew(uint64_t nPosition, uint32_t dwFlags, const wchar_t* pszNom);
 
     int bLoadFile(CNAError* pclErreur);
     int bSetValue(CAny* pclValeur, CNAError* pclErreur);

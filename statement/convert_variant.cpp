@@ -90,6 +90,15 @@ void CNAConvertVariant::_SetVarType(eNAVARTYPE eKind) {
         eKind == NA_VARTYPE_BORROWED || eKind == NA_VARTYPE_OWNED ? DBFORM_IN_PLACE : DBFORM_NONE;
 }
 
+void CNAConvertVariant::ResetAsNew() {
+    _SetVarType(NA_VARTYPE_NONE);
+    m_nChanged = 0;
+    m_nDBLengthIndicator = 0;
+    m_nBindType = 0;
+    m_nDBFormState = DBFORM_NONE;
+    m_pszDateFormat = nullptr;
+}
+
 void CNAConvertVariant::InitTypeVariantAny(unsigned short wType, uint64_t nSize) {
     _SetVarType(NA_VARTYPE_VALUE);
     m_nCapacity = nSize;

@@ -38,6 +38,8 @@ public:
     const void* vpGetData() const override;
     uint64_t vnGetSize() const override;
     CNAConnectionDescription* pclGetCnx() override;
+    // Back to the state of a variant just made for the same connection (reference count aside).
+    void ResetAsNew();
 
     // --- Slots of its own ------------------------------------------------------------------------
     virtual int _bConvertDataToKQ(CNAError* pclError);

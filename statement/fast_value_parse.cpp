@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "interfaces/INAItemDescription.h"
 #include "statement/any_data.h"
 #include "statement/convert_variant.h"
 #include "statement/server_text.h"
@@ -14,37 +15,58 @@ namespace {
 constexpr unsigned knUTF8 = 65001;
 
 template <class T>
-bool __bStore(CNAConvertVariant* pcl, bool bNegative, uint64_t nMagnitude, int64_t nMin, uint64_t nMax) {
+bool __bStore(unsigned char* pbySlot, uint64_t nCopy, bool bNegative, uint64_t nMagnitude, int64_t nMin,
+              uint64_t nMax) {
     // The runtime's conversion answers an error beyond the type's range: that case is its own.
     if (bNegative ? nMagnitude > static_cast<uint64_t>(-(nMin + 1)) + 1 : nMagnitude > nMax) return false;
     const T t = bNegative ? static_cast<T>(-static_cast<int64_t>(nMagnitude - 1) - 1) : static_cast<T>(nMagnitude);
-    uint64_t nSize = 0;
-    pcl->pclGetValue()->clGetIntern().nGetSize(&nSize);
-    const uint64_t nCopy = nSize < pcl->nGetCapacity() ? nSize : pcl->nGetCapacity();
-    std::memcpy(pcl->pbyGetDataPtr(), &t, static_cast<size_t>(nCopy < sizeof t ? nCopy : sizeof t));
+    std::memcpy(pbySlot, &t, static_cast<size_t>(nCopy < sizeof t ? nCopy : sizeof t));
     return true;
 }
 
-// The integer into the slot by the slot's host type; false when it does not fit that type.
-bool __bStoreInteger(CNAConvertVariant* pcl, unsigned nType, bool bNegative, uint64_t nMagnitude) {
+// The integer into the slot by the slot's host type, at most nCopy bytes of it (the smaller of the
+// value's size and the slot's); false when it does not fit that type.
+bool __bStoreInteger(unsigned char* pbySlot, uint64_t nCopy, unsigned nType, bool bNegative, uint64_t nMagnitude) {
     switch (nType) {
         case VG_UI2:
-            return __bStore<uint16_t>(pcl, bNegative, nMagnitude, 0, UINT16_MAX);
+            return __bStore<uint16_t>(pbySlot, nCopy, bNegative, nMagnitude, 0, UINT16_MAX);
         case VG_UI4:
-            return __bStore<uint32_t>(pcl, bNegative, nMagnitude, 0, UINT32_MAX);
+            return __bStore<uint32_t>(pbySlot, nCopy, bNegative, nMagnitude, 0, UINT32_MAX);
         case VG_UI8:
-            return __bStore<uint64_t>(pcl, bNegative, nMagnitude, 0, UINT64_MAX);
+            return __bStore<uint64_t>(pbySlot, nCopy, bNegative, nMagnitude, 0, UINT64_MAX);
         case VG_I1:
-            return __bStore<int8_t>(pcl, bNegative, nMagnitude, INT8_MIN, INT8_MAX);
+            return __bStore<int8_t>(pbySlot, nCopy, bNegative, nMagnitude, INT8_MIN, INT8_MAX);
         case VG_I2:
-            return __bStore<int16_t>(pcl, bNegative, nMagnitude, INT16_MIN, INT16_MAX);
+            return __bStore<int16_t>(pbySlot, nCopy, bNegative, nMagnitude, INT16_MIN, INT16_MAX);
         case VG_I4:
-            return __bStore<int32_t>(pcl, bNegative, nMagnitude, INT32_MIN, INT32_MAX);
+            return __bStore<int32_t>(pbySlot, nCopy, bNegative, nMagnitude, INT32_MIN, INT32_MAX);
         case VG_I8:
-            return __bStore<int64_t>(pcl, bNegative, nMagnitude, INT64_MIN, INT64_MAX);
+            return __bStore<int64_t>(pbySlot, nCopy, bNegative, nMagnitude, INT64_MIN, INT64_MAX);
         default:
             return false;
     }
+}
+
+bool __bIntegerSlotType(unsigned nType) {
+    switch (nType) {
+        case VG_UI2:
+        case VG_UI4:
+        case VG_UI8:
+        case VG_I1:
+        case VG_I2:
+        case VG_I4:
+        case VG_I8:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The bytes of an integer value the slot takes: the smaller of the value's size and the slot's.
+uint64_t __nIntegerCopy(CNAConvertVariant* pcl) {
+    uint64_t nSize = 0;
+    pcl->pclGetValue()->clGetIntern().nGetSize(&nSize);
+    return nSize < pcl->nGetCapacity() ? nSize : pcl->nGetCapacity();
 }
 
 // UTF-8 into code page 1252 or ISO 8859-1 where both agree with the character's own number: ASCII
@@ -78,51 +100,79 @@ int64_t __nLatin1(const char* psz, uint64_t n, unsigned char* pbyOut, uint64_t n
     return static_cast<int64_t>(nOut);
 }
 
+constexpr uint64_t knPow10[19] = {1ULL,
+                                  10ULL,
+                                  100ULL,
+                                  1000ULL,
+                                  10000ULL,
+                                  100000ULL,
+                                  1000000ULL,
+                                  10000000ULL,
+                                  100000000ULL,
+                                  1000000000ULL,
+                                  10000000000ULL,
+                                  100000000000ULL,
+                                  1000000000000ULL,
+                                  10000000000000ULL,
+                                  100000000000000ULL,
+                                  1000000000000000ULL,
+                                  10000000000000000ULL,
+                                  100000000000000000ULL,
+                                  1000000000000000000ULL};
+
 // A plain number text ([-]digits[.digits]) of at most 18 significant digits, in the decimal binary
 // form at a precision and a scale: byte 0 the precision, byte 1 the scale, then the value times
 // 10^scale as a 128-bit two's-complement integer, least significant byte first. False for any other
 // text, a text with more decimals than the scale (rounding is the runtime's) or a value beyond the
 // precision: the runtime's own reading handles those.
-bool __bPlainDecimal(const char* psz, uint64_t n, int nPrecision, int nScale, unsigned char* pbyOut) {
+[[gnu::always_inline]] inline bool __bPlainDecimal(const char* psz, uint64_t n, int nPrecision, int nScale,
+                                                   unsigned char* pbyOut) {
     if (nPrecision < 1 || nPrecision > VM_DECIMAL_PRECISION_MAX || nScale < 0 || nScale > nPrecision)
         return false;
-    uint64_t i = 0;
     const bool bNegative = n > 0 && psz[0] == '-';
-    if (bNegative) i = 1;
+    uint64_t i = bNegative ? 1 : 0;
     uint64_t nValue = 0;
     int nDigits = 0;
-    int nDecimals = -1;
-    bool bDigit = false;
-    for (; i < n; ++i) {
-        const char c = psz[i];
-        if (c == '.') {
-            if (nDecimals >= 0 || !bDigit) return false;
-            nDecimals = 0;
-            continue;
+    // Leading zeros are not significant digits: 18 of the others at most.
+    const auto bDigits = [&](uint64_t* pi) {
+        // No more than 18 characters hold no more than 18 digits: nothing to count.
+        if (n <= 18) {
+            for (; *pi < n; ++*pi) {
+                const unsigned nDigit = static_cast<unsigned char>(psz[*pi]) - static_cast<unsigned>('0');
+                if (nDigit > 9) break;
+                nValue = nValue * 10 + nDigit;
+            }
+            return true;
         }
-        const unsigned nDigit = static_cast<unsigned char>(c) - static_cast<unsigned>('0');
-        if (nDigit > 9) return false;
-        bDigit = true;
-        if (nDecimals >= 0) ++nDecimals;
-        if (nValue == 0 && nDigit == 0) continue;
-        if (++nDigits > 18) return false;
-        nValue = nValue * 10 + nDigit;
+        for (; *pi < n; ++*pi) {
+            const unsigned nDigit = static_cast<unsigned char>(psz[*pi]) - static_cast<unsigned>('0');
+            if (nDigit > 9) break;
+            if (nValue == 0 && nDigit == 0) continue;
+            if (++nDigits > 18) return false;
+            nValue = nValue * 10 + nDigit;
+        }
+        return true;
+    };
+    const uint64_t nIntegerStart = i;
+    if (!bDigits(&i) || i == nIntegerStart) return false;
+    uint64_t nDecimals = 0;
+    if (i < n) {
+        if (psz[i] != '.') return false;
+        const uint64_t nFractionStart = ++i;
+        if (!bDigits(&i) || i != n || i == nFractionStart) return false;
+        nDecimals = i - nFractionStart;
     }
-    if (!bDigit || nDecimals == 0) return false;
-    if (nDecimals < 0) nDecimals = 0;
-    if (nDecimals > nScale) return false;
-    // Brought to the scale; the value stays below 10^18 * 10^(scale - decimals), checked step by step.
-    static constexpr uint64_t knLimit = 1000000000000000000ULL;  // 10^18
-    for (int k = nDecimals; k < nScale; ++k) {
-        if (nValue >= knLimit) return false;
-        nValue *= 10;
+    // More decimals than the scale: the rounding is the runtime's.
+    if (nDecimals > static_cast<uint64_t>(nScale)) return false;
+    // Brought to the scale, the value stays below 10^18, and below 10^precision.
+    const uint64_t nShift = static_cast<uint64_t>(nScale) - nDecimals;
+    if (nShift > 18) {
+        if (nValue != 0) return false;
+    } else {
+        if (nValue >= knPow10[18 - nShift]) return false;
+        nValue *= knPow10[nShift];
     }
-    if (nValue >= knLimit) return false;
-    if (nPrecision < 18) {
-        uint64_t nBound = 1;
-        for (int k = 0; k < nPrecision; ++k) nBound *= 10;
-        if (nValue >= nBound) return false;
-    }
+    if (nPrecision < 18 && nValue >= knPow10[nPrecision]) return false;
     pbyOut[0] = static_cast<unsigned char>(nPrecision);
     pbyOut[1] = static_cast<unsigned char>(nScale);
     const uint64_t nLow = bNegative ? ~nValue + 1 : nValue;
@@ -138,30 +188,6 @@ bool __bPlainDecimal(const char* psz, uint64_t n, int nPrecision, int nScale, un
 
 }  // namespace
 
-bool CNAFastValue::s_bReadInteger(const char* pszText, uint64_t nLength, bool* pbNegative,
-                                  uint64_t* pnMagnitude) {
-    uint64_t i = 0;
-    *pbNegative = nLength > 0 && pszText[0] == '-';
-    if (*pbNegative) i = 1;
-    if (i == nLength || nLength - i > 20) return false;
-    uint64_t n = 0;
-    // Nineteen digits cannot overflow: only the twentieth needs the test.
-    const uint64_t nSafe = nLength - i < 19 ? nLength : i + 19;
-    for (; i < nSafe; ++i) {
-        const unsigned nDigit = static_cast<unsigned char>(pszText[i]) - static_cast<unsigned>('0');
-        if (nDigit > 9) return false;
-        n = n * 10 + nDigit;
-    }
-    for (; i < nLength; ++i) {
-        const unsigned nDigit = static_cast<unsigned char>(pszText[i]) - static_cast<unsigned>('0');
-        if (nDigit > 9) return false;
-        if (n > (UINT64_MAX - nDigit) / 10) return false;
-        n = n * 10 + nDigit;
-    }
-    *pnMagnitude = n;
-    return true;
-}
-
 int CNAFastValue::s_bSetServerText(CNAConvertVariant* pcl, const char* pszText, uint64_t nLength,
                                    unsigned nServerCodePage, int* pbResult) {
     if (pcl->eGetVarType() != NA_VARTYPE_BOUND || pcl->pbyGetDataPtr() == nullptr || pcl->nGetCapacity() == 0 ||
@@ -175,7 +201,7 @@ int CNAFastValue::s_bSetServerText(CNAConvertVariant* pcl, const char* pszText, 
     if (nType >= VG_UI2 && nType <= VG_I8) {
         if (!s_bReadInteger(pszText, nLength, &bNegative, &nMagnitude)) return 0;
         if (pcl->nGetDBFormState() == CNAConvertVariant::DBFORM_NONE && !pcl->bInitBufferDB(nullptr)) return 0;
-        if (!__bStoreInteger(pcl, nType, bNegative, nMagnitude)) return 0;
+        if (!__bStoreInteger(pbySlot, __nIntegerCopy(pcl), nType, bNegative, nMagnitude)) return 0;
     } else if (any_data::bIsAnsiText(nType) && nType != VG_CARA) {
         const unsigned nAnsi = static_cast<unsigned>(variant_connection::nGetAnsiCodePage(pcl->m_pclConnection));
         if (nServerCodePage == knUTF8 && nAnsi != knUTF8) {
@@ -244,4 +270,228 @@ int CNAFastValue::s_bSetServerText(CNAConvertVariant* pcl, const char* pszText, 
     pcl->pclGetValue()->SetNull(false);
     *pbResult = 1;
     return 1;
+}
+
+void CNAFastValue::STRoad::Forget() {
+    if (piHost != nullptr) piHost->nExternalRelease();
+    if (piDatabase != nullptr) piDatabase->nExternalRelease();
+    piHost = nullptr;
+    piDatabase = nullptr;
+    eKind = RD_NONE;
+    bPlanned = 0;
+    pclVariant = nullptr;
+    pbySlot = nullptr;
+}
+
+CNAFastValue::STRoad& CNAFastValue::STRoad::operator=(STRoad&& st) noexcept {
+    if (this == &st) return *this;
+    Forget();
+    eKind = st.eKind;
+    bPlanned = st.bPlanned;
+    pclVariant = st.pclVariant;
+    pbySlot = st.pbySlot;
+    nCapacity = st.nCapacity;
+    piHost = st.piHost;
+    piDatabase = st.piDatabase;
+    nServerCodePage = st.nServerCodePage;
+    nAnsiCodePage = st.nAnsiCodePage;
+    wType = st.wType;
+    nIntegerCopy = st.nIntegerCopy;
+    nMaxPositive = st.nMaxPositive;
+    nMaxNegative = st.nMaxNegative;
+    nPrecision = st.nPrecision;
+    nScale = st.nScale;
+    st.piHost = nullptr;
+    st.piDatabase = nullptr;
+    st.Forget();
+    return *this;
+}
+
+void CNAFastValue::s_PlanRoad(STRoad* pst, const CNAConvertVariant* pcl, unsigned nServerCodePage) {
+    pst->Forget();
+    *pst = STRoad{};
+    // Until the slot is bound and in its database form, every value plans again.
+    if (pcl->m_eVarType != NA_VARTYPE_BOUND || pcl->m_nDBFormState == CNAConvertVariant::DBFORM_NONE ||
+        pcl->m_pbyData == nullptr || pcl->m_nCapacity == 0)
+        return;
+    pst->bPlanned = 1;
+    pst->pclVariant = pcl;
+    pst->pbySlot = pcl->m_pbyData;
+    pst->nCapacity = pcl->m_nCapacity;
+    pst->piHost = pcl->m_piHostItem;
+    pst->piDatabase = pcl->m_piDatabaseItem;
+    if (pst->piHost != nullptr) pst->piHost->ExternalAddRef();
+    if (pst->piDatabase != nullptr) pst->piDatabase->ExternalAddRef();
+    pst->nServerCodePage = nServerCodePage;
+    pst->wType = pcl->wGetVGType();
+    const unsigned nType = pst->wType;
+    if (__bIntegerSlotType(nType)) {
+        // The type's width and range, as __bStoreInteger has them.
+        uint64_t nWidth = 8;
+        switch (nType) {
+            case VG_UI2:
+                nWidth = 2, pst->nMaxPositive = UINT16_MAX;
+                break;
+            case VG_UI4:
+                nWidth = 4, pst->nMaxPositive = UINT32_MAX;
+                break;
+            case VG_UI8:
+                pst->nMaxPositive = UINT64_MAX;
+                break;
+            case VG_I1:
+                nWidth = 1, pst->nMaxPositive = INT8_MAX, pst->nMaxNegative = 128;
+                break;
+            case VG_I2:
+                nWidth = 2, pst->nMaxPositive = INT16_MAX, pst->nMaxNegative = 32768;
+                break;
+            case VG_I4:
+                nWidth = 4, pst->nMaxPositive = INT32_MAX, pst->nMaxNegative = 2147483648ULL;
+                break;
+            default:
+                pst->nMaxPositive = INT64_MAX, pst->nMaxNegative = 9223372036854775808ULL;
+                break;
+        }
+        const uint64_t nCopy = __nIntegerCopy(const_cast<CNAConvertVariant*>(pcl));
+        pst->nIntegerCopy = static_cast<uint16_t>(nCopy < nWidth ? nCopy : nWidth);
+        pst->eKind = STRoad::RD_INTEGER;
+    } else if (any_data::bIsAnsiText(nType) && nType != VG_CARA) {
+        const int32_t nAnsi = variant_connection::nGetAnsiCodePage(pcl->m_pclConnection);
+        pst->nAnsiCodePage = nAnsi;
+        if (nServerCodePage != knUTF8 || static_cast<unsigned>(nAnsi) == knUTF8)
+            pst->eKind = STRoad::RD_TEXT_COPY;
+        else if ((nAnsi == 1252 || nAnsi == 28591) && pst->nCapacity - 1 <= 512)
+            pst->eKind = STRoad::RD_TEXT_LATIN1;
+    } else if (nType == VG_DECIMAL) {
+        // Only the item's own precision and scale, kept with the item they come from.
+        if (pst->nCapacity >= VM_DECIMAL_TAILLE_BINAIRE && pst->piHost != nullptr &&
+            pst->piHost->eNAGetItemType() == NA_IT_DECIMAL &&
+            pcl->bGetDecimalInfo(&pst->nPrecision, &pst->nScale) && pst->nPrecision >= 1 &&
+            pst->nPrecision <= VM_DECIMAL_PRECISION_MAX && pst->nScale >= 0 && pst->nScale <= pst->nPrecision)
+            pst->eKind = STRoad::RD_DECIMAL;
+    } else if (nType == VG_DATEA) {
+        eNA_ITEMTYPE eItem = pcl->eNAGetItemTypeAnalyse();
+        if (eItem == NA_IT_EMPTY) eItem = server_text::eDateItemOfHostType(nType);
+        if (eItem == NA_IT_DATE8) pst->eKind = STRoad::RD_DATE8;
+    }
+}
+
+bool CNAFastValue::s_bPlainDecimalToSlot(const STRoad& st, unsigned char* pbySlot, const char* pszText,
+                                         uint64_t nLength) {
+    // Longer texts may hold more than 18 digits: __bPlainDecimal counts them.
+    if (nLength > 18) return __bPlainDecimal(pszText, nLength, st.nPrecision, st.nScale, pbySlot);
+    // What __bPlainDecimal does with a text of 18 characters at most (the precision and scale are
+    // checked when the road is planned).
+    const char* psz = pszText;
+    const uint64_t n = nLength;
+    const bool bNegative = psz[0] == '-';
+    uint64_t i = bNegative ? 1 : 0;
+    uint64_t nValue = 0;
+    const uint64_t nIntegerStart = i;
+    for (; i < n; ++i) {
+        const unsigned nDigit = static_cast<unsigned char>(psz[i]) - static_cast<unsigned>('0');
+        if (nDigit > 9) break;
+        nValue = nValue * 10 + nDigit;
+    }
+    if (i == nIntegerStart) return false;
+    uint64_t nDecimals = 0;
+    if (i < n) {
+        if (psz[i] != '.') return false;
+        const uint64_t nFractionStart = ++i;
+        for (; i < n; ++i) {
+            const unsigned nDigit = static_cast<unsigned char>(psz[i]) - static_cast<unsigned>('0');
+            if (nDigit > 9) return false;
+            nValue = nValue * 10 + nDigit;
+        }
+        nDecimals = i - nFractionStart;
+        if (nDecimals == 0) return false;
+    }
+    if (nDecimals > static_cast<uint64_t>(st.nScale)) return false;
+    const uint64_t nShift = static_cast<uint64_t>(st.nScale) - nDecimals;
+    if (nShift > 18) {
+        if (nValue != 0) return false;
+    } else {
+        if (nValue >= knPow10[18 - nShift]) return false;
+        nValue *= knPow10[nShift];
+    }
+    if (st.nPrecision < 18 && nValue >= knPow10[st.nPrecision]) return false;
+    pbySlot[0] = static_cast<unsigned char>(st.nPrecision);
+    pbySlot[1] = static_cast<unsigned char>(st.nScale);
+    const uint64_t nLow = bNegative ? ~nValue + 1 : nValue;
+    const unsigned char byHigh = bNegative && nValue != 0 ? 0xFF : 0x00;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(pbySlot + 2, &nLow, 8);
+    } else {
+        for (int k = 0; k < 8; ++k) pbySlot[2 + k] = static_cast<unsigned char>(nLow >> (8 * k));
+    }
+    std::memset(pbySlot + 10, byHigh, 8);
+    return true;
+}
+
+int CNAFastValue::s_bLatin1ToSlot(const STRoad& st, CNAConvertVariant* pcl, const char* pszText, uint64_t nLength) {
+    const uint64_t nRoom = st.nCapacity - 1;
+    // Room for a last eight bytes copied whole.
+    unsigned char aby[512 + 8];
+    uint64_t nOut = 0;
+    if (nLength <= nRoom) {
+        // Never more characters than bytes: the text fits whatever it holds. The rules of __nLatin1.
+        const auto* pby = reinterpret_cast<const unsigned char*>(pszText);
+        uint64_t i = 0;
+        // Two bytes of UTF-8 at i into one character, false for any character not in Latin-1's
+        // upper half as both code pages spell it.
+        const auto bPair = [&]() {
+            const unsigned by = pby[i];
+            if ((by != 0xC2 && by != 0xC3) || i + 1 >= nLength) return false;
+            const unsigned byNext = pby[i + 1];
+            if ((byNext & 0xC0) != 0x80) return false;
+            const unsigned nChar = ((by & 0x1F) << 6) | (byNext & 0x3F);
+            if (nChar < 0xA0) return false;
+            aby[nOut++] = static_cast<unsigned char>(nChar);
+            i += 2;
+            return true;
+        };
+        // Eight bytes at a time: the ASCII ones before the first that is not copied at once.
+        while (nLength - i >= 8) {
+            uint64_t nWord = 0;
+            std::memcpy(&nWord, pby + i, 8);
+            std::memcpy(aby + nOut, &nWord, 8);
+            const uint64_t nHigh = nWord & 0x8080808080808080ULL;
+            if (nHigh == 0) {
+                i += 8;
+                nOut += 8;
+                continue;
+            }
+            const uint64_t nAscii = std::endian::native == std::endian::little
+                                        ? static_cast<uint64_t>(std::countr_zero(nHigh)) / 8
+                                        : static_cast<uint64_t>(std::countl_zero(nHigh)) / 8;
+            i += nAscii;
+            nOut += nAscii;
+            if (!bPair()) return 0;
+        }
+        while (i < nLength) {
+            const unsigned by = pby[i];
+            if (by < 0x80) {
+                aby[nOut++] = static_cast<unsigned char>(by);
+                ++i;
+            } else if (!bPair()) {
+                return 0;
+            }
+        }
+    } else {
+        // The whole text must fit before the terminator: a cut text is the general case.
+        const int64_t n = __nLatin1(pszText, nLength, aby, nRoom);
+        if (n <= 0) return 0;
+        nOut = static_cast<uint64_t>(n);
+    }
+    s_PutText(pcl, pcl->m_pbyData, st.nCapacity, reinterpret_cast<const char*>(aby), nOut);
+    return 1;
+}
+
+int CNAFastValue::s_bSetOffRoad(STRoad* pst, CNAConvertVariant* pcl, const char* pszText, uint64_t nLength,
+                                unsigned nServerCodePage, int* pbResult) {
+    const int bSet = s_bSetServerText(pcl, pszText, nLength, nServerCodePage, pbResult);
+    // A text road may be off for the runtime's code page alone: it is worked out again too.
+    if (!s_bRoadHolds(*pst, pcl, nServerCodePage) || pst->eKind == STRoad::RD_TEXT_COPY ||
+        pst->eKind == STRoad::RD_TEXT_LATIN1)
+        s_PlanRoad(pst, pcl, nServerCodePage);
+    return bSet;
 }

@@ -9,9 +9,14 @@
 // outside the simple cases, a text that does not fit) is left to it.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
-class CNAConvertVariant;
+#include "statement/convert_variant.h"
+#include "statement/variant_connection.h"
+
+class INAItemDescription;
 
 class CNAFastValue {
 public:
@@ -21,7 +26,202 @@ public:
     static int s_bSetServerText(CNAConvertVariant* pclValue, const char* pszText, uint64_t nLength,
                                 unsigned nServerCodePage, int* pbResult);
 
+    // The way a column's values go into its slot, worked out from its variant at the first value and
+    // taken for the next ones while the variant shows the same binding: the same storage, type, items,
+    // code pages and state. Row after row only the text is read and the slot written; whatever the
+    // road cannot prove goes to s_bSetServerText, then to the general conversion.
+    struct STRoad {
+        enum eKIND : int32_t {
+            RD_NONE = 0,     // not worked out, or none: s_bSetServerText decides each value
+            RD_INTEGER,      // an integer slot
+            RD_TEXT_COPY,    // an 8-bit slot in the server's own code page: the bytes, cut at the slot
+            RD_TEXT_LATIN1,  // an 8-bit slot in 1252 or ISO 8859-1 from UTF-8
+            RD_DECIMAL,      // a decimal slot, at the item's precision and scale
+            RD_DATE8,        // a date slot from YYYY-MM-DD
+        };
+        eKIND eKind = RD_NONE;
+        int32_t bPlanned = 0;
+        // What the road was worked out from.
+        const CNAConvertVariant* pclVariant = nullptr;
+        const unsigned char* pbySlot = nullptr;
+        uint64_t nCapacity = 0;
+        // The items are held (a reference each) while the road is kept: an item seen again at the
+        // same address is the same item, with the same precision and type.
+        INAItemDescription* piHost = nullptr;
+        INAItemDescription* piDatabase = nullptr;
+        unsigned nServerCodePage = 0;
+        int32_t nAnsiCodePage = 0;
+        uint16_t wType = 0;
+        // An integer: the bytes written of it, the greatest magnitudes of each sign.
+        uint16_t nIntegerCopy = 0;
+        uint64_t nMaxPositive = 0;
+        uint64_t nMaxNegative = 0;
+        // A decimal item's precision and scale.
+        int32_t nPrecision = 0;
+        int32_t nScale = 0;
+
+        STRoad() = default;
+        STRoad(const STRoad&) = delete;
+        STRoad& operator=(const STRoad&) = delete;
+        STRoad(STRoad&& st) noexcept { *this = static_cast<STRoad&&>(st); }
+        STRoad& operator=(STRoad&& st) noexcept;
+        ~STRoad() { Forget(); }
+        // Back to no road, the items let go.
+        void Forget();
+    };
+
+    // s_bSetServerText by the column's road (worked out anew when the variant no longer shows what
+    // it was made from): the same answer, the same slot and state, for every text. Inline: it runs
+    // for every value of every row read.
+    static int s_bSetByRoad(STRoad* pstRoad, CNAConvertVariant* pclValue, const char* pszText, uint64_t nLength,
+                            unsigned nServerCodePage, int* pbResult);
+
     // The integer a text of the server's integer form stands for: an optional '-' and 1 to 20
     // digits, nothing else. False for any other text or a magnitude beyond 64 bits.
     static bool s_bReadInteger(const char* pszText, uint64_t nLength, bool* pbNegative, uint64_t* pnMagnitude);
+
+private:
+    // The road of the variant as it is now, for the code pages given.
+    static void s_PlanRoad(STRoad* pstRoad, const CNAConvertVariant* pclValue, unsigned nServerCodePage);
+    // Whether the variant still shows what the road was worked out from.
+    static bool s_bRoadHolds(const STRoad& stRoad, const CNAConvertVariant* pclValue, unsigned nServerCodePage);
+    // A value off the planned road: s_bSetServerText, and the road worked out anew when it no longer holds.
+    static int s_bSetOffRoad(STRoad* pstRoad, CNAConvertVariant* pclValue, const char* pszText, uint64_t nLength,
+                             unsigned nServerCodePage, int* pbResult);
+    // A UTF-8 text into a slot in 1252 or ISO 8859-1 as s_bSetServerText writes it; 0, the slot
+    // untouched, where it declines.
+    static int s_bLatin1ToSlot(const STRoad& stRoad, CNAConvertVariant* pclValue, const char* pszText,
+                               uint64_t nLength);
+    // A plain number into a decimal slot as s_bSetServerText writes it without the runtime.
+    static bool s_bPlainDecimalToSlot(const STRoad& stRoad, unsigned char* pbySlot, const char* pszText,
+                                      uint64_t nLength);
+    static void s_PutText(CNAConvertVariant* pclValue, unsigned char* pbySlot, uint64_t nCapacity,
+                          const char* pszText, uint64_t nCopy) {
+        std::memcpy(pbySlot, pszText, static_cast<size_t>(nCopy));
+        std::memset(pbySlot + nCopy, 0, static_cast<size_t>(nCapacity - nCopy));
+        pclValue->m_nLength = nCopy;
+    }
 };
+
+inline bool CNAFastValue::s_bReadInteger(const char* pszText, uint64_t nLength, bool* pbNegative,
+                                         uint64_t* pnMagnitude) {
+    uint64_t i = 0;
+    *pbNegative = nLength > 0 && pszText[0] == '-';
+    if (*pbNegative) i = 1;
+    if (i == nLength || nLength - i > 20) return false;
+    uint64_t n = 0;
+    // Nineteen digits cannot overflow: only the twentieth needs the test.
+    const uint64_t nSafe = nLength - i < 19 ? nLength : i + 19;
+    for (; i < nSafe; ++i) {
+        const unsigned nDigit = static_cast<unsigned char>(pszText[i]) - static_cast<unsigned>('0');
+        if (nDigit > 9) return false;
+        n = n * 10 + nDigit;
+    }
+    for (; i < nLength; ++i) {
+        const unsigned nDigit = static_cast<unsigned char>(pszText[i]) - static_cast<unsigned>('0');
+        if (nDigit > 9) return false;
+        if (n > (UINT64_MAX - nDigit) / 10) return false;
+        n = n * 10 + nDigit;
+    }
+    *pnMagnitude = n;
+    return true;
+}
+
+inline bool CNAFastValue::s_bRoadHolds(const STRoad& st, const CNAConvertVariant* pcl, unsigned nServerCodePage) {
+    return st.bPlanned && pcl == st.pclVariant && pcl->m_pbyData == st.pbySlot && pcl->m_nCapacity == st.nCapacity &&
+           pcl->m_eVarType == NA_VARTYPE_BOUND && pcl->m_nDBFormState != CNAConvertVariant::DBFORM_NONE &&
+           pcl->m_piHostItem == st.piHost && pcl->m_piDatabaseItem == st.piDatabase &&
+           nServerCodePage == st.nServerCodePage && pcl->wGetVGType() == st.wType;
+}
+
+[[gnu::always_inline]] inline int CNAFastValue::s_bSetByRoad(STRoad* pst, CNAConvertVariant* pcl, const char* pszText, uint64_t nLength,
+                                      unsigned nServerCodePage, int* pbResult) {
+    if (!s_bRoadHolds(*pst, pcl, nServerCodePage) || pszText == nullptr || nLength == 0)
+        return s_bSetOffRoad(pst, pcl, pszText, nLength, nServerCodePage, pbResult);
+    unsigned char* pbySlot = pcl->m_pbyData;
+    const uint64_t nCapacity = pst->nCapacity;
+    switch (pst->eKind) {
+        case STRoad::RD_INTEGER: {
+            bool bNegative = false;
+            uint64_t nMagnitude = 0;
+            if (!s_bReadInteger(pszText, nLength, &bNegative, &nMagnitude) ||
+                nMagnitude > (bNegative ? pst->nMaxNegative : pst->nMaxPositive))
+                return 0;
+            // The value's bytes: its type's are the low ones of its 64-bit two's complement.
+            const uint64_t nValue = bNegative ? 0 - nMagnitude : nMagnitude;
+            if constexpr (std::endian::native == std::endian::little) {
+                switch (pst->nIntegerCopy) {
+                    case 8:
+                        std::memcpy(pbySlot, &nValue, 8);
+                        break;
+                    case 4:
+                        std::memcpy(pbySlot, &nValue, 4);
+                        break;
+                    default:
+                        std::memcpy(pbySlot, &nValue, pst->nIntegerCopy);
+                        break;
+                }
+            } else {
+                return s_bSetOffRoad(pst, pcl, pszText, nLength, nServerCodePage, pbResult);
+            }
+            break;
+        }
+        case STRoad::RD_TEXT_COPY:
+        case STRoad::RD_TEXT_LATIN1:
+            // From UTF-8 the road also depends on the code page of the runtime's 8-bit texts.
+            if (nServerCodePage == 65001 &&
+                variant_connection::nGetAnsiCodePage(pcl->m_pclConnection) != pst->nAnsiCodePage)
+                return s_bSetOffRoad(pst, pcl, pszText, nLength, nServerCodePage, pbResult);
+            if (pst->eKind == STRoad::RD_TEXT_COPY)
+                s_PutText(pcl, pbySlot, nCapacity, pszText, nLength < nCapacity - 1 ? nLength : nCapacity - 1);
+            else if (!s_bLatin1ToSlot(*pst, pcl, pszText, nLength))
+                return 0;
+            break;
+        case STRoad::RD_DECIMAL:
+            if (pszText[nLength] != 0 || !s_bPlainDecimalToSlot(*pst, pbySlot, pszText, nLength))
+                return s_bSetOffRoad(pst, pcl, pszText, nLength, nServerCodePage, pbResult);
+            break;
+        case STRoad::RD_DATE8: {
+            // YYYY-MM-DD, its digits written without the dashes.
+            const char* p = pszText;
+            if (nLength != 10) return 0;
+            char ac[8];
+            uint64_t nWord = 0;
+            if constexpr (std::endian::native == std::endian::little) {
+                uint64_t nHead = 0;
+                uint16_t nDay = 0;
+                std::memcpy(&nHead, p, 8);
+                std::memcpy(&nDay, p + 8, 2);
+                if (((nHead >> 32) & 0xFF) != '-' || (nHead >> 56) != '-') return 0;
+                nWord = (nHead & 0xFFFFFFFFULL) | ((nHead >> 8) & 0xFFFF00000000ULL) | (uint64_t{nDay} << 48);
+                std::memcpy(ac, &nWord, 8);
+            } else {
+                if (p[4] != '-' || p[7] != '-') return 0;
+                const char acDigits[8] = {p[0], p[1], p[2], p[3], p[5], p[6], p[8], p[9]};
+                std::memcpy(ac, acDigits, 8);
+                std::memcpy(&nWord, ac, 8);
+            }
+            // Eight digits: each byte 0x30 to 0x39, which adding 6 leaves below 0x40.
+            constexpr uint64_t knHigh = 0xF0F0F0F0F0F0F0F0ULL;
+            constexpr uint64_t knThree = 0x3030303030303030ULL;
+            if ((nWord & knHigh) != knThree || ((nWord + 0x0606060606060606ULL) & knHigh) != knThree) return 0;
+            if (nCapacity == sizeof ac + 1) {
+                std::memcpy(pbySlot, ac, sizeof ac);
+                pbySlot[sizeof ac] = 0;
+            } else if (nCapacity > sizeof ac) {
+                std::memcpy(pbySlot, ac, sizeof ac);
+                std::memset(pbySlot + sizeof ac, 0, static_cast<size_t>(nCapacity - sizeof ac));
+            } else {
+                std::memset(pbySlot, 0, static_cast<size_t>(nCapacity));
+                std::memcpy(pbySlot, ac, static_cast<size_t>(nCapacity - 1));
+            }
+            break;
+        }
+        default:
+            return s_bSetOffRoad(pst, pcl, pszText, nLength, nServerCodePage, pbResult);
+    }
+    pcl->m_nChanged = 0;
+    pcl->pclGetValue()->SetNull(false);
+    *pbResult = 1;
+    return 1;
+}

@@ -618,8 +618,7 @@ int CNAColumn::bNullOrEquivalent(CNAError* pclError) {
     return bNullOrEquivalent(&cl);
 }
 
-CNAColumn::eSLOTKIND CNAColumn::_eGetSlotKind() const {
-    if (m_eSlotKind != SK_UNKNOWN) return m_eSlotKind;
+CNAColumn::eSLOTKIND CNAColumn::_eWorkOutSlotKind() const {
     eSLOTKIND eKind = SK_VALUE;
     if (bIsMemo()) {
         eKind = SK_MEMO;

@@ -150,7 +150,7 @@ public:
         SK_DATE_TIME,  // a date-time: its 8 bytes decide
         SK_VALUE,      // the value must be read and judged
     };
-    eSLOTKIND _eGetSlotKind() const;
+    eSLOTKIND _eGetSlotKind() const { return m_eSlotKind != SK_UNKNOWN ? m_eSlotKind : _eWorkOutSlotKind(); }
     // Moves each time the slot kind is forgotten (the item or the imported item changed): what was
     // learnt from the column before then no longer holds.
     uint32_t nGetSlotGeneration() const { return m_nSlotGeneration; }
@@ -160,6 +160,7 @@ public:
     static int s_nDateTimeNullOrEquivalent(const unsigned char* pby, int nSize);
 
 private:
+    eSLOTKIND _eWorkOutSlotKind() const;
     CNAKQRecord* _pclGetCurrentKQ() const;
     CNAKQRecord* _pclGetOriginalKQ() const;
     int _bReadKQValue(const CNAKQRecord* pclKQ, CAny* pclValue, unsigned int nElement);

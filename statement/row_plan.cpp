@@ -80,7 +80,7 @@ int CNARowPlan::bFillRecord(CNAStatement* pclStatement, CNAStatementSQL* pclSQL,
         const CNAColumn::eSLOTKIND eKind = pclColumn->_eGetSlotKind();
         if (eKind == CNAColumn::SK_COMPOSED || (eKind == CNAColumn::SK_MEMO && pclColumn->bIsComposedKey()))
             break;
-        const STColumn* pstColumn = bTexts ? &m_vecColumns[static_cast<size_t>(i)] : nullptr;
+        STColumn* pstColumn = bTexts ? &m_vecColumns[static_cast<size_t>(i)] : nullptr;
         if (pstColumn == nullptr || pstColumn->nText < 0 || pstColumn->pclColumn != pclColumn ||
             eKind == CNAColumn::SK_MEMO || pclColumn->pclGetRecord() != pclRecord) {
             // Not the column the plan knows: read as ever, and planned anew for the next row.
@@ -92,16 +92,17 @@ int CNARowPlan::bFillRecord(CNAStatement* pclStatement, CNAStatementSQL* pclSQL,
         if (pclValue == nullptr) return 0;
         const STServerText& stText = m_vecTexts[static_cast<size_t>(pstColumn->nText)];
         int bResult = 1;
-        // The short road leaves a value that is not NULL; the others are asked.
-        bool bNull = true;
+        if (!stText.bNull && CNAFastValue::s_bSetByRoad(&pstColumn->stRoad, pclValue, stText.pszText,
+                                                        stText.nLength, nCodePage, &bResult)) {
+            // The short road leaves a value that is not NULL, and answers 1.
+            if (pclKQ != nullptr) pclKQ->SetFlagDefined(static_cast<unsigned>(pstColumn->nResultColumn));
+            continue;
+        }
         if (stText.bNull)
             pclValue->SetNull();
-        else if (CNAFastValue::s_bSetServerText(pclValue, stText.pszText, stText.nLength, nCodePage, &bResult))
-            bNull = false;
         else
             bResult = pclValue->bSetValueDB(stText.pszText, stText.nLength, nCodePage, pclError);
-        if (bNull) bNull = pclValue->bIsNull() != 0;
-        if (bNull)
+        if (pclValue->bIsNull())
             pclColumn->_SetItemValueDefinedInKQRecord(0, 0);
         else if (pclKQ != nullptr)
             pclKQ->SetFlagDefined(static_cast<unsigned>(pstColumn->nResultColumn));

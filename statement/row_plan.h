@@ -3,8 +3,8 @@
 //
 // For each column of the record the plan knows its column of the result and whether the back end
 // reads that column as its bare server text. Such values are taken from the row in one call of the
-// back end, written into their slots by CNAFastValue or, when it declines, the general conversion,
-// and their defined bits set directly: exactly what the column's bSetValueFromDB does. Every other
+// back end, written into their slots by CNAFastValue along the column's road (what its variant's slot
+// takes, worked out at its first value) or, when it declines, the general conversion, and their defined bits set directly: exactly what the column's bSetValueFromDB does. Every other
 // column (memos, booleans, binary strings, a column the plan does not know) still goes through
 // bSetValueFromDB.
 //
@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "statement/fast_value_parse.h"
 #include "statement/statement_sql.h"
 
 class CNAColumn;
@@ -43,6 +44,7 @@ private:
         CNAColumn* pclColumn = nullptr;  // one reference held
         int32_t nResultColumn = -1;      // the result's column, also the item's defined bit
         int32_t nText = -1;              // the index among the texts asked per row, -1 for bSetValueFromDB
+        CNAFastValue::STRoad stRoad;     // how its texts go into its slot
     };
 
     // 0 when memory ran short: the plan then stays stale and every value is read as ever.

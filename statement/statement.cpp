@@ -19,6 +19,7 @@
 #include "interfaces/INADataSourceDescription.h"
 #include "interfaces/INAItemDescription.h"
 #include "postgresql/psql_statement_sql.h"
+#include "sql/column_list.h"
 #include "sql/na_command.h"
 #include "sql/na_recherche.h"
 #include "sql/sql_parser_info.h"
@@ -112,6 +113,10 @@ CNAStatement::~CNAStatement() {
     delete m_pclSavedPositions;
     delete m_pclUserSearch;
     delete m_pclFilterAtStart;
+    _ForgetSelectParts();
+    for (CNAParameter* pcl : m_tabSpareParameters) pcl->nRelease();
+    delete m_pclWriteColumns;
+    ReleaseRef(m_pclWriteValues);
     delete m_pclRowPlan;
 }
 
@@ -152,16 +157,20 @@ void CNAStatement::Close() {
 }
 
 void CNAStatement::SetDataSource(INADataSourceDescription* piDescription) {
+    _ForgetSelectParts();
     if (piDescription != nullptr) piDescription->ExternalAddRef();
     if (m_piDescription != nullptr) m_piDescription->nExternalRelease();
     m_piDescription = piDescription;
 }
 
 void CNAStatement::SetCurrentRecord(CNARecord* pclRecord) {
+    _ForgetSelectParts();
     SetRef(m_pclCurrentRecord, pclRecord);
 }
 
 int CNAStatement::bUpdateChangedTypeInCurrentRecord(CNAError* pclError) {
+    // A column of another type may leave the ORDER BY (memo) or change its text.
+    _ForgetSelectParts();
     ReleaseRef(m_pclOriginalRecord);
     m_nDuplicateCount = 0;
     _bAllocStmtOriginalRecord(pclError);

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cwchar>
+#include <vector>
 
 #include "toolkit/hash_table.h"
 #include "toolkit/interf.h"
@@ -45,6 +46,7 @@ class CNADataSourceDescription;
 class CNAError;
 class CNAFilter;
 class CNAFilterSave;
+class CNAParameter;
 class CNAPosition;
 class CNARecherche;
 class CNARecord;
@@ -238,6 +240,11 @@ public:
     int _bCloseSubQuery();
     INAItemDescription* _pclGetItem(const wchar_t* pszItem);
     CNAColumn* _pclUnsafeGetBestColumn();
+    // The SELECT of the table with its fixed parts (column list, FROM, ORDER BY) taken from the
+    // previous build when nothing they depend on has changed.
+    int _bBuildTableSELECT(NA_WRITEPARSEFLAGS eFlags, const wchar_t* pszItem, int bAscending,
+                           CNACommand* pclCondition, CNAError* pclError);
+    void _ForgetSelectParts();
 
     // --- Writes, counts and table creation ---
     int bBuildQuery(eNAQUERYTYPE eType, CNACommand* pclCommand, NA_WRITEPARSEFLAGS eFlags,
@@ -423,6 +430,16 @@ private:
     uint32_t m_nDeletedRows = 0;
     // The last window fetch left its row as the original record already.
     int32_t m_bOriginalSetByWindow = 0;
+    // The fixed parts of the last table SELECT built (see _bBuildTableSELECT).
+    struct STSelectParts;
+    STSelectParts* m_pstSelectParts = nullptr;
+    // The parameters of the last INSERT or UPDATE built, counted, made again for the next one's
+    // values once nothing else holds them.
+    std::vector<CNAParameter*> m_tabSpareParameters;
+    // The column list of the last INSERT or UPDATE built, kept for its buffer.
+    CColumnList* m_pclWriteColumns = nullptr;
+    // The values' command of the last INSERT or UPDATE built (counted), emptied for the next one.
+    CNACommand* m_pclWriteValues = nullptr;
     // How the rows of the result reach the record's slots (made on the first row read).
     CNARowPlan* m_pclRowPlan = nullptr;
 };

@@ -3,6 +3,9 @@
 // seek, and an ORDER BY that follows the browse item, completed until the order is unique and
 // written in reverse when the browse starts from the end.
 #include <cwchar>
+#include <new>
+#include <string>
+#include <vector>
 
 #include "access/data_access.h"
 #include "access/record.h"
@@ -57,10 +60,189 @@ int CNAStatement::bBuildQuerySELECT(CNACommand* pclCommand, NA_WRITEPARSEFLAGS e
         return _bBuildQuerySELECTFromQuery(m_pclDataAccess->pclGetSourceQueryNoRef(), eFlags, pszItem,
                                            bAscending, pclCondition, 1, 0, pclError);
     }
+    if (!bHas(eFlags, WPF_DISTINCT))
+        return _bBuildTableSELECT(eFlags, pszItem, bAscending, pclCondition, pclError);
     m_pclCommand->bComplete(L"SELECT ", -1);
-    if (bHas(eFlags, WPF_DISTINCT) && _bAddDistinct(eFlags)) m_pclCommand->bComplete(L"DISTINCT ", -1);
+    if (_bAddDistinct(eFlags)) m_pclCommand->bComplete(L"DISTINCT ", -1);
     if (!m_pclCommand->bAddSelectColumns(m_pclCurrentRecord, 0, pclError)) return 0;
     return _bBuildQuerySELECTFromTable(eFlags, pszItem, bAscending, pclCondition, 1, pclError);
+}
+
+// What the fixed parts of a table SELECT were built from, and their texts. The head ("SELECT
+// <columns> FROM <table><lock>") is checked against the columns' names, the table's name and the
+// lock text each time; the ORDER BY is taken again only for the same browse item, direction,
+// flags, completion, connection answers and columns whose NULL rows the condition excludes. The
+// record and the description are held by the statement: changing either (or a column's type)
+// forgets everything.
+struct CNAStatement::STSelectParts {
+    STSelectParts() = default;
+    STSelectParts(const STSelectParts&) = delete;
+    STSelectParts& operator=(const STSelectParts&) = delete;
+    ~STSelectParts() {
+        for (CNADefine* pcl : tabDefines) pcl->nRelease();
+    }
+    // The head.
+    const CNARecord* pclRecord = nullptr;
+    const INADataSourceDescription* piDescription = nullptr;
+    int nDefineMode = 0;
+    std::vector<const CNAColumn*> tabColumns;  // compared only, never used
+    std::vector<std::wstring> tabNames;
+    std::vector<CNADefine*> tabDefines;  // counted, given again to the next commands
+    std::wstring sTable;
+    std::wstring sLock;
+    std::wstring sHead;
+    // The ORDER BY, valid with the head it was built after.
+    bool bTail = false;
+    NA_WRITEPARSEFLAGS eFlags{};
+    std::wstring sItem;
+    int bAscending = 0;
+    int32_t nCompletion = 0;
+    int bIndexAllowed = 0;
+    int bMemoOrder = 0;
+    int nMaxExpressions = 0;
+    std::vector<uint8_t> tabNullSelected;
+    std::vector<uint8_t> tabNullScratch;  // the mask of the build under way
+    std::wstring sTail;
+    int bOrderInverted = 0;
+};
+
+void CNAStatement::_ForgetSelectParts() {
+    delete m_pstSelectParts;
+    m_pstSelectParts = nullptr;
+}
+
+namespace {
+
+const wchar_t* _pszOrEmpty(const wchar_t* psz) {
+    return psz != nullptr ? psz : L"";
+}
+
+// A kept text (made from a C string) and a C string.
+bool bSameText(const std::wstring& s, const wchar_t* psz) {
+    return std::wcscmp(s.c_str(), psz) == 0;
+}
+
+}  // namespace
+
+int CNAStatement::_bBuildTableSELECT(NA_WRITEPARSEFLAGS eFlags, const wchar_t* pszItem, int bAscending,
+                                     CNACommand* pclCondition, CNAError* pclError) {
+    const wchar_t* pszTable = _pszOrEmpty(pszGetTableName());
+    CNAConnectionDescription* pclCommandConnection = m_pclCommand->pclGetConnectionNoRef();
+    const wchar_t* pszLock =
+        _pszOrEmpty(pclCommandConnection != nullptr ? pclCommandConnection->pszGetNoLockHint() : nullptr);
+    const int nDefineMode = m_pclCommand->nGetBindDefineMode();
+    // Only a command begun empty starts with exactly the head.
+    const bool bEmptyCommand = m_pclCommand->nGetOriginalSQLLength() == 0 &&
+                               m_pclCommand->nGetDefineNbr() == 0 && m_pclCommand->nGetParameterNbr() == 0;
+    STSelectParts* pst = bEmptyCommand ? m_pstSelectParts : nullptr;
+
+    // The head: the same columns under the same names, the same table and lock text.
+    size_t nDefined = 0;
+    bool bHead = pst != nullptr && m_pclCurrentRecord != nullptr && pst->pclRecord == m_pclCurrentRecord &&
+                 pst->piDescription == m_piDescription && pst->nDefineMode == nDefineMode &&
+                 bSameText(pst->sTable, pszTable) && bSameText(pst->sLock, pszLock);
+    if (bHead) {
+        const int n = m_pclCurrentRecord->nGetNbColumn();
+        for (int i = 0; bHead && i < n; ++i) {
+            CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
+            if (pclColumn == nullptr || !pclColumn->bMustDefine(static_cast<unsigned>(nDefineMode))) continue;
+            const size_t k = nDefined++;
+            const wchar_t* pszName = pclColumn->pszGetFormatedSelectName(0, nullptr);
+            bHead = k < pst->tabColumns.size() && pst->tabColumns[k] == pclColumn && pszName != nullptr &&
+                    bSameText(pst->tabNames[k], pszName);
+        }
+        bHead = bHead && nDefined == pst->tabColumns.size();
+    }
+    if (bHead) {
+        m_pclCommand->bComplete(pst->sHead.c_str(), static_cast<int64_t>(pst->sHead.size()));
+        for (CNADefine* pclDefine : pst->tabDefines) m_pclCommand->AddDefine(pclDefine);
+        SetCommandQueryKind(m_pclCommand, QT_SELECT);
+    } else {
+        if (bEmptyCommand) _ForgetSelectParts();
+        pst = nullptr;
+        m_pclCommand->bComplete(L"SELECT ", -1);
+        if (!m_pclCommand->bAddSelectColumns(m_pclCurrentRecord, 0, pclError)) return 0;
+        SetCommandQueryKind(m_pclCommand, QT_SELECT);
+        m_pclCommand->bComplete(L" FROM ", -1);
+        m_pclCommand->bComplete(pszTable, -1);
+        m_pclCommand->bAddRecordLock();
+        if (m_pclCurrentRecord != nullptr && bEmptyCommand) {
+            auto* pstNew = new (std::nothrow) STSelectParts;
+            if (pstNew != nullptr) {
+                pstNew->pclRecord = m_pclCurrentRecord;
+                pstNew->piDescription = m_piDescription;
+                pstNew->nDefineMode = nDefineMode;
+                pstNew->sTable = pszTable;
+                pstNew->sLock = pszLock;
+                pstNew->sHead.assign(m_pclCommand->pszGetOriginalSQL(),
+                                     static_cast<size_t>(m_pclCommand->nGetOriginalSQLLength()));
+                const int n = m_pclCommand->nGetDefineNbr();
+                for (int i = 0; i < n; ++i) {
+                    CNADefine* pclDefine = m_pclCommand->pclGetDefineNoRef(i);
+                    pclDefine->AddRef();
+                    pstNew->tabDefines.push_back(pclDefine);
+                    CNAColumn* pclColumn = pclDefine->pclGetColumnNoRef();
+                    const wchar_t* pszName =
+                        pclColumn != nullptr ? pclColumn->pszGetFormatedSelectName(0, nullptr) : nullptr;
+                    if (pszName == nullptr) {
+                        delete pstNew;
+                        pstNew = nullptr;
+                        break;
+                    }
+                    pstNew->tabColumns.push_back(pclColumn);
+                    pstNew->tabNames.emplace_back(pszName);
+                }
+                m_pstSelectParts = pst = pstNew;
+            }
+        }
+    }
+
+    if (pclCondition != nullptr && !pclCondition->bIsEmpty()) {
+        m_pclCommand->bComplete(L" WHERE ", -1);
+        if (!m_pclCommand->bAdd(pclCondition, CNACommand::ADDMODE_PARTAGE)) return 0;
+        _CopyNullExclusions(pclCondition, pclError);
+    }
+
+    // The ORDER BY: the same item, direction and options, and the same columns with their NULL
+    // rows excluded (a unique column whose NULL rows are excluded ends the order).
+    if (pst == nullptr) return _bFormatOrderBy(pszTable, nullptr, eFlags, pszItem, bAscending, 0, pclError);
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    const int bIndexAllowed = pclConnection != nullptr ? pclConnection->bOrderByIndiceAllowed() : 1;
+    const int bMemoOrder = pclConnection != nullptr ? pclConnection->bSupportOrderByMemo() : 1;
+    const int nMaxExpressions = pclConnection != nullptr ? pclConnection->nGetOrderByMaxExpressionNbr() : -1;
+    std::vector<uint8_t>& tabNullSelected = pst->tabNullScratch;
+    tabNullSelected.clear();
+    const int n = m_pclCurrentRecord->nGetNbColumn();
+    for (int i = 0; i < n; ++i) {
+        CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
+        tabNullSelected.push_back(pclColumn != nullptr && m_pclCommand->bColumnValuesNullSelected(pclColumn) ? 1
+                                                                                                           : 0);
+    }
+    const wchar_t* pszItemName = _pszOrEmpty(pszItem);
+    if (pst->bTail && pst->eFlags == eFlags && bSameText(pst->sItem, pszItemName) && pst->bAscending == bAscending &&
+        pst->nCompletion == m_nOrderByCompletion && pst->bIndexAllowed == bIndexAllowed &&
+        pst->bMemoOrder == bMemoOrder && pst->nMaxExpressions == nMaxExpressions &&
+        pst->tabNullSelected == tabNullSelected) {
+        m_pclCommand->bComplete(pst->sTail.c_str(), static_cast<int64_t>(pst->sTail.size()));
+        m_pclCommand->SetOrderInverted(pst->bOrderInverted);
+        return 1;
+    }
+    pst->bTail = false;
+    const auto nStart = static_cast<size_t>(m_pclCommand->nGetOriginalSQLLength());
+    if (!_bFormatOrderBy(pszTable, nullptr, eFlags, pszItem, bAscending, 0, pclError)) return 0;
+    pst->eFlags = eFlags;
+    pst->sItem = pszItemName;
+    pst->bAscending = bAscending;
+    pst->nCompletion = m_nOrderByCompletion;
+    pst->bIndexAllowed = bIndexAllowed;
+    pst->bMemoOrder = bMemoOrder;
+    pst->nMaxExpressions = nMaxExpressions;
+    pst->tabNullSelected.swap(tabNullSelected);
+    pst->sTail.assign(m_pclCommand->pszGetOriginalSQL() + nStart,
+                      static_cast<size_t>(m_pclCommand->nGetOriginalSQLLength()) - nStart);
+    pst->bOrderInverted = m_pclCommand->bGetOrderInverted();
+    pst->bTail = true;
+    return 1;
 }
 
 int CNAStatement::_bBuildQuerySELECTFromTable(NA_WRITEPARSEFLAGS eFlags, const wchar_t* pszItem,

@@ -3,6 +3,7 @@
 // TABLE, CREATE TABLE with its column definitions, the COUNT query and the count by reading.
 #include <cstring>
 #include <cwchar>
+#include <new>
 
 #include "access/id_auto.h"
 #include "access/data_access.h"
@@ -132,13 +133,43 @@ int CNAStatement::bBuildQueryUPDATE(CNACommand* pclCommand, NA_WRITEPARSEFLAGS e
 int CNAStatement::_bBuildQueryInsertUpdate(CNACommand* pclCommand, eNAQUERYTYPE eType, int nFlags,
                                            CNAError* pclError) {
     if (!_bBuildQueryStart(pclCommand, eType, pclError)) return 0;
-    CNACommand* pclValues = m_pclDataAccess->pclAllocCommand(pclError);
-    if (pclValues == nullptr) {
-        m_pclCommand->ResetCommand(0);
-        return 0;
+    // The values' command of the last build, emptied, when nothing else holds it and it speaks to the
+    // same connection (it only ever takes texts and parameters).
+    CNACommand* pclValues = m_pclWriteValues;
+    m_pclWriteValues = nullptr;
+    if (pclValues != nullptr &&
+        (pclValues->nGetRefCount() != 1 || pclValues->pclGetConnectionNoRef() != m_pclCommand->pclGetConnectionNoRef())) {
+        pclValues->nRelease();
+        pclValues = nullptr;
     }
-    pclValues->AddRef();
-    CColumnList clList;
+    if (pclValues != nullptr) {
+        pclValues->ResetCommand(0);
+    } else {
+        pclValues = m_pclDataAccess->pclAllocCommand(pclError);
+        if (pclValues == nullptr) {
+            m_pclCommand->ResetCommand(0);
+            return 0;
+        }
+        pclValues->AddRef();
+    }
+    pclValues->SetSpareParameters(&m_tabSpareParameters);
+    // The list's buffer is kept from one build to the next; taken out while in use, so that a build
+    // within this one makes its own.
+    struct STKeptList {
+        CColumnList** ppclKept;
+        CColumnList* pcl;
+        ~STKeptList() {
+            if (*ppclKept == nullptr)
+                *ppclKept = pcl;
+            else
+                delete pcl;
+        }
+    } stList{&m_pclWriteColumns, m_pclWriteColumns};
+    m_pclWriteColumns = nullptr;
+    if (stList.pcl == nullptr) stList.pcl = new (std::nothrow) CColumnList;
+    CColumnList clLocal;
+    CColumnList& clList = stList.pcl != nullptr ? *stList.pcl : clLocal;
+    clList.Empty();
     int bOk = _bBuildColumnList(&clList, pclValues, eType, static_cast<unsigned>(nFlags), pclError);
     if (!bOk) {
         m_pclCommand->ResetCommand(0);
@@ -166,7 +197,14 @@ int CNAStatement::_bBuildQueryInsertUpdate(CNACommand* pclCommand, eNAQUERYTYPE 
         bOk = m_pclCommand->bAdd(pclValues, CNACommand::ADDMODE_PARTAGE);
         if (bOk) bOk = _bAddWHERELatestRead(m_pclCommand, 1, nullptr, pclError);
     }
-    pclValues->nRelease();
+    if (bOk) {
+        pclValues->KeepParameters(&m_tabSpareParameters);
+        pclValues->SetSpareParameters(nullptr);
+    }
+    if (bOk && m_pclWriteValues == nullptr)
+        m_pclWriteValues = pclValues;
+    else
+        pclValues->nRelease();
     if (!bOk) return 0;
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
     if (pclConnection != nullptr && pclConnection->bSupportInsertReturning())

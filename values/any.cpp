@@ -151,14 +151,6 @@ void CAny_Intern::SetValueOption(const void* p, uint64_t nLongueur, unsigned) {
 
 // --- CAny: construction, type and copy ---------------------------------------------------------------
 
-CAny_Intern* CAny::_pclIntern() {
-    return std::launder(reinterpret_cast<CAny_Intern*>(m_abyObjet));
-}
-
-const CAny_Intern* CAny::_pclIntern() const {
-    return std::launder(reinterpret_cast<const CAny_Intern*>(m_abyObjet));
-}
-
 CAny::CAny() : m_nEnTete(0) {
     static_assert(offsetof(CAny, m_abyObjet) == 4,
                   "the value object's table pointer follows the leading word");
@@ -174,12 +166,6 @@ CAny::CAny(const CAny& cl) : CAny() {
 
 CAny::~CAny() {
     _pclIntern()->~CAny_Intern();
-}
-
-void CAny::_SetFlag(uint16_t wFlag, bool b) {
-    CAny_Intern* pcl = _pclIntern();
-    pcl->m_wType =
-        b ? static_cast<uint16_t>(pcl->m_wType | wFlag) : static_cast<uint16_t>(pcl->m_wType & ~wFlag);
 }
 
 void CAny::_Vide() {

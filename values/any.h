@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "interfaces/vm_values.h"
 #include "toolkit/vgbin.h"
@@ -190,9 +191,14 @@ public:
     static int nGetString(CTString* pclTexte, const CAny& cl, const wchar_t* pszPrefixe, int bDetails);
 
 private:
-    CAny_Intern* _pclIntern();
-    const CAny_Intern* _pclIntern() const;
-    void _SetFlag(uint16_t wFlag, bool b);
+    // Inline: every type and NULL question about a value goes through them.
+    CAny_Intern* _pclIntern() { return std::launder(reinterpret_cast<CAny_Intern*>(m_abyObjet)); }
+    const CAny_Intern* _pclIntern() const { return std::launder(reinterpret_cast<const CAny_Intern*>(m_abyObjet)); }
+    void _SetFlag(uint16_t wFlag, bool b) {
+        CAny_Intern* pcl = _pclIntern();
+        pcl->m_wType =
+            b ? static_cast<uint16_t>(pcl->m_wType | wFlag) : static_cast<uint16_t>(pcl->m_wType & ~wFlag);
+    }
     // Releases the value and leaves it without class, type word 0.
     void _Vide();
 

@@ -56,7 +56,8 @@ protected:
     // The customers' file: an identifier, a name with duplicates, a town, a unique code that cannot be
     // NULL and a composite key of name and town.
     static tavrin::CRuntimeDataSourceDescription* pclMakeFile(const wchar_t* pszLogical,
-                                                              const wchar_t* pszTable) {
+                                                              const wchar_t* pszTable,
+                                                              bool bCodeNullable = false) {
         auto* pclFile = new tavrin::CRuntimeDataSourceDescription(pszLogical, pszTable);
         STKey stPrimary;
         stPrimary.bKey = stPrimary.bUnique = stPrimary.bPrimary = true;
@@ -75,7 +76,7 @@ protected:
         } const aItems[] = {{L"IDClient", NA_IT_IDAUTO, 8, stPrimary, false},
                             {L"Nom", NA_IT_TEXTE, 31, stDuplicates, true},
                             {L"Ville", NA_IT_TEXTE, 21, {}, true},
-                            {L"Code", NA_IT_TEXTE, 11, stUnique, false},
+                            {L"Code", NA_IT_TEXTE, 11, stUnique, bCodeNullable},
                             {L"NomVille", NA_IT_TEXTE, 52, stComposite, true}};
         int nOffset = 0;
         for (int i = 0; i < 5; ++i) {
@@ -130,6 +131,58 @@ protected:
         if (pcl != nullptr) pcl->AddRef();
         return pcl;
     }
+    // An error's dump in a failure message (its characters beyond ASCII cut to bytes).
+    static std::string sNarrow(const std::wstring& s) {
+        std::string sOut;
+        for (const wchar_t c : s) sOut += static_cast<char>(c);
+        return sOut;
+    }
+    // The text a statement sends for a seek on pszSearch browsing pszBrowse, with or without the
+    // filter on the town; the statement then runs it.
+    std::string sSeekText(CPSQLDataAccess* pclAccess, CNAStatement* pclStatement, const wchar_t* pszBrowse,
+                          const wchar_t* pszSearch, const CAny& clValue, int bForward, int bGeneric,
+                          bool bFilter) {
+        CNAError clError;
+        if (bFilter) {
+            const CAny clLow = pgntest::clTextA("L");
+            const CAny clHigh = pgntest::clTextA("M");
+            if (pclStatement->bSetFilter(L"Ville", &clLow, 0, &clHigh, 0, nullptr, &clError) != 1 ||
+                pclStatement->pclActivateFilter() == nullptr)
+                return "filter refused: " + sNarrow(pgntest::sDump(clError));
+        } else {
+            pclStatement->DesactivateFilter();
+        }
+        const auto eDirection = static_cast<eNA_PARSEDIRECTION>(bForward ? 0 : 1);
+        if (pclStatement->bSetUserSearch(pszSearch, &clValue, eDirection, bGeneric, &clError) != 1)
+            return "seek refused: " + sNarrow(pgntest::sDump(clError));
+        CNACommand* pclSelect = pclAccess->pclAllocCommand(&clError);
+        pclSelect->AddRef();
+        int64_t nTarget = 1;
+        std::string sText;
+        if (pclAccess->bBuildSelect(pclSelect, pclStatement, pszBrowse, bForward, knNoFlags, &nTarget,
+                                    &clError) == 1) {
+            sText = pclSelect->pszGetFormatedSQLA(static_cast<CNACommand::ePARAMTYPECONV>(0), &clError);
+            pclStatement->_SetQuery(pclSelect);
+            if (pclStatement->bExecute(knNoFlags, CNAStatement::NA_ST_DIRECT, &clError) != 1)
+                sText += " failed: " + sNarrow(pgntest::sDump(clError));
+        } else {
+            sText = "not built: " + sNarrow(pgntest::sDump(clError));
+        }
+        pclSelect->nRelease();
+        return sText;
+    }
+    // The same seek by a statement made for it alone, which has nothing kept from a verb before.
+    std::string sFreshSeekText(CPSQLDataAccess* pclAccess, const wchar_t* pszBrowse, const wchar_t* pszSearch,
+                               const CAny& clValue, int bForward, int bGeneric, bool bFilter) {
+        CNAStatement* pclFresh = pclAccess->pclAllocStatement();
+        if (pclFresh == nullptr) return "no statement";
+        pclFresh->AddRef();
+        const std::string s = sSeekText(pclAccess, pclFresh, pszBrowse, pszSearch, clValue, bForward, bGeneric,
+                                        bFilter);
+        pclFresh->nRelease();
+        return s;
+    }
+
     CNARecord* pclRecord() const { return m_pclAccess->pclGetCurrentRecordNoRef(); }
     bool bSet(const wchar_t* pszItem, const CAny& clValue) {
         CNAColumn* pcl = pclRecord()->pclGetColumnNoRef(pszItem);
@@ -402,34 +455,17 @@ TEST_F(StatementOnServer, SeeksAndAddsSendTheSameTextsVerbAfterVerb) {
         {L"Nom", pgntest::clTextA("Martin"), 0, 0, true},
         {L"Code", pgntest::clTextA("C'4"), 1, 0, true},
         {L"IDClient", pgntest::clFixed(VG_I8, int64_t{5}), 1, 0, false},
+        {L"IDClient", pgntest::clFixed(VG_I8, int64_t{5}), 1, 0, false},
+        {L"Nom", pgntest::clTextA("Martin"), 0, 0, true},
+        {L"Nom", pgntest::clTextA("Martin"), 0, 0, false},
+        {L"IDClient", pgntest::clFixed(VG_I8, int64_t{6}), 0, 0, false},
+        {L"IDClient", pgntest::clFixed(VG_I8, int64_t{1}), 0, 0, false},
     };
     for (const auto& stSeek : aSeeks) {
-        if (stSeek.bFilter) {
-            const CAny clLow = pgntest::clTextA("L");
-            const CAny clHigh = pgntest::clTextA("M");
-            ASSERT_EQ(pclSeek->bSetFilter(L"Ville", &clLow, 0, &clHigh, 0, nullptr, &clError), 1)
-                << pgntest::sDump(clError).c_str();
-            ASSERT_NE(pclSeek->pclActivateFilter(), nullptr);
-        } else {
-            pclSeek->DesactivateFilter();
-        }
-        const auto eDirection = static_cast<eNA_PARSEDIRECTION>(stSeek.bForward ? 0 : 1);
-        ASSERT_EQ(
-            pclSeek->bSetUserSearch(stSeek.pszItem, &stSeek.clValue, eDirection, stSeek.bGeneric, &clError),
-            1)
-            << pgntest::sDump(clError).c_str();
-        CNACommand* pclSelect = m_pclAccess->pclAllocCommand(&clError);
-        pclSelect->AddRef();
-        int64_t nTarget = 1;
-        ASSERT_EQ(m_pclAccess->bBuildSelect(pclSelect, pclSeek, stSeek.pszItem, stSeek.bForward, knNoFlags,
-                                            &nTarget, &clError),
-                  1)
-            << pgntest::sDump(clError).c_str();
-        vTexts.push_back(Text(pclSelect));
-        pclSeek->_SetQuery(pclSelect);
-        EXPECT_EQ(pclSeek->bExecute(knNoFlags, CNAStatement::NA_ST_DIRECT, &clError), 1)
-            << pgntest::sDump(clError).c_str();
-        pclSelect->nRelease();
+        vTexts.push_back(sSeekText(m_pclAccess, pclSeek, stSeek.pszItem, stSeek.pszItem, stSeek.clValue,
+                                   stSeek.bForward, stSeek.bGeneric, stSeek.bFilter));
+        EXPECT_EQ(vTexts.back(), sFreshSeekText(m_pclAccess, stSeek.pszItem, stSeek.pszItem, stSeek.clValue,
+                                                stSeek.bForward, stSeek.bGeneric, stSeek.bFilter));
     }
     pclSeek->nRelease();
 
@@ -451,6 +487,156 @@ TEST_F(StatementOnServer, SeeksAndAddsSendTheSameTextsVerbAfterVerb) {
         sSelect + "\"Nom\" LIKE 'Mar%' \r\nORDER BY 2,1 LIMIT 4",
         sSelect + sFilter + "\"Nom\"='Martin' \r\nORDER BY 2 DESC,1 DESC LIMIT 4",
         sSelect + sFilter + "\"Code\"='C''4' \r\nORDER BY 4 LIMIT 4",
-        sSelect + "\"IDClient\"=5 \r\nORDER BY 1 LIMIT 4"};
+        sSelect + "\"IDClient\"=5 \r\nORDER BY 1 LIMIT 4",
+        sSelect + "\"IDClient\"=5 \r\nORDER BY 1 LIMIT 4",
+        sSelect + sFilter + "\"Nom\"='Martin' \r\nORDER BY 2 DESC,1 DESC LIMIT 4",
+        sSelect + "\"Nom\"='Martin' \r\nORDER BY 2 DESC,1 DESC LIMIT 4",
+        sSelect + "\"IDClient\"=6 \r\nORDER BY 1 DESC LIMIT 4",
+        sSelect + "\"IDClient\"=1 \r\nORDER BY 1 DESC LIMIT 4"};
     EXPECT_EQ(vTexts, vExpected);
+}
+
+TEST_F(StatementOnServer, SeekOrderFollowsTheNullRowsItsConditionExcludes) {
+    // Browsing by a unique code that may be NULL, the order ends with the code only when the condition
+    // keeps its NULL rows out; otherwise the identifier completes it. One statement seeks turn by turn
+    // on the code and on the identifier, and then after the record's types were read again: each text
+    // is the one a statement made for the seek alone writes.
+    CNAError clError;
+    tavrin::CRuntimeDataSourceDescription* pclFile =
+        pclMakeFile(L"GoldenFournisseur", L"golden_fournisseur", true);
+    auto* pclAccess = new CPSQLDataAccess(pclFile, m_pclConnection->pcl(), &clError);
+    pclAccess->AddRef();
+    ASSERT_EQ(pclAccess->bQCreation(L"", 1, &clError), 1) << pgntest::sDump(clError).c_str();
+    CNAStatement* pclSeek = pclAccess->pclAllocStatement();
+    ASSERT_NE(pclSeek, nullptr);
+    pclSeek->AddRef();
+
+    const std::string sSelect =
+        "SELECT \"IDClient\",\"Nom\",\"Ville\",\"Code\" FROM \"golden_fournisseur\" WHERE ";
+    const std::string sFilter = "(\"Ville\">'L' AND \"Ville\"<'M' ) AND ";
+    struct {
+        const wchar_t* pszSearch;
+        CAny clValue;
+        int bForward;
+        bool bFilter;
+        bool bTypesReadAgain;
+        std::string sExpected;
+    } const aCases[] = {
+        {L"Code", pgntest::clTextA("C1"), 1, false, false, sSelect + "\"Code\"='C1' \r\nORDER BY 4 LIMIT 4"},
+        {L"IDClient", pgntest::clFixed(VG_I8, int64_t{1}), 1, false, false,
+         sSelect + "\"IDClient\"=1 \r\nORDER BY 4,1 LIMIT 4"},
+        {L"Code", pgntest::clTextA("C2"), 1, false, false, sSelect + "\"Code\"='C2' \r\nORDER BY 4 LIMIT 4"},
+        {L"Code", pgntest::clTextA("C2"), 0, false, false,
+         sSelect + "\"Code\"='C2' \r\nORDER BY 4 DESC LIMIT 4"},
+        {L"IDClient", pgntest::clFixed(VG_I8, int64_t{2}), 0, true, false,
+         sSelect + sFilter + "\"IDClient\"=2 \r\nORDER BY 4 DESC,1 DESC LIMIT 4"},
+        {L"IDClient", pgntest::clFixed(VG_I8, int64_t{2}), 0, true, true,
+         sSelect + sFilter + "\"IDClient\"=2 \r\nORDER BY 4 DESC,1 DESC LIMIT 4"},
+        {L"Code", pgntest::clTextA("C3"), 0, false, false,
+         sSelect + "\"Code\"='C3' \r\nORDER BY 4 DESC LIMIT 4"},
+    };
+    for (const auto& stCase : aCases) {
+        if (stCase.bTypesReadAgain) {
+            ASSERT_EQ(pclSeek->bUpdateChangedTypeInCurrentRecord(&clError), 1);
+        }
+        const std::string sText = sSeekText(pclAccess, pclSeek, L"Code", stCase.pszSearch, stCase.clValue,
+                                            stCase.bForward, 0, stCase.bFilter);
+        EXPECT_EQ(sText, stCase.sExpected);
+        EXPECT_EQ(sText, sFreshSeekText(pclAccess, L"Code", stCase.pszSearch, stCase.clValue, stCase.bForward,
+                                        0, stCase.bFilter));
+    }
+    pclSeek->nRelease();
+    pclAccess->bQFerme(nullptr);
+    pclAccess->nRelease();
+    pclFile->nExternalRelease();
+}
+
+TEST_F(StatementOnServer, WritesAfterWritesSendTheTextsOfAFreshWriter) {
+    // One writer adds, modifies and adds again, sometimes while the command of its verb before is
+    // still held elsewhere: each text is the one a writer made for the verb alone writes, and the
+    // server holds what was asked.
+    CNAError clError;
+    ASSERT_EQ(m_pclAccess->bQCreation(L"", 1, &clError), 1) << pgntest::sDump(clError).c_str();
+    const auto Text = [&](CNACommand* pcl) {
+        return std::string(pcl->pszGetFormatedSQLA(static_cast<CNACommand::ePARAMTYPECONV>(0), &clError));
+    };
+    CNAStatement* pclWriter = pclNewStatement();
+    ASSERT_NE(pclWriter, nullptr);
+    CNACommand* pclHeld = nullptr;
+    std::string sHeldText;
+    struct {
+        int nType;  // 3 add, 2 modify the row just added
+        const char* pszNom;
+        const char* pszVille;
+        const char* pszCode;
+        bool bHoldCommand;
+        std::string sExpected;
+    } const aSteps[] = {
+        {3, "Martin", "Paris", "C1", false,
+         "INSERT INTO \"golden_client\" (\"Nom\",\"Ville\",\"Code\") VALUES ( 'Martin' , 'Paris' , 'C1' ) "
+         "RETURNING \"IDClient\""},
+        {3, "O'Brien", nullptr, "C2", false,
+         "INSERT INTO \"golden_client\" (\"Nom\",\"Ville\",\"Code\") VALUES ( 'O''Brien' , NULL , 'C2' ) "
+         "RETURNING \"IDClient\""},
+        {2, "O'Neil", "Lyon", "C2", false,
+         "UPDATE \"golden_client\" SET \"Nom\" = 'O''Neil' , \"Ville\" = 'Lyon' WHERE \"IDClient\"=2"},
+        {3, "back\\slash", "L'Isle", "C3", true,
+         "INSERT INTO \"golden_client\" (\"Nom\",\"Ville\",\"Code\") VALUES ( E'back\\\\slash' , 'L''Isle' , "
+         "'C3' ) RETURNING \"IDClient\""},
+        {3, "", nullptr, "C'4", false,
+         "INSERT INTO \"golden_client\" (\"Nom\",\"Ville\",\"Code\") VALUES ( '' , NULL , 'C''4' ) "
+         "RETURNING \"IDClient\""},
+        {2, "Vide", nullptr, "C5", false,
+         "UPDATE \"golden_client\" SET \"Nom\" = 'Vide' , \"Code\" = 'C5' WHERE \"IDClient\"=4"},
+        {3, "H\xe9l\xe8ne", "Li\xe8ge", "C6", false,
+         "INSERT INTO \"golden_client\" (\"Nom\",\"Ville\",\"Code\") VALUES ( 'H\xc3\xa9l\xc3\xa8ne' , "
+         "'Li\xc3\xa8ge' , 'C6' ) RETURNING \"IDClient\""},
+    };
+    for (const auto& stStep : aSteps) {
+        if (stStep.nType == 2) {
+            ASSERT_EQ(pclRecord()->bCopyCurrentRecordToOriginalRecord(&clError), 1);
+        }
+        ASSERT_TRUE(bSet(L"Nom", pgntest::clTextA(stStep.pszNom)));
+        ASSERT_TRUE(bSet(L"Ville", stStep.pszVille != nullptr ? pgntest::clTextA(stStep.pszVille) : CAny()));
+        ASSERT_TRUE(bSet(L"Code", pgntest::clTextA(stStep.pszCode)));
+        const auto eType = static_cast<eNAQUERYTYPE>(stStep.nType);
+
+        CNAStatement* pclFresh = pclNewStatement();
+        CNACommand* pclFreshCommand = m_pclAccess->pclAllocCommand(&clError);
+        pclFreshCommand->AddRef();
+        ASSERT_EQ(pclFresh->bBuildQuery(eType, pclFreshCommand, knNoFlags, &clError), 1)
+            << pgntest::sDump(clError).c_str();
+        const std::string sFresh = Text(pclFreshCommand);
+        pclFreshCommand->nRelease();
+        pclFresh->nRelease();
+
+        CNACommand* pclCommand = m_pclAccess->pclAllocCommand(&clError);
+        pclCommand->AddRef();
+        ASSERT_EQ(pclWriter->bBuildQuery(eType, pclCommand, knNoFlags, &clError), 1)
+            << pgntest::sDump(clError).c_str();
+        const std::string sText = Text(pclCommand);
+        EXPECT_EQ(sText, stStep.sExpected);
+        EXPECT_EQ(sText, sFresh);
+        ASSERT_EQ(pclWriter->bExecute(knNoFlags, CNAStatement::NA_ST_DIRECT, &clError), 1)
+            << pgntest::sDump(clError).c_str();
+        if (stStep.nType == 3) {
+            ASSERT_EQ(pclWriter->bUpdateRecordAfterInsert(eType, 0, &clError), 1);
+        }
+        if (stStep.bHoldCommand) {
+            pclHeld = pclCommand;
+            sHeldText = sText;
+        } else {
+            pclCommand->nRelease();
+        }
+    }
+    // The command held kept its values: written again, it gives the same text.
+    ASSERT_NE(pclHeld, nullptr);
+    pclHeld->ResetFormatedSQL();
+    EXPECT_EQ(Text(pclHeld), sHeldText);
+    pclHeld->nRelease();
+    pclWriter->nRelease();
+    EXPECT_EQ(Rows(L"SELECT \"IDClient\" || ' ' || \"Nom\" || ' ' || coalesce(\"Ville\", '-') || ' ' || \"Code\" "
+                   L"FROM golden_client ORDER BY 1"),
+              (std::vector<std::wstring>{L"1 Martin Paris C1", L"2 O'Neil Lyon C2", L"3 back\\slash L'Isle C3",
+                                         L"4 Vide - C5", L"5 H\u00e9l\u00e8ne Li\u00e8ge C6"}));
 }

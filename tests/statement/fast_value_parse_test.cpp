@@ -3,6 +3,7 @@
 // and the common texts must take the short one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -61,7 +62,25 @@ std::string sShow(const STResult& st) {
     return s;
 }
 
-STResult stRun(const STCase& c, bool bFastRoad, bool* pbTaken) {
+// The roads a text can take: the general conversion alone, the short road before it, and the short
+// road planned per column at an earlier value of the same kind (what every row after a result's
+// first takes).
+enum eROAD { ROAD_GENERAL, ROAD_SHORT, ROAD_PLANNED };
+
+// A first value of the item's kind, read before the one tested when the road is planned.
+const char* pszPrimer(eNA_ITEMTYPE e) {
+    switch (e) {
+        case NA_IT_TEXTE:
+        case NA_IT_CHAR:
+            return "a";
+        case NA_IT_DATE8:
+            return "2000-01-01";
+        default:
+            return "1";
+    }
+}
+
+STResult stRun(const STCase& c, eROAD eRoad, bool* pbTaken, bool bPrimed = false) {
     CFakeItem clItem{L"V", c.eItem, 0, c.nSize, 0};
     if (c.eItem == NA_IT_DECIMAL) {
         clItem.m_nIntegerPart = c.nIntegerPart;
@@ -73,12 +92,24 @@ STResult stRun(const STCase& c, bool bFastRoad, bool* pbTaken) {
     v->bInitTypeVariant(NA_VARTYPE_BOUND, st.aby.data(), static_cast<uint64_t>(c.nSize),
                         ConverteItemToVGType(c.eItem, 0), nullptr);
     v->SetItemDesc(&clItem, nullptr);
+    CNAFastValue::STRoad stRoad;
+    if (bPrimed) {
+        const char* pszFirst = pszPrimer(c.eItem);
+        int bIgnored = 0;
+        if (eRoad == ROAD_GENERAL ||
+            !CNAFastValue::s_bSetByRoad(&stRoad, v.p, pszFirst, strlen(pszFirst), c.nServerCodePage, &bIgnored))
+            v->bSetValueDB(pszFirst, strlen(pszFirst), c.nServerCodePage, nullptr);
+        std::fill(st.aby.begin(), st.aby.end(), 0x77);
+    }
     // Whatever the previous value was, the new text replaces it.
     v->SetChangeMarker(5);
     v->pclGetValue()->SetNull(true);
     const uint64_t n = strlen(c.pszText);
     *pbTaken = false;
-    if (bFastRoad) *pbTaken = CNAFastValue::s_bSetServerText(v.p, c.pszText, n, c.nServerCodePage, &st.bResult) != 0;
+    if (eRoad == ROAD_SHORT)
+        *pbTaken = CNAFastValue::s_bSetServerText(v.p, c.pszText, n, c.nServerCodePage, &st.bResult) != 0;
+    else if (eRoad == ROAD_PLANNED)
+        *pbTaken = CNAFastValue::s_bSetByRoad(&stRoad, v.p, c.pszText, n, c.nServerCodePage, &st.bResult) != 0;
     if (!*pbTaken) st.bResult = v->bSetValueDB(c.pszText, n, c.nServerCodePage, nullptr);
     st.bNull = v->bIsNull();
     st.nChanged = v->nGetChangeMarker();
@@ -96,11 +127,18 @@ protected:
         for (const STCase& c : tabCases) {
             tavrin::pclGetInfoLocale()->SetCurrent(0, c.nAnsiCodePage, 1036);
             bool bTaken = false;
-            const STResult stGeneral = stRun(c, false, &bTaken);
-            const STResult stFast = stRun(c, true, &bTaken);
+            const STResult stGeneral = stRun(c, ROAD_GENERAL, &bTaken);
+            const STResult stFast = stRun(c, ROAD_SHORT, &bTaken);
             EXPECT_EQ(bTaken, c.bFast) << c.pszText << " into item type " << c.eItem;
             EXPECT_TRUE(stFast == stGeneral) << c.pszText << " into item type " << c.eItem << "\n  general: "
                                              << sShow(stGeneral) << "\n  short:   " << sShow(stFast);
+            // After a first value of the same kind: the planned road against the general one.
+            const STResult stGeneralNext = stRun(c, ROAD_GENERAL, &bTaken, true);
+            const STResult stPlanned = stRun(c, ROAD_PLANNED, &bTaken, true);
+            EXPECT_EQ(bTaken, c.bFast) << c.pszText << " into item type " << c.eItem << " (planned)";
+            EXPECT_TRUE(stPlanned == stGeneralNext)
+                << c.pszText << " into item type " << c.eItem << "\n  general: " << sShow(stGeneralNext)
+                << "\n  planned: " << sShow(stPlanned);
         }
     }
 };
@@ -161,6 +199,9 @@ TEST_F(FastValueParse, TextsIntoEightBitSlots) {
         {NA_IT_TEXTE, 9, "abcdefgh", true},
         {NA_IT_TEXTE, 9, "abcdefghi", false},
         {NA_IT_TEXTE, 17, "\xc3\xa9" "abcdefghijklmno", true},
+        // Several accents in one eight-byte run, one across two runs, one at the very end.
+        {NA_IT_TEXTE, 31, "\xc3\xa9t\xc3\xa9 x\xc2\xb0" "abcdefghij\xc3\xbf", true},
+        {NA_IT_TEXTE, 31, "\xc3\xa9t\xc3\xa9 x\xc2\xb0" "abcdefghij\xc3\x28", false},
         // Cut at the slot, a character the code page spells otherwise, broken UTF-8: not taken.
         {NA_IT_TEXTE, 31, s31.c_str(), false},
         {NA_IT_TEXTE, 6, "abcd\xc3\xa9", true},
@@ -256,7 +297,7 @@ TEST_F(FastValueParse, DatesIntoDateSlots) {
 TEST_F(FastValueParse, ANumberBeyondTheItemsPrecisionIsAnErrorNotTheSlotsOldValue) {
     for (const char* psz : {"123456789.5", "100000000.00", "-100000000"}) {
         bool bTaken = true;
-        const STResult st = stRun({NA_IT_DECIMAL, 18, psz, false}, true, &bTaken);
+        const STResult st = stRun({NA_IT_DECIMAL, 18, psz, false}, ROAD_SHORT, &bTaken);
         EXPECT_FALSE(bTaken) << psz;
         EXPECT_EQ(st.bResult, 0) << psz;
     }
@@ -276,6 +317,59 @@ TEST_F(FastValueParse, OtherSlotsAndStoragesKeepTheGeneralConversion) {
     int bResult = -1;
     EXPECT_EQ(CNAFastValue::s_bSetServerText(v.p, "12", 2, 65001, &bResult), 0);
     EXPECT_EQ(bResult, -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FastValueParse, APlannedRoadFollowsItsVariantsSlotTypeAndCodePage) {
+    CFakeItem clI4{L"N", NA_IT_I4, 0, 4, 0};
+    CFakeItem clI8{L"N", NA_IT_I8, 0, 8, 0};
+    CFakeItem clText{L"T", NA_IT_TEXTE, 0, 12, 0};
+    int32_t n4 = 0;
+    int64_t n8 = 0;
+    CVar v;
+    v->bInitTypeVariant(NA_VARTYPE_BOUND, reinterpret_cast<unsigned char*>(&n4), 4, VG_I4, nullptr);
+    v->SetItemDesc(&clI4, nullptr);
+    CNAFastValue::STRoad stRoad;
+    int bResult = 0;
+    ASSERT_EQ(CNAFastValue::s_bSetByRoad(&stRoad, v.p, "7", 1, 65001, &bResult), 1);
+    ASSERT_EQ(CNAFastValue::s_bSetByRoad(&stRoad, v.p, "-8", 2, 65001, &bResult), 1);
+    EXPECT_EQ(n4, -8);
+    // Bound again to a wider slot elsewhere: the next value goes there, whole, and not into the old one.
+    v->bInitTypeVariant(NA_VARTYPE_BOUND, reinterpret_cast<unsigned char*>(&n8), 8, VG_I8, nullptr);
+    v->SetItemDesc(&clI8, nullptr);
+    const int nHeldBefore = clI4.m_nRefs;
+    ASSERT_EQ(CNAFastValue::s_bSetByRoad(&stRoad, v.p, "-9000000000", 11, 65001, &bResult), 1);
+    EXPECT_EQ(n8, -9000000000LL);
+    EXPECT_EQ(n4, -8);
+    // The road holds the item it was planned from, and lets the old one go.
+    EXPECT_EQ(clI4.m_nRefs, nHeldBefore - 1);
+    ASSERT_EQ(CNAFastValue::s_bSetByRoad(&stRoad, v.p, "9000000001", 10, 65001, &bResult), 1);
+    EXPECT_EQ(n8, 9000000001LL);
+    v->ResetVariant();
+
+    // A text road from UTF-8 holds for the runtime's code page it was planned in only.
+    unsigned char aby[12] = {};
+    CVar t;
+    t->bInitTypeVariant(NA_VARTYPE_BOUND, aby, sizeof aby, ConverteItemToVGType(NA_IT_TEXTE, 0), nullptr);
+    t->SetItemDesc(&clText, nullptr);
+    const char* pszCity = "Orl\xc3\xa9" "ans";
+    tavrin::pclGetInfoLocale()->SetCurrent(0, 1252, 1036);
+    ASSERT_EQ(CNAFastValue::s_bSetByRoad(&stRoad, t.p, pszCity, strlen(pszCity), 65001, &bResult), 1);
+    ASSERT_EQ(CNAFastValue::s_bSetByRoad(&stRoad, t.p, pszCity, strlen(pszCity), 65001, &bResult), 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(aby), "Orl\xe9" "ans");
+    tavrin::pclGetInfoLocale()->SetCurrent(0, 1250, 1036);
+    EXPECT_EQ(CNAFastValue::s_bSetByRoad(&stRoad, t.p, pszCity, strlen(pszCity), 65001, &bResult), 0);
+    tavrin::pclGetInfoLocale()->SetCurrent(0, 65001, 1036);
+    ASSERT_EQ(CNAFastValue::s_bSetByRoad(&stRoad, t.p, pszCity, strlen(pszCity), 65001, &bResult), 1);
+    ASSERT_EQ(CNAFastValue::s_bSetByRoad(&stRoad, t.p, pszCity, strlen(pszCity), 65001, &bResult), 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(aby), pszCity);
+    t->ResetVariant();
+    const int nTextHeld = clText.m_nRefs;
+    stRoad.Forget();
+    EXPECT_EQ(clText.m_nRefs, nTextHeld - 1);
 }
 
 }  // namespace
