@@ -120,6 +120,35 @@ constexpr uint64_t knPow10[19] = {1ULL,
                                   100000000000000000ULL,
                                   1000000000000000000ULL};
 
+// The value read (its digits, nDecimals of them after the point) brought to the scale and stored in
+// the decimal binary form: byte 0 the precision, byte 1 the scale, then the value times 10^scale as a
+// 128-bit two's-complement integer, least significant byte first. False with more decimals than the
+// scale (the rounding is the runtime's) or a value that, brought to the scale, reaches 10^18 or
+// 10^precision.
+[[gnu::always_inline]] inline bool __bScaleAndStore(uint64_t nValue, uint64_t nDecimals, bool bNegative,
+                                                    int nPrecision, int nScale, unsigned char* pbyOut) {
+    if (nDecimals > static_cast<uint64_t>(nScale)) return false;
+    const uint64_t nShift = static_cast<uint64_t>(nScale) - nDecimals;
+    if (nShift > 18) {
+        if (nValue != 0) return false;
+    } else {
+        if (nValue >= knPow10[18 - nShift]) return false;
+        nValue *= knPow10[nShift];
+    }
+    if (nPrecision < 18 && nValue >= knPow10[nPrecision]) return false;
+    pbyOut[0] = static_cast<unsigned char>(nPrecision);
+    pbyOut[1] = static_cast<unsigned char>(nScale);
+    const uint64_t nLow = bNegative ? ~nValue + 1 : nValue;
+    const unsigned char byHigh = bNegative && nValue != 0 ? 0xFF : 0x00;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(pbyOut + 2, &nLow, 8);
+    } else {
+        for (int k = 0; k < 8; ++k) pbyOut[2 + k] = static_cast<unsigned char>(nLow >> (8 * k));
+    }
+    std::memset(pbyOut + 10, byHigh, 8);
+    return true;
+}
+
 // A plain number text ([-]digits[.digits]) of at most 18 significant digits, in the decimal binary
 // form at a precision and a scale: byte 0 the precision, byte 1 the scale, then the value times
 // 10^scale as a 128-bit two's-complement integer, least significant byte first. False for any other
@@ -162,28 +191,7 @@ constexpr uint64_t knPow10[19] = {1ULL,
         if (!bDigits(&i) || i != n || i == nFractionStart) return false;
         nDecimals = i - nFractionStart;
     }
-    // More decimals than the scale: the rounding is the runtime's.
-    if (nDecimals > static_cast<uint64_t>(nScale)) return false;
-    // Brought to the scale, the value stays below 10^18, and below 10^precision.
-    const uint64_t nShift = static_cast<uint64_t>(nScale) - nDecimals;
-    if (nShift > 18) {
-        if (nValue != 0) return false;
-    } else {
-        if (nValue >= knPow10[18 - nShift]) return false;
-        nValue *= knPow10[nShift];
-    }
-    if (nPrecision < 18 && nValue >= knPow10[nPrecision]) return false;
-    pbyOut[0] = static_cast<unsigned char>(nPrecision);
-    pbyOut[1] = static_cast<unsigned char>(nScale);
-    const uint64_t nLow = bNegative ? ~nValue + 1 : nValue;
-    const unsigned char byHigh = bNegative && nValue != 0 ? 0xFF : 0x00;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(pbyOut + 2, &nLow, 8);
-    } else {
-        for (int k = 0; k < 8; ++k) pbyOut[2 + k] = static_cast<unsigned char>(nLow >> (8 * k));
-    }
-    std::memset(pbyOut + 10, byHigh, 8);
-    return true;
+    return __bScaleAndStore(nValue, nDecimals, bNegative, nPrecision, nScale, pbyOut);
 }
 
 }  // namespace
@@ -405,26 +413,7 @@ bool CNAFastValue::s_bPlainDecimalToSlot(const STRoad& st, unsigned char* pbySlo
         nDecimals = i - nFractionStart;
         if (nDecimals == 0) return false;
     }
-    if (nDecimals > static_cast<uint64_t>(st.nScale)) return false;
-    const uint64_t nShift = static_cast<uint64_t>(st.nScale) - nDecimals;
-    if (nShift > 18) {
-        if (nValue != 0) return false;
-    } else {
-        if (nValue >= knPow10[18 - nShift]) return false;
-        nValue *= knPow10[nShift];
-    }
-    if (st.nPrecision < 18 && nValue >= knPow10[st.nPrecision]) return false;
-    pbySlot[0] = static_cast<unsigned char>(st.nPrecision);
-    pbySlot[1] = static_cast<unsigned char>(st.nScale);
-    const uint64_t nLow = bNegative ? ~nValue + 1 : nValue;
-    const unsigned char byHigh = bNegative && nValue != 0 ? 0xFF : 0x00;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(pbySlot + 2, &nLow, 8);
-    } else {
-        for (int k = 0; k < 8; ++k) pbySlot[2 + k] = static_cast<unsigned char>(nLow >> (8 * k));
-    }
-    std::memset(pbySlot + 10, byHigh, 8);
-    return true;
+    return __bScaleAndStore(nValue, nDecimals, bNegative, st.nPrecision, st.nScale, pbySlot);
 }
 
 int CNAFastValue::s_bLatin1ToSlot(const STRoad& st, CNAConvertVariant* pcl, const char* pszText, uint64_t nLength) {
