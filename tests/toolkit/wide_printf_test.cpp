@@ -3,22 +3,16 @@
 // fit.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstdlib>
 #include <string>
 
+#include "common/wide_allocate.h"
 #include "toolkit/unicode.h"
 #include "toolkit/win32_text.h"
 
 namespace {
 
-int nAllocate(wchar_t** ppsz, const wchar_t* pszFormat, ...) {
-    va_list args;
-    va_start(args, pszFormat);
-    const int n = vaswprintf(ppsz, pszFormat, args);
-    va_end(args);
-    return n;
-}
+using pgntest::nAllocate;
 
 TEST(WidePrintf, AllocatingFormGrowsPastItsFirstBuffer) {
     wchar_t* psz = nullptr;

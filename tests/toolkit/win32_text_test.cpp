@@ -7,6 +7,7 @@
 #include <string>
 
 #include "comma_locale.h"
+#include "common/wide_allocate.h"
 #include "toolkit/win32_text.h"
 
 namespace {
@@ -104,13 +105,7 @@ TEST(Win32Text, OverflowIsAFailure) {
     EXPECT_STREQ(sz, L"12345");
 }
 
-int nAllocate(wchar_t** ppsz, const wchar_t* pszFormat, ...) {
-    va_list args;
-    va_start(args, pszFormat);
-    const int n = vaswprintf(ppsz, pszFormat, args);
-    va_end(args);
-    return n;
-}
+using pgntest::nAllocate;
 
 // The growth itself is checked on every system (wide_printf_test.cpp); what follows is the C
 // library's answer to what it cannot format.
