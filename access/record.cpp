@@ -475,7 +475,7 @@ void CNARecord::OnNAKQRecordChanged(CNAError* pclError) {
         pbyValues = pclKQ->pbyGetValues();
         nValues = static_cast<uint32_t>(pclKQ->nGetBlockLength() - pclKQ->nGetFlagFieldSize());
     }
-    size_t nEntries = m_vColumnPlan.size();
+    const size_t nEntries = m_vColumnPlan.size();
     for (size_t i = 0; i < nEntries; ++i) {
         SColumnPlan* pst = &m_vColumnPlan[i];
         CNAColumn* pcl = pst->pclColumn;
@@ -509,13 +509,10 @@ void CNARecord::OnNAKQRecordChanged(CNAError* pclError) {
                     bDefined = n == 0;
                 } else {
                     bDefined = pcl->bValueDefined(pclError) != 0;
-                    // A column's own rule may reach code that drops the plan.
-                    nEntries = m_vColumnPlan.size();
                 }
             }
         } else {
             bDefined = pcl->bValueDefined(pclError) != 0;
-            nEntries = m_vColumnPlan.size();
         }
         if (bDefined) {
             // Most values are not NULL already: the flag is left as it is.

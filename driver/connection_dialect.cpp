@@ -94,11 +94,9 @@ int CNAConnectionDescription::bFormatItemName(CNAError* pclError, const wchar_t*
     // A closing quote inside the name is doubled, as the server reads it back: the name cannot
     // end the identifier early and carry SQL of its own.
     CTString clNom(pszName);
-    if (m_nCloseQuoteLen > 0) {
-        CTString clDouble(m_clCloseQuote);
-        clDouble.Add(m_clCloseQuote.pszGet());
-        clNom.Remplace(m_clCloseQuote.pszGet(), clDouble.pszGet());
-    }
+    CTString clDouble(m_clCloseQuote);
+    clDouble.Add(m_clCloseQuote.pszGet());
+    clNom.Remplace(m_clCloseQuote.pszGet(), clDouble.pszGet());
     CTString clResultat(m_clOpenQuote.pszGet(), clNom.pszGet(), m_clCloseQuote.pszGet());
     pclOut->Transfert(clResultat);
     return 1;

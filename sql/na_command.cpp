@@ -47,7 +47,7 @@ CNACommand::CNACommand(CNAConnectionDescription* pclConnexion) : m_pclConnexion(
 }
 
 CNACommand::~CNACommand() {
-    for (size_t i = m_nRechangePris; i < m_tabRechange.size(); ++i) m_tabRechange[i]->nRelease();
+    SetSpareParameters(nullptr);
     ResetCommand(0);
     sqlcnx::DeleteNullValues(m_pclNullValues);
     m_pclNullValues = nullptr;

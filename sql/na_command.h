@@ -390,7 +390,7 @@ protected:
     std::vector<CNAParameter*> m_tabRechange;
     size_t m_nRechangePris = 0;
     // A spare parameter made again for a value of a column, or null when none can be taken.
-    CNAParameter* _pclTakeSpare(CNAColumn* pclColonne, const CAny* pclValeur, CNAError* pclErreur);
+    CNAParameter* _pclTakeSpare(CNAColumn* pclColonne, const CAny* pclValeur, bool* pbFailed, CNAError* pclErreur);
     int m_nLitteralSortie = 0;
     CTStringConcatAW m_clDump;
     IInfoRubrique* m_piRubriqueCourante = nullptr;

@@ -226,7 +226,8 @@ void CNACommand::KeepParameters(std::vector<CNAParameter*>* ptabOut) const {
     }
 }
 
-CNAParameter* CNACommand::_pclTakeSpare(CNAColumn* pclColonne, const CAny* pclValeur, CNAError* pclErreur) {
+CNAParameter* CNACommand::_pclTakeSpare(CNAColumn* pclColonne, const CAny* pclValeur, bool* pbFailed,
+                                        CNAError* pclErreur) {
     while (m_nRechangePris < m_tabRechange.size()) {
         CNAParameter* pcl = m_tabRechange[m_nRechangePris++];
         CNAConvertVariant* pclVariant = pcl->pclGetValueNoRef();
@@ -241,6 +242,7 @@ CNAParameter* CNACommand::_pclTakeSpare(CNAColumn* pclColonne, const CAny* pclVa
         pclVariant->ResetAsNew();
         if (!CNADriver::s_pclDriver->bInitNewVariant_NV_Any(pclErreur, pclVariant, pclColonne, pclValeur)) {
             pcl->nRelease();
+            *pbFailed = true;
             return nullptr;
         }
         return pcl;
@@ -253,7 +255,10 @@ int CNACommand::bAddParameter(const CAny* pclValeur, eOPEXPRESSION eOperateur, u
                               CNAError* pclErreur) {
     if (m_nRechangePris < m_tabRechange.size()) {
         // Counted by the spare list until the command takes it.
-        CNAParameter* pcl = _pclTakeSpare(pclColonne, pclValeur, pclErreur);
+        bool bFailed = false;
+        CNAParameter* pcl = _pclTakeSpare(pclColonne, pclValeur, &bFailed, pclErreur);
+        // The value cannot be taken: a new variant would refuse it the same way.
+        if (bFailed) return 0;
         if (pcl != nullptr) {
             pcl->ResetAsNew(nGetOriginalSQLLength(), dwFlags, nullptr);
             pcl->SetOperator(eOperateur);

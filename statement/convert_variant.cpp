@@ -95,7 +95,6 @@ void CNAConvertVariant::ResetAsNew() {
     m_nChanged = 0;
     m_nDBLengthIndicator = 0;
     m_nBindType = 0;
-    m_nDBFormState = DBFORM_NONE;
     m_pszDateFormat = nullptr;
 }
 

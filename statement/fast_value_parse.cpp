@@ -316,7 +316,6 @@ CNAFastValue::STRoad& CNAFastValue::STRoad::operator=(STRoad&& st) noexcept {
 }
 
 void CNAFastValue::s_PlanRoad(STRoad* pst, const CNAConvertVariant* pcl, unsigned nServerCodePage) {
-    pst->Forget();
     *pst = STRoad{};
     // Until the slot is bound and in its database form, every value plans again.
     if (pcl->m_eVarType != NA_VARTYPE_BOUND || pcl->m_nDBFormState == CNAConvertVariant::DBFORM_NONE ||
@@ -385,35 +384,7 @@ void CNAFastValue::s_PlanRoad(STRoad* pst, const CNAConvertVariant* pcl, unsigne
 
 bool CNAFastValue::s_bPlainDecimalToSlot(const STRoad& st, unsigned char* pbySlot, const char* pszText,
                                          uint64_t nLength) {
-    // Longer texts may hold more than 18 digits: __bPlainDecimal counts them.
-    if (nLength > 18) return __bPlainDecimal(pszText, nLength, st.nPrecision, st.nScale, pbySlot);
-    // What __bPlainDecimal does with a text of 18 characters at most (the precision and scale are
-    // checked when the road is planned).
-    const char* psz = pszText;
-    const uint64_t n = nLength;
-    const bool bNegative = psz[0] == '-';
-    uint64_t i = bNegative ? 1 : 0;
-    uint64_t nValue = 0;
-    const uint64_t nIntegerStart = i;
-    for (; i < n; ++i) {
-        const unsigned nDigit = static_cast<unsigned char>(psz[i]) - static_cast<unsigned>('0');
-        if (nDigit > 9) break;
-        nValue = nValue * 10 + nDigit;
-    }
-    if (i == nIntegerStart) return false;
-    uint64_t nDecimals = 0;
-    if (i < n) {
-        if (psz[i] != '.') return false;
-        const uint64_t nFractionStart = ++i;
-        for (; i < n; ++i) {
-            const unsigned nDigit = static_cast<unsigned char>(psz[i]) - static_cast<unsigned>('0');
-            if (nDigit > 9) return false;
-            nValue = nValue * 10 + nDigit;
-        }
-        nDecimals = i - nFractionStart;
-        if (nDecimals == 0) return false;
-    }
-    return __bScaleAndStore(nValue, nDecimals, bNegative, st.nPrecision, st.nScale, pbySlot);
+    return __bPlainDecimal(pszText, nLength, st.nPrecision, st.nScale, pbySlot);
 }
 
 int CNAFastValue::s_bLatin1ToSlot(const STRoad& st, CNAConvertVariant* pcl, const char* pszText, uint64_t nLength) {

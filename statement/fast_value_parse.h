@@ -205,10 +205,7 @@ inline bool CNAFastValue::s_bRoadHolds(const STRoad& st, const CNAConvertVariant
             constexpr uint64_t knHigh = 0xF0F0F0F0F0F0F0F0ULL;
             constexpr uint64_t knThree = 0x3030303030303030ULL;
             if ((nWord & knHigh) != knThree || ((nWord + 0x0606060606060606ULL) & knHigh) != knThree) return 0;
-            if (nCapacity == sizeof ac + 1) {
-                std::memcpy(pbySlot, ac, sizeof ac);
-                pbySlot[sizeof ac] = 0;
-            } else if (nCapacity > sizeof ac) {
+            if (nCapacity > sizeof ac) {
                 std::memcpy(pbySlot, ac, sizeof ac);
                 std::memset(pbySlot + sizeof ac, 0, static_cast<size_t>(nCapacity - sizeof ac));
             } else {

@@ -215,10 +215,7 @@ void CNAKQRecord::SetItemValueDefined(const INAItemDescription* piItem, int bDef
 }
 
 void CNAKQRecord::SetPlainItemDefined(const INAItemDescription* piItem) {
-    if (m_pbyBlock == nullptr || piItem == nullptr) return;
-    const unsigned n = static_cast<unsigned>(_nGetFlagIndex(piItem));
-    if (n / 8 < m_nFlagFieldSize)
-        m_pbyFlags[n / 8] = static_cast<unsigned char>(m_pbyFlags[n / 8] | (0x80u >> (n % 8)));
+    if (piItem != nullptr) SetFlagDefined(static_cast<unsigned>(_nGetFlagIndex(piItem)));
 }
 
 void CNAKQRecord::SetTabItemValueDefined(const INAItemDescription* const* ppiItems, unsigned int nCount,

@@ -36,6 +36,7 @@ public:
     // Only the holder may unlock: an inner level is its count alone. A thread that holds no level
     // changes nothing.
     void Unlock() {
+        if (m_pOwner.load(std::memory_order_relaxed) != pRecursiveMutexThreadTag()) return;
         if (m_nDepth > 1) {
             --m_nDepth;
             return;
