@@ -121,20 +121,8 @@ int CNARecordValue::bCopyRecordValue(const CNARecordValue* pclSource, eCOPYFLAGS
     if (pclSource == nullptr) return 0;
     m_eState = pclSource->m_eState;
     const auto dwFlags = static_cast<uint32_t>(eFlags);
-    // Each row read is copied this way twice (the statement's original record and the record's): the
-    // usual case (a buffer of the same layout, no memo on either side, an id bound to this value's own
-    // buffer) does only what changes.
-    if ((dwFlags & COPY_RECORD) != 0) {
-        const CNAKQRecord* pclRecord = pclSource->m_pclRecord;
-        if (pclRecord != nullptr && m_pclRecord != nullptr && pclRecord != m_pclRecord &&
-            pclRecord->nGetBlockLength() == m_pclRecord->nGetBlockLength())
-            m_pclRecord->Copy(pclRecord);
-        else if (!bCopyNAKQRecord(pclRecord, pclError))
-            return 0;
-    }
-    if ((dwFlags & COPY_MEMO) != 0 && (pclSource->m_pclMemo != nullptr || m_pclMemo != nullptr) &&
-        !bCopyTabMemoValue(pclSource->m_pclMemo, pclError))
-        return 0;
+    if ((dwFlags & COPY_RECORD) != 0 && !bCopyNAKQRecord(pclSource->m_pclRecord, pclError)) return 0;
+    if ((dwFlags & COPY_MEMO) != 0 && !bCopyTabMemoValue(pclSource->m_pclMemo, pclError)) return 0;
     if ((dwFlags & COPY_ID) != 0 && !bCopyRecordID(pclSource->m_pclId, pclError)) return 0;
     return 1;
 }

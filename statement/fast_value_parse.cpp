@@ -48,18 +48,7 @@ bool __bStoreInteger(unsigned char* pbySlot, uint64_t nCopy, unsigned nType, boo
 }
 
 bool __bIntegerSlotType(unsigned nType) {
-    switch (nType) {
-        case VG_UI2:
-        case VG_UI4:
-        case VG_UI8:
-        case VG_I1:
-        case VG_I2:
-        case VG_I4:
-        case VG_I8:
-            return true;
-        default:
-            return false;
-    }
+    return nType >= VG_UI2 && nType <= VG_I8;
 }
 
 // The bytes of an integer value the slot takes: the smaller of the value's size and the slot's.
@@ -206,7 +195,7 @@ int CNAFastValue::s_bSetServerText(CNAConvertVariant* pcl, const char* pszText, 
     const uint64_t nCapacity = pcl->nGetCapacity();
     bool bNegative = false;
     uint64_t nMagnitude = 0;
-    if (nType >= VG_UI2 && nType <= VG_I8) {
+    if (__bIntegerSlotType(nType)) {
         if (!s_bReadInteger(pszText, nLength, &bNegative, &nMagnitude)) return 0;
         if (pcl->nGetDBFormState() == CNAConvertVariant::DBFORM_NONE && !pcl->bInitBufferDB(nullptr)) return 0;
         if (!__bStoreInteger(pbySlot, __nIntegerCopy(pcl), nType, bNegative, nMagnitude)) return 0;

@@ -151,6 +151,10 @@ public:
         SK_VALUE,      // the value must be read and judged
     };
     eSLOTKIND _eGetSlotKind() const { return m_eSlotKind != SK_UNKNOWN ? m_eSlotKind : _eWorkOutSlotKind(); }
+    // A row's values fill the record's columns up to the first composite key (or memo that is one).
+    bool bEndsRowFill(eSLOTKIND eKind) const {
+        return eKind == SK_COMPOSED || (eKind == SK_MEMO && bIsComposedKey());
+    }
     // Moves each time the slot kind is forgotten (the item or the imported item changed): what was
     // learnt from the column before then no longer holds.
     uint32_t nGetSlotGeneration() const { return m_nSlotGeneration; }

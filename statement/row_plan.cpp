@@ -78,8 +78,7 @@ int CNARowPlan::bFillRecord(CNAStatement* pclStatement, CNAStatementSQL* pclSQL,
         CNAColumn* pclColumn = pclRecord->pclGetColumnNoRef(i);
         // The column's kind is kept from the first row: no question to the runtime per value.
         const CNAColumn::eSLOTKIND eKind = pclColumn->_eGetSlotKind();
-        if (eKind == CNAColumn::SK_COMPOSED || (eKind == CNAColumn::SK_MEMO && pclColumn->bIsComposedKey()))
-            break;
+        if (pclColumn->bEndsRowFill(eKind)) break;
         STColumn* pstColumn = bTexts ? &m_vecColumns[static_cast<size_t>(i)] : nullptr;
         if (pstColumn == nullptr || pstColumn->nText < 0 || pstColumn->pclColumn != pclColumn ||
             eKind == CNAColumn::SK_MEMO || pclColumn->pclGetRecord() != pclRecord) {

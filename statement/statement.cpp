@@ -766,8 +766,7 @@ int CNAStatement::_bUpdateNARecordFromDB(CNAError* pclError) {
         CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
         // The column's kind is kept from the first row: no question to the runtime per value.
         const CNAColumn::eSLOTKIND eKind = pclColumn->_eGetSlotKind();
-        if (eKind == CNAColumn::SK_COMPOSED || (eKind == CNAColumn::SK_MEMO && pclColumn->bIsComposedKey()))
-            break;
+        if (pclColumn->bEndsRowFill(eKind)) break;
         if (!pclColumn->bSetValueFromDB(this, 0, pclError)) return 0;
     }
     return 1;
