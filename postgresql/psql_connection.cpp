@@ -96,7 +96,8 @@ int CPSQLConnection::bFreeForCommand(CNAError* pclError) {
 
 int CPSQLConnection::bSendReadAhead(const void* pvOwner, const std::string& sSQL) {
     if (__PQsendQueryParams == &DefaultError_PQsendQueryParams ||
-        __PQtransactionStatus == &DefaultError_PQtransactionStatus || __PQgetResult == &DefaultError_PQgetResult)
+        __PQtransactionStatus == &DefaultError_PQtransactionStatus ||
+        __PQgetResult == &DefaultError_PQgetResult)
         return 0;
     int bSent = 0;
     CNAFunctionLoader::g_bCallProtected(nullptr, this, knFichier, 22, [&] {
@@ -115,8 +116,8 @@ int CPSQLConnection::bSendReadAhead(const void* pvOwner, const std::string& sSQL
     return bSent;
 }
 
-int CPSQLConnection::bTakeReadAhead(const void* pvOwner, const char* pszSQL, PGresult** ppstResult, int* pbTaken,
-                                    CNAError* pclError) {
+int CPSQLConnection::bTakeReadAhead(const void* pvOwner, const char* pszSQL, PGresult** ppstResult,
+                                    int* pbTaken, CNAError* pclError) {
     *ppstResult = nullptr;
     *pbTaken = 0;
     if (!m_bReadAheadPending || pvOwner == nullptr || pvOwner != m_pvReadAheadOwner ||

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <cwctype>
 #include <new>
 #include <vector>
@@ -74,7 +76,8 @@ bool __bTypeDate(Oid nType) {
 
 // The three functions of the row-by-row reading are in the library loaded.
 bool __bRowByRowBound() {
-    return __PQsendQuery != &DefaultError_PQsendQuery && __PQsetSingleRowMode != &DefaultError_PQsetSingleRowMode &&
+    return __PQsendQuery != &DefaultError_PQsendQuery &&
+           __PQsetSingleRowMode != &DefaultError_PQsetSingleRowMode &&
            __PQgetResult != &DefaultError_PQgetResult;
 }
 
@@ -295,15 +298,17 @@ bool __bPlainNumber(const std::string& s) {
     return i == s.size();
 }
 
-// The text holds the word (upper case), in any case, anywhere: a SELECT that locks rows or writes
-// them into a table is never sent before it is asked for.
-bool __bHoldsWord(const char* psz, const char* pszWord) {
-    const size_t n = std::strlen(pszWord);
+// The text holds one of the words (upper case) in any case: a SELECT that locks rows or writes them
+// into a table is never sent before it is asked for.
+bool __bHoldsWord(const char* psz, std::initializer_list<const char*> lWords) {
     for (const char* p = psz; *p != 0; ++p) {
-        if (p > psz && __bNameChar(p[-1])) continue;
-        size_t k = 0;
-        while (k < n && p[k] != 0 && (p[k] == pszWord[k] || p[k] == pszWord[k] + ('a' - 'A'))) ++k;
-        if (k == n && !__bNameChar(p[n])) return true;
+        const char cUpper = *p >= 'a' && *p <= 'z' ? static_cast<char>(*p - ('a' - 'A')) : *p;
+        if (cUpper < 'A' || cUpper > 'Z' || (p > psz && __bNameChar(p[-1]))) continue;
+        for (const char* pszWord : lWords) {
+            size_t k = 0;
+            while (pszWord[k] != 0 && (p[k] == pszWord[k] || p[k] == pszWord[k] + ('a' - 'A'))) ++k;
+            if (pszWord[k] == 0 && !__bNameChar(p[k])) return true;
+        }
     }
     return false;
 }
@@ -327,34 +332,77 @@ bool CPSQLStatementSQL::s_bGuessNextWindow(const std::string& sBefore, const std
     psGuess->clear();
     const size_t nColumns = tabBefore.size();
     if (tabNow.size() != nColumns || tabNext.size() != nColumns) return false;
+    // Only a value that moved from one window to the next tells where it stands.
+    struct STMoved {
+        const std::string* psBefore;
+        const std::string* psNow;
+        const std::string* psNext;
+    };
+    STMoved astMoved[16];
+    size_t nMoved = 0;
+    for (size_t c = 0; c < nColumns; ++c) {
+        const STCell& stA = tabBefore[c];
+        const STCell& stB = tabNow[c];
+        if (stA.bNull || stB.bNull || tabNext[c].bNull || stA.s.empty() || stB.s.empty() || stA.s == stB.s)
+            continue;
+        if (nMoved == std::size(astMoved)) return false;
+        astMoved[nMoved++] = {&stA.s, &stB.s, &tabNext[c].s};
+    }
+    if (nMoved == 0) return false;
+    // The first characters of the moved values: elsewhere the two texts are only compared.
+    uint64_t anFirst[4] = {0, 0, 0, 0};
+    for (size_t m = 0; m < nMoved; ++m) {
+        const auto c = static_cast<unsigned char>((*astMoved[m].psBefore)[0]);
+        anFirst[c >> 6] |= uint64_t{1} << (c & 63);
+    }
+    const char* pBefore = sBefore.data();
+    const char* pNow = sNow.data();
+    const size_t nBefore = sBefore.size();
+    const size_t nNow = sNow.size();
     size_t i = 0;
     size_t j = 0;
+    // sNow[nCopied, j) is still to be copied into the guess.
+    size_t nCopied = 0;
     int nPlaces = 0;
-    while (i < sBefore.size() || j < sNow.size()) {
-        bool bPlace = false;
-        for (size_t c = 0; c < nColumns && !bPlace; ++c) {
-            const STCell& stA = tabBefore[c];
-            const STCell& stB = tabNow[c];
-            const STCell& stN = tabNext[c];
-            // Only a value that moved from one window to the next tells where it stands.
-            if (stA.bNull || stB.bNull || stN.bNull || stA.s.empty() || stA.s == stB.s) continue;
-            if (sBefore.compare(i, stA.s.size(), stA.s) != 0 || sNow.compare(j, stB.s.size(), stB.s) != 0)
+    while (i < nBefore || j < nNow) {
+        if (i < nBefore && j < nNow) {
+            const auto c = static_cast<unsigned char>(pBefore[i]);
+            if (!(anFirst[c >> 6] & (uint64_t{1} << (c & 63)))) {
+                if (pBefore[i] != pNow[j]) return false;
+                ++i;
+                ++j;
                 continue;
-            if (!__bValueFits(sBefore, i, stA.s.size(), stA.s) || !__bValueFits(sNow, j, stB.s.size(), stB.s) ||
-                !__bValueFits(sNow, j, stB.s.size(), stN.s))
-                return false;
-            psGuess->append(stN.s);
-            i += stA.s.size();
-            j += stB.s.size();
-            ++nPlaces;
-            bPlace = true;
+            }
         }
-        if (bPlace) continue;
-        if (i >= sBefore.size() || j >= sNow.size() || sBefore[i] != sNow[j]) return false;
-        psGuess->push_back(sNow[j]);
+        const STMoved* pstPlace = nullptr;
+        for (size_t m = 0; m < nMoved && pstPlace == nullptr; ++m) {
+            const std::string& sA = *astMoved[m].psBefore;
+            const std::string& sB = *astMoved[m].psNow;
+            if (i < nBefore && j < nNow && pBefore[i] == sA[0] && pNow[j] == sB[0] &&
+                nBefore - i >= sA.size() && nNow - j >= sB.size() &&
+                std::memcmp(pBefore + i, sA.data(), sA.size()) == 0 &&
+                std::memcmp(pNow + j, sB.data(), sB.size()) == 0)
+                pstPlace = &astMoved[m];
+        }
+        if (pstPlace != nullptr) {
+            const std::string& sA = *pstPlace->psBefore;
+            const std::string& sB = *pstPlace->psNow;
+            if (!__bValueFits(sBefore, i, sA.size(), sA) || !__bValueFits(sNow, j, sB.size(), sB) ||
+                !__bValueFits(sNow, j, sB.size(), *pstPlace->psNext))
+                return false;
+            psGuess->append(pNow + nCopied, j - nCopied);
+            psGuess->append(*pstPlace->psNext);
+            i += sA.size();
+            j += sB.size();
+            nCopied = j;
+            ++nPlaces;
+            continue;
+        }
+        if (i >= nBefore || j >= nNow || pBefore[i] != pNow[j]) return false;
         ++i;
         ++j;
     }
+    psGuess->append(pNow + nCopied, nNow - nCopied);
     return nPlaces > 0;
 }
 
@@ -393,11 +441,10 @@ void CPSQLStatementSQL::ReadAheadNextWindow(const char* pszSQL) {
     std::string sGuess;
     // Only a plain SELECT, which reads and locks nothing, is sent before it is asked for; guesses
     // that keep missing cost the server a query each, and stop.
-    const bool bGuess = m_nReadAheadMisses <= m_nReadAheadHits + 2 && std::strncmp(pszSQL, "SELECT ", 7) == 0 &&
-                        !__bHoldsWord(pszSQL, "FOR") && !__bHoldsWord(pszSQL, "INTO") &&
-                        s_bSingleStatement(pszSQL) && !m_sWindowSQL.empty() &&
-                        s_bGuessNextWindow(m_sWindowSQL, m_tabWindowRowBefore, pszSQL, m_tabWindowRow, tabNext,
-                                           &sGuess);
+    const bool bGuess =
+        m_nReadAheadMisses <= m_nReadAheadHits + 2 && std::strncmp(pszSQL, "SELECT ", 7) == 0 &&
+        !__bHoldsWord(pszSQL, {"FOR", "INTO"}) && s_bSingleStatement(pszSQL) && !m_sWindowSQL.empty() &&
+        s_bGuessNextWindow(m_sWindowSQL, m_tabWindowRowBefore, pszSQL, m_tabWindowRow, tabNext, &sGuess);
     m_tabWindowRowBefore.swap(m_tabWindowRow);
     m_tabWindowRow.swap(tabNext);
     m_sWindowSQL.assign(pszSQL);
@@ -438,7 +485,8 @@ int CPSQLStatementSQL::_bSendRowByRow(const char* pszSQL, PGresult** ppstResult,
         PGconn* pstConn = _pstGetPGConn();
         for (;;) {
             const ExecStatusType eLast = __eStatus(pstLast);
-            if (pstLast != nullptr && (eLast == PGRES_COPY_IN || eLast == PGRES_COPY_OUT || eLast == PGRES_COPY_BOTH))
+            if (pstLast != nullptr &&
+                (eLast == PGRES_COPY_IN || eLast == PGRES_COPY_OUT || eLast == PGRES_COPY_BOTH))
                 break;
             PGresult* pst = __PQgetResult(pstConn);
             if (pst == nullptr) break;
@@ -511,13 +559,15 @@ int CPSQLStatementSQL::_bFetchRowByRow(CNAError* pclError) {
         pstNext = nullptr;
         const CTString clSQL = __clWide(m_sRowByRowSQL.c_str(), _nGetCodePage());
         _InitExecuteError(knFichier, 35, clSQL.pszGet(), clSQL.nTaille(), 0, pclError);
-        CNAFunctionLoader::g_bCallProtected(nullptr, m_pclConnexion, knFichier, 4, [&] { __PQclear(pstRow); });
+        CNAFunctionLoader::g_bCallProtected(nullptr, m_pclConnexion, knFichier, 4,
+                                            [&] { __PQclear(pstRow); });
         m_llCurrentRow = -1;
         m_llNbRow = 0;
         bRes = 0;
     }
     if (pstNext != nullptr)
-        CNAFunctionLoader::g_bCallProtected(nullptr, m_pclConnexion, knFichier, 4, [&] { __PQclear(pstNext); });
+        CNAFunctionLoader::g_bCallProtected(nullptr, m_pclConnexion, knFichier, 4,
+                                            [&] { __PQclear(pstNext); });
     if (!_bDropRestOfRows(pclError)) bRes = 0;
     return bRes;
 }
@@ -749,7 +799,8 @@ int64_t CPSQLStatementSQL::nGetRowMaxLen() const {
         CNAFunctionLoader::g_bCallProtected(nullptr, m_pclConnexion, knFichier, 16, [&] {
             for (int r = 0; r < static_cast<int>(m_llNbRow); ++r) {
                 int64_t llRow = 0;
-                for (int c = 0; c < m_nNbColumn; ++c) llRow += __PQgetlength(m_pstResult, r, c) + 1 + nDescriptor;
+                for (int c = 0; c < m_nNbColumn; ++c)
+                    llRow += __PQgetlength(m_pstResult, r, c) + 1 + nDescriptor;
                 if (llRow > llMax) llMax = llRow;
             }
         });
@@ -771,7 +822,8 @@ int CPSQLStatementSQL::_bGetServerText(unsigned nColumn, STServerText* pstText) 
     return CNAFunctionLoader::g_bCallProtected(nullptr, m_pclConnexion, knFichier, 15, [&] {
         pstText->bNull = __PQgetisnull(m_pstResult, r, c) == 1;
         pstText->pszText = pstText->bNull ? nullptr : __PQgetvalue(m_pstResult, r, c);
-        pstText->nLength = pstText->pszText != nullptr ? static_cast<uint64_t>(__PQgetlength(m_pstResult, r, c)) : 0;
+        pstText->nLength =
+            pstText->pszText != nullptr ? static_cast<uint64_t>(__PQgetlength(m_pstResult, r, c)) : 0;
         pstText->bDropDatePunctuation = __bTypeDate(nType) && m_pclConnexion->m_bOpenedBySQLDriver;
         pstText->nCodePage = _nGetCodePage();
     });

@@ -69,8 +69,8 @@ public:
     // runtime's SQL functions, dates.
     int _bReadAsServerText(unsigned nColumn) const override;
     // One protected stretch of the client library for the whole row.
-    int _bGetRowServerTexts(const int32_t* pnColumns, int nCount, STServerText* pstTexts, unsigned* pnCodePage,
-                            int* pbFailed, CNAError* pclError) override;
+    int _bGetRowServerTexts(const int32_t* pnColumns, int nCount, STServerText* pstTexts,
+                            unsigned* pnCodePage, int* pbFailed, CNAError* pclError) override;
     // The runtime's SQL statements read the rows of a single SELECT one at a time as they come from
     // the server, so that a result of any size holds one row in memory. A text of several statements
     // (or a library without row-by-row reading) is read whole, as before.
@@ -129,7 +129,8 @@ private:
     int _bInitConnexionError(unsigned nFichier, unsigned nSite, CNAError* pclError);
     int _nGetCodePage() const;
     // A COPY from or to the client: ended, and answered with error 8 and the statement's text.
-    int _bRefuseCopy(ExecStatusType eStatus, const char* pszSQL, NA_WRITEPARSEFLAGS eFlags, CNAError* pclError);
+    int _bRefuseCopy(ExecStatusType eStatus, const char* pszSQL, NA_WRITEPARSEFLAGS eFlags,
+                     CNAError* pclError);
     // Takes the connection out of the COPY of status eStatus and drains its remaining results.
     void _EndCopy(ExecStatusType eStatus);
 
