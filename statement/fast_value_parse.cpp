@@ -14,37 +14,73 @@ namespace {
 
 constexpr unsigned knUTF8 = 65001;
 
+// The width of an integer slot type and the largest magnitudes it takes either side of zero; a width
+// of 0 for any other type.
+struct STIntegerRange {
+    uint64_t nWidth;
+    uint64_t nMaxPositive;
+    uint64_t nMaxNegative;
+};
+
+constexpr STIntegerRange __stIntegerRange(unsigned nType) {
+    switch (nType) {
+        case VG_UI2:
+            return {2, UINT16_MAX, 0};
+        case VG_UI4:
+            return {4, UINT32_MAX, 0};
+        case VG_UI8:
+            return {8, UINT64_MAX, 0};
+        case VG_I1:
+            return {1, INT8_MAX, 128};
+        case VG_I2:
+            return {2, INT16_MAX, 32768};
+        case VG_I4:
+            return {4, INT32_MAX, 2147483648ULL};
+        case VG_I8:
+            return {8, INT64_MAX, 9223372036854775808ULL};
+        default:
+            return {0, 0, 0};
+    }
+}
+
 template <class T>
-bool __bStore(unsigned char* pbySlot, uint64_t nCopy, bool bNegative, uint64_t nMagnitude, int64_t nMin,
-              uint64_t nMax) {
-    // The runtime's conversion answers an error beyond the type's range: that case is its own.
-    if (bNegative ? nMagnitude > static_cast<uint64_t>(-(nMin + 1)) + 1 : nMagnitude > nMax) return false;
-    const T t = bNegative ? static_cast<T>(-static_cast<int64_t>(nMagnitude - 1) - 1) : static_cast<T>(nMagnitude);
+void __Store(unsigned char* pbySlot, uint64_t nCopy, bool bNegative, uint64_t nMagnitude) {
+    const T t =
+        bNegative ? static_cast<T>(-static_cast<int64_t>(nMagnitude - 1) - 1) : static_cast<T>(nMagnitude);
     std::memcpy(pbySlot, &t, static_cast<size_t>(nCopy < sizeof t ? nCopy : sizeof t));
-    return true;
 }
 
 // The integer into the slot by the slot's host type, at most nCopy bytes of it (the smaller of the
 // value's size and the slot's); false when it does not fit that type.
-bool __bStoreInteger(unsigned char* pbySlot, uint64_t nCopy, unsigned nType, bool bNegative, uint64_t nMagnitude) {
+bool __bStoreInteger(unsigned char* pbySlot, uint64_t nCopy, unsigned nType, bool bNegative,
+                     uint64_t nMagnitude) {
+    const STIntegerRange st = __stIntegerRange(nType);
+    // The runtime's conversion answers an error beyond the type's range: that case is its own.
+    if (st.nWidth == 0 || nMagnitude > (bNegative ? st.nMaxNegative : st.nMaxPositive)) return false;
     switch (nType) {
         case VG_UI2:
-            return __bStore<uint16_t>(pbySlot, nCopy, bNegative, nMagnitude, 0, UINT16_MAX);
+            __Store<uint16_t>(pbySlot, nCopy, bNegative, nMagnitude);
+            break;
         case VG_UI4:
-            return __bStore<uint32_t>(pbySlot, nCopy, bNegative, nMagnitude, 0, UINT32_MAX);
+            __Store<uint32_t>(pbySlot, nCopy, bNegative, nMagnitude);
+            break;
         case VG_UI8:
-            return __bStore<uint64_t>(pbySlot, nCopy, bNegative, nMagnitude, 0, UINT64_MAX);
+            __Store<uint64_t>(pbySlot, nCopy, bNegative, nMagnitude);
+            break;
         case VG_I1:
-            return __bStore<int8_t>(pbySlot, nCopy, bNegative, nMagnitude, INT8_MIN, INT8_MAX);
+            __Store<int8_t>(pbySlot, nCopy, bNegative, nMagnitude);
+            break;
         case VG_I2:
-            return __bStore<int16_t>(pbySlot, nCopy, bNegative, nMagnitude, INT16_MIN, INT16_MAX);
+            __Store<int16_t>(pbySlot, nCopy, bNegative, nMagnitude);
+            break;
         case VG_I4:
-            return __bStore<int32_t>(pbySlot, nCopy, bNegative, nMagnitude, INT32_MIN, INT32_MAX);
-        case VG_I8:
-            return __bStore<int64_t>(pbySlot, nCopy, bNegative, nMagnitude, INT64_MIN, INT64_MAX);
+            __Store<int32_t>(pbySlot, nCopy, bNegative, nMagnitude);
+            break;
         default:
-            return false;
+            __Store<int64_t>(pbySlot, nCopy, bNegative, nMagnitude);
+            break;
     }
+    return true;
 }
 
 bool __bIntegerSlotType(unsigned nType) {
@@ -56,6 +92,17 @@ uint64_t __nIntegerCopy(CNAConvertVariant* pcl) {
     uint64_t nSize = 0;
     pcl->pclGetValue()->clGetIntern().nGetSize(&nSize);
     return nSize < pcl->nGetCapacity() ? nSize : pcl->nGetCapacity();
+}
+
+// The character of the two UTF-8 bytes at psz (nLeft of them left) when it is in Latin-1's upper
+// half as code page 1252 and ISO 8859-1 both spell it (U+00A0 to U+00FF); -1 for anything else.
+int __nLatin1Pair(const unsigned char* pby, uint64_t nLeft) {
+    const unsigned by = pby[0];
+    if ((by != 0xC2 && by != 0xC3) || nLeft < 2) return -1;
+    const unsigned byNext = pby[1];
+    if ((byNext & 0xC0) != 0x80) return -1;
+    const unsigned nChar = ((by & 0x1F) << 6) | (byNext & 0x3F);
+    return nChar < 0xA0 ? -1 : static_cast<int>(nChar);
 }
 
 // UTF-8 into code page 1252 or ISO 8859-1 where both agree with the character's own number: ASCII
@@ -76,11 +123,9 @@ int64_t __nLatin1(const char* psz, uint64_t n, unsigned char* pbyOut, uint64_t n
         const auto by = static_cast<unsigned char>(psz[i]);
         unsigned char byOut = by;
         if (by >= 0x80) {
-            if ((by != 0xC2 && by != 0xC3) || i + 1 >= n) return -1;
-            const auto byNext = static_cast<unsigned char>(psz[i + 1]);
-            if ((byNext & 0xC0) != 0x80) return -1;
-            byOut = static_cast<unsigned char>(((by & 0x1F) << 6) | (byNext & 0x3F));
-            if (byOut < 0xA0) return -1;
+            const int nChar = __nLatin1Pair(reinterpret_cast<const unsigned char*>(psz) + i, n - i);
+            if (nChar < 0) return -1;
+            byOut = static_cast<unsigned char>(nChar);
             ++i;
         }
         if (nOut >= nRoom) return -1;
@@ -187,8 +232,8 @@ constexpr uint64_t knPow10[19] = {1ULL,
 
 int CNAFastValue::s_bSetServerText(CNAConvertVariant* pcl, const char* pszText, uint64_t nLength,
                                    unsigned nServerCodePage, int* pbResult) {
-    if (pcl->eGetVarType() != NA_VARTYPE_BOUND || pcl->pbyGetDataPtr() == nullptr || pcl->nGetCapacity() == 0 ||
-        pszText == nullptr || nLength == 0)
+    if (pcl->eGetVarType() != NA_VARTYPE_BOUND || pcl->pbyGetDataPtr() == nullptr ||
+        pcl->nGetCapacity() == 0 || pszText == nullptr || nLength == 0)
         return 0;
     const unsigned nType = pcl->wGetVGType();
     unsigned char* pbySlot = pcl->pbyGetDataPtr();
@@ -197,10 +242,12 @@ int CNAFastValue::s_bSetServerText(CNAConvertVariant* pcl, const char* pszText, 
     uint64_t nMagnitude = 0;
     if (__bIntegerSlotType(nType)) {
         if (!s_bReadInteger(pszText, nLength, &bNegative, &nMagnitude)) return 0;
-        if (pcl->nGetDBFormState() == CNAConvertVariant::DBFORM_NONE && !pcl->bInitBufferDB(nullptr)) return 0;
+        if (pcl->nGetDBFormState() == CNAConvertVariant::DBFORM_NONE && !pcl->bInitBufferDB(nullptr))
+            return 0;
         if (!__bStoreInteger(pbySlot, __nIntegerCopy(pcl), nType, bNegative, nMagnitude)) return 0;
     } else if (any_data::bIsAnsiText(nType) && nType != VG_CARA) {
-        const unsigned nAnsi = static_cast<unsigned>(variant_connection::nGetAnsiCodePage(pcl->m_pclConnection));
+        const unsigned nAnsi =
+            static_cast<unsigned>(variant_connection::nGetAnsiCodePage(pcl->m_pclConnection));
         if (nServerCodePage == knUTF8 && nAnsi != knUTF8) {
             if (nAnsi != 1252 && nAnsi != 28591) return 0;
             // The whole text must fit before the terminator: a cut text is the general case.
@@ -224,7 +271,8 @@ int CNAFastValue::s_bSetServerText(CNAConvertVariant* pcl, const char* pszText, 
     } else if (nType == VG_DECIMAL && nCapacity >= VM_DECIMAL_TAILLE_BINAIRE && pszText[nLength] == 0) {
         // The runtime reads the number; its decimal is written at the item's precision and scale
         // without the text being copied into a value of its own first.
-        if (pcl->nGetDBFormState() == CNAConvertVariant::DBFORM_NONE && !pcl->bInitBufferDB(nullptr)) return 0;
+        if (pcl->nGetDBFormState() == CNAConvertVariant::DBFORM_NONE && !pcl->bInitBufferDB(nullptr))
+            return 0;
         int nItemPrecision = 0, nItemScale = 0;
         if (pcl->bGetDecimalInfo(&nItemPrecision, &nItemScale) &&
             __bPlainDecimal(pszText, nLength, nItemPrecision, nItemScale, pbySlot)) {
@@ -256,8 +304,10 @@ int CNAFastValue::s_bSetServerText(CNAConvertVariant* pcl, const char* pszText, 
         // whole before the slot is touched.
         eNA_ITEMTYPE eItem = pcl->eNAGetItemTypeAnalyse();
         if (eItem == NA_IT_EMPTY) eItem = server_text::eDateItemOfHostType(nType);
-        if (!server_text::bPlainDateToSlot(pszText, static_cast<size_t>(nLength), eItem, nullptr, 0)) return 0;
-        if (pcl->nGetDBFormState() == CNAConvertVariant::DBFORM_NONE && !pcl->bInitBufferDB(nullptr)) return 0;
+        if (!server_text::bPlainDateToSlot(pszText, static_cast<size_t>(nLength), eItem, nullptr, 0))
+            return 0;
+        if (pcl->nGetDBFormState() == CNAConvertVariant::DBFORM_NONE && !pcl->bInitBufferDB(nullptr))
+            return 0;
         server_text::bPlainDateToSlot(pszText, static_cast<size_t>(nLength), eItem, pbySlot,
                                       static_cast<size_t>(nCapacity));
     } else {
@@ -322,31 +372,10 @@ void CNAFastValue::s_PlanRoad(STRoad* pst, const CNAConvertVariant* pcl, unsigne
     pst->wType = pcl->wGetVGType();
     const unsigned nType = pst->wType;
     if (__bIntegerSlotType(nType)) {
-        // The type's width and range, as __bStoreInteger has them.
-        uint64_t nWidth = 8;
-        switch (nType) {
-            case VG_UI2:
-                nWidth = 2, pst->nMaxPositive = UINT16_MAX;
-                break;
-            case VG_UI4:
-                nWidth = 4, pst->nMaxPositive = UINT32_MAX;
-                break;
-            case VG_UI8:
-                pst->nMaxPositive = UINT64_MAX;
-                break;
-            case VG_I1:
-                nWidth = 1, pst->nMaxPositive = INT8_MAX, pst->nMaxNegative = 128;
-                break;
-            case VG_I2:
-                nWidth = 2, pst->nMaxPositive = INT16_MAX, pst->nMaxNegative = 32768;
-                break;
-            case VG_I4:
-                nWidth = 4, pst->nMaxPositive = INT32_MAX, pst->nMaxNegative = 2147483648ULL;
-                break;
-            default:
-                pst->nMaxPositive = INT64_MAX, pst->nMaxNegative = 9223372036854775808ULL;
-                break;
-        }
+        const STIntegerRange stRange = __stIntegerRange(nType);
+        pst->nMaxPositive = stRange.nMaxPositive;
+        pst->nMaxNegative = stRange.nMaxNegative;
+        const uint64_t nWidth = stRange.nWidth;
         const uint64_t nCopy = __nIntegerCopy(const_cast<CNAConvertVariant*>(pcl));
         pst->nIntegerCopy = static_cast<uint16_t>(nCopy < nWidth ? nCopy : nWidth);
         pst->eKind = STRoad::RD_INTEGER;
@@ -376,24 +405,21 @@ bool CNAFastValue::s_bPlainDecimalToSlot(const STRoad& st, unsigned char* pbySlo
     return __bPlainDecimal(pszText, nLength, st.nPrecision, st.nScale, pbySlot);
 }
 
-int CNAFastValue::s_bLatin1ToSlot(const STRoad& st, CNAConvertVariant* pcl, const char* pszText, uint64_t nLength) {
+int CNAFastValue::s_bLatin1ToSlot(const STRoad& st, CNAConvertVariant* pcl, const char* pszText,
+                                  uint64_t nLength) {
     const uint64_t nRoom = st.nCapacity - 1;
     // Room for a last eight bytes copied whole.
     unsigned char aby[512 + 8];
     uint64_t nOut = 0;
     if (nLength <= nRoom) {
-        // Never more characters than bytes: the text fits whatever it holds. The rules of __nLatin1.
+        // Never more characters than bytes: the text fits whatever it holds.
         const auto* pby = reinterpret_cast<const unsigned char*>(pszText);
         uint64_t i = 0;
         // Two bytes of UTF-8 at i into one character, false for any character not in Latin-1's
         // upper half as both code pages spell it.
         const auto bPair = [&]() {
-            const unsigned by = pby[i];
-            if ((by != 0xC2 && by != 0xC3) || i + 1 >= nLength) return false;
-            const unsigned byNext = pby[i + 1];
-            if ((byNext & 0xC0) != 0x80) return false;
-            const unsigned nChar = ((by & 0x1F) << 6) | (byNext & 0x3F);
-            if (nChar < 0xA0) return false;
+            const int nChar = __nLatin1Pair(pby + i, nLength - i);
+            if (nChar < 0) return false;
             aby[nOut++] = static_cast<unsigned char>(nChar);
             i += 2;
             return true;
