@@ -85,9 +85,8 @@ struct CNAStatement::STSelectParts {
     const CNARecord* pclRecord = nullptr;
     const INADataSourceDescription* piDescription = nullptr;
     int nDefineMode = 0;
-    std::vector<const CNAColumn*> tabColumns;  // compared only, never used
-    std::vector<std::wstring> tabNames;
-    std::vector<CNADefine*> tabDefines;  // counted, given again to the next commands
+    std::vector<CNADefine*> tabDefines;  // counted, given again to the next commands; each one's column
+    std::vector<std::wstring> tabNames;  // and that column's name
     std::wstring sTable;
     std::wstring sLock;
     std::wstring sHead;
@@ -148,10 +147,10 @@ int CNAStatement::_bBuildTableSELECT(NA_WRITEPARSEFLAGS eFlags, const wchar_t* p
             if (pclColumn == nullptr || !pclColumn->bMustDefine(static_cast<unsigned>(nDefineMode))) continue;
             const size_t k = nDefined++;
             const wchar_t* pszName = pclColumn->pszGetFormatedSelectName(0, nullptr);
-            bHead = k < pst->tabColumns.size() && pst->tabColumns[k] == pclColumn && pszName != nullptr &&
-                    bSameText(pst->tabNames[k], pszName);
+            bHead = k < pst->tabDefines.size() && pst->tabDefines[k]->pclGetColumnNoRef() == pclColumn &&
+                    pszName != nullptr && bSameText(pst->tabNames[k], pszName);
         }
-        bHead = bHead && nDefined == pst->tabColumns.size();
+        bHead = bHead && nDefined == pst->tabDefines.size();
     }
     if (bHead) {
         m_pclCommand->bComplete(pst->sHead.c_str(), static_cast<int64_t>(pst->sHead.size()));
@@ -189,7 +188,6 @@ int CNAStatement::_bBuildTableSELECT(NA_WRITEPARSEFLAGS eFlags, const wchar_t* p
                         pstNew = nullptr;
                         break;
                     }
-                    pstNew->tabColumns.push_back(pclColumn);
                     pstNew->tabNames.emplace_back(pszName);
                 }
                 m_pstSelectParts = pst = pstNew;
