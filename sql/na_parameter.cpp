@@ -238,6 +238,15 @@ CNAParameter* CNACommand::_pclTakeSpare(CNAColumn* pclColonne, const CAny* pclVa
             pcl->nRelease();
             continue;
         }
+        // Already typed by the same column for a value of the same type (each added row): only the
+        // value changes.
+        const int nRefill = sqlval::nRefillValue(pclColonne, pclVariant, pclValeur, pclErreur);
+        if (nRefill == 1) return pcl;
+        if (nRefill == 0) {
+            pcl->nRelease();
+            *pbFailed = true;
+            return nullptr;
+        }
         // The variant as a new one takes the value, as sqlval::pclNewValue does.
         pclVariant->ResetAsNew();
         if (!CNADriver::s_pclDriver->bInitNewVariant_NV_Any(pclErreur, pclVariant, pclColonne, pclValeur)) {
