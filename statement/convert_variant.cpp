@@ -167,7 +167,7 @@ void CNAConvertVariant::SetItemDesc(INAItemDescription* piHost, INAItemDescripti
 
 int CNAConvertVariant::nRefillValue(INAItemDescription* piHost, INAItemDescription* piDatabase,
                                     unsigned short wType, uint64_t nSize, const CAny* pclSource,
-                                    CNAError* pclError) {
+                                    CNAError* pclError, CAny* pclGivenUp) {
     // The items are held by the variant: equal pointers are the same live items.
     const uint16_t wTenu = wTypeTenu(wType);
     if (m_eVarType != NA_VARTYPE_VALUE || piHost != m_piHostItem || piDatabase != m_piDatabaseItem ||
@@ -185,6 +185,14 @@ int CNAConvertVariant::nRefillValue(INAItemDescription* piHost, INAItemDescripti
     m_nBindType = 0;
     m_nDBFormState = DBFORM_NONE;
     m_pszDateFormat = nullptr;
+    if (pclGivenUp == pclSource) {
+        // What bSetValue does for a value of the type held, the value moved instead of copied (a
+        // value's state is its type word and value area: swapping them moves it whole).
+        _UnreadToValue();
+        m_nChanged = 0;
+        m_clValue.swap(*pclGivenUp);
+        return 1;
+    }
     return bSetValue(pclSource, pclError);
 }
 

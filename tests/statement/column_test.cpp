@@ -93,7 +93,8 @@ TEST_F(Column, ValuesGoIntoTheRecordAndAFailedConversionKeepsTheOldOne) {
 }
 
 // A parameter's variant that the same column typed before takes the next value without being
-// typed again (each added row): it must end exactly as a variant typed afresh for that value.
+// typed again (each added row), copied or given up: it must end exactly as a variant typed afresh
+// for that value.
 TEST_F(Column, VariantRefilledByItsColumnEndsAsOneTypedAfresh) {
     struct STVariant {
         CNAConvertVariant* p = new CNAConvertVariant(nullptr);
@@ -111,32 +112,40 @@ TEST_F(Column, VariantRefilledByItsColumnEndsAsOneTypedAfresh) {
     for (const auto& stCase : aCases) {
         CNAColumn* pclColumn = pcl(stCase.pszItem);
         STVariant stReused;
+        STVariant stGiven;
         ASSERT_EQ(pclColumn->bInitVariant_NV_Any(stReused.p, 0), 1);
+        ASSERT_EQ(pclColumn->bInitVariant_NV_Any(stGiven.p, 0), 1);
         const uint16_t wType = stReused.p->pclGetValue()->nGetType();
         for (const char* pszValue : stCase.apszValues) {
             CAny clValue = clTextA(pszValue);
             ASSERT_TRUE(VG_bSucces(clValue.nCastTo(wType, nullptr, 0))) << pszValue;
-            // What the command's last use may leave behind.
-            ASSERT_EQ(stReused.p->bInitBufferDB(&clError), 1);
-            stReused.p->SetChangeMarker(3);
-            ASSERT_EQ(pclColumn->nRefillVariant_NV_Any(stReused.p, &clValue, &clError), 1) << pszValue;
             STVariant stFresh;
             ASSERT_EQ(pclColumn->bInitVariant_NV_Any(stFresh.p, 0), 1);
             ASSERT_EQ(stFresh.p->bSetValue(&clValue, &clError), 1);
-            const CNAConvertVariant& clR = *stReused.p;
-            const CNAConvertVariant& clF = *stFresh.p;
-            EXPECT_EQ(clR.eGetVarType(), clF.eGetVarType());
-            EXPECT_EQ(clR.piGetHostItem(), clF.piGetHostItem());
-            EXPECT_EQ(clR.piGetDatabaseItem(), clF.piGetDatabaseItem());
-            EXPECT_EQ(clR.nGetCapacity(), clF.nGetCapacity());
-            EXPECT_EQ(clR.nGetSize(), clF.nGetSize());
-            EXPECT_EQ(clR.nGetChangeMarker(), clF.nGetChangeMarker());
-            EXPECT_EQ(clR.nGetDBFormState(), clF.nGetDBFormState());
-            EXPECT_EQ(clR.pbyGetDataPtr(), clF.pbyGetDataPtr());
-            EXPECT_EQ(clR.pclGetValue()->nGetType(), clF.pclGetValue()->nGetType());
-            EXPECT_EQ(clR.pclGetValue()->bEstNull(), clF.pclGetValue()->bEstNull());
-            EXPECT_EQ(sText(*clR.pclGetValue()), sText(*clF.pclGetValue())) << pszValue;
-            EXPECT_EQ(clR.bEqualsNAVariant(&clF), 1) << pszValue;
+            // What the command's last use may leave behind.
+            for (CNAConvertVariant* p : {stReused.p, stGiven.p}) {
+                ASSERT_EQ(p->bInitBufferDB(&clError), 1);
+                p->SetChangeMarker(3);
+            }
+            ASSERT_EQ(pclColumn->nRefillVariant_NV_Any(stReused.p, &clValue, &clError), 1) << pszValue;
+            CAny clGivenUp = clValue;
+            ASSERT_EQ(pclColumn->nRefillVariant_NV_Any(stGiven.p, &clGivenUp, &clError, &clGivenUp), 1);
+            for (const CNAConvertVariant* p : {stReused.p, stGiven.p}) {
+                const CNAConvertVariant& clR = *p;
+                const CNAConvertVariant& clF = *stFresh.p;
+                EXPECT_EQ(clR.eGetVarType(), clF.eGetVarType());
+                EXPECT_EQ(clR.piGetHostItem(), clF.piGetHostItem());
+                EXPECT_EQ(clR.piGetDatabaseItem(), clF.piGetDatabaseItem());
+                EXPECT_EQ(clR.nGetCapacity(), clF.nGetCapacity());
+                EXPECT_EQ(clR.nGetSize(), clF.nGetSize());
+                EXPECT_EQ(clR.nGetChangeMarker(), clF.nGetChangeMarker());
+                EXPECT_EQ(clR.nGetDBFormState(), clF.nGetDBFormState());
+                EXPECT_EQ(clR.pbyGetDataPtr(), clF.pbyGetDataPtr());
+                EXPECT_EQ(clR.pclGetValue()->nGetType(), clF.pclGetValue()->nGetType());
+                EXPECT_EQ(clR.pclGetValue()->bEstNull(), clF.pclGetValue()->bEstNull());
+                EXPECT_EQ(sText(*clR.pclGetValue()), sText(*clF.pclGetValue())) << pszValue;
+                EXPECT_EQ(clR.bEqualsNAVariant(&clF), 1) << pszValue;
+            }
         }
     }
 
