@@ -41,4 +41,6 @@
     X(PGTransactionStatusType, PQtransactionStatus, (const PGconn*))                           \
     X(int, PQgetlength, (const PGresult*, int, int))                                            \
     X(int, PQsendQuery, (PGconn*, const char*))                                                 \
-    X(int, PQsetSingleRowMode, (PGconn*))
+    X(int, PQsetSingleRowMode, (PGconn*))                                                       \
+    X(int, PQsendQueryParams,                                                                   \
+      (PGconn*, const char*, int, const Oid*, const char* const*, const int*, const int*, int))

@@ -90,6 +90,7 @@ CPSQLStatementSQL::CPSQLStatementSQL(CNAConnectionDescription* pclConnexion)
 CPSQLStatementSQL::~CPSQLStatementSQL() {
     if (m_bResultOpen) _bCloseParse(nullptr);
     _bDropRestOfRows(nullptr);
+    if (m_bReadAheadSent && m_pclConnexion != nullptr) _pclGetPSQLConnexion()->ForgetReadAheadOwner(this);
 }
 
 bool CPSQLStatementSQL::s_bSingleStatement(const char* pszSQL) {
@@ -190,11 +191,27 @@ int CPSQLStatementSQL::_bExecuteDirectParameter(const char* pszSQL, CNACommand* 
     // before any other call may use the session). The waits let go of the driver lock: they read
     // only the text, the binds and the session.
     CNAConnectionHold clHold(m_pclConnexion);
-    // Rows of another statement still on their way occupy the server connection.
-    if (m_pclConnexion != nullptr && !_pclGetPSQLConnexion()->bFreeForCommand(pclError)) return 0;
     PGresult* pstResult = nullptr;
     int bRowByRow = 0;
-    if (stBinds.nCount == 0 && m_bRowByRowAllowed && s_bSingleStatement(pszTexte) && __bRowByRowBound()) {
+    int bReadAhead = 0;
+    if (m_bReadAheadSent) {
+        m_bReadAheadSent = 0;
+        if (stBinds.nCount == 0 && m_pclConnexion != nullptr &&
+            !_pclGetPSQLConnexion()->bTakeReadAhead(this, pszTexte, &pstResult, &bReadAhead, pclError))
+            return 0;
+        if (bReadAhead)
+            ++m_nReadAheadHits;
+        else
+            ++m_nReadAheadMisses;
+    }
+    // Rows of another statement still on their way, or a window read ahead, occupy the server
+    // connection.
+    if (bReadAhead) {
+        // Sent already: its answer is this text's.
+    } else if (m_pclConnexion != nullptr && !_pclGetPSQLConnexion()->bFreeForCommand(pclError)) {
+        return 0;
+    } else if (stBinds.nCount == 0 && m_bRowByRowAllowed && s_bSingleStatement(pszTexte) &&
+               __bRowByRowBound()) {
         if (!_bSendRowByRow(pszTexte, &pstResult, &bRowByRow, pclError)) return 0;
     } else if (stBinds.nCount > 0) {
         if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 20, [&] {
@@ -242,6 +259,107 @@ int CPSQLStatementSQL::_bExecuteDirectParameter(const char* pszSQL, CNACommand* 
                       pclError);
     _bCloseParse(nullptr);
     return 0;
+}
+
+// --- Reading ahead -------------------------------------------------------------------------------
+
+namespace {
+
+bool __bNameChar(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+           c == '$' || c == '.' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// A plain number: digits with a sign, a point and an exponent, nothing a text could end or start.
+bool __bPlainNumber(const std::string& s) {
+    if (s.empty()) return false;
+    bool bDigit = false;
+    for (const char c : s) {
+        if (c >= '0' && c <= '9')
+            bDigit = true;
+        else if (c != '-' && c != '+' && c != '.' && c != 'e' && c != 'E')
+            return false;
+    }
+    return bDigit && s[0] != 'e' && s[0] != 'E';
+}
+
+// The value v can stand in sText at [nAt, nAt + nLength) as a whole: between the quotes of a text
+// literal that it cannot end, or as a whole number token.
+bool __bValueFits(const std::string& sText, size_t nAt, size_t nLength, const std::string& v) {
+    const char cBefore = nAt > 0 ? sText[nAt - 1] : ' ';
+    const char cAfter = nAt + nLength < sText.size() ? sText[nAt + nLength] : ' ';
+    if (cBefore == '\'' && cAfter == '\'') return v.find_first_of("'\\") == std::string::npos;
+    if (!__bPlainNumber(v) || __bNameChar(cBefore) || __bNameChar(cAfter)) return false;
+    // "-" after "-" would open a comment.
+    return !(cBefore == '-' && v[0] == '-') && cAfter != '-';
+}
+
+}  // namespace
+
+bool CPSQLStatementSQL::s_bGuessNextWindow(const std::string& sBefore, const std::vector<STCell>& tabBefore,
+                                           const std::string& sNow, const std::vector<STCell>& tabNow,
+                                           const std::vector<STCell>& tabNext, std::string* psGuess) {
+    psGuess->clear();
+    const size_t nColumns = tabBefore.size();
+    if (tabNow.size() != nColumns || tabNext.size() != nColumns) return false;
+    size_t i = 0;
+    size_t j = 0;
+    int nPlaces = 0;
+    while (i < sBefore.size() || j < sNow.size()) {
+        bool bPlace = false;
+        for (size_t c = 0; c < nColumns && !bPlace; ++c) {
+            const STCell& stA = tabBefore[c];
+            const STCell& stB = tabNow[c];
+            const STCell& stN = tabNext[c];
+            // Only a value that moved from one window to the next tells where it stands.
+            if (stA.bNull || stB.bNull || stN.bNull || stA.s.empty() || stA.s == stB.s) continue;
+            if (sBefore.compare(i, stA.s.size(), stA.s) != 0 || sNow.compare(j, stB.s.size(), stB.s) != 0)
+                continue;
+            if (!__bValueFits(sBefore, i, stA.s.size(), stA.s) || !__bValueFits(sNow, j, stB.s.size(), stB.s) ||
+                !__bValueFits(sNow, j, stB.s.size(), stN.s))
+                return false;
+            psGuess->append(stN.s);
+            i += stA.s.size();
+            j += stB.s.size();
+            ++nPlaces;
+            bPlace = true;
+        }
+        if (bPlace) continue;
+        if (i >= sBefore.size() || j >= sNow.size() || sBefore[i] != sNow[j]) return false;
+        psGuess->push_back(sNow[j]);
+        ++i;
+        ++j;
+    }
+    return nPlaces > 0;
+}
+
+void CPSQLStatementSQL::ReadAheadNextWindow(const char* pszSQL) {
+    if (pszSQL == nullptr || m_pstResult == nullptr || m_bRowByRow || m_pclConnexion == nullptr) return;
+    std::vector<STCell> tabNext;
+    const int bRead = CNAFunctionLoader::g_bCallProtected(nullptr, m_pclConnexion, knFichier, 38, [&] {
+        const int nRows = __PQntuples(m_pstResult);
+        const int nFields = __PQnfields(m_pstResult);
+        if (nRows <= 0 || nFields <= 0) return;
+        tabNext.resize(static_cast<size_t>(nFields));
+        for (int c = 0; c < nFields; ++c) {
+            STCell& st = tabNext[static_cast<size_t>(c)];
+            st.bNull = __PQgetisnull(m_pstResult, nRows - 1, c) != 0;
+            if (!st.bNull) st.s.assign(__PQgetvalue(m_pstResult, nRows - 1, c));
+        }
+    });
+    if (!bRead || tabNext.empty()) return;
+    std::string sGuess;
+    // Only a plain SELECT, which reads and locks nothing, is sent before it is asked for; guesses
+    // that keep missing cost the server a query each, and stop.
+    const bool bGuess = m_nReadAheadMisses <= m_nReadAheadHits + 2 && std::strncmp(pszSQL, "SELECT ", 7) == 0 &&
+                        std::strstr(pszSQL, " FOR ") == nullptr && std::strstr(pszSQL, "\tFOR ") == nullptr &&
+                        std::strstr(pszSQL, "\nFOR ") == nullptr && !m_sWindowSQL.empty() &&
+                        s_bGuessNextWindow(m_sWindowSQL, m_tabWindowRowBefore, pszSQL, m_tabWindowRow, tabNext,
+                                           &sGuess);
+    m_tabWindowRowBefore.swap(m_tabWindowRow);
+    m_tabWindowRow.swap(tabNext);
+    m_sWindowSQL.assign(pszSQL);
+    if (bGuess && _pclGetPSQLConnexion()->bSendReadAhead(this, sGuess)) m_bReadAheadSent = 1;
 }
 
 int CPSQLStatementSQL::_bSendRowByRow(const char* pszSQL, PGresult** ppstResult, int* pbRowByRow,

@@ -218,6 +218,7 @@ int CNAStatement::bExecuteDirect(NA_WRITEPARSEFLAGS, eNA_ST_PREPARE, CNAError* p
     const char* pszText =
         m_pclCommand->pszGetFormatedSQLA(static_cast<CNACommand::ePARAMTYPECONV>(0), pclError);
     if (pszText == nullptr) return 0;
+    CPSQLStatementSQL* pclPSQL = nullptr;
     if (*pszText != '\0') {
         if (m_pclStatementSQL == nullptr) {
             if (!_bMakeStatementSQL(pclError)) return 0;
@@ -225,7 +226,7 @@ int CNAStatement::bExecuteDirect(NA_WRITEPARSEFLAGS, eNA_ST_PREPARE, CNAError* p
             _bResetStatementSQL();
         }
         // The PostgreSQL statement also binds the command's binary parameters.
-        auto* pclPSQL = dynamic_cast<CPSQLStatementSQL*>(m_pclStatementSQL);
+        pclPSQL = dynamic_cast<CPSQLStatementSQL*>(m_pclStatementSQL);
         const int bExecuted =
             pclPSQL != nullptr ? pclPSQL->bExecuteDirectParameter(pszText, m_pclCommand, Flags(0), pclError)
                                : m_pclStatementSQL->bExecuteDirect(pszText, Flags(0), pclError);
@@ -242,6 +243,11 @@ int CNAStatement::bExecuteDirect(NA_WRITEPARSEFLAGS, eNA_ST_PREPARE, CNAError* p
         }
     }
     _SetWindow();
+    // A window its LIMIT filled is followed by the next one if the browse reads on: the next one's
+    // text can go to the server while this one's rows are read.
+    if (pclPSQL != nullptr && m_nWindowLimit != NO_LIMIT && m_pclCommand->eGetQueryType() == QT_SELECT &&
+        m_pclCommand->nGetBindNbr() == 0)
+        pclPSQL->ReadAheadNextWindow(pszText);
     return 1;
 }
 

@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+#include <thread>
+
 #include "driver_road_fixture.h"
+#include "witness_session.h"
 #include "host/runtime/context.h"
 #include "interfaces/INATable.h"
 #include "statement/kq_record.h"
@@ -516,6 +520,63 @@ TEST_F(TableReadSmallWindows, KeyWithDuplicatesCrossesWindows) {
     EXPECT_EQ(v.back(), vAttendu[34]);
     v = vParcours(L"Ville", SUIVANT, 40);
     EXPECT_EQ(v, std::vector<int>(vAttendu.begin() + 35, vAttendu.begin() + 75));
+}
+
+// The driver's session as the server shows it: whether its latest query (running or done) holds
+// the text, looked at until it does or two seconds have passed.
+bool bSessionRan(pgntest::CWitnessSession* pclTemoin, const std::string& sText) {
+    for (int i = 0; i < 200; ++i) {
+        const std::string s = pclTemoin->sRows(
+            "SELECT count(*) FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND query LIKE '%read_client%' "
+            "AND strpos(query, '" + sText + "') > 0");
+        if (s != "0;") return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// While a window is read, the next one's text is already on its way to the server. Whatever the
+// program does meanwhile comes first: the changes it made through its other connections are in the
+// next window, a transaction it begins on the browse's connection has the next window read again
+// inside it, and a table closed leaves the connection free for the next command.
+TEST_F(TableReadSmallWindows, WindowsReadAheadGiveWayToWhatTheProgramDoes) {
+    pgntest::CWitnessSession clTemoin;
+    ASSERT_EQ(clTemoin.sError(), "");
+    pgntest::CTestConnection clAutreHote(sOptions());
+    int nAutre = -1;
+    ASSERT_EQ(m_pclSQL->bOpenConnection(&nAutre, clAutreHote.piHost(), m_piError), 1) << sErreur(m_piError);
+
+    ASSERT_EQ(bLit(L"IDClient", PREMIER), 1) << sErreur(m_piError);
+    ASSERT_EQ(vParcours(L"IDClient", SUIVANT, 59), vSuite(2, 60));
+    // The window of records 76 to 100 was asked for before the program needs it.
+    ASSERT_TRUE(bSessionRan(&clTemoin, "\"IDClient\">75 "));
+    Run(L"UPDATE read_client SET \"Note\" = -1 WHERE \"IDClient\" = 80");
+    Run(nAutre, L"UPDATE read_client SET \"Note\" = -2 WHERE \"IDClient\" = 90");
+    std::vector<std::wstring> vNotes;
+    for (int i = 61; i <= 110; ++i) {
+        ASSERT_EQ(bLit(L"IDClient", SUIVANT), 1) << sErreur(m_piError);
+        ASSERT_EQ(nId(), i);
+        if (i == 80 || i == 90) vNotes.push_back(sItem(m_piNote));
+    }
+    EXPECT_EQ(vNotes, (std::vector<std::wstring>{L"-1", L"-2"}));
+
+    // The window of 126 to 150 was read by the server before the transaction began and before another
+    // session's change to 130: the browse reads it again inside the transaction and sees the change.
+    ASSERT_TRUE(bSessionRan(&clTemoin, "\"IDClient\">125 "));
+    ASSERT_EQ(m_piDriver->bTransactionBegin(m_pclHote->piHost(), L"", m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(clTemoin.sRows("UPDATE read_client SET \"Note\" = -3 WHERE \"IDClient\" = 130"), "");
+    ASSERT_EQ(vParcours(L"IDClient", SUIVANT, 20), vSuite(111, 130));
+    EXPECT_EQ(sItem(m_piNote), L"-3");
+    ASSERT_EQ(m_piDriver->bTransactionRollBack(m_pclHote->piHost(), L"", m_piError), 1) << sErreur(m_piError);
+
+    // The table closed with a window on its way: the connection answers the next command.
+    ASSERT_EQ(vParcours(L"IDClient", SUIVANT, 30), vSuite(131, 160));
+    ASSERT_TRUE(bSessionRan(&clTemoin, "\"IDClient\">175 "));
+    ASSERT_EQ(m_piTable->bQFerme(&m_clContexte, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piDriver->bTransactionBegin(m_pclHote->piHost(), L"", m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piDriver->bTransactionCommit(m_pclHote->piHost(), L"", m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(sRows(m_nSQL, L"SELECT count(*) FROM read_client WHERE \"Note\" < 0"), L"3;");
+    m_pclSQL->bCloseConnection(nAutre, m_piError);
 }
 
 // The browse item changes under the current record: the new item's browse goes on from it. A seek
