@@ -214,8 +214,9 @@ public:
                       wchar_t cEscape, CNAParameter::eNAPARAMETERINOUT eDirection, CNAError* pclErreur);
     // The same with a value the caller no longer needs: a spare parameter may take it over instead
     // of copying it, leaving pclValeur holding some other value.
-    int bAddParameterGivenUp(CAny* pclValeur, eOPEXPRESSION eOperateur, unsigned dwFlags, CNAColumn* pclColonne,
-                             wchar_t cEscape, CNAParameter::eNAPARAMETERINOUT eDirection, CNAError* pclErreur);
+    int bAddParameterGivenUp(CAny* pclValeur, eOPEXPRESSION eOperateur, unsigned dwFlags,
+                             CNAColumn* pclColonne, wchar_t cEscape,
+                             CNAParameter::eNAPARAMETERINOUT eDirection, CNAError* pclErreur);
     int bAddParameterReturn(CNAConvertVariant* pclValeur);
     CNAConvertVariant* _vpclGetNewVariant(CNAColumn* pclColonne, const CAny* pclValeur, CNAError* pclErreur);
     CNAConvertVariant* _vpclAllocVariant(CNAError* pclErreur);
@@ -398,8 +399,8 @@ protected:
     CNAParameter* _pclTakeSpare(CNAColumn* pclColonne, const CAny* pclValeur, CAny* pclCedee, bool* pbFailed,
                                 CNAError* pclErreur);
     int _bAddParameterValue(const CAny* pclValeur, CAny* pclCedee, eOPEXPRESSION eOperateur, unsigned dwFlags,
-                            CNAColumn* pclColonne, wchar_t cEscape, CNAParameter::eNAPARAMETERINOUT eDirection,
-                            CNAError* pclErreur);
+                            CNAColumn* pclColonne, wchar_t cEscape,
+                            CNAParameter::eNAPARAMETERINOUT eDirection, CNAError* pclErreur);
     int m_nLitteralSortie = 0;
     CTStringConcatAW m_clDump;
     IInfoRubrique* m_piRubriqueCourante = nullptr;

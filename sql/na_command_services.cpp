@@ -282,8 +282,9 @@ CNAConvertVariant* pclNewValue(CNAConnectionDescription* pclConnexion, CNAColumn
 
 int nRefillValue(CNAColumn* pclColonne, CNAConvertVariant* pclVariant, const CAny* pclValeur, CAny* pclCedee,
                  CNAError* pclErreur) {
-    return pclColonne != nullptr ? pclColonne->nRefillVariant_NV_Any(pclVariant, pclValeur, pclErreur, pclCedee)
-                                 : -1;
+    return pclColonne != nullptr
+               ? pclColonne->nRefillVariant_NV_Any(pclVariant, pclValeur, pclErreur, pclCedee)
+               : -1;
 }
 
 CNAParameter* pclAllocParameter(CNAColumn* pclColonne, CNAConvertVariant* pclValeur, uint64_t nPosition,

@@ -262,7 +262,8 @@ CNAParameter* CNACommand::_pclTakeSpare(CNAColumn* pclColonne, const CAny* pclVa
 int CNACommand::bAddParameter(const CAny* pclValeur, eOPEXPRESSION eOperateur, unsigned dwFlags,
                               CNAColumn* pclColonne, wchar_t cEscape, CNAParameter::eNAPARAMETERINOUT eDirection,
                               CNAError* pclErreur) {
-    return _bAddParameterValue(pclValeur, nullptr, eOperateur, dwFlags, pclColonne, cEscape, eDirection, pclErreur);
+    return _bAddParameterValue(pclValeur, nullptr, eOperateur, dwFlags, pclColonne, cEscape, eDirection,
+                               pclErreur);
 }
 
 int CNACommand::bAddParameterGivenUp(CAny* pclValeur, eOPEXPRESSION eOperateur, unsigned dwFlags,

@@ -237,8 +237,8 @@ TEST_F(Literals, DecimalsReadAsTheGeneralConversion) {
         cl->SetValue(aby, sizeof aby);
         unsigned char abyLu[VM_DECIMAL_TAILLE_BINAIRE] = {};
         cl->nFillDataBuffer(abyLu);
-        EXPECT_EQ(memcmp(aby, abyLu, sizeof aby), 0) << pszChiffres << " refused at " << nPrecision << ","
-                                                     << nEchelle;
+        EXPECT_EQ(memcmp(aby, abyLu, sizeof aby), 0)
+            << pszChiffres << " refused at " << nPrecision << "," << nEchelle;
         return cl;
     };
     auto sGeneral = [&](const CAny& cl) {
@@ -250,21 +250,36 @@ TEST_F(Literals, DecimalsReadAsTheGeneralConversion) {
     const struct {
         int nPrecision, nEchelle;
         const char* pszChiffres;
-    } aCas[] = {{1, 0, "0"},   {1, 1, "0"},         {10, 2, "0"},           {38, 38, "0"},
-                {1, 0, "7"},   {1, 1, "5"},         {3, 3, "1"},            {10, 2, "12345"},
-                {10, 2, "5"},  {10, 2, "100"},      {10, 2, "9999999999"},  {18, 0, "999999999999999999"},
-                {19, 0, "1000000000000000000"},     {20, 9, "12345678901234567890"},
+    } aCas[] = {{1, 0, "0"},
+                {1, 1, "0"},
+                {10, 2, "0"},
+                {38, 38, "0"},
+                {1, 0, "7"},
+                {1, 1, "5"},
+                {3, 3, "1"},
+                {10, 2, "12345"},
+                {10, 2, "5"},
+                {10, 2, "100"},
+                {10, 2, "9999999999"},
+                {18, 0, "999999999999999999"},
+                {19, 0, "1000000000000000000"},
+                {20, 9, "12345678901234567890"},
                 {28, 10, "1000000000000000000000000000"},
-                {38, 0, s38.c_str()}, {38, 2, s38.c_str()}, {38, 19, s38.c_str()}, {38, 37, s38.c_str()},
-                {38, 38, s38.c_str()}, {38, 38, "1"}, {38, 0, "18446744073709551616"},
+                {38, 0, s38.c_str()},
+                {38, 2, s38.c_str()},
+                {38, 19, s38.c_str()},
+                {38, 37, s38.c_str()},
+                {38, 38, s38.c_str()},
+                {38, 38, "1"},
+                {38, 0, "18446744073709551616"},
                 {38, 5, "340282366920938463463374607431768211"}};
     for (const auto& st : aCas)
         for (const bool bNegatif : {false, true}) {
             const CAny cl = clDecimal(st.nPrecision, st.nEchelle, bNegatif, st.pszChiffres);
             const std::wstring sAttendu = sGeneral(cl);
             ASSERT_FALSE(sAttendu.empty());
-            EXPECT_EQ(sLiteral(cl), sAttendu) << (bNegatif ? "-" : "") << st.pszChiffres << " at "
-                                              << st.nPrecision << "," << st.nEchelle;
+            EXPECT_EQ(sLiteral(cl), sAttendu)
+                << (bNegatif ? "-" : "") << st.pszChiffres << " at " << st.nPrecision << "," << st.nEchelle;
             EXPECT_EQ(sLiteral(cl, NA_IT_DECIMAL), sAttendu) << st.pszChiffres;
         }
     EXPECT_EQ(sLiteral(clDecimal(10, 2, true, "5")), L"-0.05");
