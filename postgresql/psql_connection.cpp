@@ -22,8 +22,8 @@ constexpr unsigned knCodePageUTF8 = 65001;
 // "Paramètre de connexion invalide."
 constexpr unsigned knErreurParametreConnexion = 57;
 
-// Commands sent from this process, on every connection: a window read ahead stands only while this
-// has not moved since it was sent.
+// Commands of this process started and ended, on every connection: a window read ahead stands only
+// while this has not moved since it was sent.
 std::atomic<uint32_t> g_nCommandSerial{0};
 
 // An 8-bit text of a code page as wide text (empty when null).
@@ -81,8 +81,12 @@ int CPSQLConnection::bClose(CNAError* pclError) {
     return bRes;
 }
 
-int CPSQLConnection::bFreeForCommand(CNAError* pclError) {
+void CPSQLConnection::s_NoteCommand() {
     g_nCommandSerial.fetch_add(1, std::memory_order_relaxed);
+}
+
+int CPSQLConnection::bFreeForCommand(CNAError* pclError) {
+    s_NoteCommand();
     int bRes = _bDrainReadAhead(pclError);
     if (m_pclRowByRow != nullptr && !m_pclRowByRow->_bKeepRestOfRows(pclError)) bRes = 0;
     return bRes;
@@ -92,7 +96,7 @@ int CPSQLConnection::bFreeForCommand(CNAError* pclError) {
 
 int CPSQLConnection::bSendReadAhead(const void* pvOwner, const std::string& sSQL) {
     if (__PQsendQueryParams == &DefaultError_PQsendQueryParams ||
-        __PQtransactionStatus == &DefaultError_PQtransactionStatus)
+        __PQtransactionStatus == &DefaultError_PQtransactionStatus || __PQgetResult == &DefaultError_PQgetResult)
         return 0;
     int bSent = 0;
     CNAFunctionLoader::g_bCallProtected(nullptr, this, knFichier, 22, [&] {
@@ -105,6 +109,7 @@ int CPSQLConnection::bSendReadAhead(const void* pvOwner, const std::string& sSQL
         m_bReadAheadPending = 1;
         m_pvReadAheadOwner = pvOwner;
         m_nReadAheadSerial = g_nCommandSerial.load(std::memory_order_relaxed);
+        m_tReadAheadSent = std::chrono::steady_clock::now();
         m_sReadAheadSQL = sSQL;
     });
     return bSent;
@@ -116,16 +121,16 @@ int CPSQLConnection::bTakeReadAhead(const void* pvOwner, const char* pszSQL, PGr
     *pbTaken = 0;
     if (!m_bReadAheadPending || pvOwner == nullptr || pvOwner != m_pvReadAheadOwner ||
         m_nReadAheadSerial != g_nCommandSerial.load(std::memory_order_relaxed) || pszSQL == nullptr ||
-        m_sReadAheadSQL != pszSQL)
+        m_sReadAheadSQL != pszSQL ||
+        std::chrono::steady_clock::now() - m_tReadAheadSent > std::chrono::milliseconds(knReadAheadMaxAge))
         return 1;
     m_bReadAheadPending = 0;
     m_pvReadAheadOwner = nullptr;
-    *pbTaken = 1;
+    PGresult* pstLast = nullptr;
     // The results as PQexec answers them: the last one, or the first error.
-    return CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 23, [&] {
+    const int bOk = CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 23, [&] {
         CNAServerWait clWait(this);
         if (m_pstConn == nullptr) return;
-        PGresult* pstLast = nullptr;
         for (PGresult* pst = __PQgetResult(m_pstConn); pst != nullptr; pst = __PQgetResult(m_pstConn)) {
             if (pstLast != nullptr && __PQresultStatus(pstLast) == PGRES_FATAL_ERROR) {
                 __PQclear(pst);
@@ -134,15 +139,20 @@ int CPSQLConnection::bTakeReadAhead(const void* pvOwner, const char* pszSQL, PGr
             if (pstLast != nullptr) __PQclear(pstLast);
             pstLast = pst;
         }
-        *ppstResult = pstLast;
+        // Only rows stand for the command: anything else is asked again, as it would have been.
+        if (pstLast != nullptr && __PQresultStatus(pstLast) != PGRES_TUPLES_OK) {
+            __PQclear(pstLast);
+            pstLast = nullptr;
+        }
     });
+    *ppstResult = pstLast;
+    *pbTaken = pstLast != nullptr;
+    return bOk;
 }
 
-void CPSQLConnection::ForgetReadAheadOwner(const void* pvOwner) {
-    CNAFunctionLoader::g_bCallProtected(nullptr, this, knFichier, 24, [&] {
-        CNAConnectionUse clUse(this);
-        if (m_pvReadAheadOwner == pvOwner) m_pvReadAheadOwner = nullptr;
-    });
+void CPSQLConnection::DropReadAhead(const void* pvOwner) {
+    CNAConnectionHold clHold(this);
+    if (m_bReadAheadPending && m_pvReadAheadOwner == pvOwner) _bDrainReadAhead(nullptr);
 }
 
 // Called with the connection's traffic lock held (a command about to be sent).

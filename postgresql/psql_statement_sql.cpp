@@ -90,7 +90,7 @@ CPSQLStatementSQL::CPSQLStatementSQL(CNAConnectionDescription* pclConnexion)
 CPSQLStatementSQL::~CPSQLStatementSQL() {
     if (m_bResultOpen) _bCloseParse(nullptr);
     _bDropRestOfRows(nullptr);
-    if (m_bReadAheadSent && m_pclConnexion != nullptr) _pclGetPSQLConnexion()->ForgetReadAheadOwner(this);
+    DropReadAhead();
 }
 
 bool CPSQLStatementSQL::s_bSingleStatement(const char* pszSQL) {
@@ -227,6 +227,8 @@ int CPSQLStatementSQL::_bExecuteDirectParameter(const char* pszSQL, CNACommand* 
                })) {
         return 0;
     }
+    // The command has its answer: a window read ahead while it ran is stale.
+    if (!bReadAhead) CPSQLConnection::s_NoteCommand();
     m_pstResult = pstResult;
     m_bResultOpen = 1;
     if (bRowByRow) {
@@ -270,17 +272,40 @@ bool __bNameChar(char c) {
            c == '$' || c == '.' || static_cast<unsigned char>(c) >= 0x80;
 }
 
-// A plain number: digits with a sign, a point and an exponent, nothing a text could end or start.
+// A plain number, [+-]digits[.digits][(e|E)[+-]digits]: nothing a text, a comment or a name could
+// begin or end in.
 bool __bPlainNumber(const std::string& s) {
-    if (s.empty()) return false;
-    bool bDigit = false;
-    for (const char c : s) {
-        if (c >= '0' && c <= '9')
-            bDigit = true;
-        else if (c != '-' && c != '+' && c != '.' && c != 'e' && c != 'E')
-            return false;
+    size_t i = 0;
+    const auto __Digits = [&] {
+        const size_t n = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+        return i > n;
+    };
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    if (!__Digits()) return false;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        if (!__Digits()) return false;
     }
-    return bDigit && s[0] != 'e' && s[0] != 'E';
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+        if (!__Digits()) return false;
+    }
+    return i == s.size();
+}
+
+// The text holds the word (upper case), in any case, anywhere: a SELECT that locks rows or writes
+// them into a table is never sent before it is asked for.
+bool __bHoldsWord(const char* psz, const char* pszWord) {
+    const size_t n = std::strlen(pszWord);
+    for (const char* p = psz; *p != 0; ++p) {
+        if (p > psz && __bNameChar(p[-1])) continue;
+        size_t k = 0;
+        while (k < n && p[k] != 0 && (p[k] == pszWord[k] || p[k] == pszWord[k] + ('a' - 'A'))) ++k;
+        if (k == n && !__bNameChar(p[n])) return true;
+    }
+    return false;
 }
 
 // The value v can stand in sText at [nAt, nAt + nLength) as a whole: between the quotes of a text
@@ -333,27 +358,44 @@ bool CPSQLStatementSQL::s_bGuessNextWindow(const std::string& sBefore, const std
     return nPlaces > 0;
 }
 
+void CPSQLStatementSQL::DropReadAhead() {
+    if (!m_bReadAheadSent) return;
+    m_bReadAheadSent = 0;
+    ++m_nReadAheadMisses;
+    if (m_pclConnexion != nullptr) _pclGetPSQLConnexion()->DropReadAhead(this);
+}
+
 void CPSQLStatementSQL::ReadAheadNextWindow(const char* pszSQL) {
     if (pszSQL == nullptr || m_pstResult == nullptr || m_bRowByRow || m_pclConnexion == nullptr) return;
     std::vector<STCell> tabNext;
+    int64_t llBytes = 0;
     const int bRead = CNAFunctionLoader::g_bCallProtected(nullptr, m_pclConnexion, knFichier, 38, [&] {
         const int nRows = __PQntuples(m_pstResult);
         const int nFields = __PQnfields(m_pstResult);
         if (nRows <= 0 || nFields <= 0) return;
         tabNext.resize(static_cast<size_t>(nFields));
+        int64_t llFirst = 0;
+        int64_t llLast = 0;
         for (int c = 0; c < nFields; ++c) {
             STCell& st = tabNext[static_cast<size_t>(c)];
             st.bNull = __PQgetisnull(m_pstResult, nRows - 1, c) != 0;
             if (!st.bNull) st.s.assign(__PQgetvalue(m_pstResult, nRows - 1, c));
+            llFirst += __PQgetlength(m_pstResult, 0, c) + 4;
+            llLast += static_cast<int64_t>(st.s.size()) + 4;
         }
+        // The size of the window on the wire, from its first and last rows.
+        llBytes = (llFirst > llLast ? llFirst : llLast) * nRows;
     });
-    if (!bRead || tabNext.empty()) return;
+    // A window read ahead that the socket buffers cannot take whole would keep the server's query
+    // running (its snapshot and its lock on the table held) for as long as the program does not read
+    // on; only windows well within what both ends' buffers take at once are sent ahead.
+    if (!bRead || tabNext.empty() || llBytes > knReadAheadMaxBytes) return;
     std::string sGuess;
     // Only a plain SELECT, which reads and locks nothing, is sent before it is asked for; guesses
     // that keep missing cost the server a query each, and stop.
     const bool bGuess = m_nReadAheadMisses <= m_nReadAheadHits + 2 && std::strncmp(pszSQL, "SELECT ", 7) == 0 &&
-                        std::strstr(pszSQL, " FOR ") == nullptr && std::strstr(pszSQL, "\tFOR ") == nullptr &&
-                        std::strstr(pszSQL, "\nFOR ") == nullptr && !m_sWindowSQL.empty() &&
+                        !__bHoldsWord(pszSQL, "FOR") && !__bHoldsWord(pszSQL, "INTO") &&
+                        s_bSingleStatement(pszSQL) && !m_sWindowSQL.empty() &&
                         s_bGuessNextWindow(m_sWindowSQL, m_tabWindowRowBefore, pszSQL, m_tabWindowRow, tabNext,
                                            &sGuess);
     m_tabWindowRowBefore.swap(m_tabWindowRow);

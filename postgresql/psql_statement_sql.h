@@ -28,6 +28,8 @@ class CPSQLStatementSQL : public CNAStatementSQL {
 public:
     // Source-file number of the raise sites of this class.
     static constexpr int knFichier = 100;
+    // The largest window sent ahead, in bytes on the wire.
+    static constexpr int64_t knReadAheadMaxBytes = 256 * 1024;
 
     explicit CPSQLStatementSQL(CNAConnectionDescription* pclConnexion);
     // Frees the result when one is held.
@@ -88,6 +90,8 @@ public:
     // other and, once it knows, has the connection send the next window's text ahead
     // (CPSQLConnection::bSendReadAhead). A statement whose guesses keep missing stops guessing.
     void ReadAheadNextWindow(const char* pszSQL);
+    // The browse ends: a window read ahead and not taken is drained.
+    void DropReadAhead();
 
     // A value of a row as the server sent it.
     struct STCell {

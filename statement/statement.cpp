@@ -137,6 +137,8 @@ void CNAStatement::_ResetBindInfo() {
 void CNAStatement::Close() {
     _FreeRecordSaveTab();
     if (!m_bWindowFetchRunning) {
+        // The browse ends: no next window of it is wanted any more.
+        if (auto* pclPSQL = dynamic_cast<CPSQLStatementSQL*>(m_pclStatementSQL)) pclPSQL->DropReadAhead();
         m_pclFilterAtStart->SetFilter(nullptr);
         if (m_pclDataAccess != nullptr) m_pclDataAccess->ClosingStatement(this);
         m_bBrowseStarted = 0;
@@ -244,9 +246,10 @@ int CNAStatement::bExecuteDirect(NA_WRITEPARSEFLAGS, eNA_ST_PREPARE, CNAError* p
     }
     _SetWindow();
     // A window its LIMIT filled is followed by the next one if the browse reads on: the next one's
-    // text can go to the server while this one's rows are read.
+    // text can go to the server while this one's rows are read. Not for a browse of the program's own
+    // query, whose functions might do something each time it runs.
     if (pclPSQL != nullptr && m_nWindowLimit != NO_LIMIT && m_pclCommand->eGetQueryType() == QT_SELECT &&
-        m_pclCommand->nGetBindNbr() == 0)
+        m_pclCommand->nGetBindNbr() == 0 && m_pclDataAccess != nullptr && !m_pclDataAccess->bSourceIsQuery())
         pclPSQL->ReadAheadNextWindow(pszText);
     return 1;
 }

@@ -25,18 +25,6 @@ void CRecursiveMutex::Destroy() {
     m_bInitialised = false;
 }
 
-bool CRecursiveMutex::bTryLock() {
-    const void* pSelf = &tl_cThreadTag;
-    if (m_pOwner.load(std::memory_order_relaxed) == pSelf) {
-        ++m_nDepth;
-        return true;
-    }
-    if (pthread_mutex_trylock(&m_stMutex) != 0) return false;
-    m_nDepth = 1;
-    m_pOwner.store(pSelf, std::memory_order_relaxed);
-    return true;
-}
-
 bool CRecursiveMutex::bHeldByThisThread() const {
     return m_pOwner.load(std::memory_order_relaxed) == &tl_cThreadTag;
 }

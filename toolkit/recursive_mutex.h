@@ -24,14 +24,10 @@ public:
     // Every runtime call takes the lock once and nests a level or two inside: both ends are inline,
     // and the system mutex is taken once per outermost level only, so it needs no recursion of its own.
     void Lock() {
-        const void* pSelf = pRecursiveMutexThreadTag();
-        if (m_pOwner.load(std::memory_order_relaxed) == pSelf) {
-            ++m_nDepth;
-            return;
-        }
-        pthread_mutex_lock(&m_stMutex);
-        m_nDepth = 1;
-        m_pOwner.store(pSelf, std::memory_order_relaxed);
+        _bTake([this] {
+            pthread_mutex_lock(&m_stMutex);
+            return true;
+        });
     }
     // Only the holder may unlock: an inner level is its count alone. A thread that holds no level
     // changes nothing.
@@ -46,7 +42,9 @@ public:
         m_pOwner.store(nullptr, std::memory_order_relaxed);
         pthread_mutex_unlock(&m_stMutex);
     }
-    bool bTryLock();
+    bool bTryLock() {
+        return _bTake([this] { return pthread_mutex_trylock(&m_stMutex) == 0; });
+    }
     bool bIsInitialised() const { return m_bInitialised; }
     // Whether the calling thread holds the lock.
     bool bHeldByThisThread() const;
@@ -56,6 +54,20 @@ public:
     void LockAgain(int nDepth);
 
 private:
+    // A level more for the holder; otherwise the system mutex as fnSystem takes it, then the first level.
+    template <class F>
+    bool _bTake(F fnSystem) {
+        const void* pSelf = pRecursiveMutexThreadTag();
+        if (m_pOwner.load(std::memory_order_relaxed) == pSelf) {
+            ++m_nDepth;
+            return true;
+        }
+        if (!fnSystem()) return false;
+        m_nDepth = 1;
+        m_pOwner.store(pSelf, std::memory_order_relaxed);
+        return true;
+    }
+
     pthread_mutex_t m_stMutex = PTHREAD_MUTEX_INITIALIZER;
     bool m_bInitialised = false;
     // The owner is read by other threads asking whether they hold it; the depth only by the owner.

@@ -230,14 +230,7 @@ CXError::CXError(const _stMyModuleInfo* pstInfo, const wchar_t* pszDebug, unsign
 }
 
 void CXError::_FreeOwned() {
-    free(m_pszUserMessage);
-    free(m_pszDebugMessage);
-    free(m_pszFunctionName);
-    free(m_pszModName);
-    free(m_pszModVersion);
-    free(m_pszSystemErrorMessage);
-    free(m_pszTraitmentCaption);
-    free(m_pszObjectName);
+    for (wchar_t* CXError::*ppsz : s_tabOwnedTexts()) free(this->*ppsz);
     if (m_tabInfo.nGetNbElement() > 0) _DeleteAllInfo();
     // Not through the virtual slot: the record is being destroyed.
     if (m_ptabSubError != nullptr) CXError::__DeleteAllSubError();
@@ -322,14 +315,8 @@ void CXError::_PrependLine(wchar_t** ppszSlot, const wchar_t* pszTexte) {
 void CXError::RAZ() {
     // Every runtime call ends with an error object that was never filled: the empty texts are passed
     // by.
-    if (m_pszUserMessage != nullptr) __vDeleteString(&m_pszUserMessage);
-    if (m_pszDebugMessage != nullptr) __vDeleteString(&m_pszDebugMessage);
-    if (m_pszFunctionName != nullptr) __vDeleteString(&m_pszFunctionName);
-    if (m_pszModName != nullptr) __vDeleteString(&m_pszModName);
-    if (m_pszModVersion != nullptr) __vDeleteString(&m_pszModVersion);
-    if (m_pszSystemErrorMessage != nullptr) __vDeleteString(&m_pszSystemErrorMessage);
-    if (m_pszTraitmentCaption != nullptr) __vDeleteString(&m_pszTraitmentCaption);
-    if (m_pszObjectName != nullptr) __vDeleteString(&m_pszObjectName);
+    for (wchar_t* CXError::*ppsz : s_tabOwnedTexts())
+        if (this->*ppsz != nullptr) __vDeleteString(&(this->*ppsz));
     m_tabErrorId.SupprimeToutEtLibere();
     _DeleteAllInfo();
     __DeleteAllSubError();

@@ -13,6 +13,7 @@
 // A record is used by one thread at a time; only its count is atomic.
 #pragma once
 
+#include <array>
 #include <cstdarg>
 #include <cstdint>
 
@@ -137,11 +138,9 @@ public:
     ~CXError() override {
         // Nearly every record ends as it began, empty: only what it owns is given back, without
         // resetting fields that go with it.
-        if (m_pszUserMessage != nullptr || m_pszDebugMessage != nullptr || m_pszFunctionName != nullptr ||
-            m_pszModName != nullptr || m_pszModVersion != nullptr || m_pszSystemErrorMessage != nullptr ||
-            m_pszTraitmentCaption != nullptr || m_pszObjectName != nullptr || m_tabInfo.nGetNbElement() > 0 ||
-            m_ptabSubError != nullptr)
-            _FreeOwned();
+        bool bOwns = m_tabInfo.nGetNbElement() > 0 || m_ptabSubError != nullptr;
+        for (wchar_t* CXError::*ppsz : s_tabOwnedTexts()) bOwns = bOwns || this->*ppsz != nullptr;
+        if (bOwns) _FreeOwned();
     }
 
     // --- The virtual slots (binary contract with other modules) ---------------------------------
@@ -340,6 +339,13 @@ private:
     void _DeleteAllInfo();
     // The texts, items and sub-errors of a record that goes.
     void _FreeOwned();
+    // The texts the record owns.
+    static constexpr std::array<wchar_t * CXError::*, 8> s_tabOwnedTexts() {
+        return {&CXError::m_pszUserMessage,      &CXError::m_pszDebugMessage,
+                &CXError::m_pszFunctionName,     &CXError::m_pszModName,
+                &CXError::m_pszModVersion,       &CXError::m_pszSystemErrorMessage,
+                &CXError::m_pszTraitmentCaption, &CXError::m_pszObjectName};
+    }
     void _CopieInfos(const CXError& clAutre);
     void _DeplaceDepuis(CXError& clAutre);
     // Whether the record is this one or one of its sub-errors, at any depth.

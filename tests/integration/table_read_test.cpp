@@ -538,7 +538,8 @@ bool bSessionRan(pgntest::CWitnessSession* pclTemoin, const std::string& sText) 
 // While a window is read, the next one's text is already on its way to the server. Whatever the
 // program does meanwhile comes first: the changes it made through its other connections are in the
 // next window, a transaction it begins on the browse's connection has the next window read again
-// inside it, and a table closed leaves the connection free for the next command.
+// inside it, a window read ahead long ago is read again, and a table closed leaves the connection
+// free for the next command.
 TEST_F(TableReadSmallWindows, WindowsReadAheadGiveWayToWhatTheProgramDoes) {
     pgntest::CWitnessSession clTemoin;
     ASSERT_EQ(clTemoin.sError(), "");
@@ -569,13 +570,21 @@ TEST_F(TableReadSmallWindows, WindowsReadAheadGiveWayToWhatTheProgramDoes) {
     EXPECT_EQ(sItem(m_piNote), L"-3");
     ASSERT_EQ(m_piDriver->bTransactionRollBack(m_pclHote->piHost(), L"", m_piError), 1) << sErreur(m_piError);
 
-    // The table closed with a window on its way: the connection answers the next command.
+    // A window read ahead is not kept for long: another session's change made while the program
+    // lingered is in the window it reads next.
     ASSERT_EQ(vParcours(L"IDClient", SUIVANT, 30), vSuite(131, 160));
     ASSERT_TRUE(bSessionRan(&clTemoin, "\"IDClient\">175 "));
+    EXPECT_EQ(clTemoin.sRows("UPDATE read_client SET \"Note\" = -4 WHERE \"IDClient\" = 180"), "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    ASSERT_EQ(vParcours(L"IDClient", SUIVANT, 20), vSuite(161, 180));
+    EXPECT_EQ(sItem(m_piNote), L"-4");
+
+    // The table closed with a window on its way: the connection answers the next command.
+    ASSERT_TRUE(bSessionRan(&clTemoin, "\"IDClient\">200 "));
     ASSERT_EQ(m_piTable->bQFerme(&m_clContexte, m_piError), 1) << sErreur(m_piError);
     ASSERT_EQ(m_piDriver->bTransactionBegin(m_pclHote->piHost(), L"", m_piError), 1) << sErreur(m_piError);
     ASSERT_EQ(m_piDriver->bTransactionCommit(m_pclHote->piHost(), L"", m_piError), 1) << sErreur(m_piError);
-    EXPECT_EQ(sRows(m_nSQL, L"SELECT count(*) FROM read_client WHERE \"Note\" < 0"), L"3;");
+    EXPECT_EQ(sRows(m_nSQL, L"SELECT count(*) FROM read_client WHERE \"Note\" < 0"), L"4;");
     m_pclSQL->bCloseConnection(nAutre, m_piError);
 }
 
