@@ -10,6 +10,7 @@
 #include "driver/connection_description.h"
 #include "driver/na_error.h"
 #include "interfaces/vm_values.h"
+#include "statement/any_data.h"
 #include "statement/item_type.h"
 #include "values/any.h"
 #include "values/uuid.h"
@@ -136,6 +137,70 @@ bool __bEcritEntier(CTStringConcatAW* pclOut, const CAny& clValeur) {
     return pclOut->Add(psz, static_cast<long>(sz + 23 - psz));
 }
 
+// A decimal written from its binary form (precision, scale, 128-bit two's-complement integer): the
+// sign, the integer's digits and exactly the scale's digits after the point, as the runtime's text
+// conversion writes it, without its general machinery (a write per added row goes through here).
+// False when the binary form is not one a decimal can hold: the general conversion decides then.
+bool __bEcritDecimal(CTStringConcatAW* pclOut, const CAny& clValeur) {
+    const IVMDecimal* piDecimal = any_data::piGetDecimal(clValeur);
+    if (piDecimal == nullptr) return false;
+    unsigned char aby[VM_DECIMAL_TAILLE_BINAIRE];
+    piDecimal->GetBinaire(aby);
+    const int nPrecision = aby[0];
+    const int nEchelle = aby[1];
+    if (nPrecision < 1 || nPrecision > VM_DECIMAL_PRECISION_MAX || nEchelle > nPrecision) return false;
+    // Four 32-bit words, the most significant first; 32-bit arithmetic only, for every target.
+    uint32_t anMots[4];
+    for (int i = 0; i < 4; ++i) {
+        const unsigned char* pby = aby + 2 + 4 * (3 - i);
+        anMots[i] = static_cast<uint32_t>(pby[0]) | static_cast<uint32_t>(pby[1]) << 8 |
+                    static_cast<uint32_t>(pby[2]) << 16 | static_cast<uint32_t>(pby[3]) << 24;
+    }
+    const bool bNegatif = (anMots[0] & 0x80000000u) != 0;
+    if (bNegatif) {
+        uint32_t nRetenue = 1;
+        for (int i = 3; i >= 0; --i) {
+            const uint64_t n = static_cast<uint64_t>(static_cast<uint32_t>(~anMots[i])) + nRetenue;
+            anMots[i] = static_cast<uint32_t>(n);
+            nRetenue = static_cast<uint32_t>(n >> 32);
+        }
+    }
+    // Digits from the last, nine at a time; 39 digits and the scale's zeros fit with room to spare.
+    wchar_t szChiffres[VM_DECIMAL_PRECISION_MAX + 12];
+    wchar_t* const pszFin = szChiffres + (sizeof szChiffres / sizeof szChiffres[0]) - 1;
+    wchar_t* psz = pszFin;
+    *psz = 0;
+    bool bReste = true;
+    while (bReste) {
+        uint64_t nReste = 0;
+        bReste = false;
+        for (uint32_t& nMot : anMots) {
+            const uint64_t n = nReste << 32 | nMot;
+            nMot = static_cast<uint32_t>(n / 1000000000u);
+            nReste = n % 1000000000u;
+            bReste = bReste || nMot != 0;
+        }
+        for (int i = 0; i < 9 && (bReste || nReste != 0 || i == 0); ++i) {
+            *--psz = static_cast<wchar_t>(L'0' + nReste % 10);
+            nReste /= 10;
+        }
+    }
+    const bool bZero = psz[0] == L'0' && psz[1] == 0;
+    while (pszFin - psz <= nEchelle) *--psz = L'0';
+    wchar_t szTexte[VM_DECIMAL_PRECISION_MAX + 16];
+    wchar_t* pszTexte = szTexte;
+    if (bNegatif && !bZero) *pszTexte++ = L'-';
+    const long nEntiers = static_cast<long>(pszFin - psz) - nEchelle;
+    wmemcpy(pszTexte, psz, static_cast<size_t>(nEntiers));
+    pszTexte += nEntiers;
+    if (nEchelle > 0) {
+        *pszTexte++ = L'.';
+        wmemcpy(pszTexte, psz + nEntiers, static_cast<size_t>(nEchelle));
+        pszTexte += nEchelle;
+    }
+    return pclOut->Add(szTexte, static_cast<long>(pszTexte - szTexte));
+}
+
 // An 8-bit date of exactly eight digits naming a real day of years 1 to 9999, as its quoted
 // literal ('YYYY-MM-DD'); false for anything else, which the general reading handles.
 bool __bDateSimple(const CAny& clValeur, wchar_t (&szLitteral)[13]) {
@@ -234,6 +299,8 @@ int CNAConnectionDescription::bConvertValueToString(CNAError* pclError, CTString
                     return __bEcrit(pclOut, {L"CAST(", pszMot, L" AS REAL)"}) ? 1 : 0;
                 return __bEcrit(pclOut, {pszMot}) ? 1 : 0;
             }
+            if (nType == VG_DECIMAL && __bEcritDecimal(pclOut, clValeur)) return 1;
+            pclOut->Vide();
             CXYString<wchar_t> clTexte;
             bCopyString(pclError, &clTexte, &clValeur);
             CTString clNombre(clTexte.pszGet());

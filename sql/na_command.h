@@ -212,6 +212,11 @@ public:
     void KeepParameters(std::vector<CNAParameter*>* ptabOut) const;
     int bAddParameter(const CAny* pclValeur, eOPEXPRESSION eOperateur, unsigned dwFlags, CNAColumn* pclColonne,
                       wchar_t cEscape, CNAParameter::eNAPARAMETERINOUT eDirection, CNAError* pclErreur);
+    // The same with a value the caller no longer needs: a spare parameter may take it over instead
+    // of copying it, leaving pclValeur holding some other value.
+    int bAddParameterGivenUp(CAny* pclValeur, eOPEXPRESSION eOperateur, unsigned dwFlags,
+                             CNAColumn* pclColonne, wchar_t cEscape,
+                             CNAParameter::eNAPARAMETERINOUT eDirection, CNAError* pclErreur);
     int bAddParameterReturn(CNAConvertVariant* pclValeur);
     CNAConvertVariant* _vpclGetNewVariant(CNAColumn* pclColonne, const CAny* pclValeur, CNAError* pclErreur);
     CNAConvertVariant* _vpclAllocVariant(CNAError* pclErreur);
@@ -390,7 +395,12 @@ protected:
     std::vector<CNAParameter*> m_tabRechange;
     size_t m_nRechangePris = 0;
     // A spare parameter made again for a value of a column, or null when none can be taken.
-    CNAParameter* _pclTakeSpare(CNAColumn* pclColonne, const CAny* pclValeur, bool* pbFailed, CNAError* pclErreur);
+    // pclCedee: pclValeur itself when the caller gives it up, else null.
+    CNAParameter* _pclTakeSpare(CNAColumn* pclColonne, const CAny* pclValeur, CAny* pclCedee, bool* pbFailed,
+                                CNAError* pclErreur);
+    int _bAddParameterValue(const CAny* pclValeur, CAny* pclCedee, eOPEXPRESSION eOperateur, unsigned dwFlags,
+                            CNAColumn* pclColonne, wchar_t cEscape,
+                            CNAParameter::eNAPARAMETERINOUT eDirection, CNAError* pclErreur);
     int m_nLitteralSortie = 0;
     CTStringConcatAW m_clDump;
     IInfoRubrique* m_piRubriqueCourante = nullptr;

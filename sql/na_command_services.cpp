@@ -280,6 +280,13 @@ CNAConvertVariant* pclNewValue(CNAConnectionDescription* pclConnexion, CNAColumn
     return pcl;
 }
 
+int nRefillValue(CNAColumn* pclColonne, CNAConvertVariant* pclVariant, const CAny* pclValeur, CAny* pclCedee,
+                 CNAError* pclErreur) {
+    return pclColonne != nullptr
+               ? pclColonne->nRefillVariant_NV_Any(pclVariant, pclValeur, pclErreur, pclCedee)
+               : -1;
+}
+
 CNAParameter* pclAllocParameter(CNAColumn* pclColonne, CNAConvertVariant* pclValeur, uint64_t nPosition,
                                 unsigned dwMarque, const wchar_t* pszNom) {
     if (CNADriver::s_pclDriver)

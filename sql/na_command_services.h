@@ -97,6 +97,10 @@ CNAParameter* pclAllocParameter(CNAColumn* pclColonne, CNAConvertVariant* pclVal
 // taken), null on failure.
 CNAConvertVariant* pclNewValue(CNAConnectionDescription* pclConnexion, CNAColumn* pclColonne,
                                const CAny* pclValeur, CNAError* pclErreur);
+// The value into a variant the column typed before, without typing it again (CNAColumn::
+// nRefillVariant_NV_Any): 1 or 0 as bSetValue answers, -1 when it must be typed afresh.
+int nRefillValue(CNAColumn* pclColonne, CNAConvertVariant* pclVariant, const CAny* pclValeur, CAny* pclCedee,
+                 CNAError* pclErreur);
 // The value as a host value; 0 when it cannot be had.
 int bGetValue(CNAConvertVariant* pclValeur, CAny* pclOut, CNAError* pclErreur);
 }  // namespace sqlval

@@ -226,8 +226,8 @@ void CNACommand::KeepParameters(std::vector<CNAParameter*>* ptabOut) const {
     }
 }
 
-CNAParameter* CNACommand::_pclTakeSpare(CNAColumn* pclColonne, const CAny* pclValeur, bool* pbFailed,
-                                        CNAError* pclErreur) {
+CNAParameter* CNACommand::_pclTakeSpare(CNAColumn* pclColonne, const CAny* pclValeur, CAny* pclCedee,
+                                        bool* pbFailed, CNAError* pclErreur) {
     while (m_nRechangePris < m_tabRechange.size()) {
         CNAParameter* pcl = m_tabRechange[m_nRechangePris++];
         CNAConvertVariant* pclVariant = pcl->pclGetValueNoRef();
@@ -237,6 +237,15 @@ CNAParameter* CNACommand::_pclTakeSpare(CNAColumn* pclColonne, const CAny* pclVa
             CNADriver::s_pclDriver == nullptr) {
             pcl->nRelease();
             continue;
+        }
+        // Already typed by the same column for a value of the same type (each added row): only the
+        // value changes.
+        const int nRefill = sqlval::nRefillValue(pclColonne, pclVariant, pclValeur, pclCedee, pclErreur);
+        if (nRefill == 1) return pcl;
+        if (nRefill == 0) {
+            pcl->nRelease();
+            *pbFailed = true;
+            return nullptr;
         }
         // The variant as a new one takes the value, as sqlval::pclNewValue does.
         pclVariant->ResetAsNew();
@@ -253,10 +262,24 @@ CNAParameter* CNACommand::_pclTakeSpare(CNAColumn* pclColonne, const CAny* pclVa
 int CNACommand::bAddParameter(const CAny* pclValeur, eOPEXPRESSION eOperateur, unsigned dwFlags,
                               CNAColumn* pclColonne, wchar_t cEscape, CNAParameter::eNAPARAMETERINOUT eDirection,
                               CNAError* pclErreur) {
+    return _bAddParameterValue(pclValeur, nullptr, eOperateur, dwFlags, pclColonne, cEscape, eDirection,
+                               pclErreur);
+}
+
+int CNACommand::bAddParameterGivenUp(CAny* pclValeur, eOPEXPRESSION eOperateur, unsigned dwFlags,
+                                     CNAColumn* pclColonne, wchar_t cEscape,
+                                     CNAParameter::eNAPARAMETERINOUT eDirection, CNAError* pclErreur) {
+    return _bAddParameterValue(pclValeur, pclValeur, eOperateur, dwFlags, pclColonne, cEscape, eDirection,
+                               pclErreur);
+}
+
+int CNACommand::_bAddParameterValue(const CAny* pclValeur, CAny* pclCedee, eOPEXPRESSION eOperateur,
+                                    unsigned dwFlags, CNAColumn* pclColonne, wchar_t cEscape,
+                                    CNAParameter::eNAPARAMETERINOUT eDirection, CNAError* pclErreur) {
     if (m_nRechangePris < m_tabRechange.size()) {
         // Counted by the spare list until the command takes it.
         bool bFailed = false;
-        CNAParameter* pcl = _pclTakeSpare(pclColonne, pclValeur, &bFailed, pclErreur);
+        CNAParameter* pcl = _pclTakeSpare(pclColonne, pclValeur, pclCedee, &bFailed, pclErreur);
         // The value cannot be taken: a new variant would refuse it the same way.
         if (bFailed) return 0;
         if (pcl != nullptr) {

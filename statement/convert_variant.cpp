@@ -165,6 +165,37 @@ void CNAConvertVariant::SetItemDesc(INAItemDescription* piHost, INAItemDescripti
     }
 }
 
+int CNAConvertVariant::nRefillValue(INAItemDescription* piHost, INAItemDescription* piDatabase,
+                                    unsigned short wType, uint64_t nSize, const CAny* pclSource,
+                                    CNAError* pclError, CAny* pclGivenUp) {
+    // The items are held by the variant: equal pointers are the same live items.
+    const uint16_t wTenu = wTypeTenu(wType);
+    if (m_eVarType != NA_VARTYPE_VALUE || piHost != m_piHostItem || piDatabase != m_piDatabaseItem ||
+        wTenu == VG_VIDE || m_clValue.nGetType() != wTenu || pclSource == nullptr || pclSource->bEstNull() ||
+        pclSource->nGetType() != wTenu)
+        return -1;
+    free(m_pbyBufferDB);
+    m_pbyBufferDB = nullptr;
+    m_nBufferDBLength = 0;
+    m_pbyData = nullptr;
+    m_nCapacity = nSize;
+    m_nLength = nSize;
+    m_nChanged = 0;
+    m_nDBLengthIndicator = 0;
+    m_nBindType = 0;
+    m_nDBFormState = DBFORM_NONE;
+    m_pszDateFormat = nullptr;
+    if (pclGivenUp == pclSource) {
+        // What bSetValue does for a value of the type held, the value moved instead of copied (a
+        // value's state is its type word and value area: swapping them moves it whole).
+        _UnreadToValue();
+        m_nChanged = 0;
+        m_clValue.swap(*pclGivenUp);
+        return 1;
+    }
+    return bSetValue(pclSource, pclError);
+}
+
 // --- Item information --------------------------------------------------------------------------------
 
 eNA_ITEMTYPE CNAConvertVariant::eNAGetItemType() const {

@@ -57,6 +57,13 @@ public:
     int _bInitBufferKQ(unsigned char* pbyData, uint64_t nSize, CNAError* pclError);
     int bInitTypeVariantBuffer(unsigned short wType, uint64_t nSize, CNAError* pclError);
     void SetItemDesc(INAItemDescription* piHost, INAItemDescription* piDatabase);
+    // A value of the type the variant already holds for these same items, taken without typing the
+    // variant afresh: the state ResetAsNew, InitTypeVariantAny(wType, nSize), SetItemDesc and
+    // bSetValue would leave. -1 when the variant holds anything else (or the value is NULL or of
+    // another type): nothing was done and the caller takes the general road. pclGivenUp: pclSource
+    // itself when the caller no longer needs it; the variant then takes it over without a copy.
+    int nRefillValue(INAItemDescription* piHost, INAItemDescription* piDatabase, unsigned short wType,
+                     uint64_t nSize, const CAny* pclSource, CNAError* pclError, CAny* pclGivenUp = nullptr);
 
     // --- Item information ----------------------------------------------------------------------------
     eNA_ITEMTYPE eNAGetItemType() const;

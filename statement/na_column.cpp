@@ -115,6 +115,15 @@ int CNAColumn::bInitVariant_NV_Any(CNAConvertVariant* pclVariant, unsigned short
     return 1;
 }
 
+int CNAColumn::nRefillVariant_NV_Any(CNAConvertVariant* pclVariant, const CAny* pclValue, CNAError* pclError,
+                                     CAny* pclGivenUp) {
+    if (pclVariant == nullptr) return -1;
+    // The type bInitVariant_NV_Any leaves: the item's, else the column's own.
+    const unsigned short wType = m_piItem != nullptr ? ConverteItemToVGType(m_piItem) : eGetVGType();
+    return pclVariant->nRefillValue(m_piItem, m_pclImported, wType, bIsMemo() ? 0 : nGetItemSize(), pclValue,
+                                    pclError, pclGivenUp);
+}
+
 void CNAColumn::AddCompositeKey(CNAColumn* pclComponent) {
     if (pclComponent == nullptr) return;
     if (m_pclComponents == nullptr) {

@@ -59,6 +59,11 @@ public:
     int bInit(CNARecord* pclRecord, CNAItemDescription* pclImported, CNAError* pclError);
     int bUpdateChangedTypeInCurrentRecord(CNAError* pclError);
     int bInitVariant_NV_Any(CNAConvertVariant* pclVariant, unsigned short wType);
+    // The value into a variant this column typed before, without typing it again: what
+    // bInitVariant_NV_Any(pclVariant, 0) then bSetValue would leave. -1 when the variant must be
+    // typed afresh (see CNAConvertVariant::nRefillValue).
+    int nRefillVariant_NV_Any(CNAConvertVariant* pclVariant, const CAny* pclValue, CNAError* pclError,
+                              CAny* pclGivenUp = nullptr);
     void AddCompositeKey(CNAColumn* pclComponent);
     CNARefArray<CNAColumn>* pclGetTabComponent() const { return m_pclComponents; }
     void SetAliasNomTable(const wchar_t* pszAlias, const wchar_t* pszFormatedAlias);

@@ -278,8 +278,8 @@ int CNAStatement::_bAddColumnValue(CNACommand* pclValues, CNAColumn* pclColumn, 
             m_pclDataAccess != nullptr ? m_pclDataAccess->pszGetLogicalName() : nullptr,
             pclColumn->pszGetName()))
         return 0;
-    return pclValues->bAddParameter(&clValue, static_cast<eOPEXPRESSION>(-1), 0, pclColumn, L'\0',
-                                    static_cast<CNAParameter::eNAPARAMETERINOUT>(1), pclError);
+    return pclValues->bAddParameterGivenUp(&clValue, static_cast<eOPEXPRESSION>(-1), 0, pclColumn, L'\0',
+                                           static_cast<CNAParameter::eNAPARAMETERINOUT>(1), pclError);
 }
 
 int CNAStatement::_bAddClauseReturning(eNAQUERYTYPE eType, int, CNAError*) {

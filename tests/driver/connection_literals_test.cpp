@@ -207,6 +207,86 @@ TEST_F(Literals, WholeNumbersAndDatesReadAsTheGeneralConversion) {
     EXPECT_EQ(sLiteral(clTexteA("20240229", VG_DATEA)), L"'2024-02-29'");
 }
 
+// A decimal is written from its binary form without the general text conversion: each must read
+// exactly as that conversion writes it, over precisions, scales, signs, zero and the extremes.
+TEST_F(Literals, DecimalsReadAsTheGeneralConversion) {
+    // The binary form of ±digits / 10^scale: precision, scale, the 128-bit two's-complement integer
+    // least significant byte first (built byte by byte: no 128-bit type on every target).
+    auto clDecimal = [](int nPrecision, int nEchelle, bool bNegatif, const char* pszChiffres) {
+        unsigned char aby[VM_DECIMAL_TAILLE_BINAIRE] = {static_cast<unsigned char>(nPrecision),
+                                                        static_cast<unsigned char>(nEchelle)};
+        unsigned char* pbyEntier = aby + 2;
+        for (const char* p = pszChiffres; *p != 0; ++p) {
+            unsigned nRetenue = static_cast<unsigned>(*p - '0');
+            for (int i = 0; i < 16; ++i) {
+                nRetenue += pbyEntier[i] * 10u;
+                pbyEntier[i] = static_cast<unsigned char>(nRetenue);
+                nRetenue >>= 8;
+            }
+        }
+        if (bNegatif) {
+            unsigned nRetenue = 1;
+            for (int i = 0; i < 16; ++i) {
+                nRetenue += static_cast<unsigned char>(~pbyEntier[i]);
+                pbyEntier[i] = static_cast<unsigned char>(nRetenue);
+                nRetenue >>= 8;
+            }
+        }
+        CAny cl;
+        cl.SetType(VG_DECIMAL, 0);
+        cl->SetValue(aby, sizeof aby);
+        unsigned char abyLu[VM_DECIMAL_TAILLE_BINAIRE] = {};
+        cl->nFillDataBuffer(abyLu);
+        EXPECT_EQ(memcmp(aby, abyLu, sizeof aby), 0)
+            << pszChiffres << " refused at " << nPrecision << "," << nEchelle;
+        return cl;
+    };
+    auto sGeneral = [&](const CAny& cl) {
+        CXYString<wchar_t> clTexte;
+        m_pcl->bCopyString(nullptr, &clTexte, &cl);
+        return std::wstring(clTexte.pszGet() != nullptr ? clTexte.pszGet() : L"");
+    };
+    const std::string s38(38, '9');
+    const struct {
+        int nPrecision, nEchelle;
+        const char* pszChiffres;
+    } aCas[] = {{1, 0, "0"},
+                {1, 1, "0"},
+                {10, 2, "0"},
+                {38, 38, "0"},
+                {1, 0, "7"},
+                {1, 1, "5"},
+                {3, 3, "1"},
+                {10, 2, "12345"},
+                {10, 2, "5"},
+                {10, 2, "100"},
+                {10, 2, "9999999999"},
+                {18, 0, "999999999999999999"},
+                {19, 0, "1000000000000000000"},
+                {20, 9, "12345678901234567890"},
+                {28, 10, "1000000000000000000000000000"},
+                {38, 0, s38.c_str()},
+                {38, 2, s38.c_str()},
+                {38, 19, s38.c_str()},
+                {38, 37, s38.c_str()},
+                {38, 38, s38.c_str()},
+                {38, 38, "1"},
+                {38, 0, "18446744073709551616"},
+                {38, 5, "340282366920938463463374607431768211"}};
+    for (const auto& st : aCas)
+        for (const bool bNegatif : {false, true}) {
+            const CAny cl = clDecimal(st.nPrecision, st.nEchelle, bNegatif, st.pszChiffres);
+            const std::wstring sAttendu = sGeneral(cl);
+            ASSERT_FALSE(sAttendu.empty());
+            EXPECT_EQ(sLiteral(cl), sAttendu)
+                << (bNegatif ? "-" : "") << st.pszChiffres << " at " << st.nPrecision << "," << st.nEchelle;
+            EXPECT_EQ(sLiteral(cl, NA_IT_DECIMAL), sAttendu) << st.pszChiffres;
+        }
+    EXPECT_EQ(sLiteral(clDecimal(10, 2, true, "5")), L"-0.05");
+    EXPECT_EQ(sLiteral(clDecimal(10, 2, false, "12345")), L"123.45");
+    EXPECT_EQ(sLiteral(clDecimal(10, 2, true, "0")), L"0.00");
+}
+
 TEST_F(Literals, Uuids) {
     CAny clUuid = clTexte(L"0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9");
     ASSERT_TRUE(VG_bSucces(clUuid.nCastTo(VG_UUID_128, nullptr, 0)));

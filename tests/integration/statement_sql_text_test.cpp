@@ -640,3 +640,109 @@ TEST_F(StatementOnServer, WritesAfterWritesSendTheTextsOfAFreshWriter) {
               (std::vector<std::wstring>{L"1 Martin Paris C1", L"2 O'Neil Lyon C2", L"3 back\\slash L'Isle C3",
                                          L"4 Vide - C5", L"5 H\u00e9l\u00e8ne Li\u00e8ge C6"}));
 }
+
+TEST_F(StatementOnServer, AddsOfNumbersDecimalsAndDatesSendTheSameTextsVerbAfterVerb) {
+    // One writer adds row after row of an integer, a decimal, a date and a text, with NULLs between
+    // values: each text is the one a fresh statement writes, and the server stores what it says.
+    CNAError clError;
+    auto* pclFile = new tavrin::CRuntimeDataSourceDescription(L"GoldenMesure", L"golden_mesure");
+    const struct {
+        const wchar_t* pszName;
+        eNA_ITEMTYPE eType;
+        int nSize;
+    } aItems[] = {{L"IDMesure", NA_IT_IDAUTO, 8},
+                  {L"Qte", NA_IT_I4, 4},
+                  {L"Prix", NA_IT_DECIMAL, 18},
+                  {L"Jour", NA_IT_DATE8, 9},
+                  {L"Nom", NA_IT_TEXTE, 21}};
+    int nOffset = 0;
+    for (int i = 0; i < 5; ++i) {
+        auto* pclItem =
+            new tavrin::CRuntimeItemDescription(aItems[i].pszName, aItems[i].eType, aItems[i].nSize);
+        if (i == 0) {
+            STKey stPrimary;
+            stPrimary.bKey = stPrimary.bUnique = stPrimary.bPrimary = true;
+            pclItem->SetKey(stPrimary, 0);
+        }
+        if (aItems[i].eType == NA_IT_DECIMAL) pclItem->SetParts(8, 2);
+        pclItem->SetNullAllowed(i != 0);
+        pclItem->SetPhysicalIndice(i);
+        pclItem->SetOffset(nOffset);
+        nOffset += aItems[i].nSize;
+        pclFile->AddItem(pclItem);
+        pclItem->nExternalRelease();
+    }
+    ASSERT_TRUE(bRun(L"DROP TABLE IF EXISTS golden_mesure"));
+    auto* pclAccess = new CPSQLDataAccess(pclFile, m_pclConnection->pcl(), &clError);
+    pclAccess->AddRef();
+    ASSERT_EQ(pclAccess->bQCreation(L"", 1, &clError), 1) << pgntest::sDump(clError).c_str();
+    CNARecord* pclRecord = pclAccess->pclGetCurrentRecordNoRef();
+    const auto Set = [&](const wchar_t* pszItem, const char* pszValue) {
+        CNAColumn* pcl = pclRecord->pclGetColumnNoRef(pszItem);
+        CNAError clSet;
+        if (pszValue == nullptr) return pcl != nullptr && pcl->bSetValueNULL(&clSet) == 1;
+        const CAny cl = pgntest::clTextA(pszValue);
+        return pcl != nullptr && pcl->bSetValue(&cl, 0, &clSet) == 1;
+    };
+    const auto Text = [&](CNAStatement* pclStatement, CNACommand* pclCommand) {
+        if (pclStatement->bBuildQuery(static_cast<eNAQUERYTYPE>(3), pclCommand, knNoFlags, &clError) != 1)
+            return "not built: " + sNarrow(pgntest::sDump(clError));
+        return std::string(
+            pclCommand->pszGetFormatedSQLA(static_cast<CNACommand::ePARAMTYPECONV>(0), &clError));
+    };
+
+    const struct {
+        const char* pszQte;
+        const char* pszPrix;
+        const char* pszJour;
+        const char* pszNom;
+        const char* pszValues;
+    } aRows[] = {
+        {"12", "12.5", "20240229", "a", "12 , 12.50 , '2024-02-29' , 'a'"},
+        {"-7", "-0.05", "19991231", "b", "-7 , -0.05 , '1999-12-31' , 'b'"},
+        {nullptr, nullptr, nullptr, nullptr, "NULL , NULL , NULL , NULL"},
+        {"0", "0", "00010101", "", "0 , 0.00 , '0001-01-01' , ''"},
+        {"2147483647", "99999999.99", "99991231", "d'e", "2147483647 , 99999999.99 , '9999-12-31' , 'd''e'"},
+        {"-2147483648", "-99999999.99", "20000101", nullptr,
+         "-2147483648 , -99999999.99 , '2000-01-01' , NULL"},
+        {"5", "1.005", "20240101", "f", "5 , 1.01 , '2024-01-01' , 'f'"}};
+    CNAStatement* pclWriter = pclAccess->pclAllocStatement();
+    ASSERT_NE(pclWriter, nullptr);
+    pclWriter->AddRef();
+    for (const auto& stRow : aRows) {
+        ASSERT_TRUE(Set(L"Qte", stRow.pszQte) && Set(L"Prix", stRow.pszPrix) && Set(L"Jour", stRow.pszJour) &&
+                    Set(L"Nom", stRow.pszNom))
+            << stRow.pszValues;
+        CNAStatement* pclFresh = pclAccess->pclAllocStatement();
+        ASSERT_NE(pclFresh, nullptr);
+        pclFresh->AddRef();
+        CNACommand* pclFreshCommand = pclAccess->pclAllocCommand(&clError);
+        pclFreshCommand->AddRef();
+        const std::string sFresh = Text(pclFresh, pclFreshCommand);
+        pclFreshCommand->nRelease();
+        pclFresh->nRelease();
+
+        CNACommand* pclCommand = pclAccess->pclAllocCommand(&clError);
+        pclCommand->AddRef();
+        const std::string sText = Text(pclWriter, pclCommand);
+        EXPECT_EQ(sText, "INSERT INTO \"golden_mesure\" (\"Qte\",\"Prix\",\"Jour\",\"Nom\") VALUES ( " +
+                             std::string(stRow.pszValues) + " ) RETURNING \"IDMesure\"");
+        EXPECT_EQ(sText, sFresh);
+        ASSERT_EQ(pclWriter->bExecute(knNoFlags, CNAStatement::NA_ST_DIRECT, &clError), 1)
+            << pgntest::sDump(clError).c_str();
+        ASSERT_EQ(pclWriter->bUpdateRecordAfterInsert(static_cast<eNAQUERYTYPE>(3), 0, &clError), 1);
+        pclCommand->nRelease();
+    }
+    pclWriter->nRelease();
+    EXPECT_EQ(
+        Rows(L"SELECT concat_ws(' ', \"IDMesure\", coalesce(\"Qte\"::text, '-'), coalesce(\"Prix\"::text, "
+             L"'-'), coalesce(\"Jour\"::text, '-'), coalesce(\"Nom\", '-')) FROM golden_mesure ORDER BY "
+             L"\"IDMesure\""),
+        (std::vector<std::wstring>{L"1 12 12.50 2024-02-29 a", L"2 -7 -0.05 1999-12-31 b", L"3 - - - -",
+                                   L"4 0 0.00 0001-01-01 ", L"5 2147483647 99999999.99 9999-12-31 d'e",
+                                   L"6 -2147483648 -99999999.99 2000-01-01 -", L"7 5 1.01 2024-01-01 f"}));
+    pclAccess->bQFerme(nullptr);
+    pclAccess->nRelease();
+    pclFile->nExternalRelease();
+    bRun(L"DROP TABLE IF EXISTS golden_mesure");
+}

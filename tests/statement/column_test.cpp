@@ -92,6 +92,81 @@ TEST_F(Column, ValuesGoIntoTheRecordAndAFailedConversionKeepsTheOldOne) {
     EXPECT_EQ(pcl(L"Id")->pclGetNAValue()->bIsNull(), 1);
 }
 
+// A parameter's variant that the same column typed before takes the next value without being
+// typed again (each added row), copied or given up: it must end exactly as a variant typed afresh
+// for that value.
+TEST_F(Column, VariantRefilledByItsColumnEndsAsOneTypedAfresh) {
+    struct STVariant {
+        CNAConvertVariant* p = new CNAConvertVariant(nullptr);
+        STVariant() { p->AddRef(); }
+        ~STVariant() { p->nRelease(); }
+    };
+    CNAError clError;
+    const struct {
+        const wchar_t* pszItem;
+        const char* apszValues[3];
+    } aCases[] = {{L"Id", {"42", "-7", "0"}},
+                  {L"Nom", {"Martin", "", "O'Brien"}},
+                  {L"Jour", {"20240229", "19991231", "00010101"}},
+                  {L"Note", {"a longer text than the slot", "x", ""}}};
+    for (const auto& stCase : aCases) {
+        CNAColumn* pclColumn = pcl(stCase.pszItem);
+        STVariant stReused;
+        STVariant stGiven;
+        ASSERT_EQ(pclColumn->bInitVariant_NV_Any(stReused.p, 0), 1);
+        ASSERT_EQ(pclColumn->bInitVariant_NV_Any(stGiven.p, 0), 1);
+        const uint16_t wType = stReused.p->pclGetValue()->nGetType();
+        for (const char* pszValue : stCase.apszValues) {
+            CAny clValue = clTextA(pszValue);
+            ASSERT_TRUE(VG_bSucces(clValue.nCastTo(wType, nullptr, 0))) << pszValue;
+            STVariant stFresh;
+            ASSERT_EQ(pclColumn->bInitVariant_NV_Any(stFresh.p, 0), 1);
+            ASSERT_EQ(stFresh.p->bSetValue(&clValue, &clError), 1);
+            // What the command's last use may leave behind.
+            for (CNAConvertVariant* p : {stReused.p, stGiven.p}) {
+                ASSERT_EQ(p->bInitBufferDB(&clError), 1);
+                p->SetChangeMarker(3);
+            }
+            ASSERT_EQ(pclColumn->nRefillVariant_NV_Any(stReused.p, &clValue, &clError), 1) << pszValue;
+            CAny clGivenUp = clValue;
+            ASSERT_EQ(pclColumn->nRefillVariant_NV_Any(stGiven.p, &clGivenUp, &clError, &clGivenUp), 1);
+            for (const CNAConvertVariant* p : {stReused.p, stGiven.p}) {
+                const CNAConvertVariant& clR = *p;
+                const CNAConvertVariant& clF = *stFresh.p;
+                EXPECT_EQ(clR.eGetVarType(), clF.eGetVarType());
+                EXPECT_EQ(clR.piGetHostItem(), clF.piGetHostItem());
+                EXPECT_EQ(clR.piGetDatabaseItem(), clF.piGetDatabaseItem());
+                EXPECT_EQ(clR.nGetCapacity(), clF.nGetCapacity());
+                EXPECT_EQ(clR.nGetSize(), clF.nGetSize());
+                EXPECT_EQ(clR.nGetChangeMarker(), clF.nGetChangeMarker());
+                EXPECT_EQ(clR.nGetDBFormState(), clF.nGetDBFormState());
+                EXPECT_EQ(clR.pbyGetDataPtr(), clF.pbyGetDataPtr());
+                EXPECT_EQ(clR.pclGetValue()->nGetType(), clF.pclGetValue()->nGetType());
+                EXPECT_EQ(clR.pclGetValue()->bEstNull(), clF.pclGetValue()->bEstNull());
+                EXPECT_EQ(sText(*clR.pclGetValue()), sText(*clF.pclGetValue())) << pszValue;
+                EXPECT_EQ(clR.bEqualsNAVariant(&clF), 1) << pszValue;
+            }
+        }
+    }
+
+    // Anything else is left to the general road, untouched: a NULL, a value of another type, a
+    // variant typed by another column (even of the same type), a variant never typed.
+    STVariant stNom;
+    ASSERT_EQ(pcl(L"Nom")->bInitVariant_NV_Any(stNom.p, 0), 1);
+    CAny clNull = *stNom.p->pclGetValue();
+    clNull.SetNull(true);
+    const CAny clNumber = clFixed(VG_I4, int32_t{5});
+    const CAny clText = clTextA("Martin");
+    stNom.p->SetChangeMarker(3);
+    EXPECT_EQ(pcl(L"Nom")->nRefillVariant_NV_Any(stNom.p, &clNull, &clError), -1);
+    EXPECT_EQ(pcl(L"Nom")->nRefillVariant_NV_Any(stNom.p, &clNumber, &clError), -1);
+    EXPECT_EQ(pcl(L"Id")->nRefillVariant_NV_Any(stNom.p, &clNumber, &clError), -1);
+    EXPECT_EQ(pcl(L"NomJour")->nRefillVariant_NV_Any(stNom.p, &clText, &clError), -1);
+    EXPECT_EQ(stNom.p->nGetChangeMarker(), 3);
+    STVariant stUntyped;
+    EXPECT_EQ(pcl(L"Nom")->nRefillVariant_NV_Any(stUntyped.p, &clText, &clError), -1);
+}
+
 // What was read is the original value: a column is modified when its bytes or its defined flag
 // differ from it. An empty date counts as NULL; an empty text does not.
 TEST_F(Column, ModifiedDefinedAndNullEquivalent) {
