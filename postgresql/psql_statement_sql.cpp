@@ -434,16 +434,17 @@ void CPSQLStatementSQL::ReadAheadNextWindow(const char* pszSQL) {
         // The size of the window on the wire, from its first and last rows.
         llBytes = (llFirst > llLast ? llFirst : llLast) * nRows;
     });
+    if (!bRead || tabNext.empty()) return;
+    std::string sGuess;
     // A window read ahead that the socket buffers cannot take whole would keep the server's query
     // running (its snapshot and its lock on the table held) for as long as the program does not read
-    // on; only windows well within what both ends' buffers take at once are sent ahead.
-    if (!bRead || tabNext.empty() || llBytes > knReadAheadMaxBytes) return;
-    std::string sGuess;
-    // Only a plain SELECT, which reads and locks nothing, is sent before it is asked for; guesses
-    // that keep missing cost the server a query each, and stop.
+    // on: only windows well within what both ends' buffers take at once are sent ahead. Only a plain
+    // SELECT, which reads and locks nothing, is sent before it is asked for; guesses that keep
+    // missing cost the server a query each, and stop.
     const bool bGuess =
-        m_nReadAheadMisses <= m_nReadAheadHits + 2 && std::strncmp(pszSQL, "SELECT ", 7) == 0 &&
-        !__bHoldsWord(pszSQL, {"FOR", "INTO"}) && s_bSingleStatement(pszSQL) && !m_sWindowSQL.empty() &&
+        llBytes <= knReadAheadMaxBytes && m_nReadAheadMisses <= m_nReadAheadHits + 2 &&
+        std::strncmp(pszSQL, "SELECT ", 7) == 0 && !__bHoldsWord(pszSQL, {"FOR", "INTO"}) &&
+        s_bSingleStatement(pszSQL) && !m_sWindowSQL.empty() &&
         s_bGuessNextWindow(m_sWindowSQL, m_tabWindowRowBefore, pszSQL, m_tabWindowRow, tabNext, &sGuess);
     m_tabWindowRowBefore.swap(m_tabWindowRow);
     m_tabWindowRow.swap(tabNext);
