@@ -140,7 +140,7 @@ bool __bEcritEntier(CTStringConcatAW* pclOut, const CAny& clValeur) {
 // A decimal written from its binary form (precision, scale, 128-bit two's-complement integer): the
 // sign, the integer's digits and exactly the scale's digits after the point, as the runtime's text
 // conversion writes it, without its general machinery (a write per added row goes through here).
-// False when the binary form is not one a decimal can hold: the general conversion decides then.
+// False for a precision or scale out of range: the general conversion decides then.
 bool __bEcritDecimal(CTStringConcatAW* pclOut, const CAny& clValeur) {
     const IVMDecimal* piDecimal = any_data::piGetDecimal(clValeur);
     if (piDecimal == nullptr) return false;
@@ -149,7 +149,8 @@ bool __bEcritDecimal(CTStringConcatAW* pclOut, const CAny& clValeur) {
     const int nPrecision = aby[0];
     const int nEchelle = aby[1];
     if (nPrecision < 1 || nPrecision > VM_DECIMAL_PRECISION_MAX || nEchelle > nPrecision) return false;
-    // Four 32-bit words, the most significant first; 32-bit arithmetic only, for every target.
+    // Four 32-bit words, the most significant first; divisions of 64 bits by 32, no 128-bit type, for
+    // every target.
     uint32_t anMots[4];
     for (int i = 0; i < 4; ++i) {
         const unsigned char* pby = aby + 2 + 4 * (3 - i);
@@ -300,7 +301,6 @@ int CNAConnectionDescription::bConvertValueToString(CNAError* pclError, CTString
                 return __bEcrit(pclOut, {pszMot}) ? 1 : 0;
             }
             if (nType == VG_DECIMAL && __bEcritDecimal(pclOut, clValeur)) return 1;
-            pclOut->Vide();
             CXYString<wchar_t> clTexte;
             bCopyString(pclError, &clTexte, &clValeur);
             CTString clNombre(clTexte.pszGet());

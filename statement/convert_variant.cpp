@@ -188,8 +188,6 @@ int CNAConvertVariant::nRefillValue(INAItemDescription* piHost, INAItemDescripti
     if (pclGivenUp == pclSource) {
         // What bSetValue does for a value of the type held, the value moved instead of copied (a
         // value's state is its type word and value area: swapping them moves it whole).
-        _UnreadToValue();
-        m_nChanged = 0;
         m_clValue.swap(*pclGivenUp);
         return 1;
     }
