@@ -407,9 +407,11 @@ bool CPSQLStatementSQL::s_bGuessNextWindow(const std::string& sBefore, const std
 }
 
 void CPSQLStatementSQL::DropReadAhead() {
+    // The next browse guesses afresh, whatever this one's guesses did.
+    m_nReadAheadHits = 0;
+    m_nReadAheadMisses = 0;
     if (!m_bReadAheadSent) return;
     m_bReadAheadSent = 0;
-    ++m_nReadAheadMisses;
     if (m_pclConnexion != nullptr) _pclGetPSQLConnexion()->DropReadAhead(this);
 }
 

@@ -88,9 +88,10 @@ public:
 
     // After a window of a browse that its LIMIT filled: learns how the windows' texts follow each
     // other and, once it knows, has the connection send the next window's text ahead
-    // (CPSQLConnection::bSendReadAhead). A statement whose guesses keep missing stops guessing.
+    // (CPSQLConnection::bSendReadAhead). A browse whose guesses keep missing stops guessing.
     void ReadAheadNextWindow(const char* pszSQL);
-    // The browse ends: a window read ahead and not taken is drained.
+    // The browse ends: a window read ahead and not taken is drained, and the next browse starts
+    // guessing afresh.
     void DropReadAhead();
 
     // A value of a row as the server sent it.
