@@ -597,6 +597,9 @@ void CPSQLStatementSQL::_AbandonRestOfRows() {
 }
 
 void CPSQLStatementSQL::_ForgetRowsComing() {
+    // The statement whose rows came one at a time has ended only now (an UPDATE ... RETURNING commits
+    // with its last row): a window read ahead while it ran is stale.
+    if (m_bRowsComing) CPSQLConnection::s_NoteCommand();
     m_bRowsComing = 0;
     if (m_pclConnexion != nullptr && _pclGetPSQLConnexion()->pclGetRowByRowStatementNoRef() == this)
         _pclGetPSQLConnexion()->SetRowByRowStatement(nullptr);
