@@ -12,6 +12,7 @@
 #include "interfaces/vm_values.h"
 #include "statement/any_data.h"
 #include "statement/item_type.h"
+#include "toolkit/integer_text.h"
 #include "values/any.h"
 #include "values/uuid.h"
 #include "values/xtime.h"
@@ -127,13 +128,7 @@ bool __bEcritEntier(CTStringConcatAW* pclOut, const CAny& clValeur) {
             return false;
     }
     wchar_t sz[24];
-    wchar_t* psz = sz + 23;
-    *psz = 0;
-    do {
-        *--psz = static_cast<wchar_t>(L'0' + nAbsolu % 10);
-        nAbsolu /= 10;
-    } while (nAbsolu != 0);
-    if (bNegatif) *--psz = L'-';
+    const wchar_t* psz = pszIntegerText(sz + 23, bNegatif, nAbsolu);
     return pclOut->Add(psz, static_cast<long>(sz + 23 - psz));
 }
 

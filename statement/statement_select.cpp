@@ -24,6 +24,7 @@
 #include "statement/item_type.h"
 #include "statement/statement.h"
 #include "statement/statement_internal.h"
+#include "toolkit/integer_text.h"
 
 using namespace stmt;
 
@@ -526,17 +527,11 @@ void CNAStatement::_FormatItemORDERBY(const CNAColumn* pclColumn, CSQLParserInfo
         pclText->Set(pcl->pszGetFormatedName());
     } else if (pclConnection != nullptr && pclConnection->bOrderByIndiceAllowed()) {
         // The column's position, written without the formatted printing (once per seek).
-        wchar_t szPosition[16];
-        wchar_t* psz = szPosition + 15;
-        *psz = L'\0';
+        wchar_t szPosition[24];
+        szPosition[23] = L'\0';
         const int64_t nPosition = static_cast<int64_t>(pcl->nGetPhysicalIndice()) + 1;
-        auto nRest = static_cast<uint64_t>(nPosition < 0 ? -nPosition : nPosition);
-        do {
-            *--psz = static_cast<wchar_t>(L'0' + static_cast<wchar_t>(nRest % 10));
-            nRest /= 10;
-        } while (nRest != 0);
-        if (nPosition < 0) *--psz = L'-';
-        pclText->Set(psz);
+        pclText->Set(pszIntegerText(szPosition + 23, nPosition < 0,
+                                    static_cast<uint64_t>(nPosition < 0 ? -nPosition : nPosition)));
     } else {
         pclText->Set(pcl->pszGetFormatedSelectName(0, pclError));
     }
