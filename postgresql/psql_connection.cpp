@@ -128,18 +128,9 @@ int CPSQLConnection::bTakeReadAhead(const void* pvOwner, const char* pszSQL, PGr
     m_bReadAheadPending = 0;
     m_pvReadAheadOwner = nullptr;
     PGresult* pstLast = nullptr;
-    // The results as PQexec answers them: the last one, or the first error.
     const int bOk = CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 23, [&] {
         CNAServerWait clWait(this);
-        if (m_pstConn == nullptr) return;
-        for (PGresult* pst = __PQgetResult(m_pstConn); pst != nullptr; pst = __PQgetResult(m_pstConn)) {
-            if (pstLast != nullptr && __PQresultStatus(pstLast) == PGRES_FATAL_ERROR) {
-                __PQclear(pst);
-                continue;
-            }
-            if (pstLast != nullptr) __PQclear(pstLast);
-            pstLast = pst;
-        }
+        pstLast = CPSQLStatementSQL::s_pstCommandAnswer(m_pstConn, nullptr);
         // Only rows stand for the command: anything else is asked again, as it would have been.
         if (pstLast != nullptr && __PQresultStatus(pstLast) != PGRES_TUPLES_OK) {
             __PQclear(pstLast);

@@ -485,24 +485,29 @@ int CPSQLStatementSQL::_bSendRowByRow(const char* pszSQL, PGresult** ppstResult,
     PGresult* pstLast = pstFirst;
     const int bOk = CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 32, [&] {
         CNAServerWait clWait(m_pclConnexion);
-        PGconn* pstConn = _pstGetPGConn();
-        for (;;) {
-            const ExecStatusType eLast = __eStatus(pstLast);
-            if (pstLast != nullptr &&
-                (eLast == PGRES_COPY_IN || eLast == PGRES_COPY_OUT || eLast == PGRES_COPY_BOTH))
-                break;
-            PGresult* pst = __PQgetResult(pstConn);
-            if (pst == nullptr) break;
-            if (pstLast != nullptr && eLast == PGRES_FATAL_ERROR) {
-                __PQclear(pst);
-                continue;
-            }
-            if (pstLast != nullptr) __PQclear(pstLast);
-            pstLast = pst;
-        }
+        pstLast = s_pstCommandAnswer(_pstGetPGConn(), pstFirst);
     });
     *ppstResult = pstLast;
     return bOk;
+}
+
+PGresult* CPSQLStatementSQL::s_pstCommandAnswer(PGconn* pstConn, PGresult* pstFirst) {
+    PGresult* pstLast = pstFirst;
+    for (;;) {
+        const ExecStatusType eLast = __eStatus(pstLast);
+        if (pstLast != nullptr &&
+            (eLast == PGRES_COPY_IN || eLast == PGRES_COPY_OUT || eLast == PGRES_COPY_BOTH))
+            break;
+        PGresult* pst = pstConn != nullptr ? __PQgetResult(pstConn) : nullptr;
+        if (pst == nullptr) break;
+        if (pstLast != nullptr && eLast == PGRES_FATAL_ERROR) {
+            __PQclear(pst);
+            continue;
+        }
+        if (pstLast != nullptr) __PQclear(pstLast);
+        pstLast = pst;
+    }
+    return pstLast;
 }
 
 int CPSQLStatementSQL::_bNextRowResult(PGresult** ppstResult, CNAError* pclError) {

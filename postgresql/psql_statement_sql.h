@@ -82,6 +82,11 @@ public:
     // The server connection closes: the rows still coming are lost, and a fetch that needs one fails.
     void _AbandonRestOfRows();
 
+    // The results that follow pstFirst (null: none read yet) as one command's answer, as PQexec gives
+    // it: the last one, a first error kept, a COPY where it starts. Inside a protected call, with the
+    // connection's traffic lock held.
+    static PGresult* s_pstCommandAnswer(PGconn* pstConn, PGresult* pstFirst);
+
     // Whether a text holds one statement at most (a final ';' and blanks or comments may follow it).
     // False whenever it cannot tell for sure: a backslash in a quoted text, a dollar sign outside one.
     static bool s_bSingleStatement(const char* pszSQL);
