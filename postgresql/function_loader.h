@@ -1,9 +1,9 @@
 // The PostgreSQL client library (libpq), opened at run time and never linked. The library is loaded
-// once per process, the first time a PostgreSQL connection opens, and 36 of its functions are bound
-// by name into process-wide pointers (__PQconnectdb ... __PQsendQueryParams). Every other part of
-// the back end calls libpq only through those pointers. The last four (value lengths, the row-by-row
-// reading of a result and the sending of a browse's next window ahead) serve only the driver's speed
-// and memory: without them the results come whole and each window is asked for when needed.
+// once per process, the first time a PostgreSQL connection opens, and 35 of its functions are bound
+// by name into process-wide pointers (__PQconnectdb ... __PQsetSingleRowMode). Every other part of
+// the back end calls libpq only through those pointers. The last three (value lengths and the
+// row-by-row reading of a result) serve only the driver's speed and memory: without them the results
+// come whole.
 //
 // A function the loaded library lacks keeps a stub (DefaultError_PQconnectdb ...) that throws a
 // CTString holding the function's name. Every call site runs its call through

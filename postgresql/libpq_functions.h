@@ -38,9 +38,7 @@
     X(PGresult*, PQgetResult, (PGconn*))                                                        \
     X(int, PQputCopyEnd, (PGconn*, const char*))                                                \
     X(int, PQgetCopyData, (PGconn*, char**, int))                                               \
-    X(PGTransactionStatusType, PQtransactionStatus, (const PGconn*))                           \
+    X(PGTransactionStatusType, PQtransactionStatus, (const PGconn*))                            \
     X(int, PQgetlength, (const PGresult*, int, int))                                            \
     X(int, PQsendQuery, (PGconn*, const char*))                                                 \
-    X(int, PQsetSingleRowMode, (PGconn*))                                                       \
-    X(int, PQsendQueryParams,                                                                   \
-      (PGconn*, const char*, int, const Oid*, const char* const*, const int*, const int*, int))
+    X(int, PQsetSingleRowMode, (PGconn*))

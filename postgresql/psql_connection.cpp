@@ -1,6 +1,5 @@
 #include "postgresql/psql_connection.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cwchar>
 #include <string>
@@ -21,10 +20,6 @@ constexpr int knLibpqUTF8 = 6;
 constexpr unsigned knCodePageUTF8 = 65001;
 // "Paramètre de connexion invalide."
 constexpr unsigned knErreurParametreConnexion = 57;
-
-// Commands of this process started and ended, on every connection: a window read ahead stands only
-// while this has not moved since it was sent.
-std::atomic<uint32_t> g_nCommandSerial{0};
 
 // An 8-bit text of a code page as wide text (empty when null).
 CTString __clWide(const char* psz, unsigned nCodePage) {
@@ -81,83 +76,8 @@ int CPSQLConnection::bClose(CNAError* pclError) {
     return bRes;
 }
 
-void CPSQLConnection::s_NoteCommand() {
-    g_nCommandSerial.fetch_add(1, std::memory_order_relaxed);
-}
-
 int CPSQLConnection::bFreeForCommand(CNAError* pclError) {
-    s_NoteCommand();
-    int bRes = _bDrainReadAhead(pclError);
-    if (m_pclRowByRow != nullptr && !m_pclRowByRow->_bKeepRestOfRows(pclError)) bRes = 0;
-    return bRes;
-}
-
-// --- Reading ahead ------------------------------------------------------------------------------
-
-int CPSQLConnection::bSendReadAhead(const void* pvOwner, const std::string& sSQL) {
-    if (__PQsendQueryParams == &DefaultError_PQsendQueryParams ||
-        __PQtransactionStatus == &DefaultError_PQtransactionStatus ||
-        __PQgetResult == &DefaultError_PQgetResult)
-        return 0;
-    int bSent = 0;
-    CNAFunctionLoader::g_bCallProtected(nullptr, this, knFichier, 22, [&] {
-        CNAConnectionUse clUse(this);
-        if (m_pstConn == nullptr || m_bReadAheadPending || m_pclRowByRow != nullptr ||
-            __PQtransactionStatus(m_pstConn) != PQTRANS_IDLE)
-            return;
-        bSent = __PQsendQueryParams(m_pstConn, sSQL.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-        if (!bSent) return;
-        m_bReadAheadPending = 1;
-        m_pvReadAheadOwner = pvOwner;
-        m_nReadAheadSerial = g_nCommandSerial.load(std::memory_order_relaxed);
-        m_tReadAheadSent = std::chrono::steady_clock::now();
-        m_sReadAheadSQL = sSQL;
-    });
-    return bSent;
-}
-
-int CPSQLConnection::bTakeReadAhead(const void* pvOwner, const char* pszSQL, PGresult** ppstResult,
-                                    int* pbTaken, CNAError* pclError) {
-    *ppstResult = nullptr;
-    *pbTaken = 0;
-    if (!m_bReadAheadPending || pvOwner == nullptr || pvOwner != m_pvReadAheadOwner ||
-        m_nReadAheadSerial != g_nCommandSerial.load(std::memory_order_relaxed) || pszSQL == nullptr ||
-        m_sReadAheadSQL != pszSQL ||
-        std::chrono::steady_clock::now() - m_tReadAheadSent > std::chrono::milliseconds(knReadAheadMaxAge))
-        return 1;
-    m_bReadAheadPending = 0;
-    m_pvReadAheadOwner = nullptr;
-    PGresult* pstLast = nullptr;
-    const int bOk = CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 23, [&] {
-        CNAServerWait clWait(this);
-        pstLast = CPSQLStatementSQL::s_pstCommandAnswer(m_pstConn, nullptr);
-        // Only rows stand for the command: anything else is asked again, as it would have been.
-        if (pstLast != nullptr && __PQresultStatus(pstLast) != PGRES_TUPLES_OK) {
-            __PQclear(pstLast);
-            pstLast = nullptr;
-        }
-    });
-    *ppstResult = pstLast;
-    *pbTaken = pstLast != nullptr;
-    return bOk;
-}
-
-void CPSQLConnection::DropReadAhead(const void* pvOwner) {
-    CNAConnectionHold clHold(this);
-    if (m_bReadAheadPending && m_pvReadAheadOwner == pvOwner) _bDrainReadAhead(nullptr);
-}
-
-// Called with the connection's traffic lock held (a command about to be sent).
-int CPSQLConnection::_bDrainReadAhead(CNAError* pclError) {
-    if (!m_bReadAheadPending) return 1;
-    m_bReadAheadPending = 0;
-    m_pvReadAheadOwner = nullptr;
-    return CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 25, [&] {
-        CNAServerWait clWait(this);
-        if (m_pstConn == nullptr) return;
-        for (PGresult* pst = __PQgetResult(m_pstConn); pst != nullptr; pst = __PQgetResult(m_pstConn))
-            __PQclear(pst);
-    });
+    return m_pclRowByRow == nullptr || m_pclRowByRow->_bKeepRestOfRows(pclError);
 }
 
 int CPSQLConnection::_bFreeCnx(CNAError* pclError) {
@@ -165,9 +85,6 @@ int CPSQLConnection::_bFreeCnx(CNAError* pclError) {
         CNAConnectionUse clUse(this);
         // Rows still on their way go with the server connection.
         if (m_pclRowByRow != nullptr) m_pclRowByRow->_AbandonRestOfRows();
-        // A window read ahead goes with it too.
-        m_bReadAheadPending = 0;
-        m_pvReadAheadOwner = nullptr;
         PGconn* pstConn = m_pstConn;
         m_pstConn = nullptr;
         if (pstConn != nullptr) __PQfinish(pstConn);
@@ -452,9 +369,7 @@ eSERVERTRANSACTION CPSQLConnection::eGetServerTransaction() {
     if (!CNAFunctionLoader::g_bCallProtected(nullptr, this, knFichier, 17, [&] {
             CNAConnectionUse clUse(this);
             bSession = m_pstConn != nullptr;
-            // A window read ahead is only sent outside a transaction block and runs in one of its own:
-            // the program's connection is in none.
-            if (bSession) eStatus = m_bReadAheadPending ? PQTRANS_IDLE : __PQtransactionStatus(m_pstConn);
+            if (bSession) eStatus = __PQtransactionStatus(m_pstConn);
         }))
         return NA_SERVERTRANSACTION_UNKNOWN;
     switch (eStatus) {

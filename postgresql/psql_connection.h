@@ -11,7 +11,6 @@
 // error, a message or a debug text.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -128,34 +127,9 @@ public:
     // of its rows in memory.
     void SetRowByRowStatement(CPSQLStatementSQL* pclStatement) { m_pclRowByRow = pclStatement; }
     CPSQLStatementSQL* pclGetRowByRowStatementNoRef() const { return m_pclRowByRow; }
-    // 1 when the server connection is free for a command (the rows still coming were kept, a window
-    // read ahead drained). Every command sent from this process passes here first.
+    // 1 when the server connection is free for a command (the rows still coming were kept). Every
+    // command sent from this process passes here first.
     int bFreeForCommand(CNAError* pclError);
-
-    // A browse reads its table in windows, each one's text made from the last row of the one before.
-    // Once its statement knows how those texts follow each other, it sends the next window's text
-    // while the rows of the current one are still being read, so that the server's time overlaps the
-    // client's. The answer waits on the server connection and is used only by the statement that
-    // sent it, for the very same text, when no command of this process started or ended on any
-    // connection in between, no more than knReadAheadMaxAge after it was sent, and only when it
-    // holds rows (an error is asked again); any other command first drains it. So what this process
-    // changed is always in it, and another session's change is missing from it only as it is from
-    // the window being read, for a shorter time than that window has been held. Only sent outside a
-    // transaction block, where it runs in a transaction of its own, and in the extended protocol,
-    // which carries one statement at most. 1 when sent.
-    int bSendReadAhead(const void* pvOwner, const std::string& sSQL);
-    // The answer read ahead for this owner and text when it still stands (*pbTaken 1, *ppstResult
-    // the result PQexec would have given); otherwise nothing is taken and the owner's read-ahead, if
-    // any, is left for bFreeForCommand to drain.
-    int bTakeReadAhead(const void* pvOwner, const char* pszSQL, PGresult** ppstResult, int* pbTaken,
-                       CNAError* pclError);
-    // The owner's browse ends: its read-ahead, if it still waits, is drained now, so that the server
-    // holds nothing for it while the program does something else.
-    void DropReadAhead(const void* pvOwner);
-    // A command of this process started or ended: every window read ahead before it is stale.
-    static void s_NoteCommand();
-    // How long a window read ahead stands, in milliseconds.
-    static constexpr int64_t knReadAheadMaxAge = 500;
 
     // major x 10000 + minor x 100 + revision; 0 until known.
     int nGetServerVersionNumber() const { return m_nVersion; }
@@ -176,12 +150,4 @@ private:
     PGconn* m_pstConn = nullptr;
     CTString m_csServerEncoding;
     CPSQLStatementSQL* m_pclRowByRow = nullptr;
-    // The window read ahead, under the connection's traffic lock: its sender (compared, never
-    // used), its text and the count of commands sent when it went.
-    int _bDrainReadAhead(CNAError* pclError);
-    int32_t m_bReadAheadPending = 0;
-    uint32_t m_nReadAheadSerial = 0;
-    std::chrono::steady_clock::time_point m_tReadAheadSent;
-    const void* m_pvReadAheadOwner = nullptr;
-    std::string m_sReadAheadSQL;
 };

@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
-#include <iterator>
 #include <cwctype>
 #include <new>
 #include <vector>
@@ -93,7 +91,6 @@ CPSQLStatementSQL::CPSQLStatementSQL(CNAConnectionDescription* pclConnexion)
 CPSQLStatementSQL::~CPSQLStatementSQL() {
     if (m_bResultOpen) _bCloseParse(nullptr);
     _bDropRestOfRows(nullptr);
-    DropReadAhead();
 }
 
 bool CPSQLStatementSQL::s_bSingleStatement(const char* pszSQL) {
@@ -196,22 +193,8 @@ int CPSQLStatementSQL::_bExecuteDirectParameter(const char* pszSQL, CNACommand* 
     CNAConnectionHold clHold(m_pclConnexion);
     PGresult* pstResult = nullptr;
     int bRowByRow = 0;
-    int bReadAhead = 0;
-    if (m_bReadAheadSent) {
-        m_bReadAheadSent = 0;
-        if (stBinds.nCount == 0 && m_pclConnexion != nullptr &&
-            !_pclGetPSQLConnexion()->bTakeReadAhead(this, pszTexte, &pstResult, &bReadAhead, pclError))
-            return 0;
-        if (bReadAhead)
-            ++m_nReadAheadHits;
-        else
-            ++m_nReadAheadMisses;
-    }
-    // Rows of another statement still on their way, or a window read ahead, occupy the server
-    // connection.
-    if (bReadAhead) {
-        // Sent already: its answer is this text's.
-    } else if (m_pclConnexion != nullptr && !_pclGetPSQLConnexion()->bFreeForCommand(pclError)) {
+    // Rows of another statement still on their way occupy the server connection.
+    if (m_pclConnexion != nullptr && !_pclGetPSQLConnexion()->bFreeForCommand(pclError)) {
         return 0;
     } else if (stBinds.nCount == 0 && m_bRowByRowAllowed && s_bSingleStatement(pszTexte) &&
                __bRowByRowBound()) {
@@ -230,8 +213,6 @@ int CPSQLStatementSQL::_bExecuteDirectParameter(const char* pszSQL, CNACommand* 
                })) {
         return 0;
     }
-    // The command has its answer: a window read ahead while it ran is stale.
-    if (!bReadAhead) CPSQLConnection::s_NoteCommand();
     m_pstResult = pstResult;
     m_bResultOpen = 1;
     if (bRowByRow) {
@@ -264,194 +245,6 @@ int CPSQLStatementSQL::_bExecuteDirectParameter(const char* pszSQL, CNACommand* 
                       pclError);
     _bCloseParse(nullptr);
     return 0;
-}
-
-// --- Reading ahead -------------------------------------------------------------------------------
-
-namespace {
-
-bool __bNameChar(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
-           c == '$' || c == '.' || static_cast<unsigned char>(c) >= 0x80;
-}
-
-// A plain number, [+-]digits[.digits][(e|E)[+-]digits]: nothing a text, a comment or a name could
-// begin or end in.
-bool __bPlainNumber(const std::string& s) {
-    size_t i = 0;
-    const auto __Digits = [&] {
-        const size_t n = i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-        return i > n;
-    };
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
-    if (!__Digits()) return false;
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        if (!__Digits()) return false;
-    }
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
-        if (!__Digits()) return false;
-    }
-    return i == s.size();
-}
-
-// The text holds one of the words (upper case) in any case: a SELECT that locks rows or writes them
-// into a table is never sent before it is asked for.
-bool __bHoldsWord(const char* psz, std::initializer_list<const char*> lWords) {
-    for (const char* p = psz; *p != 0; ++p) {
-        const char cUpper = *p >= 'a' && *p <= 'z' ? static_cast<char>(*p - ('a' - 'A')) : *p;
-        if (cUpper < 'A' || cUpper > 'Z' || (p > psz && __bNameChar(p[-1]))) continue;
-        for (const char* pszWord : lWords) {
-            size_t k = 0;
-            while (pszWord[k] != 0 && (p[k] == pszWord[k] || p[k] == pszWord[k] + ('a' - 'A'))) ++k;
-            if (pszWord[k] == 0 && !__bNameChar(p[k])) return true;
-        }
-    }
-    return false;
-}
-
-// The value v can stand in sText at [nAt, nAt + nLength) as a whole: between the quotes of a text
-// literal that it cannot end, or as a whole number token.
-bool __bValueFits(const std::string& sText, size_t nAt, size_t nLength, const std::string& v) {
-    const char cBefore = nAt > 0 ? sText[nAt - 1] : ' ';
-    const char cAfter = nAt + nLength < sText.size() ? sText[nAt + nLength] : ' ';
-    if (cBefore == '\'' && cAfter == '\'') return v.find_first_of("'\\") == std::string::npos;
-    if (!__bPlainNumber(v) || __bNameChar(cBefore) || __bNameChar(cAfter)) return false;
-    // "-" after "-" would open a comment.
-    return !(cBefore == '-' && v[0] == '-') && cAfter != '-';
-}
-
-}  // namespace
-
-bool CPSQLStatementSQL::s_bGuessNextWindow(const std::string& sBefore, const std::vector<STCell>& tabBefore,
-                                           const std::string& sNow, const std::vector<STCell>& tabNow,
-                                           const std::vector<STCell>& tabNext, std::string* psGuess) {
-    psGuess->clear();
-    const size_t nColumns = tabBefore.size();
-    if (tabNow.size() != nColumns || tabNext.size() != nColumns) return false;
-    // Only a value that moved from one window to the next tells where it stands.
-    struct STMoved {
-        const std::string* psBefore;
-        const std::string* psNow;
-        const std::string* psNext;
-    };
-    STMoved astMoved[16];
-    size_t nMoved = 0;
-    for (size_t c = 0; c < nColumns; ++c) {
-        const STCell& stA = tabBefore[c];
-        const STCell& stB = tabNow[c];
-        if (stA.bNull || stB.bNull || tabNext[c].bNull || stA.s.empty() || stB.s.empty() || stA.s == stB.s)
-            continue;
-        if (nMoved == std::size(astMoved)) return false;
-        astMoved[nMoved++] = {&stA.s, &stB.s, &tabNext[c].s};
-    }
-    if (nMoved == 0) return false;
-    // The first characters of the moved values: elsewhere the two texts are only compared.
-    uint64_t anFirst[4] = {0, 0, 0, 0};
-    for (size_t m = 0; m < nMoved; ++m) {
-        const auto c = static_cast<unsigned char>((*astMoved[m].psBefore)[0]);
-        anFirst[c >> 6] |= uint64_t{1} << (c & 63);
-    }
-    const char* pBefore = sBefore.data();
-    const char* pNow = sNow.data();
-    const size_t nBefore = sBefore.size();
-    const size_t nNow = sNow.size();
-    size_t i = 0;
-    size_t j = 0;
-    // sNow[nCopied, j) is still to be copied into the guess.
-    size_t nCopied = 0;
-    int nPlaces = 0;
-    while (i < nBefore || j < nNow) {
-        if (i < nBefore && j < nNow) {
-            const auto c = static_cast<unsigned char>(pBefore[i]);
-            if (!(anFirst[c >> 6] & (uint64_t{1} << (c & 63)))) {
-                if (pBefore[i] != pNow[j]) return false;
-                ++i;
-                ++j;
-                continue;
-            }
-        }
-        const STMoved* pstPlace = nullptr;
-        for (size_t m = 0; m < nMoved && pstPlace == nullptr; ++m) {
-            const std::string& sA = *astMoved[m].psBefore;
-            const std::string& sB = *astMoved[m].psNow;
-            if (i < nBefore && j < nNow && pBefore[i] == sA[0] && pNow[j] == sB[0] &&
-                nBefore - i >= sA.size() && nNow - j >= sB.size() &&
-                std::memcmp(pBefore + i, sA.data(), sA.size()) == 0 &&
-                std::memcmp(pNow + j, sB.data(), sB.size()) == 0)
-                pstPlace = &astMoved[m];
-        }
-        if (pstPlace != nullptr) {
-            const std::string& sA = *pstPlace->psBefore;
-            const std::string& sB = *pstPlace->psNow;
-            if (!__bValueFits(sBefore, i, sA.size(), sA) || !__bValueFits(sNow, j, sB.size(), sB) ||
-                !__bValueFits(sNow, j, sB.size(), *pstPlace->psNext))
-                return false;
-            psGuess->append(pNow + nCopied, j - nCopied);
-            psGuess->append(*pstPlace->psNext);
-            i += sA.size();
-            j += sB.size();
-            nCopied = j;
-            ++nPlaces;
-            continue;
-        }
-        if (i >= nBefore || j >= nNow || pBefore[i] != pNow[j]) return false;
-        ++i;
-        ++j;
-    }
-    psGuess->append(pNow + nCopied, nNow - nCopied);
-    return nPlaces > 0;
-}
-
-void CPSQLStatementSQL::DropReadAhead() {
-    // The next browse guesses afresh, whatever this one's guesses did.
-    m_nReadAheadHits = 0;
-    m_nReadAheadMisses = 0;
-    if (!m_bReadAheadSent) return;
-    m_bReadAheadSent = 0;
-    if (m_pclConnexion != nullptr) _pclGetPSQLConnexion()->DropReadAhead(this);
-}
-
-void CPSQLStatementSQL::ReadAheadNextWindow(const char* pszSQL) {
-    if (pszSQL == nullptr || m_pstResult == nullptr || m_bRowByRow || m_pclConnexion == nullptr) return;
-    std::vector<STCell> tabNext;
-    int64_t llBytes = 0;
-    const int bRead = CNAFunctionLoader::g_bCallProtected(nullptr, m_pclConnexion, knFichier, 38, [&] {
-        const int nRows = __PQntuples(m_pstResult);
-        const int nFields = __PQnfields(m_pstResult);
-        if (nRows <= 0 || nFields <= 0) return;
-        tabNext.resize(static_cast<size_t>(nFields));
-        int64_t llFirst = 0;
-        int64_t llLast = 0;
-        for (int c = 0; c < nFields; ++c) {
-            STCell& st = tabNext[static_cast<size_t>(c)];
-            st.bNull = __PQgetisnull(m_pstResult, nRows - 1, c) != 0;
-            if (!st.bNull) st.s.assign(__PQgetvalue(m_pstResult, nRows - 1, c));
-            llFirst += __PQgetlength(m_pstResult, 0, c) + 4;
-            llLast += static_cast<int64_t>(st.s.size()) + 4;
-        }
-        // The size of the window on the wire, from its first and last rows.
-        llBytes = (llFirst > llLast ? llFirst : llLast) * nRows;
-    });
-    if (!bRead || tabNext.empty()) return;
-    std::string sGuess;
-    // A window read ahead that the socket buffers cannot take whole would keep the server's query
-    // running (its snapshot and its lock on the table held) for as long as the program does not read
-    // on: only windows well within what both ends' buffers take at once are sent ahead. Only a plain
-    // SELECT, which reads and locks nothing, is sent before it is asked for; guesses that keep
-    // missing cost the server a query each, and stop.
-    const bool bGuess =
-        llBytes <= knReadAheadMaxBytes && m_nReadAheadMisses <= m_nReadAheadHits + 2 &&
-        std::strncmp(pszSQL, "SELECT ", 7) == 0 && !__bHoldsWord(pszSQL, {"FOR", "INTO"}) &&
-        s_bSingleStatement(pszSQL) && !m_sWindowSQL.empty() &&
-        s_bGuessNextWindow(m_sWindowSQL, m_tabWindowRowBefore, pszSQL, m_tabWindowRow, tabNext, &sGuess);
-    m_tabWindowRowBefore.swap(m_tabWindowRow);
-    m_tabWindowRow.swap(tabNext);
-    m_sWindowSQL.assign(pszSQL);
-    if (bGuess && _pclGetPSQLConnexion()->bSendReadAhead(this, sGuess)) m_bReadAheadSent = 1;
 }
 
 int CPSQLStatementSQL::_bSendRowByRow(const char* pszSQL, PGresult** ppstResult, int* pbRowByRow,
@@ -602,9 +395,6 @@ void CPSQLStatementSQL::_AbandonRestOfRows() {
 }
 
 void CPSQLStatementSQL::_ForgetRowsComing() {
-    // The statement whose rows came one at a time has ended only now (an UPDATE ... RETURNING commits
-    // with its last row): a window read ahead while it ran is stale.
-    if (m_bRowsComing) CPSQLConnection::s_NoteCommand();
     m_bRowsComing = 0;
     if (m_pclConnexion != nullptr && _pclGetPSQLConnexion()->pclGetRowByRowStatementNoRef() == this)
         _pclGetPSQLConnexion()->SetRowByRowStatement(nullptr);

@@ -28,8 +28,6 @@ class CPSQLStatementSQL : public CNAStatementSQL {
 public:
     // Source-file number of the raise sites of this class.
     static constexpr int knFichier = 100;
-    // The largest window sent ahead, in bytes on the wire.
-    static constexpr int64_t knReadAheadMaxBytes = 256 * 1024;
 
     explicit CPSQLStatementSQL(CNAConnectionDescription* pclConnexion);
     // Frees the result when one is held.
@@ -91,29 +89,6 @@ public:
     // False whenever it cannot tell for sure: a backslash in a quoted text, a dollar sign outside one.
     static bool s_bSingleStatement(const char* pszSQL);
 
-    // After a window of a browse that its LIMIT filled: learns how the windows' texts follow each
-    // other and, once it knows, has the connection send the next window's text ahead
-    // (CPSQLConnection::bSendReadAhead). A browse whose guesses keep missing stops guessing.
-    void ReadAheadNextWindow(const char* pszSQL);
-    // The browse ends: a window read ahead and not taken is drained, and the next browse starts
-    // guessing afresh.
-    void DropReadAhead();
-
-    // A value of a row as the server sent it.
-    struct STCell {
-        std::string s;
-        bool bNull = true;
-    };
-    // The text of the window after sNow, from how sNow followed sBefore: where sBefore holds a value
-    // of tabBefore (the row it was made from) and sNow, at the same place, the same column's value of
-    // tabNow, the guess holds that column's value of tabNext; everything else is sNow's. False when
-    // the two texts do not follow each other so, or a value could not stand in its place as it is:
-    // a quoted value must hold no quote or backslash, any other one must be a plain number. A wrong
-    // guess costs a query, never an answer: only the very same text takes its result.
-    static bool s_bGuessNextWindow(const std::string& sBefore, const std::vector<STCell>& tabBefore,
-                                   const std::string& sNow, const std::vector<STCell>& tabNow,
-                                   const std::vector<STCell>& tabNext, std::string* psGuess);
-
     // The next row without the row-count test (not used by the driver).
     int _bFetch();
     // The libpq connection of the statement's connection, or null.
@@ -158,15 +133,7 @@ private:
     int32_t m_bRowByRow = 0;
     int32_t m_bRowsComing = 0;
     int32_t m_bRowsCut = 0;
-    // Results read ahead for another command, in their order, and the text the rows come from.
+    // Results read into memory for another command, in their order, and the text the rows come from.
     std::deque<PGresult*> m_dqKeptRows;
     std::string m_sRowByRowSQL;
-    // Reading ahead: the text of the last full window and the last rows of its result and of the
-    // window before; whether a guess was sent and is still to be taken; guesses taken and missed.
-    std::string m_sWindowSQL;
-    std::vector<STCell> m_tabWindowRow;
-    std::vector<STCell> m_tabWindowRowBefore;
-    int32_t m_bReadAheadSent = 0;
-    int32_t m_nReadAheadHits = 0;
-    int32_t m_nReadAheadMisses = 0;
 };

@@ -137,8 +137,6 @@ void CNAStatement::_ResetBindInfo() {
 void CNAStatement::Close() {
     _FreeRecordSaveTab();
     if (!m_bWindowFetchRunning) {
-        // The browse ends: no next window of it is wanted any more.
-        if (auto* pclPSQL = dynamic_cast<CPSQLStatementSQL*>(m_pclStatementSQL)) pclPSQL->DropReadAhead();
         m_pclFilterAtStart->SetFilter(nullptr);
         if (m_pclDataAccess != nullptr) m_pclDataAccess->ClosingStatement(this);
         m_bBrowseStarted = 0;
@@ -220,7 +218,6 @@ int CNAStatement::bExecuteDirect(NA_WRITEPARSEFLAGS, eNA_ST_PREPARE, CNAError* p
     const char* pszText =
         m_pclCommand->pszGetFormatedSQLA(static_cast<CNACommand::ePARAMTYPECONV>(0), pclError);
     if (pszText == nullptr) return 0;
-    CPSQLStatementSQL* pclPSQL = nullptr;
     if (*pszText != '\0') {
         if (m_pclStatementSQL == nullptr) {
             if (!_bMakeStatementSQL(pclError)) return 0;
@@ -228,7 +225,7 @@ int CNAStatement::bExecuteDirect(NA_WRITEPARSEFLAGS, eNA_ST_PREPARE, CNAError* p
             _bResetStatementSQL();
         }
         // The PostgreSQL statement also binds the command's binary parameters.
-        pclPSQL = dynamic_cast<CPSQLStatementSQL*>(m_pclStatementSQL);
+        auto* pclPSQL = dynamic_cast<CPSQLStatementSQL*>(m_pclStatementSQL);
         const int bExecuted =
             pclPSQL != nullptr ? pclPSQL->bExecuteDirectParameter(pszText, m_pclCommand, Flags(0), pclError)
                                : m_pclStatementSQL->bExecuteDirect(pszText, Flags(0), pclError);
@@ -245,12 +242,6 @@ int CNAStatement::bExecuteDirect(NA_WRITEPARSEFLAGS, eNA_ST_PREPARE, CNAError* p
         }
     }
     _SetWindow();
-    // A window its LIMIT filled is followed by the next one if the browse reads on: the next one's
-    // text can go to the server while this one's rows are read. Not for a browse of the program's own
-    // query, whose functions might do something each time it runs.
-    if (pclPSQL != nullptr && m_nWindowLimit != NO_LIMIT && m_pclCommand->eGetQueryType() == QT_SELECT &&
-        m_pclCommand->nGetBindNbr() == 0 && m_pclDataAccess != nullptr && !m_pclDataAccess->bSourceIsQuery())
-        pclPSQL->ReadAheadNextWindow(pszText);
     return 1;
 }
 

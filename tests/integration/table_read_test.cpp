@@ -10,9 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <chrono>
-#include <thread>
-
 #include "driver_road_fixture.h"
 #include "witness_session.h"
 #include "host/runtime/context.h"
@@ -522,70 +519,82 @@ TEST_F(TableReadSmallWindows, KeyWithDuplicatesCrossesWindows) {
     EXPECT_EQ(v, std::vector<int>(vAttendu.begin() + 35, vAttendu.begin() + 75));
 }
 
-// The driver's session as the server shows it: whether its latest query (running or done) holds
-// the text, looked at until it does or two seconds have passed.
-bool bSessionRan(pgntest::CWitnessSession* pclTemoin, const std::string& sText) {
-    for (int i = 0; i < 200; ++i) {
-        const std::string s = pclTemoin->sRows(
-            "SELECT count(*) FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND query LIKE '%read_client%' "
-            "AND strpos(query, '" + sText + "') > 0");
-        if (s != "0;") return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// Rows of about 1 KB in windows of 250, over the server's Unix socket when it has one (its buffers
+// take less than a window): between two verbs the program's session holds nothing on the server, and
+// each window is read when the program reaches it.
+class TableReadWideWindows : public pgntest::CDriverRoadTest {
+protected:
+    static constexpr int NB_LIGNES = 2000;
+
+    void SetUp() override {
+        pgntest::CDriverRoadTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_EQ(m_clTemoin.sError(), "");
+        std::wstring sOptions = L"ZT Cache Size=250;";
+        const std::string sSocket = m_clTemoin.sRows("SHOW unix_socket_directories");
+        const std::string sDossier = sSocket.substr(0, sSocket.find_first_of(",;"));
+        if (!sDossier.empty() && sDossier[0] == '/')
+            sOptions += L"host=" + std::wstring(sDossier.begin(), sDossier.end()) + L";";
+        m_pclFichier = new tavrin::CRuntimeDataSourceDescription(L"Large", L"read_wide");
+        m_piId = pclAddItem(L"IDLarge", NA_IT_I4, 4, {.bKey = true, .bPrimary = true, .bUnique = true});
+        m_piTexte = pclAddItem(L"Texte", NA_IT_TEXTE, 1001);
+        m_pclHote = std::make_unique<pgntest::CTestConnection>(sOptions);
+        OpenSQL(m_pclHote->piHost());
+        ASSERT_FALSE(HasFatalFailure());
+        Run(L"DROP TABLE IF EXISTS read_wide");
+        ASSERT_NO_FATAL_FAILURE(OpenTable(m_pclHote->piHost(), &m_piTable));
+        ASSERT_NO_FATAL_FAILURE(CreateFile(m_piTable));
+        Run(L"INSERT INTO read_wide (\"IDLarge\", \"Texte\") SELECT i, repeat(chr(65 + i % 26), 1000) "
+            L"FROM generate_series(1, 2000) AS i");
+        ASSERT_EQ(m_piTable->bQOuvre(&m_clContexte, ACCES_LE, L"", m_piError), 1) << sErreur(m_piError);
     }
-    return false;
-}
-
-// While a window is read, the next one's text is already on its way to the server. Whatever the
-// program does meanwhile comes first: the changes it made through its other connections are in the
-// next window, a transaction it begins on the browse's connection has the next window read again
-// inside it, a window read ahead long ago is read again, and a table closed leaves the connection
-// free for the next command.
-TEST_F(TableReadSmallWindows, WindowsReadAheadGiveWayToWhatTheProgramDoes) {
-    pgntest::CWitnessSession clTemoin;
-    ASSERT_EQ(clTemoin.sError(), "");
-    pgntest::CTestConnection clAutreHote(sOptions());
-    int nAutre = -1;
-    ASSERT_EQ(m_pclSQL->bOpenConnection(&nAutre, clAutreHote.piHost(), m_piError), 1) << sErreur(m_piError);
-
-    ASSERT_EQ(bLit(L"IDClient", PREMIER), 1) << sErreur(m_piError);
-    ASSERT_EQ(vParcours(L"IDClient", SUIVANT, 59), vSuite(2, 60));
-    // The window of records 76 to 100 was asked for before the program needs it.
-    ASSERT_TRUE(bSessionRan(&clTemoin, "\"IDClient\">75 "));
-    Run(L"UPDATE read_client SET \"Note\" = -1 WHERE \"IDClient\" = 80");
-    Run(nAutre, L"UPDATE read_client SET \"Note\" = -2 WHERE \"IDClient\" = 90");
-    std::vector<std::wstring> vNotes;
-    for (int i = 61; i <= 110; ++i) {
-        ASSERT_EQ(bLit(L"IDClient", SUIVANT), 1) << sErreur(m_piError);
-        ASSERT_EQ(nId(), i);
-        if (i == 80 || i == 90) vNotes.push_back(sItem(m_piNote));
+    void TearDown() override {
+        CloseTable(m_pclHote != nullptr ? m_pclHote->piHost() : nullptr, m_piTable, &m_clContexte);
+        if (m_nSQL >= 0) Run(L"DROP TABLE IF EXISTS read_wide");
+        pgntest::CDriverRoadTest::TearDown();
     }
-    EXPECT_EQ(vNotes, (std::vector<std::wstring>{L"-1", L"-2"}));
 
-    // The window of 126 to 150 was read by the server before the transaction began and before another
-    // session's change to 130: the browse reads it again inside the transaction and sees the change.
-    ASSERT_TRUE(bSessionRan(&clTemoin, "\"IDClient\">125 "));
-    ASSERT_EQ(m_piDriver->bTransactionBegin(m_pclHote->piHost(), L"", m_piError), 1) << sErreur(m_piError);
-    EXPECT_EQ(clTemoin.sRows("UPDATE read_client SET \"Note\" = -3 WHERE \"IDClient\" = 130"), "");
-    ASSERT_EQ(vParcours(L"IDClient", SUIVANT, 20), vSuite(111, 130));
-    EXPECT_EQ(sItem(m_piNote), L"-3");
-    ASSERT_EQ(m_piDriver->bTransactionRollBack(m_pclHote->piHost(), L"", m_piError), 1) << sErreur(m_piError);
+    // n records read on from the current one; the identifier of the last.
+    int nLitSuivants(int n) {
+        eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+        for (int i = 0; i < n; ++i)
+            if (!m_piTable->bQLitxxx(&m_clContexte, L"IDLarge", SUIVANT, 1, SANS_BLOCAGE, &eObtenu, 0,
+                                     m_piError))
+                return -1;
+        const std::wstring s = sItem(m_piTable, &m_clContexte, m_piId);
+        return s == L"NULL" || s == L"(no record)" ? -1 : std::stoi(s);
+    }
 
-    // A window read ahead is not kept for long: another session's change made while the program
-    // lingered is in the window it reads next.
-    ASSERT_EQ(vParcours(L"IDClient", SUIVANT, 30), vSuite(131, 160));
-    ASSERT_TRUE(bSessionRan(&clTemoin, "\"IDClient\">175 "));
-    EXPECT_EQ(clTemoin.sRows("UPDATE read_client SET \"Note\" = -4 WHERE \"IDClient\" = 180"), "");
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    ASSERT_EQ(vParcours(L"IDClient", SUIVANT, 20), vSuite(161, 180));
-    EXPECT_EQ(sItem(m_piNote), L"-4");
+    pgntest::CWitnessSession m_clTemoin;
+    std::unique_ptr<pgntest::CTestConnection> m_pclHote;
+    INATable* m_piTable = nullptr;
+    tavrin::CContext m_clContexte{1, 1};
+    INAItemDescription* m_piId = nullptr;
+    INAItemDescription* m_piTexte = nullptr;
+};
 
-    // The table closed with a window on its way: the connection answers the next command.
-    ASSERT_TRUE(bSessionRan(&clTemoin, "\"IDClient\">200 "));
-    ASSERT_EQ(m_piTable->bQFerme(&m_clContexte, m_piError), 1) << sErreur(m_piError);
-    ASSERT_EQ(m_piDriver->bTransactionBegin(m_pclHote->piHost(), L"", m_piError), 1) << sErreur(m_piError);
-    ASSERT_EQ(m_piDriver->bTransactionCommit(m_pclHote->piHost(), L"", m_piError), 1) << sErreur(m_piError);
-    EXPECT_EQ(sRows(m_nSQL, L"SELECT count(*) FROM read_client WHERE \"Note\" < 0"), L"4;");
-    m_pclSQL->bCloseConnection(nAutre, m_piError);
+TEST_F(TableReadWideWindows, TheServerHoldsNothingBetweenVerbs) {
+    eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+    ASSERT_EQ(
+        m_piTable->bQLitxxx(&m_clContexte, L"IDLarge", PREMIER, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError), 1)
+        << sErreur(m_piError);
+    // Into the third window: two windows have been read whole.
+    ASSERT_EQ(nLitSuivants(599), 600) << sErreur(m_piError);
+
+    // The program does nothing: none of its queries runs, and another session takes the table whole
+    // at once.
+    EXPECT_EQ(m_clTemoin.sRows("SELECT count(*) FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND "
+                               "state <> 'idle' AND query LIKE '%read_wide%'"),
+              "0;");
+    EXPECT_EQ(m_clTemoin.sRows("BEGIN"), "");
+    EXPECT_EQ(m_clTemoin.sRows("LOCK TABLE read_wide IN ACCESS EXCLUSIVE MODE NOWAIT"), "");
+    EXPECT_EQ(m_clTemoin.sRows("ROLLBACK"), "");
+
+    // A change another session commits now is in the next window the program reads.
+    EXPECT_EQ(m_clTemoin.sRows("UPDATE read_wide SET \"Texte\" = 'changed' WHERE \"IDLarge\" = 800"), "");
+    ASSERT_EQ(nLitSuivants(200), 800) << sErreur(m_piError);
+    EXPECT_EQ(sItem(m_piTable, &m_clContexte, m_piTexte), L"changed");
+    ASSERT_EQ(nLitSuivants(NB_LIGNES - 800), NB_LIGNES) << sErreur(m_piError);
 }
 
 // The browse item changes under the current record: the new item's browse goes on from it. A seek
