@@ -449,7 +449,7 @@ int CNAConnectionDescription::bCheckDateToStore(CNAError* pclError, const CAny* 
     const auto bDate = [](uint16_t n) { return n == VG_DATEW || n == VG_DATEA || n == VG_DATETIME; };
     if (!bDate(nCible) && !bDate(nType)) return 1;
     if (nType == VG_TIMEW || nType == VG_TIMEA) return 1;
-    // A real day has neither a zero month nor a zero day.
+    // A real day has all eight digits, neither a zero month nor a zero day.
     wchar_t szDate[13];
     if (nType == VG_DATEA && __bDateSimple(*pclValue, szDate)) return 1;
     // The date as the literal writer reads it: 'AAAAMMJJ', with the time after it for a date-time.
@@ -457,10 +457,13 @@ int CNAConnectionDescription::bCheckDateToStore(CNAError* pclError, const CAny* 
     const wchar_t* psz = nullptr;
     if (!VG_bSucces(clCopie.nCastTo(VG_PSTRW, nullptr, 0))) return 1;
     clCopie.clGetIntern().nGetPCWSTR(&psz);
-    if (psz == nullptr || wcsnlen(psz, 8) < 8) return 1;
-    const bool bMoisZero = psz[4] == L'0' && psz[5] == L'0';
-    const bool bJourZero = psz[6] == L'0' && psz[7] == L'0';
-    if (!bMoisZero && !bJourZero) return 1;
+    // An empty date is written as NULL.
+    if (psz == nullptr || psz[0] == 0) return 1;
+    // Fewer than eight digits name no day: completed, '202403' would be stored as the 1st of March.
+    const bool bIncomplete = wcsnlen(psz, 8) < 8;
+    const bool bMoisZero = !bIncomplete && psz[4] == L'0' && psz[5] == L'0';
+    const bool bJourZero = !bIncomplete && psz[6] == L'0' && psz[7] == L'0';
+    if (!bIncomplete && !bMoisZero && !bJourZero) return 1;
     CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, 1, 20, this, pszTable, pszItem,
                            knErreurConversion);
     if (pclError != nullptr) pclError->AddUserMessageNoFormat(psz);

@@ -320,7 +320,8 @@ TEST_F(Literals, NonFiniteRealsAreTheServersQuotedWords) {
     EXPECT_EQ(m_clErreur.eGetErrorType(), NA_ERRORTYPE_NONE);
 }
 
-// A date stored with month or day 00 is refused; one with a real day, a time or a NULL passes.
+// A date stored with fewer than eight digits, month or day 00 is refused; one with a real day, a
+// time or a NULL passes.
 TEST_F(Literals, DateToStoreNamesAWholeDay) {
     CAny clNulle = clTexte(L"", VG_DATEW);
     clNulle.SetNull();
@@ -329,13 +330,24 @@ TEST_F(Literals, DateToStoreNamesAWholeDay) {
         eNA_ITEMTYPE eType;
         int bAttendu;
     } const aCas[] = {
-        {clTexte(L"20240229", VG_DATEW), NA_IT_DATE8, 1}, {clTexte(L"20240000", VG_DATEW), NA_IT_DATE8, 0},
-        {clTexte(L"20240100", VG_DATEW), NA_IT_DATE8, 0}, {clTexte(L"20240001", VG_DATEW), NA_IT_EMPTY, 0},
-        {clTexte(L"20240000"), NA_IT_DATE8, 0},           {clTexte(L"20240100", VG_DATEW), NA_IT_DATETIME, 0},
-        {clTexte(L"", VG_DATEW), NA_IT_DATE8, 1},         {clNulle, NA_IT_DATE8, 1},
-        {clTexte(L"1200", VG_TIMEW), NA_IT_DATETIME, 1},  {clTexte(L"20240000"), NA_IT_TEXTE, 1},
-        {clTexteA("20240229", VG_DATEA), NA_IT_DATE8, 1}, {clTexteA("20240100", VG_DATEA), NA_IT_DATE8, 0},
-        {clTexteA("20240001", VG_DATEA), NA_IT_EMPTY, 0}, {clTexteA("20230229", VG_DATEA), NA_IT_DATE8, 1},
+        {clTexte(L"20240229", VG_DATEW), NA_IT_DATE8, 1},
+        {clTexte(L"20240000", VG_DATEW), NA_IT_DATE8, 0},
+        {clTexte(L"20240100", VG_DATEW), NA_IT_DATE8, 0},
+        {clTexte(L"20240001", VG_DATEW), NA_IT_EMPTY, 0},
+        {clTexte(L"20240000"), NA_IT_DATE8, 0},
+        {clTexte(L"20240100", VG_DATEW), NA_IT_DATETIME, 0},
+        {clTexte(L"", VG_DATEW), NA_IT_DATE8, 1},
+        {clNulle, NA_IT_DATE8, 1},
+        {clTexte(L"1200", VG_TIMEW), NA_IT_DATETIME, 1},
+        {clTexte(L"20240000"), NA_IT_TEXTE, 1},
+        {clTexteA("20240229", VG_DATEA), NA_IT_DATE8, 1},
+        {clTexteA("20240100", VG_DATEA), NA_IT_DATE8, 0},
+        {clTexteA("20240001", VG_DATEA), NA_IT_EMPTY, 0},
+        {clTexteA("20230229", VG_DATEA), NA_IT_DATE8, 1},
+        {clTexteA("202403", VG_DATEA), NA_IT_DATE8, 0},
+        {clTexte(L"2024", VG_DATEW), NA_IT_DATE8, 0},
+        {clTexte(L"2024031"), NA_IT_DATE8, 0},
+        {clTexteA("2", VG_DATEA), NA_IT_DATETIME, 0},
     };
     int i = 0;
     for (const auto& c : aCas) {

@@ -468,11 +468,19 @@ public:
     }
     // Adds a record with these values (item number and value); the flags of the add.
     int bAjoute(const std::vector<std::pair<unsigned, CAny>>& vValeurs, unsigned nFlags = 0) {
+        if (!bValeurs(vValeurs)) return 0;
+        return m_piTable->bQAjoute(&m_clContexte, nFlags, SANS_BLOCAGE, m_piError);
+    }
+    // Modifies the current record with these values.
+    int bModifie(const std::vector<std::pair<unsigned, CAny>>& vValeurs) {
+        if (!bValeurs(vValeurs)) return 0;
+        return m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError);
+    }
+    int bValeurs(const std::vector<std::pair<unsigned, CAny>>& vValeurs) {
         CNAKQRecord* pclRecord = nullptr;
         if (!m_piTable->bGetRecord(&m_clContexte, &pclRecord, m_piError) || pclRecord == nullptr) return 0;
         for (const auto& st : vValeurs) pclRecord->vSetItemValue(m_vItems[st.first], &st.second, 0);
-        if (!m_piTable->bSetRecord(&m_clContexte, pclRecord, m_piError)) return 0;
-        return m_piTable->bQAjoute(&m_clContexte, nFlags, SANS_BLOCAGE, m_piError);
+        return m_piTable->bSetRecord(&m_clContexte, pclRecord, m_piError);
     }
     std::wstring sItem(unsigned nItem) {
         CNAKQRecord* pclRecord = nullptr;
@@ -541,9 +549,9 @@ TEST_F(TableWrite, SequenceFollowsWhateverTheTableIsCalled) {
     }
 }
 
-// Nothing reaches the table that the program did not write: a date without month or day is
-// refused with its item named (completing it is for searches), infinities and NaN are stored as
-// the server's own values.
+// Nothing reaches the table that the program did not write: a date without all its digits, or
+// without month or day, is refused with its item named (completing it is for searches), on an add
+// as on a modify; infinities and NaN are stored as the server's own values.
 TEST_F(TableWrite, StoredValuesAreTheOnesWritten) {
     Run(L"DROP TABLE IF EXISTS write_mesure");
     const std::vector<STItem> vItems = {{L"IDMesure", NA_IT_IDAUTO, 8},
@@ -553,7 +561,7 @@ TEST_F(TableWrite, StoredValuesAreTheOnesWritten) {
     CFichierLibre cl(m_piDriver, m_clHote.piHost(), L"write_mesure", vItems, 20);
     ASSERT_EQ(cl.bCree(), 1) << sErreur(cl.m_piError);
 
-    for (const char* psz : {"20240000", "20240100", "20240015"}) {
+    for (const char* psz : {"20240000", "20240100", "20240015", "202403", "2024"}) {
         EXPECT_EQ(cl.bAjoute({{1, clTextA(psz)}}), 0) << psz;
         ASSERT_NE(cl.m_piError, nullptr) << psz;
         EXPECT_EQ(cl.m_piError->dwGetErrorId(), 54u) << psz << L" " << sErreur(cl.m_piError);
@@ -577,6 +585,12 @@ TEST_F(TableWrite, StoredValuesAreTheOnesWritten) {
     EXPECT_EQ(
         sRows(L"SELECT \"Jour\"::text, \"Valeur\"::text, \"Valeur4\"::text FROM write_mesure ORDER BY 1"),
         L"2024-02-29|Infinity|-Infinity;2024-03-01|-Infinity|NaN;2024-03-02|NaN|Infinity;");
+    // The record just added, modified with a date of six digits: refused, the row as it was.
+    EXPECT_EQ(cl.bModifie({{1, clTextA("202403")}}), 0);
+    ASSERT_NE(cl.m_piError, nullptr);
+    EXPECT_EQ(cl.m_piError->dwGetErrorId(), 54u) << sErreur(cl.m_piError);
+    EXPECT_STREQ(cl.m_piError->pszGetItemName(), L"Jour");
+    EXPECT_EQ(sRows(L"SELECT count(*) FROM write_mesure WHERE \"Jour\" = '2024-03-02'"), L"1;");
     Run(L"DROP TABLE IF EXISTS write_mesure");
 }
 
