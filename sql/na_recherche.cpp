@@ -1084,7 +1084,14 @@ int CNAFilter::bSetFilter(CNARecord* pclRecord, INAItemDescription* piItem, cons
                                              dwSup, nullptr, pclErreur));
         }
     } else if (pclInf && pclSup && __bEgales(*pclInf, *pclSup)) {
-        pclBornes = _pclAddExpression(pclRecord, piItem, NAOP_EGAL, pclInf, dwInf, nullptr, pclErreur);
+        if (bInfInclus && bSupInclus) {
+            pclBornes = _pclAddExpression(pclRecord, piItem, NAOP_EGAL, pclInf, dwInf, nullptr, pclErreur);
+        } else {
+            // One value with either end left out: nothing lies between the bounds.
+            pclBornes = pclAllocExpression();
+            if (pclBornes)
+                pclBornes->InitExpression(NAOP_FAUX, static_cast<CNAExpression*>(nullptr), nullptr, dwInf);
+        }
     } else {
         CNAExpression* pclA = pclInf
                                   ? _pclAddExpression(pclRecord, piItem, bInfInclus ? NAOP_SUPEGAL : NAOP_SUP,

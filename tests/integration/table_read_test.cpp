@@ -361,6 +361,31 @@ TEST_F(TableRead, FilterChangedDuringABrowse) {
     EXPECT_EQ(vParcours(L"IDClient", SUIVANT, 50), vSuite(32, 39));
 }
 
+// A filter on one value holds that value's record when both ends are included, and nothing at all
+// when either end is left out: no read, no count.
+TEST_F(TableRead, FilterOnOneValueWithAnEndLeftOut) {
+    const CAny cl5 = clFixed(VG_I4, int32_t{5});
+    struct {
+        int bInf;
+        int bSup;
+        std::vector<int> vIds;
+    } const aCas[] = {{1, 1, {5}}, {0, 0, {}}, {1, 0, {}}, {0, 1, {}}};
+    for (const auto& c : aCas) {
+        ASSERT_EQ(
+            m_piTable->bQFiltre(&m_clContexte, L"IDClient", &cl5, c.bInf, &cl5, c.bSup, nullptr, m_piError),
+            1)
+            << sErreur(m_piError);
+        ASSERT_EQ(bLit(L"IDClient", PREMIER), 1) << sErreur(m_piError);
+        std::vector<int> v;
+        if (!bEnDehors(L"IDClient")) v.push_back(nId());
+        for (int n : vParcours(L"IDClient", SUIVANT, 5)) v.push_back(n);
+        EXPECT_EQ(v, c.vIds) << c.bInf << c.bSup;
+        ASSERT_EQ(bLit(L"IDClient", DERNIER), 1) << sErreur(m_piError);
+        EXPECT_EQ(bEnDehors(L"IDClient"), c.vIds.empty() ? 1 : 0) << c.bInf << c.bSup;
+        EXPECT_EQ(nCompte(0x4000), static_cast<int64_t>(c.vIds.size())) << c.bInf << c.bSup;
+    }
+}
+
 // A saved position brings the browse back to its record, from far away in another window; the
 // browse goes on from there.
 TEST_F(TableRead, SavedPositionReturnsToItsRecord) {

@@ -210,6 +210,10 @@ TEST_F(KeySearch, FilterBoundsWithTheSmallestAndLargestMarkers) {
         {L"age", &clZero, 1, &clMax, 1, L"(\"age\">=0 OR \"age\" IS NULL)"},
         {L"age", &clMin, 1, nullptr, 0, L"<none>"},
         {L"age", &clZero, 1, &clZero, 1, L"(\"age\"=0 OR \"age\" IS NULL)"},
+        // One value with either end left out: nothing lies between.
+        {L"age", &clZero, 0, &clZero, 1, L"0=1"},
+        {L"id", &clMax, 1, &clMax, 0, L"0=1"},
+        {L"nom", &clM, 0, &clM, 0, L"0=1"},
         {L"age", &clZero, 0, nullptr, 0, L"\"age\">0"},
     };
     for (const auto& st : ast)
