@@ -138,6 +138,11 @@ bool bTime(CTextReader& clText, STDateTimeParts* pst, size_t nMaxHourDigits, boo
     return true;
 }
 
+// A time of day ends at 24:00:00 itself.
+bool bPastADay(const STDateTimeParts& st) {
+    return st.nHour > 24 || (st.nHour == 24 && (st.nMinute != 0 || st.nSecond != 0 || st.nMicrosecond != 0));
+}
+
 // A zone offset "+hh", "+hh:mm" or "+hh:mm:ss" of either sign, when one follows.
 bool bOffset(CTextReader& clText, STDateTimeParts* pst) {
     const char c = clText.cPeek();
@@ -264,9 +269,9 @@ eDateTimeStatus eParseDateTime(const char* p, size_t n, STDateTimeParts* pst) {
     }
     if (bBC) return DT_UNKNOWN_FORM;
     if (bLeadingDigits && nDigits <= 2 && clText.cPeek() == ':') {
-        // A time of day, maybe with its zone; hours past a day are an interval's.
+        // A time of day, maybe with its zone; past 24:00:00 it is an interval's.
         clText.Rewind(0);
-        if (bTime(clText, pst, 2, false) && bOffset(clText, pst) && clText.bEnd() && pst->nHour <= 24)
+        if (bTime(clText, pst, 2, false) && bOffset(clText, pst) && clText.bEnd() && !bPastADay(*pst))
             return DT_OK;
         *pst = STDateTimeParts{};
     }
@@ -310,6 +315,7 @@ eDateTimeStatus eWriteDateTimeSlot(const STDateTimeParts& st, eNA_ITEMTYPE eItem
         case NA_IT_HEURE:
             if (st.bInterval && (st.nYear != 0 || st.nMonth != 0 || st.nDay != 0 || st.nHour >= 24))
                 return DT_OUT_OF_RANGE;
+            if (!st.bInterval && st.bTime && bPastADay(st)) return DT_OUT_OF_RANGE;
             break;
         case NA_IT_DATETIME:
             if (st.nYear > 9999 || (st.bInterval && (st.nMonth > 255 || nDay > 255))) return DT_OUT_OF_RANGE;

@@ -36,7 +36,8 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         Run(L"DROP TABLE IF EXISTS server_texts");
         Run(L"CREATE TABLE server_texts (\"Id\" int PRIMARY KEY, \"D\" date, \"T\" time, \"TZ\" timetz, "
-            L"\"TS\" timestamp, \"TSZ\" timestamptz, \"IV\" interval, \"N\" varchar(20), \"M\" money, "
+            L"\"TS\" timestamp, \"TSZ\" timestamptz, \"IV\" interval, \"IVT\" interval, \"N\" varchar(20), "
+            L"\"M\" money, "
             L"\"Attendu\" varchar(40))");
         m_pclFichier = new tavrin::CRuntimeDataSourceDescription(L"Texts", L"server_texts");
         m_piId = pclAddItem(L"Id", NA_IT_I4, 4, {.bKey = true, .bPrimary = true, .bUnique = true});
@@ -46,6 +47,7 @@ protected:
         m_mapItems[L"TS"] = pclAddItem(L"TS", NA_IT_DATETIME, 8);
         m_mapItems[L"TSZ"] = pclAddItem(L"TSZ", NA_IT_DATETIME, 8);
         m_mapItems[L"IV"] = pclAddItem(L"IV", NA_IT_DATETIME, 8);
+        m_mapItems[L"IVT"] = pclAddItem(L"IVT", NA_IT_HEURE, 10);
         m_mapItems[L"N"] = pclAddItem(L"N", NA_IT_I4, 4);
         m_mapItems[L"M"] = pclAddItem(L"M", NA_IT_MONETAIRE, 10);
         m_piAttendu = pclAddItem(L"Attendu", NA_IT_TEXTE, 41);
@@ -153,6 +155,8 @@ TEST_F(StatementServerText, EveryDateAndTimeTheServerWritesReadsBack) {
         {L"IV", L"'3 days'::interval", L"'00000003000000000'"},
         {L"IV", L"'1 year 2 mons 3 days 04:05:06.5'::interval", L"'00010203040506500'"},
         {L"IV", L"'100 hours'::interval", L"'00000004040000000'"},
+        {L"IVT", L"'23:59:59.5'::interval", L"'235959500'"},
+        {L"T", L"'24:00:00'::time", L"'240000000'"},
         {L"M", L"'1234.56'::money", L"'1234.56'"},
         {L"M", L"'-0.5'::money", L"'-0.5'"},
         {L"N", L"' 42'", L"'42'"},
@@ -195,6 +199,8 @@ TEST_F(StatementServerText, ValuesTheRuntimeCannotHoldAreRefusedWithTheirText) {
         {L"D", L"'infinity'", L"infinity"},
         {L"TS", L"'-infinity'", L"-infinity"},
         {L"IV", L"'-1 day'", L"-1 days"},
+        // A time of day never passes 24:00:00.
+        {L"IVT", L"'24:39:08'", L"24:39:08"},
         {L"N", L"'abc'", L"abc"},
         {L"N", L"'12abc'", L"12abc"},
     };

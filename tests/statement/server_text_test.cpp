@@ -81,6 +81,7 @@ TEST(ServerText, EveryFormTheServerWritesReadsIntoEachItem) {
         {"2 years", NA_IT_DATETIME, "2-0-0 0:0:0.0"},
         {"1 mon", NA_IT_DATETIME, "0-1-0 0:0:0.0"},
         {"100:00:00", NA_IT_DATETIME, "0-0-4 4:0:0.0"},
+        {"24:39:08", NA_IT_DATETIME, "0-0-1 0:39:8.0"},
         {"04:05:06.5", NA_IT_HEURE, "040506500"},
         // the runtime's own digit forms
         {"20200131", NA_IT_DATE8, "20200131"},
@@ -123,6 +124,10 @@ TEST(ServerText, TextsNoSlotCanHoldAreRefusedAndTheSlotKept) {
         {"1 day -01:00:00", NA_IT_DATETIME, DT_NEGATIVE},
         {"300 days", NA_IT_DATETIME, DT_OUT_OF_RANGE},
         {"1 day 02:00:00", NA_IT_HEURE, DT_OUT_OF_RANGE},
+        // a time of day ends at 24:00:00: an interval's hours, or the runtime's digits, past it
+        {"24:39:08", NA_IT_HEURE, DT_OUT_OF_RANGE},
+        {"24:00:00.5", NA_IT_HEURE, DT_OUT_OF_RANGE},
+        {"2439", NA_IT_HEURE, DT_OUT_OF_RANGE},
         {"2020013", NA_IT_DATE8, DT_UNKNOWN_FORM},
         {"2020/01/31", NA_IT_DATE8, DT_UNKNOWN_FORM},
         {"2020-1-31", NA_IT_DATE8, DT_UNKNOWN_FORM},
