@@ -69,7 +69,12 @@ constexpr const wchar_t* kpszLinkListFrom =
     L"FROM\tpg_class t1 inner join pg_namespace n1 on t1.relnamespace = n1.oid \tinner join pg_constraint l "
     L"on "
     L"t1.oid=l.conrelid \tinner join pg_class t2 on t2.oid=l.confrelid inner join pg_namespace n2 on "
-    L"t2.relnamespace = n2.oid WHERE\tt1.relkind='r' and \tt2.relkind='r' and \tl.contype='f' and ";
+    L"t2.relnamespace = n2.oid WHERE\tt1.relkind IN ('r','p') and \tt2.relkind IN ('r','p') and ";
+
+// A key of a partitioned table is copied onto each partition (and, referencing one, onto each of
+// its partitions): the copies name their key in conparentid (from server 11 on) and are not listed.
+constexpr const wchar_t* kpszLinkListOwnKeys = L"\tl.conparentid = 0 and ";
+constexpr const wchar_t* kpszLinkListForeign = L"\tl.contype='f' and ";
 
 constexpr const wchar_t* kpszColumnTypeList =
     L"BIT\t1\r\nINT2\t13\r\nSMALLINT\t13\r\nINT4\t12\r\nINTEGER\t12\r\nINT8\t3\r\nBIGINT\t3\r\nREAL\t15\r\n"
@@ -176,6 +181,8 @@ int CPSQLDriverSQL::s_bGetLinkListQuery(CXYStringConcat<wchar_t>* pclOut,
     __Add(pclOut, kpszLinkListDebut);
     if ((nFlags & 0x20) != 0) __Add(pclOut, kpszLinkListRegles);
     __Add(pclOut, kpszLinkListFrom);
+    if (pclConnection == nullptr || pclConnection->m_nServerMajor >= 11) __Add(pclOut, kpszLinkListOwnKeys);
+    __Add(pclOut, kpszLinkListForeign);
     if (clSchema.nTaille() > 0) {
         __Add(pclOut, L"\t( (n1.nspname=");
         __AddLitteral(pclOut, clSchema.pszGet(), bDouble);

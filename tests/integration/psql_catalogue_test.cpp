@@ -66,6 +66,11 @@ struct PsqlCatalogue : ::testing::Test {
         s_bRun(L"ALTER TABLE cat_pgn.owned OWNER TO cat_pgn_nologin");
         s_bRun(L"CREATE TABLE cat_pgn.parted (id int, k int) PARTITION BY RANGE (id)");
         s_bRun(L"CREATE TABLE cat_pgn.parted_low PARTITION OF cat_pgn.parted FOR VALUES FROM (0) TO (100)");
+        // A foreign key from a partitioned table to another: one key, whatever the partitions.
+        s_bRun(L"CREATE TABLE cat_pgn.keys_parted (k int PRIMARY KEY) PARTITION BY RANGE (k)");
+        s_bRun(
+            L"CREATE TABLE cat_pgn.keys_low PARTITION OF cat_pgn.keys_parted FOR VALUES FROM (0) TO (100)");
+        s_bRun(L"ALTER TABLE cat_pgn.parted ADD FOREIGN KEY (k) REFERENCES cat_pgn.keys_parted (k)");
         s_bRun(L"CREATE MATERIALIZED VIEW cat_pgn.m_orders AS SELECT a, b FROM cat_pgn.orders");
         s_bRun(L"DROP FOREIGN DATA WRAPPER IF EXISTS cat_pgn_fdw CASCADE");
         s_bRun(L"CREATE FOREIGN DATA WRAPPER cat_pgn_fdw");
@@ -197,6 +202,15 @@ TEST_F(PsqlCatalogue, ListsOfTheSQLDriver) {
         << pgntest::sDump(clError).c_str();
     EXPECT_EQ(sText(clList),
               L"cat_lines_oa_ob_fkey\tcat_pgn.orders\ta,b\t0,N\tcat_pgn.cat_lines\toa,ob\t0,1\t2020\t2022");
+
+    // Partitioned tables at either end; the copies of the key on the partitions are not keys of their own.
+    for (const wchar_t* pszTable : {L"cat_pgn.parted", L"cat_pgn.keys_parted"}) {
+        ASSERT_EQ(
+            pclDriverSQL()->bGetLinkList(&clList, s_pclConnection->pcl(), pszTable, nullptr, 0, &clError), 1)
+            << pgntest::sDump(clError).c_str();
+        EXPECT_EQ(sText(clList), L"parted_k_fkey\tcat_pgn.keys_parted\tk\t0,N\tcat_pgn.parted\tk\t0,1")
+            << pszTable;
+    }
 
     // A quote in the name is doubled, not taken for the end of the text.
     ASSERT_EQ(pclDriverSQL()->bGetLinkList(&clList, s_pclConnection->pcl(), L"o'x", nullptr, 0, &clError), 1)

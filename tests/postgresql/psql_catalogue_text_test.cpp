@@ -103,6 +103,19 @@ TEST_F(PsqlLinkList, NamesAreWrittenAsEscapedTexts) {
     EXPECT_EQ(sCondition(L"o'x\\y"), L"\t(t1.relname = 'o''x\\\\y' or t2.relname = 'o''x\\\\y')");
 }
 
+// Keys of partitioned tables are listed once: their copies on the partitions name their key, a
+// column servers before 11 do not have.
+TEST_F(PsqlLinkList, PartitionedTablesWithoutTheCopiesOfTheirKeys) {
+    for (const int nMajor : {10, 11, 15}) {
+        pcl->m_nServerMajor = nMajor;
+        CXYStringConcat<wchar_t> cl(4096);
+        CPSQLDriverSQL::s_bGetLinkListQuery(&cl, pcl, L"t", 0);
+        const std::wstring s = cl.pszGet();
+        EXPECT_NE(s.find(L"t1.relkind IN ('r','p') and \tt2.relkind IN ('r','p')"), std::wstring::npos) << s;
+        EXPECT_EQ(s.find(L"l.conparentid = 0") != std::wstring::npos, nMajor >= 11) << nMajor;
+    }
+}
+
 TEST_F(PsqlLinkList, RulesAreAskedForWithTheirFlag) {
     pcl->m_nServerMajor = 15;
     CXYStringConcat<wchar_t> clAvec(4096);
