@@ -11,13 +11,15 @@ pgn_install "${PGN_BUILD_PACKAGES[@]}" "${PGN_TEST_PACKAGES[@]}"
 # Line tables are all the sanitizers' reports need; full debug information only slows the build.
 pgn_build x64-asan -DPGN_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DPGN_SANITIZE=ON \
     -DPGN_BUILD_BENCH=OFF
+# The 32-bit client library comes before the i386 build is configured: without it the i386
+# integration tests are not built at all.
+pgn_install_i386_libpq
 emulator=$(pgn_i386_emulator_option)
 pgn_build i386 -DPGN_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
     -DCMAKE_TOOLCHAIN_FILE="$PGN_ROOT/cmake/i386.cmake" -DPGN_BUILD_BENCH=OFF \
     ${emulator:+"$emulator"}
 
-# --- i386 against the server and the Windows x64 build -------------------------------------------
-pgn_install_i386_libpq
+# --- The Windows x64 build ----------------------------------------------------------------------
 pgn_install "${PGN_WINDOWS_PACKAGES[@]}"
 pgn_build win64 -DPGN_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g0 -DCMAKE_C_FLAGS_DEBUG=-g0 \
     -DCMAKE_TOOLCHAIN_FILE="$PGN_ROOT/cmake/mingw-w64.cmake" -DPGN_BUILD_BENCH=OFF
@@ -25,21 +27,24 @@ pgn_build win64 -DPGN_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_
 pgn_log "start a throw-away PostgreSQL server"
 pg_cluster_start
 
+# A tier that finds no test to run fails: a build that silently left its tests out must not pass.
+pgn_ctest() { ctest --no-tests=error "$@"; }
+
 status=0
 pgn_log "tests: x86-64 (sanitized)"
-ctest --test-dir "$PGN_ROOT/build/x64-asan" -j "$PGN_JOBS" --output-on-failure || status=1
+pgn_ctest --test-dir "$PGN_ROOT/build/x64-asan" -j "$PGN_JOBS" || status=1
 pgn_log "tests: i386"
-ctest --test-dir "$PGN_ROOT/build/i386" -j "$PGN_JOBS" --output-on-failure -L 'unit|plugin' || status=1
+pgn_ctest --test-dir "$PGN_ROOT/build/i386" -j "$PGN_JOBS" -L 'unit|plugin' || status=1
 
 pgn_log "tests: i386 against the server"
-ctest --test-dir "$PGN_ROOT/build/i386" --output-on-failure -L pg || status=1
+pgn_ctest --test-dir "$PGN_ROOT/build/i386" -L pg || status=1
 pgn_log "tests: Windows x64 under Wine"
 # One throw-away prefix for the whole run, made before the tests start in parallel, and one Wine
 # server kept up between them.
 export WINEPREFIX
 WINEPREFIX=$(mktemp -d /tmp/pgnative-wine.XXXXXX)
 pgn_wine_start
-ctest --test-dir "$PGN_ROOT/build/win64" -j "$PGN_JOBS" --output-on-failure -L 'unit|plugin' || status=1
+pgn_ctest --test-dir "$PGN_ROOT/build/win64" -j "$PGN_JOBS" -L 'unit|plugin' || status=1
 if "$PGN_ROOT/scripts/wine-run.sh" "$PGN_ROOT/build/win64/bin/pgnative-host.exe" >"$WINEPREFIX.log" 2>&1 &&
     grep -q '^unloaded' "$WINEPREFIX.log"; then
     echo "pgnative64.dll started and stopped under Wine"
