@@ -12,6 +12,7 @@
 #include "interfaces/INAItemDescription.h"
 #include "sql/column_null_value_excluded.h"
 #include "statement/convert_variant.h"
+#include "statement/variant_connection.h"
 #include "toolkit/string_concat_aw.h"
 #include "toolkit/tstring.h"
 #include "values/any.h"
@@ -250,6 +251,22 @@ const wchar_t* pszColumnTableAlias(CNAColumn* pclColonne) {
 
 INAItemDescription* piColumnImportedItem(CNAColumn* pclColonne) {
     return pclColonne ? pclColonne->pclGetImportedItemDesc() : nullptr;
+}
+
+CNAConvertVariant* pclColumnValue(CNAColumn* pclColonne) {
+    return pclColonne ? pclColonne->pclGetNAValue() : nullptr;
+}
+
+int bColumnIgnoreCase(CNAColumn* pclColonne, int nComposante) {
+    return pclColonne ? pclColonne->bGetIgnoreCase(nComposante) : 0;
+}
+
+CNAConnectionDescription* pclValueConnection(CNAConvertVariant* pclValeur) {
+    return pclValeur ? pclValeur->pclGetCnx() : nullptr;
+}
+
+eNA_ITEMTYPE eItemDBType(INAItemDescription* piItem, CNAConnectionDescription* pclConnexion) {
+    return variant_connection::eGetDBType(piItem, pclConnexion);
 }
 
 CNAColumn* pclRecordColumn(CNARecord* pclRecord, INAItemDescription* piItem) {

@@ -86,6 +86,14 @@ int nColumnKind(CNAColumn* pclColonne);
 CSQLParserInfo* pclColumnSourceQuery(CNAColumn* pclColonne);
 const wchar_t* pszColumnTableAlias(CNAColumn* pclColonne);
 INAItemDescription* piColumnImportedItem(CNAColumn* pclColonne);
+// The column's own value (no reference), null without a column.
+CNAConvertVariant* pclColumnValue(CNAColumn* pclColonne);
+// The column's ignore-case answer for a component (-1: every one), 0 without a column.
+int bColumnIgnoreCase(CNAColumn* pclColonne, int nComposante);
+// The connection a value was made for.
+CNAConnectionDescription* pclValueConnection(CNAConvertVariant* pclValeur);
+// The database's item type of an item imported from the database, as the connection knows it.
+eNA_ITEMTYPE eItemDBType(INAItemDescription* piItem, CNAConnectionDescription* pclConnexion);
 // The column of an item in a record (no reference), null when the record has none.
 CNAColumn* pclRecordColumn(CNARecord* pclRecord, INAItemDescription* piItem);
 // A new value from the module driver's factory (no reference taken), null when none can be made.

@@ -8,8 +8,10 @@ CNADefine::CNADefine(const wchar_t* pszNom, CNAConvertVariant* pclValeur)
     sqlval::AddRef(m_pclValeur);
 }
 
-CNADefine::CNADefine(CNAColumn* pclColonne) : m_pclColonne(pclColonne) {
+CNADefine::CNADefine(CNAColumn* pclColonne)
+    : m_pclColonne(pclColonne), m_pclValeur(sqlval::pclColumnValue(pclColonne)) {
     sqlval::AddRef(m_pclColonne);
+    sqlval::AddRef(m_pclValeur);
 }
 
 CNADefine::~CNADefine() {
@@ -18,11 +20,11 @@ CNADefine::~CNADefine() {
 }
 
 const wchar_t* CNADefine::pszGetName() const {
-    return m_clNom.pszGet();
+    return m_pclColonne ? sqlval::pszGetColumnName(m_pclColonne) : m_clNom.pszGet();
 }
 
 CNAConnectionDescription* CNADefine::pclGetCnx() const {
-    return nullptr;
+    return m_pclValeur ? sqlval::pclValueConnection(m_pclValeur) : nullptr;
 }
 
 CNABind::CNABind(uint32_t nNumero, CNAParameter* pclParametre)

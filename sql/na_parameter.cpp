@@ -122,13 +122,15 @@ int CNAParameter::bGetDBType(eNA_ITEMTYPE* peType, int* pnTypeNatif, int* pnTail
     *pnTaille = 0;
     *pnPrecision = 0;
     *pnEchelle = 0;
+    // The value's database item, else the item the column was imported from.
     INAItemDescription* pi = m_pclValeur ? m_pclValeur->piGetDatabaseItem() : nullptr;
+    if (pi == nullptr) pi = sqlval::piColumnImportedItem(m_pclColonne);
     if (pi == nullptr) return 0;
     *peType = pi->eNAGetItemType();
     *pnTaille = pi->bMemo() ? -1 : pi->nGetLogicalSize(0);
     *pnPrecision = pi->nGetIntegerPart() + pi->nGetDecimalPart();
     *pnEchelle = pi->nGetDecimalPart();
-    *pnTypeNatif = m_pclValeur->eNAGetDBType();
+    *pnTypeNatif = sqlval::eItemDBType(pi, sqlval::pclValueConnection(m_pclValeur));
     return *pnTypeNatif != 0 ? 1 : 0;
 }
 
@@ -151,6 +153,7 @@ int CNAParameter::bIsTextUnicode() {
 }
 
 int CNAParameter::bCaseInSensitiveLIKE() {
+    if (m_pclColonne) return sqlval::bColumnIgnoreCase(m_pclColonne, -1) ? 1 : 0;
     if (m_piItem) return m_piItem->bGetIgnoreCase(-1) ? 1 : 0;
     return 0;
 }
@@ -419,8 +422,17 @@ int CNACommand::VGType2eParamType(int nTypeHote) {
     }
 }
 
-int CNACommand::_bNeedParameterConversionToString(CNAConvertVariant*, ePARAMTYPECONV eConv) {
-    return eConv == PARAMTYPECONV_EXECUTION ? 0 : 1;
+// Whether a value goes into the text as a literal for the classes of values conv asks so: a value
+// outside the known host types always does; an empty text does too, since no bind can carry it as
+// the runtime means it.
+int CNACommand::_bNeedParameterConversionToString(CNAConvertVariant* pclValeur, ePARAMTYPECONV eConv) {
+    if (eConv == PARAMTYPECONV_EXECUTION) return 0;
+    const int nType = pclValeur ? pclValeur->wGetVGType() : 0;
+    if (nType < 1 || nType > 155) return 1;
+    const int nClasse = VGType2eParamType(nType);
+    if ((nClasse & eConv) == nClasse) return 1;
+    if (nClasse == PARAMTYPECONV_TEXTE) return pclValeur->nGetUtilDataSize() == 0 ? 1 : 0;
+    return 0;
 }
 
 int CNACommand::_bNeedParameterConversionToString(CNAParameter* pclParametre, ePARAMTYPECONV eConv) {

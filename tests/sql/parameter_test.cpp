@@ -5,12 +5,15 @@
 #include <string>
 
 #include "common/temp_dir.h"
+#include "key_search_fixture.h"
 #include "sql_fixtures.h"
 #include "host/runtime/sql_parse.h"
 #include "sql/na_command.h"
+#include "sql/na_define.h"
 #include "sql/na_parameter.h"
 #include "sql/sql_parser_info.h"
 #include "statement/convert_variant.h"
+#include "driver/item_description.h"
 #include "driver/na_error.h"
 #include "values/any.h"
 
@@ -208,3 +211,79 @@ TEST_F(FileParameters, AFileThatCannotBeReadFailsTheText) {
 }
 
 }  // namespace
+
+// A define made of a column carries the column's value and name; a parameter with a column answers
+// its database type and its LIKE case from that column (and the item the column was imported from)
+// before its own item.
+TEST(ParameterColumn, DefinesAndParametersAnswerFromTheirColumn) {
+    pgntest::CTableTest t({{L"nom", NA_IT_TEXTE, 20, {}, true, {}}});
+    CNAColumn* pclColonne = t.pclColonne(L"nom");
+    ASSERT_NE(pclColonne, nullptr);
+
+    auto* pclDefine = new CNADefine(pclColonne);
+    pclDefine->AddRef();
+    EXPECT_STREQ(pclDefine->pszGetName(), L"nom");
+    EXPECT_EQ(pclDefine->pclGetValueNoRef(), pclColonne->pclGetNAValue());
+    EXPECT_EQ(pclDefine->pclGetCnx(), t.m_pclConnexion);
+    pclDefine->nRelease();
+
+    auto* pclValeur = new CNAConvertVariant(t.m_pclConnexion);
+    auto* pclParametre = new CNAParameter(pclValeur, 0, 0, nullptr);
+    pclParametre->AddRef();
+    pclParametre->SetColum(pclColonne);
+    eNA_ITEMTYPE eType;
+    int nNatif = 0, nTaille = 0, nPrecision = 0, nEchelle = 0;
+    // Neither the value nor the column knows the database yet.
+    EXPECT_FALSE(pclParametre->bGetDBType(&eType, &nNatif, &nTaille, &nPrecision, &nEchelle));
+    EXPECT_FALSE(pclParametre->bCaseInSensitiveLIKE());
+
+    auto* pclImporte = new CNAItemDescription;
+    pclImporte->AddRef();
+    ASSERT_TRUE(
+        pclImporte->bInit(L"nom", L"client", L"nom", 1, 40, NA_IT_TEXTE, 0, -1, 0, 0, 0, nullptr, nullptr));
+    pclImporte->SetDBTypeCode(1043);
+    pclImporte->SetIgnoreCase(1);
+    ASSERT_TRUE(pclColonne->bSetImportedItemDesc(pclImporte, nullptr));
+    EXPECT_TRUE(pclParametre->bGetDBType(&eType, &nNatif, &nTaille, &nPrecision, &nEchelle));
+    EXPECT_EQ(eType, NA_IT_TEXTE);
+    EXPECT_EQ(nNatif, NA_IT_TEXTE);
+    EXPECT_EQ(nTaille, pclImporte->nGetLogicalSize(0));
+    EXPECT_TRUE(pclParametre->bCaseInSensitiveLIKE());
+
+    pclParametre->nRelease();
+    pclColonne->bSetImportedItemDesc(nullptr, nullptr);
+    pclImporte->nRelease();
+}
+
+// Which values go into the text as literals for the classes of values asked.
+TEST(ParameterColumn, ValuesWrittenAsLiteralsByClass) {
+    pgntest::CConnexionLitterale* pclConnexion = new pgntest::CConnexionLitterale;
+    pclConnexion->AddRef();
+    struct {
+        CAny clValeur;
+        CNACommand::ePARAMTYPECONV eConv;
+        int bAttendu;
+    } const ast[] = {
+        {clEntier(4), CNACommand::PARAMTYPECONV_EXECUTION, 0},
+        {clEntier(4), CNACommand::PARAMTYPECONV_ENTIER, 1},
+        {clEntier(4), CNACommand::PARAMTYPECONV_TEXTE, 0},
+        {clTexteW(L"abc"), CNACommand::PARAMTYPECONV_TEXTE, 1},
+        {clTexteW(L"abc"), CNACommand::PARAMTYPECONV_ENTIER, 0},
+        // An empty text is a literal whatever the classes asked.
+        {clTexteW(L""), CNACommand::PARAMTYPECONV_ENTIER, 1},
+        // A value of no class always is.
+        {CAny(), CNACommand::PARAMTYPECONV_ENTIER, 1},
+    };
+    for (size_t i = 0; i < sizeof(ast) / sizeof(ast[0]); ++i) {
+        auto* pclValeur = new CNAConvertVariant(pclConnexion);
+        pclValeur->AddRef();
+        pclValeur->InitTypeVariantAny(ast[i].clValeur.nGetType(), 0);
+        if (ast[i].clValeur.nGetType() != 0) {
+            ASSERT_TRUE(pclValeur->bSetValue(&ast[i].clValeur, nullptr)) << i;
+        }
+        EXPECT_EQ(CNACommand::_bNeedParameterConversionToString(pclValeur, ast[i].eConv), ast[i].bAttendu)
+            << i;
+        pclValeur->nRelease();
+    }
+    pclConnexion->nRelease();
+}
