@@ -278,7 +278,14 @@ int CNACommand::_bDoExpressionLiteral(CSQLParserInfo* pclInfo, const wchar_t* ps
     __Copie(this, pszQ, pnPosition, st.nDebut);
     *pnPosition = static_cast<uint64_t>(st.nFin + 1);
     pclParametre->SetPosition(nGetOriginalSQLLength());
-    if (piItem && eTypeVoulu == NA_IT_EMPTY) pclParametre->SetItem(piItem);
+    if (piItem && eTypeVoulu == NA_IT_EMPTY) {
+        // The value belongs to the item it is compared with: with the record's column of that item
+        // it is written as that column's value.
+        CNAColumn* pclColonne =
+            pclInfo ? sqlval::pclRecordColumn(pclInfo->pclGetRecordNoRef(), piItem) : nullptr;
+        if (pclColonne) pclParametre->SetColum(pclColonne);
+        pclParametre->SetItem(piItem);
+    }
     return _FormatExpressionLiteral(pclInfo, piParent, piLitteral, eClause, piItem, pclParametre, eTypeVoulu,
                                     pclErreur);
 }

@@ -8,7 +8,10 @@
 #include "host/runtime/runtime_description.h"
 #include "driver/na_error.h"
 #include "host/runtime/sql_parse.h"
+#include "access/record.h"
+#include "driver/description_driver.h"
 #include "sql/na_command.h"
+#include "sql/na_parameter.h"
 #include "sql/sql_parser_info.h"
 #include "sql_fixtures.h"
 
@@ -391,6 +394,45 @@ TEST_F(QueryTranslation, ALiteralTakesTheTypeOfWhatItIsComparedWith) {
     // length is what the literal must be compared as.
     EXPECT_EQ(sTraduit(), L"SELECT \"public\".\"client\".\"Nom\" FROM \"public\".\"client\" "
                           L"WHERE LEN(\"public\".\"client\".\"Nom\")>3");
+}
+
+// A literal compared with an item of the query's record is a parameter of that item's column, so
+// that it is written as a value of the column.
+TEST_F(QueryTranslation, ALiteralTakesTheColumnOfItsItemInTheRecord) {
+    pgntest::CDescriptionDriver clDriver;
+    // A table's record finds the column of an item by the item's place in the file.
+    for (size_t i = 0; i < m_tabRubriques.size(); ++i)
+        m_tabRubriques[i]->SetPhysicalIndice(static_cast<int>(i));
+    auto* pclRecord = new CNARecord(nullptr);
+    pclRecord->AddRef();
+    CNAError clErreur;
+    ASSERT_TRUE(pclRecord->bInitRecord(m_pclClient, nullptr, m_pclConnexion, &clErreur));
+    CRequeteSQL* q = Requete(L"SELECT Nom FROM CLIENT WHERE Ville='Lyon' AND Age>18");
+    q->From(L"CLIENT", L"", q->nPosition(L"FROM"));
+    q->Rubrique(L"", L"Nom", L"CLIENT", L"Nom", 0);
+    auto* pclEt = new CExpressionSQL(2, q->stPosition(L"Ville='Lyon' AND Age>18"));
+    pclEt->Operande(Comparaison(9, L"Ville='Lyon'", L"Ville", L"'Lyon'", STValeurSQL::Texte(L"Lyon")));
+    pclEt->Operande(Comparaison(13, L"Age>18", L"Age", L"18", STValeurSQL::Entier(18)));
+    q->Where(pclEt, L"WHERE", L"18");
+    Info()->SetRecord(pclRecord);
+
+    auto* pclCommande = new CNACommand(m_pclConnexion);
+    pclCommande->AddRef();
+    ASSERT_TRUE(pclCommande->bFormatCondition(Info(), nullptr, 1, 0, &clErreur));
+    ASSERT_EQ(pclCommande->nGetParameterNbr(), 2);
+    for (const auto& [n, pszItem] : {std::pair{0, L"Ville"}, {1, L"Age"}}) {
+        CNAParameter* pcl = pclCommande->pclGetParameterNoRef(n);
+        EXPECT_EQ(pcl->pclGetColumnNoRef(), pclRecord->pclGetColumnNoRef(pszItem)) << n;
+        ASSERT_NE(pcl->piGetItemNoRef(), nullptr);
+        EXPECT_STREQ(pcl->piGetItemNoRef()->pszGetName(), pszItem);
+    }
+    const wchar_t* psz = pclCommande->pszGetFormatedSQL(CNACommand::PARAMTYPECONV_TOUT, &clErreur);
+    EXPECT_STREQ(psz,
+                 L"SELECT \"public\".\"client\".\"Nom\" FROM \"public\".\"client\" WHERE "
+                 L"\"Ville\"='Lyon' AND \"Age\">18");
+    pclCommande->nRelease();
+    Info()->SetRecord(nullptr);
+    pclRecord->nRelease();
 }
 
 TEST_F(QueryTranslation, JoinConditions) {
