@@ -1,5 +1,6 @@
 #include "sql/na_recherche.h"
 
+#include "sql/column_null_value_excluded.h"
 #include "sql/na_command.h"
 #include "sql/na_command_services.h"
 #include "sql/na_expression.h"
@@ -394,11 +395,17 @@ CNAExpression* CNARecherche::_pclAddBorne(CNARecord* pclRecord, const std::vecto
                                 pclErreur);
 }
 
+struct CNARecherche::STUniquePrefix {
+    CNARefArray<CNAColumn> tabColonnes;
+    CColumnNullValueExcluded clNulls;
+};
+
 CNAExpression* CNARecherche::_pclAddKeyExpressionInfSupIndice(size_t i, CNARecord* pclRecord,
                                                               const std::vector<CNAColumn*>& tabColonnes,
                                                               std::vector<CAny>& tabValeurs,
                                                               CNAColumn* pclCle, size_t n, eNAOperator eOp,
-                                                              unsigned dwFlags, CNAError* pclErreur) {
+                                                              unsigned dwFlags, CNAError* pclErreur,
+                                                              STUniquePrefix* pstPrefixe) {
     if (i + 1 >= n) {
         if (!(dwFlags & FLAG_GENERIQUE) && eOp == NAOP_INFEGAL && i < tabValeurs.size() &&
             __bRetireCaractereMax(&tabValeurs[i], false))
@@ -409,10 +416,27 @@ CNAExpression* CNARecherche::_pclAddKeyExpressionInfSupIndice(size_t i, CNARecor
     const unsigned dwExact = dwFlags & ~FLAG_GENERIQUE;
     CNAExpression* pclStrict = _pclAddKeyExpression(pclRecord, tabColonnes, tabValeurs, pclCle, i, i, eStrict,
                                                     dwExact, NAOP_AND, pclErreur);
+    if (pstPrefixe) {
+        // The rows equal to the record on the components so far: NULL rows of this one remain only
+        // when the record holds NULL there, and then no unique key can single the record out.
+        CNAColumn* pclColonne = tabColonnes[i];
+        const bool bNull = i >= tabValeurs.size() || pclColonne->bNullOrEquivalent(&tabValeurs[i]);
+        pstPrefixe->clNulls.bCombineColumnValuesNullSelected(NAOP_AND, pclColonne, bNull ? 1 : 0);
+        if (pstPrefixe->tabColonnes.Ajoute(&pclColonne)) pclColonne->AddRef();
+        if (bNull) {
+            pstPrefixe = nullptr;
+        } else if (pclStrict &&
+                   pclRecord->bComposedKeyUniqueNotNullAdded(
+                       &pstPrefixe->tabColonnes, static_cast<int>(i + 1), &pstPrefixe->clNulls, pclErreur)) {
+            // Those components hold a unique key: the only row equal to the record on them is the
+            // record itself, which a strict range leaves out.
+            return pclStrict;
+        }
+    }
     CNAExpression* pclEgal = _pclAddKeyExpression(pclRecord, tabColonnes, tabValeurs, pclCle, i, i, NAOP_EGAL,
                                                   dwExact, NAOP_AND, pclErreur);
-    CNAExpression* pclSuite = _pclAddKeyExpressionInfSupIndice(i + 1, pclRecord, tabColonnes, tabValeurs,
-                                                               pclCle, n, eOp, dwFlags, pclErreur);
+    CNAExpression* pclSuite = _pclAddKeyExpressionInfSupIndice(
+        i + 1, pclRecord, tabColonnes, tabValeurs, pclCle, n, eOp, dwFlags, pclErreur, pstPrefixe);
     if (pclStrict == nullptr || pclEgal == nullptr) {
         for (CNAExpression* pcl : {pclStrict, pclEgal, pclSuite})
             if (pcl) CInterf::g_Drop(pcl);
@@ -430,8 +454,15 @@ CNAExpression* CNARecherche::_pclAddKeyExpressionInfSup(CNARecord* pclRecord,
                                                         CNAError* pclErreur) {
     if (n > tabColonnes.size()) n = tabColonnes.size();
     if (n == 0) return nullptr;
+    // A strict range after or before the record's own values can stop at the first components that
+    // hold a unique not-null key of the record. Values given to a seek are not a row's: another row
+    // may share such a prefix and still lie within the range.
+    STUniquePrefix stPrefixe;
+    const bool bPrefixe = (eOp == NAOP_SUP || eOp == NAOP_INF) &&
+                          (dwFlags & (FLAG_ENREG | FLAG_VALEUR_ENREG)) && pclRecord != nullptr &&
+                          pclRecord->pclGetTabUniqueComposedKeys()->nGetNbElement() > 0;
     return _pclAddKeyExpressionInfSupIndice(0, pclRecord, tabColonnes, tabValeurs, pclCle, n, eOp, dwFlags,
-                                            pclErreur);
+                                            pclErreur, bPrefixe ? &stPrefixe : nullptr);
 }
 
 int CNARecherche::_GetComponentValue(const CAny& clValeur, const std::vector<CNAColumn*>& tabComposants,

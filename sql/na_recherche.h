@@ -116,11 +116,15 @@ protected:
                                               const std::vector<CNAColumn*>& tabColonnes,
                                               std::vector<CAny>& tabValeurs, CNAColumn* pclCle, size_t n,
                                               eNAOperator eOp, unsigned dwFlags, CNAError* pclErreur);
+    // The components already compared while a strict range over the record's own values is built,
+    // and whether rows with NULL in them remain, for the record to tell when they hold one of its
+    // unique keys.
+    struct STUniquePrefix;
     CNAExpression* _pclAddKeyExpressionInfSupIndice(size_t i, CNARecord* pclRecord,
                                                     const std::vector<CNAColumn*>& tabColonnes,
                                                     std::vector<CAny>& tabValeurs, CNAColumn* pclCle,
                                                     size_t n, eNAOperator eOp, unsigned dwFlags,
-                                                    CNAError* pclErreur);
+                                                    CNAError* pclErreur, STUniquePrefix* pstPrefixe);
     std::vector<CNAColumn*> _AddAllItem(CNARecord* pclRecord, CNAColumn* pclColonne, CNAError* pclErreur);
 
 public:
