@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -303,13 +304,18 @@ PGresult* CPSQLStatementSQL::s_pstCommandAnswer(PGconn* pstConn, PGresult* pstFi
     return pstLast;
 }
 
-int CPSQLStatementSQL::_bNextRowResult(PGresult** ppstResult, CNAError* pclError) {
+int CPSQLStatementSQL::_bNextRowResult(PGresult** ppstResult, int* pbKeptRow, CNAError* pclError) {
     *ppstResult = nullptr;
+    *pbKeptRow = 0;
     // Under the session's lock: another thread's command on this connection takes the rest of these
     // rows aside under the same lock before it sends its own, so the rows kept and the rows still
     // coming are read in one consistent state.
     return CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 33, [&] {
         CNAServerWait clWait(m_pclConnexion);
+        if (m_clKeptRows.bTakeNext()) {
+            *pbKeptRow = 1;
+            return;
+        }
         if (!m_dqKeptRows.empty()) {
             *ppstResult = m_dqKeptRows.front();
             m_dqKeptRows.pop_front();
@@ -328,8 +334,9 @@ int CPSQLStatementSQL::_bFetchRowByRow(CNAError* pclError) {
     }
     if (m_bEOD && m_llCurrentRow >= 0) return 1;
     PGresult* pstNext = nullptr;
+    int bKeptRow = 0;
     ExecStatusType eStatus = PGRES_TUPLES_OK;
-    if (!_bNextRowResult(&pstNext, pclError) ||
+    if (!_bNextRowResult(&pstNext, &bKeptRow, pclError) ||
         !CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 6, [&] {
             if (pstNext != nullptr) eStatus = __PQresultStatus(pstNext);
             if (eStatus == PGRES_SINGLE_TUPLE) __PQclear(m_pstResult);
@@ -337,7 +344,17 @@ int CPSQLStatementSQL::_bFetchRowByRow(CNAError* pclError) {
         m_bEOD = 1;
         return 0;
     }
+    if (bKeptRow) {
+        // The result held stays for its description; the row is the one kept.
+        m_bKeptRowCurrent = 1;
+        m_llMeasuredRowMaxLen = -1;
+        m_llCurrentRow = 0;
+        m_llNbRow = 1;
+        m_bEOD = 0;
+        return 1;
+    }
     if (eStatus == PGRES_SINGLE_TUPLE) {
+        m_bKeptRowCurrent = 0;
         m_pstResult = pstNext;
         m_llMeasuredRowMaxLen = -1;
         m_llCurrentRow = 0;
@@ -362,6 +379,7 @@ int CPSQLStatementSQL::_bFetchRowByRow(CNAError* pclError) {
         _InitExecuteError(knFichier, 35, clSQL.pszGet(), clSQL.nTaille(), 0, pclError);
         CNAFunctionLoader::g_bCallProtected(nullptr, m_pclConnexion, knFichier, 4,
                                             [&] { __PQclear(pstRow); });
+        m_bKeptRowCurrent = 0;
         m_llCurrentRow = -1;
         m_llNbRow = 0;
         bRes = 0;
@@ -373,6 +391,27 @@ int CPSQLStatementSQL::_bFetchRowByRow(CNAError* pclError) {
     return bRes;
 }
 
+bool CPSQLStatementSQL::_bKeepRowCompactly(PGresult* pstRow) {
+    const int nColumns = __PQnfields(pstRow);
+    CPSQLKeptRows::STValue astValues[32];
+    std::vector<CPSQLKeptRows::STValue> vecValues;
+    CPSQLKeptRows::STValue* pstValues = astValues;
+    if (nColumns > static_cast<int>(std::size(astValues))) {
+        try {
+            vecValues.resize(static_cast<size_t>(nColumns));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        pstValues = vecValues.data();
+    }
+    for (int c = 0; c < nColumns; ++c) {
+        const bool bNull = __PQgetisnull(pstRow, 0, c) == 1;
+        pstValues[c].pszText = bNull ? nullptr : __PQgetvalue(pstRow, 0, c);
+        pstValues[c].nLength = bNull ? 0 : static_cast<uint32_t>(__PQgetlength(pstRow, 0, c));
+    }
+    return m_clKeptRows.bAdd(pstValues, nColumns);
+}
+
 // Called with the session's lock held (a command about to be sent on the connection).
 int CPSQLStatementSQL::_bKeepRestOfRows(CNAError* pclError) {
     const int bOk = CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 36, [&] {
@@ -381,6 +420,13 @@ int CPSQLStatementSQL::_bKeepRestOfRows(CNAError* pclError) {
         while (m_bRowsComing && pstConn != nullptr) {
             PGresult* pst = __PQgetResult(pstConn);
             if (pst == nullptr) break;
+            // A row memory cannot keep compactly is kept as it came, and so is every row after it,
+            // so that they are read in their order.
+            if (m_dqKeptRows.empty() && __PQresultStatus(pst) == PGRES_SINGLE_TUPLE &&
+                _bKeepRowCompactly(pst)) {
+                __PQclear(pst);
+                continue;
+            }
             m_dqKeptRows.push_back(pst);
         }
     });
@@ -408,6 +454,8 @@ int CPSQLStatementSQL::_bDropRestOfRows(CNAError* pclError) {
         CNAServerWait clWait(m_pclConnexion);
         for (PGresult* pst : m_dqKeptRows) __PQclear(pst);
         m_dqKeptRows.clear();
+        // The row held, when it is one kept compactly, stays readable until the result is closed.
+        if (!m_bKeptRowCurrent) m_clKeptRows.Clear();
         PGconn* pstConn = _pstGetPGConn();
         if (m_bRowsComing && pstConn != nullptr) {
             for (PGresult* pst = __PQgetResult(pstConn); pst != nullptr; pst = __PQgetResult(pstConn))
@@ -473,6 +521,7 @@ int CPSQLStatementSQL::_bCloseParse(CNAError* pclError) {
     }
     m_pstResult = nullptr;
     m_bResultOpen = 0;
+    m_bKeptRowCurrent = 0;
     // Rows kept or still coming belong to this result: they go with it, and the server connection
     // is left ready for the next command.
     if (!_bDropRestOfRows(pclError)) bRes = 0;
@@ -594,7 +643,12 @@ int CPSQLStatementSQL::_bFetch() {
 int64_t CPSQLStatementSQL::nGetRowMaxLen() const {
     if (m_llMeasuredRowMaxLen >= 0) return m_llMeasuredRowMaxLen;
     int64_t llMax = 0;
-    if (m_pstResult != nullptr && m_nNbColumn > 0 && m_llNbRow > 0) {
+    if (m_bKeptRowCurrent) {
+        // The row as the library would have held it.
+        const CPSQLKeptRows::STValue* pstRow = m_clKeptRows.pstGetRow();
+        for (int c = 0; c < m_clKeptRows.nGetColumns(); ++c)
+            llMax += static_cast<int64_t>(pstRow[c].nLength) + 1 + static_cast<int64_t>(2 * sizeof(void*));
+    } else if (m_pstResult != nullptr && m_nNbColumn > 0 && m_llNbRow > 0) {
         // libpq describes each value by its length and its address.
         const auto nDescriptor = static_cast<int64_t>(2 * sizeof(void*));
         CNAFunctionLoader::g_bCallProtected(nullptr, m_pclConnexion, knFichier, 16, [&] {
@@ -620,6 +674,16 @@ int CPSQLStatementSQL::_bGetServerText(unsigned nColumn, STServerText* pstText) 
     const Oid nType = static_cast<Oid>(clColonne.m_nServerType);
     if (__bReadItsOwnWay(nType)) return 0;
     const int r = static_cast<int>(m_llCurrentRow);
+    if (m_bKeptRowCurrent) {
+        if (c >= m_clKeptRows.nGetColumns()) return 0;
+        const CPSQLKeptRows::STValue& stValue = m_clKeptRows.pstGetRow()[c];
+        pstText->bNull = stValue.pszText == nullptr;
+        pstText->pszText = stValue.pszText;
+        pstText->nLength = stValue.nLength;
+        pstText->bDropDatePunctuation = __bTypeDate(nType) && m_pclConnexion->m_bOpenedBySQLDriver;
+        pstText->nCodePage = _nGetCodePage();
+        return 1;
+    }
     return CNAFunctionLoader::g_bCallProtected(nullptr, m_pclConnexion, knFichier, 15, [&] {
         pstText->bNull = __PQgetisnull(m_pstResult, r, c) == 1;
         pstText->pszText = pstText->bNull ? nullptr : __PQgetvalue(m_pstResult, r, c);
@@ -645,6 +709,21 @@ int CPSQLStatementSQL::_bGetRowServerTexts(const int32_t* pnColumns, int nCount,
     *pbFailed = 0;
     if (m_pstResult == nullptr || m_llCurrentRow < 0 || m_llCurrentRow >= m_llNbRow) return 0;
     const int r = static_cast<int>(m_llCurrentRow);
+    if (m_bKeptRowCurrent) {
+        const CPSQLKeptRows::STValue* pstRow = m_clKeptRows.pstGetRow();
+        for (int i = 0; i < nCount; ++i) {
+            if (pnColumns[i] < 0 || pnColumns[i] >= m_clKeptRows.nGetColumns()) {
+                *pbFailed = 1;
+                return 0;
+            }
+            const CPSQLKeptRows::STValue& stValue = pstRow[pnColumns[i]];
+            pstTexts[i].bNull = stValue.pszText == nullptr;
+            pstTexts[i].pszText = stValue.pszText;
+            pstTexts[i].nLength = stValue.nLength;
+        }
+        *pnCodePage = static_cast<unsigned>(_nGetCodePage());
+        return 1;
+    }
     // A NULL value is an empty text to libpq: only an empty text needs the NULL question.
     if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 14, [&] {
             for (int i = 0; i < nCount; ++i) {
@@ -683,16 +762,21 @@ int CPSQLStatementSQL::bGetValue(CNAConvertVariant* pclValue, unsigned nColumn, 
     const int r = static_cast<int>(m_llCurrentRow);
     const int c = static_cast<int>(nColumn);
     int bNull = 1;
-    if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 14,
-                                             [&] { bNull = __PQgetisnull(m_pstResult, r, c); }))
+    const char* t = nullptr;
+    if (m_bKeptRowCurrent) {
+        // A column the row does not have reads as NULL, as the library answers it.
+        if (c >= 0 && c < m_clKeptRows.nGetColumns()) t = m_clKeptRows.pstGetRow()[c].pszText;
+        bNull = t == nullptr;
+    } else if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 14,
+                                                    [&] { bNull = __PQgetisnull(m_pstResult, r, c); })) {
         return 0;
+    }
     if (bNull == 1) {
         pclValue->SetNull();
         return 1;
     }
-    const char* t = nullptr;
-    if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 15,
-                                             [&] { t = __PQgetvalue(m_pstResult, r, c); }))
+    if (t == nullptr && !CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 15,
+                                                             [&] { t = __PQgetvalue(m_pstResult, r, c); }))
         return 0;
     // Results are asked for in text form: a binary column is not read.
     CNAColumnSQL* pclColonne = m_pclTabColumn != nullptr && c < m_nNbColumn ? &m_pclTabColumn[c] : nullptr;

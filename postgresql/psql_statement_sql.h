@@ -6,8 +6,9 @@
 // The runtime's own SQL statements (INADriverSQL) read a single SELECT one row at a time instead,
 // each row a result of its own, so that a result of any size holds one row in memory. While such
 // rows are still coming the server connection carries nothing else: another command of the same
-// connection first has the statement read the rest of its rows into memory. A server error after the
-// first row is the error of the fetch that meets it.
+// connection first has the statement read the rest of its rows into memory, kept compactly
+// (CPSQLKeptRows) rather than as a library result per row. A server error after the first row is the
+// error of the fetch that meets it.
 //
 // Binary values of a command travel as PQexecParams parameters in binary form; every other value
 // is already a literal in the text. Results are always asked for in text form.
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "postgresql/function_loader.h"
+#include "postgresql/psql_kept_rows.h"
 #include "statement/statement_sql.h"
 
 class CNACommand;
@@ -118,8 +120,11 @@ private:
     // The row-by-row reading: the text sent, what comes after the row held, its end.
     int _bSendRowByRow(const char* pszSQL, PGresult** ppstResult, int* pbRowByRow, CNAError* pclError);
     int _bFetchRowByRow(CNAError* pclError);
-    // The next result after the row held (kept, or read from the server); null at the end.
-    int _bNextRowResult(PGresult** ppstResult, CNAError* pclError);
+    // What comes after the row held: a row kept compactly (*pbKeptRow 1, the row taken), else the next
+    // result (kept, or read from the server), null at the end.
+    int _bNextRowResult(PGresult** ppstResult, int* pbKeptRow, CNAError* pclError);
+    // A row of the server kept compactly; false when memory could not take it.
+    bool _bKeepRowCompactly(PGresult* pstRow);
     // The results after the row held are read to their end and freed.
     int _bDropRestOfRows(CNAError* pclError);
     void _ForgetRowsComing();
@@ -133,7 +138,11 @@ private:
     int32_t m_bRowByRow = 0;
     int32_t m_bRowsComing = 0;
     int32_t m_bRowsCut = 0;
-    // Results read into memory for another command, in their order, and the text the rows come from.
+    // Rows read into memory for another command: compactly, then, in their order, the results that
+    // followed them (the statement's end or its error, and rows memory could not keep compactly); and
+    // whether the row held is one kept compactly. The text the rows come from.
+    CPSQLKeptRows m_clKeptRows;
     std::deque<PGresult*> m_dqKeptRows;
+    int32_t m_bKeptRowCurrent = 0;
     std::string m_sRowByRowSQL;
 };

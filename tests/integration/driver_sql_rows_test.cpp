@@ -4,6 +4,7 @@
 // read whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,8 @@ TEST_F(DriverSQLRows, EveryRowsTextIsTheTextOfItsValues) {
         L"SELECT * FROM (VALUES "
         L"(1, 'plain', 'Orl\u00e9ans \u20ac \U0001F600', NULL::int, 12.50::numeric(10,2), date '2024-02-29', "
         L"time '12:34:56.5', timestamp '1999-12-31 23:59:59', true, decode('0102', 'hex'), "
-        L"'0123abcd-0000-4000-8000-00000000cafe'::uuid, interval '1 day 2 hours', '-9223372036854775808'::int8), "
+        L"'0123abcd-0000-4000-8000-00000000cafe'::uuid, interval '1 day 2 hours', "
+        L"'-9223372036854775808'::int8), "
         L"(2, '', '', 7, NULL, NULL, NULL, NULL, false, NULL, NULL, NULL, 0)) AS v ORDER BY 1";
     const int nStatement = nExecute(pszSelect);
     int nColonnes = 0;
@@ -115,6 +117,39 @@ TEST_F(DriverSQLRows, OtherCommandsOfTheConnectionRunWhileRowsAreStillComing) {
     EXPECT_EQ(sNextRow(nMoitie), L"1");
     m_pclSQL->bFreeStmt(m_nSQL, nMoitie, 0, m_piError);
     EXPECT_EQ(sRows(L"SELECT n FROM rows_pending"), L"20;");
+}
+
+// Rows kept in memory while another command runs read as the same statement read without a pause:
+// every kind of value, NULLs, empty texts and values longer than the store's blocks; an error the
+// server sends after them comes at the fetch that meets it.
+TEST_F(DriverSQLRows, RowsKeptAsideReadAsTheyCame) {
+    const wchar_t* pszSelect =
+        L"SELECT g, CASE WHEN g % 5 = 0 THEN NULL ELSE 'Orl\u00e9ans ' || g END, CASE WHEN g % 7 = 0 THEN '' "
+        L"END, "
+        L"CASE WHEN g % 500 = 1 THEN repeat('x', 100000 + g) END, g % 3 = 0, decode(to_hex(g), 'escape'), "
+        L"date '2000-01-01' + g, (g * 1.25)::numeric(12,2) FROM generate_series(1, 3000) AS g ORDER BY g";
+    const std::wstring sAttendu = sRows(pszSelect);
+    ASSERT_EQ(std::count(sAttendu.begin(), sAttendu.end(), L';'), 3000);
+
+    const int nStatement = nExecute(pszSelect);
+    std::wstring s;
+    for (int i = 0; i < 2; ++i) s += sNextRow(nStatement) + L";";
+    EXPECT_EQ(sRows(L"SELECT 'meanwhile'"), L"meanwhile;");
+    for (std::wstring sLigne = sNextRow(nStatement); sLigne != L"(end)"; sLigne = sNextRow(nStatement))
+        s += sLigne + L";";
+    m_pclSQL->bFreeStmt(m_nSQL, nStatement, 0, m_piError);
+    EXPECT_TRUE(s == sAttendu) << "the rows differ from the first on, at " << s.size() << " / "
+                               << sAttendu.size();
+
+    const int nEchec = nExecute(L"SELECT 10 / (1500 - g) FROM generate_series(1, 2000) AS g");
+    EXPECT_EQ(sNextRow(nEchec), L"0");
+    EXPECT_EQ(sRows(L"SELECT 'meanwhile'"), L"meanwhile;");
+    int nLus = 1;
+    while (m_pclSQL->bFetch(m_nSQL, nEchec, 0, m_piError)) ++nLus;
+    EXPECT_EQ(nLus, 1499);
+    ASSERT_NE(m_piError, nullptr);
+    EXPECT_NE(sErreur(m_piError).find(L"22012"), std::wstring::npos) << sErreur(m_piError);
+    m_pclSQL->bFreeStmt(m_nSQL, nEchec, 0, m_piError);
 }
 
 TEST_F(DriverSQLRows, AnErrorPartWayIsTheServersErrorNotAnEndOfRows) {
