@@ -10,7 +10,9 @@
 // Lines:
 //   read forward / backward in windows of 100 and of 1,000 rows ("ZT Cache Size"), and with no window
 //   option (the driver's own rule: 100 rows until a row length is known, then about 1 MiB per window);
-//   seeks on the key; adds in one transaction; one SELECT of the whole table through bFetch / bGetRow.
+//   seeks on the key; adds in one transaction; one SELECT of the whole table through bFetch / bGetRow,
+//   and the same SELECT interrupted after its first row by another statement on the connection (the
+//   rest of its rows kept in memory; libpq reads it whole).
 // Each line runs --repeat times, the two sides alternating; the report gives the median times, the
 // median of the ratios (plug-in / libpq), the client CPU per row and the peak memory of each side.
 //
@@ -348,10 +350,15 @@ void AddLibpq(PGconn* pst, int nAdds, bool bPrepared) {
     PQclear(pstExec(pst, "COMMIT"));
 }
 
-// The whole table in one result, each row made into one wide text as bGetRow makes it.
-STSum stDirectLibpq(PGconn* pst, const std::string& sSQL) {
+// The statement run on the connection while the rows of a SELECT are read.
+constexpr wchar_t kpszOtherCommand[] = L"SELECT 1";
+
+// The whole table in one result, each row made into one wide text as bGetRow makes it. bInterrupt:
+// another statement runs on the connection once the result is in memory, as the plug-in's does.
+STSum stDirectLibpq(PGconn* pst, const std::string& sSQL, bool bInterrupt = false) {
     STSum stSum;
     PGresult* pstResult = pstExec(pst, sSQL);
+    if (bInterrupt) PQclear(pstExec(pst, "SELECT 1"));
     std::wstring sLigne;
     const int nRows = PQntuples(pstResult);
     const int nFields = PQnfields(pstResult);
@@ -638,8 +645,10 @@ public:
     CSQLConnection(const CSQLConnection&) = delete;
     CSQLConnection& operator=(const CSQLConnection&) = delete;
 
-    // The runtime's loop over a statement's rows, each row taken as one text.
-    STSum stRows(const std::string& sSQL) {
+    // The runtime's loop over a statement's rows, each row taken as one text. bInterrupt: after the
+    // first row another statement runs on the same connection, so that the rest of the rows is read
+    // into memory before it is sent.
+    STSum stRows(const std::string& sSQL, bool bInterrupt = false) {
         STSum stSum;
         INADriverSQL* piSQL = m_clPlugin.piSQL();
         INAError*& rpi = m_clPlugin.rpiError();
@@ -648,6 +657,12 @@ public:
         m_clPlugin.Check(piSQL->bExecute(&nStatement, m_nConnection, sWideSQL.c_str(), nullptr, 0, rpi), "bExecute");
         CAny clLigne;
         while (piSQL->bFetch(m_nConnection, nStatement, 0, rpi)) {
+            if (bInterrupt && stSum.nRows == 1) {
+                int nOther = 0;
+                m_clPlugin.Check(piSQL->bExecute(&nOther, m_nConnection, kpszOtherCommand, nullptr, 0, rpi),
+                                 "bExecute (another statement)");
+                piSQL->bFreeStmt(m_nConnection, nOther, 0, rpi);
+            }
             m_clPlugin.Check(piSQL->bGetRow(&clLigne, m_nConnection, nStatement, L"\t", 0, 0, rpi), "bGetRow");
             const wchar_t* psz = nullptr;
             if (clLigne->nGetPCWSTR(&psz) == VG_OK && psz != nullptr)
@@ -878,6 +893,10 @@ int main(int argc, char** argv) {
         tabLines.push_back({"direct SQL, bFetch / bGetRow", "whole SELECT", stOptions.nRows, nullptr,
                             [&clSQL, &sDirectSQL](CTableRun&) { return clSQL.stRows(sDirectSQL); },
                             [pstConn, &sDirectSQL] { return stDirectLibpq(pstConn, sDirectSQL); }, nullptr, true});
+        tabLines.push_back({"direct SQL interrupted, rows kept aside", "whole SELECT", stOptions.nRows, nullptr,
+                            [&clSQL, &sDirectSQL](CTableRun&) { return clSQL.stRows(sDirectSQL, true); },
+                            [pstConn, &sDirectSQL] { return stDirectLibpq(pstConn, sDirectSQL, true); }, nullptr,
+                            true});
 
         std::printf("\n%" PRId64 " rows, %d seeks, %d adds; median of %d runs. Times in seconds; client CPU in "
                     "microseconds per row or verb; peak resident memory in MiB\n",
