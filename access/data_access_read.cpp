@@ -414,9 +414,13 @@ int CNADataAccess::bQAnnuleRecherche(const wchar_t* pszItem) {
 int CNADataAccess::bQLit(int64_t nRecord, eNA_LOCKTYPE eLockIn, eNA_LOCKTYPE* peLockOut, CNAError* pclError) {
     if (m_nAddedRecordSave == -1) return bMove(nRecord, 1, eLockIn, peLockOut, pclError);
     const int nSave = m_nAddedRecordSave;
+    // The record read marks itself read, which lets the save go: the reference taken here then
+    // stands for the save put back. A read that does not get that far lets nothing go, and this
+    // reference goes instead.
     m_pclRecordSaves->AddRefRecordSave(nSave);
     bSetCurrentRecordRead(1, pclError);
     const int b = bMove(nRecord, 1, eLockIn, peLockOut, pclError);
+    if (m_nAddedRecordSave != -1) m_pclRecordSaves->nReleaseRecordSave(m_nAddedRecordSave);
     m_nAddedRecordSave = nSave;
     return b;
 }

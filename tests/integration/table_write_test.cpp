@@ -10,8 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "access/data_access.h"
+#include "access/record_cache.h"
 #include "driver/driver_sql.h"
 #include "driver/na_error.h"
+#include "driver/table.h"
 #include "host/runtime/context.h"
 #include "host/runtime/runtime_description.h"
 #include "interfaces/INADriver.h"
@@ -592,6 +595,45 @@ TEST_F(TableWrite, StoredValuesAreTheOnesWritten) {
     EXPECT_STREQ(cl.m_piError->pszGetItemName(), L"Jour");
     EXPECT_EQ(sRows(L"SELECT count(*) FROM write_mesure WHERE \"Jour\" = '2024-03-02'"), L"1;");
     Run(L"DROP TABLE IF EXISTS write_mesure");
+}
+
+}  // namespace
+
+namespace {
+
+// The data access of the table's context, whose saved records the verbs share.
+CNADataAccess* pclAccess(INATable* piTable, INAContext* piContexte) {
+    CNADataAccess* pcl = static_cast<CNATable*>(piTable)->_pclFindDataAccess(piContexte);
+    if (pcl != nullptr) pcl->nRelease();
+    return pcl;
+}
+
+// A record just added is read again from its save: the read, found or not, leaves the save with the
+// references it had, so that it goes once the record is no longer the one just added.
+TEST_F(TableWrite, RereadOfTheAddedRecordKeepsItsSavesReferences) {
+    for (const bool bGone : {false, true}) {
+        SCOPED_TRACE(bGone ? "gone from the server" : "on the server");
+        ASSERT_EQ(bAjoute(bGone ? "parti" : "reste", 1), 1) << sErreur(m_piError);
+        CNADataAccess* pcl = pclAccess(m_piTable, &m_clContexte);
+        ASSERT_NE(pcl, nullptr);
+        const int nSave = pcl->nGetAddedRecordSave();
+        ASSERT_NE(nSave, -1);
+        CNARecordCachePosition* pclSaves = pcl->pclGetRecordSaveCacheNoRef();
+        const int nReferences = pclSaves->nGetRecordSaveCount(nSave);
+        if (bGone) Run(L"DELETE FROM write_facture WHERE \"Ref\" = 'parti'");
+        eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+        ASSERT_EQ(m_piTable->bQLit(&m_clContexte, 0, SANS_BLOCAGE, &eObtenu, m_piError), 1)
+            << sErreur(m_piError);
+        EXPECT_EQ(pcl->nGetAddedRecordSave(), nSave);
+        EXPECT_EQ(pclSaves->nGetRecordSaveCount(nSave), nReferences);
+        // A browse moves on: the save is no longer the record just added.
+        ASSERT_EQ(m_piTable->bQLitxxx(&m_clContexte, L"IDFacture", PREMIER, 1, SANS_BLOCAGE, &eObtenu, 0,
+                                      m_piError),
+                  1)
+            << sErreur(m_piError);
+        EXPECT_EQ(pcl->nGetAddedRecordSave(), -1);
+        EXPECT_EQ(pclSaves->nGetRecordSaveCount(nSave), nReferences - 1);
+    }
 }
 
 }  // namespace
