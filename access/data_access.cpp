@@ -20,7 +20,7 @@
 #include "statement/kq_record.h"
 #include "statement/na_column.h"
 
-int32_t CNADataAccess::ms_nPositionID = 1;
+std::atomic<int32_t> CNADataAccess::ms_nPositionID{1};
 
 using namespace da;
 

@@ -3,6 +3,7 @@
 // statements call back into it for saved records, repositioning, windows and descriptions.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "access/na_access_types.h"
@@ -388,10 +389,15 @@ public:
     // -----------------------------------------------------------
     int bQAttacheMemo(unsigned nMemo, const wchar_t* pszPath, CNAError* pclError);
 
-    // The process-wide counter of position ids (starts at 1, never reused).
-    static int32_t ms_nPositionID;
+    // The process-wide counter of position ids: from 1, each id given once, and from 1 again after
+    // the largest. Data accesses of several connections may save positions at the same time.
+    static std::atomic<int32_t> ms_nPositionID;
 
 protected:
+    // The counter's next id that this data access does not hold, taken; and given back when the
+    // position it was for could not be filed and no other id was taken since.
+    int32_t _nTakePositionID();
+    static void _GiveBackPositionID(int32_t nId);
     void _SetAliasNameFromContext();
     void _ResetDataAccess();
     void _ResetRecordCache();

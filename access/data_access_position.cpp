@@ -45,16 +45,50 @@ int CNADataAccess::_bGetPosition(int* pnId, const wchar_t* pszItem, eNAPOSITION 
     if (b && m_nAddedRecordSave != -1)
         pclPosition->SetRecordSaveID_VerrueQAjouteQLit(this, m_nAddedRecordSave);
     if (b) {
-        const int nId = ms_nPositionID;
+        const int32_t nId = _nTakePositionID();
         b = m_ptabPositions->bAjoute(nId, pclPosition) ? 1 : 0;
+        // Filed with both or with neither: a position its statement does not know would not follow
+        // the statement's rows, and one the data access does not know could not be returned to.
+        if (b && !pclStatement->bAddSavedPosition(nId, pclPosition)) {
+            m_ptabPositions->bSupprime(nId);
+            b = 0;
+        }
         if (b) {
-            b = pclStatement->bAddSavedPosition(nId, pclPosition);
-            ++ms_nPositionID;
             if (pnId != nullptr) *pnId = nId;
+        } else {
+            // Only memory can be missing to file a position.
+            naccess::SetNoMemory(pclError);
+            _GiveBackPositionID(nId);
         }
     }
     pclPosition->nRelease();
     return b;
+}
+
+namespace {
+
+int32_t __nNextPositionID(int32_t nId) {
+    return nId < 1 || nId == INT32_MAX ? 1 : nId + 1;
+}
+
+}  // namespace
+
+int32_t CNADataAccess::_nTakePositionID() {
+    int32_t nCounter = ms_nPositionID.load(std::memory_order_relaxed);
+    for (;;) {
+        const int32_t nId = nCounter < 1 ? 1 : nCounter;
+        if (!ms_nPositionID.compare_exchange_weak(nCounter, __nNextPositionID(nId),
+                                                  std::memory_order_relaxed))
+            continue;
+        // Once the counter has started again, an id this data access still holds is passed over.
+        if (!m_ptabPositions->bGetElement(nId, nullptr, nullptr)) return nId;
+        nCounter = __nNextPositionID(nId);
+    }
+}
+
+void CNADataAccess::_GiveBackPositionID(int32_t nId) {
+    int32_t nNext = __nNextPositionID(nId);
+    ms_nPositionID.compare_exchange_strong(nNext, nId, std::memory_order_relaxed);
 }
 
 int CNADataAccess::bQRetourPosition(int nId, wchar_t* pszItem, int bKeep, eNAPOSITION eMode,

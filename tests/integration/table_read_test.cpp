@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "access/data_access.h"
+#include "allocation_failure.h"
+#include "driver/table.h"
 #include "driver_road_fixture.h"
 #include "witness_session.h"
 #include "host/runtime/context.h"
@@ -418,6 +421,71 @@ TEST_F(TableRead, SavedPositionReturnsToItsRecord) {
     EXPECT_EQ(m_piTable->bQRetourPosition(&m_clContexte, nPosition, szItem, 1, 0, m_piError), 0);
     EXPECT_NE(sErreur(m_piError).find(L"Identifiant de position sauvegardée invalide."), std::wstring::npos)
         << sErreur(m_piError);
+}
+
+// Position ids follow the process's counter; past the largest the counter starts at 1 again and
+// passes over the ids the table still holds. Each id returns to its own record.
+TEST_F(TableRead, PositionIdsStartAgainAfterTheLargest) {
+    const int32_t nAvant = CNADataAccess::ms_nPositionID;
+    std::vector<std::pair<int, int>> vPositions;  // id, record
+    const auto Sauve = [&](int nRecord, int32_t nCompteur) {
+        if (nCompteur != 0) CNADataAccess::ms_nPositionID = nCompteur;
+        ASSERT_EQ(bCherche(L"IDClient", clFixed(VG_I4, int32_t{nRecord}), 1), 1) << sErreur(m_piError);
+        int nPosition = 0;
+        ASSERT_EQ(m_piTable->bQSauvePosition(&m_clContexte, L"IDClient", &nPosition, 0, m_piError), 1)
+            << sErreur(m_piError);
+        vPositions.emplace_back(nPosition, nRecord);
+    };
+    ASSERT_NO_FATAL_FAILURE(Sauve(10, 1));
+    ASSERT_NO_FATAL_FAILURE(Sauve(20, INT32_MAX));
+    ASSERT_NO_FATAL_FAILURE(Sauve(30, 0));
+    ASSERT_NO_FATAL_FAILURE(Sauve(40, 0));
+    CNADataAccess::ms_nPositionID = nAvant;
+    EXPECT_EQ(vPositions, (std::vector<std::pair<int, int>>{{1, 10}, {INT32_MAX, 20}, {2, 30}, {3, 40}}));
+    for (const auto& [nPosition, nRecord] : vPositions) {
+        wchar_t szItem[256] = {};
+        ASSERT_EQ(m_piTable->bQRetourPosition(&m_clContexte, nPosition, szItem, 0, 0, m_piError), 1)
+            << sErreur(m_piError);
+        EXPECT_EQ(nId(), nRecord) << nPosition;
+    }
+}
+
+// A position that its browse cannot file (no memory to grow the browse's table of positions) is
+// not filed by the table either: the save answers 0 with its error, no id is used, and the saves
+// after it go on as before.
+TEST_F(TableRead, PositionTheBrowseCannotFileIsNotFiled) {
+    CNADataAccess* pclAccess = static_cast<CNATable*>(m_piTable)->_pclFindDataAccess(&m_clContexte);
+    ASSERT_NE(pclAccess, nullptr);
+    pclAccess->nRelease();
+    const auto nSauve = [&](const wchar_t* pszItem) {
+        int nPosition = 0;
+        return m_piTable->bQSauvePosition(&m_clContexte, pszItem, &nPosition, 0, m_piError) ? nPosition : 0;
+    };
+    ASSERT_EQ(bLit(L"IDClient", PREMIER), 1) << sErreur(m_piError);
+    ASSERT_EQ(bLit(L"Nom", PREMIER), 1) << sErreur(m_piError);
+    // Eight positions fill the first size of both tables, the browse's and the table's; a ninth on
+    // another browse grows the table's, and is freed again.
+    for (int i = 0; i < 8; ++i) ASSERT_NE(nSauve(L"IDClient"), 0) << sErreur(m_piError);
+    const int nAutre = nSauve(L"Nom");
+    ASSERT_NE(nAutre, 0) << sErreur(m_piError);
+    ASSERT_EQ(m_piTable->bQLiberePosition(&m_clContexte, nAutre, m_piError), 1);
+    ASSERT_EQ(pclAccess->nGetPositionCount(), 8);
+
+    // The browse's table cannot grow to its second size (53 buckets).
+    pgntest::FailNextAllocationOf(53 * sizeof(uint32_t));
+    EXPECT_EQ(nSauve(L"IDClient"), 0);
+    pgntest::FailNextAllocationOf(0);
+    ASSERT_TRUE(pgntest::bAllocationFailed());
+    EXPECT_NE(sErreur(m_piError).find(L"Pas assez de mémoire"), std::wstring::npos) << sErreur(m_piError);
+    EXPECT_EQ(pclAccess->nGetPositionCount(), 8);
+
+    const int nSuivant = nSauve(L"IDClient");
+    EXPECT_EQ(nSuivant, nAutre + 1) << sErreur(m_piError);
+    EXPECT_EQ(pclAccess->nGetPositionCount(), 9);
+    wchar_t szItem[256] = {};
+    ASSERT_EQ(m_piTable->bQRetourPosition(&m_clContexte, nSuivant, szItem, 0, 0, m_piError), 1)
+        << sErreur(m_piError);
+    EXPECT_EQ(nId(), 1);
 }
 
 // Moving by a count of records, the current record read again, and the browse's place as a fraction.
