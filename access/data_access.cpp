@@ -772,6 +772,22 @@ int CNADataAccess::_bRepriseErreurParcours(CNAStatement*, const wchar_t*, eNA_PA
                                            eNA_LOCKTYPE*, NA_WRITEPARSEFLAGS, CNAError*) {
     return 0;
 }
+
+// A browse that failed is set to start again: its next move re-runs it from the record it last
+// read, with the given flags; a query whose filter is kept goes through a table cache. The failure
+// stands: the answer is 0.
+int CNADataAccess::_bRelanceParcoursSurErreur(CNAStatement* pclStatement, NA_WRITEPARSEFLAGS eFlags,
+                                              CNAError* pclError) {
+    if (pclStatement == nullptr) return 0;
+    pclStatement->SetParseNeedUpdate(CNAStatement::PNU_REFRESH,
+                                     nKeepOriginalRecordSave(pclStatement, pclError));
+    pclStatement->SetParseFlags(eFlags);
+    if (m_bSourceIsQuery && NAWP_Has(eFlags, NAWP::KEEP_FILTER) && m_pclTableCache == nullptr)
+        _bCreateNewTableCache(pclStatement, pclError);
+    pclStatement->SetParseStartedFlag(0);
+    pclStatement->SetParseBroken(0);
+    return 0;
+}
 int CNADataAccess::_bCheckReccordId(CNAPosition*, CNAPosition*, int*) {
     return 0;
 }

@@ -291,6 +291,7 @@ public:
                       int64_t nCount, CNAError* pclError);
     int _bUpdateCurrentParsePosition(int bRestore, CNAStatement* pclStatement, CNAError* pclError);
     int _bInvertFetch(CNAStatement* pclStatement, eNA_PARSEDIRECTION eDirection);
+    int _bRelanceParcoursSurErreur(CNAStatement* pclStatement, NA_WRITEPARSEFLAGS eFlags, CNAError* pclError);
     const wchar_t* _pszGetDefaultParseItem() const;
     // The LIMIT and OFFSET of a browse window for a target row (OFFSET -1: none); the target is
     // moved into the window. Shared by the SELECT building and its tests.

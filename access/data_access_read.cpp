@@ -65,7 +65,17 @@ int CNADataAccess::bQLitxxx(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirectio
             eFlags = NAWP_Remove(eFlags, NAWP::TABLE_CACHE);
         CNAFilterSave* pclAtStart = pclStatement->pclGetFilterAtStart();
         bRestart = pclAtStart != nullptr && !pclAtStart->bFilterEquals(pclStatement->pclGetFilter()) ? 1 : 0;
-        if (pclStatement->bExistRechercheObject()) {
+        const bool bTowardsEnd = (nDirection == NADIR::LAST) != (pclStatement->bInvertFetch() != 0);
+        if (NAWP_Has(eFlags, NAWP::TABLE_CACHE) && NAWP_Has(eFlags, NAWP::KEEP_FILTER) && !m_bSourceIsQuery &&
+            bTowardsEnd &&
+            (pclStatement->bExistRechercheObject() ||
+             pclStatement->nGetWindowLimit() != CNAStatement::NO_LIMIT || !pclStatement->bFirstWindow() ||
+             !pclStatement->bCacheCompleted())) {
+            // The far end of a table's browse is in hand only when the result is the whole table,
+            // read to its end and not narrowed by a seek: any other browse starts again from there.
+            if (pclStatement->bExistRechercheObject()) pclStatement->DesactivateRechercheUserAndInternal();
+            bRestart = 1;
+        } else if (pclStatement->bExistRechercheObject()) {
             if (m_pclTableCache == nullptr || bRestart || !NAWP_Has(eFlags, NAWP::TABLE_CACHE)) {
                 pclStatement->DesactivateRechercheUserAndInternal();
                 bRestart = 1;
@@ -101,8 +111,10 @@ int CNADataAccess::bQLitxxx(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirectio
             _FreeTableCache();
         return 0;
     }
+    // A query run as written is browsed through the table cache: the first or last record is read
+    // once more that way.
     if (bRequeteSansCorrection() && !NAWP_Has(eFlags, NAWP::DEFAULT_ITEM | NAWP::TABLE_CACHE) &&
-        (nDirection == NADIR::FIRST || nDirection == NADIR::LAST) && m_pclTableCache != nullptr)
+        (nDirection == NADIR::FIRST || nDirection == NADIR::LAST))
         return bQLitxxx(pszItem, eDirection, bRead, eLockIn, peLockOut, NAWP_Add(eFlags, NAWP::TABLE_CACHE),
                         pclError);
     return 1;
@@ -213,7 +225,9 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
         }
     }
     if (bOpen) {
-        const int nPrepare = bReopen ? 1 : (m_bSourceIsQuery && bQPrepareRequeteCalled() ? 3 : 1);
+        const int nPrepare = bReopen || !m_bSourceIsQuery || !bQPrepareRequeteCalled()
+                                 ? CNAStatement::NA_ST_PREPARE
+                                 : CNAStatement::NA_ST_PREPARED_QUERY;
         pclStatement->SetParseBroken(0);
         pclStatement->bSetParseNeedUpdate(CNAStatement::PNU_NONE, pclError);
         if (bRequeteSansCorrection() && pclStatement->bExistFilter()) {
@@ -347,8 +361,7 @@ int CNADataAccess::_bOpenStatement(CNAStatement* pclStatement, const wchar_t* ps
         // Building gave the command to the statement already: setting it again would only close
         // the statement a second time.
         if (pclStatement->pclGetCommandNoRef() != pclCommand) pclStatement->_SetQuery(pclCommand);
-        b = pclStatement->bExecute(eFlags, static_cast<CNAStatement::eNA_ST_PREPARE>(nPrepare != 0 ? 1 : 0),
-                                   pclError);
+        b = pclStatement->bExecute(eFlags, static_cast<CNAStatement::eNA_ST_PREPARE>(nPrepare), pclError);
     }
     pclCommand->nRelease();
     if (!b) return 0;

@@ -67,7 +67,9 @@ class ISQLParserInformation;
 class CNAStatement : public CInterf {
 public:
     // How a command is executed: 1 when it is to be prepared (the browse re-reads it).
-    enum eNA_ST_PREPARE : int { NA_ST_DIRECT = 0, NA_ST_PREPARE = 1 };
+    // How a browse is executed: sent as it is, prepared, or (a query the runtime prepared itself) run
+    // as that prepared query.
+    enum eNA_ST_PREPARE : int { NA_ST_DIRECT = 0, NA_ST_PREPARE = 1, NA_ST_PREPARED_QUERY = 3 };
 
     // Why the browse must be re-run before its next move.
     enum ePARSENEEDUPDATECAUSE : int {

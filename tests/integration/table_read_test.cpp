@@ -690,6 +690,25 @@ TEST_F(TableReadWideWindows, TheServerHoldsNothingBetweenVerbs) {
     ASSERT_EQ(nLitSuivants(NB_LIGNES - 800), NB_LIGNES) << sErreur(m_piError);
 }
 
+// Windows large enough for the whole file: the first window holds every record.
+class TableReadOneWindow : public TableRead {
+protected:
+    std::wstring sOptions() const override { return L"ZT Cache Size=1000;"; }
+};
+
+// Sent to its far end with the table-cache and kept-filter flags, a table's browse starts again from
+// there rather than reading on in the result in hand: a record another connection added meanwhile is
+// the last one.
+TEST_F(TableReadOneWindow, TheFarEndIsReadAgainFromTheServer) {
+    constexpr unsigned CACHE_ET_FILTRE = 0x6000;
+    ASSERT_EQ(bLit(L"IDClient", PREMIER, CACHE_ET_FILTRE), 1) << sErreur(m_piError);
+    EXPECT_EQ(nId(), 1);
+    Run(L"INSERT INTO read_client (\"IDClient\", \"Nom\", \"Ville\") VALUES (301, 'Nom0', 'Ville1')");
+    ASSERT_EQ(bLit(L"IDClient", DERNIER, CACHE_ET_FILTRE), 1) << sErreur(m_piError);
+    EXPECT_EQ(nId(), 301);
+    EXPECT_EQ(vParcours(L"IDClient", PRECEDENT, 2), (std::vector<int>{300, 299}));
+}
+
 // The browse item changes under the current record: the new item's browse goes on from it. A seek
 // cancelled leaves a plain browse; two positions on one record compare equal.
 TEST_F(TableRead, ChangeOfKeyCancelledSeekAndComparedPositions) {
