@@ -548,6 +548,8 @@ int CIndexMemo::bGetRecordPosition(eNA_PARSEDIRECTION eDirection, int n, int* pn
             int bFound = 0;
             int nIndex = -1;
             // First: the first value equal to the seek or after it; last: the last one equal or before.
+            // A value several rows hold starts a forward browse at the first of them, as the fixed-size
+            // index does: starting at the last would leave the others out of the browse.
             if (nDirection == NADIR::FIRST) {
                 if (!_bFind(&bFound, &nIndex, pby, nBytes, 1, 0, pclError)) return 0;
                 nTarget = nIndex == -1 ? -1 : nIndex + (n - 1);

@@ -432,7 +432,7 @@ TEST(TableCacheIndex, TheStatementsSeekStartsTheBrowse) {
         const wchar_t* pszColumn;
         CFakeItem* pItem;
         CAny clSeek;
-        int nFirst;  // first row at or after the value
+        int nFirst;  // first row at or after the value (the first of the equal ones: -3 and kiwi twice)
         int nLast;   // last row at or before it
     };
     const Case aCases[] = {
