@@ -29,6 +29,7 @@ class CXError;
 class _CXErrorModule39;
 class CNAError;
 class CNATransaction;
+class CNAStatementSQL;
 class CNAMapConvertType;
 class CNAItemDescription;
 class INAItemDescription;
@@ -132,6 +133,9 @@ public:
     virtual void AddInfoNativeXError(_CXErrorModule39* pclXError);
     virtual int bDBTypeToString(CTString* pclOut, int nDBType) const;
     virtual int bDBTypeUnkwnownByDB(int nDBType) const;
+    // A new direct SQL statement of the SQL driver on the connection, with the caller's reference;
+    // null when none can be made.
+    CNAStatementSQL* _pclNewStatementSQL(CNAError* pclError);
     // One statement run on the connection through a new direct SQL statement of the SQL driver.
     virtual int bExecuteQueryNoResult(CNAError* pclError, const wchar_t* pszSQL);
     virtual int bExecuteQueryIgnoreResult(CNAError* pclError, const wchar_t* pszSQL);
@@ -153,6 +157,10 @@ public:
     virtual int _bDecomposeServerVersion(CNAError* pclError);
     // The state of the server's transaction on this session; the base cannot tell.
     virtual eSERVERTRANSACTION eGetServerTransaction();
+    // A statement whose rows still come from the server has not ended, and the server's transaction
+    // is not what it will be: its rows are read now and kept for its own fetches. 0 with the
+    // statement's error when they end in one. The base reads whole results only: nothing comes.
+    virtual int bReadRowsComing(CNAError* pclError);
 
     // --- Description ------------------------------------------------------------------------------
 

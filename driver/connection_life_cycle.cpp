@@ -56,7 +56,31 @@ private:
     CNATransaction* m_pcl;
 };
 
+// The rows still coming from a statement of the connection, read before the server's transaction is
+// judged: until that statement has ended, the server has not said whether it failed, and with it
+// the transaction. Their error goes with the verb's when the verb fails.
+class CRowsComingRead {
+public:
+    explicit CRowsComingRead(CNAConnectionDescription* pclConnexion)
+        : m_bOk(pclConnexion->bReadRowsComing(&m_clError)) {}
+    CRowsComingRead(const CRowsComingRead&) = delete;
+    CRowsComingRead& operator=(const CRowsComingRead&) = delete;
+    // The verb's answer, with the rows' error added to a failure's.
+    int bAnswer(int bOk, CNAError* pclError) {
+        if (!bOk && !m_bOk && pclError != nullptr) pclError->AddSubError(m_clError.pclGetXError());
+        return bOk;
+    }
+
+private:
+    CNAError m_clError;
+    int m_bOk;
+};
+
 }  // namespace
+
+int CNAConnectionDescription::bReadRowsComing(CNAError* /*pclError*/) {
+    return 1;
+}
 
 int CNAConnectionDescription::_bTransactionLost() {
     if (!_bTransactionOpened() || eGetServerTransaction() != NA_SERVERTRANSACTION_NONE) return 0;
@@ -78,13 +102,14 @@ int CNAConnectionDescription::bTransactionBegin(CNAError* pclError, const wchar_
         m_pclTransaction = pclTransaction;
     }
     CTransactionRef clTransaction(m_pclTransaction);
+    CRowsComingRead clRows(this);
     // A transaction the server no longer has is not nested into: the begin starts a new one.
     _bTransactionLost();
     // A begin inside a running transaction nests instead of asking the server for a second one.
     const int bOk = clTransaction->bIsActive() ? clTransaction->bInternalTransactionBegin(pclError, pszName)
                                                : clTransaction->bBegin(pclError, pszName, 0);
     if (!bOk) _bTransactionLost();
-    return bOk;
+    return clRows.bAnswer(bOk, pclError);
 }
 
 int CNAConnectionDescription::bTransactionCommit(CNAError* pclError, const wchar_t* pszName) {
@@ -95,6 +120,7 @@ int CNAConnectionDescription::bTransactionCommit(CNAError* pclError, const wchar
     }
     CNAConnectionHold clHold(this);
     CTransactionRef clTransaction(m_pclTransaction);
+    CRowsComingRead clRows(this);
     if (_bTransactionLost()) {
         // The session ended (or the program's own SQL ended the transaction): what the transaction
         // wrote is not known to be kept.
@@ -103,14 +129,14 @@ int CNAConnectionDescription::bTransactionCommit(CNAError* pclError, const wchar
         if (pclError != nullptr)
             pclError->AddUserMessageNoFormat(
                 L"Le serveur n'a plus de transaction en cours sur la connexion.");
-        return 0;
+        return clRows.bAnswer(0, pclError);
     }
     const int bOk = clTransaction->bCommit(pclError, pszName);
     if (bOk)
         _CancelRecordLock(clTransaction.pcl());
     else
         _bTransactionLost();
-    return bOk;
+    return clRows.bAnswer(bOk, pclError);
 }
 
 int CNAConnectionDescription::bTransactionRollBack(CNAError* pclError, const wchar_t* pszName) {
@@ -121,6 +147,7 @@ int CNAConnectionDescription::bTransactionRollBack(CNAError* pclError, const wch
     }
     CNAConnectionHold clHold(this);
     CTransactionRef clTransaction(m_pclTransaction);
+    CRowsComingRead clRows(this);
     // A transaction the server no longer has is rolled back already: nothing is sent for it.
     _bTransactionLost();
     const int bOk = clTransaction->bRollBack(pclError, pszName);
@@ -128,7 +155,7 @@ int CNAConnectionDescription::bTransactionRollBack(CNAError* pclError, const wch
         _CancelRecordLock(clTransaction.pcl());
     else
         _bTransactionLost();
-    return bOk;
+    return clRows.bAnswer(bOk, pclError);
 }
 
 int CNAConnectionDescription::bResumeCurrentTransaction(CNAError* pclError) {
@@ -211,6 +238,10 @@ CNAStatementSQL* __pclNouvelleRequete(CNAConnectionDescription* pclConnexion, CN
 }
 
 }  // namespace
+
+CNAStatementSQL* CNAConnectionDescription::_pclNewStatementSQL(CNAError* pclError) {
+    return __pclNouvelleRequete(this, pclError);
+}
 
 int CNAConnectionDescription::bExecuteQueryNoResult(CNAError* pclError, const wchar_t* pszSQL) {
     CNAStatementSQL* pclRequete = __pclNouvelleRequete(this, pclError);

@@ -1,5 +1,5 @@
 // The PostgreSQL client library (libpq), opened at run time and never linked. The library is loaded
-// once per process, the first time a PostgreSQL connection opens, and 35 of its functions are bound
+// once per process, the first time a PostgreSQL connection opens, and 36 of its functions are bound
 // by name into process-wide pointers (__PQconnectdb ... __PQsetSingleRowMode). Every other part of
 // the back end calls libpq only through those pointers. The last three (value lengths and the
 // row-by-row reading of a result) serve only the driver's speed and memory: without them the results

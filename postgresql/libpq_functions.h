@@ -32,6 +32,7 @@
     X(unsigned char*, PQunescapeBytea, (const unsigned char*, size_t*))                         \
     X(void, PQfreemem, (void*))                                                                 \
     X(char*, PQcmdTuples, (PGresult*))                                                          \
+    X(char*, PQcmdStatus, (PGresult*))                                                          \
     X(int, PQsetClientEncoding, (PGconn*, const char*))                                         \
     X(int, PQclientEncoding, (const PGconn*))                                                   \
     X(const char*, PQparameterStatus, (const PGconn*, const char*))                             \

@@ -20,6 +20,8 @@ constexpr int knLibpqUTF8 = 6;
 constexpr unsigned knCodePageUTF8 = 65001;
 // "Paramètre de connexion invalide."
 constexpr unsigned knErreurParametreConnexion = 57;
+// "Impossible de valider la transaction."
+constexpr unsigned knErreurValidation = 61;
 
 // An 8-bit text of a code page as wide text (empty when null).
 CTString __clWide(const char* psz, unsigned nCodePage) {
@@ -382,6 +384,29 @@ eSERVERTRANSACTION CPSQLConnection::eGetServerTransaction() {
             // Idle, no session, or a session gone bad: the server keeps no transaction of it.
             return NA_SERVERTRANSACTION_NONE;
     }
+}
+
+int CPSQLConnection::bTransactionCommitDirect(CNAError* pclError) {
+    CNAStatementSQL* pclRequete = _pclNewStatementSQL(pclError);
+    if (pclRequete == nullptr) return 0;
+    int bOk = pclRequete->bExecuteDirect(L"COMMIT", nullptr, static_cast<NA_WRITEPARSEFLAGS>(0), pclError);
+    // The server answers the commit of a transaction it could not keep by rolling it back, and says
+    // so in its reply alone: that is no commit.
+    CTString clStatus;
+    if (bOk && pclRequete->_bGetCommandStatus(&clStatus) && clStatus == L"ROLLBACK") {
+        CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichier, 40, this, nullptr, nullptr,
+                               knErreurValidation);
+        if (pclError != nullptr)
+            pclError->AddUserMessageNoFormat(L"Le serveur a annulé la transaction au lieu de la valider.");
+        bOk = 0;
+    }
+    pclRequete->nRelease();
+    return bOk;
+}
+
+int CPSQLConnection::bReadRowsComing(CNAError* pclError) {
+    CNAConnectionHold clHold(this);
+    return m_pclRowByRow != nullptr ? m_pclRowByRow->_bReadRestOfRows(pclError) : 1;
 }
 
 eNA_ERRORTYPE CPSQLConnection::eGetNAErrorType(unsigned nCode) {

@@ -79,6 +79,10 @@ public:
     eNA_ERRORTYPE eGetNAErrorType(unsigned nCode) override;
     // The session's transaction status as libpq keeps it (no round trip).
     eSERVERTRANSACTION eGetServerTransaction() override;
+    // The rows of the statement read row by row, when some are still coming.
+    int bReadRowsComing(CNAError* pclError) override;
+    // "COMMIT", judged from the server's reply: ROLLBACK there is error 61.
+    int bTransactionCommitDirect(CNAError* pclError) override;
     // Binary values (runtime types 28, 29, 30, 154, 155) as escaped bytea literals; others as the
     // base's text literal.
     int _bEscapeString(CNAError* pclError, CTStringConcatAW* pclOut, unsigned short wHostType,

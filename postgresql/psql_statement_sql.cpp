@@ -434,6 +434,36 @@ int CPSQLStatementSQL::_bKeepRestOfRows(CNAError* pclError) {
     return bOk;
 }
 
+// Called with the session's lock held (a transaction about to be judged).
+int CPSQLStatementSQL::_bReadRestOfRows(CNAError* pclError) {
+    if (!m_bRowsComing) return 1;
+    if (!_bKeepRestOfRows(pclError)) return 0;
+    // The rows kept end where the statement ended: with its last row, or with its error.
+    for (PGresult* pst : m_dqKeptRows) {
+        ExecStatusType eStatus = PGRES_TUPLES_OK;
+        if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 39,
+                                                 [&] { eStatus = __PQresultStatus(pst); }))
+            return 0;
+        if (eStatus == PGRES_SINGLE_TUPLE || eStatus == PGRES_TUPLES_OK) continue;
+        const CTString clSQL = __clWide(m_sRowByRowSQL.c_str(), _nGetCodePage());
+        _bInitResultError(pst, knFichier, 40, pclError);
+        _DumpQueryInError(clSQL.pszGet(), clSQL.nTaille(), 0, pclError);
+        return 0;
+    }
+    return 1;
+}
+
+int CPSQLStatementSQL::_bGetCommandStatus(CTString* pclStatus) {
+    if (m_pstResult == nullptr || pclStatus == nullptr) return 0;
+    const char* psz = nullptr;
+    if (!CNAFunctionLoader::g_bCallProtected(nullptr, m_pclConnexion, knFichier, 41,
+                                             [&] { psz = __PQcmdStatus(m_pstResult); }) ||
+        psz == nullptr)
+        return 0;
+    *pclStatus = __clWide(psz, _nGetCodePage());
+    return 1;
+}
+
 // Called with the session's lock held (the connection closing).
 void CPSQLStatementSQL::_AbandonRestOfRows() {
     if (m_bRowsComing) m_bRowsCut = 1;
@@ -836,12 +866,17 @@ int CPSQLStatementSQL::bGetValue(CNAConvertVariant* pclValue, unsigned nColumn, 
 // --- Errors ---------------------------------------------------------------------------------------
 
 int CPSQLStatementSQL::_bInitLastError(unsigned nFichier, unsigned nSite, CNAError* pclError) {
+    return _bInitResultError(m_pstResult, nFichier, nSite, pclError);
+}
+
+int CPSQLStatementSQL::_bInitResultError(const PGresult* pstResult, unsigned nFichier, unsigned nSite,
+                                         CNAError* pclError) {
     // Without a result libpq keeps the reason on the connection: a lost server connection, or a
     // failure before anything reached the server (memory, an unusable text).
-    if (m_pstResult == nullptr) return _bInitConnexionError(nFichier, nSite, pclError);
+    if (pstResult == nullptr) return _bInitConnexionError(nFichier, nSite, pclError);
     const char* pszEtat = nullptr;
     if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 1,
-                                             [&] { pszEtat = __PQresultErrorField(m_pstResult, 'C'); }))
+                                             [&] { pszEtat = __PQresultErrorField(pstResult, 'C'); }))
         return 0;
     // An error libpq made itself (the server went away mid-statement...) has no SQLSTATE: its text is
     // on the connection.
@@ -853,7 +888,7 @@ int CPSQLStatementSQL::_bInitLastError(unsigned nFichier, unsigned nSite, CNAErr
 
     const char* pszMessage = nullptr;
     const int bMessage = CNAFunctionLoader::g_bCallProtected(
-        pclError, m_pclConnexion, knFichier, 2, [&] { pszMessage = __PQresultErrorMessage(m_pstResult); });
+        pclError, m_pclConnexion, knFichier, 2, [&] { pszMessage = __PQresultErrorMessage(pstResult); });
     const wchar_t* pszServeur = m_pclConnexion->pszGetDataBase();
     CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, static_cast<int>(nFichier),
                            static_cast<int>(nSite), m_pclConnexion, nullptr, nullptr, 80,

@@ -81,6 +81,11 @@ public:
     int _bKeepRestOfRows(CNAError* pclError);
     // The server connection closes: the rows still coming are lost, and a fetch that needs one fails.
     void _AbandonRestOfRows();
+    // The transaction is about to be judged: the rows still coming are read into memory, as for
+    // another command, and the statement's error among them (the one its fetch will meet) is
+    // answered now: 0 with it. With the session's lock held.
+    int _bReadRestOfRows(CNAError* pclError);
+    int _bGetCommandStatus(CTString* pclStatus) override;
 
     // The results that follow pstFirst (null: none read yet) as one command's answer, as PQexec gives
     // it: the last one, a first error kept, a COPY where it starts. Inside a protected call, with the
@@ -110,6 +115,8 @@ private:
     CPSQLConnection* _pclGetPSQLConnexion() const;
     // libpq's error of the connection; a broken connection types the error as lost (10).
     int _bInitConnexionError(unsigned nFichier, unsigned nSite, CNAError* pclError);
+    // The SQLSTATE and message of one result (error 80), as _bInitLastError for the result held.
+    int _bInitResultError(const PGresult* pstResult, unsigned nFichier, unsigned nSite, CNAError* pclError);
     int _nGetCodePage() const;
     // A COPY from or to the client: ended, and answered with error 8 and the statement's text.
     int _bRefuseCopy(ExecStatusType eStatus, const char* pszSQL, NA_WRITEPARSEFLAGS eFlags,

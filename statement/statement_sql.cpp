@@ -201,6 +201,10 @@ int CNAStatementSQL::_bExecuteDirect(const char*, CTabValParser*, NA_WRITEPARSEF
     return 0;
 }
 
+int CNAStatementSQL::_bGetCommandStatus(CTString*) {
+    return 0;
+}
+
 int CNAStatementSQL::_bInitLastError(unsigned nFichier, unsigned nSite, CNAError* pclError) {
     return m_pclConnexion != nullptr ? m_pclConnexion->bInitError(pclError, nFichier, nSite) : 0;
 }

@@ -30,6 +30,7 @@ class CNAStatement;
 class CNAConnectionDescription;
 class CNAConvertVariant;
 class CNAError;
+class CTString;
 class CTStringConcatAW;
 class CTabValParser;
 
@@ -170,6 +171,9 @@ public:
     // The runtime's own SQL statements: the rows may come from the server one at a time rather than
     // whole. Nothing changes in a back end that reads whole results only.
     virtual void EnableRowByRow() {}
+    // The command tag of the last execution's reply ("COMMIT", "ROLLBACK", "INSERT 0 1"...); 0 when
+    // the back end keeps none.
+    virtual int _bGetCommandStatus(CTString* pclStatus);
     int nGetSerial() const { return m_nSerial; }
 
     // Statements made so far in the process (the serial of the last one).

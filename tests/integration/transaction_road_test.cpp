@@ -298,6 +298,90 @@ TEST_F(TransactionRoad, CommitOfASpoiltTransactionFailsAndRollsBack) {
     }
 }
 
+// A statement of the program's own SQL left half read has not ended: its rows still come from the
+// server, and an error after them spoils the transaction as surely as a failed write. They are read
+// before the commit is judged, so the commit fails and says why, and the statement's own fetches
+// still meet the rows it had not read, then its error. An inner level spoilt so is rolled back alone.
+TEST_F(TransactionRoad, RowsStillComingAreReadBeforeTheCommitIsJudged) {
+    // The program's SQL connection, the one whose statements are read row by row.
+    CNAConnectionDescription* pclSQL = CNADriver::s_pclDriver->pclGetConnectionByID(m_nSQL);
+    ASSERT_NE(pclSQL, nullptr);
+    const std::wstring sPid = sRows(m_nSQL, L"SELECT pg_backend_pid()");
+    const std::string sEtat =
+        "SELECT state FROM pg_stat_activity WHERE pid = " + std::string(sPid.begin(), sPid.end() - 1);
+    const auto sLigneSuivante = [&](int nRequete) -> std::wstring {
+        if (!m_pclSQL->bFetch(m_nSQL, nRequete, 0, m_piError)) return L"(error) " + sErreur(m_piError);
+        CAny clLigne;
+        m_pclSQL->bGetRow(&clLigne, m_nSQL, nRequete, L"|", 0, 0, m_piError);
+        return pgntest::sTexte(clLigne);
+    };
+    for (bool bInterne : {false, true}) {
+        SCOPED_TRACE(bInterne ? "inner level" : "outermost level");
+        CNAError clErreur;
+        int nTransaction = 0;
+        if (bInterne) {
+            ASSERT_EQ(pclSQL->bTransactionBegin(&clErreur, L"T1"), 1) << pgntest::sDump(clErreur);
+            Run(L"INSERT INTO trs_ligne (\"Ref\") VALUES ('a')");
+            ASSERT_EQ(pclSQL->bTransactionBegin(&clErreur, L"T2"), 1) << pgntest::sDump(clErreur);
+        } else {
+            ASSERT_EQ(m_pclSQL->bTrsBegin(&nTransaction, m_nSQL, 0, m_piError), 1) << sErreur(m_piError);
+        }
+        Run(L"INSERT INTO trs_ligne (\"Ref\") VALUES ('b')");
+        int nRequete = -1;
+        ASSERT_EQ(
+            m_pclSQL->bExecute(&nRequete, m_nSQL, L"SELECT 10 / (3 - g) FROM generate_series(1, 5) AS g",
+                               nullptr, 0, m_piError),
+            1)
+            << sErreur(m_piError);
+        ASSERT_EQ(sLigneSuivante(nRequete), L"5");
+
+        std::wstring sErreurValidation;
+        if (bInterne) {
+            EXPECT_EQ(pclSQL->bTransactionCommit(&clErreur, nullptr), 0);
+            EXPECT_EQ(clErreur.dwGetErrorId(), 61u) << pgntest::sDump(clErreur);
+            sErreurValidation = pgntest::sDump(clErreur);
+        } else {
+            EXPECT_EQ(m_pclSQL->bTrsCommit(m_nSQL, nTransaction, 0, m_piError), 0);
+            ASSERT_NE(m_piError, nullptr);
+            EXPECT_EQ(m_piError->dwGetErrorId(), 61u) << sErreur(m_piError);
+            sErreurValidation = sErreur(m_piError);
+        }
+        EXPECT_NE(sErreurValidation.find(L"22012"), std::wstring::npos) << sErreurValidation;
+        EXPECT_EQ(sLigneSuivante(nRequete), L"10");
+        const std::wstring sFin = sLigneSuivante(nRequete);
+        EXPECT_NE(sFin.find(L"22012"), std::wstring::npos) << sFin;
+        m_pclSQL->bFreeStmt(m_nSQL, nRequete, 0, m_piError);
+
+        EXPECT_EQ(pclSQL->_bTransactionOpened() != 0, bInterne);
+        EXPECT_EQ(m_clTemoin.sRows(sEtat), bInterne ? "idle in transaction;" : "idle;");
+        if (bInterne) {
+            Run(L"INSERT INTO trs_ligne (\"Ref\") VALUES ('c')");
+            EXPECT_EQ(pclSQL->bTransactionCommit(&clErreur, nullptr), 1) << pgntest::sDump(clErreur);
+        }
+        EXPECT_EQ(sLignesCommitees(), bInterne ? "a;c;" : "");
+        Run(L"DELETE FROM trs_ligne");
+    }
+    pclSQL->nRelease();
+}
+
+// Whatever the driver could see of the session beforehand, the server's reply to COMMIT says whether
+// it committed: in a transaction that failed it answers ROLLBACK, and that is no commit.
+TEST_F(TransactionRoad, ACommitTheServerAnswersWithARollbackFails) {
+    CNAConnectionDescription* pcl = CNADriver::s_pclDriver->_pclFindConnection(m_stA.clHote.piHost());
+    ASSERT_NE(pcl, nullptr);
+    CNAError clErreur;
+    EXPECT_EQ(pcl->bExecuteQueryNoResult(&clErreur, L"BEGIN"), 1) << pgntest::sDump(clErreur);
+    EXPECT_EQ(pcl->bExecuteQueryNoResult(&clErreur, L"INSERT INTO trs_ligne (\"Ref\") VALUES ('z')"), 1)
+        << pgntest::sDump(clErreur);
+    EXPECT_EQ(pcl->bExecuteQueryNoResult(&clErreur, L"SELECT 1 / 0"), 0);
+    clErreur.Reset();
+    EXPECT_EQ(pcl->bTransactionCommitDirect(&clErreur), 0);
+    EXPECT_EQ(clErreur.dwGetErrorId(), 61u) << pgntest::sDump(clErreur);
+    pcl->nRelease();
+    EXPECT_EQ(sEtatServeur(m_stA), "idle");
+    EXPECT_EQ(sLignesCommitees(), "");
+}
+
 // A transaction the server ended without the driver (here the session is ended from outside) is
 // not reported as committed, and the driver believes no transaction runs.
 TEST_F(TransactionRoad, CommitOfATransactionTheServerLostFails) {

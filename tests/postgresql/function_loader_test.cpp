@@ -435,7 +435,7 @@ TEST(FunctionLoaderNames, BoundSignaturesMatchThePublishedHeader) {
     EXPECT_EQ(std::string(typeid(PFN_##fn).name()), mapSignatures.at(#fn)) << #fn;
     PGN_LIBPQ_FUNCTIONS(PGN_CHECK_SIGNATURE)
 #undef PGN_CHECK_SIGNATURE
-    EXPECT_EQ(mapSignatures.size(), 35u);
+    EXPECT_EQ(mapSignatures.size(), 36u);
 
     const auto mapConstants = pgntest::mapLibpqConstants();
 #define PGN_CHECK_CONSTANT(name) EXPECT_EQ(static_cast<int>(name), mapConstants.at(#name)) << #name;
