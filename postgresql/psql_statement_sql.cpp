@@ -10,6 +10,7 @@
 #include "driver/na_error.h"
 #include "driver/server_wait.h"
 #include "postgresql/psql_connection.h"
+#include "postgresql/psql_statement_text.h"
 #include "statement/convert_variant.h"
 #include "statement/fast_value_parse.h"
 #include "sql/na_command.h"
@@ -188,6 +189,8 @@ int CPSQLStatementSQL::_bExecuteDirectParameter(const char* pszSQL, CNACommand* 
     const char* pszTexte = pszSQL != nullptr ? pszSQL : "";
     STBinds stBinds;
     if (!_bGetBinds(pclCommand, &stBinds, pclError)) return 0;
+    // With parameters the server takes one statement at most.
+    if (stBinds.nCount == 0 && !_bNoCopyAmongSeveral(pszTexte, eFlags, pclError)) return 0;
     // The session stays this statement's until its result is known (a COPY it started is ended
     // before any other call may use the session). The waits let go of the driver lock: they read
     // only the text, the binds and the session.
@@ -503,13 +506,45 @@ int CPSQLStatementSQL::_bRefuseCopy(ExecStatusType eStatus, const char* pszSQL, 
     // that nothing was copied.
     _bCloseParse(nullptr);
     _EndCopy(eStatus);
-    CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichier, 21, m_pclConnexion, nullptr, nullptr,
+    _RaiseCopyError(21, L"la commande COPY a été interrompue.", pszSQL, eFlags, pclError);
+    return 0;
+}
+
+void CPSQLStatementSQL::_RaiseCopyError(int nSite, const wchar_t* pszWhat, const char* pszSQL,
+                                        NA_WRITEPARSEFLAGS eFlags, CNAError* pclError) {
+    CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichier, nSite, m_pclConnexion, nullptr, nullptr,
                            knErreurNonSupportee);
-    if (pclError != nullptr)
-        pclError->AddUserMessageNoFormat(
-            L"Les échanges de données de COPY (FROM STDIN, TO STDOUT) ne sont pas pris en charge : "
-            L"la commande COPY a été interrompue.");
+    if (pclError != nullptr) {
+        CTString clMessage(
+            L"Les échanges de données de COPY (FROM STDIN, TO STDOUT) ne sont pas pris en charge : ");
+        clMessage.Add(pszWhat);
+        pclError->AddUserMessageNoFormat(clMessage.pszGet());
+    }
     _DumpQueryInError(pszSQL, -1, static_cast<unsigned>(eFlags), pclError);
+}
+
+int CPSQLStatementSQL::_bNoCopyAmongSeveral(const char* pszSQL, NA_WRITEPARSEFLAGS eFlags,
+                                            CNAError* pclError) {
+    if (std::strchr(pszSQL, ';') == nullptr) return 1;
+    // How the server reads a backslash in a plain quoted text; both ways when it does not say.
+    int bStandard = 0;
+    int bNotStandard = 0;
+    CNAFunctionLoader::g_bCallProtected(nullptr, m_pclConnexion, knFichier, 42, [&] {
+        CNAConnectionUse clUse(m_pclConnexion);
+        PGconn* pstConn = _pstGetPGConn();
+        const char* psz =
+            pstConn != nullptr ? __PQparameterStatus(pstConn, "standard_conforming_strings") : nullptr;
+        bStandard = psz != nullptr && std::strcmp(psz, "on") == 0;
+        bNotStandard = psz != nullptr && std::strcmp(psz, "off") == 0;
+    });
+    const int nCodePage = _nGetCodePage();
+    if ((bNotStandard || !psql::bCopyAmongSeveralStatements(pszSQL, nCodePage, false)) &&
+        (bStandard || !psql::bCopyAmongSeveralStatements(pszSQL, nCodePage, true)))
+        return 1;
+    // The COPY would be refused once sent, while the server ran the statements after it anyway: the
+    // text is refused before anything runs.
+    _RaiseCopyError(43, L"le texte de plusieurs instructions qui en contient un n'a pas été exécuté.", pszSQL,
+                    eFlags, pclError);
     return 0;
 }
 

@@ -121,6 +121,12 @@ private:
     // A COPY from or to the client: ended, and answered with error 8 and the statement's text.
     int _bRefuseCopy(ExecStatusType eStatus, const char* pszSQL, NA_WRITEPARSEFLAGS eFlags,
                      CNAError* pclError);
+    // Error 8 for a COPY through the client, what became of it, and the statement's text.
+    void _RaiseCopyError(int nSite, const wchar_t* pszWhat, const char* pszSQL, NA_WRITEPARSEFLAGS eFlags,
+                         CNAError* pclError);
+    // 0 with error 8, before anything is sent, for a text of several statements holding a COPY
+    // through the client.
+    int _bNoCopyAmongSeveral(const char* pszSQL, NA_WRITEPARSEFLAGS eFlags, CNAError* pclError);
     // Takes the connection out of the COPY of status eStatus and drains its remaining results.
     void _EndCopy(ExecStatusType eStatus);
 

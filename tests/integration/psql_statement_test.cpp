@@ -366,6 +366,44 @@ TEST_F(PsqlStatement, CopyThroughTheClientIsRefusedAndEnded) {
     }
 }
 
+// A text of several statements holding a COPY through the client is refused before it is sent: the
+// server would run the statements after the COPY while the driver answers 0. The COPY's place, the
+// server's reading of backslashes and what quotes hold decide, as they do on the server.
+TEST_F(PsqlStatement, ACopyAmongSeveralStatementsIsRefusedBeforeAnythingRuns) {
+    Fill();
+    const auto sCount = [&] {
+        CAny clCount;
+        EXPECT_EQ(pcl->bGetRequestedValue(&clCount, 0, L"SELECT count(*) FROM pgn_t", &clError), 1)
+            << pgntest::sDump(clError).c_str();
+        return sText(clCount);
+    };
+    for (const wchar_t* pszSettings :
+         {L"SET standard_conforming_strings = on", L"SET standard_conforming_strings = off"}) {
+        ASSERT_TRUE(bRun(pszSettings));
+        for (const wchar_t* pszSQL :
+             {L"COPY pgn_t TO STDOUT; DELETE FROM pgn_t", L"DELETE FROM pgn_t; COPY pgn_t (id) FROM STDIN",
+              L"DELETE FROM pgn_t WHERE id = 1; /* ; */ copy (SELECT 1) TO stdout WITH (FORMAT csv)"}) {
+            EXPECT_FALSE(bRun(pszSQL)) << pszSettings << L": " << pszSQL;
+            EXPECT_EQ(clError.nGetUserErrorCode(), 8u) << pszSQL;
+            const std::wstring sDump = pgntest::sDump(clError);
+            EXPECT_NE(sDump.find(L"COPY (FROM STDIN, TO STDOUT)"), std::wstring::npos) << sDump.c_str();
+            EXPECT_NE(sDump.find(pszSQL), std::wstring::npos) << sDump.c_str();
+            EXPECT_EQ(sCount(), L"3") << pszSettings << L": " << pszSQL;
+        }
+    }
+    // COPY in a quoted text, a dollar-quoted body or a comment, or a COPY of a server file, runs with
+    // the rest.
+    EXPECT_TRUE(
+        bRun(L"SELECT 'a\\'; COPY pgn_t TO STDOUT; '; DELETE FROM pgn_t WHERE id = 3; "
+             L"SELECT $$; COPY pgn_t TO STDOUT$$"))
+        << pgntest::sDump(clError).c_str();
+    EXPECT_EQ(sCount(), L"2");
+    ASSERT_TRUE(bRun(L"SET standard_conforming_strings = on"));
+    EXPECT_TRUE(bRun(L"COPY pgn_t TO '/dev/null'; DELETE FROM pgn_t WHERE id = 2 -- ; COPY pgn_t TO STDOUT"))
+        << pgntest::sDump(clError).c_str();
+    EXPECT_EQ(sCount(), L"1");
+}
+
 // A session the server ended: the statement fails with the connection's error, typed as a lost
 // connection, and nothing is left open.
 TEST_F(PsqlStatement, LostServerConnectionIsReportedAsSuch) {
