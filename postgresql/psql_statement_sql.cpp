@@ -106,21 +106,8 @@ bool CPSQLStatementSQL::s_bSingleStatement(const char* pszSQL) {
             continue;
         }
         if (c == '/' && p[1] == '*') {
-            // Comments nest.
-            int nDepth = 1;
-            p += 2;
-            while (*p != 0 && nDepth > 0) {
-                if (p[0] == '/' && p[1] == '*') {
-                    ++nDepth;
-                    p += 2;
-                } else if (p[0] == '*' && p[1] == '/') {
-                    --nDepth;
-                    p += 2;
-                } else {
-                    ++p;
-                }
-            }
-            if (nDepth > 0) return false;
+            p = psql::pszAfterComment(p, 0);
+            if (p == nullptr) return false;
             continue;
         }
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {

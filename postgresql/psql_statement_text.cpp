@@ -51,7 +51,9 @@ public:
             } else if (m_p[0] == '-' && m_p[1] == '-') {
                 m_p += std::strcspn(m_p, "\r\n");
             } else if (m_p[0] == '/' && m_p[1] == '*') {
-                _SkipComment();
+                // One left open runs to the end of the text.
+                const char* pFin = psql::pszAfterComment(m_p, m_nCodePage);
+                m_p = pFin != nullptr ? pFin : m_p + std::strlen(m_p);
             } else {
                 return true;
             }
@@ -98,22 +100,6 @@ public:
     void Skip() { ++m_p; }
 
 private:
-    // Comments nest; one left open runs to the end of the text.
-    void _SkipComment() {
-        int nDepth = 0;
-        do {
-            if (m_p[0] == '/' && m_p[1] == '*') {
-                ++nDepth;
-                m_p += 2;
-            } else if (m_p[0] == '*' && m_p[1] == '/') {
-                --nDepth;
-                m_p += 2;
-            } else {
-                m_p += __nCharBytes(m_p, m_nCodePage);
-            }
-        } while (nDepth > 0 && *m_p != 0);
-    }
-
     // At the opening quote: past the closing one (a doubled quote stays inside).
     void _SkipQuoted(char cQuote, bool bEscapes) {
         ++m_p;
@@ -170,6 +156,24 @@ bool __bIsWord(const char* pszWord, size_t nLength, const char* pszUpper) {
 }  // namespace
 
 namespace psql {
+
+const char* pszAfterComment(const char* p, int nCodePage) {
+    int nDepth = 0;
+    do {
+        if (p[0] == '/' && p[1] == '*') {
+            ++nDepth;
+            p += 2;
+        } else if (p[0] == '*' && p[1] == '/') {
+            --nDepth;
+            p += 2;
+        } else if (*p == 0) {
+            return nullptr;
+        } else {
+            p += __nCharBytes(p, nCodePage);
+        }
+    } while (nDepth > 0);
+    return p;
+}
 
 bool bCopyAmongSeveralStatements(const char* pszSQL, int nCodePage, bool bBackslashEscapes) {
     if (pszSQL == nullptr || std::strchr(pszSQL, ';') == nullptr) return false;

@@ -14,4 +14,7 @@ namespace psql {
 // escapes (the server's standard_conforming_strings is off).
 bool bCopyAmongSeveralStatements(const char* pszSQL, int nCodePage, bool bBackslashEscapes);
 
+// At the "/*" of a comment: past its end (comments nest); null when the text ends inside it.
+const char* pszAfterComment(const char* p, int nCodePage);
+
 }  // namespace psql
