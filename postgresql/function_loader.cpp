@@ -9,6 +9,7 @@
 #include <cstring>
 #include <cwchar>
 #include <new>
+#include <string>
 
 #include "driver/driver.h"
 #include "toolkit/code_page_conversion.h"
@@ -17,6 +18,7 @@
 #include "toolkit/win32_text.h"
 #include "toolkit/work_buffer.h"
 #include "utilities/disk_file.h"
+#include "utilities/fs_path.h"
 
 // --- The pointers and their stubs ------------------------------------------------------------------
 
@@ -38,6 +40,18 @@ constexpr wchar_t kszDefaultLibrary[] = L"libpq.so";
 constexpr wchar_t kszBackEnd[] = L"PostgreSQL";
 // Room of the working-directory and program-path buffers, terminator included.
 constexpr unsigned knRoom = 261;
+
+// The names of the functions the driver does without (naming the stub keeps the list to bound
+// functions).
+#define PGN_LIBPQ_OPTIONAL_NAME(name) (static_cast<void>(&DefaultError_##name), #name),
+const char* const ktabOptional[] = {PGN_LIBPQ_OPTIONAL_FUNCTIONS(PGN_LIBPQ_OPTIONAL_NAME)};
+#undef PGN_LIBPQ_OPTIONAL_NAME
+
+bool __bOptional(const char* pszName) {
+    for (const char* psz : ktabOptional)
+        if (strcmp(psz, pszName) == 0) return true;
+    return false;
+}
 
 struct STFunction {
     const char* pszName;
@@ -78,6 +92,67 @@ private:
     wchar_t m_szAvant[knRoom];
     bool m_bDeplace;
 };
+
+// A configured folder as an absolute path (with its final separator); as given when it cannot be
+// completed.
+CFSPath __clAbsoluteFolder(const wchar_t* pszFolder) {
+#ifdef _WIN32
+    const CFSPath clRelative(pszFolder);
+#else
+    if (pszFolder[0] == L'/') return CFSPath(pszFolder);
+    // From the working directory even when the folder starts with '~', as the system's loader reads it.
+    const CFSPath clRelative((std::wstring(L"./") + pszFolder).c_str());
+#endif
+    CFSPath clAbsolute;
+    if (clAbsolute.AssignAbsolutePath(clRelative.pszGet()) <= 0) return CFSPath(pszFolder);
+    clAbsolute.WithDirectorySeparator();
+    return clAbsolute;
+}
+
+#ifdef _WIN32
+// The plug-in's own file: the module handle it received at start-up names it.
+bool __bPluginFile(CTString* pcl) {
+    wchar_t sz[knRoom];
+    const DWORD n = GetModuleFileNameW(static_cast<HMODULE>(CNADriver::s_hDllHandle), sz, knRoom);
+    if (n == 0 || n >= knRoom) return false;
+    pcl->Set(sz);
+    return true;
+}
+#else
+// A byte of the plug-in's own, whose address the system's loader places in the plug-in's file.
+const char g_cPluginMark = 0;
+
+// The plug-in's own file, from the system loader's record of the object holding an address inside
+// it: the module-file-name service names the running program on Linux, whatever the module, and the
+// program that loads the plug-in lives in a folder of its own.
+bool __bPluginFile(CTString* pcl) {
+    Dl_info stInfo{};
+    link_map* pstMap = nullptr;
+    if (dladdr1(&g_cPluginMark, &stInfo, reinterpret_cast<void**>(&pstMap), RTLD_DL_LINKMAP) == 0 ||
+        pstMap == nullptr)
+        return false;
+    if (pstMap->l_name != nullptr && pstMap->l_name[0] != 0) {
+        CTString clName;
+        clName.SetANSIEx(pstMap->l_name, -1, CP_UTF8);
+        if (clName.nTaille() == 0) return false;
+        // A plug-in opened by a relative name is recorded so; the working directory has not moved
+        // since, unless the program moved it itself.
+        CFSPath clPath;
+        if (pstMap->l_name[0] != '/' && clPath.AssignAbsolutePath(clName.pszGet()) > 0) {
+            pcl->Set(clPath.pszGet());
+        } else {
+            pcl->Transfert(clName);
+        }
+        return true;
+    }
+    // Linked into the program itself: the program's file.
+    wchar_t sz[knRoom];
+    const DWORD n = GetModuleFileNameW(nullptr, sz, knRoom);
+    if (n == 0 || n >= knRoom) return false;
+    pcl->Set(sz);
+    return true;
+}
+#endif
 
 }  // namespace
 
@@ -184,21 +259,40 @@ int CNAFunctionLoader::_bInitNative(CNAError* pclError, CTString* pclClientLibra
         }
         return 0;
     }
+    if (bLoadOnly) {
+        _GetLoadedPath(pclClientLibrary);
+        return 1;
+    }
+    const char* pszMissing = _pszBind();
+    if (pszMissing != nullptr) {
+        // A library without a function the driver needs is refused whole, now, rather than failing
+        // later on whichever verb first needs it. Nothing of it is kept: the next open loads again,
+        // and may be configured with another library.
+        CTString clMissing;
+        clMissing.SetANSIEx(pszMissing, -1, CP_UTF8);
+        _Term();
+        CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichier, 2, nullptr, nullptr, nullptr, 37,
+                               clMissing.pszGet());
+        return 0;
+    }
     _GetLoadedPath(pclClientLibrary);
-    if (bLoadOnly) return 1;
-    _Bind();
     return 1;
 }
 
-void CNAFunctionLoader::_Bind() {
-    // Every function found is bound; a missing one keeps its stub, so a library that lacks a
-    // function still serves every call that does not need it.
+const char* CNAFunctionLoader::_pszBind() {
+    // Every function found is bound; an optional one that is missing keeps its stub, which the
+    // call sites check for.
+    const char* pszMissing = nullptr;
+    for (const STFunction& st : ktabFunctions) {
 #ifdef _WIN32
-    for (const STFunction& st : ktabFunctions)
-        st.pfnSet(reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(m_hLib), st.pszName)));
+        void* pSymbol = reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(m_hLib), st.pszName));
 #else
-    for (const STFunction& st : ktabFunctions) st.pfnSet(dlsym(m_hLib, st.pszName));
+        void* pSymbol = dlsym(m_hLib, st.pszName);
 #endif
+        st.pfnSet(pSymbol);
+        if (pSymbol == nullptr && pszMissing == nullptr && !__bOptional(st.pszName)) pszMissing = st.pszName;
+    }
+    return pszMissing;
 }
 
 #ifdef _WIN32
@@ -230,20 +324,24 @@ int CNAFunctionLoader::_bLoadLibraryNative(unsigned* pnError, const wchar_t* psz
         return 0;
     }
     CDiskFile::__SplitPath(pszName, clFolder.p(), clFile.p());
-    if (clFolder.p()[0] != 0) return _bLoadLibraryNative(pnError, clFile.p(), clFolder.p());
+    if (clFolder.p()[0] != 0) {
+        // The attempt works from inside the folder: a relative folder is made absolute first, from
+        // the working directory the name was given in.
+        const CFSPath clAbsolute = __clAbsoluteFolder(clFolder.p());
+        return _bLoadLibraryNative(pnError, clFile.p(), clAbsolute.pszGet());
+    }
 
-    wchar_t szProgram[knRoom];
-    const DWORD nProgram =
-        GetModuleFileNameW(static_cast<HMODULE>(CNADriver::s_hDllHandle), szProgram, knRoom);
-    if (nProgram > 0 && nProgram < knRoom) {
-        wchar_t szProgramFolder[knRoom];
-        CDiskFile::__SplitPath(szProgram, szProgramFolder, static_cast<wchar_t*>(nullptr));
-        if (_bLoadLibraryNative(pnError, clFile.p(), szProgramFolder)) return 1;
+    CTString clPlugin;
+    const bool bPlugin = __bPluginFile(&clPlugin);
+    if (bPlugin) {
+        CFSPath clPluginFolder;
+        CFSPath::SplitPath(clPlugin.pszGet(), &clPluginFolder, nullptr);
+        if (_bLoadLibraryNative(pnError, clFile.p(), clPluginFolder.pszGet())) return 1;
     }
 #ifdef _WIN32
     // A library that is in the plug-in's folder but cannot be loaded there (one of the other bit
     // width, say) is what the user must hear about, not the system search's finding none after it.
-    const unsigned nFolderError = nProgram > 0 && nProgram < knRoom ? *pnError : 0;
+    const unsigned nFolderError = bPlugin ? *pnError : 0;
     const CTString clFolderError(m_csLoadError);
     if (_bLoadLibraryNative(pnError, clFile.p(), nullptr)) return 1;
     const auto bNotFound = [](unsigned n) {

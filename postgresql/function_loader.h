@@ -1,9 +1,10 @@
 // The PostgreSQL client library (libpq), opened at run time and never linked. The library is loaded
-// once per process, the first time a PostgreSQL connection opens, and 36 of its functions are bound
-// by name into process-wide pointers (__PQconnectdb ... __PQsetSingleRowMode). Every other part of
-// the back end calls libpq only through those pointers. The last three (value lengths and the
-// row-by-row reading of a result) serve only the driver's speed and memory: without them the results
-// come whole.
+// once per process, the first time a PostgreSQL connection opens, and the functions listed in
+// postgresql/libpq_functions.h are bound by name into process-wide pointers (__PQconnectdb ...).
+// Every other part of the back end calls libpq only through those pointers. A library lacking one of
+// them is refused, except for the few the driver does without (PGN_LIBPQ_OPTIONAL_FUNCTIONS): value
+// lengths and the row-by-row reading of a result serve only its speed and memory (without them the
+// results come whole), and the two versions and the transaction status have answers of their own.
 //
 // A function the loaded library lacks keeps a stub (DefaultError_PQconnectdb ...) that throws a
 // CTString holding the function's name. Every call site runs its call through
@@ -84,11 +85,13 @@ public:
 
     // Loads and binds the library unless it is loaded already (creating the loader when there is
     // none). pszConfiguredName is the connection's "ZT CLIENT LIBRARY" option: a file name searched
-    // for, or a path whose folder alone is tried; null or empty means "libpq.so" (in load-only mode
-    // an empty name stays empty). On success the loaded library's path goes to *pclClientLibrary
-    // (when given) and the answer is 1; a load failure raises error 52 on pclError and answers 0.
-    // A function the library lacks does not fail the load: it keeps its stub, and only the calls
-    // that need it fail, with error 37. With bLoadOnly, nothing is bound.
+    // for, or a path whose folder alone is tried (a relative folder is taken from the working
+    // directory of the call); null or empty means "libpq.so" (in load-only mode an empty name stays
+    // empty). On success the loaded library's path goes to *pclClientLibrary (when given) and the
+    // answer is 1; a load failure raises error 52 on pclError and answers 0. A library that lacks a
+    // function the driver needs (one not in PGN_LIBPQ_OPTIONAL_FUNCTIONS) is closed again and the
+    // answer is 0 with error 37 naming the first such function; an optional function it lacks keeps
+    // its stub. With bLoadOnly, nothing is bound.
     static int g_bInitNative(CNAError* pclError, CTString* pclClientLibrary, const wchar_t* pszConfiguredName,
                              int bLoadOnly);
     // 1 when the loader exists and holds a library.
@@ -149,7 +152,9 @@ protected:
     int _bLoadLibraryNative(unsigned* pnError, const wchar_t* pszFileName, const wchar_t* pszFolder);
 
 private:
-    void _Bind();
+    // Binds every function of the library; answers the name of the first one missing that the
+    // driver cannot do without, null when none is.
+    const char* _pszBind();
     void _GetLoadedPath(CTString* pclPath) const;
 
     void* m_hLib = nullptr;

@@ -43,3 +43,16 @@
     X(int, PQgetlength, (const PGresult*, int, int))                                            \
     X(int, PQsendQuery, (PGconn*, const char*))                                                 \
     X(int, PQsetSingleRowMode, (PGconn*))
+
+// The functions the driver does without, each at the call sites that check for its stub: the two
+// versions (the server says its own with SHOW; the library's stays unknown), the session's
+// transaction status (then unknown), and what serves only speed and memory (value lengths and the
+// row-by-row reading of a result). A library that lacks any other function of the list above is
+// refused when it is loaded.
+#define PGN_LIBPQ_OPTIONAL_FUNCTIONS(X) \
+    X(PQserverVersion)                  \
+    X(PQlibVersion)                     \
+    X(PQtransactionStatus)              \
+    X(PQgetlength)                      \
+    X(PQsendQuery)                      \
+    X(PQsetSingleRowMode)

@@ -1,7 +1,13 @@
-// Opening PostgreSQL connections on the test server: the session the driver settles (version,
-// encodings, date style, statement timeout) and the errors of a refused connection.
+// Opening PostgreSQL connections on the test server: the client library it loads, the session the
+// driver settles (version, encodings, date style, statement timeout) and the errors of a refused
+// connection.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <climits>
 #include <string>
 
 #include "postgresql/psql_statement_sql.h"
@@ -66,6 +72,44 @@ TEST_F(PsqlOpen, SettlesVersionEncodingAndDateStyle) {
     EXPECT_EQ(cl->bClose(&clError), 1);
     EXPECT_EQ(cl->bIsOpen(), 0);
     EXPECT_EQ(cl->pstGetPGConn(), nullptr);
+}
+
+// The machine's client library named by a folder relative to the working directory: loaded from
+// there although the load works from inside that folder, and the session it makes serves.
+TEST_F(PsqlOpen, ClientLibraryInARelativeFolderConnects) {
+    void* h = dlopen("libpq.so.5", RTLD_NOW);
+    ASSERT_NE(h, nullptr) << dlerror();
+    link_map* pstMap = nullptr;
+    ASSERT_EQ(dlinfo(h, RTLD_DI_LINKMAP, &pstMap), 0);
+    const std::string sLibrary = pstMap->l_name;
+    dlclose(h);
+    // ".../lib/<arch>/libpq.so.5": from ".../lib", "<arch>/libpq.so.5".
+    const size_t nFile = sLibrary.rfind('/');
+    const size_t nFolder = sLibrary.rfind('/', nFile - 1);
+    ASSERT_TRUE(nFile != std::string::npos && nFolder != std::string::npos) << sLibrary;
+    const std::string sParent = sLibrary.substr(0, nFolder);
+    const std::string sRelative = sLibrary.substr(nFolder + 1);
+
+    char szCwd[PATH_MAX];
+    ASSERT_NE(getcwd(szCwd, sizeof szCwd), nullptr);
+    // The library of the earlier tests goes, so that this open loads it again.
+    CNAFunctionLoader::g_Term();
+    ASSERT_EQ(chdir(sParent.c_str()), 0);
+    {
+        CTestConnection cl(pgntest::STTestLogin{
+            .sExtended = L"ZT CLIENT LIBRARY=" + std::wstring(sRelative.begin(), sRelative.end()),
+            .bClientLibraryOption = false});
+        CNAError clError;
+        EXPECT_EQ(cl->bOpen(&clError), 1) << pgntest::sDump(clError).c_str();
+        EXPECT_EQ(std::wstring(CNAConnectionDescription::m_csClientLibrary.pszGet()),
+                  std::wstring(sLibrary.begin(), sLibrary.end()));
+        EXPECT_EQ(sQuery(cl.pcl(), L"SELECT 'served'"), L"served");
+        char szAfter[PATH_MAX], szParent[PATH_MAX];
+        EXPECT_EQ(std::string(getcwd(szAfter, sizeof szAfter)),
+                  std::string(realpath(sParent.c_str(), szParent)));
+    }
+    CNAFunctionLoader::g_Term();
+    ASSERT_EQ(chdir(szCwd), 0);
 }
 
 // The test server listens on a port of its own, named only by "Server Port": a connection opened,

@@ -53,22 +53,41 @@ private:
     CPSQLDriver* m_pclDriver = nullptr;
 };
 
+// What a test connection is made of; what is left out takes the settings scripts/test.sh exports.
+struct STTestLogin {
+    // Follows the client-library option, unless that is left out.
+    std::wstring sExtended;
+    const wchar_t* pszPassword = nullptr;
+    int nPort = -1;
+    const wchar_t* pszUser = nullptr;
+    const wchar_t* pszDataBase = nullptr;
+    bool bClientLibraryOption = true;
+};
+
+// The runtime's description of a connection on the test server (one reference, the caller's).
+inline tavrin::CConnectionDescription* piTestDescription(const STTestLogin& st) {
+    auto* pi = new tavrin::CConnectionDescription;
+    const std::wstring sPassword = st.pszPassword != nullptr ? st.pszPassword : sEnvW("PGPASSWORD");
+    const int nPort =
+        st.nPort >= 0 ? st.nPort : std::atoi(std::getenv("PGPORT") ? std::getenv("PGPORT") : "5432");
+    const std::wstring sExt = (st.bClientLibraryOption ? sClientLibraryOption() : L"") + st.sExtended;
+    pi->Server(sEnvW("PGHOST", "127.0.0.1").c_str())
+        .Port(nPort)
+        .DataBase(st.pszDataBase != nullptr ? st.pszDataBase : sEnvW("PGDATABASE").c_str())
+        .User(st.pszUser != nullptr ? st.pszUser : sEnvW("PGUSER").c_str())
+        .Password(sPassword.c_str())
+        .ExtendedInfo(sExt.c_str());
+    return pi;
+}
+
 // A connection on the test server, not opened yet; released with the object.
 class CTestConnection {
 public:
     explicit CTestConnection(const std::wstring& sExtended = L"", const wchar_t* pszPassword = nullptr,
-                             int nPort = -1) {
-        m_piHost = new tavrin::CConnectionDescription;
-        const std::wstring sPassword = pszPassword != nullptr ? pszPassword : sEnvW("PGPASSWORD");
-        const int nPortUsed =
-            nPort >= 0 ? nPort : std::atoi(std::getenv("PGPORT") ? std::getenv("PGPORT") : "5432");
-        const std::wstring sExt = sClientLibraryOption() + sExtended;
-        m_piHost->Server(sEnvW("PGHOST", "127.0.0.1").c_str())
-            .Port(nPortUsed)
-            .DataBase(sEnvW("PGDATABASE").c_str())
-            .User(sEnvW("PGUSER").c_str())
-            .Password(sPassword.c_str())
-            .ExtendedInfo(sExt.c_str());
+                             int nPort = -1)
+        : CTestConnection(STTestLogin{.sExtended = sExtended, .pszPassword = pszPassword, .nPort = nPort}) {}
+    explicit CTestConnection(const STTestLogin& st) {
+        m_piHost = piTestDescription(st);
         m_pcl = new CPSQLConnection(L"test", m_piHost);
         m_pcl->AddRef();
     }

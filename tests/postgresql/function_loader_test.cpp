@@ -110,15 +110,22 @@ protected:
     std::string m_sCwd;
 };
 
+std::vector<std::string> vecOptional() {
+#define PGN_OPTIONAL_NAME(name) #name,
+    return {PGN_LIBPQ_OPTIONAL_FUNCTIONS(PGN_OPTIONAL_NAME)};
+#undef PGN_OPTIONAL_NAME
+}
+
 TEST_F(FunctionLoader, ConfiguredPathIsLoadedFromItsFolderAndEveryFunctionFoundIsBound) {
     struct Case {
         const char* pszVariant;
         std::vector<std::string> vecMissing;
     };
+    // A library may lack any function the driver does without.
     const Case cases[] = {
         {"complete", {}},
         {"noversion", {"PQserverVersion", "PQlibVersion"}},
-        {"noexecparams", {"PQexecParams"}},
+        {"nooptional", vecOptional()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszVariant);
@@ -157,39 +164,47 @@ TEST_F(FunctionLoader, ConfiguredPathIsLoadedFromItsFolderAndEveryFunctionFoundI
     }
 }
 
-TEST_F(FunctionLoader, MissingFunctionFailsOnlyTheCallsThatNeedIt) {
+TEST_F(FunctionLoader, RequiredFunctionMissingFailsTheLoadAndLeavesNothingBehind) {
     const std::string sPath = sFakeFolder("noexecparams") + "libpq.so";
-    ASSERT_EQ(CNAFunctionLoader::g_bInitNative(nullptr, nullptr, sWide(sPath).c_str(), 0), 1);
+    // Every open tries again and is told the same, until a library that has it is configured.
+    for (int nAttempt = 0; nAttempt < 2; ++nAttempt) {
+        SCOPED_TRACE(nAttempt);
+        CNAError clError;
+        CTString clClient(L"previous");
+        EXPECT_EQ(CNAFunctionLoader::g_bInitNative(&clError, &clClient, sWide(sPath).c_str(), 0), 0);
+        EXPECT_EQ(clError.eGetErrorType(), NA_ERRORTYPE_GENERIC);
+        EXPECT_EQ(clError.nGetUserErrorCode(), 37u);
+        EXPECT_EQ(sOf(clError.pclGetXError()->pszGetUserMessage()), L"Fonction non trouvée : <PQexecParams>");
+        EXPECT_TRUE(bContains(clError.pclGetXError()->pszGetDebugMessage(), sDebugLine(9, 2)));
+        EXPECT_EQ(sOf(clClient.pszGet()), L"previous");
+        EXPECT_EQ(CNAFunctionLoader::g_bLoaded(), 0);
+        EXPECT_TRUE(bUnloaded(sPath));
+        EXPECT_TRUE(bAllStubs()) << "nothing may point into a refused library";
+    }
+    const std::string sComplete = sFakeFolder("complete") + "libpq.so";
+    EXPECT_EQ(CNAFunctionLoader::g_bInitNative(nullptr, nullptr, sWide(sComplete).c_str(), 0), 1);
+    EXPECT_EQ(sFakeAnswer("fake_libpq_variant"), "complete");
+}
 
-    CNAError clError;
-    PGresult* pResult = nullptr;
-    const char* const tabValues[] = {"1"};
-    EXPECT_EQ(CNAFunctionLoader::g_bCallProtected(&clError, nullptr, 103, 7,
-                                                  [&] {
-                                                      pResult =
-                                                          __PQexecParams(nullptr, "SELECT $1", 1, nullptr,
-                                                                         tabValues, nullptr, nullptr, 1);
-                                                  }),
-              0);
-    EXPECT_EQ(pResult, nullptr);
-    EXPECT_EQ(clError.eGetErrorType(), NA_ERRORTYPE_GENERIC);
-    EXPECT_EQ(clError.nGetUserErrorCode(), 37u);
-    EXPECT_EQ(sOf(clError.pclGetXError()->pszGetUserMessage()), L"Fonction non trouvée : <PQexecParams>");
-    EXPECT_TRUE(bContains(clError.pclGetXError()->pszGetDebugMessage(), sDebugLine(103, 7)));
-
-    // The functions around it serve.
-    CNAError clOther;
-    int nRows = 0;
-    EXPECT_EQ(
-        CNAFunctionLoader::g_bCallProtected(&clOther, nullptr, 103, 8, [&] { nRows = __PQntuples(nullptr); }),
-        1);
-    EXPECT_EQ(nRows, 7);
-    PGresult* pExec = nullptr;
-    EXPECT_EQ(CNAFunctionLoader::g_bCallProtected(&clOther, nullptr, 103, 9,
-                                                  [&] { pExec = __PQexec(nullptr, "x"); }),
-              1);
-    EXPECT_NE(pExec, nullptr);
-    EXPECT_EQ(clOther.eGetErrorType(), NA_ERRORTYPE_NONE);
+TEST_F(FunctionLoader, RelativeFolderIsTakenFromTheWorkingDirectoryOfTheCall) {
+    // The working directory is the folder that holds the stand-ins' folders.
+    const std::string sBase = std::string(PGN_FAKE_LIBPQ_DIR);
+    ASSERT_EQ(chdir(sBase.c_str()), 0);
+    const std::string sFolder = sFakeFolder("complete");
+    for (const char* pszConfigured : {"complete/libpq.so", "./noversion/../complete/libpq.so"}) {
+        SCOPED_TRACE(pszConfigured);
+        CNAError clError;
+        CTString clClient;
+        ASSERT_EQ(CNAFunctionLoader::g_bInitNative(&clError, &clClient, sWide(pszConfigured).c_str(), 0), 1)
+            << sOf(clError.pszGetError());
+        EXPECT_EQ(sFakeAnswer("fake_libpq_variant"), "complete");
+        EXPECT_EQ(sOf(CNAFunctionLoader::g_pclNAFunctionLoader->clGetFolder().pszGet()), sWide(sFolder));
+        EXPECT_EQ(sOf(clClient.pszGet()), sWide(sFolder + "libpq.so"));
+        EXPECT_EQ(sFakeAnswer("fake_libpq_load_directory") + "/", sFolder);
+        EXPECT_EQ(sCwd(), sBase.substr(0, sBase.size() - 1));
+        CNAFunctionLoader::g_Term();
+    }
+    ASSERT_EQ(chdir(m_sCwd.c_str()), 0);
 }
 
 TEST_F(FunctionLoader, BareNameIsLookedForBesideTheProgramFirst) {

@@ -117,13 +117,17 @@ TEST_F(WindowsFunctionLoader, DefaultNameIsLibpqDll) {
 TEST_F(WindowsFunctionLoader, ConfiguredPathIsLoadedFromItsFolderAndBound) {
     // A library of that name on the search path must not be taken instead of the named folder's.
     AddToPath(sFakeFolder("search"));
+    // A library may lack any function the driver does without.
+#define PGN_OPTIONAL_NAME(name) #name,
+    const std::vector<const char*> vecOptional = {PGN_LIBPQ_OPTIONAL_FUNCTIONS(PGN_OPTIONAL_NAME)};
+#undef PGN_OPTIONAL_NAME
     struct {
         const char* pszVariant;
         std::vector<const char*> vecMissing;
     } const tabCas[] = {
         {"complete", {}},
         {"noversion", {"PQserverVersion", "PQlibVersion"}},
-        {"noexecparams", {"PQexecParams"}},
+        {"nooptional", vecOptional},
     };
     for (const auto& st : tabCas) {
         SCOPED_TRACE(st.pszVariant);
@@ -161,6 +165,40 @@ TEST_F(WindowsFunctionLoader, ConfiguredPathIsLoadedFromItsFolderAndBound) {
     }
 }
 
+TEST_F(WindowsFunctionLoader, RequiredFunctionMissingFailsTheLoadAndFreesTheLibrary) {
+    const std::wstring sPath = sFakeFolder("noexecparams") + L"LIBPQ.DLL";
+    CNAError clError;
+    CTString clClient(L"previous");
+    EXPECT_EQ(CNAFunctionLoader::g_bInitNative(&clError, &clClient, sPath.c_str(), 0), 0);
+    EXPECT_EQ(clError.nGetUserErrorCode(), 37u);
+    EXPECT_EQ(sOf(clError.pclGetXError()->pszGetUserMessage()), L"Fonction non trouvée : <PQexecParams>");
+    EXPECT_EQ(sOf(clClient.pszGet()), L"previous");
+    EXPECT_EQ(CNAFunctionLoader::g_bLoaded(), 0);
+    EXPECT_EQ(GetModuleHandleW(sPath.c_str()), nullptr) << "a refused library is freed";
+    EXPECT_TRUE(bAllStubs());
+}
+
+TEST_F(WindowsFunctionLoader, RelativeFolderIsTakenFromTheWorkingDirectoryOfTheCall) {
+    // The working directory is the folder that holds the stand-ins' folders.
+    const std::wstring sComplete = sFakeFolder("complete");
+    const std::wstring sBase = sComplete.substr(0, sComplete.size() - std::wstring(L"complete\\").size());
+    ASSERT_TRUE(SetCurrentDirectoryW(sBase.c_str()));
+    for (const wchar_t* pszName : {L"complete\\LIBPQ.DLL", L".\\noversion\\..\\complete/LIBPQ.DLL"}) {
+        SCOPED_TRACE(sOf(pszName));
+        CTString clClient;
+        CNAError clError;
+        ASSERT_EQ(CNAFunctionLoader::g_bInitNative(&clError, &clClient, pszName, 0), 1)
+            << sOf(clError.pszGetError());
+        EXPECT_EQ(sFakeAnswer("fake_libpq_variant"), "complete");
+        EXPECT_TRUE(bSameName(sOf(clClient.pszGet()), sComplete + L"LIBPQ.DLL")) << sOf(clClient.pszGet());
+        EXPECT_TRUE(
+            bSameName(sOf(CNAFunctionLoader::g_pclNAFunctionLoader->clGetFolder().pszGet()), sComplete));
+        EXPECT_TRUE(bSameName(sWide(sFakeAnswer("fake_libpq_load_directory")) + L"\\", sComplete));
+        CNAFunctionLoader::g_Term();
+    }
+    ASSERT_TRUE(SetCurrentDirectoryW(m_sCwd.c_str()));
+}
+
 TEST_F(WindowsFunctionLoader, DefaultNameIsLookedForInThePluginsFolderFirst) {
     AddToPath(sFakeFolder("search"));
     ASSERT_TRUE(bCopy(sFakeFolder("complete") + L"LIBPQ.DLL", m_sPluginFolder + L"LIBPQ.DLL"));
@@ -170,7 +208,8 @@ TEST_F(WindowsFunctionLoader, DefaultNameIsLookedForInThePluginsFolderFirst) {
         CTString clClient;
         ASSERT_EQ(CNAFunctionLoader::g_bInitNative(nullptr, &clClient, pszName, 0), 1);
         EXPECT_EQ(sFakeAnswer("fake_libpq_variant"), "complete");
-        EXPECT_TRUE(bSameName(sOf(clClient.pszGet()), m_sPluginFolder + L"LIBPQ.DLL")) << sOf(clClient.pszGet());
+        EXPECT_TRUE(bSameName(sOf(clClient.pszGet()), m_sPluginFolder + L"LIBPQ.DLL"))
+            << sOf(clClient.pszGet());
         EXPECT_EQ(sOf(CNAFunctionLoader::g_pclNAFunctionLoader->clGetFolder().pszGet()), m_sPluginFolder);
         CNAFunctionLoader::g_Term();
     }
@@ -181,15 +220,17 @@ TEST_F(WindowsFunctionLoader, WithoutOneInThePluginsFolderTheSystemSearchOrderFi
     CTString clClient;
     ASSERT_EQ(CNAFunctionLoader::g_bInitNative(nullptr, &clClient, nullptr, 0), 1);
     EXPECT_EQ(sFakeAnswer("fake_libpq_variant"), "search");
-    EXPECT_TRUE(bSameName(sOf(clClient.pszGet()), sFakeFolder("search") + L"LIBPQ.DLL")) << sOf(clClient.pszGet());
+    EXPECT_TRUE(bSameName(sOf(clClient.pszGet()), sFakeFolder("search") + L"LIBPQ.DLL"))
+        << sOf(clClient.pszGet());
     EXPECT_EQ(sOf(CNAFunctionLoader::g_pclNAFunctionLoader->clGetFolder().pszGet()), L"")
         << "no folder is recorded for a library the system found";
 }
 
 TEST_F(WindowsFunctionLoader, MissingLibraryRaises52WithTheSystemsText) {
     wchar_t* pszSystem = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
-                   nullptr, ERROR_MOD_NOT_FOUND, 0, reinterpret_cast<wchar_t*>(&pszSystem), 0, nullptr);
+    FormatMessageW(
+        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr,
+        ERROR_MOD_NOT_FOUND, 0, reinterpret_cast<wchar_t*>(&pszSystem), 0, nullptr);
     ASSERT_NE(pszSystem, nullptr);
     const std::wstring sModNotFound = pszSystem;
     LocalFree(pszSystem);
@@ -211,17 +252,19 @@ TEST_F(WindowsFunctionLoader, MissingLibraryRaises52WithTheSystemsText) {
         const CXError* pcl = clError.pclGetXError();
         const std::wstring sAttendu = sNom.empty() ? L"LIBPQ.DLL" : sNom;
         // The system's message formatting ends the lines of a message the Windows way.
-        EXPECT_EQ(sOf(pcl->pszGetUserMessage()),
-                  L"L'accès natif PostgreSQL nécessite la DLL <" + sAttendu + L"> (" + std::to_wstring(knBits) +
-                      L" bits) et ses dépendances (couche client PostgreSQL).\r\n"
-                      L"Ces dlls doivent être placées dans le même répertoire que la DLL de l'accès natif, ou "
-                      L"dans un répertoire du PATH.\r\n"
-                      L"Reportez vous à la documentation de l'accès natif pour plus d'informations.");
+        EXPECT_EQ(
+            sOf(pcl->pszGetUserMessage()),
+            L"L'accès natif PostgreSQL nécessite la DLL <" + sAttendu + L"> (" + std::to_wstring(knBits) +
+                L" bits) et ses dépendances (couche client PostgreSQL).\r\n"
+                L"Ces dlls doivent être placées dans le même répertoire que la DLL de l'accès natif, ou "
+                L"dans un répertoire du PATH.\r\n"
+                L"Reportez vous à la documentation de l'accès natif pour plus d'informations.");
         EXPECT_EQ(pcl->dwGetSystemErrorCode(), static_cast<unsigned>(ERROR_MOD_NOT_FOUND));
         EXPECT_EQ(sOf(pcl->pszGetSystemErrorMessage()), sModNotFound);
     }
     // A failed load leaves nothing behind: the next open tries again.
-    EXPECT_EQ(CNAFunctionLoader::g_bInitNative(nullptr, nullptr, (sFakeFolder("complete") + L"LIBPQ.DLL").c_str(), 0),
+    EXPECT_EQ(CNAFunctionLoader::g_bInitNative(nullptr, nullptr,
+                                               (sFakeFolder("complete") + L"LIBPQ.DLL").c_str(), 0),
               1);
 }
 
