@@ -695,8 +695,8 @@ CNAConvertVariant* CNADriver::pclGetNewVariant_NV_Any(CNAError* pclError,
     return pclVariant;
 }
 
-int CNADriver::bInitNewVariant_NV_Any(CNAError* pclError, CNAConvertVariant* pclVariant, CNAColumn* pclColonne,
-                                      const CAny* pclValeur) {
+int CNADriver::bInitNewVariant_NV_Any(CNAError* pclError, CNAConvertVariant* pclVariant,
+                                      CNAColumn* pclColonne, const CAny* pclValeur) {
     const unsigned short nType = pclColonne != nullptr || pclValeur == nullptr ? 0 : pclValeur->wGetType();
     if (pclColonne != nullptr)
         pclColonne->bInitVariant_NV_Any(pclVariant, nType);
@@ -874,16 +874,40 @@ void CNADriver::_RemoveConnection(CNAConnectionDescription* pclConnexion) {
 }
 
 int CNADriver::_bOpenConnection(CNAConnectionDescription* pclConnexion, CNAError* pclError) {
-    if (pclConnexion->bOpen(pclError)) {
-        pclConnexion->SetCloseRequested(0);
-        pclConnexion->AddRef();
-        ++m_mapOuvertures[pclConnexion];
-        return 1;
+    if (!pclConnexion->bOpen(pclError)) {
+        // A later open builds a new connection; the failure is not fatal to the runtime.
+        _RemoveConnection(pclConnexion);
+        if (pclError != nullptr) pclError->SetErrorLevel(NA_ERRORLEVEL_NONFATAL);
+        return 0;
     }
-    // A later open builds a new connection; the failure is not fatal to the runtime.
-    _RemoveConnection(pclConnexion);
-    if (pclError != nullptr) pclError->SetErrorLevel(NA_ERRORLEVEL_NONFATAL);
-    return 0;
+    // The open lets go of the driver lock while it waits, on the server or on another thread's open
+    // of this connection; when that other open failed, it took the connection out of the table. An
+    // open kept on a connection the table lost could never be closed by the runtime, and the next
+    // verb would make a second session: the table takes it back, or, when a new connection took its
+    // key meanwhile, this one's session ends and the open goes to the table's.
+    const wchar_t* pszKey = pclConnexion->pszGetIdentification();
+    CNAConnectionDescription* pclTable = nullptr;
+    if (!m_clConnexions.bGetElement(pszKey, &pclTable, nullptr) &&
+        m_clConnexions.bAjoute(pszKey, pclConnexion))
+        pclTable = pclConnexion;
+    if (pclTable != pclConnexion) {
+        CNAError clIgnoree;
+        pclConnexion->bClose(&clIgnoree);
+        if (pclTable == nullptr) {
+            _CXErrorModule39 clRecord;
+            clRecord.SetErrorNoMemory();
+            if (pclError != nullptr) pclError->AddError(NA_ERRORTYPE_GENERIC, &clRecord, nullptr);
+            return 0;
+        }
+        pclTable->AddRef();
+        const int bRes = _bOpenConnection(pclTable, pclError);
+        pclTable->nRelease();
+        return bRes;
+    }
+    pclConnexion->SetCloseRequested(0);
+    pclConnexion->AddRef();
+    ++m_mapOuvertures[pclConnexion];
+    return 1;
 }
 
 int CNADriver::_bCountClose(CNAConnectionDescription* pclConnexion) {

@@ -225,14 +225,12 @@ int CPSQLConnection::_bSetClientEncodingName(CNAError* pclError, const wchar_t* 
 }
 
 int CPSQLConnection::_bSetClientEncoding(CNAError* pclError, int bFallback) {
-    const wchar_t* pszEncoding;
-    if (m_bUnicodeSupport && m_bUnicode) {
-        pszEncoding = L"UTF8";
-        m_nConnectionCodePage = static_cast<int>(knCodePageUTF8);
-    } else {
-        pszEncoding = _pszGetClientEncodingFromLocale(static_cast<unsigned>(m_nAnsiCodePage));
-        m_nConnectionCodePage = m_nAnsiCodePage;
-    }
+    // The connection's code page follows only an encoding the server took: texts never go out in a
+    // code page the session does not speak.
+    const wchar_t* pszEncoding =
+        m_bUnicodeSupport && m_bUnicode
+            ? L"UTF8"
+            : _pszGetClientEncodingFromLocale(static_cast<unsigned>(m_nAnsiCodePage));
     const bool bUTF8 = wcscmp(pszEncoding, L"UTF8") == 0;
     int nAnswer = -1;
     if (!_bSetClientEncodingName(pclError, pszEncoding, 7, &nAnswer)) return 0;
@@ -273,7 +271,16 @@ int CPSQLConnection::bOpen(CNAError* pclError) {
         explicit STOpening(int32_t& r) : rb(r) { rb = 1; }
         ~STOpening() { rb = 0; }
     } stOpening(m_bOpening);
-    return _bOpen(pclError);
+    if (_bOpen(pclError)) return 1;
+    // A step after the session was made failed (a setting the server refused, an encoding it cannot
+    // speak): that session is not the one the description asks for, and the next call must open
+    // again rather than take it for open. What its end reports is not the caller's concern.
+    if (m_bOpen || m_pstConn != nullptr) {
+        CNAError clIgnoree;
+        _bFreeCnx(&clIgnoree);
+        m_bOpen = 0;
+    }
+    return 0;
 }
 
 int CPSQLConnection::_bOpen(CNAError* pclError) {

@@ -239,17 +239,24 @@ TEST_F(PsqlOpen, RefusedClientEncodingFallsBackToUTF8) {
     EXPECT_EQ(sQuery(cl.pcl(), L"SHOW client_encoding"), L"UTF8");
 }
 
-// Without the Unicode option the refusal is final, and the error says which encodings met.
+// Without the Unicode option the refusal is final, and the error says which encodings met. The
+// session goes and the code page stays as it was: a second open fails the same way.
 TEST_F(PsqlOpen, RefusedClientEncodingWithoutUnicodeFails) {
     ASSERT_NO_FATAL_FAILURE(CreateDatabase(L"pgn_latin1", L"LATIN1"));
     CTestConnection cl(L"Initial Catalog=pgn_latin1;ZT Unicode Support=0");
-    CNAError clError;
-    EXPECT_EQ(cl->bOpen(&clError), 0);
-    EXPECT_EQ(clError.nGetUserErrorCode(), 22u);
-    const std::wstring sDump = pgntest::sDump(clError);
-    EXPECT_NE(sDump.find(L"<WIN1252>"), std::wstring::npos) << sDump.c_str();
-    EXPECT_NE(sDump.find(L"<LATIN1>"), std::wstring::npos) << sDump.c_str();
-    EXPECT_NE(sDump.find(L"<pgn_latin1>"), std::wstring::npos) << sDump.c_str();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        CNAError clError;
+        EXPECT_EQ(cl->bOpen(&clError), 0);
+        EXPECT_EQ(clError.nGetUserErrorCode(), 22u);
+        const std::wstring sDump = pgntest::sDump(clError);
+        EXPECT_NE(sDump.find(L"<WIN1252>"), std::wstring::npos) << sDump.c_str();
+        EXPECT_NE(sDump.find(L"<LATIN1>"), std::wstring::npos) << sDump.c_str();
+        EXPECT_NE(sDump.find(L"<pgn_latin1>"), std::wstring::npos) << sDump.c_str();
+        EXPECT_EQ(cl->bIsOpen(), 0);
+        EXPECT_EQ(cl->pstGetPGConn(), nullptr);
+        EXPECT_EQ(cl->m_nConnectionCodePage, 65001) << "the session never spoke code page 1252";
+    }
 }
 
 }  // namespace

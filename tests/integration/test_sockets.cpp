@@ -1,0 +1,173 @@
+#include "test_sockets.h"
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+#include <cstring>
+
+namespace pgntest {
+
+namespace {
+
+#ifdef _WIN32
+using tSocket = SOCKET;
+const tSocket kInvalid = INVALID_SOCKET;
+void __Close(tSocket n) {
+    closesocket(n);
+}
+int __nPoll(pollfd* ptab, unsigned n, int nMilliseconds) {
+    return WSAPoll(ptab, n, nMilliseconds);
+}
+// Winsock is started once for the test program.
+struct STWinsock {
+    STWinsock() {
+        WSADATA st;
+        WSAStartup(MAKEWORD(2, 2), &st);
+    }
+} const g_stWinsock;
+#else
+using tSocket = int;
+constexpr tSocket kInvalid = -1;
+void __Close(tSocket n) {
+    close(n);
+}
+int __nPoll(pollfd* ptab, unsigned n, int nMilliseconds) {
+    return poll(ptab, n, nMilliseconds);
+}
+#endif
+
+tSocket __Of(intptr_t n) {
+    return static_cast<tSocket>(n);
+}
+
+// A socket listening on a free port of 127.0.0.1, and that port.
+tSocket __Listen(int* pnPort) {
+    tSocket n = socket(AF_INET, SOCK_STREAM, 0);
+    if (n == kInvalid) return kInvalid;
+    sockaddr_in st{};
+    st.sin_family = AF_INET;
+    st.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    st.sin_port = 0;
+    socklen_t nLength = sizeof st;
+    if (bind(n, reinterpret_cast<sockaddr*>(&st), sizeof st) != 0 || listen(n, 8) != 0 ||
+        getsockname(n, reinterpret_cast<sockaddr*>(&st), &nLength) != 0) {
+        __Close(n);
+        return kInvalid;
+    }
+    *pnPort = ntohs(st.sin_port);
+    return n;
+}
+
+tSocket __Connect(const std::string& sHost, int nPort) {
+    addrinfo stHints{};
+    stHints.ai_family = AF_INET;
+    stHints.ai_socktype = SOCK_STREAM;
+    addrinfo* pstFound = nullptr;
+    if (getaddrinfo(sHost.c_str(), std::to_string(nPort).c_str(), &stHints, &pstFound) != 0) return kInvalid;
+    tSocket n = socket(AF_INET, SOCK_STREAM, 0);
+    if (n != kInvalid && connect(n, pstFound->ai_addr, static_cast<socklen_t>(pstFound->ai_addrlen)) != 0) {
+        __Close(n);
+        n = kInvalid;
+    }
+    freeaddrinfo(pstFound);
+    return n;
+}
+
+// Passes what one side has to the other; false when that side ended.
+bool __bPass(tSocket nFrom, tSocket nTo) {
+    char ab[16384];
+    const auto n = recv(nFrom, ab, sizeof ab, 0);
+    if (n <= 0) return false;
+    for (decltype(recv(nFrom, ab, 0, 0)) nSent = 0; nSent < n;) {
+        const auto nPart = send(nTo, ab + nSent, static_cast<int>(n - nSent), 0);
+        if (nPart <= 0) return false;
+        nSent += nPart;
+    }
+    return true;
+}
+
+}  // namespace
+
+// --- The silent listener ---------------------------------------------------------------------------
+
+CSilentListener::CSilentListener() : m_nSocket(static_cast<intptr_t>(__Listen(&m_nPort))) {
+    if (__Of(m_nSocket) == kInvalid) m_nPort = 0;
+}
+
+CSilentListener::~CSilentListener() {
+    Close();
+}
+
+void CSilentListener::Close() {
+    if (__Of(m_nSocket) == kInvalid) return;
+    __Close(__Of(m_nSocket));
+    m_nSocket = static_cast<intptr_t>(kInvalid);
+}
+
+// --- The holding relay -----------------------------------------------------------------------------
+
+CHoldingRelay::CHoldingRelay(const std::string& sHost, int nServerPort)
+    : m_sHost(sHost), m_nServerPort(nServerPort), m_nSocket(static_cast<intptr_t>(__Listen(&m_nPort))) {
+    if (__Of(m_nSocket) == kInvalid) {
+        m_nPort = 0;
+        return;
+    }
+    m_clAccept = std::thread([this] { _Accept(); });
+}
+
+CHoldingRelay::~CHoldingRelay() {
+    m_bStop = true;
+    if (m_clAccept.joinable()) m_clAccept.join();
+    if (__Of(m_nSocket) != kInvalid) __Close(__Of(m_nSocket));
+    for (std::thread& cl : m_vecThreads) cl.join();
+    Release();
+}
+
+void CHoldingRelay::Release() {
+    std::lock_guard<std::mutex> clGuard(m_clLock);
+    m_bReleased = true;
+    for (intptr_t n : m_vecHeld) __Close(__Of(n));
+    m_vecHeld.clear();
+}
+
+void CHoldingRelay::_Accept() {
+    while (!m_bStop) {
+        pollfd st{__Of(m_nSocket), POLLIN, 0};
+        if (__nPoll(&st, 1, 50) <= 0) continue;
+        const tSocket nClient = accept(__Of(m_nSocket), nullptr, nullptr);
+        if (nClient == kInvalid) continue;
+        std::lock_guard<std::mutex> clGuard(m_clLock);
+        if (!m_bReleased) {
+            m_vecHeld.push_back(static_cast<intptr_t>(nClient));
+            ++m_nHeld;
+            continue;
+        }
+        m_vecThreads.emplace_back([this, nClient] { _Relay(static_cast<intptr_t>(nClient)); });
+    }
+}
+
+void CHoldingRelay::_Relay(intptr_t nClient) {
+    const tSocket nServer = __Connect(m_sHost, m_nServerPort);
+    if (nServer != kInvalid) {
+        pollfd tab[2] = {{__Of(nClient), POLLIN, 0}, {nServer, POLLIN, 0}};
+        bool bOpen = true;
+        while (bOpen && !m_bStop) {
+            if (__nPoll(tab, 2, 50) <= 0) continue;
+            if (tab[0].revents != 0) bOpen = __bPass(__Of(nClient), nServer);
+            if (bOpen && tab[1].revents != 0) bOpen = __bPass(nServer, __Of(nClient));
+        }
+        __Close(nServer);
+    }
+    __Close(__Of(nClient));
+}
+
+}  // namespace pgntest

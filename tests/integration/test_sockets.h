@@ -1,0 +1,66 @@
+// Sockets a test places between the driver and the server, to make an open wait or fail when it
+// wants: a port that takes connections and never answers, and a relay that holds the first
+// connections it takes until the test lets them go.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pgntest {
+
+// A socket listening on 127.0.0.1 that never accepts: a connection to it is made by the system and
+// then never hears a word. Closing it resets the connections still waiting.
+class CSilentListener {
+public:
+    CSilentListener();
+    ~CSilentListener();
+    CSilentListener(const CSilentListener&) = delete;
+    CSilentListener& operator=(const CSilentListener&) = delete;
+
+    // 0 when the socket could not be made.
+    int nPort() const { return m_nPort; }
+    void Close();
+
+private:
+    // The port first: the socket's making writes it.
+    int m_nPort = 0;
+    intptr_t m_nSocket;
+};
+
+// A relay on 127.0.0.1 in front of a server. Until Release(), each connection it takes is held
+// without a word; Release() closes those, and every later connection is relayed to the server.
+class CHoldingRelay {
+public:
+    CHoldingRelay(const std::string& sHost, int nServerPort);
+    ~CHoldingRelay();
+    CHoldingRelay(const CHoldingRelay&) = delete;
+    CHoldingRelay& operator=(const CHoldingRelay&) = delete;
+
+    // 0 when the socket could not be made.
+    int nPort() const { return m_nPort; }
+    // Connections held so far.
+    int nHeld() const { return m_nHeld.load(); }
+    void Release();
+
+private:
+    void _Accept();
+    void _Relay(intptr_t nClient);
+
+    std::string m_sHost;
+    int m_nServerPort;
+    int m_nPort = 0;
+    intptr_t m_nSocket;
+    std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bReleased{false};
+    std::atomic<int> m_nHeld{0};
+    std::mutex m_clLock;
+    std::vector<intptr_t> m_vecHeld;
+    std::vector<std::thread> m_vecThreads;
+    std::thread m_clAccept;
+};
+
+}  // namespace pgntest
