@@ -9,10 +9,8 @@
 #include <string>
 
 #include "common/temp_dir.h"
+#include "driver_start.h"
 #include "host/runtime/connection_description.h"
-#include "host/runtime/plugin_loader.h"
-#include "host/runtime/runtime.h"
-#include "interfaces/INADriver.h"
 #include "interfaces/INAError.h"
 
 namespace {
@@ -41,15 +39,8 @@ TEST_F(PluginClientLibrary, DefaultNameIsLookedForInThePluginsOwnFolder) {
     {
         tavrin::CPluginModule clPlugin;
         ASSERT_TRUE(clPlugin.bLoad(sPlugin)) << clPlugin.sGetError();
-        ASSERT_EQ(clPlugin.pfbExternalInitLibrary(clPlugin.hGetModule()), 1);
-        STExecutionStartBlock stBlock = tavrin::stMakeStartBlock();
-        ASSERT_EQ(clPlugin.pfExecution(EXECUTION_START, &stBlock), 1);
-        int nRequired = 0;
-        clPlugin.pfbDLLCompatible(7, 37, &nRequired);
-        clPlugin.pfbDLLCompatible(28, 37, &nRequired);
-        ASSERT_TRUE(tavrin::bInitVGFromVM(clPlugin));
-        INADriver* piDriver = clPlugin.pfpiQueryInterface();
-        ASSERT_NE(piDriver, nullptr);
+        INADriver* piDriver = nullptr;
+        ASSERT_NO_FATAL_FAILURE(pgntest::StartDriver(clPlugin, &piDriver));
 
         auto* piHote = new tavrin::CConnectionDescription;
         piHote->Server(L"127.0.0.1").DataBase(L"ventes").User(L"u").Password(L"p");
@@ -61,8 +52,7 @@ TEST_F(PluginClientLibrary, DefaultNameIsLookedForInThePluginsOwnFolder) {
         if (piError != nullptr) piError->Release();
         piHote->nExternalRelease();
         EXPECT_EQ(piDriver->nExternalRelease(), 0);
-        clPlugin.pfExecution(EXECUTION_STOP, nullptr);
-        clPlugin.pfExternalTermLibrary();
+        pgntest::StopPlugin(clPlugin);
     }
     EXPECT_FALSE(bMapped(sLibrary)) << "the plug-in's tear-down closes the library";
 }

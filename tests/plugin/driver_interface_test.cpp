@@ -11,6 +11,7 @@
 #include "interfaces/INADriver.h"
 #include "interfaces/INADriverSQL.h"
 #include "interfaces/INAError.h"
+#include "driver_start.h"
 
 namespace {
 
@@ -18,15 +19,7 @@ class DriverInterface : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_clPlugin.bLoad(PGN_PLUGIN_PATH)) << m_clPlugin.sGetError();
-        ASSERT_EQ(m_clPlugin.pfbExternalInitLibrary(m_clPlugin.hGetModule()), 1);
-        STExecutionStartBlock stBlock = tavrin::stMakeStartBlock();
-        ASSERT_EQ(m_clPlugin.pfExecution(EXECUTION_START, &stBlock), 1);
-        int nRequired = 0;
-        m_clPlugin.pfbDLLCompatible(7, 37, &nRequired);
-        m_clPlugin.pfbDLLCompatible(28, 37, &nRequired);
-        ASSERT_TRUE(tavrin::bInitVGFromVM(m_clPlugin));
-        m_piDriver = m_clPlugin.pfpiQueryInterface();
-        ASSERT_NE(m_piDriver, nullptr);
+        ASSERT_NO_FATAL_FAILURE(pgntest::StartDriver(m_clPlugin, &m_piDriver));
         m_piHote = new tavrin::CConnectionDescription;
         m_piHote->Name(L"Ventes").Server(L"127.0.0.1").DataBase(L"ventes").User(L"u").Password(L"p");
     }
@@ -36,8 +29,7 @@ protected:
         if (m_piDriver) {
             EXPECT_EQ(m_piDriver->nExternalRelease(), 0);
         }
-        m_clPlugin.pfExecution(EXECUTION_STOP, nullptr);
-        m_clPlugin.pfExternalTermLibrary();
+        pgntest::StopPlugin(m_clPlugin);
     }
 
     std::wstring sError() const { return m_piError ? m_piError->pszGetError() : L"(none)"; }
