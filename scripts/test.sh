@@ -21,8 +21,12 @@ pgn_build i386 -DPGN_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_D
 
 # --- The Windows x64 build ----------------------------------------------------------------------
 pgn_install "${PGN_WINDOWS_PACKAGES[@]}"
+# The client library cross-built for Windows, from its cache outside the work tree (built there the
+# first time), for the integration tests and the host program under Wine.
+libpq_windows=$("$PGN_ROOT/scripts/libpq-windows.sh")
 pgn_build win64 -DPGN_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g0 -DCMAKE_C_FLAGS_DEBUG=-g0 \
-    -DCMAKE_TOOLCHAIN_FILE="$PGN_ROOT/cmake/mingw-w64.cmake" -DPGN_BUILD_BENCH=OFF
+    -DCMAKE_TOOLCHAIN_FILE="$PGN_ROOT/cmake/mingw-w64.cmake" -DPGN_BUILD_BENCH=OFF \
+    -DPGN_WINDOWS_LIBPQ_DIR="$libpq_windows"
 
 pgn_log "start a throw-away PostgreSQL server"
 pg_cluster_start
@@ -45,13 +49,22 @@ export WINEPREFIX
 WINEPREFIX=$(mktemp -d /tmp/pgnative-wine.XXXXXX)
 pgn_wine_start
 pgn_ctest --test-dir "$PGN_ROOT/build/win64" -j "$PGN_JOBS" -L 'unit|plugin' || status=1
-if "$PGN_ROOT/scripts/wine-run.sh" "$PGN_ROOT/build/win64/bin/pgnative-host.exe" >"$WINEPREFIX.log" 2>&1 &&
-    grep -q '^unloaded' "$WINEPREFIX.log"; then
-    echo "pgnative64.dll started and stopped under Wine"
+pgn_log "tests: Windows x64 under Wine against the server"
+pgn_ctest --test-dir "$PGN_ROOT/build/win64" -L pg || status=1
+# The host program's scenario against the server gives the Linux host's transcript, line for line
+# (less the first, the plug-in's path). LIBPQ.DLL is found through Wine's search path.
+pgn_log "pgnative-host.exe under Wine against the server"
+host_args=(--server "$PGHOST" --port "$PGPORT" --database "$PGDATABASE" --user "$PGUSER")
+if "$PGN_ROOT/build/x64-asan/host/pgnative-host" "${host_args[@]}" >"$WINEPREFIX.log" 2>&1 &&
+    WINEPATH="Z:${libpq_windows//\//\\}\\bin" "$PGN_ROOT/scripts/wine-run.sh" \
+        "$PGN_ROOT/build/win64/bin/pgnative-host.exe" "${host_args[@]}" >"$WINEPREFIX.exe.log" 2>&1 &&
+    diff <(sed 1d "$WINEPREFIX.log") <(tr -d '\r' <"$WINEPREFIX.exe.log" | sed 1d); then
+    echo "pgnative-host.exe ran its scenario against the server under Wine as on Linux"
 else
-    cat "$WINEPREFIX.log"
+    cat "$WINEPREFIX.log" "$WINEPREFIX.exe.log"
     status=1
 fi
+rm -f "$WINEPREFIX.exe.log"
 pgn_wine_stop
 
 # The Release configuration with its benchmarks: built (only what the benchmarks need) and each

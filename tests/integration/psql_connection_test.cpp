@@ -3,9 +3,11 @@
 // connection.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <dlfcn.h>
 #include <link.h>
 #include <unistd.h>
+#endif
 
 #include <climits>
 #include <string>
@@ -74,8 +76,10 @@ TEST_F(PsqlOpen, SettlesVersionEncodingAndDateStyle) {
     EXPECT_EQ(cl->pstGetPGConn(), nullptr);
 }
 
+#ifndef _WIN32
 // The machine's client library named by a folder relative to the working directory: loaded from
-// there although the load works from inside that folder, and the session it makes serves.
+// there although the load works from inside that folder, and the session it makes serves. (The
+// Windows loader's relative folders are tested with the Windows layer.)
 TEST_F(PsqlOpen, ClientLibraryInARelativeFolderConnects) {
     void* h = dlopen("libpq.so.5", RTLD_NOW);
     ASSERT_NE(h, nullptr) << dlerror();
@@ -111,6 +115,7 @@ TEST_F(PsqlOpen, ClientLibraryInARelativeFolderConnects) {
     CNAFunctionLoader::g_Term();
     ASSERT_EQ(chdir(szCwd), 0);
 }
+#endif
 
 // The test server listens on a port of its own, named only by "Server Port": a connection opened,
 // closed and opened again must reach it each time, never the default port.

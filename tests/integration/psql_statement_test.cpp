@@ -2,11 +2,10 @@
 // values of the server's types, rows as text and the errors of failed statements.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "postgresql/psql_command.h"
@@ -242,9 +241,9 @@ TEST_F(PsqlStatement, ByteaLiteralsAndValuesKeepEveryByte) {
 // A parameter naming a binary file sends the file's bytes to the server; a missing file sends
 // nothing, and its path never reaches the table.
 TEST_F(PsqlStatement, FileParametersSendTheFilesBytes) {
-    char szDossier[] = "/tmp/pgn-paramXXXXXX";
-    ASSERT_NE(mkdtemp(szDossier), nullptr);
-    const std::string sFichier = std::string(szDossier) + "/image.bin";
+    std::string sDossier = ::testing::TempDir() + "pgn-paramXXXXXX";
+    ASSERT_NE(mkdtemp(sDossier.data()), nullptr);
+    const std::string sFichier = sDossier + "/image.bin";
     std::string sBytes;
     for (int i = 0; i < 256; ++i) sBytes += static_cast<char>(255 - i);
     FILE* pf = fopen(sFichier.c_str(), "wb");
@@ -252,7 +251,7 @@ TEST_F(PsqlStatement, FileParametersSendTheFilesBytes) {
     fwrite(sBytes.data(), 1, sBytes.size(), pf);
     fclose(pf);
 
-    for (const std::string& sChemin : {sFichier, std::string(szDossier) + "/absent.bin"}) {
+    for (const std::string& sChemin : {sFichier, sDossier + "/absent.bin"}) {
         const std::wstring sCheminW(sChemin.begin(), sChemin.end());
         auto* pclCommande = new CPSQLCommand(s_pclConnection->pcl());
         pclCommande->AddRef();
@@ -280,8 +279,8 @@ TEST_F(PsqlStatement, FileParametersSendTheFilesBytes) {
     ASSERT_EQ(pcl->bFetch(0, &clError), 1);
     EXPECT_EQ(sValue(1), L"256");
     ExpectFirstColumnBytes(sBytes);
-    std::remove(sFichier.c_str());
-    rmdir(szDossier);
+    std::error_code ec;
+    std::filesystem::remove_all(sDossier, ec);
 }
 
 TEST_F(PsqlStatement, RowsAsText) {

@@ -3,12 +3,15 @@
 // stand-in description.
 #pragma once
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <dlfcn.h>
+#endif
 
 #include <cstdlib>
 #include <string>
 
+#include "common/test_platform.h"
 #include "driver/na_error.h"
 #include "interfaces/INAError.h"
 #include "values/any.h"
@@ -24,8 +27,12 @@ inline std::wstring sEnvW(const char* pszName, const char* pszDefault = "") {
     return std::wstring(s.begin(), s.end());
 }
 
-// The libpq the driver loads: its default name when the system has it, else the versioned one.
+// The libpq the driver loads: its default name when the system has it, else the versioned one. On
+// Windows the default, LIBPQ.DLL, is found through the system's search path.
 inline std::wstring sClientLibraryOption() {
+#ifdef _WIN32
+    return L"";
+#else
     void* h = dlopen("libpq.so", RTLD_NOW | RTLD_NOLOAD);
     if (h == nullptr) h = dlopen("libpq.so", RTLD_NOW);
     if (h != nullptr) {
@@ -33,6 +40,7 @@ inline std::wstring sClientLibraryOption() {
         return L"";
     }
     return L"ZT CLIENT LIBRARY=libpq.so.5;";
+#endif
 }
 
 // The module's driver for one test suite: made in SetUpTestSuite, released in TearDownTestSuite.

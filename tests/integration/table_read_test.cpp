@@ -613,8 +613,9 @@ TEST_F(TableReadSmallWindows, KeyWithDuplicatesCrossesWindows) {
 }
 
 // Rows of about 1 KB in windows of 250, over the server's Unix socket when it has one (its buffers
-// take less than a window): between two verbs the program's session holds nothing on the server, and
-// each window is read when the program reaches it.
+// take less than a window; Wine's sockets have no Unix family, so the Windows build goes over TCP):
+// between two verbs the program's session holds nothing on the server, and each window is read when
+// the program reaches it.
 class TableReadWideWindows : public pgntest::CDriverRoadTest {
 protected:
     static constexpr int NB_LIGNES = 2000;
@@ -624,10 +625,12 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_EQ(m_clTemoin.sError(), "");
         std::wstring sOptions = L"ZT Cache Size=250;";
+#ifndef _WIN32
         const std::string sSocket = m_clTemoin.sRows("SHOW unix_socket_directories");
         const std::string sDossier = sSocket.substr(0, sSocket.find_first_of(",;"));
         if (!sDossier.empty() && sDossier[0] == '/')
             sOptions += L"host=" + std::wstring(sDossier.begin(), sDossier.end()) + L";";
+#endif
         m_pclFichier = new tavrin::CRuntimeDataSourceDescription(L"Large", L"read_wide");
         m_piId = pclAddItem(L"IDLarge", NA_IT_I4, 4, {.bKey = true, .bPrimary = true, .bUnique = true});
         m_piTexte = pclAddItem(L"Texte", NA_IT_TEXTE, 1001);
