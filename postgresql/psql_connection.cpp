@@ -136,6 +136,8 @@ int CPSQLConnection::_bBuildConnectionString(CTStringConcatAW* pclOut, CNAError*
     __AddTexte(L"sslkey", m_clSSLKey.pszGet());
     __AddTexte(L"sslcert", m_clSSLCert.pszGet());
     __AddTexte(L"sslrootcert", m_clSSLCA.pszGet());
+    // The name the program gives itself, which the server shows among its sessions and in its log.
+    __AddTexte(L"application_name", m_clApplicationName.pszGet());
 
     // What the description did not recognise goes to libpq as its own keywords, except the database
     // and the port, which "dbname" and "port" already carry. Each "key=value" becomes one pair whose
@@ -335,9 +337,19 @@ int CPSQLConnection::_bOpen(CNAError* pclError) {
     if (!_bSetClientEncoding(pclError, bFallback)) return 0;
 
     if (!bExecuteQueryNoResult(pclError, L"SET DateStyle=iso, ymd")) return 0;
-    if (m_nCommandTimeout != -1) {
-        CTString clSQL(L"SET statement_timeout=");
-        clSQL.AddI8(static_cast<int64_t>(m_nCommandTimeout) * 1000);
+    // The options count seconds, the server milliseconds. A lock the session waits for longer than
+    // its lock timeout fails the statement that waits, and only that one.
+    const struct {
+        int32_t nSeconds;
+        const wchar_t* pszSet;
+    } atabTimeouts[] = {
+        {m_nCommandTimeout, L"SET statement_timeout="},
+        {m_nLockTimeout, L"SET lock_timeout="},
+    };
+    for (const auto& st : atabTimeouts) {
+        if (st.nSeconds == -1) continue;
+        CTString clSQL(st.pszSet);
+        clSQL.AddI8(static_cast<int64_t>(st.nSeconds) * 1000);
         if (!bExecuteQueryNoResult(pclError, clSQL.pszGet())) return 0;
     }
     return 1;

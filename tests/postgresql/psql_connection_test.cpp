@@ -73,7 +73,7 @@ TEST_F(PsqlConnection, ConnectionStringOptionsAndTheRestOfTheExtendedInformation
     pclMake();
     EXPECT_EQ(sConnectionString(),
               "host=db1 dbname=ventes sslmode=require sslkey=/k.pem sslcert=/c.pem sslrootcert=/ca.pem "
-              "application_name=direct");
+              "application_name=app application_name=direct");
 }
 
 // The port is read, never used up: every open of the connection builds the same string.
