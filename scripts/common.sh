@@ -22,7 +22,8 @@ pgn_install() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-PGN_BUILD_PACKAGES=(cmake make g++ binutils libc6-dev libpq-dev postgresql)
+# openssl makes the throw-away cluster's certificates.
+PGN_BUILD_PACKAGES=(cmake make g++ binutils libc6-dev libpq-dev postgresql openssl)
 PGN_TEST_PACKAGES=(g++-multilib libgtest-dev libgmock-dev libbenchmark-dev locales)
 
 # pgn_build <dir> [cmake options...]

@@ -1,6 +1,12 @@
 # A throw-away PostgreSQL cluster on loopback for tests and the demo. Source this file, then call
 # pg_cluster_start; it exports PGHOST, PGPORT, PGUSER, PGPASSWORD and PGDATABASE and arranges for
 # pg_cluster_stop to run on every exit path of the calling shell.
+#
+# The cluster speaks TLS with certificates made for it at start (openssl): a CA, a server
+# certificate for 127.0.0.1 and localhost, and a client certificate for the role PGN_TLS_USER, which
+# logs in by certificate and only over TLS. The tests find them through PGN_TLS_CA (the CA),
+# PGN_TLS_OTHER_CA (a CA that signed nothing of the server's), PGN_TLS_CERT and PGN_TLS_KEY (the
+# client's certificate and key). Other roles log in with a password, with or without TLS.
 # shellcheck shell=bash
 
 PG_CLUSTER_DIR=
@@ -26,8 +32,33 @@ __pg_free_port() {
     return 1
 }
 
+# Makes the cluster's certificates in $1 (a folder that exists), the client's for the role $2: EC
+# keys, valid for 30 days.
+__pg_tls_files() {
+    local dir=$1 user=$2 name
+    (
+        set -e
+        cd "$dir"
+        for name in ca other-ca; do
+            openssl req -x509 -new -nodes -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -days 30 \
+                -subj "/CN=pgnative test $name" -addext basicConstraints=critical,CA:TRUE \
+                -addext keyUsage=critical,keyCertSign,cRLSign -keyout "$name.key" -out "$name.crt"
+        done
+        openssl req -new -nodes -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -subj /CN=localhost \
+            -keyout server.key -out server.csr
+        printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\n' >server.ext
+        openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 30 \
+            -extfile server.ext -out server.crt
+        # The client certificate's name is the role it logs in as.
+        openssl req -new -nodes -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -subj "/CN=$user" \
+            -keyout client.key -out client.csr
+        openssl x509 -req -in client.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 30 -out client.crt
+        chmod 600 ./*.key
+    ) >"$dir/openssl.log" 2>&1 || { cat "$dir/openssl.log" >&2; return 1; }
+}
+
 pg_cluster_start() {
-    local bin port password
+    local bin port password ssl
     bin=$(__pg_bin) || return 1
     port=$(__pg_free_port) || { echo "no free port" >&2; return 1; }
     PG_CLUSTER_DIR=$(mktemp -d /tmp/pgnative-pg.XXXXXX)
@@ -48,13 +79,30 @@ pg_cluster_start() {
         -A scram-sha-256 -E UTF8 --locale=C.UTF-8 >"$PG_CLUSTER_DIR/initdb.log" 2>&1 ||
         { cat "$PG_CLUSTER_DIR/initdb.log" >&2; return 1; }
     rm -f "$PG_CLUSTER_DIR/pw"
+
+    # TLS: the server's key is the server's own; the client's stays the caller's. The certificate
+    # role is refused without TLS and logs in only by its certificate; the rules initdb wrote follow
+    # for everyone else.
+    local tls=$PG_CLUSTER_DIR/tls cert_user=pgn_cert
+    mkdir "$tls" && __pg_tls_files "$tls" "$cert_user" || return 1
+    [ "$(id -u)" -eq 0 ] && chown postgres: "$tls/server.key"
+    {
+        printf 'hostnossl all %s 127.0.0.1/32 reject\n' "$cert_user"
+        printf 'hostssl   all %s 127.0.0.1/32 cert\n' "$cert_user"
+        cat "$PG_CLUSTER_DIR/data/pg_hba.conf"
+    } >"$tls/pg_hba.conf"
+    cat "$tls/pg_hba.conf" >"$PG_CLUSTER_DIR/data/pg_hba.conf"
+    ssl="-c ssl=on -c ssl_cert_file=$tls/server.crt -c ssl_key_file=$tls/server.key -c ssl_ca_file=$tls/ca.crt"
+
     "${PG_CLUSTER_AS[@]}" "$bin/pg_ctl" -D "$PG_CLUSTER_DIR/data" -l "$PG_CLUSTER_DIR/server.log" -w \
-        -o "-c listen_addresses=127.0.0.1 -p $port -k $PG_CLUSTER_DIR -c fsync=off" start >/dev/null ||
+        -o "-c listen_addresses=127.0.0.1 -p $port -k $PG_CLUSTER_DIR -c fsync=off $ssl" start >/dev/null ||
         { cat "$PG_CLUSTER_DIR/server.log" >&2; return 1; }
 
     export PGHOST=127.0.0.1 PGPORT=$port PGUSER=pgnative PGPASSWORD=$password PGDATABASE=postgres
-    "$bin/psql" -q -v ON_ERROR_STOP=1 -c "CREATE DATABASE pgnative_test" >/dev/null
+    "$bin/psql" -q -v ON_ERROR_STOP=1 -c "CREATE DATABASE pgnative_test" -c "CREATE ROLE $cert_user LOGIN" >/dev/null
     export PGDATABASE=pgnative_test
+    export PGN_TLS_CA=$tls/ca.crt PGN_TLS_OTHER_CA=$tls/other-ca.crt PGN_TLS_CERT=$tls/client.crt \
+        PGN_TLS_KEY=$tls/client.key PGN_TLS_USER=$cert_user
     echo "PostgreSQL $("$bin/postgres" --version | awk '{print $3}') on 127.0.0.1:$port ($PG_CLUSTER_DIR)"
 }
 

@@ -20,20 +20,7 @@ namespace {
 
 using pgntest::CTestConnection;
 
-// One value of a one-row query as text, through a statement of the connection.
-std::wstring sQuery(CPSQLConnection* pcl, const wchar_t* pszSQL) {
-    auto* pclStatement = new CPSQLStatementSQL(pcl);
-    pclStatement->AddRef();
-    CAny clValue;
-    CNAError clError;
-    std::wstring s = L"(failed)";
-    if (pclStatement->bGetRequestedValue(&clValue, 0, pszSQL, &clError)) {
-        const wchar_t* psz = nullptr;
-        s = clValue->nGetPCWSTR(&psz) == VG_OK && psz != nullptr ? psz : L"";
-    }
-    pclStatement->nRelease();
-    return s;
-}
+using pgntest::sQuery;
 
 struct PsqlOpen : ::testing::Test {
     static pgntest::CTestDriver s_clDriver;

@@ -18,6 +18,7 @@
 #include "host/runtime/connection_description.h"
 #include "postgresql/psql_connection.h"
 #include "postgresql/psql_driver.h"
+#include "postgresql/psql_statement_sql.h"
 
 namespace pgntest {
 
@@ -114,6 +115,22 @@ private:
     tavrin::CConnectionDescription* m_piHost = nullptr;
     CPSQLConnection* m_pcl = nullptr;
 };
+
+// One value of a one-row query as text, through a statement of the connection; "(failed)" when the
+// query fails.
+inline std::wstring sQuery(CPSQLConnection* pcl, const wchar_t* pszSQL) {
+    auto* pclStatement = new CPSQLStatementSQL(pcl);
+    pclStatement->AddRef();
+    CAny clValue;
+    CNAError clError;
+    std::wstring s = L"(failed)";
+    if (pclStatement->bGetRequestedValue(&clValue, 0, pszSQL, &clError)) {
+        const wchar_t* psz = nullptr;
+        s = clValue->nGetPCWSTR(&psz) == VG_OK && psz != nullptr ? psz : L"";
+    }
+    pclStatement->nRelease();
+    return s;
+}
 
 inline std::wstring sDump(const CNAError& clError) {
     return clError.StringDump().pszGet();
