@@ -53,6 +53,10 @@ __pg_tls_files() {
         openssl req -new -nodes -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -subj "/CN=$user" \
             -keyout client.key -out client.csr
         openssl x509 -req -in client.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 30 -out client.crt
+        # Whatever the caller's umask, the certificates are public and the keys their owner's alone:
+        # the server, run as another account, reads its own certificate and the CA through the folder.
+        chmod 755 .
+        chmod 644 ./*.crt
         chmod 600 ./*.key
     ) >"$dir/openssl.log" 2>&1 || { cat "$dir/openssl.log" >&2; return 1; }
 }
