@@ -24,8 +24,9 @@ public:
     explicit CNAHostCallGuard(bool bLock = true) : m_bLocked(bLock) {
         if (m_bLocked) CNADriver::m_gstDriverCriticalSection.Lock();
     }
+    // The guard took a level and every wait inside gave back what it let go.
     ~CNAHostCallGuard() {
-        if (m_bLocked) CNADriver::m_gstDriverCriticalSection.Unlock();
+        if (m_bLocked) CNADriver::m_gstDriverCriticalSection.UnlockHeld();
     }
     CNAHostCallGuard(const CNAHostCallGuard&) = delete;
     CNAHostCallGuard& operator=(const CNAHostCallGuard&) = delete;

@@ -1,11 +1,26 @@
 #include "toolkit/recursive_mutex.h"
 
+#include <cstdint>
+#include <type_traits>
+
+// The thread's own identifier, read without the thread-local storage lookup a shared library pays
+// for each access: every runtime call asks for it. An identifier is unique among living threads,
+// which is all the owner test needs.
 namespace {
-thread_local const char tl_cThreadTag = 0;
+
+template <class T>
+const void* __pTag(T t) {
+    static_assert(std::is_integral_v<T> || std::is_pointer_v<T>);
+    if constexpr (std::is_pointer_v<T>)
+        return t;
+    else
+        return reinterpret_cast<const void*>(static_cast<uintptr_t>(t));
+}
+
 }  // namespace
 
 const void* pRecursiveMutexThreadTag() {
-    return &tl_cThreadTag;
+    return __pTag(pthread_self());
 }
 
 void CRecursiveMutex::Init() {
@@ -26,13 +41,13 @@ void CRecursiveMutex::Destroy() {
 }
 
 bool CRecursiveMutex::bHeldByThisThread() const {
-    return m_pOwner.load(std::memory_order_relaxed) == &tl_cThreadTag;
+    return m_pOwner.load(std::memory_order_relaxed) == pRecursiveMutexThreadTag();
 }
 
 int CRecursiveMutex::nUnlockAll() {
     if (!bHeldByThisThread()) return 0;
     const int nDepth = m_nDepth;
-    for (int i = 0; i < nDepth; ++i) Unlock();
+    for (int i = 0; i < nDepth; ++i) UnlockHeld();
     return nDepth;
 }
 

@@ -9,7 +9,7 @@
 
 #include <atomic>
 
-// The thread's tag: its address tells the threads apart without assuming anything of pthread_t.
+// The thread's tag: tells the living threads apart.
 const void* pRecursiveMutexThreadTag();
 
 class CRecursiveMutex {
@@ -38,6 +38,17 @@ public:
             return;
         }
         if (m_nDepth != 1) return;
+        m_nDepth = 0;
+        m_pOwner.store(nullptr, std::memory_order_relaxed);
+        pthread_mutex_unlock(&m_stMutex);
+    }
+    // Unlock by a caller that knows it holds the lock (it took a level itself and gave back as many
+    // as it took since): the owner need not be asked for.
+    void UnlockHeld() {
+        if (m_nDepth > 1) {
+            --m_nDepth;
+            return;
+        }
         m_nDepth = 0;
         m_pOwner.store(nullptr, std::memory_order_relaxed);
         pthread_mutex_unlock(&m_stMutex);
