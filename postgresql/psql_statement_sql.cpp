@@ -637,6 +637,8 @@ int CPSQLStatementSQL::_bInitTabNAColumn(CNAError* pclError) {
     }
     CPSQLConnection* pclConnexion = _pclGetPSQLConnexion();
     const int nCodePage = _nGetCodePage();
+    // Whether every column reads as it did in the previous result described in the same array.
+    bool bSame = bReprise;
     for (int i = 0; i < nColonnes; ++i) {
         CNAColumnSQL& clColonne = m_pclTabColumn[i];
         const char* pszNom = nullptr;
@@ -655,8 +657,12 @@ int CPSQLStatementSQL::_bInitTabNAColumn(CNAError* pclError) {
             m_nNbColumn = 0;
             return 0;
         }
-        if (!bReprise || !__bMemeNomASCII(clColonne.m_clName, pszNom))
+        if (!bReprise || !__bMemeNomASCII(clColonne.m_clName, pszNom)) {
             clColonne.m_clName = __clWide(pszNom, nCodePage);
+            bSame = false;
+        }
+        bSame = bSame && clColonne.m_nFormat == nFormat && clColonne.m_nServerType == nType &&
+                clColonne.m_nTypeModifier == nModificateur;
         clColonne.m_nFormat = nFormat;
         clColonne.m_nServerType = static_cast<int32_t>(nType);
         clColonne.m_nTypeModifier = nModificateur;
@@ -673,6 +679,7 @@ int CPSQLStatementSQL::_bInitTabNAColumn(CNAError* pclError) {
         clColonne.m_eItemType = eType;
         clColonne.m_nSize = nTaille;
     }
+    if (bSame) _KeepDescriptionId();
     return 1;
 }
 

@@ -120,6 +120,11 @@ CNAStatement::~CNAStatement() {
     delete m_pclRowPlan;
 }
 
+void CNAStatement::_ForgetRowPlan() {
+    // The record and the columns it holds are let go at once.
+    if (m_pclRowPlan != nullptr) m_pclRowPlan->Clear();
+}
+
 void CNAStatement::ResetQuery() {
     Close();
     _ResetBindInfo();
@@ -144,8 +149,8 @@ void CNAStatement::Close() {
         m_nCurrentRow = -1;
         m_nCacheRowsAtWindowStart = 0;
         EnableCache(0);
-        // The columns it holds are let go with the browse.
-        if (m_pclRowPlan != nullptr) m_pclRowPlan->Clear();
+        // The row plan stays: the next result of the statement (a seek per verb) is most often
+        // described as this one was, and the plan checks that before each row.
     }
     if (!(m_bWindowFetchRunning && m_pclDataAccess != nullptr &&
           m_pclDataAccess->pclGetTableCacheNoRef() != nullptr))
@@ -158,6 +163,7 @@ void CNAStatement::Close() {
 
 void CNAStatement::SetDataSource(INADataSourceDescription* piDescription) {
     _ForgetSelectParts();
+    _ForgetRowPlan();
     if (piDescription != nullptr) piDescription->ExternalAddRef();
     if (m_piDescription != nullptr) m_piDescription->nExternalRelease();
     m_piDescription = piDescription;
@@ -165,12 +171,14 @@ void CNAStatement::SetDataSource(INADataSourceDescription* piDescription) {
 
 void CNAStatement::SetCurrentRecord(CNARecord* pclRecord) {
     _ForgetSelectParts();
+    _ForgetRowPlan();
     SetRef(m_pclCurrentRecord, pclRecord);
 }
 
 int CNAStatement::bUpdateChangedTypeInCurrentRecord(CNAError* pclError) {
     // A column of another type may leave the ORDER BY (memo) or change its text.
     _ForgetSelectParts();
+    _ForgetRowPlan();
     ReleaseRef(m_pclOriginalRecord);
     m_nDuplicateCount = 0;
     _bAllocStmtOriginalRecord(pclError);

@@ -247,6 +247,8 @@ public:
     int _bBuildTableSELECT(NA_WRITEPARSEFLAGS eFlags, const wchar_t* pszItem, int bAscending,
                            CNACommand* pclCondition, CNAError* pclError);
     void _ForgetSelectParts();
+    // The row plan dropped: the statement's record or its description changes.
+    void _ForgetRowPlan();
 
     // --- Writes, counts and table creation ---
     int bBuildQuery(eNAQUERYTYPE eType, CNACommand* pclCommand, NA_WRITEPARSEFLAGS eFlags,

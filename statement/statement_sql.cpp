@@ -120,6 +120,7 @@ CNAStatementSQL::~CNAStatementSQL() {
 uint64_t CNAStatementSQL::s_nDescriptionIds = 0;
 
 void CNAStatementSQL::_FreeTabNAColumn() {
+    const uint64_t nDescriptionId = m_nDescriptionId;
     m_nDescriptionId = 0;
     if (m_pclTabColumn == nullptr) return;
     // A statement run again and again (a seek per verb) has the same columns each time: their
@@ -127,6 +128,7 @@ void CNAStatementSQL::_FreeTabNAColumn() {
     delete[] m_pclSpareColumns;
     m_pclSpareColumns = m_pclTabColumn;
     m_nSpareColumns = m_nTabColumnCount;
+    m_nSpareDescriptionId = nDescriptionId;
     m_pclTabColumn = nullptr;
     m_nTabColumnCount = 0;
 }
@@ -136,10 +138,13 @@ CNAColumnSQL* CNAStatementSQL::_pclNewTabNAColumn(int32_t n, bool* pbReused) {
     // Every driver call runs under the driver-wide lock: the counter needs no lock of its own.
     m_nDescriptionId = ++s_nDescriptionIds;
     *pbReused = false;
+    m_nReusedDescriptionId = 0;
     if (m_pclSpareColumns != nullptr && m_nSpareColumns == n) {
         m_pclTabColumn = m_pclSpareColumns;
         m_pclSpareColumns = nullptr;
         m_nSpareColumns = 0;
+        m_nReusedDescriptionId = m_nSpareDescriptionId;
+        m_nSpareDescriptionId = 0;
         *pbReused = true;
     } else if (n > 0) {
         m_pclTabColumn = new (std::nothrow) CNAColumnSQL[static_cast<size_t>(n)];
@@ -280,11 +285,10 @@ int CNAStatementSQL::_bExecuteDirect(const wchar_t* pszSQL, CTabValParser* pclPa
 void CNAStatementSQL::_RaiseCodePageError(const wchar_t* pszSQL, int nCodePage, CNAError* pclError) {
     const wchar_t* psz = __pszOuVide(pszSQL);
     const CTString clSQL(psz, std::min<long>(static_cast<long>(wcslen(psz)), knMaxQueryDump));
-    CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichier, 5, m_pclConnexion, nullptr, nullptr,
-                           knErrorCodePage, clSQL.pszGet(), nCodePage,
-                           __pszOuVide(m_pclConnexion->pszGetLogicalConnectionName()),
-                           __pszOuVide(m_pclConnexion->pszGetDefaultDataBase()),
-                           __pszOuVide(m_pclConnexion->pszGetDataBase()));
+    CNAError::g_AddErrorIE(
+        pclError, NA_ERRORTYPE_GENERIC, knFichier, 5, m_pclConnexion, nullptr, nullptr, knErrorCodePage,
+        clSQL.pszGet(), nCodePage, __pszOuVide(m_pclConnexion->pszGetLogicalConnectionName()),
+        __pszOuVide(m_pclConnexion->pszGetDefaultDataBase()), __pszOuVide(m_pclConnexion->pszGetDataBase()));
 }
 
 // --- Errors ---------------------------------------------------------------------------------------
@@ -439,7 +443,8 @@ int CNAStatementSQL::bGetRow(CAny* pclOut, const wchar_t* pszSeparator, int n, u
         }
     }
     if (!bGetRow(m_pclRowText, pszSeparator, n, nFlags, pclError)) return 0;
-    __SetWideText(pclOut, VG_PSTRW, m_pclRowText->pszGet(), static_cast<size_t>(m_pclRowText->nGetLongueur()));
+    __SetWideText(pclOut, VG_PSTRW, m_pclRowText->pszGet(),
+                  static_cast<size_t>(m_pclRowText->nGetLongueur()));
     return 1;
 }
 

@@ -166,7 +166,7 @@ public:
     virtual int _bGetRowServerTexts(const int32_t* pnColumns, int nCount, STServerText* pstTexts,
                                     unsigned* pnCodePage, int* pbFailed, CNAError* pclError);
     // A number no other result description of the process has had: it changes whenever the columns
-    // of the result are described anew, 0 without a description.
+    // of the result are described differently, 0 without a description.
     uint64_t nGetDescriptionId() const { return m_nDescriptionId; }
     // The runtime's own SQL statements: the rows may come from the server one at a time rather than
     // whole. Nothing changes in a back end that reads whole results only.
@@ -186,6 +186,12 @@ protected:
     // then set, its columns still describing the previous result), a new one otherwise; null when
     // memory runs out.
     CNAColumnSQL* _pclNewTabNAColumn(int32_t n, bool* pbReused);
+    // The columns described again in the array kept describe the new result exactly as they did the
+    // previous one: the previous description's number stands, and with it whatever was worked out
+    // for it (a statement run again and again, a seek per verb, is described the same each time).
+    void _KeepDescriptionId() {
+        if (m_nReusedDescriptionId != 0) m_nDescriptionId = m_nReusedDescriptionId;
+    }
     // The runtime's parameters written into the text as literals, then the text executed.
     int _bExecuteDirectWithParameters(const wchar_t* pszSQL, CTabValParser* pclParametres,
                                       NA_WRITEPARSEFLAGS eFlags, CNAError* pclError);
@@ -208,6 +214,9 @@ protected:
     int64_t m_llRowMaxLen = 0;
     int32_t m_nSerial = 0;
     uint64_t m_nDescriptionId = 0;
+    // The number of the description the kept array held, and of the one it held when reused last.
+    uint64_t m_nSpareDescriptionId = 0;
+    uint64_t m_nReusedDescriptionId = 0;
     static uint64_t s_nDescriptionIds;
     CNAConvertVariant* m_pclVariant = nullptr;
     // The text of a row given as a value, kept from row to row.

@@ -174,22 +174,32 @@ TEST_F(PsqlStatement, ColumnsAreDescribedFromTheResult) {
 }
 
 // The same statement run again: each result is described by its own columns, whatever the
-// previous result of the same width held (names, types, numeric digits).
+// previous result of the same width held (names, types, numeric digits). A result described exactly
+// as the one before keeps its description's number (what was worked out for it still holds); any
+// other gets a new one.
 TEST_F(PsqlStatement, EachResultDescribedAgainOnTheSameStatement) {
     struct {
         const wchar_t* pszSQL;
         const wchar_t* apszNames[2];
         unsigned anTypes[2];
         int anDecimals[2];
+        bool bSameDescription;
     } const aRuns[] = {
-        {L"SELECT n, id FROM pgn_t", {L"n", L"id"}, {1700, 23}, {2, 0}},
-        {L"SELECT n, id FROM pgn_t", {L"n", L"id"}, {1700, 23}, {2, 0}},
-        {L"SELECT id AS n, n AS id FROM pgn_t", {L"n", L"id"}, {23, 1700}, {0, 2}},
-        {L"SELECT 1.5::numeric AS \"été\", txt FROM pgn_t", {L"été", L"txt"}, {1700, 1043}, {0, 0}},
-        {L"SELECT d, txt AS t FROM pgn_t", {L"d", L"t"}, {1082, 1043}, {0, 0}},
+        {L"SELECT n, id FROM pgn_t", {L"n", L"id"}, {1700, 23}, {2, 0}, false},
+        {L"SELECT n, id FROM pgn_t", {L"n", L"id"}, {1700, 23}, {2, 0}, true},
+        {L"SELECT n, id FROM pgn_t WHERE id > 0", {L"n", L"id"}, {1700, 23}, {2, 0}, true},
+        {L"SELECT id AS n, n AS id FROM pgn_t", {L"n", L"id"}, {23, 1700}, {0, 2}, false},
+        {L"SELECT id AS n, n::numeric(12,3) AS id FROM pgn_t", {L"n", L"id"}, {23, 1700}, {0, 3}, false},
+        {L"SELECT 1.5::numeric AS \"été\", txt FROM pgn_t", {L"été", L"txt"}, {1700, 1043}, {0, 0}, false},
+        {L"SELECT 1.5::numeric AS \"été\", txt FROM pgn_t", {L"été", L"txt"}, {1700, 1043}, {0, 0}, false},
+        {L"SELECT d, txt AS t FROM pgn_t", {L"d", L"t"}, {1082, 1043}, {0, 0}, false},
     };
+    uint64_t nBefore = 0;
     for (const auto& r : aRuns) {
         ASSERT_TRUE(bRun(r.pszSQL)) << r.pszSQL;
+        ASSERT_NE(pcl->nGetDescriptionId(), 0u);
+        EXPECT_EQ(pcl->nGetDescriptionId() == nBefore, r.bSameDescription) << r.pszSQL;
+        nBefore = pcl->nGetDescriptionId();
         ASSERT_EQ(pcl->nGetColumnNbr(), 2);
         for (int i = 0; i < 2; ++i) {
             CNAColumnSQL* pclColumn = pcl->pclGetNAColumnSQL(i, &clError);
@@ -263,7 +273,8 @@ TEST_F(PsqlStatement, FileParametersSendTheFilesBytes) {
                                                CNAParameter::NAPARAM_IN, &clError));
         pclCommande->bComplete(L")");
         clError.Reset();
-        const char* psz = pclCommande->pszGetFormatedSQLA(static_cast<CNACommand::ePARAMTYPECONV>(0), &clError);
+        const char* psz =
+            pclCommande->pszGetFormatedSQLA(static_cast<CNACommand::ePARAMTYPECONV>(0), &clError);
         if (sChemin == sFichier) {
             ASSERT_NE(psz, nullptr) << pgntest::sDump(clError).c_str();
             ASSERT_EQ(pcl->bExecuteDirectParameter(psz, pclCommande, knNoFlags, &clError), 1)
