@@ -91,9 +91,6 @@ void CNARecord::DeleteAllColumn() {
     RemoveAllRef(m_ptabColumns);
 }
 
-int CNARecord::nGetNbColumn() const {
-    return m_ptabColumns->nGetNbElement();
-}
 int CNARecord::nGetNbColumnOrder() const {
     return m_ptabOrderColumns->nGetNbElement();
 }
@@ -401,10 +398,6 @@ int CNARecord::bComposedKeyUniqueNotNullAdded(const CNARefArray<CNAColumn>* ptab
     return 0;
 }
 
-CNAKQRecord* CNARecord::pclGetNAKQRecord() const {
-    return m_pclCurrent != nullptr ? m_pclCurrent->pclGetNAKQRecord() : nullptr;
-}
-
 int CNARecord::bSetNAKQRecord(CNAKQRecord* pclRecord, CNAError* pclError) {
     if (m_pclCurrent == nullptr || !m_pclCurrent->bCopyNAKQRecord(pclRecord, pclError)) return 0;
     OnNAKQRecordChanged(pclError);
@@ -463,7 +456,8 @@ void CNARecord::OnNAKQRecordChanged(CNAError* pclError) {
     // The runtime gives the record back after every read, changed or not, and says nothing of what it
     // wrote: each column's answer is judged again, from the plan's bit and slot where the bytes alone
     // decide, and by the column's own rule everywhere else.
-    if (!m_bColumnPlanLearnt || m_vColumnPlan.size() != static_cast<size_t>(nGetNbColumn())) _LearnColumnPlan();
+    if (!m_bColumnPlanLearnt || m_vColumnPlan.size() != static_cast<size_t>(nGetNbColumn()))
+        _LearnColumnPlan();
     const CNAKQRecord* pclKQ = pclGetNAKQRecord();
     const unsigned char* pbyFlags = nullptr;
     uint32_t nFlagSize = 0;
@@ -485,8 +479,8 @@ void CNARecord::OnNAKQRecordChanged(CNAError* pclError) {
         if (eKind == CNAColumn::SK_MEMO || eKind == CNAColumn::SK_COMPOSED) continue;
         CNAConvertVariant* pclValue = pcl->pclGetNAValue();
         if (pclValue == nullptr) continue;
-        const bool bFlag =
-            pbyFlags != nullptr && pst->nFlagByte < nFlagSize && (pbyFlags[pst->nFlagByte] & pst->nFlagMask) != 0;
+        const bool bFlag = pbyFlags != nullptr && pst->nFlagByte < nFlagSize &&
+                           (pbyFlags[pst->nFlagByte] & pst->nFlagMask) != 0;
         bool bDefined;
         if (eKind == CNAColumn::SK_PLAIN && pclKQ != nullptr) {
             // The defined bit alone: an attached file counts only for a defined slot, as it does in
@@ -500,8 +494,9 @@ void CNARecord::OnNAKQRecordChanged(CNAError* pclError) {
             } else if (pcl->pszGetAttachedMemo()[0] != 0) {
                 bDefined = true;
             } else {
-                const unsigned char* pby =
-                    pbyValues != nullptr && pst->nOffset + pst->nSize <= nValues ? pbyValues + pst->nOffset : nullptr;
+                const unsigned char* pby = pbyValues != nullptr && pst->nOffset + pst->nSize <= nValues
+                                               ? pbyValues + pst->nOffset
+                                               : nullptr;
                 const int n = eKind == CNAColumn::SK_DATE_TEXT
                                   ? CNAColumn::s_nDateTextNullOrEquivalent(pby, pst->nItemSize)
                                   : CNAColumn::s_nDateTimeNullOrEquivalent(pby, pst->nItemSize);

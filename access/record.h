@@ -115,8 +115,11 @@ public:
 
     CNAColumn* pclGetColumnNoRef(INAItemDescription* piItem) const;
     CNAColumn* pclGetColumnNoRef(int nIndex) const;
+    // The column of an index known to be within the columns (0 to nGetNbColumn() - 1), inline: every
+    // value of every row read asks for its column.
+    CNAColumn* pclGetColumnAtNoRef(int nIndex) const { return (*m_ptabColumns)[nIndex]; }
     CNAColumn* pclGetColumnOrderNoRef(int nIndex) const;
-    int nGetNbColumn() const;
+    int nGetNbColumn() const { return m_ptabColumns->nGetNbElement(); }
     int nGetNbColumnOrder() const;
     const CNARefArray<CNAColumn>* pclGetTabColumnMemo() const { return m_ptabMemoColumns; }
     const CNARefArray<CNAColumn>* pclGetTabColumnOrder() const { return m_ptabOrderColumns; }
@@ -128,7 +131,9 @@ public:
     int bComposedKeyUniqueNotNullAdded(const CNARefArray<CNAColumn>* ptabColumns, int n,
                                        CColumnNullValueExcluded* pclExcluded, CNAError* pclError) const;
 
-    CNAKQRecord* pclGetNAKQRecord() const;
+    CNAKQRecord* pclGetNAKQRecord() const {
+        return m_pclCurrent != nullptr ? m_pclCurrent->pclGetNAKQRecord() : nullptr;
+    }
     int bSetNAKQRecord(CNAKQRecord* pclRecord, CNAError* pclError);
     void OnNAKQRecordChanged(CNAError* pclError);
 

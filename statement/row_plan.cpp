@@ -75,7 +75,7 @@ int CNARowPlan::bFillRecord(CNAStatement* pclStatement, CNAStatementSQL* pclSQL,
         pclRecord->pclGetCurrentValueNoRef() != nullptr ? pclRecord->pclGetCurrentValueNoRef()->pclGetNAKQRecord()
                                                         : nullptr;
     for (int i = 0; i < n; ++i) {
-        CNAColumn* pclColumn = pclRecord->pclGetColumnNoRef(i);
+        CNAColumn* pclColumn = pclRecord->pclGetColumnAtNoRef(i);
         // The column's kind is kept from the first row: no question to the runtime per value.
         const CNAColumn::eSLOTKIND eKind = pclColumn->_eGetSlotKind();
         if (pclColumn->bEndsRowFill(eKind)) break;
