@@ -241,6 +241,20 @@ bool CXYStringConcat<T>::AddWide(const wchar_t* psz, intptr_t n, unsigned nCodeP
     if constexpr (kWide) {
         return Add(psz, n);
     } else {
+        if (nCodePage == CP_UTF8) {
+            // The ASCII characters ahead, most often a whole SQL text, are their own UTF-8: copied
+            // without the converter.
+            intptr_t nAscii = 0;
+            while (nAscii < n && static_cast<uint32_t>(psz[nAscii]) < 0x80) ++nAscii;
+            if (nAscii > 0 && !_bAjouteConverti(static_cast<size_t>(nAscii), [&](char* pFin) {
+                    for (intptr_t i = 0; i < nAscii; ++i) pFin[i] = static_cast<char>(psz[i]);
+                    return nAscii;
+                }))
+                return false;
+            psz += nAscii;
+            n -= nAscii;
+            if (n == 0) return true;
+        }
         if (n > INT32_MAX / 4) return false;
         // UTF-8 never takes more than four bytes a character; other code pages may (the shifts of
         // ISO-2022-JP), so their converter is asked.

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "toolkit/code_page_conversion.h"
 #include "toolkit/string_concat.h"
 
 namespace {
@@ -129,6 +130,26 @@ TEST(CXYStringConcat, ConversionsOnTheWayIn) {
     EXPECT_EQ(clW.nGetLongueur(), nAvant);
     EXPECT_EQ(clW.m_pData[nAvant], 0);
     EXPECT_TRUE(clW.AddAnsi(nullptr, 4, 1252));
+}
+
+TEST(CXYStringConcat, WideToUTF8WithAsciiAroundOtherCharacters) {
+    // ASCII before, between and after other characters, a surrogate pair among them: the UTF-8 the
+    // converter writes for the whole text.
+    for (const std::wstring& s :
+         {std::wstring(L"SELECT 1"), std::wstring(L"a\u00E9b"), std::wstring(L"\u00E9abc"),
+          std::wstring(L"abc\u20AC"), std::wstring(L"x") + static_cast<wchar_t>(0x7F) + L"\u0080y",
+          std::wstring(L"ab\U0001F600cd")}) {
+        const int nAttendu =
+            WideCharToMultiByte(65001, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
+        std::string sAttendu(static_cast<size_t>(nAttendu), '\0');
+        WideCharToMultiByte(65001, 0, s.data(), static_cast<int>(s.size()), sAttendu.data(), nAttendu,
+                            nullptr, nullptr);
+        CXYStringConcat<char> clU;
+        ASSERT_TRUE(clU.AddAnsi("<", 1, 0));
+        ASSERT_TRUE(clU.AddWide(s.data(), static_cast<intptr_t>(s.size()), 65001));
+        EXPECT_EQ(std::string(clU.m_pData, static_cast<size_t>(clU.m_nLongueur)), "<" + sAttendu);
+        EXPECT_EQ(clU.m_pData[clU.m_nLongueur], 0);
+    }
 }
 
 }  // namespace
