@@ -471,10 +471,14 @@ int CNADataAccess::_bQCreation(int bDrop, int bCreate, CNAError* pclError) {
     if (pclStatement == nullptr) return 0;
     CStatementRef clStatement(pclStatement);
     // A DROP the server refused is reported: a drop alone fails with the server's reason. Before a
-    // creation the refusal may only mean there was no table; the CREATE then decides, and when it
-    // fails the DROP's reason goes with its error.
+    // creation a missing table is none of the server's business: asked to drop it, the server fails,
+    // and inside a transaction that failure would doom the creation and all that follows. Any other
+    // refusal lets the CREATE decide, and when it fails the DROP's reason goes with its error.
     CNAError clDropError;
-    if (bDrop && !_bOperation(pclStatement, eQT(NAQT::DROP_TABLE), NA_WPF_NONE, nullptr, pclError)) {
+    const NA_WRITEPARSEFLAGS eDrop = bCreate && m_pclConnection->bSupportDropIfExists()
+                                         ? NAWP_Add(NA_WPF_NONE, NAWP::DROP_IF_EXISTS)
+                                         : NA_WPF_NONE;
+    if (bDrop && !_bOperation(pclStatement, eQT(NAQT::DROP_TABLE), eDrop, nullptr, pclError)) {
         if (!bCreate || (pclError != nullptr && static_cast<int32_t>(pclError->eGetErrorType()) == 1)) {
             pclStatement->ResetStatement();
             return 0;

@@ -43,6 +43,7 @@ inline constexpr uint32_t NO_RECORD_CACHE = 0x10000;     // read without record 
 inline constexpr uint32_t DEFAULT_ITEM = 0x20000;        // browse on the default item
 inline constexpr uint32_t REPOSITIONING = 0x40000;       // internal repositioning read
 inline constexpr uint32_t NO_RECORD_CACHE_2 = 0x100000;  // read without record cache (second form)
+inline constexpr uint32_t DROP_IF_EXISTS = 0x1000000;    // a DROP before a creation: no table is no failure
 }  // namespace NAWP
 
 inline NA_WRITEPARSEFLAGS NAWP_Add(NA_WRITEPARSEFLAGS eFlags, uint32_t dwBits) {

@@ -87,6 +87,8 @@ public:
     virtual int bSupportItemDate();
     virtual int bNULLBeforeNotNULL();
     virtual int bSupportInsertReturning();
+    // "DROP TABLE IF EXISTS": a table that is not there is no failure.
+    virtual int bSupportDropIfExists();
     virtual int bCanPrepareQuery();
     virtual int bIndexNamesCommonOnDatabase();
     virtual int vbNotNullSupported(INAItemDescription* piItem);

@@ -235,6 +235,9 @@ int CNAConnectionDescription::bNULLBeforeNotNULL() {
 int CNAConnectionDescription::bSupportInsertReturning() {
     return 0;
 }
+int CNAConnectionDescription::bSupportDropIfExists() {
+    return 0;
+}
 int CNAConnectionDescription::bCanPrepareQuery() {
     return 1;
 }

@@ -73,6 +73,8 @@ public:
     int bIndexNamesCommonOnDatabase() override { return 1; }
     // RETURNING needs a server of version 8.2 or later.
     int bSupportInsertReturning() override { return m_nVersion > 80199; }
+    // IF EXISTS too.
+    int bSupportDropIfExists() override { return m_nVersion > 80199; }
     // libpq's last error of the session as driver error 22 with the server name.
     int bInitError(CNAError* pclError, unsigned nFichier, unsigned nSite) override;
     // 23502 (not-null violation) gives 8, 23505 (unique violation) 3, anything else 0.

@@ -254,7 +254,8 @@ public:
     int bBuildQuery(eNAQUERYTYPE eType, CNACommand* pclCommand, NA_WRITEPARSEFLAGS eFlags,
                     CNAError* pclError);
     int bBuildQueryDELETEALL(CNACommand* pclCommand, NA_WRITEPARSEFLAGS eFlags, CNAError* pclError);
-    int bBuildQueryDROPTABLE(CNACommand* pclCommand);
+    // With NAWP::DROP_IF_EXISTS, "DROP TABLE IF EXISTS".
+    int bBuildQueryDROPTABLE(CNACommand* pclCommand, NA_WRITEPARSEFLAGS eFlags = NA_WRITEPARSEFLAGS{});
     int _bBuildQueryStart(CNACommand* pclCommand, eNAQUERYTYPE eType, CNAError* pclError);
     int _bBuildQueryInsertUpdate(CNACommand* pclCommand, eNAQUERYTYPE eType, int nFlags, CNAError* pclError);
     int _bBuildColumnList(CColumnList* pclList, CNACommand* pclValues, eNAQUERYTYPE eType,

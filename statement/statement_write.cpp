@@ -82,7 +82,7 @@ int CNAStatement::bBuildQuery(eNAQUERYTYPE eType, CNACommand* pclCommand, NA_WRI
         case 6:
             return bBuildQueryCREATE(pclCommand, pclError);
         case 9:
-            return bBuildQueryDROPTABLE(pclCommand);
+            return bBuildQueryDROPTABLE(pclCommand, eFlags);
         default:
             return 0;
     }
@@ -392,12 +392,13 @@ int CNAStatement::bBuildQueryDELETEALL(CNACommand* pclCommand, NA_WRITEPARSEFLAG
     return 1;
 }
 
-int CNAStatement::bBuildQueryDROPTABLE(CNACommand* pclCommand) {
+int CNAStatement::bBuildQueryDROPTABLE(CNACommand* pclCommand, NA_WRITEPARSEFLAGS eFlags) {
     // A command that held an earlier text would send it with the DROP appended.
     pclCommand->ResetCommand(0);
     if (m_pclCommand != pclCommand) _SetQuery(pclCommand);
     SetCommandQueryKind(m_pclCommand, QT_DROPTABLE);
-    m_pclCommand->bComplete(L"DROP TABLE ", -1);
+    m_pclCommand->bComplete(
+        NAWP_Has(eFlags, NAWP::DROP_IF_EXISTS) ? L"DROP TABLE IF EXISTS " : L"DROP TABLE ", -1);
     m_pclCommand->bComplete(pszGetTableName(), -1);
     return 1;
 }

@@ -129,6 +129,31 @@ TEST_F(TableCreation, ARefusedDropIsReported) {
     EXPECT_NE(pgntest::sErreur(m_piError).find(L"42P01"), std::wstring::npos) << pgntest::sErreur(m_piError);
 }
 
+// Inside a transaction, making a table that does not exist yet, or making one again, leaves the
+// transaction healthy: its commit keeps the tables. A DROP the server refuses still fails the
+// creation with its reason.
+TEST_F(TableCreation, ACreationInsideATransactionLeavesItHealthy) {
+    File(L"Dep", L"crea_dep");
+    pclAddItem(L"n", NA_IT_I4, 4, {.bKey = true, .bUnique = true});
+    ASSERT_NE(piTable(), nullptr);
+    INAConnectionDescription* piHost = m_clHote.piHost();
+    for (const char* pszCas : {"no table yet", "the table made again"}) {
+        SCOPED_TRACE(pszCas);
+        ASSERT_EQ(m_piDriver->bTransactionBegin(piHost, L"T", m_piError), 1) << pgntest::sErreur(m_piError);
+        EXPECT_EQ(m_piTable->bQCreation(&m_clContexte, L"", m_piError), 1) << pgntest::sErreur(m_piError);
+        EXPECT_EQ(m_piDriver->bTransactionCommit(piHost, L"T", m_piError), 1) << pgntest::sErreur(m_piError);
+        EXPECT_TRUE(bExists(L"crea_dep"));
+        EXPECT_EQ(sIndexes(L"crea_dep"), L"CREATE UNIQUE INDEX ON public.crea_dep USING btree (n);");
+    }
+
+    Run(L"CREATE VIEW crea_dep_v AS SELECT n FROM crea_dep");
+    ASSERT_EQ(m_piDriver->bTransactionBegin(piHost, L"T", m_piError), 1) << pgntest::sErreur(m_piError);
+    EXPECT_EQ(m_piTable->bQCreation(&m_clContexte, L"", m_piError), 0);
+    EXPECT_NE(pgntest::sErreur(m_piError).find(L"2BP01"), std::wstring::npos) << pgntest::sErreur(m_piError);
+    EXPECT_EQ(m_piDriver->bTransactionRollBack(piHost, L"T", m_piError), 1) << pgntest::sErreur(m_piError);
+    EXPECT_TRUE(bExists(L"crea_dep"));
+}
+
 // An index the server refuses fails the creation with the server's error, and leaves no table
 // behind that would not enforce its keys.
 TEST_F(TableCreation, ARefusedIndexFailsTheCreation) {
