@@ -305,6 +305,16 @@ public:
     int _bSupprimeTout_QSupprime(CNAError* pclError);
     int _bBuildAndExecuteQuery(CNAStatement* pclStatement, eNAQUERYTYPE eType, NA_WRITEPARSEFLAGS eFlags,
                                CNAError* pclError);
+    // The text built and run, its failure classified (and recovered from when it can be).
+    int _bBuildAndExecute(CNAStatement* pclStatement, eNAQUERYTYPE eType, NA_WRITEPARSEFLAGS eFlags,
+                          CNAError* pclError);
+    // Whether an add with these flags may recover from a duplicate of the identifier the server's
+    // sequence gives.
+    bool _bIdAutoRecoveryPossible(NA_WRITEPARSEFLAGS eFlags) const;
+    // The item of the unique key the server named as taken in the statement's last error (its
+    // constraint or index, as the table read from the database knows it), with a runtime reference;
+    // null when it named none the table knows.
+    INAItemDescription* _piGetTakenKeyItem(CNAStatement* pclStatement) const;
     int _bUpdateRecordAfterInsert(CNAStatement* pclStatement, eNAQUERYTYPE eType, NA_WRITEPARSEFLAGS eFlags,
                                   CNAError* pclError);
     int _bProcessError(CNACommand* pclCommand, CNAStatement* pclStatement, eNAQUERYTYPE eType,
@@ -439,4 +449,6 @@ protected:
     CNAStatement* m_pclExecutionStatement = nullptr;
     CTString m_csAlias;
     uint64_t m_qwLargestRowLength = 0;
+    // An add runs under the connection's write savepoint, which a recovery may return to.
+    int32_t m_bWriteSavepoint = 0;
 };

@@ -3,6 +3,8 @@
 // a write to the other browses of the context.
 #include "access/data_access.h"
 
+#include <vector>
+
 #include "access/data_access_internal.h"
 #include "access/id_auto.h"
 #include "access/neighbour_calls.h"
@@ -10,10 +12,13 @@
 #include "access/record_cache.h"
 #include "access/table_cache.h"
 #include "driver/connection_description.h"
+#include "driver/data_source_description.h"
 #include "driver/item_description.h"
+#include "driver/server_wait.h"
 #include "interfaces/INADataSourceDescription.h"
 #include "sql/na_recherche.h"
 #include "statement/na_column.h"
+#include "statement/statement_sql.h"
 
 using namespace da;
 
@@ -207,6 +212,41 @@ int CNADataAccess::_bOperation(CNAStatement* pclStatement, eNAQUERYTYPE eType, N
 int CNADataAccess::_bBuildAndExecuteQuery(CNAStatement* pclStatement, eNAQUERYTYPE eType,
                                           NA_WRITEPARSEFLAGS eFlags, CNAError* pclError) {
     if (pclStatement == nullptr) return 0;
+    if (static_cast<int32_t>(eType) != NAQT::INSERT || m_bWriteSavepoint || !_bIdAutoRecoveryPossible(eFlags))
+        return _bBuildAndExecute(pclStatement, eType, eFlags, pclError);
+    // Inside a transaction a failed statement dooms the whole transaction: the recovery of an
+    // identifier that a record already holds could run none of its statements. Such an add runs
+    // under a savepoint that the recovery returns to; the session stays this thread's meanwhile.
+    CNAConnectionHold clHold(m_pclConnection);
+    CNAError clRows;
+    m_pclConnection->bReadRowsComing(&clRows);
+    if (m_pclConnection->eGetServerTransaction() != NA_SERVERTRANSACTION_RUNNING)
+        return _bBuildAndExecute(pclStatement, eType, eFlags, pclError);
+    if (!m_pclConnection->bWriteSavepointDirect(pclError, CNAConnectionDescription::NA_WRITESAVEPOINT_MAKE))
+        return 0;
+    m_bWriteSavepoint = 1;
+    const int b = _bBuildAndExecute(pclStatement, eType, eFlags, pclError);
+    m_bWriteSavepoint = 0;
+    // An add that failed for another reason leaves the transaction failed, as every failed statement
+    // does, and the savepoint with it: whatever ends the transaction or its level ends the savepoint.
+    if (m_pclConnection->eGetServerTransaction() != NA_SERVERTRANSACTION_FAILED) {
+        CNAError clRelease;
+        m_pclConnection->bWriteSavepointDirect(&clRelease,
+                                               CNAConnectionDescription::NA_WRITESAVEPOINT_RELEASE);
+    }
+    return b;
+}
+
+bool CNADataAccess::_bIdAutoRecoveryPossible(NA_WRITEPARSEFLAGS eFlags) const {
+    if (NAWP_Has(eFlags, NAWP::NO_IDAUTO_RECOVERY) || m_pclConnection == nullptr ||
+        m_pclCurrentRecord == nullptr)
+        return false;
+    CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnIDAutoNoRef();
+    return pclColumn != nullptr && pclColumn->bIsAutoIncrementOnDataBase();
+}
+
+int CNADataAccess::_bBuildAndExecute(CNAStatement* pclStatement, eNAQUERYTYPE eType,
+                                     NA_WRITEPARSEFLAGS eFlags, CNAError* pclError) {
     pclStatement->ResetQuery();
     CNACommand* pclCommand = pclAllocCommand(pclError);
     if (pclCommand == nullptr) return 0;
@@ -256,14 +296,25 @@ int CNADataAccess::_bProcessError(CNACommand* pclCommand, CNAStatement* pclState
         case 3: {
             CNAColumn* pclIdAuto =
                 m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetColumnIDAutoNoRef() : nullptr;
-            if (pclIdAuto != nullptr && _bProcessErrorDuplicateIdAutoSequence(
-                                            pclIdAuto, pclCommand, pclStatement, eType, eFlags, pclError)) {
+            // The key the server names is the one taken: the identifier is recovered only when it is
+            // the identifier's (or when the server's name is not known here).
+            INAItemDescription* piTaken = _piGetTakenKeyItem(pclStatement);
+            int b = 0;
+            if (pclIdAuto != nullptr && (piTaken == nullptr || piTaken == pclIdAuto->piGetItemDesc()))
+                b = _bProcessErrorDuplicateIdAutoSequence(pclIdAuto, pclCommand, pclStatement, eType, eFlags,
+                                                          pclError);
+            if (b) {
                 if (pclError != nullptr) pclError->Reset();
-                return 1;
-            }
-            if (!_bInitErrorDuplicateItemName(eType, pclError) && pclError != nullptr)
+            } else if (piTaken != nullptr) {
+                if (pclError != nullptr) {
+                    pclError->SetErrorType(static_cast<eNA_ERRORTYPE>(3));
+                    pclError->SetInfoNames(pszGetLogicalName(), piTaken->pszGetName());
+                }
+            } else if (!_bInitErrorDuplicateItemName(eType, pclError) && pclError != nullptr) {
                 pclError->SetErrorType(static_cast<eNA_ERRORTYPE>(3));
-            return 0;
+            }
+            if (piTaken != nullptr) piTaken->nExternalRelease();
+            return b;
         }
         case 8:
             if (!_bInitErrorNeedItemValueItemName(eType, pclError) && pclError != nullptr)
@@ -275,6 +326,9 @@ int CNADataAccess::_bProcessError(CNACommand* pclCommand, CNAStatement* pclState
 }
 
 int CNADataAccess::_bInitErrorDuplicateItemName(eNAQUERYTYPE eType, CNAError* pclError) {
+    // The counts that look for the key cannot run in a transaction the failure doomed.
+    if (m_pclConnection != nullptr && m_pclConnection->eGetServerTransaction() == NA_SERVERTRANSACTION_FAILED)
+        return 0;
     INAItemDescription* piItem = piGetDuplicateItem(static_cast<int32_t>(eType) == NAQT::INSERT, pclError);
     if (piItem == nullptr) return 0;
     if (pclError != nullptr) {
@@ -294,6 +348,44 @@ int CNADataAccess::_bInitErrorNeedItemValueItemName(eNAQUERYTYPE, CNAError* pclE
     }
     piItem->nExternalRelease();
     return 1;
+}
+
+namespace {
+
+// Whether a column of the record is the key of these items of the table, in their order.
+bool __bKeyOf(CNAColumn* pclColumn, const std::vector<CTString>& tabItems) {
+    if (!pclColumn->bIsComposedKey())
+        return tabItems.size() == 1 &&
+               CNADataSourceDescription::g_bSameName(pclColumn->pszGetName(), tabItems[0].pszGet(), 1);
+    const CNARefArray<CNAColumn>* ptabParts = pclColumn->pclGetTabComponent();
+    if (ptabParts == nullptr || static_cast<size_t>(ptabParts->nGetNbElement()) != tabItems.size())
+        return false;
+    for (size_t i = 0; i < tabItems.size(); ++i) {
+        const CNAColumn* pclPart = (*ptabParts)[static_cast<int>(i)];
+        if (pclPart == nullptr ||
+            !CNADataSourceDescription::g_bSameName(pclPart->pszGetName(), tabItems[i].pszGet(), 1))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+INAItemDescription* CNADataAccess::_piGetTakenKeyItem(CNAStatement* pclStatement) const {
+    if (pclStatement == nullptr || m_pclImported == nullptr || m_pclCurrentRecord == nullptr) return nullptr;
+    const CNAStatementSQL* pclSQL = pclStatement->pclGetStatementSQLNoRef();
+    if (pclSQL == nullptr) return nullptr;
+    const std::vector<CTString>* ptabItems =
+        m_pclImported->ptabGetUniqueIndexItems(pclSQL->clGetErrorConstraint().pszGet());
+    if (ptabItems == nullptr) return nullptr;
+    for (int i = 0; i < m_pclCurrentRecord->nGetNbColumn(); ++i) {
+        CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
+        if (pclColumn == nullptr || !__bKeyOf(pclColumn, *ptabItems)) continue;
+        INAItemDescription* piItem = pclColumn->piGetItemDesc();
+        if (piItem != nullptr) piItem->ExternalAddRef();
+        return piItem;
+    }
+    return nullptr;
 }
 
 int CNADataAccess::__bDuplicateItem(INAItemDescription* piItem, CNAStatement* pclStatement,
@@ -396,6 +488,15 @@ int CNADataAccess::_bProcessErrorDuplicateIdAutoSequence(CNAColumn* pclColumn, C
     if (NAWP_Has(eFlags, NAWP::NO_IDAUTO_RECOVERY) || pclColumn == nullptr ||
         !pclColumn->bIsAutoIncrementOnDataBase())
         return 0;
+    if (m_pclConnection != nullptr &&
+        m_pclConnection->eGetServerTransaction() == NA_SERVERTRANSACTION_FAILED) {
+        // The statements that find the identifier's place cannot run in a transaction the failure
+        // doomed: only the savepoint made before the add brings it back.
+        CNAError clReturn;
+        if (!m_bWriteSavepoint || !m_pclConnection->bWriteSavepointDirect(
+                                      &clReturn, CNAConnectionDescription::NA_WRITESAVEPOINT_RETURN))
+            return 0;
+    }
     CAny clValue;
     int64_t v = 0;
     if (!_bUpdateIdAutoAfterInsertFailure(pclColumn, pclError) || !bIsDuplicateItem(1, pclColumn, pclError) ||

@@ -232,6 +232,11 @@ public:
     int bTransactionSavepointDirect(CNAError* pclError, int nLevel);
     int bTransactionReleaseDirect(CNAError* pclError, int nLevel);
     int bTransactionRollBackToDirect(CNAError* pclError, int nLevel);
+    // A write of the driver inside a transaction, whose failure the driver may recover from, runs
+    // under a savepoint of its own: made before the write, returned to when the write failed (the
+    // transaction goes on as before it), released after.
+    enum eWRITESAVEPOINT { NA_WRITESAVEPOINT_MAKE, NA_WRITESAVEPOINT_RETURN, NA_WRITESAVEPOINT_RELEASE };
+    int bWriteSavepointDirect(CNAError* pclError, eWRITESAVEPOINT eStep);
     // When the driver believes a transaction runs and the server says there is none, every level
     // ends (nothing is sent) and the answer is 1.
     int _bTransactionLost();

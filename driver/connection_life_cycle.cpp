@@ -216,6 +216,13 @@ int CNAConnectionDescription::bTransactionRollBackToDirect(CNAError* pclError, i
     return bExecuteQueryNoResult(pclError, clSQL.pszGet());
 }
 
+int CNAConnectionDescription::bWriteSavepointDirect(CNAError* pclError, eWRITESAVEPOINT eStep) {
+    static constexpr const wchar_t* kapszSQL[] = {L"SAVEPOINT \"pgnative_write\"",
+                                                  L"ROLLBACK TO SAVEPOINT \"pgnative_write\"",
+                                                  L"RELEASE SAVEPOINT \"pgnative_write\""};
+    return bExecuteQueryNoResult(pclError, kapszSQL[eStep]);
+}
+
 eSERVERTRANSACTION CNAConnectionDescription::eGetServerTransaction() {
     return NA_SERVERTRANSACTION_UNKNOWN;
 }

@@ -1,6 +1,8 @@
 #include "driver/data_source_description.h"
 
 #include <climits>
+#include <cwchar>
+#include <utility>
 
 #include "driver/connection_description.h"
 #include "driver/driver.h"
@@ -469,8 +471,21 @@ CNADataSourceDescription* CNADataSourceDescription::pclGetCloneDataSourceDescrip
             piBest->nExternalRelease();
         }
     }
+    pclClone->m_tabUniqueIndexes = m_tabUniqueIndexes;
     pclClone->UpdateRecordSize();
     return pclClone;
+}
+
+void CNADataSourceDescription::_AddUniqueIndex(const wchar_t* pszName, std::vector<CTString> tabItems) {
+    if (pszName == nullptr || *pszName == 0 || tabItems.empty()) return;
+    m_tabUniqueIndexes.push_back({CTString(pszName), std::move(tabItems)});
+}
+
+const std::vector<CTString>* CNADataSourceDescription::ptabGetUniqueIndexItems(const wchar_t* pszName) const {
+    if (pszName == nullptr || *pszName == 0) return nullptr;
+    for (const STUniqueIndex& st : m_tabUniqueIndexes)
+        if (wcscmp(st.clName.pszGet(), pszName) == 0) return &st.tabItems;
+    return nullptr;
 }
 
 // The cache takes the reference the caller hands over.

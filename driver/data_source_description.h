@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "driver/item_description.h"
 #include "interfaces/INADataSourceDescription.h"
@@ -133,6 +134,14 @@ public:
     void _SetBestParseItem(INAItemDescription* piItem);
     void _SetBestParseItem(const wchar_t* pszName);
 
+    // --- Unique indexes (primary keys and unique constraints among them) read from the database ----
+    // A write that finds a key taken hears the index's name from the server: the names of its
+    // items, in order, tell which key it was.
+    void _AddUniqueIndex(const wchar_t* pszName, std::vector<CTString> tabItems);
+    // The item names of the unique index of that name (compared exactly, as the server names it);
+    // null when there is none.
+    const std::vector<CTString>* ptabGetUniqueIndexItems(const wchar_t* pszName) const;
+
     int nGetSubItemCount() const { return m_nSubItemCount; }
 
     // The item type of a runtime engine item type code.
@@ -180,4 +189,9 @@ private:
     CNARefArray<CNAItemDescription> m_tabKeys{10, 30};
     CNARefArray<CNAItemDescription> m_tabMemos{10, 30};
     INAItemDescription* m_piBestParseItem = nullptr;
+    struct STUniqueIndex {
+        CTString clName;
+        std::vector<CTString> tabItems;
+    };
+    std::vector<STUniqueIndex> m_tabUniqueIndexes;
 };

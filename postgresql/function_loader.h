@@ -59,6 +59,9 @@ typedef enum {
     PQTRANS_UNKNOWN,
 } PGTransactionStatusType;
 
+// The field of PQresultErrorField that names the constraint an error broke.
+constexpr int PG_DIAG_CONSTRAINT_NAME = 'n';
+
 // For each function: its pointer type PFN_<name>, the process-wide pointer __<name> (the stub until
 // bound) and the stub DefaultError_<name>, which ignores its arguments and throws the name.
 #define PGN_LIBPQ_DECLARE(ret, name, params) \

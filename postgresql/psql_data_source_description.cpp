@@ -1,6 +1,7 @@
 #include "postgresql/psql_data_source_description.h"
 
 #include <cwchar>
+#include <vector>
 
 #include "driver/connection_description.h"
 #include "driver/driver.h"
@@ -103,6 +104,28 @@ private:
     CNAConvertVariant* m_pclTexte = nullptr;
     CNAConvertVariant* m_pclEntier = nullptr;
 };
+
+// The names of the items an index covers, from its attribute numbers ("2 1"); empty when one of them
+// is an expression (0) or no item of the description.
+std::vector<CTString> __tabNomsDesColonnes(const CNADataSourceDescription* pclDescription,
+                                           const CTString& clColonnes) {
+    std::vector<CTString> tabNoms;
+    const wchar_t* p = clColonnes.pszGet();
+    while (p != nullptr && *p != 0) {
+        wchar_t* pszFin = nullptr;
+        const long nColonne = wcstol(p, &pszFin, 10);
+        if (pszFin == p) break;
+        CNAItemDescription* pclItem =
+            nColonne > 0 ? pclDescription->pclNAGetItemByPhysicalIndiceDB(static_cast<unsigned>(nColonne))
+                         : nullptr;
+        if (pclItem == nullptr) return {};
+        tabNoms.emplace_back(pclItem->pszGetName());
+        // The finder hands out a runtime reference.
+        pclItem->nExternalRelease();
+        p = pszFin;
+    }
+    return tabNoms;
+}
 
 bool __bTypeNumerique(eNA_ITEMTYPE e) {
     switch (e) {
@@ -352,6 +375,7 @@ int CPSQLDataSourceDescription::_bInitKeysFromQueryShowIndex(CNAStatementSQL* pc
             !clLecteur.bBooleen(2, &bPrimaire) || !clLecteur.bEntier(3, &nNombre) ||
             !clLecteur.bTexte(4, &clColonnes))
             return 0;
+        if (bUnique || bPrimaire) _AddUniqueIndex(clNom.pszGet(), __tabNomsDesColonnes(this, clColonnes));
         const unsigned short wMot = bPrimaire ? 0xC000 : (bUnique ? 0x4000 : 0x2000);
         if (nNombre == 1) {
             const long nColonne = wcstol(clColonnes.pszGet(), nullptr, 10);

@@ -915,6 +915,11 @@ int CPSQLStatementSQL::_bInitResultError(const PGresult* pstResult, unsigned nFi
     const auto nCode = static_cast<int32_t>(strtol(pszEtat, nullptr, 10));
     if (__bChiffres(clEtat.pszGet()) && nCode == 0) return 1;
 
+    const char* pszContrainte = nullptr;
+    if (CNAFunctionLoader::g_bCallProtected(nullptr, m_pclConnexion, knFichier, 44, [&] {
+            pszContrainte = __PQresultErrorField(pstResult, PG_DIAG_CONSTRAINT_NAME);
+        }))
+        m_clErrorConstraint = __clWide(pszContrainte, nCodePage);
     const char* pszMessage = nullptr;
     const int bMessage = CNAFunctionLoader::g_bCallProtected(
         pclError, m_pclConnexion, knFichier, 2, [&] { pszMessage = __PQresultErrorMessage(pstResult); });

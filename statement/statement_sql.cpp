@@ -224,6 +224,7 @@ int CNAStatementSQL::bReset(CNAError* pclError) {
     _FreeTabNAColumn();
     m_bEOD = 1;
     m_llRowMaxLen = 0;
+    m_clErrorConstraint.Vide();
     return 1;
 }
 

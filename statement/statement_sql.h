@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "toolkit/interf.h"
+#include "toolkit/tstring.h"
 
 // Types of other areas, defined by their owners with a fixed underlying type.
 enum eNA_ITEMTYPE : int;
@@ -30,7 +31,6 @@ class CNAStatement;
 class CNAConnectionDescription;
 class CNAConvertVariant;
 class CNAError;
-class CTString;
 class CTStringConcatAW;
 class CTabValParser;
 
@@ -171,6 +171,9 @@ public:
     // The runtime's own SQL statements: the rows may come from the server one at a time rather than
     // whole. Nothing changes in a back end that reads whole results only.
     virtual void EnableRowByRow() {}
+    // The constraint (or unique index) the server named in the last execution's error: the key a
+    // write found taken, the value a check refused...; empty when it named none.
+    const CTString& clGetErrorConstraint() const { return m_clErrorConstraint; }
     // The command tag of the last execution's reply ("COMMIT", "ROLLBACK", "INSERT 0 1"...); 0 when
     // the back end keeps none.
     virtual int _bGetCommandStatus(CTString* pclStatus);
@@ -221,6 +224,7 @@ protected:
     CNAConvertVariant* m_pclVariant = nullptr;
     // The text of a row given as a value, kept from row to row.
     CXYStringConcat<wchar_t>* m_pclRowText = nullptr;
+    CTString m_clErrorConstraint;
 };
 
 // One bound input or output of a statement: a define of the command (one reference held) and its

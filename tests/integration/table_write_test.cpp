@@ -286,6 +286,113 @@ TEST_F(TableWrite, DuplicateKeyOnAddAnswersTheDuplicateError) {
     EXPECT_EQ(sRows(L"SELECT count(*) FROM write_facture"), L"2;");
 }
 
+// Inside a transaction a duplicate key names its item as it does outside one, on add and on modify,
+// though the server takes no statement after the refusal until the transaction ends: the item is
+// the one of the key the server names.
+TEST_F(TableWrite, DuplicateKeyInsideATransactionNamesItsItem) {
+    INAConnectionDescription* piHote = m_clHote.piHost();
+    ASSERT_EQ(bAjoute("F-A", 1), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"", m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(bAjoute("F-A", 2), 0);
+    ASSERT_NE(m_piError, nullptr);
+    EXPECT_EQ(m_piError->eGetErrorType(), NA_ERRORTYPE_DUPLICATE) << sErreur(m_piError);
+    EXPECT_STREQ(m_piError->pszGetItemName(), L"Ref") << sErreur(m_piError);
+    EXPECT_EQ(m_piDriver->bTransactionRollBack(piHote, L"", m_piError), 1) << sErreur(m_piError);
+
+    ASSERT_EQ(bAjoute("F-B", 3), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"", m_piError), 1) << sErreur(m_piError);
+    ASSERT_TRUE(bRemplit({{REF, clTextA("F-A")}}));
+    EXPECT_EQ(bModifie(), 0);
+    ASSERT_NE(m_piError, nullptr);
+    EXPECT_EQ(m_piError->eGetErrorType(), NA_ERRORTYPE_DUPLICATE) << sErreur(m_piError);
+    EXPECT_STREQ(m_piError->pszGetItemName(), L"Ref") << sErreur(m_piError);
+    EXPECT_EQ(m_piDriver->bTransactionRollBack(piHote, L"", m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(sRows(L"SELECT \"Ref\", \"Quantite\" FROM write_facture ORDER BY 1"), L"F-A|1;F-B|3;");
+}
+
+// A composite key taken inside a transaction is named as the composite key, not as one of its
+// parts.
+TEST_F(TableWrite, DuplicateCompositeKeyInsideATransactionNamesTheKey) {
+    auto* pclFichier = new CRuntimeDataSourceDescription(L"Ligne", L"write_ligne");
+    auto* pclId = new CRuntimeItemDescription(L"IDLigne", NA_IT_IDAUTO, 8);
+    auto* pclCommande = new CRuntimeItemDescription(L"Commande", NA_IT_I4, 4);
+    auto* pclNumero = new CRuntimeItemDescription(L"Numero", NA_IT_I4, 4);
+    auto* pclCle = new CRuntimeItemDescription(L"CommandeNumero", NA_IT_BINAIRE, 8);
+    pclId->SetKey({.bKey = true, .bPrimary = true, .bUnique = true}, 0);
+    pclCle->SetKey({.bKey = true, .bUnique = true, .bComposed = true}, 1);
+    int nOffset = 0;
+    int nIndice = 0;
+    for (CRuntimeItemDescription* pcl : {pclId, pclCommande, pclNumero, pclCle}) {
+        pcl->SetPhysicalIndice(nIndice++);
+        pcl->SetOffset(nOffset);
+        nOffset += pcl == pclId || pcl == pclCle ? 8 : 4;
+        pclFichier->AddItem(pcl);
+    }
+    pclCle->AddComponent(pclCommande);
+    pclCle->AddComponent(pclNumero);
+    INATable* piLignes = m_piDriver->piGetTable(m_clHote.piHost(), pclFichier, m_piError);
+    ASSERT_NE(piLignes, nullptr) << sErreur(m_piError);
+    tavrin::CContext clContexte{1, 3};
+    ASSERT_EQ(piLignes->bQCreation(&clContexte, L"", m_piError), 1) << sErreur(m_piError);
+    const auto bAjouteLigne = [&](int32_t nCommande, int32_t nNumero) {
+        CNAKQRecord* pclRecord = nullptr;
+        if (!piLignes->bGetRecord(&clContexte, &pclRecord, m_piError) || pclRecord == nullptr) return 0;
+        const CAny clCommande = clFixed(VG_I4, nCommande);
+        const CAny clNumero = clFixed(VG_I4, nNumero);
+        pclRecord->vSetItemValue(pclCommande, &clCommande, 0);
+        pclRecord->vSetItemValue(pclNumero, &clNumero, 0);
+        if (!piLignes->bSetRecord(&clContexte, pclRecord, m_piError)) return 0;
+        return piLignes->bQAjoute(&clContexte, 0, SANS_BLOCAGE, m_piError);
+    };
+    ASSERT_EQ(bAjouteLigne(1, 1), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piDriver->bTransactionBegin(m_clHote.piHost(), L"", m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(bAjouteLigne(1, 2), 1) << sErreur(m_piError);
+    EXPECT_EQ(bAjouteLigne(1, 1), 0);
+    ASSERT_NE(m_piError, nullptr);
+    EXPECT_EQ(m_piError->eGetErrorType(), NA_ERRORTYPE_DUPLICATE) << sErreur(m_piError);
+    EXPECT_STREQ(m_piError->pszGetItemName(), L"CommandeNumero") << sErreur(m_piError);
+    EXPECT_EQ(m_piDriver->bTransactionRollBack(m_clHote.piHost(), L"", m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(sRows(L"SELECT \"Commande\", \"Numero\" FROM write_ligne"), L"1|1;");
+
+    piLignes->bQFerme(&clContexte, m_piError);
+    piLignes->nExternalRelease();
+    Run(L"DROP TABLE IF EXISTS write_ligne");
+    for (CRuntimeItemDescription* pcl : {pclId, pclCommande, pclNumero, pclCle}) pcl->nExternalRelease();
+    pclFichier->nExternalRelease();
+}
+
+// An identifier the server's sequence gives that a record already holds is recovered inside a
+// transaction too, at every level: the add takes the next free identifier, and the transaction
+// goes on and commits. A duplicate of another key fails the add and dooms the transaction, as any
+// failed statement does.
+TEST_F(TableWrite, DuplicateIdentifierIsRecoveredInsideATransaction) {
+    INAConnectionDescription* piHote = m_clHote.piHost();
+    ASSERT_EQ(bAjoute("F-1", 1), 1) << sErreur(m_piError);
+    ASSERT_EQ(sItem(ID), L"1");
+    // The next identifiers taken behind the driver's back.
+    Run(L"INSERT INTO write_facture (\"IDFacture\", \"Ref\") VALUES (2, 'F-SERVEUR-2'), (4, 'F-SERVEUR-4')");
+    ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T1", m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(bAjoute("F-3", 3), 1) << sErreur(m_piError);
+    EXPECT_EQ(sItem(ID), L"5");
+    ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T2", m_piError), 1) << sErreur(m_piError);
+    Run(L"INSERT INTO write_facture (\"IDFacture\", \"Ref\") VALUES (6, 'F-SERVEUR-6')");
+    ASSERT_EQ(bAjoute("F-7", 7), 1) << sErreur(m_piError);
+    EXPECT_EQ(sItem(ID), L"7");
+    EXPECT_EQ(m_piDriver->bTransactionCommit(piHote, L"T2", m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(m_piDriver->bTransactionCommit(piHote, L"T1", m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(sRows(L"SELECT \"IDFacture\", \"Ref\" FROM write_facture ORDER BY 1"),
+              L"1|F-1;2|F-SERVEUR-2;4|F-SERVEUR-4;5|F-3;6|F-SERVEUR-6;7|F-7;");
+
+    ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T1", m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(bAjoute("F-8", 8), 1) << sErreur(m_piError);
+    EXPECT_EQ(bAjoute("F-1", 9), 0);
+    ASSERT_NE(m_piError, nullptr);
+    EXPECT_STREQ(m_piError->pszGetItemName(), L"Ref") << sErreur(m_piError);
+    EXPECT_EQ(m_piDriver->bTransactionCommit(piHote, L"T1", m_piError), 0);
+    EXPECT_EQ(m_piError->dwGetErrorId(), 61u) << sErreur(m_piError);
+    EXPECT_EQ(sRows(L"SELECT count(*) FROM write_facture"), L"6;");
+}
+
 // Modify and delete need a record read or added by the context: without one they fail with a
 // clear error and send nothing; a context that has not opened the table is told so.
 TEST_F(TableWrite, ModifyOrDeleteWithoutCurrentRecordIsRefused) {

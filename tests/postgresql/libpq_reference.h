@@ -24,7 +24,8 @@
     X(PQTRANS_ACTIVE)               \
     X(PQTRANS_INTRANS)              \
     X(PQTRANS_INERROR)              \
-    X(PQTRANS_UNKNOWN)
+    X(PQTRANS_UNKNOWN)              \
+    X(PG_DIAG_CONSTRAINT_NAME)
 
 namespace pgntest {
 
