@@ -84,14 +84,20 @@ int CPSQLDataAccess::_bGetSequenceNameEscaped(CTString* pcsOut, CNAColumn* pclCo
 
 int CPSQLDataAccess::_bGetQueryRestartSequenceIdAuto(CTString* pcsQuery, CNAColumn* pclColumn, int64_t nValue,
                                                      CNAError* pclError) {
-    // The name comes from the server, already quoted as an identifier.
+    // The name comes from the server, already quoted as an identifier; setval reads it from a
+    // literal. setval moves the sequence at once and keeps no lock: ALTER SEQUENCE ... RESTART inside a
+    // transaction would keep every other session's next identifier waiting until the transaction ends.
     CTString clNom;
-    if (!_bGetSequenceNameEscaped(&clNom, pclColumn, pclError)) return 0;
+    CTString clLitteral;
+    if (!_bGetSequenceNameEscaped(&clNom, pclColumn, pclError) ||
+        !__bLitteral(pclGetConnectionNoRef(), clNom.pszGet(), &clLitteral, pclError))
+        return 0;
     pcsQuery->Vide();
-    pcsQuery->Add(L"ALTER SEQUENCE ");
-    pcsQuery->Add(clNom.pszGet());
-    pcsQuery->Add(L" RESTART WITH ");
+    pcsQuery->Add(L"SELECT setval(");
+    pcsQuery->Add(clLitteral.pszGet());
+    pcsQuery->Add(L", ");
     pcsQuery->AddI8(nValue);
+    pcsQuery->Add(L", false)");
     return 1;
 }
 

@@ -14,7 +14,8 @@ public:
 
     // A table counts without a browse; a query answers as the generic data access.
     int bNbEnrNeedParse(int* pbNeed, const wchar_t* pszItem) override;
-    // "ALTER SEQUENCE <sequence> RESTART WITH <value>" for the column's sequence.
+    // "SELECT setval('<sequence>', <value>, false)" for the column's sequence: the next identifier it
+    // gives is the value.
     int _bGetQueryRestartSequenceIdAuto(CTString* pcsQuery, CNAColumn* pclColumn, int64_t nValue,
                                         CNAError* pclError) override;
     // The column takes the current value of its sequence.

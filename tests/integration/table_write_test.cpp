@@ -362,9 +362,9 @@ TEST_F(TableWrite, DuplicateCompositeKeyInsideATransactionNamesTheKey) {
 }
 
 // An identifier the server's sequence gives that a record already holds is recovered inside a
-// transaction too, at every level: the add takes the next free identifier, and the transaction
-// goes on and commits. A duplicate of another key fails the add and dooms the transaction, as any
-// failed statement does.
+// transaction too, at every level: the add takes the next free identifier, the transaction goes on
+// and commits, and another session's add meanwhile does not wait for it. A duplicate of another key
+// fails the add and dooms the transaction, as any failed statement does.
 TEST_F(TableWrite, DuplicateIdentifierIsRecoveredInsideATransaction) {
     INAConnectionDescription* piHote = m_clHote.piHost();
     ASSERT_EQ(bAjoute("F-1", 1), 1) << sErreur(m_piError);
@@ -378,10 +378,13 @@ TEST_F(TableWrite, DuplicateIdentifierIsRecoveredInsideATransaction) {
     Run(L"INSERT INTO write_facture (\"IDFacture\", \"Ref\") VALUES (6, 'F-SERVEUR-6')");
     ASSERT_EQ(bAjoute("F-7", 7), 1) << sErreur(m_piError);
     EXPECT_EQ(sItem(ID), L"7");
+    Run(L"SET statement_timeout = 10000");
+    Run(L"INSERT INTO write_facture (\"Ref\") VALUES ('F-AUTRE')");
+    Run(L"SET statement_timeout = 0");
     EXPECT_EQ(m_piDriver->bTransactionCommit(piHote, L"T2", m_piError), 1) << sErreur(m_piError);
     EXPECT_EQ(m_piDriver->bTransactionCommit(piHote, L"T1", m_piError), 1) << sErreur(m_piError);
     EXPECT_EQ(sRows(L"SELECT \"IDFacture\", \"Ref\" FROM write_facture ORDER BY 1"),
-              L"1|F-1;2|F-SERVEUR-2;4|F-SERVEUR-4;5|F-3;6|F-SERVEUR-6;7|F-7;");
+              L"1|F-1;2|F-SERVEUR-2;4|F-SERVEUR-4;5|F-3;6|F-SERVEUR-6;7|F-7;8|F-AUTRE;");
 
     ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T1", m_piError), 1) << sErreur(m_piError);
     ASSERT_EQ(bAjoute("F-8", 8), 1) << sErreur(m_piError);
@@ -390,7 +393,7 @@ TEST_F(TableWrite, DuplicateIdentifierIsRecoveredInsideATransaction) {
     EXPECT_STREQ(m_piError->pszGetItemName(), L"Ref") << sErreur(m_piError);
     EXPECT_EQ(m_piDriver->bTransactionCommit(piHote, L"T1", m_piError), 0);
     EXPECT_EQ(m_piError->dwGetErrorId(), 61u) << sErreur(m_piError);
-    EXPECT_EQ(sRows(L"SELECT count(*) FROM write_facture"), L"6;");
+    EXPECT_EQ(sRows(L"SELECT count(*) FROM write_facture"), L"7;");
 }
 
 // Modify and delete need a record read or added by the context: without one they fail with a
