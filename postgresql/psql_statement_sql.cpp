@@ -900,6 +900,8 @@ int CPSQLStatementSQL::_bInitLastError(unsigned nFichier, unsigned nSite, CNAErr
 
 int CPSQLStatementSQL::_bInitResultError(const PGresult* pstResult, unsigned nFichier, unsigned nSite,
                                          CNAError* pclError) {
+    // The constraint named is this error's own, never one an earlier error of the statement named.
+    m_clErrorConstraint.Vide();
     // Without a result libpq keeps the reason on the connection: a lost server connection, or a
     // failure before anything reached the server (memory, an unusable text).
     if (pstResult == nullptr) return _bInitConnexionError(nFichier, nSite, pclError);
