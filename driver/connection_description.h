@@ -126,8 +126,8 @@ public:
     virtual int bCastCAnyIntoDBType(CNAError* pclError, CAny* pclValue, eNA_ITEMTYPE eItemType,
                                     eNA_ITEMTYPE eItemType2, int bStrict);
     // Whether a value about to be stored (INSERT, UPDATE) in an item of that type names a whole day
-    // when it is a date: month 00 or day 00 is refused with error 54 naming the table, the item and
-    // the value. Completing such a date is for search bounds only.
+    // when it is a date: fewer than eight digits, month 00 or day 00 is refused with error 54 naming
+    // the table, the item and the value. Completing such a date is for search bounds only.
     int bCheckDateToStore(CNAError* pclError, const CAny* pclValue, eNA_ITEMTYPE eItemType,
                           const wchar_t* pszTable, const wchar_t* pszItem);
     virtual int nGetOrderByMaxExpressionNbr();
@@ -143,6 +143,17 @@ public:
     virtual int bExecuteQueryIgnoreResult(CNAError* pclError, const wchar_t* pszSQL);
     // The value of a column (0 for the first) of the first row of a query.
     virtual int bGetRequestedValue(CNAError* pclError, CAny* pclValue, int nColumn, const wchar_t* pszSQL);
+    // The text as the server reads it once written in the connection's 8-bit code page: a
+    // character that the code page writes as another one (the yen sign as the backslash byte in
+    // 932, a letter as its nearest form, '?' for none) becomes that one, so that the quotes and
+    // backslashes a literal escapes are the ones the server sees. Unchanged on a Unicode connection
+    // and for ASCII text.
+    void _AsServerReads(CTString* pclText) const;
+    wchar_t _cAsServerReads(wchar_t c) const;
+    // A text as the server reads it (above) made a quoted literal for a server of that major
+    // version reading the code page: quotes and backslashes doubled, in the escape form when the
+    // server needs it to read the backslashes alike whatever its setting.
+    static void s_QuoteServerText(CTString* pclText, int nServerMajor, int nCodePage);
     // Quoted literal of a text value given as raw data and its size in bytes.
     virtual int _bEscapeString(CNAError* pclError, CTStringConcatAW* pclOut, unsigned short nType,
                                unsigned char* pbyData, unsigned long nSize);

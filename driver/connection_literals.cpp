@@ -3,8 +3,13 @@
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include <algorithm>
 #include <initializer_list>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "driver/connection_description.h"
@@ -12,6 +17,7 @@
 #include "interfaces/vm_values.h"
 #include "statement/any_data.h"
 #include "statement/item_type.h"
+#include "toolkit/code_page_conversion.h"
 #include "toolkit/integer_text.h"
 #include "values/any.h"
 #include "values/uuid.h"
@@ -472,6 +478,100 @@ int CNAConnectionDescription::bCheckDateToStore(CNAError* pclError, const CAny* 
 
 // --- Texts -----------------------------------------------------------------------------------------
 
+namespace {
+
+// The characters that a code page writes as one ASCII byte other than themselves: best-fit forms,
+// the yen sign as the backslash byte in 932, the won sign in 1361, '?' for a character the code
+// page lacks. The server reads that byte's character: a quote or a backslash among them would end
+// or escape a literal. Each character is looked at once per code page, the first time a text holds
+// it; the answers are kept for the process.
+class CAsciiBytes {
+public:
+    static const CAsciiBytes& s_Get(unsigned nCodePage) {
+        static std::mutex s_clVerrou;
+        static std::map<unsigned, std::unique_ptr<CAsciiBytes>> s_mapCodePages;
+        const std::lock_guard<std::mutex> clVerrou(s_clVerrou);
+        std::unique_ptr<CAsciiBytes>& pcl = s_mapCodePages[nCodePage];
+        if (pcl == nullptr) pcl = std::make_unique<CAsciiBytes>(nCodePage);
+        return *pcl;
+    }
+
+    explicit CAsciiBytes(unsigned nCodePage)
+        : m_nCodePage(nCodePage), m_pabyLu(new std::atomic<uint8_t>[0x10000]) {
+        for (uint32_t c = 0; c < 0x10000; ++c) m_pabyLu[c].store(0, std::memory_order_relaxed);
+    }
+
+    // The character the server reads for c.
+    wchar_t cLu(wchar_t c) const {
+        const auto n = static_cast<uint32_t>(c);
+        if (n >= 0x10000) return _cConvertit(c);
+        const uint8_t by = m_pabyLu[n].load(std::memory_order_relaxed);
+        if (by != knInconnu) return by == knLuiMeme ? c : static_cast<wchar_t>(by - knOctet);
+        const wchar_t cLu = _cConvertit(c);
+        m_pabyLu[n].store(cLu == c ? knLuiMeme : static_cast<uint8_t>(cLu + knOctet),
+                          std::memory_order_relaxed);
+        return cLu;
+    }
+    // The character written as the byte of an ASCII character: that character itself, unless the
+    // code page writes it otherwise; then the character the code page reads that byte as, when it
+    // writes it back as that byte.
+    wchar_t cEcrit(wchar_t cAscii) const {
+        if (cLu(cAscii) == cAscii) return cAscii;
+        const char by = static_cast<char>(cAscii);
+        wchar_t c = 0;
+        if (MultiByteToWideChar(m_nCodePage, 0, &by, 1, &c, 1) == 1 && cLu(c) == cAscii) return c;
+        return cAscii;
+    }
+
+private:
+    static constexpr uint8_t knInconnu = 0;
+    static constexpr uint8_t knLuiMeme = 1;
+    static constexpr uint8_t knOctet = 2;
+
+    // The ASCII character of the one byte c is written as, or c.
+    wchar_t _cConvertit(wchar_t c) const {
+        char ac[8];
+        if (WideCharToMultiByte(m_nCodePage, 0, &c, 1, ac, sizeof ac, nullptr, nullptr) != 1) return c;
+        const auto by = static_cast<unsigned char>(ac[0]);
+        return by < 0x80 ? static_cast<wchar_t>(by) : c;
+    }
+
+    const unsigned m_nCodePage;
+    // For each character of the basic plane: not looked at yet, itself, or 2 + the ASCII byte.
+    const std::unique_ptr<std::atomic<uint8_t>[]> m_pabyLu;
+};
+
+}  // namespace
+
+void CNAConnectionDescription::_AsServerReads(CTString* pclText) const {
+    const int nCodePage = m_nConnectionCodePage;
+    if (pclText == nullptr || nCodePage == CODEPAGE_UTF8 || nCodePage == CODEPAGE_NONE ||
+        nCodePage == CODEPAGE_UNICODE)
+        return;
+    // Only characters outside ASCII, and the backslash (which a code page may lack), can be read
+    // as another one.
+    const wchar_t* psz = pclText->pszGet();
+    size_t i = 0;
+    while (psz[i] != 0 && static_cast<uint32_t>(psz[i]) < 0x80 && psz[i] != L'\\') ++i;
+    if (psz[i] == 0) return;
+    const CAsciiBytes& clOctets = CAsciiBytes::s_Get(static_cast<unsigned>(nCodePage));
+    std::wstring sLu;
+    for (; psz[i] != 0; ++i) {
+        if (static_cast<uint32_t>(psz[i]) < 0x80 && psz[i] != L'\\') continue;
+        const wchar_t c = clOctets.cLu(psz[i]);
+        if (c == psz[i]) continue;
+        if (sLu.empty()) sLu = psz;
+        sLu[i] = c;
+    }
+    if (!sLu.empty()) pclText->Set(sLu.c_str(), static_cast<unsigned long>(sLu.size()));
+}
+
+wchar_t CNAConnectionDescription::_cAsServerReads(wchar_t c) const {
+    const int nCodePage = m_nConnectionCodePage;
+    if (nCodePage == CODEPAGE_UTF8 || nCodePage == CODEPAGE_NONE || nCodePage == CODEPAGE_UNICODE) return c;
+    return CAsciiBytes::s_Get(static_cast<unsigned>(nCodePage)).cLu(c);
+}
+
 int CNAConnectionDescription::_bEscapeString(CNAError* /*pclError*/, CTStringConcatAW* pclOut,
                                              unsigned short nType, unsigned char* pbyData,
                                              unsigned long nSize) {
@@ -485,6 +585,8 @@ int CNAConnectionDescription::_bEscapeString(CNAError* /*pclError*/, CTStringCon
         const auto* psz = reinterpret_cast<const wchar_t*>(pbyData);
         while (n > 0 && psz[n - 1] == 0) --n;
         clTexte.SetFromBinary(psz, static_cast<unsigned long>(n));
+        // Escaped as the server will read it, not as it was given.
+        _AsServerReads(&clTexte);
     } else {
         // Up to the first null byte, never past the bytes given.
         const char* psz = reinterpret_cast<const char*>(pbyData);
@@ -499,12 +601,9 @@ int CNAConnectionDescription::_bEscapeString(CNAError* /*pclError*/, CTStringCon
                        ? 1
                        : 0;
         clTexte.SetANSIEx(psz, static_cast<int>(n), static_cast<unsigned>(nCodePage));
+        _AsServerReads(&clTexte);
     }
 
-    // A server that reads backslashes as escapes in plain literals (8 and older always, later
-    // ones when so configured) must not see a single one: there the text travels doubled. From 9
-    // on, a text with a backslash is written in the escape form, which the server reads the same
-    // way whatever its configuration, so that no backslash can hide a closing quote.
     const wchar_t* const pszTexte = clTexte.pszGet();
     const size_t nTexte = wcslen(pszTexte);
     if (wcscspn(pszTexte, L"\\'") == nTexte) {
@@ -514,11 +613,26 @@ int CNAConnectionDescription::_bEscapeString(CNAError* /*pclError*/, CTStringCon
                    ? 1
                    : 0;
     }
-    const bool bBackslash = wcschr(pszTexte, L'\\') != nullptr;
-    const bool bFormeEchappement = bBackslash && m_nServerMajor > 8;
-    if (bBackslash) clTexte.Remplace(L"\\", L"\\\\");
-    clTexte.Remplace(L"'", L"''");
-    return __bEcrit(pclOut, {bFormeEchappement ? L"E'" : L"'", clTexte.pszGet(), L"'"}) ? 1 : 0;
+    s_QuoteServerText(&clTexte, m_nServerMajor, m_nConnectionCodePage);
+    return __bEcrit(pclOut, {clTexte.pszGet()}) ? 1 : 0;
+}
+
+void CNAConnectionDescription::s_QuoteServerText(CTString* pclText, int nServerMajor, int nCodePage) {
+    // A server that reads backslashes as escapes in plain literals (8 and older always, later
+    // ones when so configured) must not see a single one: there the text travels doubled. From 9
+    // on, a text with a backslash is written in the escape form, which the server reads the same
+    // way whatever its configuration, so that no backslash can hide a closing quote.
+    const bool bBackslash = wcschr(pclText->pszGet(), L'\\') != nullptr;
+    if (bBackslash) pclText->Remplace(L"\\", L"\\\\");
+    pclText->Remplace(L"'", L"''");
+    pclText->Set(bBackslash && nServerMajor > 8 ? L"E'" : L"'", pclText->pszGet(), L"'", nullptr);
+    // A code page that writes the backslash byte for another character (the won sign in 1361)
+    // gets that character.
+    if (!bBackslash || nCodePage == CODEPAGE_UTF8 || nCodePage == CODEPAGE_NONE ||
+        nCodePage == CODEPAGE_UNICODE)
+        return;
+    const wchar_t cBackslash = CAsciiBytes::s_Get(static_cast<unsigned>(nCodePage)).cEcrit(L'\\');
+    if (cBackslash != L'\\') pclText->Remplace(L'\\', cBackslash);
 }
 
 int CNAConnectionDescription::_bBoolToString(CNAError* /*pclError*/, CTStringConcatAW* pclOut, int bValue) {

@@ -18,18 +18,16 @@ void __Add(CXYStringConcat<wchar_t>* pclOut, const wchar_t* psz) {
     pclOut->Add(psz, static_cast<intptr_t>(wcslen(psz)));
 }
 
-// A name of the link query as a text literal: quotes doubled. A backslash is doubled too, inside
-// the escape form from 9 on, so that the literal means the same whatever the server's setting for
-// backslashes in plain literals (8.x and older always read them as escapes).
-void __AddLitteral(CXYStringConcat<wchar_t>* pclOut, const wchar_t* psz, bool bAncien) {
-    if (psz == nullptr) psz = L"";
-    const bool bBackslash = wcschr(psz, L'\\') != nullptr;
-    __Add(pclOut, bBackslash && !bAncien ? L"E'" : L"'");
-    for (; *psz != 0; ++psz) {
-        if (*psz == L'\'' || *psz == L'\\') pclOut->Add(psz, 1);
-        pclOut->Add(psz, 1);
-    }
-    __Add(pclOut, L"'");
+// A name of the link query as a text literal, as the server reads it in the connection's code page.
+void __AddLitteral(CXYStringConcat<wchar_t>* pclOut, const wchar_t* pszName,
+                   CNAConnectionDescription* pclConnection) {
+    CTString clName(pszName != nullptr ? pszName : L"");
+    if (pclConnection != nullptr) pclConnection->_AsServerReads(&clName);
+    CNAConnectionDescription::s_QuoteServerText(
+        &clName, pclConnection != nullptr ? pclConnection->m_nServerMajor : 15,
+        pclConnection != nullptr ? pclConnection->m_nConnectionCodePage
+                                 : CNAConnectionDescription::CODEPAGE_NONE);
+    __Add(pclOut, clName.pszGet());
 }
 
 // Tables are plain, partitioned and foreign tables; views are views and materialised views. The
@@ -177,7 +175,6 @@ int CPSQLDriverSQL::s_bGetLinkListQuery(CXYStringConcat<wchar_t>* pclOut,
     CTString clSchema;
     CTString clTable;
     CPSQLConnection::DecomposeTableName(&clSchema, &clTable, pszTable);
-    const bool bDouble = pclConnection != nullptr && pclConnection->m_nServerMajor <= 8;
     __Add(pclOut, kpszLinkListDebut);
     if ((nFlags & 0x20) != 0) __Add(pclOut, kpszLinkListRegles);
     __Add(pclOut, kpszLinkListFrom);
@@ -185,19 +182,19 @@ int CPSQLDriverSQL::s_bGetLinkListQuery(CXYStringConcat<wchar_t>* pclOut,
     __Add(pclOut, kpszLinkListForeign);
     if (clSchema.nTaille() > 0) {
         __Add(pclOut, L"\t( (n1.nspname=");
-        __AddLitteral(pclOut, clSchema.pszGet(), bDouble);
+        __AddLitteral(pclOut, clSchema.pszGet(), pclConnection);
         __Add(pclOut, L" and t1.relname = ");
-        __AddLitteral(pclOut, clTable.pszGet(), bDouble);
+        __AddLitteral(pclOut, clTable.pszGet(), pclConnection);
         __Add(pclOut, L") or (n2.nspname=");
-        __AddLitteral(pclOut, clSchema.pszGet(), bDouble);
+        __AddLitteral(pclOut, clSchema.pszGet(), pclConnection);
         __Add(pclOut, L" and t2.relname = ");
-        __AddLitteral(pclOut, clTable.pszGet(), bDouble);
+        __AddLitteral(pclOut, clTable.pszGet(), pclConnection);
         __Add(pclOut, L") )");
     } else {
         __Add(pclOut, L"\t(t1.relname = ");
-        __AddLitteral(pclOut, pszTable, bDouble);
+        __AddLitteral(pclOut, pszTable, pclConnection);
         __Add(pclOut, L" or t2.relname = ");
-        __AddLitteral(pclOut, pszTable, bDouble);
+        __AddLitteral(pclOut, pszTable, pclConnection);
         __Add(pclOut, L")");
     }
     return 1;

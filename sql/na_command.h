@@ -104,6 +104,8 @@ public:
                                       eNA_ITEMTYPE eTypeHote, uint64_t* pnPosition, CNAError* pclErreur);
     virtual void vAddEscapeLikeIfNeeded(CNAParameter* pclParametre, const wchar_t* pszLitteral,
                                         uint64_t* pnPosition);
+    // The parameter's LIKE escape character (a backslash when it has none), as the server reads it.
+    wchar_t _cEscapeLike(CNAParameter* pclParametre) const;
     virtual void _FormatItemNameInWHEREClause(ISQLParserInformation* piInfo, INAItemDescription* piItem,
                                               const wchar_t* pszTable, CTString* pclNom,
                                               CNAParameter* pclParametre, CNAError* pclErreur);

@@ -77,6 +77,14 @@ int bConvertValueToString(CNAConnectionDescription* pclConnexion, CNAError* pclE
     return pclConnexion->bConvertValueToString(pclErreur, pclOut, pclValeur, eTypeBase, eTypeHote, 0, 0);
 }
 
+void AsServerReads(CNAConnectionDescription* pclConnexion, CTString* pclTexte) {
+    if (pclConnexion != nullptr) pclConnexion->_AsServerReads(pclTexte);
+}
+
+wchar_t cAsServerReads(CNAConnectionDescription* pclConnexion, wchar_t c) {
+    return pclConnexion != nullptr ? pclConnexion->_cAsServerReads(c) : c;
+}
+
 void DeleteNullValues(CColumnNullValueExcluded* pclNull) {
     delete pclNull;
 }

@@ -37,6 +37,10 @@ int bFormatTableName(CNAConnectionDescription* pclConnexion, CNAError* pclErreur
 int bConvertValueToString(CNAConnectionDescription* pclConnexion, CNAError* pclErreur,
                           CTStringConcatAW* pclOut, const CAny* pclValeur, eNA_ITEMTYPE eTypeBase,
                           eNA_ITEMTYPE eTypeHote);
+// The text, and a character, as the server reads them in the connection's code page (unchanged
+// without a connection).
+void AsServerReads(CNAConnectionDescription* pclConnexion, CTString* pclTexte);
+wchar_t cAsServerReads(CNAConnectionDescription* pclConnexion, wchar_t c);
 void DeleteNullValues(CColumnNullValueExcluded* pclNull);
 // Whether the rows holding NULL in the column of that original name are selected (1 without a record).
 int bNullSelectedByName(CColumnNullValueExcluded* pclNull, const wchar_t* pszNom);

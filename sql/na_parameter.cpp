@@ -490,7 +490,7 @@ int CNACommand::_bAddParameterFormatedLike(CNAParameter* pclParametre, eNA_ITEMT
     CNAConvertVariant* pclVariant = pclParametre->pclGetValueNoRef();
     CAny clValeur;
     if (!sqlval::bGetValue(pclVariant, &clValeur, pclErreur)) return 0;
-    const wchar_t e = pclParametre->cGetEscape() ? pclParametre->cGetEscape() : L'\\';
+    const wchar_t e = _cEscapeLike(pclParametre);
     const uint16_t nType = clValeur.nGetType();
     eNA_ITEMTYPE eDefaut;
     if (nType == VG_PSTRW || nType == VG_CARW || nType == VG_DSTRW || nType == VG_TEXTEW_20) {
@@ -498,7 +498,10 @@ int CNACommand::_bAddParameterFormatedLike(CNAParameter* pclParametre, eNA_ITEMT
         const wchar_t* psz = nullptr;
         clValeur.__nCastToString(&psz, nullptr);
         if (psz != nullptr && *psz != 0) {
-            std::wstring sTexte(psz);
+            // The pattern's escapes are those of the text the server reads.
+            CTString clServeur(psz);
+            sqlcnx::AsServerReads(m_pclConnexion, &clServeur);
+            std::wstring sTexte(clServeur.pszGet());
             PurgeQuote(sTexte.data(), 1);
             wchar_t* pszEchappe = pszEscape(sTexte.c_str(), 0, 0, 1, 0, 0, 0, 0, 0, L'\'', e);
             if (pszEchappe == nullptr) {
@@ -548,9 +551,15 @@ int CNACommand::vbAddEscapedLikeValue(CNAParameter* pclParametre, CAny* pclValeu
     return bOk;
 }
 
+wchar_t CNACommand::_cEscapeLike(CNAParameter* pclParametre) const {
+    const wchar_t e = pclParametre && pclParametre->cGetEscape() ? pclParametre->cGetEscape() : L'\\';
+    // The escape character as the server reads it in the connection's code page.
+    return sqlcnx::cAsServerReads(m_pclConnexion, e);
+}
+
 void CNACommand::vAddEscapeLikeIfNeeded(CNAParameter* pclParametre, const wchar_t* pszLitteral,
                                         uint64_t* pnPosition) {
-    const wchar_t e = pclParametre && pclParametre->cGetEscape() ? pclParametre->cGetEscape() : L'\\';
+    const wchar_t e = _cEscapeLike(pclParametre);
     if (pszLitteral == nullptr || wcschr(pszLitteral, e) == nullptr) return;
     const wchar_t* pszHote = m_clHote.pszGetW();
     const uint64_t nLongueur = wcslen(pszHote);

@@ -2,15 +2,18 @@
 // numbers, booleans, dates and times, UUIDs, and the casts into the receiving column's type.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "connection_fixture.h"
 #include "driver/na_error.h"
 #include "interfaces/vm_values.h"
+#include "toolkit/code_page_conversion.h"
 #include "values/any.h"
 
 namespace {
@@ -99,6 +102,102 @@ TEST_F(Literals, BackslashesCannotCloseTheLiteral) {
     for (const Cas& c : aCas) {
         m_pcl->m_nServerMajor = c.nMajeur;
         EXPECT_EQ(sLiteral(clTexte(c.pszTexte)), c.pszAttendu) << c.nMajeur << L" " << c.pszTexte;
+    }
+}
+
+// The connection's code pages: every one the driver names to the server, and UTF-8.
+constexpr unsigned kCodePages[] = {874,  932,  936,  949,  950,  1250, 1251, 1252,
+                                   1253, 1254, 1255, 1256, 1257, 1258, 1361, 65001};
+
+std::string sOctets(unsigned nCodePage, const std::wstring& s) {
+    const int n =
+        WideCharToMultiByte(nCodePage, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
+    std::string sOut(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        WideCharToMultiByte(nCodePage, 0, s.data(), static_cast<int>(s.size()), sOut.data(), n, nullptr,
+                            nullptr);
+    return sOut;
+}
+
+// The characters the server reads of a text written in the code page: a character written as one
+// ASCII byte is that byte's character; any other stays itself (the server reads it whole, and it is
+// no quote nor backslash).
+std::wstring sLuParLeServeur(unsigned nCodePage, const std::wstring& s) {
+    std::wstring sLu;
+    for (const wchar_t c : s) {
+        const std::string sC = sOctets(nCodePage, std::wstring(1, c));
+        sLu += sC.size() == 1 && static_cast<unsigned char>(sC[0]) < 0x80 ? static_cast<wchar_t>(sC[0]) : c;
+    }
+    return sLu;
+}
+
+// What a server whose plain literals take backslashes as escapes reads of a text that should be one
+// literal ('...' or E'...'): its value, or nothing when the literal ends before the text does.
+bool bUnLitteral(const std::wstring& s, std::wstring* psValeur) {
+    size_t i = !s.empty() && s[0] == L'E' ? 1 : 0;
+    if (i >= s.size() || s[i] != L'\'') return false;
+    psValeur->clear();
+    for (++i; i < s.size(); ++i) {
+        if (s[i] == L'\\' && i + 1 < s.size()) {
+            *psValeur += s[++i];
+        } else if (s[i] == L'\'') {
+            if (i + 1 < s.size() && s[i + 1] == L'\'') {
+                *psValeur += s[++i];
+                continue;
+            }
+            return i == s.size() - 1;
+        } else {
+            *psValeur += s[i];
+        }
+    }
+    return false;
+}
+
+// A literal is escaped in the bytes the server receives: a character that the connection's code
+// page writes as a quote or a backslash byte (the yen sign in 932, best-fit forms) is escaped as
+// that byte, so that no text leaves its literal; the literal holds what the server reads the text as.
+TEST_F(Literals, TextsStayInsideTheirLiteralInEveryCodePage) {
+    for (const unsigned nCodePage : kCodePages) {
+        m_pcl->m_nConnectionCodePage = static_cast<int32_t>(nCodePage);
+        m_pcl->m_nAnsiCodePage = static_cast<int32_t>(nCodePage);
+        // The characters this code page writes as a quote or a backslash, among those of the blocks
+        // where code pages put their look-alikes (Latin and its modifiers, Greek, Cyrillic,
+        // punctuation, currency and letter-like signs, CJK punctuation, full-width forms):
+        // converted at once, each followed by a tab (which every one of these code pages writes as
+        // itself, inside no other character).
+        std::vector<wchar_t> vDangereux = {L'\'', L'\\'};
+        std::wstring sTous;
+        for (const auto& [nDe, nA] :
+             {std::pair{0x80u, 0x52Fu}, {0x2000u, 0x22FFu}, {0x3000u, 0x303Fu}, {0xFE30u, 0xFFEFu}}) {
+            for (uint32_t c = nDe; c <= nA; ++c) {
+                sTous += static_cast<wchar_t>(c);
+                sTous += L'\t';
+            }
+        }
+        const std::string sTousOctets = sOctets(nCodePage, sTous);
+        size_t nOctet = 0;
+        for (size_t i = 0; i < sTous.size(); i += 2) {
+            const size_t nTab = sTousOctets.find('\t', nOctet);
+            ASSERT_NE(nTab, std::string::npos) << nCodePage;
+            const std::string s = sTousOctets.substr(nOctet, nTab - nOctet);
+            if (s == "'" || s == "\\") vDangereux.push_back(sTous[i]);
+            nOctet = nTab + 1;
+        }
+        if (nCodePage == 932) {
+            EXPECT_NE(std::find(vDangereux.begin(), vDangereux.end(), L'\u00A5'), vDangereux.end());
+        }
+        for (const int nMajeur : {8, 15}) {
+            m_pcl->m_nServerMajor = nMajeur;
+            for (const wchar_t c : vDangereux) {
+                const std::wstring sTexte = std::wstring(L"x") + c + L"'; SELECT pg_sleep(10); --";
+                const std::wstring sLu = sLuParLeServeur(nCodePage, sLiteral(clTexte(sTexte.c_str())));
+                std::wstring sValeur;
+                EXPECT_TRUE(bUnLitteral(sLu, &sValeur)) << nCodePage << L" " << nMajeur << L" U+" << std::hex
+                                                        << static_cast<uint32_t>(c) << L": " << sLu;
+                EXPECT_EQ(sValeur, sLuParLeServeur(nCodePage, sTexte))
+                    << nCodePage << L" U+" << std::hex << static_cast<uint32_t>(c);
+            }
+        }
     }
 }
 

@@ -101,6 +101,10 @@ TEST_F(PsqlLinkList, NamesAreWrittenAsEscapedTexts) {
     // Servers that read backslashes as escapes in string constants get them doubled.
     pcl->m_nServerMajor = 8;
     EXPECT_EQ(sCondition(L"o'x\\y"), L"\t(t1.relname = 'o''x\\\\y' or t2.relname = 'o''x\\\\y')");
+    // A name is escaped as the server reads it: 932 writes the yen sign as the backslash byte.
+    pcl->m_nServerMajor = 15;
+    pcl->m_nConnectionCodePage = 932;
+    EXPECT_EQ(sCondition(L"o\u00a5x"), L"\t(t1.relname = E'o\\\\x' or t2.relname = E'o\\\\x')");
 }
 
 // Keys of partitioned tables are listed once: their copies on the partitions name their key, a

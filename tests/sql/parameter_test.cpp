@@ -92,6 +92,18 @@ TEST_F(ParameterWriting, LikePatternsAndTheirEscapeClause) {
     }
 }
 
+// A connection writing 932 writes the yen sign as the backslash byte: in a pattern it is the
+// backslash the server reads, which escapes the wildcard after it, and as the escape character it
+// is written as the backslash it is for the server (never a quote-swallowing '\').
+TEST_F(ParameterWriting, LikePatternsAreEscapedAsTheServerReadsThem) {
+    m_pclConnexion->m_nConnectionCodePage = 932;
+    EXPECT_EQ(sLike(L"50\u00a5%", 0), L"a LIKE '50\\%' ESCAPE E'\\\\'");
+    m_pclCommande->ResetCommand(0);
+    EXPECT_EQ(sLike(L"5\u00a5%", L'\u00a5'), L"a LIKE '5\\%' ESCAPE E'\\\\'");
+    m_pclCommande->ResetCommand(0);
+    EXPECT_EQ(sLike(L"c\u00a5d", 0), L"a LIKE 'c\\\\d' ESCAPE E'\\\\'");
+}
+
 TEST_F(ParameterWriting, LiteralsTakeTheirPlaceInTheText) {
     m_pclCommande->bComplete(L"SELECT a FROM t WHERE a=");
     const CAny cl = clEntier(42);
