@@ -129,7 +129,13 @@ public:
 
     // --- Server text ---------------------------------------------------------------------------------
     int bSetValueDB(const char* pszText, uint64_t nLength, unsigned int nServerCodePage, CNAError* pclError);
-    int _bSetValue(const char* pszText, uint64_t nLength, unsigned int nCodePage);
+    // 0 with error 53 when nothing of a text that is not empty can be written (no room, a text the
+    // code page cannot take).
+    int _bSetValue(const char* pszText, uint64_t nLength, unsigned int nCodePage,
+                   CNAError* pclError = nullptr);
+    // Error 53 naming this value's item and a server text (in that code page) it could not take.
+    void RaiseServerTextError(const char* pszText, uint64_t nLength, unsigned int nCodePage,
+                              CNAError* pclError);
     int bSetValueFromDB(const wchar_t* pszText, uint64_t nLength, CNAError* pclError);
     int bSetValueDB(const wchar_t* pszText, uint64_t nLength, CNAError* pclError);
     // A date or time text written by the host item's slot encoding; 0 with error 53 for a text that

@@ -9,6 +9,7 @@
 #include "statement/kq_record.h"
 #include "statement/na_column.h"
 #include "statement/sql_column.h"
+#include "statement/statement.h"
 
 CNARowPlan::~CNARowPlan() {
     Clear();
@@ -84,11 +85,17 @@ int CNARowPlan::bFillRecord(CNAStatement* pclStatement, CNAStatementSQL* pclSQL,
             eKind == CNAColumn::SK_MEMO || pclColumn->pclGetRecord() != pclRecord) {
             // Not the column the plan knows: read as ever, and planned anew for the next row.
             if (pstColumn != nullptr && pstColumn->pclColumn != pclColumn) m_bStale = 1;
-            if (!pclColumn->bSetValueFromDB(pclStatement, 0, pclError)) return 0;
+            if (!pclColumn->bSetValueFromDB(pclStatement, 0, pclError)) {
+                pclStatement->_ColumnValueFailed(pclColumn, nullptr, 0, 0, pclError);
+                return 0;
+            }
             continue;
         }
         CNAConvertVariant* pclValue = pclColumn->pclGetNAValue();
-        if (pclValue == nullptr) return 0;
+        if (pclValue == nullptr) {
+            pclStatement->_ColumnValueFailed(pclColumn, nullptr, 0, 0, pclError);
+            return 0;
+        }
         const STServerText& stText = m_vecTexts[static_cast<size_t>(pstColumn->nText)];
         int bResult = 1;
         if (!stText.bNull && CNAFastValue::s_bSetByRoad(&pstColumn->stRoad, pclValue, stText.pszText,
@@ -105,7 +112,10 @@ int CNARowPlan::bFillRecord(CNAStatement* pclStatement, CNAStatementSQL* pclSQL,
             pclColumn->_SetItemValueDefinedInKQRecord(0, 0);
         else if (pclKQ != nullptr)
             pclKQ->SetFlagDefined(static_cast<unsigned>(pstColumn->nResultColumn));
-        if (!bResult) return 0;
+        if (!bResult) {
+            pclStatement->_ColumnValueFailed(pclColumn, stText.pszText, stText.nLength, nCodePage, pclError);
+            return 0;
+        }
     }
     return 1;
 }

@@ -483,6 +483,14 @@ int CNAConvertVariant::_bSetNumberFromText(const wchar_t* pszText, CNAError* pcl
     return 1;
 }
 
+void CNAConvertVariant::RaiseServerTextError(const char* pszText, uint64_t nLength, unsigned int nCodePage,
+                                             CNAError* pclError) {
+    CXYString<wchar_t> clWide;
+    const size_t n = static_cast<size_t>(nTextLength(pszText, nLength));
+    if (n > 0) clWide.__nConversion(pszText, static_cast<int>(n), 0, static_cast<int>(nCodePage), 0);
+    _RaiseServerTextError(clWide.pszGet(), pclError);
+}
+
 void CNAConvertVariant::_RaiseServerTextError(const wchar_t* pszText, CNAError* pclError) {
     CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, FILE_CONVERT_VARIANT, SITE_SERVER_TEXT,
                            m_pclConnection, pszGetTableName(), pszGetItemName(), ERROR_CONVERSION,
@@ -530,16 +538,15 @@ int CNAConvertVariant::_bSetValueDB_AndConvertToDate(const char* pszText, uint64
     if (e != server_text::DT_OK) {
         // A date the runtime cannot hold (before year 1, infinite, a negative interval) or a text that
         // is no date: stored as an empty date it would pass for a value the server does not hold.
-        CXYString<wchar_t> clWide;
-        if (n > 0) clWide.__nConversion(pszText, static_cast<int>(n), 0, static_cast<int>(nCodePage), 0);
-        _RaiseServerTextError(clWide.pszGet(), pclError);
+        RaiseServerTextError(pszText, n, nCodePage, pclError);
         return 0;
     }
     if (m_eVarType == NA_VARTYPE_VALUE) m_clValue.EffaceFlags();
     return 1;
 }
 
-int CNAConvertVariant::_bSetValue(const char* pszText, uint64_t nLength, unsigned int nCodePage) {
+int CNAConvertVariant::_bSetValue(const char* pszText, uint64_t nLength, unsigned int nCodePage,
+                                  CNAError* pclError) {
     const unsigned nType = m_clValue.nGetType();
     const bool bAnsiTarget = any_data::bIsAnsiText(nType, true);
     const unsigned nAnsiCP = static_cast<unsigned>(variant_connection::nGetAnsiCodePage(m_pclConnection));
@@ -551,6 +558,10 @@ int CNAConvertVariant::_bSetValue(const char* pszText, uint64_t nLength, unsigne
                 std::string s(n * 2 + 4, '\0');
                 const size_t nOut =
                     UTF8ToMultiByte(nAnsiCP, pszText, n, s.data(), s.size(), 0, nullptr, nullptr);
+                if (nOut == 0) {
+                    RaiseServerTextError(pszText, n, nCodePage, pclError);
+                    return 0;
+                }
                 any_data::SetAnsiText(&m_clValue, s.data(), nOut);
             } else {
                 any_data::SetAnsiText(&m_clValue, pszText, n);
@@ -570,8 +581,13 @@ int CNAConvertVariant::_bSetValue(const char* pszText, uint64_t nLength, unsigne
         m_nLength = 0;
         return 1;
     }
+    // Nothing written of a text that is not empty is a value lost: the read fails and says which.
+    const auto Rien = [&]() {
+        RaiseServerTextError(pszText, n, nCodePage, pclError);
+        return 0;
+    };
     if (bAnsiTarget) {
-        if (nCapacity == 0) return 1;
+        if (nCapacity == 0 || (nCapacity == 1 && nType != VG_CARA)) return Rien();
         if (bFromUTF8) {
             std::string s(nCapacity, '\0');
             const size_t nOut =
@@ -579,7 +595,7 @@ int CNAConvertVariant::_bSetValue(const char* pszText, uint64_t nLength, unsigne
             memset(m_pbyData, 0, nCapacity);
             memcpy(m_pbyData, s.data(), nOut);
             m_nLength = nOut;
-            return nOut > 0 ? 1 : 0;
+            return nOut > 0 ? 1 : Rien();
         }
         if (nType == VG_CARA) {
             memset(m_pbyData, 0, nCapacity);
@@ -598,10 +614,11 @@ int CNAConvertVariant::_bSetValue(const char* pszText, uint64_t nLength, unsigne
     const int nUnits = nUnitsMax > 0 ? MultiByteToUTF16(nCodePage, 0, pszText, static_cast<int>(n),
                                                         aUnits.data(), static_cast<int>(nUnitsMax))
                                      : 0;
-    const size_t nWritten = nUnits > 0 ? static_cast<size_t>(nUnits) : 0;
+    if (nUnits <= 0) return Rien();
+    const auto nWritten = static_cast<size_t>(nUnits);
     memset(m_pbyData, 0, nCapacity);
     CopyUnits(m_pbyData, aUnits.data(), nWritten);
-    m_nLength = nWritten > 0 ? 2 * nWritten : (nCapacity >= 2 ? nCapacity - 2 : 0);
+    m_nLength = 2 * nWritten;
     return 1;
 }
 
@@ -612,7 +629,8 @@ int CNAConvertVariant::bSetValue(const char* pszText, uint64_t nLength, CNAError
     const uint64_t n = nTextLength(pszText, nLength);
     if (s_bIsTextType(m_clValue.nGetType()))
         return _bSetValue(pszText, n,
-                          static_cast<unsigned>(variant_connection::nGetAnsiCodePage(m_pclConnection)));
+                          static_cast<unsigned>(variant_connection::nGetAnsiCodePage(m_pclConnection)),
+                          pclError);
     CAny clTemp;
     clTemp.SetType(VG_DSTRA, 0);
     clTemp->SetValue(pszText, n);
@@ -704,7 +722,7 @@ int CNAConvertVariant::bSetValueDB(const char* pszText, uint64_t nLength, unsign
     const unsigned nType = m_clValue.nGetType();
     const bool bValue = m_eVarType == NA_VARTYPE_VALUE;
     if ((nType >= 16 && nType <= 23) || nType == VG_CARW || nType == VG_PSTRW || nType == VG_TEXTEA_134)
-        return _bSetValue(pszText, n, nServerCodePage);
+        return _bSetValue(pszText, n, nServerCodePage, pclError);
     if (bIsNumberType(nType)) {
         CXYString<wchar_t> clWide;
         clWide.__nConversion(pszText, static_cast<int>(n), 0, static_cast<int>(nServerCodePage), 0);

@@ -467,6 +467,20 @@ int CNAStatement::_bSetColumnValueFromDB(CNAColumn* pclColumn, CNAError* pclErro
     return pclColumn->bSetValueFromDB(this, 0, pclError);
 }
 
+void CNAStatement::_ColumnValueFailed(CNAColumn* pclColumn, const char* pszText, uint64_t nLength,
+                                      unsigned nCodePage, CNAError* pclError) {
+    if (pclError == nullptr || pclColumn == nullptr) return;
+    if (pclError->eGetErrorLevel() == NA_ERRORLEVEL_NONE) {
+        CNAConvertVariant* pclValue = pclColumn->pclGetNAValue();
+        if (pclValue != nullptr)
+            pclValue->RaiseServerTextError(pszText != nullptr ? pszText : "",
+                                           pszText != nullptr ? nLength : 0, nCodePage, pclError);
+    }
+    // The value's own error knows its item only where the item knows its table.
+    if (pclError->pszGetItemName() == nullptr)
+        pclError->SetInfoNames(_pszGetLogicalTableName(), pclColumn->pszGetName());
+}
+
 void CNAStatement::_DumpQuery(CNACommand* pclCommand, CNAError* pclError) {
     if (pclCommand == nullptr || pclError == nullptr) return;
     pclError->AddDebugMessageNoFormatFirst(pclCommand->pszGetCommandDump());
@@ -775,7 +789,10 @@ int CNAStatement::_bUpdateNARecordFromDB(CNAError* pclError) {
         // The column's kind is kept from the first row: no question to the runtime per value.
         const CNAColumn::eSLOTKIND eKind = pclColumn->_eGetSlotKind();
         if (pclColumn->bEndsRowFill(eKind)) break;
-        if (!pclColumn->bSetValueFromDB(this, 0, pclError)) return 0;
+        if (!pclColumn->bSetValueFromDB(this, 0, pclError)) {
+            _ColumnValueFailed(pclColumn, nullptr, 0, 0, pclError);
+            return 0;
+        }
     }
     return 1;
 }

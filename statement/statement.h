@@ -189,6 +189,10 @@ public:
     int64_t nGetRowMaxLen() const;
     int _bFetchSQL(CNAError* pclError);
     int _bSetColumnValueFromDB(CNAColumn* pclColumn, CNAError* pclError);
+    // A column's value of the row that could not be read: whatever the road that failed reported,
+    // the error names the file, the item and, when given, the server's text (in that code page).
+    void _ColumnValueFailed(CNAColumn* pclColumn, const char* pszText, uint64_t nLength, unsigned nCodePage,
+                            CNAError* pclError);
     void _DumpQuery(CNACommand* pclCommand, CNAError* pclError);
 
     // --- Refresh, saves and cache ---

@@ -37,7 +37,7 @@ protected:
         Run(L"DROP TABLE IF EXISTS server_texts");
         Run(L"CREATE TABLE server_texts (\"Id\" int PRIMARY KEY, \"D\" date, \"T\" time, \"TZ\" timetz, "
             L"\"TS\" timestamp, \"TSZ\" timestamptz, \"IV\" interval, \"IVT\" interval, \"N\" varchar(20), "
-            L"\"M\" money, "
+            L"\"M\" money, \"C1\" varchar(10), "
             L"\"Attendu\" varchar(40))");
         m_pclFichier = new tavrin::CRuntimeDataSourceDescription(L"Texts", L"server_texts");
         m_piId = pclAddItem(L"Id", NA_IT_I4, 4, {.bKey = true, .bPrimary = true, .bUnique = true});
@@ -50,6 +50,8 @@ protected:
         m_mapItems[L"IVT"] = pclAddItem(L"IVT", NA_IT_HEURE, 10);
         m_mapItems[L"N"] = pclAddItem(L"N", NA_IT_I4, 4);
         m_mapItems[L"M"] = pclAddItem(L"M", NA_IT_MONETAIRE, 10);
+        // Room for one byte of text.
+        m_mapItems[L"C1"] = pclAddItem(L"C1", NA_IT_TEXTE, 2);
         m_piAttendu = pclAddItem(L"Attendu", NA_IT_TEXTE, 41);
     }
     void TearDown() override {
@@ -188,6 +190,8 @@ TEST_F(StatementServerText, EveryDateAndTimeTheServerWritesReadsBack) {
     }
 }
 
+// A value the item cannot hold fails the read with the conversion error, which names the item and
+// the value, whatever the road the value took.
 TEST_F(StatementServerText, ValuesTheRuntimeCannotHoldAreRefusedWithTheirText) {
     const struct {
         const wchar_t* pszColumn;
@@ -203,6 +207,8 @@ TEST_F(StatementServerText, ValuesTheRuntimeCannotHoldAreRefusedWithTheirText) {
         {L"IVT", L"'24:39:08'", L"24:39:08"},
         {L"N", L"'abc'", L"abc"},
         {L"N", L"'12abc'", L"12abc"},
+        // A text whose characters do not fit its item's room.
+        {L"C1", L"'\u00e9\u00e9\u00e9'", L"\u00e9\u00e9\u00e9"},
     };
     Open("UTC");
     ASSERT_FALSE(HasFatalFailure());
@@ -216,6 +222,8 @@ TEST_F(StatementServerText, ValuesTheRuntimeCannotHoldAreRefusedWithTheirText) {
         EXPECT_NE(sError.find(L"Echec de la conversion de la valeur au format de la base"), std::wstring::npos)
             << sError;
         EXPECT_NE(sError.find(c.pszText), std::wstring::npos) << sError;
+        ASSERT_NE(m_piError, nullptr);
+        EXPECT_STREQ(m_piError->pszGetItemName(), c.pszColumn);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/driver_sql.h"
@@ -177,6 +178,69 @@ TEST_F(TableCacheRoad, ATranslatedQueryTakesTheRightPartOfATextOnTheServer) {
     piNom->nExternalRelease();
     pclTable->nExternalRelease();
     Run(L"DROP TABLE IF EXISTS tc_right");
+}
+
+// A computed item whose type or size the parse left 0 cannot hold the server's value: the query, or
+// its first read, answers 0 with the conversion error naming the item and the value.
+TEST_F(TableCacheRoad, AComputedItemThatCannotHoldItsValueFailsWithItsError) {
+    pgntest::CTestConnection clHote;
+    OpenSQL(clHote.piHost());
+    Run(L"DROP TABLE IF EXISTS tc_calc");
+    Run(L"CREATE TABLE tc_calc (id integer PRIMARY KEY, nom varchar(20))");
+    Run(L"INSERT INTO tc_calc VALUES (1, 'dupont')");
+    ASSERT_EQ(m_piDriver->bOpenConnection(clHote.piHost(), m_piError), 1) << sErreur(m_piError);
+
+    auto* pclTable = new tavrin::CRuntimeDataSourceDescription(L"tc_calc", L"tc_calc");
+    tavrin::CRuntimeItemDescription::STKey stCle;
+    stCle.bKey = true;
+    stCle.bPrimary = true;
+    stCle.bUnique = true;
+    auto* piId = new tavrin::CRuntimeItemDescription(L"id", NA_IT_I4, 4);
+    piId->SetKey(stCle, 0);
+    auto* piNom = new tavrin::CRuntimeItemDescription(L"nom", NA_IT_TEXTE, 21);
+    pclTable->AddItem(piId);
+    pclTable->AddItem(piNom);
+    for (const auto& [nType, nTaille] : {std::pair{2, 0}, std::pair{0, 21}}) {
+        SCOPED_TRACE(testing::Message() << "type " << nType << " size " << nTaille);
+        const std::wstring sQ = L"SELECT id, RIGHT(nom,3) AS fin FROM tc_calc ORDER BY id";
+        auto* q = new tavrin::CRequeteSQL(sQ, static_cast<eTYPEREQUETE>(1));
+        q->Description(L"tc_calc", pclTable);
+        q->DescriptionRubrique(L"tc_calc", L"id", piId);
+        q->DescriptionRubrique(L"tc_calc", L"nom", piNom);
+        q->From(L"tc_calc", L"", q->nPosition(L"FROM"));
+        q->Rubrique(L"", L"id", L"tc_calc", L"id", 0)->m_nTypeKQ = 5;
+        auto* pclRight = (new tavrin::CExpressionSQL(43, q->stPosition(L"RIGHT(nom,3)")))
+                             ->PositionTexte(q->stPosition(L"RIGHT"));
+        pclRight->Operande((new tavrin::CExpressionSQL(47, q->stPosition(L"nom")))->Colonne(L"", L"nom"));
+        pclRight->Operande((new tavrin::CExpressionSQL(48, q->stPosition(L"3", q->nPosition(L"nom"))))
+                               ->Valeur(tavrin::STValeurSQL::Entier(3)));
+        auto* pclFin = q->RubriqueCalculee(L"fin", pclRight, 1, L"RIGHT(nom,3)", 0);
+        pclFin->m_nTypeKQ = nType;
+        pclFin->m_nTaille = nTaille;
+        q->OrderBy(0, SENSTRI_ASCENDANT, L"id", q->nPosition(L"ORDER BY"));
+
+        INATable* piTable = nullptr;
+        const int bRan = m_piDriver->bQExecuteRequeteSQL(&piTable, &m_clContext, L"REQ_CALC", clHote.piHost(),
+                                                         q, 0, nullptr, m_piError);
+        q->Release();
+        int bLu = bRan;
+        if (bRan) {
+            eNA_LOCKTYPE eOut = Lock(0);
+            bLu = piTable->bQLitxxx(&m_clContext, L"id", Dir(0), 1, Lock(0), &eOut, 0, m_piError);
+        }
+        EXPECT_EQ(bLu, 0);
+        ASSERT_NE(m_piError, nullptr);
+        EXPECT_EQ(m_piError->dwGetErrorId(), 53u) << sErreur(m_piError);
+        EXPECT_STREQ(m_piError->pszGetItemName(), L"fin");
+        EXPECT_NE(sErreur(m_piError).find(L"Valeur lue sur la base : ont"), std::wstring::npos)
+            << sErreur(m_piError);
+        if (piTable != nullptr) piTable->nExternalRelease();
+    }
+    EXPECT_EQ(m_piDriver->bCloseConnection(clHote.piHost(), m_piError), 1) << sErreur(m_piError);
+    piId->nExternalRelease();
+    piNom->nExternalRelease();
+    pclTable->nExternalRelease();
+    Run(L"DROP TABLE IF EXISTS tc_calc");
 }
 
 }  // namespace
