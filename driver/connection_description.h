@@ -15,11 +15,11 @@
 
 #include "interfaces/INAConnectionDescription.h"
 #include "interfaces/INAError.h"
+#include "platform/win32_types.h"
 #include "toolkit/interf.h"
 #include "toolkit/string_concat.h"
 #include "toolkit/string_concat_aw.h"
 #include "toolkit/tstring.h"
-#include "toolkit/win32_types.h"
 #include "toolkit/xy_string.h"
 
 #include "statement/item_type.h"

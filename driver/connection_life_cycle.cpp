@@ -11,9 +11,9 @@
 #include "driver/server_wait.h"
 #include "driver/transaction.h"
 #include "interfaces/vm_values.h"
+#include "platform/win32_module.h"
 #include "statement/statement_sql.h"
 #include "values/any.h"
-#include "toolkit/win32_module.h"
 #include "utilities/disk_file.h"
 
 // --- Life cycle ------------------------------------------------------------------------------------

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "driver/driver.h"
+#include "platform/win32_module.h"
+#include "platform/win32_text.h"
 #include "toolkit/code_page_conversion.h"
 #include "toolkit/utf8_work_text.h"
-#include "toolkit/win32_module.h"
-#include "toolkit/win32_text.h"
 #include "toolkit/work_buffer.h"
 #include "utilities/disk_file.h"
 #include "utilities/fs_path.h"

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/win32_types.h"
 #include "statement/na_variant.h"
-#include "toolkit/win32_types.h"
 
 class CDateTime;
 class CVGBIN;

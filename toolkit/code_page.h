@@ -4,7 +4,7 @@
 #pragma once
 
 #include "interfaces/runtime_classes.h"
-#include "toolkit/win32_types.h"
+#include "platform/win32_types.h"
 
 // The product languages of the runtime.
 enum _ELangueProduit : int {

@@ -2,7 +2,6 @@
 
 #ifndef _WIN32
 #include <iconv.h>
-#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -922,11 +921,6 @@ BOOL bWindowsNT() {
 BOOL bWindows2000() {
     return FALSE;
 }
-#ifndef _WIN32
-BOOL bWindowsXP() {
-    return FALSE;
-}
-#endif
 BOOL bWindows2003() {
     return FALSE;
 }
@@ -958,27 +952,3 @@ BOOL bWindowsCE2002() {
 BOOL bIsWindows64() {
     return FALSE;
 }
-
-#ifndef _WIN32
-BOOL SetCurrentDirectoryA(const char* pszPath) {
-    if (pszPath == nullptr) return FALSE;
-    const size_t nLength = strlen(pszPath);
-    const UINT nCodePage = dwGetCodePageFromCharset(STR_nGetCurrentChangeCharset());
-    const size_t nSize = 4 * nLength + 1;
-    char szLocal[1024];
-    char* pszUTF8 = nSize <= sizeof szLocal ? szLocal : static_cast<char*>(malloc(nSize));
-    if (pszUTF8 == nullptr) return FALSE;
-    const size_t n = nLength == 0 ? 0 : MultiByteToUTF8(nCodePage, pszPath, nLength, pszUTF8, nSize, 0);
-    BOOL bChanged = FALSE;
-    if (n > 0 || nLength == 0) {
-        pszUTF8[n] = 0;
-        bChanged = chdir(pszUTF8) == 0;
-    }
-    if (pszUTF8 != szLocal) free(pszUTF8);
-    return bChanged;
-}
-
-BOOL SetCurrentDirectoryW(const wchar_t* pszPath) {
-    return CDiskFile::Unix_chdir(pszPath) == 0;
-}
-#endif  // _WIN32

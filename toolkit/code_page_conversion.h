@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "toolkit/win32_types.h"
+#include "platform/win32_types.h"
 
 // Wide characters written, or needed when pszOut is null or nCapacity is 0; the size query and the
 // conversion agree on every text. Invalid input fails the call, with or without

@@ -13,8 +13,8 @@
 #include <cwchar>
 #include <type_traits>
 
+#include "platform/win32_types.h"
 #include "toolkit/export.h"
-#include "toolkit/win32_types.h"
 
 // --- Length, copy, concatenation ----------------------------------------------------------------
 

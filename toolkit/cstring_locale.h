@@ -18,7 +18,7 @@
 #include <cstdint>
 
 #include "interfaces/runtime_services.h"
-#include "toolkit/win32_types.h"
+#include "platform/win32_types.h"
 
 inline constexpr unsigned STR_OPT_CURRENT_LCID = 0x10000000;
 inline constexpr unsigned STR_OPT_LEXICAL = 0x20000000;

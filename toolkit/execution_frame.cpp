@@ -1,7 +1,7 @@
 #include "toolkit/execution_frame.h"
 
 #ifdef _WIN32
-#include "toolkit/win32_types.h"
+#include "platform/win32_types.h"
 #else
 #include <dlfcn.h>
 #endif

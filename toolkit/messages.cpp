@@ -1,7 +1,7 @@
 #include "toolkit/messages.h"
 
 #ifdef _WIN32
-#include "toolkit/win32_types.h"
+#include "platform/win32_types.h"
 #else
 #include <dlfcn.h>
 #endif
@@ -10,10 +10,10 @@
 #include <cwchar>
 #include <new>
 
+#include "platform/win32_text.h"
 #include "toolkit/data_compressor.h"
 #include "toolkit/message_table.h"
 #include "toolkit/tstring.h"
-#include "toolkit/win32_text.h"
 
 PFN_LoadStringZTM gpfnLoadStringZTM = nullptr;
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "interfaces/component_command.h"
+#include "platform/win32_types.h"
 #include "toolkit/error_table.h"
 #include "toolkit/export.h"
-#include "toolkit/win32_types.h"
 
 class CTString;
 

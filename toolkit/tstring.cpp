@@ -12,11 +12,11 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "platform/win32_text.h"
 #include "toolkit/code_page_conversion.h"
 #include "toolkit/cstring.h"
 #include "toolkit/cstring_locale.h"
 #include "toolkit/unicode.h"
-#include "toolkit/win32_text.h"
 #include "toolkit/work_buffer.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cwchar>
 
+#include "platform/win32_text.h"
 #include "toolkit/unicode.h"
-#include "toolkit/win32_text.h"
 
 int snwprintfWin(wchar_t* pszBuffer, size_t nSize, const wchar_t* pszFormat, ...) {
     va_list args;

@@ -11,11 +11,11 @@
 #include <new>
 
 #include "interfaces/runtime_services.h"
+#include "platform/win32_text.h"
 #include "toolkit/code_page_conversion.h"
 #include "toolkit/cstring.h"
 #include "toolkit/execution_frame.h"
 #include "toolkit/messages.h"
-#include "toolkit/win32_text.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cwchar>
 #include <utility>
 
+#include "platform/win32_text.h"
 #include "toolkit/cstring.h"
-#include "toolkit/win32_text.h"
 #include "toolkit/work_buffer.h"
 
 // --- CBaseStrMem --------------------------------------------------------------------------------

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "toolkit/win32_types.h"
+#include "platform/win32_types.h"
 #include "toolkit/xy_string.h"
 #include "utilities/fs_path.h"
 #include "utilities/xstream.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/win32_time.h"
 #include "toolkit/error_table.h"
-#include "toolkit/win32_time.h"
 #include "toolkit/xerror.h"
 #include "utilities/disk_file.h"
 #include "utilities/disk_file_stream_common.h"

@@ -1,4 +1,4 @@
-// What the byte stream of CDiskFile shares between its POSIX body (utilities/disk_file_stream.cpp)
+// What the byte stream of CDiskFile shares between its POSIX body (platform/posix/disk_file_stream.cpp)
 // and its Win32 body (platform/windows/disk_file_stream.cpp): the message numbers, and the few
 // system services the shared code asks of whichever body is built.
 #pragma once

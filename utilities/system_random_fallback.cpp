@@ -4,7 +4,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "toolkit/win32_time.h"
+#include "platform/win32_time.h"
 #include "utilities/sha.h"
 #include "utilities/system_random.h"
 #include "utilities/system_random_fold.h"

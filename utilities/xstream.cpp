@@ -4,8 +4,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include "platform/win32_text.h"
 #include "toolkit/error_table.h"
-#include "toolkit/win32_text.h"
 #include "toolkit/xerror.h"
 
 IXStream::IXStream() : m_pclError(new CXError(&gstMyModuleInfo39)) {

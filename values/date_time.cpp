@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "toolkit/win32_time.h"
+#include "platform/win32_time.h"
 #include "values/duration.h"
 #include "values/xtime.h"
 

@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "toolkit/win32_types.h"
+#include "platform/win32_types.h"
 #include "utilities/disk_file.h"
 
 class CDureeBase;

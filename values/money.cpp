@@ -4,8 +4,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include "platform/win32_text.h"
 #include "toolkit/unicode.h"
-#include "toolkit/win32_text.h"
 
 const CMoney gstMillion = {{0x40, 0x42, 0x0F, 0, 0, 0, 0, 0, 0, 0}};
 const CMoney gstMoinsMillion = {{0xC0, 0xBD, 0xF0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};

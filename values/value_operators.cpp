@@ -1,7 +1,7 @@
 #include "values/value_operators.h"
 
 #ifdef _WIN32
-#include "toolkit/win32_types.h"
+#include "platform/win32_types.h"
 #else
 #include <dlfcn.h>
 #endif

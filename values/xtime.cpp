@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "platform/win32_time.h"
 #include "toolkit/time64.h"
 #include "toolkit/tstring.h"
-#include "toolkit/win32_time.h"
 #include "values/date_time.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "toolkit/win32_types.h"
+#include "platform/win32_types.h"
 
 class CDateTime;
 class CTString;

@@ -1,7 +1,7 @@
 // The runtime's Execution entry: global services by number, thread notifications and the C stack
 // information that components report.
 #ifdef _WIN32
-#include "toolkit/win32_types.h"
+#include "platform/win32_types.h"
 #else
 #include <dlfcn.h>
 #endif

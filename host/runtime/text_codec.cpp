@@ -1,7 +1,7 @@
 #include "host/runtime/text_codec.h"
 
 #ifdef _WIN32
-#include "toolkit/win32_types.h"
+#include "platform/win32_types.h"
 #else
 #include <iconv.h>
 #endif

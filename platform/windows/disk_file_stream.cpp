@@ -5,8 +5,8 @@
 #include <cwchar>
 #include <string>
 
+#include "platform/win32_text.h"
 #include "toolkit/error_table.h"
-#include "toolkit/win32_text.h"
 #include "toolkit/xerror.h"
 #include "utilities/disk_file.h"
 #include "utilities/disk_file_stream_common.h"

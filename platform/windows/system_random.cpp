@@ -5,7 +5,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "toolkit/win32_types.h"
+#include "platform/win32_types.h"
 #include "utilities/system_random.h"
 
 std::atomic<const wchar_t*> CZTSystemRandom::ms_pszBcrypt{nullptr};

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cwchar>
 
+#include "platform/win32_text.h"
 #include "toolkit/c_locale.h"
 #include "toolkit/unicode.h"
-#include "toolkit/win32_text.h"
 
 int vsnwprintfWin(wchar_t* pszBuffer, size_t nSize, const wchar_t* pszFormat, va_list args) {
     if (pszBuffer == nullptr || nSize == 0) return -1;

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "toolkit/win32_types.h"
+#include "platform/win32_types.h"
 
 namespace pgntest {
 

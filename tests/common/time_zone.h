@@ -8,7 +8,7 @@
 #include <ctime>
 
 #include "common/test_platform.h"
-#include "toolkit/win32_types.h"
+#include "platform/win32_types.h"
 
 namespace pgntest {
 

@@ -3,7 +3,7 @@
 
 #include <cstdarg>
 
-#include "toolkit/win32_text.h"
+#include "platform/win32_text.h"
 
 namespace pgntest {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "common/wide_allocate.h"
+#include "platform/win32_text.h"
 #include "toolkit/unicode.h"
-#include "toolkit/win32_text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "date_time_support.h"
-#include "toolkit/win32_time.h"
+#include "platform/win32_time.h"
 #include "values/date_time.h"
 #include "values/duration.h"
 

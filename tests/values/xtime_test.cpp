@@ -5,8 +5,8 @@
 #include <string>
 
 #include "date_time_support.h"
+#include "platform/win32_time.h"
 #include "toolkit/tstring.h"
-#include "toolkit/win32_time.h"
 #include "values/date_time.h"
 #include "values/xtime.h"
 
