@@ -5,6 +5,7 @@
 
 #include "toolkit/work_buffer.h"
 #include "toolkit/xerror.h"
+#include "utilities/disk_file_stream_common.h"
 
 namespace {
 
@@ -35,11 +36,12 @@ void __Copy(T* pszOut, const T* pBegin, const T* pEnd) {
 
 bool CDiskFile::_bOnError(int bOk, CXError* pclError) {
     if (bOk || pclError == nullptr) return false;
-    const unsigned nErrno = static_cast<unsigned>(errno);
+    // The system's reason of the failure: errno, or on Windows the last-error value its calls set.
+    const unsigned nSysteme = disk_file_stream::nErreurSysteme();
     pclError->RAZ();
     pclError->SetErrorLevel(CXError::EL_FATAL);
-    errno = static_cast<int>(nErrno);
-    pclError->SetSystemErrorParam(nErrno);
+    disk_file_stream::PoseErreurSysteme(nSysteme);
+    pclError->SetSystemErrorParam(nSysteme);
     pclError->InitModInfo(&gstMyModuleInfo39, 0);
     return true;
 }

@@ -121,11 +121,12 @@ public:
     static bool __bGetFileAttributesAndSize(int& nAttributes, int64_t* pnSize, FILETIME* pstWriteTime,
                                             const wchar_t* pszName, unsigned& nError, CXError* pclError);
     static bool bSetFileAttributes(const wchar_t* pszName, int nAttributes, CXError* pclError);
+#ifndef _WIN32
+    // Modes, owners and the status structure are Linux's: the Windows build has the attributes.
     static bool bSetFileAttributesUnix(const wchar_t* pszName, unsigned nMode, CXError* pclError);
     static bool bSetFileOwnerUnix(const wchar_t* pszName, unsigned nUid, unsigned nGid, CXError* pclError);
     static bool bSetFileOwnerAttributes(const wchar_t* pszName, unsigned nMode, unsigned nUid, unsigned nGid,
                                         CXError* pclError);
-#ifndef _WIN32
     static bool bGetFileStatus(const wchar_t* pszName, struct stat* pstInfo, CXError* pclError);
 #endif
     static int64_t s_oGetSize(const wchar_t* pszName, CXError* pclError);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/win32_text.h"
+#include "platform/windows/error_mode.h"
 #include "toolkit/error_table.h"
 #include "toolkit/xerror.h"
 #include "utilities/disk_file.h"
@@ -15,23 +16,6 @@
 namespace {
 
 constexpr size_t knMaxPath = 260;
-
-// Calls that may show a system dialog for a missing drive or medium run without it; the call's
-// last-error value survives the restoration of the previous mode.
-class CModeErreurSansDialogue {
-public:
-    CModeErreurSansDialogue() : m_nAvant(SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX)) {}
-    ~CModeErreurSansDialogue() {
-        const DWORD nErreur = GetLastError();
-        SetErrorMode(m_nAvant);
-        SetLastError(nErreur);
-    }
-    CModeErreurSansDialogue(const CModeErreurSansDialogue&) = delete;
-    CModeErreurSansDialogue& operator=(const CModeErreurSansDialogue&) = delete;
-
-private:
-    UINT m_nAvant;
-};
 
 HANDLE __hCree(const wchar_t* pszNom, DWORD nAcces, DWORD nPartage, DWORD nCreation, DWORD nAttributs) {
     return CreateFileW(pszNom, nAcces, nPartage, nullptr, nCreation, nAttributs, nullptr);
@@ -324,11 +308,4 @@ int CDiskFile::bGetVFSFileName(wchar_t* pszOut) {
 
 bool CDiskFile::bSetTime(const FILETIME*, const FILETIME* pstAccess, const FILETIME* pstWrite) const {
     return SetFileTime(m_hFichier, nullptr, pstAccess, pstWrite) != 0;
-}
-
-// --- Name-level services with Windows bodies -----------------------------------------------------
-
-bool CDiskFile::bDelete(const wchar_t* pszName, CXError*) {
-    CModeErreurSansDialogue clMode;
-    return DeleteFileW(pszName) != 0;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/windows/error_mode.h"
 #include "toolkit/vgbin.h"
 #include "toolkit/xerror.h"
 #include "utilities/disk_file.h"
@@ -13,11 +14,8 @@ bool CDiskFile::bGetCurrentDirectory(wchar_t* pszOut, CXError* pclError) {
     constexpr DWORD knRoom = 261;
     DWORD n;
     {
-        const UINT nAvant = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+        CModeErreurSansDialogue clMode;
         n = GetCurrentDirectoryW(knRoom, pszOut);
-        const DWORD nErreur = GetLastError();
-        SetErrorMode(nAvant);
-        SetLastError(nErreur);
     }
     const bool bOk = n != 0 && n < knRoom;
     if (!bOk && pclError != nullptr) {
@@ -74,10 +72,9 @@ bool CDiskFile::bExist(const wchar_t* pszName, unsigned& nError, CXError*) {
         nError = ERROR_INVALID_PARAMETER;
         return false;
     }
-    const UINT nAvant = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    CModeErreurSansDialogue clMode;
     const DWORD nAttributs = GetFileAttributesW(pszName);
     if (nAttributs == INVALID_FILE_ATTRIBUTES) nError = GetLastError();
-    SetErrorMode(nAvant);
     return nAttributs != INVALID_FILE_ATTRIBUTES;
 }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "common/temp_dir.h"
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -18,18 +20,31 @@
 #include "toolkit/vgbin.h"
 #include "toolkit/xerror.h"
 #include "utilities/disk_file.h"
+#include "utilities/disk_file_stream_common.h"
 #include "utilities/find_file.h"
 
 namespace {
 
 using FileSystem = pgntest::CTempDirTest;
 
+// The system's codes for the failures the operations report: errno on Linux, the last-error value
+// of the system's own calls on Windows.
+#ifdef _WIN32
+constexpr unsigned knExiste = ERROR_ALREADY_EXISTS;
+constexpr unsigned knAbsent = ERROR_FILE_NOT_FOUND;
+constexpr wchar_t kcSeparateur = L'\\';
+#else
+constexpr unsigned knExiste = EEXIST;
+constexpr unsigned knAbsent = ENOENT;
+constexpr wchar_t kcSeparateur = L'/';
+#endif
+
 TEST_F(FileSystem, RenameMoveCopyDelete) {
     const std::wstring sA = Fichier("a", "AAA"), sB = Fichier("b", "BBB");
     CXError cl(&gstMyModuleInfo39);
     errno = 0;
     EXPECT_FALSE(CDiskFile::bRename(sB.c_str(), sA.c_str(), &cl));
-    EXPECT_EQ(cl.dwGetSystemErrorCode(), static_cast<unsigned>(EEXIST));
+    EXPECT_EQ(cl.dwGetSystemErrorCode(), knExiste);
     EXPECT_EQ(std::wstring(cl.pszGetUserMessage()),
               L"Impossible de renommer le fichier <" + sA + L"> en <" + sB + L">.");
     EXPECT_EQ(Contenu(sB), "BBB") << "an existing target is never replaced";
@@ -65,7 +80,7 @@ TEST_F(FileSystem, DirectoriesLevelByLevel) {
     EXPECT_TRUE(CDiskFile::bCreateDirectory(sProfond.c_str(), &cl)) << "an existing directory is fine";
     Fichier("fichier", "x");
     EXPECT_FALSE(CDiskFile::bCreateDirectory(Nom("fichier/a/b").c_str(), &cl));
-    EXPECT_EQ(cl.dwGetSystemErrorCode(), static_cast<unsigned>(EEXIST));
+    EXPECT_EQ(cl.dwGetSystemErrorCode(), knExiste);
     EXPECT_FALSE(CDiskFile::bCreateDirectory(L"", &cl));
 
     EXPECT_FALSE(CDiskFile::bDeleteDirectory(Nom("un").c_str(), &cl));
@@ -140,6 +155,7 @@ TEST_F(FileSystem, EnumerationAndTreeWalks) {
     EXPECT_FALSE(CDiskFile::bDoOnFileTree((Nom("") + L"/").c_str(), L"*", fnStop, 0, 0, 0));
 }
 
+#ifndef _WIN32
 // What a symbolic link inside a tree points to is not part of the tree: deleting or purging the tree
 // removes the link itself and leaves its target alone (a link to a folder once had that folder
 // emptied). Dangling links go with the tree.
@@ -202,6 +218,159 @@ TEST_F(FileSystem, TreeDeletesNeverFollowALink) {
         ASSERT_EQ(system(("rm -rf '" + sChemin("arbre") + "' '" + sChemin("ailleurs") + "'").c_str()), 0);
     }
 }
+#endif
+
+#ifdef _WIN32
+bool bSousWine() {
+    const HMODULE h = GetModuleHandleW(L"ntdll.dll");
+    return h != nullptr && GetProcAddress(h, "wine_get_version") != nullptr;
+}
+
+// Under Wine, links are those of the Unix file system below it: Wine makes none of its own and
+// removes none to a folder (it follows them). The tests make and remove them there with the Unix
+// programs, the names given by their Unix paths; the change is awaited, as a Unix program's
+// handle is not.
+bool bUnix(const wchar_t* pszProgramme, const wchar_t* pszOptions, const std::vector<std::wstring>& vNoms,
+           bool bExisteApres) {
+    using PFNUnix = char*(CDECL*)(LPCWSTR);
+    const auto pfnUnix = reinterpret_cast<PFNUnix>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (pfnUnix == nullptr) return false;
+    std::wstring sCommande = std::wstring(pszProgramme) + L" " + pszOptions;
+    for (const std::wstring& sNom : vNoms) {
+        char* psz = pfnUnix(sNom.c_str());
+        const std::string sUnix = psz ? psz : "";
+        HeapFree(GetProcessHeap(), 0, psz);
+        sCommande += L" " + std::wstring(sUnix.begin(), sUnix.end());
+    }
+    STARTUPINFOW stDebut = {};
+    stDebut.cb = sizeof stDebut;
+    PROCESS_INFORMATION stProcessus = {};
+    if (!CreateProcessW(pszProgramme, sCommande.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &stDebut, &stProcessus))
+        return false;
+    CloseHandle(stProcessus.hThread);
+    CloseHandle(stProcessus.hProcess);
+    const auto bExiste = [&]() {
+        return GetFileAttributesW(vNoms.back().c_str()) != INVALID_FILE_ATTRIBUTES;
+    };
+    for (int i = 0; i < 500 && bExiste() != bExisteApres; i++) Sleep(10);
+    return bExiste() == bExisteApres;
+}
+
+bool bLienVersDossier(const std::wstring& sCible, const std::wstring& sLien) {
+    if (bSousWine()) return bUnix(L"Z:\\bin\\ln", L"-s", {sCible, sLien}, true);
+    return CreateSymbolicLinkW(sLien.c_str(), sCible.c_str(),
+                               SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) !=
+           0;
+}
+
+bool bOteLien(const std::wstring& sLien) {
+    if (bSousWine()) return bUnix(L"Z:\\bin\\rm", L"-f", {sLien}, false);
+    return RemoveDirectoryW(sLien.c_str()) != 0;
+}
+
+// A link to a folder, in a tree or given as the tree itself, is removed as a link: what it leads to
+// is not part of the tree and keeps every file. The answer is true only when the link is gone.
+TEST_F(FileSystem, TreeDeletesNeverEnterALinkToAFolder) {
+    using PFNArbre = bool (*)(const wchar_t*, CXError*);
+    struct STCas {
+        const char* pszNom;
+        PFNArbre pfn;
+        const char* pszDonne;
+    } const tabCas[] = {
+        {"delete, link inside", CDiskFile::bDeleteTree, "arbre"},
+        {"purge, link inside", CDiskFile::bPurgeTree, "arbre"},
+        {"delete even read-only, link inside",
+         [](const wchar_t* psz, CXError* pcl) { return CDiskFile::bDeleteTreeEvenReadOnly(psz, pcl); },
+         "arbre"},
+        {"delete, the link itself", CDiskFile::bDeleteTree, "arbre\\vers_dossier"},
+        {"purge, the link itself", CDiskFile::bPurgeTree, "arbre\\vers_dossier"},
+    };
+    for (const STCas& st : tabCas) {
+        SCOPED_TRACE(st.pszNom);
+        CXError cl(&gstMyModuleInfo39);
+        ASSERT_TRUE(CDiskFile::bCreateDirectory(Nom("ailleurs/dedans").c_str(), &cl));
+        Fichier("ailleurs/garde.txt", "garde");
+        Fichier("ailleurs/dedans/garde2.txt", "garde2");
+        ASSERT_TRUE(CDiskFile::bCreateDirectory(Nom("arbre").c_str(), &cl));
+        Fichier("arbre/f.txt", "f");
+        ASSERT_TRUE(bLienVersDossier(Nom("ailleurs"), Nom("arbre\\vers_dossier")));
+
+        const bool bOk = st.pfn(Nom(st.pszDonne).c_str(), &cl);
+        EXPECT_EQ(Contenu(Nom("ailleurs/garde.txt")), "garde");
+        EXPECT_EQ(Contenu(Nom("ailleurs/dedans/garde2.txt")), "garde2");
+        const bool bLienParti = !CDiskFile::bExist(Nom("arbre/vers_dossier").c_str(), nullptr);
+        EXPECT_EQ(bOk, bLienParti) << cl.pszGetUserMessage();
+        // Wine removes no link to a folder (it follows it, and finds the folder not empty).
+        if (!bSousWine()) {
+            EXPECT_TRUE(bOk) << cl.pszGetUserMessage();
+        } else if (!bOk) {
+            EXPECT_EQ(std::wstring(cl.pszGetUserMessage()),
+                      L"Impossible de supprimer le répertoire <" + Nom("arbre\\vers_dossier") + L">.");
+        }
+        if (bOk && strcmp(st.pszDonne, "arbre") == 0 && st.pfn == CDiskFile::bPurgeTree) {
+            EXPECT_TRUE(CDiskFile::bIsADirectory(Nom("arbre").c_str(), nullptr));
+        }
+        if (!bLienParti) {
+            ASSERT_TRUE(bOteLien(Nom("arbre\\vers_dossier")));
+        }
+        ASSERT_TRUE(CDiskFile::bDeleteTree(Nom("ailleurs").c_str(), &cl)) << cl.pszGetUserMessage();
+        if (CDiskFile::bExist(Nom("arbre").c_str(), nullptr)) {
+            ASSERT_TRUE(CDiskFile::bDeleteTree(Nom("arbre").c_str(), &cl)) << cl.pszGetUserMessage();
+        }
+    }
+}
+#endif
+
+// A move, a join or an extraction whose source is missing fails and leaves every file as it was:
+// the target of a move is not deleted before the move has succeeded, and neither a source nor a
+// target is made up. A file joined to itself, under any of its names, is refused before a byte is
+// written (it would read its own growth until the disk is full). A tree operation given what is not
+// a folder fails and leaves it.
+TEST_F(FileSystem, NoFileIsLostNorMadeUp) {
+#ifndef _WIN32
+    GTEST_SKIP() << "the Linux layer's move, join, extraction and tree deletion are mended on their own";
+#endif
+    const std::wstring sCible = Fichier("cible", "garde"), sAbsent = Nom("absent"), sNouveau = Nom("nouveau");
+    CXError cl(&gstMyModuleInfo39);
+    EXPECT_FALSE(CDiskFile::bMove(sCible.c_str(), sAbsent.c_str(), &cl));
+    EXPECT_EQ(cl.dwGetSystemErrorCode(), knAbsent);
+    EXPECT_EQ(std::wstring(cl.pszGetUserMessage()),
+              L"Impossible de renommer le fichier <" + sAbsent + L"> en <" + sCible + L">.");
+    EXPECT_EQ(Contenu(sCible), "garde");
+
+    EXPECT_FALSE(CDiskFile::bConcat(sCible.c_str(), sAbsent.c_str()));
+    EXPECT_EQ(disk_file_stream::nErreurSysteme(), knAbsent);
+    EXPECT_EQ(Contenu(sCible), "garde");
+    EXPECT_FALSE(CDiskFile::bConcat(sNouveau.c_str(), sAbsent.c_str()));
+    EXPECT_FALSE(CDiskFile::bExtract(sNouveau.c_str(), sAbsent.c_str(), 0, 1));
+    EXPECT_FALSE(CDiskFile::bExist(sNouveau.c_str(), nullptr));
+    EXPECT_FALSE(CDiskFile::bExist(sAbsent.c_str(), nullptr));
+
+    // The same file under another spelling of its name, and under a second name of its own.
+    const std::wstring sRep = Nom("");
+#ifdef _WIN32
+    const std::wstring sAutreGraphie = sRep.substr(0, sRep.size() - 1) + L"/./CIBLE";
+    ASSERT_TRUE(CreateHardLinkW(Nom("second").c_str(), sCible.c_str(), nullptr));
+#else
+    const std::wstring sAutreGraphie = sRep + L"./cible";
+    ASSERT_EQ(link(std::string(sCible.begin(), sCible.end()).c_str(),
+                   std::string(sRep.begin(), sRep.end()).append("second").c_str()),
+              0);
+#endif
+    for (const std::wstring& sAutre : {sCible, sAutreGraphie, Nom("second")}) {
+        SCOPED_TRACE(std::string(sAutre.begin(), sAutre.end()));
+        EXPECT_FALSE(CDiskFile::bConcat(sCible.c_str(), sAutre.c_str()));
+        EXPECT_FALSE(CDiskFile::bConcat(sAutre.c_str(), sCible.c_str()));
+        EXPECT_EQ(Contenu(sCible), "garde");
+    }
+
+    for (const auto pfn : {CDiskFile::bPurgeTree, CDiskFile::bDeleteTree}) {
+        EXPECT_FALSE(pfn(sCible.c_str(), &cl));
+        EXPECT_EQ(Contenu(sCible), "garde");
+    }
+}
 
 TEST_F(FileSystem, ConcatKeepsTheTargetWhole) {
     const std::wstring sT = Fichier("cible", "debut-"), sS = Fichier("source", "suite");
@@ -237,14 +406,16 @@ TEST_F(FileSystem, SavesLoadsAttributesAndStatus) {
     ASSERT_TRUE(CDiskFile::bGetFileAttributes(&nAttributs, sN.c_str(), &cl));
     EXPECT_EQ(nAttributs & 0777, 0444);
     EXPECT_FALSE(CDiskFile::bGetFileAttributes(&nAttributs, Nom("absent").c_str(), &cl));
-    EXPECT_EQ(cl.dwGetSystemErrorCode(), static_cast<unsigned>(ENOENT));
+    EXPECT_EQ(cl.dwGetSystemErrorCode(), knAbsent);
 
     CDiskFile::_stXFILETIME st = {};
     EXPECT_TRUE(CDiskFile::bGetLastModificationTime(sN.c_str(), &st, &cl));
     EXPECT_GE(st.wYear, 2024);
 
+#ifndef _WIN32
     // The owner can be set to what it already is.
     EXPECT_TRUE(CDiskFile::bSetFileOwnerAttributes(sN.c_str(), 0600, getuid(), getgid(), &cl));
+#endif
 
     uint64_t nTotal = 0, nLibre = 0;
     EXPECT_TRUE(CDiskFile::bGetDiskSpace(nullptr, &nTotal, &nLibre, &cl));
@@ -258,7 +429,7 @@ TEST_F(FileSystem, SavesLoadsAttributesAndStatus) {
     EXPECT_TRUE(CDiskFile::bIsAFile(sz, nullptr));
     EXPECT_FALSE(CDiskFile::bGetTempName(sz, Nom("absent").c_str(), L"pre", &cl));
     EXPECT_TRUE(CDiskFile::bGetTempDirectory(sz, &cl));
-    EXPECT_EQ(sz[wcslen(sz) - 1], L'/');
+    EXPECT_EQ(sz[wcslen(sz) - 1], kcSeparateur);
 
     CTString clHome;
     CDiskFile::GetHomeDir(&clHome);
