@@ -496,7 +496,9 @@ void CTStringConcatAW::Majuscule() {
             if (clMaj.m_pData[i] == clWide.m_pData[i] || clMaj.m_pData[i] < 0x80) continue;
             char sz[8];
             BOOL bDefaut = FALSE;
-            if (WideCharToMultiByte(nTexte, 0, clMaj.m_pData + i, 1, sz, sizeof sz, nullptr, &bDefaut) <= 0 ||
+            // Without a close look-alike either: Windows would write the capital Ÿ as Y in Latin-1.
+            if (WideCharToMultiByte(nTexte, WC_NO_BEST_FIT_CHARS, clMaj.m_pData + i, 1, sz, sizeof sz, nullptr,
+                                    &bDefaut) <= 0 ||
                 bDefaut)
                 clMaj.m_pData[i] = clWide.m_pData[i];
         }

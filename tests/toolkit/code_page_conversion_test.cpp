@@ -11,6 +11,7 @@
 #include <string>
 
 #include "comma_locale.h"
+#include "common/system_conversions.h"
 #include "host/runtime/locale_service.h"
 #include "toolkit/code_page_conversion.h"
 #include "toolkit/unicode.h"
@@ -112,6 +113,7 @@ TEST(CodePageConversion, DoubleByteTrailBytesBelow0x80AreNotCut) {
     EXPECT_EQ(MultiByteToUTF8(932, "\x95\x5C", 2, szBack, sizeof szBack, 0), sUTF8Text.size());
     EXPECT_STREQ(szBack, sUTF8Text.c_str());
     // GB18030 puts digits inside its four-byte sequences.
+    if (!pgntest::bCodePageConvertie(54936)) return;
     const std::string s18030 = sToCodePage(54936, L"😀");
     ASSERT_EQ(s18030.size(), 4u);
     EXPECT_EQ(MultiByteToUTF8(54936, s18030.data(), 4, szBack, sizeof szBack, 0), 4u);
@@ -119,6 +121,7 @@ TEST(CodePageConversion, DoubleByteTrailBytesBelow0x80AreNotCut) {
 }
 
 TEST(CodePageConversion, StatefulCodePagesEndInTheirInitialState) {
+    if (!pgntest::bCodePageConvertie(50220)) GTEST_SKIP() << "the system has no ISO-2022-JP";
     const std::wstring sText = L"日本 abc 語";
     const std::string sJIS = sToCodePage(50220, sText);
     ASSERT_GE(sJIS.size(), 3u);
@@ -149,33 +152,48 @@ TEST(CodePageConversion, SizesOfTheWin32Conventions) {
     wchar_t sz[4];
     EXPECT_EQ(MultiByteToWideChar(1252, 0, "abc", 0, sz, 4), 0);  // an empty input is a failure
     EXPECT_EQ(MultiByteToWideChar(1252, 0, nullptr, 3, sz, 4), 0);
-    // Code page 1 is the OEM code page 437; an unknown code page is taken as 1252.
+    // Code page 1 is the OEM code page 437; an unknown code page is taken as 1252 (Windows refuses it).
     EXPECT_EQ(sFromCodePage(1, "\x82"), L"é");
+#ifdef _WIN32
+    EXPECT_EQ(MultiByteToWideChar(12345, 0, "\x80", 1, sz, 4), 0);
+#else
     EXPECT_EQ(sFromCodePage(12345, "\x80"), L"€");
+#endif
     EXPECT_EQ(sFromCodePage(CP_ACP, "\x80"), L"€");
 }
 
 TEST(CodePageConversion, InvalidInputAndShortOutputsFail) {
+    // bSansOctetInvalide: Windows' US-ASCII maps every byte (the high bit dropped).
     struct {
         UINT nCodePage;
         const char* psz;
+        bool bSansOctetInvalide;
     } const tabInvalid[] = {
-        {CP_UTF8, "a\xC3(b"},      {CP_UTF8, "\xC0\xAF"},
-        {CP_UTF8, "\xED\xA0\x80"}, {CP_UTF8, "\xF4\x90\x80\x80"},
-        {CP_UTF8, "ab\xE2\x82"},   {932, "a\x81"},
-        {20127, "\xE9"},
+        {CP_UTF8, "a\xC3(b", false},      {CP_UTF8, "\xC0\xAF", false},
+        {CP_UTF8, "\xED\xA0\x80", false}, {CP_UTF8, "\xF4\x90\x80\x80", false},
+        {CP_UTF8, "ab\xE2\x82", false},   {932, "a\x81", false},
+        {20127, "\xE9", true},
     };
     for (const auto& st : tabInvalid) {
         wchar_t sz[16];
         const int nLength = static_cast<int>(strlen(st.psz));
-        EXPECT_EQ(MultiByteToWideChar(st.nCodePage, 0, st.psz, nLength, nullptr, 0), 0) << st.psz;
-        EXPECT_EQ(MultiByteToWideChar(st.nCodePage, 0, st.psz, nLength, sz, 16), 0) << st.psz;
+        const int nSansDrapeau = MultiByteToWideChar(st.nCodePage, 0, st.psz, nLength, nullptr, 0);
+        if (pgntest::kbConversionsWindows) {
+            EXPECT_GT(nSansDrapeau, 0) << st.psz;
+            EXPECT_EQ(MultiByteToWideChar(st.nCodePage, 0, st.psz, nLength, sz, 16), nSansDrapeau) << st.psz;
+            if (st.bSansOctetInvalide) continue;
+        } else {
+            EXPECT_EQ(nSansDrapeau, 0) << st.psz;
+            EXPECT_EQ(MultiByteToWideChar(st.nCodePage, 0, st.psz, nLength, sz, 16), 0) << st.psz;
+        }
         EXPECT_EQ(MultiByteToWideChar(st.nCodePage, MB_ERR_INVALID_CHARS, st.psz, nLength, sz, 16), 0)
             << st.psz;
     }
     char szOut[16];
     EXPECT_EQ(UTF8ToMultiByte(1252, "ok \xC3(", 5, szOut, sizeof szOut, 0, nullptr, nullptr), 0u);
-    EXPECT_EQ(MultiByteToMultiByte(CP_UTF8, "\xFF", 1, 1252, szOut, sizeof szOut), 0u);
+    // Through the replacement character, which 1252 writes as its default '?'.
+    EXPECT_EQ(MultiByteToMultiByte(CP_UTF8, "\xFF", 1, 1252, szOut, sizeof szOut),
+              pgntest::kbConversionsWindows ? 1u : 0u);
 
     wchar_t sz[2];
     EXPECT_EQ(MultiByteToWideChar(1252, 0, "abc", 3, sz, 2), 0);
@@ -194,18 +212,24 @@ TEST(CodePageConversion, CharactersACodePageLacksAreReplaced) {
     EXPECT_EQ(sToCodePage(1252, L"a中b", &bUsedDefault), "a?b");
     EXPECT_TRUE(bUsedDefault);
     EXPECT_EQ(sToCodePage(1252, L"a中b", &bUsedDefault, "_"), "a_b");
-    EXPECT_EQ(sToCodePage(1252, L"a中b", &bUsedDefault, "<?>"), "a<?>b");
+    // Windows writes the first character of the default text only.
+    EXPECT_EQ(sToCodePage(1252, L"a中b", &bUsedDefault, "<?>"), pgntest::kbConversionsWindows ? "a<b" : "a<?>b");
     EXPECT_EQ(sToCodePage(1252, L"ab中", &bUsedDefault), "ab?");  // last character
     EXPECT_EQ(sToCodePage(1252, L"中中", &bUsedDefault), "??");
-    // Not a scalar value in UTF-8.
+    // Not a scalar value in UTF-8: Windows writes U+FFFD, and takes no used-default flag there.
     const wchar_t szSurrogate[] = {L'a', static_cast<wchar_t>(0xD800), 0};
+#ifdef _WIN32
+    EXPECT_EQ(sToCodePage(CP_UTF8, szSurrogate), "a\xEF\xBF\xBD");
+    EXPECT_EQ(sToCodePage(CP_UTF8, L"é"), "\xC3\xA9");
+#else
     EXPECT_EQ(sToCodePage(CP_UTF8, szSurrogate, &bUsedDefault), "a?");
     EXPECT_TRUE(bUsedDefault);
     EXPECT_EQ(sToCodePage(CP_UTF8, L"é", &bUsedDefault), "\xC3\xA9");
     EXPECT_FALSE(bUsedDefault);
+#endif
     // The replacement needs room like any byte.
     char sz[2];
-    EXPECT_EQ(WideCharToMultiByte(1252, 0, L"a中", 2, sz, 2, "__", nullptr), 0);
+    EXPECT_EQ(WideCharToMultiByte(1252, 0, L"a中", 2, sz, 2, "__", nullptr), pgntest::kbConversionsWindows ? 2 : 0);
     // UTF-8 into 1252 by runs: the replacement goes through too.
     char szOut[16];
     bUsedDefault = FALSE;
@@ -214,7 +238,8 @@ TEST(CodePageConversion, CharactersACodePageLacksAreReplaced) {
     EXPECT_TRUE(bUsedDefault);
     // A long text of unrepresentable characters, counted across several scratch windows.
     const std::wstring sLong(1000, L'中');
-    EXPECT_EQ(WideCharToMultiByte(1252, 0, sLong.c_str(), 1000, nullptr, 0, "ab", nullptr), 2000);
+    EXPECT_EQ(WideCharToMultiByte(1252, 0, sLong.c_str(), 1000, nullptr, 0, "ab", nullptr),
+              pgntest::kbConversionsWindows ? 1000 : 2000);
 }
 
 TEST(CodePageConversion, UTF8CopiesEndOnACharacter) {
@@ -252,7 +277,8 @@ TEST(CodePageConversion, TheRuntimesCurrentCodePage) {
 TEST(CodePageConversion, NewTexts) {
     wchar_t* psz = pszCSTR2XSTR("\xC3\xA9\xE2\x82", 4, CP_UTF8);  // an incomplete second character
     ASSERT_NE(psz, nullptr);
-    EXPECT_STREQ(psz, L"");  // the conversion fails: an empty text
+    // The conversion fails: an empty text; Windows reads the incomplete character as U+FFFD.
+    EXPECT_STREQ(psz, pgntest::kbConversionsWindows ? L"\u00E9\uFFFD" : L"");
     free(psz);
     psz = pszCSTR2XSTR("\xC3\xA9\xC3\xA8", 4, CP_UTF8);
     ASSERT_NE(psz, nullptr);
@@ -294,16 +320,46 @@ TEST(CodePageConversion, RealsAsGcvtWritesThem) {
     pgntest::ResetNumericLocale();
 }
 
+// The Linux build is no Windows; the Windows build asks the system whether it is XP or later.
 TEST(CodePageConversion, WindowsVersionTestsAllFail) {
     EXPECT_FALSE(bWindowsNT());
     EXPECT_FALSE(bWindowsNT(6, 1));
+#ifdef _WIN32
+    EXPECT_TRUE(bWindowsXP());
+#else
     EXPECT_FALSE(bWindowsXP());
+#endif
     EXPECT_FALSE(bWindows10_WithCreatorsUpdate());
     EXPECT_FALSE(bWindowsSmartphone());
     EXPECT_FALSE(bWindowsSmartphone());
     EXPECT_FALSE(bIsWindows64());
 }
 
+#ifdef _WIN32
+// The system's own services: the wide name as it is, the 8-bit one in the system's code page.
+TEST(CodePageConversion, CurrentDirectoryByWideAnd8BitNames) {
+    wchar_t szSaved[MAX_PATH + 1], szTemp[MAX_PATH + 1], szNow[MAX_PATH + 1];
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH + 1, szSaved), 0u);
+    ASSERT_GT(GetTempPathW(MAX_PATH + 1, szTemp), 0u);
+    const std::wstring sDir = std::wstring(szTemp) + L"pgn_cwd_d\u00E9j\u00E0";
+    RemoveDirectoryW(sDir.c_str());
+    ASSERT_TRUE(CreateDirectoryW(sDir.c_str(), nullptr));
+    EXPECT_TRUE(SetCurrentDirectoryW(sDir.c_str()));
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH + 1, szNow), 0u);
+    EXPECT_EQ(std::wstring(szNow), sDir);
+    if (GetACP() == 1252) {
+        ASSERT_TRUE(SetCurrentDirectoryW(szSaved));
+        const std::string s1252 = std::string(sDir.begin(), sDir.end());  // every character below 0x100
+        EXPECT_TRUE(SetCurrentDirectoryA(s1252.c_str()));
+        ASSERT_GT(GetCurrentDirectoryW(MAX_PATH + 1, szNow), 0u);
+        EXPECT_EQ(std::wstring(szNow), sDir);
+    }
+    EXPECT_FALSE(SetCurrentDirectoryW(L"Z:\\no\\such\\directory"));
+    EXPECT_FALSE(SetCurrentDirectoryA(nullptr));
+    ASSERT_TRUE(SetCurrentDirectoryW(szSaved));
+    RemoveDirectoryW(sDir.c_str());
+}
+#else
 TEST(CodePageConversion, CurrentDirectoryByWideAnd8BitNames) {
     char szSaved[PATH_MAX];
     ASSERT_NE(getcwd(szSaved, sizeof szSaved), nullptr);
@@ -334,5 +390,6 @@ TEST(CodePageConversion, CurrentDirectoryByWideAnd8BitNames) {
     rmdir(sDir.c_str());
     rmdir(szTemplate);
 }
+#endif
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "common/system_conversions.h"
 #include "toolkit/code_page_conversion.h"
+#include "toolkit/unicode.h"
 
 namespace {
 
@@ -30,7 +32,14 @@ std::wstring sTexteAuHasard(std::mt19937& rng) {
     std::wstring s;
     for (unsigned n = rng() % 32; n > 0; --n) {
         const auto& p = kPlages[rng() % std::size(kPlages)];
-        s += static_cast<wchar_t>(p[0] + rng() % (p[1] - p[0] + 1));
+        const uint32_t c = p[0] + rng() % (p[1] - p[0] + 1);
+        // A 2-byte wide character holds a value above U+FFFF as a surrogate pair.
+        if (sizeof(wchar_t) == 2 && c > 0xFFFF) {
+            s += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+            s += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            s += static_cast<wchar_t>(c);
+        }
     }
     return s;
 }
@@ -43,6 +52,7 @@ TEST(CodePageFuzz, TheSizeOfRandomBytesIsWhatTheyConvertTo) {
             std::string s = sOctetsAuHasard(rng);
             if (nTour % 10 == 0) s = std::string(300, 'x') + s;
             for (const UINT nCodePage : kCodePages) {
+                if (!pgntest::bCodePageConvertie(nCodePage)) continue;
                 for (const DWORD dwFlags : {DWORD{0}, DWORD{MB_ERR_INVALID_CHARS}}) {
                     const int nTaille = static_cast<int>(s.size());
                     const int nBesoin =
@@ -60,10 +70,16 @@ TEST(CodePageFuzz, TheSizeOfRandomBytesIsWhatTheyConvertTo) {
                     std::string sRetour(static_cast<size_t>(nRetour > 0 ? nRetour : 1), '\0');
                     BOOL bDefaut = FALSE;
                     EXPECT_EQ(WideCharToMultiByte(nCodePage, 0, sLarge.data(), nFait, sRetour.data(), nRetour,
-                                                  nullptr, &bDefaut),
+                                                  nullptr, pgntest::pbDefautPermis(nCodePage, &bDefaut)),
                               nRetour)
                         << nCodePage;
-                    if (nCodePage == 1252 || nCodePage == 28591 || nCodePage == 65001) {
+                    // Windows reads malformed UTF-8 as U+FFFD, which does not come back as the bytes.
+                    const bool bUTF8Remplace =
+                        pgntest::kbConversionsWindows && nCodePage == 65001 &&
+                        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), nTaille, nullptr, 0) == 0;
+                    if (bUTF8Remplace) {
+                        EXPECT_TRUE(UTF8Valide(sRetour.data(), nRetour));
+                    } else if (nCodePage == 1252 || nCodePage == 28591 || nCodePage == 65001) {
                         sRetour.resize(static_cast<size_t>(nRetour));
                         EXPECT_FALSE(bDefaut) << nCodePage;
                         EXPECT_EQ(sRetour, s) << nCodePage;
@@ -82,15 +98,16 @@ TEST(CodePageFuzz, RandomTextsGoThereAndBack) {
             if (s.empty()) continue;
             const int n = static_cast<int>(s.size());
             for (const UINT nCodePage : kCodePages) {
+                if (!pgntest::bCodePageConvertie(nCodePage)) continue;
                 SCOPED_TRACE(testing::Message() << "code page " << nCodePage << ", seed " << nGraine);
                 BOOL bDefaut = FALSE;
-                const int nBesoin =
-                    WideCharToMultiByte(nCodePage, 0, s.data(), n, nullptr, 0, nullptr, &bDefaut);
+                const int nBesoin = WideCharToMultiByte(nCodePage, 0, s.data(), n, nullptr, 0, nullptr,
+                                                        pgntest::pbDefautPermis(nCodePage, &bDefaut));
                 ASSERT_GT(nBesoin, 0);
                 std::string sOctets(static_cast<size_t>(nBesoin), '\0');
                 BOOL bDefautConversion = FALSE;
                 ASSERT_EQ(WideCharToMultiByte(nCodePage, 0, s.data(), n, sOctets.data(), nBesoin, nullptr,
-                                              &bDefautConversion),
+                                              pgntest::pbDefautPermis(nCodePage, &bDefautConversion)),
                           nBesoin);
                 EXPECT_EQ(bDefautConversion, bDefaut);
                 // One byte less is no room (a room of 0 would be a size query).
@@ -114,7 +131,7 @@ TEST(CodePageFuzz, RandomTextsGoThereAndBack) {
                 sMarche.resize(nMarche);
                 EXPECT_EQ(sMarche, sOctets);
 
-                if (bDefaut) continue;
+                if (bDefaut || pgntest::bApprocheSansRetour(nCodePage, s.data(), n)) continue;
                 // Every character the code page holds comes back.
                 const int nLarge = MultiByteToWideChar(nCodePage, 0, sOctets.data(), nBesoin, nullptr, 0);
                 std::wstring sRetour(static_cast<size_t>(nLarge > 0 ? nLarge : 1), L'\0');

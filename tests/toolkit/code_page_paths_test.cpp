@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/system_conversions.h"
 #include "toolkit/code_page_conversion.h"
 #include "toolkit/cstring.h"
 #include "toolkit/string_concat.h"
@@ -206,10 +207,14 @@ TEST(CodePage1252, TheBytesWithoutALetterSurviveEveryRoute) {
         EXPECT_EQ(st.fnVersLarge(ksCP1252), ksLarge) << st.pszNom;
         EXPECT_EQ(st.fnVers1252(ksLarge), ksCP1252) << st.pszNom;
     }
-    // A code page without a converter of its own is read as 1252 too.
+    // A code page without a converter of its own is read as 1252 too (Windows refuses it).
     wchar_t sz[16];
+#ifdef _WIN32
+    EXPECT_EQ(MultiByteToWideChar(12345, 0, "\x81\x9D", 2, sz, 16), 0);
+#else
     ASSERT_EQ(MultiByteToWideChar(12345, 0, "\x81\x9D", 2, sz, 16), 2);
     EXPECT_EQ(std::wstring(sz, 2), L"\u0081\u009D");
+#endif
     // What 1252 cannot hold is still replaced, and said to be.
     char szA[8];
     BOOL bDefaut = FALSE;
@@ -228,6 +233,7 @@ TEST(CodePageTargets, TextsLongerInTheCodePageAreConvertedWhole) {
     };
     for (const STCas& st : {STCas{54936, L"\u0080\u00A9x\u0081"}, STCas{50220, L"\u3042"},
                             STCas{50220, L"a\u3042b\u65E5c"}, STCas{54936, L"\U0001F600 \u00E9"}}) {
+        if (!pgntest::bCodePageConvertie(st.nCodePage)) continue;
         const std::wstring s = st.psz;
         const int n = WideCharToMultiByte(st.nCodePage, 0, s.data(), static_cast<int>(s.size()), nullptr, 0,
                                           nullptr, nullptr);

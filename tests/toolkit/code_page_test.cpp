@@ -109,10 +109,19 @@ TEST(CodePage, ProcessLocaleSettings) {
     EXPECT_EQ(ChangeLocale(238), 1250);
     EXPECT_EQ(ChangeLocale(3), 0);
     EXPECT_STREQ(setlocale(LC_ALL, nullptr), sSaved.c_str());
-    // The Greek locale name is a Windows one: the C library does not know it.
+    // The Greek locale name is a Windows one: the GNU C library does not know it, Windows' does.
+#ifdef _WIN32
+    EXPECT_EQ(ChangeLocale(161), 1);
+    setlocale(LC_ALL, sSaved.c_str());
+#else
     EXPECT_EQ(ChangeLocale(161), 0);
+#endif
 
+    // The Windows C run time the build links has no UTF-8 locale to give.
     const char* pszUTF8 = SetLocaleUTF8();
+#ifdef _WIN32
+    if (pszUTF8 == nullptr) return;
+#endif
     ASSERT_NE(pszUTF8, nullptr);
     std::string sCtype = setlocale(LC_CTYPE, nullptr);
     for (char& c : sCtype) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));

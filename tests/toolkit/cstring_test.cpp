@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/system_conversions.h"
 #include "toolkit/cstring.h"
 
 namespace {
@@ -294,9 +295,17 @@ TEST(CString, ConversionsIntoNewTexts) {
     EXPECT_STREQ(psz, L"ab");
     EXPECT_EQ(nCount, 2);
     free(psz);
-    EXPECT_FALSE(__STR_CharToWChar("\xC3(", -1, CP_UTF8, &psz, &nCount, 0));
-    EXPECT_EQ(psz, nullptr);
-    EXPECT_EQ(nCount, 0);
+    // Malformed UTF-8 fails, or with Windows' own conversion reads as U+FFFD.
+    if (pgntest::kbConversionsWindows) {
+        EXPECT_TRUE(__STR_CharToWChar("\xC3(", -1, CP_UTF8, &psz, &nCount, 0));
+        EXPECT_STREQ(psz, L"\uFFFD(");
+        EXPECT_EQ(nCount, 2);
+        free(psz);
+    } else {
+        EXPECT_FALSE(__STR_CharToWChar("\xC3(", -1, CP_UTF8, &psz, &nCount, 0));
+        EXPECT_EQ(psz, nullptr);
+        EXPECT_EQ(nCount, 0);
+    }
 
     char* pszA = nullptr;
     EXPECT_TRUE(__STR_WCharToChar(L"Дом", -1, &pszA, &nCount, 1251));
@@ -318,7 +327,7 @@ TEST(CString, ConversionsIntoNewTexts) {
 
     EXPECT_EQ(STR_CharToWChar('\xE9', 0, 1252), L'é');
     EXPECT_EQ(STR_CharToWChar_CurrentCharset('\x80', 0), L'€');
-    EXPECT_EQ(STR_CharToWChar('\xC3', 0, CP_UTF8), 0);  // half a character
+    EXPECT_EQ(STR_CharToWChar('\xC3', 0, CP_UTF8), pgntest::kbConversionsWindows ? L'\uFFFD' : 0);  // half a character
     EXPECT_EQ(STR_WCharToAChar(L'é', 0, 1252), '\xE9');
     EXPECT_EQ(STR_WCharToAChar(L'é', 0, CP_UTF8), '?');  // two bytes
     EXPECT_EQ(STR_WCharToAChar(L'中', 0, 1252), '?');
@@ -337,8 +346,14 @@ TEST(CString, ConversionsIntoNewTexts) {
     EXPECT_STREQ(pszA, "\xC3\xA9t\xC3\xA9");
     EXPECT_EQ(nCount, 5);
     free(pszA);
-    EXPECT_FALSE(STR_CharToChar_AnyCodepage("\xFF", -1, CP_UTF8, &pszA, &nCount, 1252));
-    EXPECT_EQ(pszA, nullptr);
+    if (pgntest::kbConversionsWindows) {
+        EXPECT_TRUE(STR_CharToChar_AnyCodepage("\xFF", -1, CP_UTF8, &pszA, &nCount, 1252));
+        EXPECT_STREQ(pszA, "?");  // U+FFFD, which 1252 writes as its default
+        free(pszA);
+    } else {
+        EXPECT_FALSE(STR_CharToChar_AnyCodepage("\xFF", -1, CP_UTF8, &pszA, &nCount, 1252));
+        EXPECT_EQ(pszA, nullptr);
+    }
 
     EXPECT_TRUE(bAnsiCompatible(nullptr, 1252));
     EXPECT_TRUE(bAnsiCompatible(L"", 1252));

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "common/system_conversions.h"
 #include "toolkit/tstring.h"
 #include "toolkit/xy_string_conversion.h"
 
@@ -60,7 +61,7 @@ TEST(CTString, EightBitTextIsConvertedAndAlwaysTerminated) {
     cl.SetANSIEx("abcdef", 3, 1252);
     EXPECT_EQ(W(cl), L"abc");
     cl.SetANSIEx("\xC3", -1, 65001);
-    EXPECT_STREQ(cl.pszGet(), L"");
+    EXPECT_STREQ(cl.pszGet(), pgntest::kbConversionsWindows ? L"\uFFFD" : L"");
     cl.SetANSIEx(nullptr, -1, 1252);
     EXPECT_STREQ(cl.pszGet(), L"");
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/string_blocks.h"
+#include "common/system_conversions.h"
 #include "toolkit/vgbin.h"
 
 namespace {
@@ -162,7 +163,8 @@ TEST_F(VGBIN, SizesAndConversions) {
     EXPECT_EQ(clAnsi.nGetFlags(), XYSTR_FLAG_MARQUEUR);
     ASSERT_EQ(clAnsi.nAffecteToANSI(L"x", 0, 1252, 0, nullptr, nullptr, 0), 0);
     EXPECT_EQ(clAnsi.pbyGetBuffer(), nullptr);
-    EXPECT_EQ(clAnsi.nAffecteToUNICODE("\xC3", 1, 65001, 0), XYSTR_ERR_CONVERSION);
+    // Malformed UTF-8 fails, or with Windows' own conversion reads as U+FFFD.
+    EXPECT_EQ(clAnsi.nAffecteToUNICODE("\xC3", 1, 65001, 0), pgntest::kbConversionsWindows ? 0 : XYSTR_ERR_CONVERSION);
 }
 
 TEST_F(VGBIN, ManipAUBReadsEachKindOfBuffer) {

@@ -248,16 +248,22 @@ TEST_F(XYString, PrintfFormatsWithWindowsConventionsAndGrowsPastAShortEstimate) 
 }
 
 // A format the C library refuses fails at every size: it is answered at once, and the buffer never
-// grows towards the length limit looking for room (once 1.7 GB for "abc%").
+// grows towards the length limit looking for room (once 1.7 GB for "abc%"). The Windows run time
+// refuses none of them: it formats them as it can, in the buffer of the estimate.
 TEST_F(XYString, PrintfOfAMalformedFormatFailsAtOnce) {
     for (const wchar_t* psz : {L"abc%", L"%", L"x%ls%"}) {
         CWString cl;
         ASSERT_EQ(cl.printf(L"keep"), 0);
         // One buffer is made for the estimate; a second one, larger, would be a search for room.
         tavrin::pclGetStrMemAlloc()->SetFailureAt(2);
+#ifdef _WIN32
+        EXPECT_EQ(cl.printf(psz, L"t"), 0) << psz;
+        tavrin::pclGetStrMemAlloc()->SetFailureAt(0);
+#else
         EXPECT_EQ(cl.printf(psz, L"t"), XYSTR_ERR_CONVERSION) << psz;
         tavrin::pclGetStrMemAlloc()->SetFailureAt(0);
         EXPECT_EQ(cl.ptGetBuffer(), nullptr) << psz;
+#endif
     }
 }
 
