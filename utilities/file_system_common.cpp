@@ -14,9 +14,7 @@
 #include "utilities/disk_file.h"
 #include "utilities/file_system_common.h"
 
-// --- Errors --------------------------------------------------------------------------------------
-
-// --- Errors ------------------------------------------------------------------------------------
+// --- Errors -------------------------------------------------------------------------------------
 
 void CDiskFile::_OnMemoryError(CXError* pclError) {
     if (pclError == nullptr) return;
@@ -52,7 +50,7 @@ bool CDiskFile::bSauveFichier(const CVGBIN& clData, const wchar_t* pszName, CXEr
     return bSauveFichier(clData.pbyGet(), clData.nGetTaille(), pszName, pclError);
 }
 
-// --- Attributes, temporary names, space ------------------------------------------------------------
+// --- Attributes, temporary names, space ---------------------------------------------------------
 
 bool CDiskFile::bGetFileAttributes(const wchar_t* pszName, int& nAttributes, unsigned& nError,
                                    CXError* pclError) {
@@ -78,7 +76,15 @@ bool CDiskFile::bGetDiskFreeSpace(const wchar_t* pszName, uint64_t* pnFree, CXEr
     return bGetDiskSpace(pszName, nullptr, pnFree, pclError);
 }
 
-// --- Tree walks ------------------------------------------------------------------------------------
+// --- Enumeration and tree walks -----------------------------------------------------------------
+
+void file_system::DebuteParcours(CDiskFile::_stXFINDDATA* pstData, int nRequired, int nExcluded,
+                                 CXError* pclError) {
+    if (pclError) pclError->SetErrorLevel(CXError::EL_NOERROR);
+    if (pstData->pDir != nullptr) CDiskFile::bFindClose(pstData, nullptr);
+    pstData->nRequired = static_cast<uint32_t>(nRequired);
+    pstData->nExcluded = static_cast<uint32_t>(nExcluded);
+}
 
 namespace {
 
@@ -148,7 +154,7 @@ bool CDiskFile::bDeleteTreeEvenReadOnly(const wchar_t* pszDirectory, CXError* pc
     return bDeleteTree(pszDirectory, pclError);
 }
 
-// --- Texts ---------------------------------------------------------------------------------------
+// --- Texts --------------------------------------------------------------------------------------
 
 bool CDiskFile::s_bCheckBOM(const unsigned char* pby, unsigned n, int& nBomLength, etxType& eType) {
     nBomLength = 0;

@@ -3,7 +3,13 @@
 // platform/windows/file_system.cpp).
 #pragma once
 
+#include "utilities/disk_file.h"
+
 namespace file_system {
+
+// The start of an enumeration on either system: the error object cleared, an enumeration still open
+// in the data closed, the attribute masks kept.
+void DebuteParcours(CDiskFile::_stXFINDDATA* pstData, int nRequired, int nExcluded, CXError* pclError);
 
 // Whether a name is a link to somewhere else (a symbolic link; on Windows also a junction), or
 // cannot be examined: the deleting walks never enter it, since what a link leads to is not part

@@ -584,10 +584,7 @@ void CDiskFile::GetHomeDir(CTString* pclOut) {
 bool CDiskFile::bFindFirst(const wchar_t* pszPattern, _stXFINDDATA* pstData, int nRequired, int nExcluded,
                            CXError* pclError) {
     if (pstData == nullptr) return false;
-    if (pclError) pclError->SetErrorLevel(CXError::EL_NOERROR);
-    if (pstData->pDir != nullptr) bFindClose(pstData, nullptr);
-    pstData->nRequired = static_cast<uint32_t>(nRequired);
-    pstData->nExcluded = static_cast<uint32_t>(nExcluded);
+    file_system::DebuteParcours(pstData, nRequired, nExcluded, pclError);
     const std::wstring s = __sNom(pszPattern);
     const size_t nSlash = s.rfind(L'/');
     std::wstring sRep, sMotif;
