@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <pwd.h>
 #include <unistd.h>
+#endif
 
 #include <climits>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 
 namespace {
 
+#ifndef _WIN32
 // Runs a test body with the working directory switched, and switches back.
 class CRepertoireTemporaire {
 public:
@@ -36,6 +39,7 @@ private:
 std::wstring Large(const std::string& s) {
     return std::wstring(s.begin(), s.end());
 }
+#endif
 
 TEST(CFSPath, InlineAndLongFormsShareAndDetach) {
     const std::wstring s260(260, L'a'), s261(261, L'b');
@@ -157,6 +161,35 @@ TEST(CFSPath, WritersFillInPlace) {
     EXPECT_STREQ(cl.pszGet(), L"qqqqq");
 }
 
+#ifdef _WIN32
+// Windows' own absolute names (GetFullPathNameW): the current directory and the name, the dots
+// resolved, with backslashes; the path grows past its inline room and asks again.
+TEST(CDiskFilePaths, FullPathNames) {
+    wchar_t szCourant[MAX_PATH + 1];
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH + 1, szCourant), 0u);
+    std::wstring sRep = szCourant;
+    if (sRep.back() == L'\\') sRep.pop_back();
+    wchar_t sz[261];
+    EXPECT_EQ(CDiskFile::GetFullPathName(L"x/../y", 260, sz, nullptr), sRep.size() + 2);
+    EXPECT_EQ(std::wstring(sz), sRep + L"\\y");
+    // Too small: the room needed, terminator included.
+    EXPECT_EQ(CDiskFile::GetFullPathName(L"x/../y", 5, sz, nullptr), sRep.size() + 3);
+    EXPECT_EQ(CDiskFile::GetFullPathName(L"", 260, sz, nullptr), 0u);
+
+    CFSPath cl;
+    EXPECT_EQ(cl.AssignAbsolutePath(L"f.txt"), static_cast<int>(sRep.size() + 6));
+    EXPECT_EQ(std::wstring(cl.pszGet()), sRep + L"\\f.txt");
+    const std::wstring sLong(300, L'n');
+    EXPECT_EQ(cl.AssignAbsolutePath(sLong.c_str()), static_cast<int>(sRep.size() + 301));
+    EXPECT_EQ(std::wstring(cl.pszGet()), sRep + L"\\" + sLong);
+
+    CXError clErreur(&gstMyModuleInfo39);
+    unsigned nLongueur = 99;
+    EXPECT_FALSE(CDiskFile::bGetFullPath(sz, 10, L"", &nLongueur, &clErreur));
+    EXPECT_EQ(nLongueur, 0u);
+    EXPECT_EQ(clErreur.eGetErrorLevel(), CXError::EL_FATAL);
+}
+#else
 TEST(CDiskFilePaths, FullPathNames) {
     char szTmp[] = "/tmp/pgn-pathXXXXXX";
     ASSERT_NE(mkdtemp(szTmp), nullptr);
@@ -206,6 +239,7 @@ TEST(CDiskFilePaths, FullPathNames) {
     EXPECT_TRUE(CDiskFile::bGetFullPath(sz, 10, L"/a/b", &nLongueur, nullptr));
     EXPECT_EQ(nLongueur, 5u);
 }
+#endif
 
 TEST(CDiskFilePaths, TextServices) {
     wchar_t sz[64];
