@@ -55,13 +55,14 @@ pgn_ctest --test-dir "$PGN_ROOT/build/win64" -L pg || status=1
 # (less the first, the plug-in's path). LIBPQ.DLL is found through Wine's search path.
 pgn_log "pgnative-host.exe under Wine against the server"
 host_args=(--server "$PGHOST" --port "$PGPORT" --database "$PGDATABASE" --user "$PGUSER")
-if "$PGN_ROOT/build/x64-asan/host/pgnative-host" "${host_args[@]}" >"$WINEPREFIX.log" 2>&1 &&
+if LSAN_OPTIONS="suppressions=$PGN_ROOT/scripts/lsan.supp" \
+    "$PGN_ROOT/build/x64-asan/host/pgnative-host" "${host_args[@]}" >"$WINEPREFIX.log" 2>&1 &&
     WINEPATH="Z:${libpq_windows//\//\\}\\bin" "$PGN_ROOT/scripts/wine-run.sh" \
         "$PGN_ROOT/build/win64/bin/pgnative-host.exe" "${host_args[@]}" >"$WINEPREFIX.exe.log" 2>&1 &&
     diff <(sed 1d "$WINEPREFIX.log") <(tr -d '\r' <"$WINEPREFIX.exe.log" | sed 1d); then
     echo "pgnative-host.exe ran its scenario against the server under Wine as on Linux"
 else
-    cat "$WINEPREFIX.log" "$WINEPREFIX.exe.log"
+    cat "$WINEPREFIX.log" "$WINEPREFIX.exe.log" || true
     status=1
 fi
 rm -f "$WINEPREFIX.exe.log"
