@@ -149,6 +149,9 @@ public:
     // backslashes a literal escapes are the ones the server sees. Unchanged on a Unicode connection
     // and for ASCII text.
     void _AsServerReads(CTString* pclText) const;
+    // The same without a copy when nothing changes: the text itself, or *pclRead holding the text
+    // the server reads.
+    const wchar_t* _pszAsServerReads(const wchar_t* psz, CTString* pclRead) const;
     wchar_t _cAsServerReads(wchar_t c) const;
     // A text as the server reads it (above) made a quoted literal for a server of that major
     // version reading the code page: quotes and backslashes doubled, in the escape form when the

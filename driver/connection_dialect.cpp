@@ -80,6 +80,10 @@ long CNAConnectionDescription::_nQuotedIdentifierLength(const wchar_t* pszName) 
 int CNAConnectionDescription::bFormatItemName(CNAError* pclError, const wchar_t* pszName, CTString* pclOut) {
     if (pclOut == nullptr) return 1;
     if (pszName == nullptr) pszName = L"";
+    // The name as the server reads it in the connection's code page: a character written as the
+    // quote's byte is a quote there, and is doubled as one.
+    CTString clLu;
+    pszName = _pszAsServerReads(pszName, &clLu);
     if (!_bNeedFormatName(pclError, pszName)) {
         if (pclOut->pszGet() != pszName) pclOut->Set(pszName);
         return 1;
@@ -105,6 +109,8 @@ int CNAConnectionDescription::bFormatItemName(CNAError* pclError, const wchar_t*
 int CNAConnectionDescription::bFormatTableName(CNAError* pclError, const wchar_t* pszName, CTString* pclOut) {
     if (pclOut == nullptr) return 1;
     if (pszName == nullptr) pszName = L"";
+    CTString clLu;
+    pszName = _pszAsServerReads(pszName, &clLu);
     if (!_bNeedFormatName(pclError, pszName)) {
         if (pclOut->pszGet() != pszName) pclOut->Set(pszName);
         return 1;

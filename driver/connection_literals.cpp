@@ -544,16 +544,21 @@ private:
 }  // namespace
 
 void CNAConnectionDescription::_AsServerReads(CTString* pclText) const {
+    if (pclText == nullptr) return;
+    CTString clLu;
+    if (_pszAsServerReads(pclText->pszGet(), &clLu) == clLu.pszGet()) pclText->Transfert(clLu);
+}
+
+const wchar_t* CNAConnectionDescription::_pszAsServerReads(const wchar_t* psz, CTString* pclRead) const {
     const int nCodePage = m_nConnectionCodePage;
-    if (pclText == nullptr || nCodePage == CODEPAGE_UTF8 || nCodePage == CODEPAGE_NONE ||
+    if (psz == nullptr || nCodePage == CODEPAGE_UTF8 || nCodePage == CODEPAGE_NONE ||
         nCodePage == CODEPAGE_UNICODE)
-        return;
+        return psz;
     // Only characters outside ASCII, and the backslash (which a code page may lack), can be read
     // as another one.
-    const wchar_t* psz = pclText->pszGet();
     size_t i = 0;
     while (psz[i] != 0 && static_cast<uint32_t>(psz[i]) < 0x80 && psz[i] != L'\\') ++i;
-    if (psz[i] == 0) return;
+    if (psz[i] == 0) return psz;
     const CAsciiBytes& clOctets = CAsciiBytes::s_Get(static_cast<unsigned>(nCodePage));
     std::wstring sLu;
     for (; psz[i] != 0; ++i) {
@@ -563,7 +568,9 @@ void CNAConnectionDescription::_AsServerReads(CTString* pclText) const {
         if (sLu.empty()) sLu = psz;
         sLu[i] = c;
     }
-    if (!sLu.empty()) pclText->Set(sLu.c_str(), static_cast<unsigned long>(sLu.size()));
+    if (sLu.empty()) return psz;
+    pclRead->Set(sLu.c_str(), static_cast<unsigned long>(sLu.size()));
+    return pclRead->pszGet();
 }
 
 wchar_t CNAConnectionDescription::_cAsServerReads(wchar_t c) const {

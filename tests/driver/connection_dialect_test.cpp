@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "code_page_bytes.h"
 #include "connection_fixture.h"
 #include "driver/item_description.h"
 #include "driver/map_convert_type.h"
@@ -90,6 +92,48 @@ TEST_F(Dialect, NamesAreQuotedUnlessAlreadyQuoted) {
     CTestConnexion clGenerique(L"id", hote.pi());
     clGenerique.bFormatItemName(nullptr, L"a b", &clSans);
     EXPECT_EQ(s(clSans.pszGet()), L"a b");
+}
+
+// A name is quoted in the bytes the server receives: a character that the connection's code page
+// writes as the quote's byte (best-fit forms of the double quote) is doubled as the quote it is
+// there, so that no name, quoted already or not, ends its identifier early.
+TEST_F(Dialect, NamesStayOneIdentifierInEveryCodePage) {
+    // Whether the text is one whole quoted identifier, read as the server reads it.
+    const auto bUnIdentifiant = [](const std::wstring& sNom) {
+        if (sNom.size() < 3 || sNom.front() != L'"') return false;
+        for (size_t i = 1; i < sNom.size(); ++i) {
+            if (sNom[i] != L'"') continue;
+            if (i + 1 < sNom.size() && sNom[i + 1] == L'"') {
+                ++i;
+                continue;
+            }
+            return i == sNom.size() - 1;
+        }
+        return false;
+    };
+    for (const unsigned nCodePage : pgntest::kCodePages) {
+        m_pcl->m_nConnectionCodePage = static_cast<int32_t>(nCodePage);
+        m_pcl->m_nAnsiCodePage = static_cast<int32_t>(nCodePage);
+        std::vector<wchar_t> vQuotes = pgntest::vWrittenAs(nCodePage, "\"");
+        vQuotes.push_back(L'"');
+        for (const wchar_t c : vQuotes) {
+            for (const std::wstring& sNom :
+                 {std::wstring(L"x") + c + L"; DROP TABLE t; --", std::wstring(L"\"x") + c + L" OR 1=1 --\"",
+                  std::wstring(L"s.\"x") + c + L" OR 1=1 --\""}) {
+                const std::wstring sLuItem = pgntest::sReadByServer(nCodePage, sItem(sNom.c_str()));
+                EXPECT_TRUE(bUnIdentifiant(sLuItem))
+                    << nCodePage << L" U+" << std::hex << static_cast<uint32_t>(c) << L": " << sLuItem;
+                // A table name is one identifier or several joined by points outside the quotes.
+                const std::wstring sLuTable = pgntest::sReadByServer(nCodePage, sTable(sNom.c_str()));
+                const size_t nPoint = sLuTable.rfind(L"\".\"");
+                const bool bParts = nPoint != std::wstring::npos &&
+                                    bUnIdentifiant(sLuTable.substr(0, nPoint + 1)) &&
+                                    bUnIdentifiant(sLuTable.substr(nPoint + 2));
+                EXPECT_TRUE(bUnIdentifiant(sLuTable) || bParts)
+                    << nCodePage << L" U+" << std::hex << static_cast<uint32_t>(c) << L": " << sLuTable;
+            }
+        }
+    }
 }
 
 TEST_F(Dialect, UnquotingAndSplitting) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "code_page_bytes.h"
 #include "connection_fixture.h"
 #include "driver/na_error.h"
 #include "interfaces/vm_values.h"
@@ -105,32 +106,6 @@ TEST_F(Literals, BackslashesCannotCloseTheLiteral) {
     }
 }
 
-// The connection's code pages: every one the driver names to the server, and UTF-8.
-constexpr unsigned kCodePages[] = {874,  932,  936,  949,  950,  1250, 1251, 1252,
-                                   1253, 1254, 1255, 1256, 1257, 1258, 1361, 65001};
-
-std::string sOctets(unsigned nCodePage, const std::wstring& s) {
-    const int n =
-        WideCharToMultiByte(nCodePage, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
-    std::string sOut(static_cast<size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0)
-        WideCharToMultiByte(nCodePage, 0, s.data(), static_cast<int>(s.size()), sOut.data(), n, nullptr,
-                            nullptr);
-    return sOut;
-}
-
-// The characters the server reads of a text written in the code page: a character written as one
-// ASCII byte is that byte's character; any other stays itself (the server reads it whole, and it is
-// no quote nor backslash).
-std::wstring sLuParLeServeur(unsigned nCodePage, const std::wstring& s) {
-    std::wstring sLu;
-    for (const wchar_t c : s) {
-        const std::string sC = sOctets(nCodePage, std::wstring(1, c));
-        sLu += sC.size() == 1 && static_cast<unsigned char>(sC[0]) < 0x80 ? static_cast<wchar_t>(sC[0]) : c;
-    }
-    return sLu;
-}
-
 // What a server whose plain literals take backslashes as escapes reads of a text that should be one
 // literal ('...' or E'...'): its value, or nothing when the literal ends before the text does.
 bool bUnLitteral(const std::wstring& s, std::wstring* psValeur) {
@@ -157,32 +132,11 @@ bool bUnLitteral(const std::wstring& s, std::wstring* psValeur) {
 // page writes as a quote or a backslash byte (the yen sign in 932, best-fit forms) is escaped as
 // that byte, so that no text leaves its literal; the literal holds what the server reads the text as.
 TEST_F(Literals, TextsStayInsideTheirLiteralInEveryCodePage) {
-    for (const unsigned nCodePage : kCodePages) {
+    for (const unsigned nCodePage : pgntest::kCodePages) {
         m_pcl->m_nConnectionCodePage = static_cast<int32_t>(nCodePage);
         m_pcl->m_nAnsiCodePage = static_cast<int32_t>(nCodePage);
-        // The characters this code page writes as a quote or a backslash, among those of the blocks
-        // where code pages put their look-alikes (Latin and its modifiers, Greek, Cyrillic,
-        // punctuation, currency and letter-like signs, CJK punctuation, full-width forms):
-        // converted at once, each followed by a tab (which every one of these code pages writes as
-        // itself, inside no other character).
         std::vector<wchar_t> vDangereux = {L'\'', L'\\'};
-        std::wstring sTous;
-        for (const auto& [nDe, nA] :
-             {std::pair{0x80u, 0x52Fu}, {0x2000u, 0x22FFu}, {0x3000u, 0x303Fu}, {0xFE30u, 0xFFEFu}}) {
-            for (uint32_t c = nDe; c <= nA; ++c) {
-                sTous += static_cast<wchar_t>(c);
-                sTous += L'\t';
-            }
-        }
-        const std::string sTousOctets = sOctets(nCodePage, sTous);
-        size_t nOctet = 0;
-        for (size_t i = 0; i < sTous.size(); i += 2) {
-            const size_t nTab = sTousOctets.find('\t', nOctet);
-            ASSERT_NE(nTab, std::string::npos) << nCodePage;
-            const std::string s = sTousOctets.substr(nOctet, nTab - nOctet);
-            if (s == "'" || s == "\\") vDangereux.push_back(sTous[i]);
-            nOctet = nTab + 1;
-        }
+        for (const wchar_t c : pgntest::vWrittenAs(nCodePage, "'\\")) vDangereux.push_back(c);
         if (nCodePage == 932) {
             EXPECT_NE(std::find(vDangereux.begin(), vDangereux.end(), L'\u00A5'), vDangereux.end());
         }
@@ -190,11 +144,11 @@ TEST_F(Literals, TextsStayInsideTheirLiteralInEveryCodePage) {
             m_pcl->m_nServerMajor = nMajeur;
             for (const wchar_t c : vDangereux) {
                 const std::wstring sTexte = std::wstring(L"x") + c + L"'; SELECT pg_sleep(10); --";
-                const std::wstring sLu = sLuParLeServeur(nCodePage, sLiteral(clTexte(sTexte.c_str())));
+                const std::wstring sLu = pgntest::sReadByServer(nCodePage, sLiteral(clTexte(sTexte.c_str())));
                 std::wstring sValeur;
                 EXPECT_TRUE(bUnLitteral(sLu, &sValeur)) << nCodePage << L" " << nMajeur << L" U+" << std::hex
                                                         << static_cast<uint32_t>(c) << L": " << sLu;
-                EXPECT_EQ(sValeur, sLuParLeServeur(nCodePage, sTexte))
+                EXPECT_EQ(sValeur, pgntest::sReadByServer(nCodePage, sTexte))
                     << nCodePage << L" U+" << std::hex << static_cast<uint32_t>(c);
             }
         }
@@ -275,13 +229,26 @@ TEST_F(Literals, WholeNumbersAndDatesReadAsTheGeneralConversion) {
         m_pcl->bCopyString(nullptr, &clTexte, &cl);
         return std::wstring(clTexte.pszGet() != nullptr ? clTexte.pszGet() : L"");
     };
-    const int64_t allSignes[] = {0, 1, -1, 9, -10, 127, -128, 32767, -32768, 2147483647, -2147483647 - 1,
-                                 4294967295LL, 1000000000000LL, std::numeric_limits<int64_t>::max(),
+    const int64_t allSignes[] = {0,
+                                 1,
+                                 -1,
+                                 9,
+                                 -10,
+                                 127,
+                                 -128,
+                                 32767,
+                                 -32768,
+                                 2147483647,
+                                 -2147483647 - 1,
+                                 4294967295LL,
+                                 1000000000000LL,
+                                 std::numeric_limits<int64_t>::max(),
                                  std::numeric_limits<int64_t>::min()};
     for (const int64_t ll : allSignes) {
         const CAny aCas[] = {clValeur<int8_t>(VG_I1, static_cast<int8_t>(ll)),
                              clValeur<int16_t>(VG_I2, static_cast<int16_t>(ll)),
-                             clValeur<int32_t>(VG_I4, static_cast<int32_t>(ll)), clValeur<int64_t>(VG_I8, ll),
+                             clValeur<int32_t>(VG_I4, static_cast<int32_t>(ll)),
+                             clValeur<int64_t>(VG_I8, ll),
                              clValeur<uint8_t>(VG_UI1, static_cast<uint8_t>(ll)),
                              clValeur<uint16_t>(VG_UI2, static_cast<uint16_t>(ll)),
                              clValeur<uint32_t>(VG_UI4, static_cast<uint32_t>(ll)),
@@ -296,9 +263,9 @@ TEST_F(Literals, WholeNumbersAndDatesReadAsTheGeneralConversion) {
     EXPECT_EQ(sLiteral(clValeur<int64_t>(VG_I8, -77), NA_IT_I4), L"-77");
     EXPECT_EQ(sLiteral(clTexte(L"-9000000000"), NA_IT_I8), L"-9000000000");
 
-    const char* const apszDates[] = {"20240229", "20230229", "19991231", "00010101", "99991231", "00000101",
-                                     "20241301", "20240001", "20240100", "20240431", "21000229", "20000229",
-                                     "2024022",  "2024-02-",  "20240229 ", "1"};
+    const char* const apszDates[] = {"20240229", "20230229", "19991231",  "00010101", "99991231", "00000101",
+                                     "20241301", "20240001", "20240100",  "20240431", "21000229", "20000229",
+                                     "2024022",  "2024-02-", "20240229 ", "1"};
     for (const char* psz : apszDates) {
         const std::wstring sLarge(psz, psz + strlen(psz));
         EXPECT_EQ(sLiteral(clTexteA(psz, VG_DATEA)), sLiteral(clTexte(sLarge.c_str(), VG_DATEW))) << psz;
