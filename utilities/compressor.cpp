@@ -51,11 +51,17 @@ uint32_t CCompresseurBase::dwTailleDecompressionPossible(const unsigned char* pb
     if (dwPlein == INVALIDE || dwEntree == INVALIDE || dwEntree > dwTaille) return INVALIDE;
     if (pbyBloc[0] == COMPRESSEUR_COPIE) return dwPlein;  // its bytes are all there
     if (pbyBloc[0] != COMPRESSEUR_DICO) return INVALIDE;
-    // Codes are 9 bits at least, and each writes one dictionary string: at most one byte longer
-    // than the longest string before it, and never longer than the dictionary has entries.
+    // The most the code stream's bytes can decode to, checked before a reader allocates what the
+    // header claims. Codes are 9 bits wide at least (the last one may be cut short), and each
+    // writes one dictionary string: at most one byte longer than any string before it, so the n-th
+    // code writes n bytes at most, and never more than the dictionary has codes. A reset only
+    // shortens the strings that follow it.
     const uint64_t nFlux = dwEntree - TAILLE_ENTETE_DICO;
-    const uint64_t nCodes = (8 * nFlux + 8) / 9 + 1;
-    const uint64_t nMax = nCodes * (nCodes + 1 < 65536 ? nCodes + 1 : 65536);
+    const uint64_t nCodes = (8 * nFlux + 8) / 9;
+    constexpr uint64_t knPlusLongue = 65536;
+    const uint64_t nMax = nCodes <= knPlusLongue ? nCodes * (nCodes + 1) / 2
+                                                 : knPlusLongue * (knPlusLongue + 1) / 2 +
+                                                       (nCodes - knPlusLongue) * knPlusLongue;
     return dwPlein <= nMax ? dwPlein : INVALIDE;
 }
 

@@ -4,14 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <new>
 #include <string>
-#include <vector>
 
 #include "toolkit/code_page_conversion.h"
 #include "toolkit/cstring.h"
 #include "toolkit/simple_buffer.h"
 #include "toolkit/string_filler.h"
 #include "toolkit/tstring.h"
+#include "toolkit/work_buffer.h"
 #include "utilities/compressor.h"
 #include "utilities/crypt.h"
 #include "utilities/xfile.h"
@@ -59,9 +60,10 @@ bool __bVersLarge(const char* p, size_t n, int nCodePage, CXYString<wchar_t>* pc
     }
     const int nCar = MultiByteToWideChar(static_cast<UINT>(nCodePage), 0, p, static_cast<int>(n), nullptr, 0);
     if (nCar <= 0) return false;
-    std::vector<wchar_t> v(static_cast<size_t>(nCar) + 1);
-    MultiByteToWideChar(static_cast<UINT>(nCodePage), 0, p, static_cast<int>(n), v.data(), nCar);
-    return pclOut->nAffecteConversion(v.data(), nCar) == XYSTR_OK;
+    CTWorkBuffer<wchar_t> clLarge(static_cast<size_t>(nCar) + 1);
+    if (clLarge.p() == nullptr) return false;
+    MultiByteToWideChar(static_cast<UINT>(nCodePage), 0, p, static_cast<int>(n), clLarge.p(), nCar);
+    return pclOut->nAffecteConversion(clLarge.p(), nCar) == XYSTR_OK;
 }
 
 }  // namespace
@@ -181,17 +183,19 @@ bool CZTBuffer::__vReallocBuffer(size_t n) {
         // Foreign memory is never resized in place: the buffer takes a copy of its own.
         p = static_cast<unsigned char*>(malloc(n ? n : 1));
         if (p && m_pData) memcpy(p, m_pData, std::min(n, m_nUtilise));
-        m_bMemoireEtrangere = false;
     } else {
         p = static_cast<unsigned char*>(realloc(m_pData, n ? n : 1));
     }
     if (p == nullptr) {
-        // No memory left: the buffer is empty rather than pointing at what it lost.
+        // No memory left: the buffer is empty rather than pointing at what it lost. Memory it was
+        // only lent stays its owner's.
         if (!m_bMemoireEtrangere) free(m_pData);
+        m_bMemoireEtrangere = false;
         m_pData = m_pPosition = nullptr;
         m_nCapacite = m_nUtilise = 0;
         return false;
     }
+    m_bMemoireEtrangere = false;
     m_pData = p;
     m_nCapacite = n;
     m_pPosition = m_pData + std::min(nPos, n);
@@ -223,8 +227,8 @@ void CZTBuffer::__vFreeZBuffer() {
 }
 
 bool CZTBuffer::__vAllocPackObject() {
-    if (m_pclCompresseur == nullptr) m_pclCompresseur = new CCompresseur(COMPRESSEUR_DICO);
-    return true;
+    if (m_pclCompresseur == nullptr) m_pclCompresseur = new (std::nothrow) CCompresseur(COMPRESSEUR_DICO);
+    return m_pclCompresseur != nullptr;
 }
 
 void CZTBuffer::__vFreePackObject() {
@@ -234,7 +238,8 @@ void CZTBuffer::__vFreePackObject() {
 
 bool CZTBuffer::__vAllocCryptObject() {
     if (m_pclCrypt == nullptr) {
-        m_pclCrypt = new CCryptHomeMade();
+        m_pclCrypt = new (std::nothrow) CCryptHomeMade();
+        if (m_pclCrypt == nullptr) return false;
         m_pclCrypt->dwAddRef();
         // Keys must match the ones written by earlier buffers.
         m_pclCrypt->SetKeyScheduleFlag(0);
@@ -266,7 +271,8 @@ void CZTBuffer::__InitCrypt(eBUFFER_CRYPTMETHOD e, const wchar_t* pszPassword, c
         return;
     }
     m_eCrypt = e;
-    __vAllocCryptObject();
+    // Without its object the method stays set: coding then fails rather than write plain bytes.
+    if (!__vAllocCryptObject()) return;
     if (pszPassword)
         m_pclCrypt->BuildCryptKey(&m_tabCle, pszPassword);
     else if (pszPasswordAnsi)
@@ -339,7 +345,12 @@ bool CZTBuffer::__CodeBuffer() {
     const size_t nDebut = std::min(m_nPremierCode, m_nUtilise);
     const size_t nZone = m_nUtilise - nDebut;
     const size_t nPos = nGetPosition();
-    if (m_ePack != PACK_AUCUN && m_pclCompresseur != nullptr) {
+    // A method whose object could not be made (no memory) codes nothing: plain bytes are never
+    // handed out as coded ones.
+    if ((m_ePack != PACK_AUCUN && m_pclCompresseur == nullptr) ||
+        (m_eCrypt == CRYPT_HOMEMADE && m_pclCrypt == nullptr))
+        return false;
+    if (m_ePack != PACK_AUCUN) {
         if (nZone > 0) {
             if (nZone > 0xFFFFFFF0u) return false;
             if (m_nZCapacite < nZone + 7) {
@@ -389,13 +400,14 @@ bool CZTBuffer::__UncodeBuffer() {
             const uint32_t nEntree = CCompresseur::ms_clCompresseurZLW.vdwTailleEntree(pBloc, nTailleZone);
             bool bOk = nPlein != CCompresseurBase::INVALIDE && nEntree != CCompresseurBase::INVALIDE &&
                        nEntree <= nZone && (pBloc[0] == COMPRESSEUR_COPIE || pBloc[0] == COMPRESSEUR_DICO);
-            std::vector<unsigned char> v;
+            // Out of memory is a failed decoding like any other: the content stays as it was.
+            CTWorkBuffer<unsigned char> clPlein(bOk ? nPlein : 0);
+            bOk = bOk && clPlein.p() != nullptr;
             if (bOk) {
-                v.resize(nPlein);
                 CCompresseur cl(pBloc[0]);
                 cl.m_pbyEntree = pBloc;
                 cl.m_dwTailleEntree = nEntree;
-                cl.m_pbySortie = v.data();
+                cl.m_pbySortie = clPlein.p();
                 cl.m_dwCapaciteSortie = nPlein;
                 bOk = nPlein == 0 || cl.dwDecompression() == nPlein;
             }
@@ -407,7 +419,7 @@ bool CZTBuffer::__UncodeBuffer() {
                 }
                 return false;
             }
-            if (nPlein) memcpy(m_pData + nDebut, v.data(), nPlein);
+            if (nPlein) memcpy(m_pData + nDebut, clPlein.p(), nPlein);
         }
         m_bCompresse = 0;
     }
@@ -641,9 +653,15 @@ size_t CZTBuffer::dwGet(void* p, size_t n) {
 
 void CZTBuffer::Set(CZTBuffer* pclOther, size_t n) {
     if (pclOther == nullptr || n == 0) return;
-    std::vector<unsigned char> v(n);
-    const size_t nLus = pclOther->dwGet(v.data(), n);
-    Set(v.data(), nLus);
+    // Never more room than the other buffer still holds: the count may come from damaged data.
+    const size_t nPos = pclOther->nGetPosition();
+    pclOther->_DecodeSiBesoin(nPos, n > SIZE_MAX - nPos ? SIZE_MAX : nPos + n);
+    if (pclOther->m_pData == nullptr) return;
+    n = std::min(n, pclOther->m_nUtilise - pclOther->nGetPosition());
+    CTWorkBuffer<unsigned char> clCopie(n);
+    if (n == 0 || clCopie.p() == nullptr) return;
+    const size_t nLus = pclOther->dwGet(clCopie.p(), n);
+    Set(clCopie.p(), nLus);
 }
 
 void CZTBuffer::SetTableau(const void* p, uint32_t nCount, size_t nSize) {
@@ -1014,10 +1032,11 @@ bool CZTBuffer::bSetFromFile(CXFile* pclFile, size_t n, unsigned* pnRead) {
     if (IXStream* pi = pclFile->piGetStream()) return bSetFromFile(pi, n, pnRead);
     // A file that made its own stream reads through its own operations.
     n = __nLisible(pclFile, n);
-    std::vector<unsigned char> v(n);
+    CTWorkBuffer<unsigned char> clLu(n);
+    if (clLu.p() == nullptr) return false;
     unsigned nLus = 0;
-    const bool b = n == 0 || pclFile->bRead(v.data(), static_cast<unsigned>(n), &nLus);
-    if (b) SetCodedData(v.data(), nLus);
+    const bool b = n == 0 || pclFile->bRead(clLu.p(), static_cast<unsigned>(n), &nLus);
+    if (b) SetCodedData(clLu.p(), nLus);
     if (pnRead) *pnRead = nLus;
     return b;
 }
@@ -1032,10 +1051,11 @@ bool CZTBuffer::bSetFromUncodedFile(IXStream* piStream, size_t n, unsigned* pnRe
     if (piStream == nullptr) return false;
     __UncodeBuffer();
     n = __nLisible(piStream, n);
-    std::vector<unsigned char> v(n);
+    CTWorkBuffer<unsigned char> clLu(n);
+    if (clLu.p() == nullptr) return false;
     unsigned nLus = 0;
-    const bool b = n == 0 || piStream->bRead(v.data(), static_cast<unsigned>(n), &nLus);
-    if (b) Set(v.data(), nLus);
+    const bool b = n == 0 || piStream->bRead(clLu.p(), static_cast<unsigned>(n), &nLus);
+    if (b) Set(clLu.p(), nLus);
     if (pnRead) *pnRead = nLus;
     return b;
 }

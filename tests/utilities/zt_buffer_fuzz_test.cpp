@@ -26,7 +26,8 @@ std::wstring sTexteAuHasard(std::mt19937& rng) {
     static const char32_t kCaracteres[] = U"aZ09 -'\u00E9\u00E0\u20AC\u4E2D\u65E5\u0416\U0001F600\U00010348";
     std::uniform_int_distribution<size_t> nLongueur(0, 40), nCar(0, std::size(kCaracteres) - 2);
     std::wstring s;
-    for (size_t i = nLongueur(rng); i > 0; --i) s += pgntest::sWide({static_cast<uint32_t>(kCaracteres[nCar(rng)])});
+    for (size_t i = nLongueur(rng); i > 0; --i)
+        s += pgntest::sWide({static_cast<uint32_t>(kCaracteres[nCar(rng)])});
     return s;
 }
 
@@ -216,6 +217,8 @@ TEST_F(ZTBufferFuzz, PackedHeadersClaimNoMoreThanTheirBytesHold) {
     const STCas tabCas[] = {
         {"dictionary, no stream, 4 GiB claimed", vBloc(COMPRESSEUR_DICO, 0, 0xFFFFFFFFu, 11)},
         {"dictionary, 8 bytes of stream, 1 MiB claimed", vBloc(COMPRESSEUR_DICO, 8, 1u << 20, 19)},
+        // Its 35 556 codes write 1, 2, 3... bytes at most: 632 MB, not 1 GiB.
+        {"dictionary, 40 KB of stream, 1 GiB claimed", vBloc(COMPRESSEUR_DICO, 40000, 1u << 30, 40011)},
         {"dictionary, stream longer than the bytes", vBloc(COMPRESSEUR_DICO, 1000, 10, 19)},
         {"stored, length past the end", vBloc(COMPRESSEUR_COPIE, 100, 0, 9)},
         {"stored, length wrapping with the header", vBloc(COMPRESSEUR_COPIE, 0xFFFFFFFDu, 0, 9)},
@@ -226,18 +229,22 @@ TEST_F(ZTBufferFuzz, PackedHeadersClaimNoMoreThanTheirBytesHold) {
                   CCompresseurBase::INVALIDE)
             << st.pszCas;
 
-    // Real blocks claim what they hold, however well their text packs.
+    // Real blocks claim what they hold, however well their text packs: a run of one byte packs best
+    // of all, each code one byte longer than the one before.
     std::mt19937 rng(kGraines[0]);
-    for (const size_t nPlein : {size_t{0}, size_t{19}, size_t{5000}, size_t{300000}}) {
-        std::vector<unsigned char> vPlein(nPlein);
-        for (size_t i = 0; i < nPlein; ++i)
-            vPlein[i] = static_cast<unsigned char>(i % 3 == 0 ? rng() % 4 : 'a');
-        std::vector<unsigned char> vBlocReel(clZLW.dwTailleBufferCompression(static_cast<uint32_t>(nPlein)));
-        const uint32_t nBloc = clZLW.dwCompression(vPlein.data(), static_cast<uint32_t>(nPlein),
-                                                   vBlocReel.data(), static_cast<uint32_t>(vBlocReel.size()));
-        ASSERT_GT(nBloc, 0u);
-        EXPECT_EQ(clZLW.dwTailleDecompressionPossible(vBlocReel.data(), nBloc), nPlein);
-    }
+    for (const bool bUnSeulOctet : {false, true})
+        for (const size_t nPlein : {size_t{0}, size_t{19}, size_t{5000}, size_t{300000}}) {
+            std::vector<unsigned char> vPlein(nPlein);
+            for (size_t i = 0; i < nPlein; ++i)
+                vPlein[i] = static_cast<unsigned char>(i % 3 == 0 && !bUnSeulOctet ? rng() % 4 : 'a');
+            std::vector<unsigned char> vBlocReel(
+                clZLW.dwTailleBufferCompression(static_cast<uint32_t>(nPlein)));
+            const uint32_t nBloc =
+                clZLW.dwCompression(vPlein.data(), static_cast<uint32_t>(nPlein), vBlocReel.data(),
+                                    static_cast<uint32_t>(vBlocReel.size()));
+            ASSERT_GT(nBloc, 0u);
+            EXPECT_EQ(clZLW.dwTailleDecompressionPossible(vBlocReel.data(), nBloc), nPlein);
+        }
 
     // The 11-byte file through a packed buffer: refused, the content left as it was read.
     const std::string s(reinterpret_cast<const char*>(tabCas[0].v.data()), tabCas[0].v.size());
