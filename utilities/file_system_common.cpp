@@ -149,7 +149,11 @@ bool CDiskFile::bForceDeleteOnFileTree(const wchar_t* pszDirectory, const wchar_
 
 bool CDiskFile::bDeleteTreeEvenReadOnly(const wchar_t* pszDirectory, CXError* pclError) {
     std::wstring sRep(pszDirectory ? pszDirectory : L"");
-    if (!sRep.empty() && sRep.back() != L'/' && sRep.back() != L'\\') sRep.push_back(L'/');
+    while (sRep.size() > 1 && (sRep.back() == L'/' || sRep.back() == L'\\')) sRep.pop_back();
+    // A tree given by a link (or one that cannot be looked at) is not walked: the walk would delete
+    // the files of what the link leads to; the deletion removes the link itself.
+    if (sRep.empty() || file_system::bLienOuInconnu(sRep.c_str())) return bDeleteTree(pszDirectory, pclError);
+    sRep.push_back(L'/');
     __bParcoursFichiers(sRep.c_str(), L"*", __bForceDeleteOnTree, 0, 0, 1, true);
     return bDeleteTree(pszDirectory, pclError);
 }

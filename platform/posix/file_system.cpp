@@ -253,24 +253,23 @@ bool CDiskFile::bExist(const wchar_t* pszName, CXError* pclError) {
     return bExist(pszName, nError, pclError);
 }
 
-bool CDiskFile::bRename(const wchar_t* pszNewName, const wchar_t* pszOldName, CXError* pclError) {
-    bool bOk;
-    if (bExist(pszNewName, nullptr)) {
-        errno = EEXIST;
-        bOk = false;
-    } else {
-        // The check above cannot stop a file made in between: the system refuses to replace one.
-        const int n = __Appel(pszOldName, [&](const char* pFrom) {
-            const std::string sFrom(pFrom);
-            return __Appel(pszNewName, [&](const char* pTo) {
-                const int nR = renameat2(AT_FDCWD, sFrom.c_str(), AT_FDCWD, pTo, RENAME_NOREPLACE);
-                if (nR != 0 && (errno == EINVAL || errno == ENOSYS)) return rename(sFrom.c_str(), pTo);
-                return nR;
-            });
-        });
-        bOk = n == 0;
-    }
-    if (_bOnError(bOk, pclError)) {
+namespace {
+
+// rename() of two wide names; with bRemplace false an existing target is never replaced.
+bool __bRenomme(const wchar_t* pszFrom, const wchar_t* pszTo, bool bRemplace) {
+    return __Appel(pszFrom, [&](const char* pFrom) {
+               const std::string sFrom(pFrom);
+               return __Appel(pszTo, [&](const char* pTo) {
+                   if (bRemplace) return rename(sFrom.c_str(), pTo);
+                   const int nR = renameat2(AT_FDCWD, sFrom.c_str(), AT_FDCWD, pTo, RENAME_NOREPLACE);
+                   if (nR != 0 && (errno == EINVAL || errno == ENOSYS)) return rename(sFrom.c_str(), pTo);
+                   return nR;
+               });
+           }) == 0;
+}
+
+bool __bRenommeRapporte(bool bOk, const wchar_t* pszNewName, const wchar_t* pszOldName, CXError* pclError) {
+    if (CDiskFile::_bOnError(bOk, pclError)) {
         pclError->AddUserMessage(&gstMyModuleInfo39, 28124, pszNewName ? pszNewName : L"",
                                  pszOldName ? pszOldName : L"");
         pclError->AddInfo(CXError::EIT_SRCFILE, pszOldName ? pszOldName : L"");
@@ -279,10 +278,25 @@ bool CDiskFile::bRename(const wchar_t* pszNewName, const wchar_t* pszOldName, CX
     return bOk;
 }
 
+}  // namespace
+
+bool CDiskFile::bRename(const wchar_t* pszNewName, const wchar_t* pszOldName, CXError* pclError) {
+    bool bOk;
+    if (bExist(pszNewName, nullptr)) {
+        errno = EEXIST;
+        bOk = false;
+    } else {
+        // The check above cannot stop a file made in between: the system refuses to replace one.
+        bOk = __bRenomme(pszOldName, pszNewName, false);
+    }
+    return __bRenommeRapporte(bOk, pszNewName, pszOldName, pclError);
+}
+
 bool CDiskFile::bMove(const wchar_t* pszNewName, const wchar_t* pszOldName, CXError* pclError) {
     if (bSameFileName(pszNewName, pszOldName)) return true;
-    bForceDelete(pszNewName, nullptr);
-    return bRename(pszNewName, pszOldName, pclError);
+    // The target is replaced in the rename's one step, never deleted before: a move that fails (a
+    // missing source) leaves the target as it was.
+    return __bRenommeRapporte(__bRenomme(pszOldName, pszNewName, true), pszNewName, pszOldName, pclError);
 }
 
 bool CDiskFile::bCopy(const wchar_t* pszNewName, const wchar_t* pszOldName, CXError* pclError) {
@@ -328,10 +342,19 @@ bool CDiskFile::bCopy(const wchar_t* pszNewName, const wchar_t* pszOldName, CXEr
 
 bool CDiskFile::bConcat(const wchar_t* pszTarget, const wchar_t* pszSource) {
     CDiskFile clSource, clCible;
-    if (!clSource.bOpen(pszSource, ACCESS_LECTURE, SHARE_AUCUN, CREATE_SI_ABSENT, FLAG_AUCUN, nullptr))
+    // A missing source is a failure, never an empty file made for the occasion.
+    if (!clSource.bOpen(pszSource, ACCESS_LECTURE, SHARE_AUCUN, CREATE_EXISTANT, FLAG_AUCUN, nullptr))
         return false;
     if (!clCible.bOpen(pszTarget, ACCESS_ECRITURE, SHARE_AUCUN, CREATE_SI_ABSENT, FLAG_AUCUN, nullptr))
         return false;
+    // A file joined to itself, under whatever name, would read its own growth until the disk is full.
+    struct stat stSource, stCible;
+    if (fstat(clSource.nGetDescriptor(), &stSource) != 0 || fstat(clCible.nGetDescriptor(), &stCible) != 0)
+        return false;
+    if (stSource.st_dev == stCible.st_dev && stSource.st_ino == stCible.st_ino) {
+        errno = EINVAL;
+        return false;
+    }
     if (!clCible.bSeek(0, SEEK_FIN)) return false;
     const int64_t nTailleAvant = clCible.oGetOffset();
     std::vector<unsigned char> v;
@@ -357,68 +380,70 @@ bool CDiskFile::bConcat(const wchar_t* pszTarget, const wchar_t* pszSource) {
 
 bool CDiskFile::bExtract(const wchar_t* pszTarget, const wchar_t* pszSource, int64_t nOffset, int64_t n) {
     CDiskFile clSource;
-    if (!clSource.bOpen(pszSource, ACCESS_LECTURE, SHARE_AUCUN, CREATE_SI_ABSENT, FLAG_AUCUN, nullptr))
+    if (!clSource.bOpen(pszSource, ACCESS_LECTURE, SHARE_AUCUN, CREATE_EXISTANT, FLAG_AUCUN, nullptr))
         return false;
     return clSource.bExtract(pszTarget, nOffset, n);
 }
 
 bool CDiskFile::bReplaceFile(const wchar_t* pszName, const void* pData, uint64_t nSize, CXError* pclError) {
-    const bool bOk = __Appel(pszName, [&](const char* pszGiven) {
-        if (nSize > 0 && pData == nullptr) {
-            errno = EINVAL;
-            return -1;
-        }
-        // Through a symbolic link the file it names is replaced, as writing in place would, not the
-        // link itself.
-        std::string sPath(pszGiven);
-        struct stat stLink;
-        if (lstat(pszGiven, &stLink) == 0 && S_ISLNK(stLink.st_mode)) {
-            std::unique_ptr<char, decltype(&free)> pszReal(realpath(pszGiven, nullptr), &free);
-            if (pszReal != nullptr) sPath = pszReal.get();
-        }
-        const char* pszPath = sPath.c_str();
-        struct stat stOld;
-        const bool bExists = stat(pszPath, &stOld) == 0;
-        // A name nobody can guess, made only if it does not exist yet.
-        std::vector<char> tabTemp(strlen(pszPath) + 32);
-        int nFile = -1;
-        for (int nTry = 0; nTry < 16 && nFile < 0; ++nTry) {
-            unsigned char tabRandom[6] = {};
-            CZTSystemRandom::GenerateBuffer(tabRandom, sizeof tabRandom);
-            snprintf(tabTemp.data(), tabTemp.size(), "%s.%02x%02x%02x%02x%02x%02x~", pszPath, tabRandom[0],
-                     tabRandom[1], tabRandom[2], tabRandom[3], tabRandom[4], tabRandom[5]);
-            nFile = open(tabTemp.data(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (nFile < 0 && errno != EEXIST) return -1;
-        }
-        if (nFile < 0) return -1;
-        // The first failure's reason is the one reported.
-        int nReason = 0;
-        auto Fail = [&nReason]() {
-            if (nReason == 0) nReason = errno != 0 ? errno : EIO;
-        };
-        if (bExists && fchmod(nFile, stOld.st_mode & 07777) != 0) Fail();
-        const auto* p = static_cast<const unsigned char*>(pData);
-        for (uint64_t nLeft = nSize; nReason == 0 && nLeft > 0;) {
-            errno = 0;
-            const ssize_t nWritten = write(nFile, p, static_cast<size_t>(std::min<uint64_t>(nLeft, 1u << 30)));
-            if (nWritten < 0 && errno == EINTR) continue;
-            if (nWritten <= 0) {
-                Fail();
-                break;
+    const bool bOk =
+        __Appel(pszName, [&](const char* pszGiven) {
+            if (nSize > 0 && pData == nullptr) {
+                errno = EINVAL;
+                return -1;
             }
-            p += nWritten;
-            nLeft -= static_cast<uint64_t>(nWritten);
-        }
-        if (nReason == 0 && fsync(nFile) != 0) Fail();
-        if (close(nFile) != 0) Fail();
-        if (nReason == 0 && rename(tabTemp.data(), pszPath) != 0) Fail();
-        if (nReason != 0) {
-            unlink(tabTemp.data());
-            errno = nReason;
-            return -1;
-        }
-        return 0;
-    }) == 0;
+            // Through a symbolic link the file it names is replaced, as writing in place would, not the
+            // link itself.
+            std::string sPath(pszGiven);
+            struct stat stLink;
+            if (lstat(pszGiven, &stLink) == 0 && S_ISLNK(stLink.st_mode)) {
+                std::unique_ptr<char, decltype(&free)> pszReal(realpath(pszGiven, nullptr), &free);
+                if (pszReal != nullptr) sPath = pszReal.get();
+            }
+            const char* pszPath = sPath.c_str();
+            struct stat stOld;
+            const bool bExists = stat(pszPath, &stOld) == 0;
+            // A name nobody can guess, made only if it does not exist yet.
+            std::vector<char> tabTemp(strlen(pszPath) + 32);
+            int nFile = -1;
+            for (int nTry = 0; nTry < 16 && nFile < 0; ++nTry) {
+                unsigned char tabRandom[6] = {};
+                CZTSystemRandom::GenerateBuffer(tabRandom, sizeof tabRandom);
+                snprintf(tabTemp.data(), tabTemp.size(), "%s.%02x%02x%02x%02x%02x%02x~", pszPath,
+                         tabRandom[0], tabRandom[1], tabRandom[2], tabRandom[3], tabRandom[4], tabRandom[5]);
+                nFile = open(tabTemp.data(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                if (nFile < 0 && errno != EEXIST) return -1;
+            }
+            if (nFile < 0) return -1;
+            // The first failure's reason is the one reported.
+            int nReason = 0;
+            auto Fail = [&nReason]() {
+                if (nReason == 0) nReason = errno != 0 ? errno : EIO;
+            };
+            if (bExists && fchmod(nFile, stOld.st_mode & 07777) != 0) Fail();
+            const auto* p = static_cast<const unsigned char*>(pData);
+            for (uint64_t nLeft = nSize; nReason == 0 && nLeft > 0;) {
+                errno = 0;
+                const ssize_t nWritten =
+                    write(nFile, p, static_cast<size_t>(std::min<uint64_t>(nLeft, 1u << 30)));
+                if (nWritten < 0 && errno == EINTR) continue;
+                if (nWritten <= 0) {
+                    Fail();
+                    break;
+                }
+                p += nWritten;
+                nLeft -= static_cast<uint64_t>(nWritten);
+            }
+            if (nReason == 0 && fsync(nFile) != 0) Fail();
+            if (close(nFile) != 0) Fail();
+            if (nReason == 0 && rename(tabTemp.data(), pszPath) != 0) Fail();
+            if (nReason != 0) {
+                unlink(tabTemp.data());
+                errno = nReason;
+                return -1;
+            }
+            return 0;
+        }) == 0;
     if (_bOnError(bOk, pclError)) {
         pclError->AddUserMessage(&gstMyModuleInfo39, 28008, pszName ? pszName : L"");
         pclError->AddInfo(CXError::EIT_SRCFILE, pszName ? pszName : L"");
@@ -663,14 +688,52 @@ bool CDiskFile::bFindClose(_stXFINDDATA* pstData, CXError* pclError) {
 
 // --- Trees -------------------------------------------------------------------------------------
 
+namespace {
+
+// The name of a tree's root without its final slashes, which would make the system follow a link
+// of that name.
+std::wstring __sRacine(const wchar_t* pszDirectory) {
+    std::wstring s = __sNom(pszDirectory);
+    while (s.size() > 1 && s.back() == L'/') s.pop_back();
+    return s;
+}
+
+// A tree given by a symbolic link: what the link points to is not the caller's tree, so the link
+// itself goes and nothing behind it. -1 when the root is not a link, else whether it was removed.
+int __nRacineLien(const wchar_t* pszDirectory, CXError* pclError) {
+    if (pszDirectory == nullptr || pszDirectory[0] == 0) return -1;
+    const std::wstring s = __sRacine(pszDirectory);
+    struct stat st;
+    if (CDiskFile::Unix_lstat(s.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return -1;
+    return CDiskFile::bDelete(s.c_str(), pclError) ? 1 : 0;
+}
+
+}  // namespace
+
 bool CDiskFile::_bDeltree(const wchar_t* pszDirectory, CXError* pclError) {
     if (pszDirectory == nullptr || pszDirectory[0] == 0) return false;
     const std::wstring sRep = __sAvecSlash(pszDirectory);
-    // The entries are looked at with lstat, not through the enumeration's stat: a symbolic link is
-    // removed as a link, never followed, since what it points to is not part of the tree (a link to
-    // a folder elsewhere would otherwise have that folder emptied). Dangling links go too.
-    DIR* pDir = __Unix_opendir(sRep.c_str());
-    if (pDir == nullptr) return true;
+    // The folder is opened without following a link, one put in its place meanwhile included, and
+    // its entries are looked at with lstat: a symbolic link is removed as a link, never followed,
+    // since what it points to is not part of the tree (a link to a folder elsewhere would otherwise
+    // have that folder emptied). Dangling links go too. A folder that is not there has nothing to
+    // empty; one that cannot be opened (no permission, not a folder) fails the deletion, which would
+    // otherwise answer success with everything still there.
+    const int nDescripteur = __Appel(__sRacine(pszDirectory).c_str(), [](const char* psz) {
+        return open(psz, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    });
+    DIR* pDir = nDescripteur >= 0 ? fdopendir(nDescripteur) : nullptr;
+    if (pDir == nullptr) {
+        const int nErrno = errno;
+        if (nDescripteur >= 0) close(nDescripteur);
+        errno = nErrno;
+        if (nErrno == ENOENT) return true;
+        if (_bOnError(false, pclError)) {
+            pclError->AddUserMessage(&gstMyModuleInfo39, 28135);
+            pclError->AddInfo(CXError::EIT_SRCFILE, pszDirectory);
+        }
+        return false;
+    }
     std::vector<std::wstring> vNoms;
     bool bMemoire = true;
     try {
@@ -700,14 +763,17 @@ bool CDiskFile::_bDeltree(const wchar_t* pszDirectory, CXError* pclError) {
 }
 
 bool CDiskFile::bPurgeTree(const wchar_t* pszDirectory, CXError* pclError) {
-    return _bDeltree(pszDirectory, pclError);
+    const int nLien = __nRacineLien(pszDirectory, pclError);
+    return nLien >= 0 ? nLien == 1 : _bDeltree(pszDirectory, pclError);
 }
 
 bool CDiskFile::bForcePurgeTree(const wchar_t* pszDirectory, CXError* pclError) {
-    return _bDeltree(pszDirectory, pclError);
+    return bPurgeTree(pszDirectory, pclError);
 }
 
 bool CDiskFile::bDeleteTree(const wchar_t* pszDirectory, CXError* pclError) {
+    const int nLien = __nRacineLien(pszDirectory, pclError);
+    if (nLien >= 0) return nLien == 1;
     return _bDeltree(pszDirectory, pclError) && bDeleteDirectory(pszDirectory, pclError);
 }
 

@@ -217,6 +217,25 @@ TEST_F(FileSystem, TreeDeletesNeverFollowALink) {
         EXPECT_NE(lstat(sChemin("arbre/vers_fichier").c_str(), &stLien), 0);
         ASSERT_EQ(system(("rm -rf '" + sChemin("arbre") + "' '" + sChemin("ailleurs") + "'").c_str()), 0);
     }
+
+    // The tree given is itself a link, with or without a final slash: the link goes, what it leads
+    // to keeps every file (a purge once emptied the target and answered 1).
+    for (const STCas& st : tabCas) {
+        if (&st == &tabCas[5]) continue;
+        for (const char* pszDonne : {"lien", "lien/"}) {
+            SCOPED_TRACE(std::string(st.pszNom) + ", given " + pszDonne);
+            ASSERT_TRUE(CDiskFile::bCreateDirectory(Nom("ailleurs/dedans").c_str(), &cl));
+            Fichier("ailleurs/garde.txt", "garde");
+            Fichier("ailleurs/dedans/garde2.txt", "garde2");
+            ASSERT_TRUE(bLien("ailleurs", "lien"));
+            EXPECT_TRUE(st.pfn(Nom(pszDonne).c_str(), &cl)) << cl.pszGetUserMessage();
+            struct stat stLien;
+            EXPECT_NE(lstat(sChemin("lien").c_str(), &stLien), 0);
+            EXPECT_EQ(Contenu(Nom("ailleurs/garde.txt")), "garde");
+            EXPECT_EQ(Contenu(Nom("ailleurs/dedans/garde2.txt")), "garde2");
+            ASSERT_EQ(system(("rm -rf '" + sChemin("lien") + "' '" + sChemin("ailleurs") + "'").c_str()), 0);
+        }
+    }
 }
 #endif
 
@@ -329,9 +348,6 @@ TEST_F(FileSystem, TreeDeletesNeverEnterALinkToAFolder) {
 // written (it would read its own growth until the disk is full). A tree operation given what is not
 // a folder fails and leaves it.
 TEST_F(FileSystem, NoFileIsLostNorMadeUp) {
-#ifndef _WIN32
-    GTEST_SKIP() << "the Linux layer's move, join, extraction and tree deletion are mended on their own";
-#endif
     const std::wstring sCible = Fichier("cible", "garde"), sAbsent = Nom("absent"), sNouveau = Nom("nouveau");
     CXError cl(&gstMyModuleInfo39);
     EXPECT_FALSE(CDiskFile::bMove(sCible.c_str(), sAbsent.c_str(), &cl));
