@@ -205,7 +205,20 @@ bool CDiskFile::bExtract(IXStream* pclTo, int64_t n) {
 bool CDiskFile::bExtract(const wchar_t* pszName, int64_t nOffset, int64_t n) {
     if (!bSeek(nOffset, SEEK_DEBUT)) return false;
     CDiskFile clCible;
-    if (!clCible.bOpen(pszName, ACCESS_ECRITURE, SHARE_AUCUN, CREATE_ECRASE, eFlagCopie(), nullptr)) return false;
+    // The target is emptied only once it is known not to be this very file under another name: the
+    // open would have emptied the source, and the failed copy then deleted it.
+    if (!clCible.bOpen(pszName, ACCESS_ECRITURE, SHARE_AUCUN, CREATE_SI_ABSENT, eFlagCopie(), nullptr))
+        return false;
+    if (bMemeFichier(*this, clCible)) {
+        clCible.Close();
+        _Erreur(nErreurMemeFichier(), knMsgCree);
+        return false;
+    }
+    if (!clCible.bSetSize(0, GROW_ABSOLU)) {
+        clCible.Close();
+        EffaceCopieManquee(clCible.pszGetName());
+        return false;
+    }
     const bool bOk = bExtract(&clCible, n);
     clCible.Close();
     if (!bOk) EffaceCopieManquee(clCible.pszGetName());

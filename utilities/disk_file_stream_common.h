@@ -38,4 +38,11 @@ IXStream::eFLAG eFlagCopie();
 // Removes what a failed copy left of its target file.
 void EffaceCopieManquee(const wchar_t* pszNom);
 
+// Whether two open streams are one file, whatever the names they were opened by (the same device
+// and inode, the same volume and file index): a copy of a file onto itself would destroy it or read
+// its own growth without end.
+bool bMemeFichier(const CDiskFile& clA, const CDiskFile& clB);
+// The system error of such a refused copy.
+unsigned nErreurMemeFichier();
+
 }  // namespace disk_file_stream

@@ -56,6 +56,16 @@ IXStream::eFLAG disk_file_stream::eFlagCopie() {
     return IXStream::FLAG_AUCUN;
 }
 
+bool disk_file_stream::bMemeFichier(const CDiskFile& clA, const CDiskFile& clB) {
+    struct stat stA, stB;
+    return fstat(clA.nGetDescriptor(), &stA) == 0 && fstat(clB.nGetDescriptor(), &stB) == 0 &&
+           stA.st_dev == stB.st_dev && stA.st_ino == stB.st_ino;
+}
+
+unsigned disk_file_stream::nErreurMemeFichier() {
+    return EINVAL;
+}
+
 void disk_file_stream::EffaceCopieManquee(const wchar_t* pszNom) {
     const CUTF8Name clNom(pszNom);
     if (clNom.psz()) unlink(clNom.psz());

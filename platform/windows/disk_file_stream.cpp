@@ -58,6 +58,18 @@ IXStream::eFLAG disk_file_stream::eFlagCopie() {
     return IXStream::FLAG_ACCES_ALEATOIRE;
 }
 
+bool disk_file_stream::bMemeFichier(const CDiskFile& clA, const CDiskFile& clB) {
+    BY_HANDLE_FILE_INFORMATION stA, stB;
+    return GetFileInformationByHandle(clA.hGetHandle(), &stA) &&
+           GetFileInformationByHandle(clB.hGetHandle(), &stB) &&
+           stA.dwVolumeSerialNumber == stB.dwVolumeSerialNumber && stA.nFileIndexHigh == stB.nFileIndexHigh &&
+           stA.nFileIndexLow == stB.nFileIndexLow;
+}
+
+unsigned disk_file_stream::nErreurMemeFichier() {
+    return ERROR_INVALID_PARAMETER;
+}
+
 void disk_file_stream::EffaceCopieManquee(const wchar_t* pszNom) {
     CModeErreurSansDialogue clMode;
     DeleteFileW(pszNom);

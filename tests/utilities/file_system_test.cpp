@@ -379,6 +379,8 @@ TEST_F(FileSystem, NoFileIsLostNorMadeUp) {
         SCOPED_TRACE(std::string(sAutre.begin(), sAutre.end()));
         EXPECT_FALSE(CDiskFile::bConcat(sCible.c_str(), sAutre.c_str()));
         EXPECT_FALSE(CDiskFile::bConcat(sAutre.c_str(), sCible.c_str()));
+        // An extraction onto its own source once emptied it, then deleted it as a failed copy.
+        EXPECT_FALSE(CDiskFile::bExtract(sAutre.c_str(), sCible.c_str(), 0, 2));
         EXPECT_EQ(Contenu(sCible), "garde");
     }
 
