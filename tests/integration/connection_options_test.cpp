@@ -171,10 +171,12 @@ TEST_F(ConnectionOption, LockTimeoutEndsAWaitForARow) {
 
 // A server that takes the connection and never answers: the open gives up once the connection
 // timeout has passed. Should it not, the test closes the socket after a while, which ends the wait.
+// libpq counts the timeout from the start of the current whole second, so the wait can end up to a
+// second early.
 TEST_F(ConnectionOption, ConnectionTimeoutEndsAnOpenThatNeverHearsBack) {
     pgntest::CSilentListener clSilence;
     ASSERT_NE(clSilence.nPort(), 0);
-    CTestConnection cl(STTestLogin{.sExtended = L"ZT Connection Timeout=2", .nPort = clSilence.nPort()});
+    CTestConnection cl(STTestLogin{.sExtended = L"ZT Connection Timeout=3", .nPort = clSilence.nPort()});
     CNAError clError;
     std::atomic<int> nOpen{-1};
     const auto t = std::chrono::steady_clock::now();
@@ -184,8 +186,8 @@ TEST_F(ConnectionOption, ConnectionTimeoutEndsAnOpenThatNeverHearsBack) {
     clSilence.Close();
     clOpen.join();
     EXPECT_EQ(nOpen, 0);
-    EXPECT_GE(dSeconds, 1.5);
-    EXPECT_LT(dSeconds, 6);
+    EXPECT_GE(dSeconds, 1.9);
+    EXPECT_LT(dSeconds, 7);
     EXPECT_EQ(clError.nGetUserErrorCode(), 22u);
     EXPECT_NE(pgntest::sDump(clError).find(L"timeout expired"), std::wstring::npos)
         << pgntest::sDump(clError);
