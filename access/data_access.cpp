@@ -371,7 +371,8 @@ int CNADataAccess::bSetRecord(CNAKQRecord* pclRecord, CNAError* pclError) {
     // The caller's reference is dropped here; the record goes when nobody holds it any more.
     if (pclRecord != m_pclCurrentRecord->pclGetNAKQRecord()) {
         if (pclRecord->m_nInternalRefCount > 0) --pclRecord->m_nInternalRefCount;
-        if (pclRecord->m_nInternalRefCount == 0 && pclRecord->m_nExternalRefCount == 0) delete pclRecord;
+        if (pclRecord->m_nInternalRefCount == 0 && pclRecord->m_nExternalRefCount == 0)
+            CNAKQRecord::s_Supprime(pclRecord);
     } else if (pclRecord->m_nInternalRefCount > 1) {
         --pclRecord->m_nInternalRefCount;
     }

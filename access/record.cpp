@@ -30,7 +30,7 @@ void AddRefKQ(CNAKQRecord* pcl) {
 void ReleaseKQ(CNAKQRecord* pcl) {
     if (pcl == nullptr) return;
     if (pcl->m_nInternalRefCount > 0) --pcl->m_nInternalRefCount;
-    if (pcl->m_nInternalRefCount == 0 && pcl->m_nExternalRefCount == 0) delete pcl;
+    if (pcl->m_nInternalRefCount == 0 && pcl->m_nExternalRefCount == 0) CNAKQRecord::s_Supprime(pcl);
 }
 
 using naccess::SetNoMemory;

@@ -31,7 +31,8 @@ class CSQLParserInfo;
 class CNARecordMemo : public CZTUnknown {
 public:
     CNARecordMemo();
-    ~CNARecordMemo() override;
+    PGN_DELETING_DESTRUCTOR_OVERRIDE;
+    virtual ~CNARecordMemo();
 
     uint32_t dwRelease() override { return CZTUnknown::dwRelease(); }
 

@@ -23,7 +23,8 @@ enum eNA_RECORDIDTYPE : int32_t {
 class CNARecordId : public CZTUnknown {
 public:
     CNARecordId() = default;
-    ~CNARecordId() override = default;
+    PGN_DELETING_DESTRUCTOR_OVERRIDE;
+    virtual ~CNARecordId() = default;
 
     uint32_t dwRelease() override { return CZTUnknown::dwRelease(); }
     virtual eNA_RECORDIDTYPE eGetRecordIdType() const = 0;

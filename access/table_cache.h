@@ -38,7 +38,8 @@ enum eNAQUERYTYPE : int32_t;
 class CNATableCache : public CZTUnknown {
 public:
     explicit CNATableCache(CNADataAccess* pclDataAccess);
-    ~CNATableCache() override;
+    PGN_DELETING_DESTRUCTOR_OVERRIDE;
+    virtual ~CNATableCache();
 
     uint32_t dwRelease() override { return CZTUnknown::dwRelease(); }
     // Keeps the statement that fills the cache and a copy of its filter.
@@ -174,7 +175,8 @@ private:
 class CNATableCacheIndex : public CZTUnknown {
 public:
     CNATableCacheIndex(CNAStatement* pclStatement, CNARecordCache* pclCache, CNAColumn* pclColumn);
-    ~CNATableCacheIndex() override;
+    PGN_DELETING_DESTRUCTOR_OVERRIDE;
+    virtual ~CNATableCacheIndex();
 
     uint32_t dwRelease() override { return CZTUnknown::dwRelease(); }
 

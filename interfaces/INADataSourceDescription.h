@@ -4,6 +4,7 @@
 #pragma once
 
 #include "interfaces/INAVersion.h"
+#include "interfaces/msvc_layout.h"
 
 class INAItemDescription;
 
@@ -20,9 +21,15 @@ public:
     virtual int nGetNumKeys() const = 0;
     virtual int nGetNumMemos() const = 0;
     virtual int nGetNumItemPhysicallyInFic() const = 0;
-    // Lookups answer with one runtime reference taken, or null.
+    // Lookups answer with one runtime reference taken, or null. Overloads in Microsoft's slot order
+    // under PGN_MSVC_LAYOUT (interfaces/msvc_layout.h).
+#if !PGN_MSVC_LAYOUT
     virtual INAItemDescription* piNAGetItem(const wchar_t* pszName) const = 0;
+#endif
     virtual INAItemDescription* piNAGetItem(unsigned n) const = 0;
+#if PGN_MSVC_LAYOUT
+    virtual INAItemDescription* piNAGetItem(const wchar_t* pszName) const = 0;
+#endif
     virtual INAItemDescription* piNAGetKey(unsigned n) const = 0;
     virtual INAItemDescription* piNAGetMemo(unsigned n) const = 0;
     virtual int eGetNASubDataType() const = 0;

@@ -5,6 +5,7 @@
 
 #include "interfaces/INAError.h"
 #include "interfaces/INAVersion.h"
+#include "interfaces/msvc_layout.h"
 
 class CAny;
 class CTabValParser;
@@ -33,10 +34,17 @@ public:
                               INAError*& rpiError) = 0;
     virtual int bGetColumnList(CAny* pclList, int nConnection, const wchar_t* pszTable, unsigned nFlags,
                                INAError*& rpiError) = 0;
+    // Overloads in Microsoft's slot order under PGN_MSVC_LAYOUT (interfaces/msvc_layout.h).
+#if !PGN_MSVC_LAYOUT
     virtual INADataSourceDescription* piGetTableDesc(int nConnection, const wchar_t* pszTable,
                                                      unsigned nFlags, INAError*& rpiError) = 0;
+#endif
     virtual INADataSourceDescription* piGetTableDesc(int nConnection, int nStatement, unsigned nFlags,
                                                      INAError*& rpiError) = 0;
+#if PGN_MSVC_LAYOUT
+    virtual INADataSourceDescription* piGetTableDesc(int nConnection, const wchar_t* pszTable,
+                                                     unsigned nFlags, INAError*& rpiError) = 0;
+#endif
     virtual int bGetColumnTypeList(CAny* pclList, int nConnection, unsigned nFlags, INAError*& rpiError) = 0;
     virtual int bExecute(int* pnStatement, int nConnection, const wchar_t* pszSQL,
                          CTabValParser* pclParameters, unsigned nFlags, INAError*& rpiError) = 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "interfaces/INAVersion.h"
+#include "interfaces/msvc_layout.h"
 #include "interfaces/na_types.h"
 
 class CAny;
@@ -72,11 +73,18 @@ public:
     virtual int64_t llGetRecNum(INAContext* piContext) = 0;
     virtual int bGetRecNumState(INAContext* piContext, int64_t llEnr, unsigned* pnEtat,
                                 INAError*& rpiError) = 0;
+    // Overloads in Microsoft's slot order under PGN_MSVC_LAYOUT (interfaces/msvc_layout.h).
+#if !PGN_MSVC_LAYOUT
     virtual int bQFiltre(INAContext* piContext, ISQLParserInformation* piCondition, wchar_t* pszItem,
                          INAError*& rpiError) = 0;
+#endif
     virtual int bQFiltre(INAContext* piContext, const wchar_t* pszItem, const CAny* pclMin, int nMin,
                          const CAny* pclMax, int nMax, ISQLParserInformation* piCondition,
                          INAError*& rpiError) = 0;
+#if PGN_MSVC_LAYOUT
+    virtual int bQFiltre(INAContext* piContext, ISQLParserInformation* piCondition, wchar_t* pszItem,
+                         INAError*& rpiError) = 0;
+#endif
     virtual int bQActiveFiltre(INAContext* piContext, const wchar_t* pszItem, unsigned n,
                                INAError*& rpiError) = 0;
     virtual int bQDesactiveFiltre(INAContext* piContext, const wchar_t* pszItem, unsigned n,

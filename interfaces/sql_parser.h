@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+#include "interfaces/msvc_layout.h"
+
 class INAItemDescription;
 class INADataSourceDescription;
 class IExpOpExpression;
@@ -97,10 +99,10 @@ public:
     virtual void EmptySlot21() = 0;
     virtual void EmptySlot22() = 0;
     virtual void EmptySlot23() = 0;
-    virtual STPositionSQL stGetPosition() = 0;      // 24 the whole node
+    PGN_STRUCT_GETTER(STPositionSQL, stGetPosition);  // 24 the whole node
     virtual const wchar_t* pszGetNomTable() = 0;    // 25 table qualifier of a column node
     virtual void EmptySlot26() = 0;
-    virtual STPositionSQL stGetPositionTexte() = 0;  // 27 the node's own text (0, 0 when none)
+    PGN_STRUCT_GETTER(STPositionSQL, stGetPositionTexte);  // 27 the node's own text (0, 0 when none)
     virtual int bJointureExterne() = 0;              // 28 outer-join mark of a column node
     virtual void EmptySlot29() = 0;
     virtual void EmptySlot30() = 0;
@@ -156,7 +158,7 @@ public:
     virtual void EmptySlot18() = 0;
     virtual void EmptySlot19() = 0;
     virtual IExpOpExpression* piGetExpression() = 0;  // 20 (referenced), null for a plain column
-    virtual STPositionSQL stGetPosition() = 0;        // 21
+    PGN_STRUCT_GETTER(STPositionSQL, stGetPosition);  // 21
     virtual const wchar_t* pszGetNomTable() = 0;      // 22 source table
     virtual int bASource() = 0;                       // 23 0 when the item has no source
 
@@ -173,9 +175,9 @@ public:
     virtual void Release() = 0;                     // 1
     virtual const wchar_t* pszGetNomTable() = 0;    // 2 logical table name
     virtual const wchar_t* pszGetAlias() = 0;       // 3 alias text, empty when none
-    virtual STPositionSQL stGetPosition() = 0;      // 4 the entry
+    PGN_STRUCT_GETTER(STPositionSQL, stGetPosition);  // 4 the entry
     virtual void EmptySlot5() = 0;                  // 5
-    virtual STPositionSQL stGetPositionAlias() = 0;  // 6 (0, 0 when there is no alias)
+    PGN_STRUCT_GETTER(STPositionSQL, stGetPositionAlias);  // 6 (0, 0 when there is no alias)
 
 protected:
     ~IInfoFrom() = default;
@@ -189,7 +191,7 @@ public:
     virtual void Release() = 0;                    // 2
     virtual eSENSTRI eGetSensTri() = 0;            // 3
     virtual int32_t nGetIndiceRubrique() = 0;      // 4 index of the output item, -1 when none
-    virtual STPositionSQL stGetPosition() = 0;     // 5
+    PGN_STRUCT_GETTER(STPositionSQL, stGetPosition);  // 5
 
     int32_t m_nNbReferences = 0;
 
@@ -204,10 +206,15 @@ public:
     virtual int bIsAvecTable() = 0;                       // 1
     virtual const wchar_t* pszGetNomTable() = 0;          // 2
     virtual const wchar_t* pszGetNomRubrique() = 0;       // 3
-    virtual STPositionSQL stGetPosition() = 0;            // 4
+    PGN_STRUCT_GETTER(STPositionSQL, stGetPosition);      // 4
     virtual const wchar_t* pszGetNomFichier() = 0;        // 5
     virtual const wchar_t* pszGetNomRubriqueAlias() = 0;  // 6 the item as written
-    virtual ~IInfoGroupe() = default;                     // 7, 8
+#if PGN_MSVC_LAYOUT
+    PGN_DELETING_DESTRUCTOR;            // 7
+    virtual ~IInfoGroupe() = default;  // after the runtime's slots
+#else
+    virtual ~IInfoGroupe() = default;  // 7, 8 (7 alone in Microsoft's layout)
+#endif
 };
 
 // The JOIN conditions of the query.

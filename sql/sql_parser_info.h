@@ -48,7 +48,7 @@ public:
     int bIsAvecTable() override { return m_bAvecTable; }
     const wchar_t* pszGetNomTable() override { return m_clNomTable.pszGet(); }
     const wchar_t* pszGetNomRubrique() override { return m_clNomRubrique.pszGet(); }
-    STPositionSQL stGetPosition() override { return m_stPosition; }
+    PGN_STRUCT_GETTER_RETURNS(STPositionSQL, stGetPosition, m_stPosition);
     const wchar_t* pszGetNomFichier() override { return m_clNomFichier.pszGet(); }
     const wchar_t* pszGetNomRubriqueAlias() override { return m_clNomRubriqueAlias.pszGet(); }
     ~CInfoGroupe() override = default;

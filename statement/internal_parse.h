@@ -21,7 +21,8 @@ class CNAInternalParse : public CZTUnknown {
 public:
     explicit CNAInternalParse(CNAConnectionDescription* pclConnection);
     // Releases the statement and the private data access.
-    ~CNAInternalParse() override;
+    PGN_DELETING_DESTRUCTOR_OVERRIDE;
+    virtual ~CNAInternalParse();
     uint32_t dwRelease() override;
 
     // A new runner (count 0) that has run the text, or null (the runner released) on failure.

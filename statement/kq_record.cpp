@@ -148,6 +148,14 @@ int CNAKQRecord::_bCopyWithInit(const CNAKQRecord* pclOther) {
     return 1;
 }
 
+void CNAKQRecord::s_Supprime(CNAKQRecord* pcl) {
+#if PGN_MSVC_LAYOUT
+    if (pcl != nullptr) pcl->__DeletingDestructor(1);
+#else
+    delete pcl;
+#endif
+}
+
 CNAKQRecord* CNAKQRecord::pclGetClone() const {
     auto* pclClone = new (std::nothrow) CNAKQRecord;
     if (pclClone == nullptr) return nullptr;

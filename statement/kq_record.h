@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "interfaces/msvc_layout.h"
 #include "statement/item_type.h"
 
 class CAny;
@@ -26,9 +27,16 @@ public:
     CNAKQRecord& operator=(const CNAKQRecord&) = delete;
 
     // --- Virtual slots, in the runtime's order ----------------------------------------------------
+    // In Microsoft's layout (interfaces/msvc_layout.h) the destructor is one slot and GCC places it
+    // after the others, and each pair of overloads is in the reverse order.
+#if PGN_MSVC_LAYOUT
+    PGN_DELETING_DESTRUCTOR;
+#else
     virtual ~CNAKQRecord();
+#endif
     virtual CNAKQRecord* vpclGetClone() const;
     virtual void vSetValues(const unsigned char* pbyValues, size_t nSize);
+#if !PGN_MSVC_LAYOUT
     virtual unsigned char* vpbyGetItemValue(const INAItemDescription* piItem, int nElement);
     virtual const unsigned char* vpbyGetItemValue(const INAItemDescription* piItem, int nElement) const;
     virtual void vSetItemValue(const INAItemDescription* piItem, const void* pData, size_t nLength,
@@ -36,8 +44,20 @@ public:
     virtual void vSetItemValue(const INAItemDescription* piItem, const CAny* pclValue, unsigned int nElement);
     virtual void vGetItemValue(CAny* pclValue, const INAItemDescription* piItem, int nElement) const;
     virtual void vGetItemValue(void* pDestination, const INAItemDescription* piItem, int nElement) const;
+#else
+    virtual const unsigned char* vpbyGetItemValue(const INAItemDescription* piItem, int nElement) const;
+    virtual unsigned char* vpbyGetItemValue(const INAItemDescription* piItem, int nElement);
+    virtual void vSetItemValue(const INAItemDescription* piItem, const CAny* pclValue, unsigned int nElement);
+    virtual void vSetItemValue(const INAItemDescription* piItem, const void* pData, size_t nLength,
+                               unsigned int nElement);
+    virtual void vGetItemValue(void* pDestination, const INAItemDescription* piItem, int nElement) const;
+    virtual void vGetItemValue(CAny* pclValue, const INAItemDescription* piItem, int nElement) const;
+#endif
     virtual void vSetItemValueDefined(const INAItemDescription* piItem, int bDefined, unsigned int nElement);
     virtual int vbItemValueDefined(const INAItemDescription* piItem, unsigned int nElement) const;
+#if PGN_MSVC_LAYOUT
+    virtual ~CNAKQRecord();
+#endif
 
     // --- Block ------------------------------------------------------------------------------------
 
@@ -48,6 +68,9 @@ public:
     int bEquals(const CNAKQRecord* pclOther) const;
     // A new record (both counts 0) with its own copy of the block; null when allocation fails.
     CNAKQRecord* pclGetClone() const;
+    // Ends a record nobody holds any more, whichever module made it: the runtime hands records back,
+    // and one of its own goes through the destructor slot its compiler gave it.
+    static void s_Supprime(CNAKQRecord* pcl);
 
     unsigned char* pbyGetValues() { return m_pbyValues; }
     const unsigned char* pbyGetValues() const { return m_pbyValues; }

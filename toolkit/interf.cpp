@@ -15,6 +15,10 @@ void CInterf::g_Drop(CInterf* pclObject) {
 
 uint32_t CZTUnknown::dwRelease() {
     const int32_t nNew = m_nRefCount.fetch_sub(1) - 1;
+#if PGN_MSVC_LAYOUT
+    if (nNew == 0) __DeletingDestructor(1);
+#else
     if (nNew == 0) delete this;
+#endif
     return static_cast<uint32_t>(nNew);
 }

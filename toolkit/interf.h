@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "interfaces/msvc_layout.h"
+
 class CInterf {
 public:
     CInterf() = default;
@@ -48,12 +50,21 @@ private:
     int32_t m_bStatic = 0;
 };
 
+// The error record (CXError) shows its slots and its fields after this class's to the runtime, in
+// Microsoft's layout in the Windows build (interfaces/msvc_layout.h): there the destructor is the
+// one slot __DeletingDestructor, which every class derived from this one answers with
+// PGN_DELETING_DESTRUCTOR_OVERRIDE and its own virtual destructor (GCC gives that one the slots
+// after the record's), and the count is followed by the padding that Microsoft's compiler leaves.
 class CZTUnknown {
 public:
     CZTUnknown() = default;
     CZTUnknown(const CZTUnknown&) = delete;
     CZTUnknown& operator=(const CZTUnknown&) = delete;
+#if PGN_MSVC_LAYOUT
+    virtual void* __DeletingDestructor(unsigned nFlags) = 0;
+#else
     virtual ~CZTUnknown() = default;
+#endif
 
     // Deletes the object when the count reaches 0; answers the new count.
     virtual uint32_t dwRelease();
@@ -66,6 +77,14 @@ public:
     }
     static uint32_t _Release(CZTUnknown* pclObject) { return pclObject ? pclObject->dwRelease() : 0; }
 
+#if PGN_MSVC_LAYOUT
+protected:
+    ~CZTUnknown() = default;
+#endif
+
 private:
     std::atomic<int32_t> m_nRefCount{0};
+#ifdef _WIN32
+    int32_t m_nReserve = 0;
+#endif
 };

@@ -223,6 +223,7 @@ template <class T>
 class CNARefArray : public CRefArray<T>, public CZTUnknown {
 public:
     explicit CNARefArray(int nPas = 10, int nSeuilCompactage = 30) : CRefArray<T>(nPas, nSeuilCompactage) {}
+    PGN_DELETING_DESTRUCTOR_OVERRIDE;
     ~CNARefArray() override = default;
 
     // CZTUnknown has static hooks of the same names; the array's own are the ones meant here.

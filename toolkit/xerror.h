@@ -135,24 +135,35 @@ public:
     CXError(const _stMyModuleInfo* pstInfo, const wchar_t* pszDebug, unsigned nUserErrorCode, ...);
     CXError(const _stMyModuleInfo* pstInfo, const wchar_t* pszDebug, unsigned nUserErrorCode, va_list args);
     CXError& operator=(const CXError&) = delete;
-    ~CXError() override {
+
+    // --- The virtual slots (binary contract with other modules) ---------------------------------
+    // Those of CZTUnknown first; the overloads in Microsoft's order in its layout
+    // (interfaces/msvc_layout.h).
+
+    virtual wchar_t* __vpszAllocString(wchar_t** ppszSlot, const wchar_t* pszTexte);
+#if !PGN_MSVC_LAYOUT
+    virtual wchar_t* __vpszReallocString(wchar_t** ppszSlot, const wchar_t* pszTexte);
+#endif
+    virtual wchar_t* __vpszReallocString(wchar_t** ppszSlot, size_t n);
+#if PGN_MSVC_LAYOUT
+    virtual wchar_t* __vpszReallocString(wchar_t** ppszSlot, const wchar_t* pszTexte);
+#endif
+    virtual wchar_t* __vpszConcatString(wchar_t** ppszSlot, const wchar_t* pszTexte);
+    virtual void __vDeleteString(wchar_t** ppszSlot);
+    virtual void __AddSubError(CXError* pclError, int bLight, int bNoUserMessage);
+    virtual void __DeleteAllSubError();
+    virtual void vCopy(const CXError* pclAutre);
+
+    // The destructor's slots are CZTUnknown's first two; in Microsoft's layout its one slot is the
+    // first, and GCC places the destructor itself after the slots above.
+    PGN_DELETING_DESTRUCTOR_OVERRIDE;
+    virtual ~CXError() {
         // Nearly every record ends as it began, empty: only what it owns is given back, without
         // resetting fields that go with it.
         bool bOwns = m_tabInfo.nGetNbElement() > 0 || m_ptabSubError != nullptr;
         for (wchar_t* CXError::*ppsz : s_tabOwnedTexts()) bOwns = bOwns || this->*ppsz != nullptr;
         if (bOwns) _FreeOwned();
     }
-
-    // --- The virtual slots (binary contract with other modules) ---------------------------------
-
-    virtual wchar_t* __vpszAllocString(wchar_t** ppszSlot, const wchar_t* pszTexte);
-    virtual wchar_t* __vpszReallocString(wchar_t** ppszSlot, const wchar_t* pszTexte);
-    virtual wchar_t* __vpszReallocString(wchar_t** ppszSlot, size_t n);
-    virtual wchar_t* __vpszConcatString(wchar_t** ppszSlot, const wchar_t* pszTexte);
-    virtual void __vDeleteString(wchar_t** ppszSlot);
-    virtual void __AddSubError(CXError* pclError, int bLight, int bNoUserMessage);
-    virtual void __DeleteAllSubError();
-    virtual void vCopy(const CXError* pclAutre);
 
     // --- Reset and level --------------------------------------------------------------------------
 

@@ -15,7 +15,8 @@ public:
     using KEY = unsigned char[16];
 
     CCrypt();
-    ~CCrypt() override;
+    PGN_DELETING_DESTRUCTOR_OVERRIDE;
+    virtual ~CCrypt();
 
     // The key becomes the first 16 bytes, or the n bytes given followed by zeros. 1.
     virtual bool bSetCryptKey(const void* pKey, size_t n);

@@ -35,6 +35,7 @@ public:
 // when its last reference goes.
 class CMessageDigestBase : public IMessageDigest, public CZTUnknown {
 public:
+    PGN_DELETING_DESTRUCTOR_OVERRIDE;
     ~CMessageDigestBase() override = default;
 
     uint32_t Release() override { return dwRelease(); }

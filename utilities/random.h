@@ -14,7 +14,8 @@ class CZTRandom : public CZTUnknown {
 public:
     // The cipher (not null) stays the caller's; its key is replaced by the seed's.
     explicit CZTRandom(CCrypt* pclCrypt);
-    ~CZTRandom() override;
+    PGN_DELETING_DESTRUCTOR_OVERRIDE;
+    virtual ~CZTRandom();
 
     // A new state and a new cipher key from the system's source.
     void Reseed();

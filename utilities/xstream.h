@@ -91,7 +91,8 @@ public:
     static constexpr unsigned ERREUR_PARTAGE = 0x80000000u;
 
     IXStream();
-    ~IXStream() override;
+    PGN_DELETING_DESTRUCTOR_OVERRIDE;
+    virtual ~IXStream();
 
     virtual bool bOpen(const wchar_t* pszName, eACCESS eAccess, eSHARE eShare, eCREATE eCreate, eFLAG eFlag,
                        int* pbCreated);

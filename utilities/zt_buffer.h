@@ -50,7 +50,8 @@ public:
     CZTBuffer(CZTBuffer& cl);
     explicit CZTBuffer(const CSimpleBuffer& cl);
     CZTBuffer& operator=(CZTBuffer& cl);
-    ~CZTBuffer() override;
+    PGN_DELETING_DESTRUCTOR_OVERRIDE;
+    virtual ~CZTBuffer();
 
     // The pass phrase keys are built from when a cipher is asked without password or key: a
     // setting of the toolkit, not a secret of the code.

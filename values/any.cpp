@@ -27,6 +27,17 @@ uint16_t __wFlags(uint16_t wType) {
     return wType & VG_MASQUE_FLAGS;
 }
 
+// Ends the value object, whichever module's class it is: in Microsoft's layout the runtime's value
+// classes have their destructor in the one slot __DeletingDestructor (interfaces/msvc_layout.h),
+// which never frees the object when bit 0 is clear.
+void __DetruitObjet(CAny_Intern* pcl) {
+#if PGN_MSVC_LAYOUT
+    pcl->__DeletingDestructor(0);
+#else
+    pcl->~CAny_Intern();
+#endif
+}
+
 }  // namespace
 
 // --- CAny_Intern: a value without type ---------------------------------------------------------------
@@ -165,13 +176,13 @@ CAny::CAny(const CAny& cl) : CAny() {
 }
 
 CAny::~CAny() {
-    _pclIntern()->~CAny_Intern();
+    __DetruitObjet(_pclIntern());
 }
 
 void CAny::_Vide() {
     CAny_Intern* pcl = _pclIntern();
     const uint16_t wReserve = pcl->m_wReserve;
-    pcl->~CAny_Intern();
+    __DetruitObjet(pcl);
     pcl = ::new (static_cast<void*>(m_abyObjet)) CAny_Intern;
     pcl->m_wType = VG_VIDE;
     pcl->m_wReserve = wReserve;
@@ -185,7 +196,7 @@ void CAny::__SetType(uint16_t wType, int bGarde) {
     const uint16_t wReserve = pcl->m_wReserve;
     unsigned char abyZone[VG_TAILLE_ZONE];
     if (bGarde) memcpy(abyZone, pcl->m_abyValeur, sizeof abyZone);
-    pcl->~CAny_Intern();
+    __DetruitObjet(pcl);
     const uint16_t nCode = __nInstalleClasseAny(m_abyObjet, wType & VG_MASQUE_TYPE);
     pcl = _pclIntern();
     pcl->m_wType = nCode;

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <new>
 
+#include "interfaces/msvc_layout.h"
 #include "interfaces/vm_values.h"
 #include "toolkit/vgbin.h"
 #include "toolkit/xy_string.h"
@@ -42,9 +43,15 @@ public:
     CAny_Intern(const CAny_Intern&) = delete;
     CAny_Intern& operator=(const CAny_Intern&) = delete;
 
-    // Both destructor slots release what the value holds; neither frees the value object, which
-    // lives inside its CAny.
+    // The destructor releases what the value holds; it never frees the value object, which lives
+    // inside its CAny. Its slots come first, two of them (one in Microsoft's layout, where GCC places
+    // the destructor itself after the others: interfaces/msvc_layout.h, which also reverses each pair
+    // of overloads below).
+#if PGN_MSVC_LAYOUT
+    PGN_DELETING_DESTRUCTOR;
+#else
     virtual ~CAny_Intern() = default;
+#endif
     // Copies the value into another (re-typed as the class decides), with the marks.
     virtual void Duplique(CAny* pclCible) const;
     // The inline form: what the value area holds for the type.
@@ -55,8 +62,13 @@ public:
     virtual int nGetDataSize(uint64_t* pnTaille) const;
     virtual int nGetDataAdr(void** pp) const;
     virtual int nFillDataBuffer(void* p) const;
+#if !PGN_MSVC_LAYOUT
     virtual void SetValue(const void* p);
     virtual void SetValue(const void* p, uint64_t nLongueur);
+#else
+    virtual void SetValue(const void* p, uint64_t nLongueur);
+    virtual void SetValue(const void* p);
+#endif
     virtual int nGetPCASTR(const char** ppsz) const;
     virtual int nGetPCWSTR(const wchar_t** ppsz) const;
     // Length of the text in characters.
@@ -68,6 +80,7 @@ public:
     // Add or subtract 1 in place; 1 when the result left the type's range (the value wraps).
     virtual int nIncremente();
     virtual int nDecremente();
+#if !PGN_MSVC_LAYOUT
     virtual void SetValueFromANSI(const void* p);
     virtual void SetValueFromANSI(const void* p, uint64_t nLongueur);
     virtual void SetValueFromUNICODE(const void* p);
@@ -76,7 +89,20 @@ public:
     virtual void SetValueFromANSI_CP(int nCodePage, const void* p, uint64_t nLongueur);
     virtual void SetValueFromUNICODE_CP(int nCodePage, const void* p);
     virtual void SetValueFromUNICODE_CP(int nCodePage, const void* p, uint64_t nLongueur);
+#else
+    virtual void SetValueFromANSI(const void* p, uint64_t nLongueur);
+    virtual void SetValueFromANSI(const void* p);
+    virtual void SetValueFromUNICODE(const void* p, uint64_t nLongueur);
+    virtual void SetValueFromUNICODE(const void* p);
+    virtual void SetValueFromANSI_CP(int nCodePage, const void* p, uint64_t nLongueur);
+    virtual void SetValueFromANSI_CP(int nCodePage, const void* p);
+    virtual void SetValueFromUNICODE_CP(int nCodePage, const void* p, uint64_t nLongueur);
+    virtual void SetValueFromUNICODE_CP(int nCodePage, const void* p);
+#endif
     virtual void SetValueOption(const void* p, uint64_t nLongueur, unsigned nOptions);
+#if PGN_MSVC_LAYOUT
+    virtual ~CAny_Intern() = default;
+#endif
 
     uint16_t wGetType() const { return m_wType; }
     uint16_t nGetType() const { return m_wType & VG_MASQUE_TYPE; }

@@ -63,7 +63,8 @@ public:
     using PFN_GetSourceImage = IImageVG* (*)(CVGMemoImage* pclMemo);
 
     CVGMemoImage() = default;
-    ~CVGMemoImage() override;
+    PGN_DELETING_DESTRUCTOR_OVERRIDE;
+    virtual ~CVGMemoImage();
 
     // The names are copied (a null name stores none).
     virtual void SetNomImage(const wchar_t* psz);

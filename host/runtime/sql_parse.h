@@ -86,10 +86,10 @@ public:
     void EmptySlot21() override {}
     void EmptySlot22() override {}
     void EmptySlot23() override {}
-    STPositionSQL stGetPosition() override { return m_stPosition; }
+    PGN_STRUCT_GETTER_RETURNS(STPositionSQL, stGetPosition, m_stPosition);
     const wchar_t* pszGetNomTable() override { return m_sTable.c_str(); }
     void EmptySlot26() override {}
-    STPositionSQL stGetPositionTexte() override { return m_stPositionTexte; }
+    PGN_STRUCT_GETTER_RETURNS(STPositionSQL, stGetPositionTexte, m_stPositionTexte);
     int bJointureExterne() override { return m_bJointureExterne; }
     void EmptySlot29() override {}
     void EmptySlot30() override {}
@@ -158,7 +158,7 @@ public:
     void EmptySlot18() override {}
     void EmptySlot19() override {}
     IExpOpExpression* piGetExpression() override;
-    STPositionSQL stGetPosition() override { return m_stPosition; }
+    PGN_STRUCT_GETTER_RETURNS(STPositionSQL, stGetPosition, m_stPosition);
     const wchar_t* pszGetNomTable() override { return m_sTable.c_str(); }
     int bASource() override { return m_bASource; }
 
@@ -184,9 +184,9 @@ public:
     void Release() override;
     const wchar_t* pszGetNomTable() override { return m_sTable.c_str(); }
     const wchar_t* pszGetAlias() override { return m_sAlias.c_str(); }
-    STPositionSQL stGetPosition() override { return m_stPosition; }
+    PGN_STRUCT_GETTER_RETURNS(STPositionSQL, stGetPosition, m_stPosition);
     void EmptySlot5() override {}
-    STPositionSQL stGetPositionAlias() override { return m_stPositionAlias; }
+    PGN_STRUCT_GETTER_RETURNS(STPositionSQL, stGetPositionAlias, m_stPositionAlias);
 
     std::atomic<int32_t> m_nReferences{1};
     std::wstring m_sTable;
@@ -203,7 +203,7 @@ public:
     void Release() override;
     eSENSTRI eGetSensTri() override { return m_eSens; }
     int32_t nGetIndiceRubrique() override { return m_nIndice; }
-    STPositionSQL stGetPosition() override { return m_stPosition; }
+    PGN_STRUCT_GETTER_RETURNS(STPositionSQL, stGetPosition, m_stPosition);
 
     eSENSTRI m_eSens = SENSTRI_ASCENDANT;
     int32_t m_nIndice = -1;
@@ -216,7 +216,7 @@ public:
     int bIsAvecTable() override { return m_sAlias.empty() ? 0 : 1; }
     const wchar_t* pszGetNomTable() override { return m_sTable.c_str(); }
     const wchar_t* pszGetNomRubrique() override { return m_sNom.c_str(); }
-    STPositionSQL stGetPosition() override { return m_stPosition; }
+    PGN_STRUCT_GETTER_RETURNS(STPositionSQL, stGetPosition, m_stPosition);
     const wchar_t* pszGetNomFichier() override { return m_sTable.c_str(); }
     const wchar_t* pszGetNomRubriqueAlias() override { return m_sTexte.c_str(); }
 

@@ -2,7 +2,10 @@
  * them: an object is a pointer to a table of function pointers, one per slot, in the order of the
  * interface, each called with the object first. The tables below are written from that order alone,
  * not from the C++ classes; each entry's slot number is checked where it is declared. A slot added,
- * removed or moved in a C++ interface makes the calls below reach another function. */
+ * removed or moved in a C++ interface makes the calls below reach another function.
+ *
+ * On Windows the order is the one Microsoft's compiler gives the runtime: a pair of overloads in the
+ * reverse order of their declaration, and one slot for a virtual destructor. */
 #include "interface_slots.h"
 
 #include <stddef.h>
@@ -60,15 +63,26 @@ typedef struct {
     PgnSlot bOpenConnection;                                 /* 15 */
     int (*bCloseConnection)(void*, int cnx, PgnError*);      /* 16 */
     PgnSlot EmptySlot85, bGetTableList, bGetColumnList;      /* 17-19 */
+#ifdef _WIN32
+    void* (*piGetTableDescByStatement)(void*, int cnx, int stmt, unsigned, PgnError*);  /* 20 */
+    void* (*piGetTableDescByName)(void*, int cnx, const wchar_t*, unsigned, PgnError*); /* 21 */
+#else
     void* (*piGetTableDescByName)(void*, int cnx, const wchar_t*, unsigned, PgnError*); /* 20 */
     void* (*piGetTableDescByStatement)(void*, int cnx, int stmt, unsigned, PgnError*);  /* 21 */
+#endif
     PgnSlot bGetColumnTypeList, bExecute, bFreeStmt, bGetColumnNbr, bGetColumnName, bFetch, bGetRow, bGetValue,
         bGetBLOBValue, bTrsBegin, bTrsCommit, bTrsRollBack, bSQLBloqueTable, bSQLBloqueRequete; /* 22-35 */
     int (*bSetVMAndLibShop)(void*, void*, void*);            /* 36 */
     void (*EmptySlots[37])(void*);                           /* 37-73 */
 } INADriverSQLSlots;
 PGN_AT(INADriverSQLSlots, bLoadNativeDll, 13);
+#ifdef _WIN32
+PGN_AT(INADriverSQLSlots, piGetTableDescByStatement, 20);
+PGN_AT(INADriverSQLSlots, piGetTableDescByName, 21);
+#else
 PGN_AT(INADriverSQLSlots, piGetTableDescByName, 20);
+PGN_AT(INADriverSQLSlots, piGetTableDescByStatement, 21);
+#endif
 PGN_AT(INADriverSQLSlots, bSetVMAndLibShop, 36);
 PGN_AT(INADriverSQLSlots, EmptySlots[36], 73);
 
@@ -96,14 +110,24 @@ typedef struct {
     PgnSlot bNbEnrNeedParse;                           /* 9 */
     void (*FreeMemory)(void*, void* context, void**);  /* 10 */
     PgnSlot verbs11to35[25];                           /* 11-35: bQReindexe ... bGetRecNumState */
+#ifdef _WIN32
+    PgnSlot bQFiltreBounds, bQFiltreCondition;         /* 36, 37 */
+#else
     PgnSlot bQFiltreCondition, bQFiltreBounds;         /* 36, 37 */
+#endif
     PgnSlot verbs38to60[23];                           /* 38-60: bQActiveFiltre ... bCompareTablePosition */
     int (*bTableVirtualMoveSupported)(void*);          /* 61 */
     PgnSlot bTableVirtualMove, bSupprimeTout;          /* 62, 63 */
     void (*EmptySlots[14])(void*);                     /* 64-77 */
 } INATableSlots;
 PGN_AT(INATableSlots, piGetDataSourceDescription, 8);
+#ifdef _WIN32
+PGN_AT(INATableSlots, bQFiltreBounds, 36);
+PGN_AT(INATableSlots, bQFiltreCondition, 37);
+#else
+PGN_AT(INATableSlots, bQFiltreCondition, 36);
 PGN_AT(INATableSlots, bQFiltreBounds, 37);
+#endif
 PGN_AT(INATableSlots, bTableVirtualMoveSupported, 61);
 PGN_AT(INATableSlots, EmptySlots[13], 77);
 
@@ -120,14 +144,25 @@ typedef struct {
     int (*nGetNumKeys)(void*);                              /* 13 */
     int (*nGetNumMemos)(void*);                             /* 14 */
     int (*nGetNumItemPhysicallyInFic)(void*);               /* 15 */
+#ifdef _WIN32
+    void* (*piNAGetItemByIndex)(void*, unsigned);           /* 16 */
+    void* (*piNAGetItemByName)(void*, const wchar_t*);      /* 17 */
+#else
     void* (*piNAGetItemByName)(void*, const wchar_t*);      /* 16 */
     void* (*piNAGetItemByIndex)(void*, unsigned);           /* 17 */
+#endif
     void* (*piNAGetKey)(void*, unsigned);                   /* 18 */
     void* (*piNAGetMemo)(void*, unsigned);                  /* 19 */
     int (*eGetNASubDataType)(void*);                        /* 20 */
     const wchar_t* (*pszGetDBTableName)(void*);             /* 21 */
 } INADataSourceDescriptionSlots;
+#ifdef _WIN32
+PGN_AT(INADataSourceDescriptionSlots, piNAGetItemByIndex, 16);
+PGN_AT(INADataSourceDescriptionSlots, piNAGetItemByName, 17);
+#else
 PGN_AT(INADataSourceDescriptionSlots, piNAGetItemByName, 16);
+PGN_AT(INADataSourceDescriptionSlots, piNAGetItemByIndex, 17);
+#endif
 PGN_AT(INADataSourceDescriptionSlots, pszGetDBTableName, 21);
 
 typedef struct {
@@ -174,8 +209,17 @@ typedef struct {
 PGN_AT(INAContextSlots, dwGetDataID, 6);
 
 /* The toolkit's error record as the runtime's factory fills it. The C++ destructor takes the first
- * two slots in this compiler's layout (complete and deleting). */
+ * two slots in GCC's layout (complete and deleting), the first one in Microsoft's (deleting). */
 typedef struct {
+#ifdef _WIN32
+    PgnSlot destructor;                                            /* 0 */
+    uint32_t (*dwRelease)(void*);                                  /* 1 */
+    wchar_t* (*AllocString)(void*, wchar_t**, const wchar_t*);     /* 2 */
+    wchar_t* (*ReallocStringSize)(void*, wchar_t**, size_t);       /* 3 */
+    wchar_t* (*ReallocStringText)(void*, wchar_t**, const wchar_t*); /* 4 */
+    wchar_t* (*ConcatString)(void*, wchar_t**, const wchar_t*);    /* 5 */
+    void (*DeleteString)(void*, wchar_t**);                        /* 6 */
+#else
     PgnSlot destructors[2];                                        /* 0, 1 */
     uint32_t (*dwRelease)(void*);                                  /* 2 */
     wchar_t* (*AllocString)(void*, wchar_t**, const wchar_t*);     /* 3 */
@@ -183,8 +227,17 @@ typedef struct {
     wchar_t* (*ReallocStringSize)(void*, wchar_t**, size_t);       /* 5 */
     wchar_t* (*ConcatString)(void*, wchar_t**, const wchar_t*);    /* 6 */
     void (*DeleteString)(void*, wchar_t**);                        /* 7 */
+#endif
 } IXErrorRecordSlots;
+#ifdef _WIN32
+PGN_AT(IXErrorRecordSlots, dwRelease, 1);
+PGN_AT(IXErrorRecordSlots, ReallocStringText, 4);
+PGN_AT(IXErrorRecordSlots, DeleteString, 6);
+#else
+PGN_AT(IXErrorRecordSlots, dwRelease, 2);
+PGN_AT(IXErrorRecordSlots, ReallocStringText, 4);
 PGN_AT(IXErrorRecordSlots, DeleteString, 7);
+#endif
 
 /* The runtime's string allocator. */
 typedef struct {
