@@ -64,8 +64,9 @@ pgn_install_i386_libpq() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends libpq5:i386
 }
 
-# The MinGW-w64 cross compiler (GCC 12, POSIX threads) and Wine, which runs its programs.
-PGN_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-i686-posix wine wine64)
+# The MinGW-w64 cross compiler (GCC 12, POSIX threads) and Wine, which runs its programs; clang and
+# lld-link build the caller that plays the Microsoft-built runtime and dump both compilers' layouts.
+PGN_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-i686-posix wine wine64 clang lld)
 
 # Makes the Wine prefix named by WINEPREFIX and keeps a Wine server up for it between programs (it
 # goes a minute after the last one, should pgn_wine_stop never come); pgn_wine_stop ends it and
