@@ -10,6 +10,7 @@
 #include "interfaces/INADataSourceDescription.h"
 #include "interfaces/sql_parser.h"
 #include "toolkit/cstring_locale.h"
+#include "toolkit/runtime_call.h"
 
 // Starts above the generation of a table that never looked anything up.
 uint64_t gnDataAccessGeneration = 1;
@@ -98,11 +99,9 @@ CNATable::~CNATable() {
         m_pclConnexion = nullptr;
     }
     if (m_piQueryBindVariable != nullptr) {
-        try {
-            m_piQueryBindVariable->Release();
-        } catch (...) {
-            // A runtime object that fails to go is its own business; the table still ends.
-        }
+        // A runtime object that fails to go is its own business; the table still ends.
+        INAQueryParametersValue* piBind = m_piQueryBindVariable;
+        bAppelRuntime([piBind] { piBind->Release(); });
         m_piQueryBindVariable = nullptr;
     }
 }

@@ -15,6 +15,7 @@
 #include "sql/sql_parser_info.h"
 #include "statement/na_column.h"
 #include "toolkit/cstring_locale.h"
+#include "toolkit/runtime_call.h"
 #include "values/any.h"
 
 namespace {
@@ -73,22 +74,23 @@ int CNACommand::bAddSelectColumn(CNAColumn* pclColonne, int nFlags, CNAError* pc
 IInfoRubrique* CNACommand::_piGetInfoRubriqueFromAlias(ISQLParserInformation* piInfo, const wchar_t* pszTable,
                                                        const wchar_t* pszNom) {
     if (piInfo == nullptr || pszNom == nullptr) return nullptr;
-    try {
+    IInfoRubrique* piTrouve = nullptr;
+    const bool bAppele = bAppelRuntime([&] {
         IInfoSelect* piSelect = piInfo->piGetSelect();
-        if (piSelect == nullptr) return nullptr;
+        if (piSelect == nullptr) return;
         intptr_t nCurseur = 0;
         while (IInfoRubrique* pi = piSelect->piGetRubriqueSuivante(&nCurseur)) {
             if (!__bVide(pszTable)) {
                 if (pi->nGetExpression() == 0 && STR_nCompareW(pi->pszGetAliasTable(), pszTable, 3) == 0 &&
                     STR_nCompareW(pi->pszGetNom(), pszNom, 3) == 0)
-                    return pi;
+                    piTrouve = pi;
             } else if (STR_nCompareW(pi->pszGetNom(), pszNom, 3) == 0) {
-                return pi;
+                piTrouve = pi;
             }
+            if (piTrouve != nullptr) return;
         }
-    } catch (...) {
-    }
-    return nullptr;
+    });
+    return bAppele ? piTrouve : nullptr;
 }
 
 void CNACommand::_GetOriginalTableNameAndItemName(CSQLParserInfo* pclInfo, CTString* pclTable,
@@ -559,11 +561,7 @@ int CNACommand::_bAddFromClause(CNASqlElt* pclElement, uint64_t* pnPosition, con
             static_cast<uint64_t>(st.nFin) != pclElement->m_nFin)
             continue;
         INADataSourceDescription* piDescription = nullptr;
-        try {
-            piDescription = piInfo->piGetDataSourceDescriptionFrom(pi);
-        } catch (...) {
-            return 1;
-        }
+        if (!bAppelRuntime([&] { piDescription = piInfo->piGetDataSourceDescriptionFrom(pi); })) return 1;
         if (piDescription == nullptr) return 1;
         __Copie(this, pszQ, pnPosition, st.nDebut);
         *pnPosition = static_cast<uint64_t>(st.nFin + 1);

@@ -6,6 +6,7 @@
 #include "sql/na_command.h"
 #include "sql/sql_parser_items.h"
 #include "toolkit/cstring_locale.h"
+#include "toolkit/runtime_call.h"
 
 // --- Counting the runtime's objects -----------------------------------------------------------------
 
@@ -284,11 +285,10 @@ INAItemDescription* CSQLParserInfo::piGetItemDescription(const IInfoRubrique* pi
     if (m_piInfo == nullptr || piRubrique == nullptr) return nullptr;
     auto* pi = const_cast<IInfoRubrique*>(piRubrique);
     if (pi->nGetExpression() != 0) return nullptr;
-    try {
-        return m_piInfo->piGetItemDescription(pi, 0);
-    } catch (...) {
-        return nullptr;
-    }
+    INAItemDescription* piItem = nullptr;
+    ISQLParserInformation* piInfo = m_piInfo;
+    if (!bAppelRuntime([&] { piItem = piInfo->piGetItemDescription(pi, 0); })) return nullptr;
+    return piItem;
 }
 
 const wchar_t* CSQLParserInfo::pszGetPhysicalName(const wchar_t* pszNom, ISQLParserInformation* piInfo) {
@@ -296,11 +296,9 @@ const wchar_t* CSQLParserInfo::pszGetPhysicalName(const wchar_t* pszNom, ISQLPar
     static wchar_t s_szNom[261];
     if (piInfo == nullptr || pszNom == nullptr || *pszNom == 0) return nullptr;
     s_szNom[0] = 0;
-    try {
-        if (!piInfo->bGetNomPhysique(pszNom, s_szNom, 261)) return nullptr;
-    } catch (...) {
+    int bTrouve = 0;
+    if (!bAppelRuntime([&] { bTrouve = piInfo->bGetNomPhysique(pszNom, s_szNom, 261); }) || !bTrouve)
         return nullptr;
-    }
     s_szNom[260] = 0;
     return s_szNom[0] ? s_szNom : nullptr;
 }
@@ -369,17 +367,19 @@ int CSQLParserInfo::bQueryContainIdAuto() const {
 
 IInfoRubrique* CSQLParserInfo::piGetInfoRubriqueFromAlias(const wchar_t* pszAliasTable,
                                                           const wchar_t* pszNom) {
-    try {
+    IInfoRubrique* piTrouve = nullptr;
+    const bool bAppele = bAppelRuntime([&] {
         for (int i = 0; i < m_tabRubriques.nGetNbElement(); ++i) {
             IInfoRubrique* pi = m_tabRubriques[i];
             if (pi->nGetExpression() != 0) continue;
             if (STR_nCompareW(pi->pszGetAliasTable(), pszAliasTable, 3) == 0 &&
-                STR_nCompareW(pi->pszGetNom(), pszNom, 3) == 0)
-                return pi;
+                STR_nCompareW(pi->pszGetNom(), pszNom, 3) == 0) {
+                piTrouve = pi;
+                return;
+            }
         }
-    } catch (...) {
-    }
-    return nullptr;
+    });
+    return bAppele ? piTrouve : nullptr;
 }
 
 CTString CSQLParserInfo::csGetFichierFrom_DBTableName(int nIndice) {
