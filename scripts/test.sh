@@ -49,6 +49,8 @@ export WINEPREFIX
 WINEPREFIX=$(mktemp -d /tmp/pgnative-wine.XXXXXX)
 pgn_wine_start
 pgn_ctest --test-dir "$PGN_ROOT/build/win64" -j "$PGN_JOBS" -L 'unit|plugin' || status=1
+pgn_log "tests: Windows x64 binary boundary in Microsoft's ABI (layout check, caller under Wine)"
+pgn_ctest --test-dir "$PGN_ROOT/build/win64" -j "$PGN_JOBS" -L abi || status=1
 pgn_log "tests: Windows x64 under Wine against the server"
 pgn_ctest --test-dir "$PGN_ROOT/build/win64" -L pg || status=1
 # The host program's scenario against the server gives the Linux host's transcript, line for line
