@@ -616,7 +616,9 @@ bool CDiskFile::bFindFirst(const wchar_t* pszPattern, _stXFINDDATA* pstData, int
     if (nSlash == std::wstring::npos) {
         wchar_t sz[261];
         if (!Unix_getcwd(sz, 261)) return false;
-        sRep = sz;
+        // The entries' names are joined to the folder: it ends with its separator, as the folder
+        // part of a pattern does.
+        sRep = __sAvecSlash(sz);
         sMotif = s;
     } else {
         sRep = s.substr(0, nSlash + 1);

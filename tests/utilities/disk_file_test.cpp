@@ -78,6 +78,24 @@ TEST_F(DiskFile, ChangesTheCurrentDirectory) {
     ASSERT_EQ(chdir(szSaved), 0);
 }
 
+// A pattern without a folder looks in the working folder, and finds what is there.
+TEST_F(DiskFile, APatternWithoutAFolderFindsTheWorkingFoldersEntries) {
+    FILE* pf = fopen(m_sFile.c_str(), "w");
+    ASSERT_NE(pf, nullptr);
+    fclose(pf);
+    char szSaved[PATH_MAX];
+    ASSERT_NE(getcwd(szSaved, sizeof szSaved), nullptr);
+    ASSERT_EQ(chdir(m_sDir.c_str()), 0);
+    CDiskFile::_stXFINDDATA st = {};
+    _CXErrorModule39 clError;
+    const bool bFound = CDiskFile::bFindFirst(L"*.txt", &st, 0, 0, &clError);
+    ASSERT_EQ(chdir(szSaved), 0);
+    ASSERT_TRUE(bFound) << clError.pszGetUserMessage();
+    EXPECT_EQ(std::wstring(st.szName), L"fichier été.txt");
+    EXPECT_EQ(clError.eGetErrorLevel(), CXError::EL_NOERROR);
+    CDiskFile::bFindClose(&st, nullptr);
+}
+
 TEST_F(DiskFile, ReadsTheCurrentDirectoryWithinItsRoom) {
     char szSaved[PATH_MAX];
     ASSERT_NE(getcwd(szSaved, sizeof szSaved), nullptr);
