@@ -53,15 +53,17 @@ pgn_log "tests: Windows x64 binary boundary in Microsoft's ABI (layout check, ca
 pgn_ctest --test-dir "$PGN_ROOT/build/win64" -j "$PGN_JOBS" -L abi || status=1
 pgn_log "tests: Windows x64 under Wine against the server"
 pgn_ctest --test-dir "$PGN_ROOT/build/win64" -L pg || status=1
-# The host program's scenario against the server gives the Linux host's transcript, line for line
-# (less the first, the plug-in's path). LIBPQ.DLL is found through Wine's search path.
+# The host program's scenario against the server gives the Linux host's transcript, line for line,
+# less the plug-in's path and the server's notices (whether the scenario's table is left from an
+# earlier run decides those). LIBPQ.DLL is found through Wine's search path.
 pgn_log "pgnative-host.exe under Wine against the server"
+pgn_transcript() { tr -d '\r' <"$1" | grep -v -e '^load ' -e '^NOTICE: '; }
 host_args=(--server "$PGHOST" --port "$PGPORT" --database "$PGDATABASE" --user "$PGUSER")
-if LSAN_OPTIONS="suppressions=$PGN_ROOT/scripts/lsan.supp" \
+if LSAN_OPTIONS="suppressions=$PGN_ROOT/scripts/lsan.supp:print_suppressions=0" \
     "$PGN_ROOT/build/x64-asan/host/pgnative-host" "${host_args[@]}" >"$WINEPREFIX.log" 2>&1 &&
     WINEPATH="Z:${libpq_windows//\//\\}\\bin" "$PGN_ROOT/scripts/wine-run.sh" \
         "$PGN_ROOT/build/win64/bin/pgnative-host.exe" "${host_args[@]}" >"$WINEPREFIX.exe.log" 2>&1 &&
-    diff <(sed 1d "$WINEPREFIX.log") <(tr -d '\r' <"$WINEPREFIX.exe.log" | sed 1d); then
+    diff <(pgn_transcript "$WINEPREFIX.log") <(pgn_transcript "$WINEPREFIX.exe.log"); then
     echo "pgnative-host.exe ran its scenario against the server under Wine as on Linux"
 else
     cat "$WINEPREFIX.log" "$WINEPREFIX.exe.log" || true
