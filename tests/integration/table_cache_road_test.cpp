@@ -77,6 +77,56 @@ protected:
         return s;
     }
 
+    // A table of a key and a text, as the runtime describes it to a parse.
+    struct STKeyAndText {
+        explicit STKeyAndText(const wchar_t* pszTable)
+            : pclTable(new tavrin::CRuntimeDataSourceDescription(pszTable, pszTable)),
+              piId(new tavrin::CRuntimeItemDescription(L"id", NA_IT_I4, 4)),
+              piNom(new tavrin::CRuntimeItemDescription(L"nom", NA_IT_TEXTE, 21)) {
+            tavrin::CRuntimeItemDescription::STKey stCle;
+            stCle.bKey = true;
+            stCle.bPrimary = true;
+            stCle.bUnique = true;
+            piId->SetKey(stCle, 0);
+            pclTable->AddItem(piId);
+            pclTable->AddItem(piNom);
+        }
+        ~STKeyAndText() {
+            piId->nExternalRelease();
+            piNom->nExternalRelease();
+            pclTable->nExternalRelease();
+        }
+        STKeyAndText(const STKeyAndText&) = delete;
+        STKeyAndText& operator=(const STKeyAndText&) = delete;
+        tavrin::CRuntimeDataSourceDescription* pclTable;
+        tavrin::CRuntimeItemDescription* piId;
+        tavrin::CRuntimeItemDescription* piNom;
+    };
+
+    // "SELECT id, RIGHT(nom,3) AS fin FROM <table> ORDER BY id" as the parse gives it, its computed
+    // item of the type and size given.
+    static tavrin::CRequeteSQL* pclRightQuery(const STKeyAndText& st, const wchar_t* pszTable, int nType,
+                                              int nSize) {
+        const std::wstring sTable = pszTable;
+        const std::wstring sQ = L"SELECT id, RIGHT(nom,3) AS fin FROM " + sTable + L" ORDER BY id";
+        auto* q = new tavrin::CRequeteSQL(sQ, static_cast<eTYPEREQUETE>(1));
+        q->Description(pszTable, st.pclTable);
+        q->DescriptionRubrique(pszTable, L"id", st.piId);
+        q->DescriptionRubrique(pszTable, L"nom", st.piNom);
+        q->From(pszTable, L"", q->nPosition(L"FROM"));
+        q->Rubrique(L"", L"id", pszTable, L"id", 0)->m_nTypeKQ = 5;
+        auto* pclRight = (new tavrin::CExpressionSQL(43, q->stPosition(L"RIGHT(nom,3)")))
+                             ->PositionTexte(q->stPosition(L"RIGHT"));
+        pclRight->Operande((new tavrin::CExpressionSQL(47, q->stPosition(L"nom")))->Colonne(L"", L"nom"));
+        pclRight->Operande((new tavrin::CExpressionSQL(48, q->stPosition(L"3", q->nPosition(L"nom"))))
+                               ->Valeur(tavrin::STValeurSQL::Entier(3)));
+        auto* pclFin = q->RubriqueCalculee(L"fin", pclRight, 1, L"RIGHT(nom,3)", 0);
+        pclFin->m_nTypeKQ = nType;
+        pclFin->m_nTaille = nSize;
+        q->OrderBy(0, SENSTRI_ASCENDANT, L"id", q->nPosition(L"ORDER BY"));
+        return q;
+    }
+
     tavrin::CContext m_clContext{1, 1};
 };
 
@@ -137,46 +187,18 @@ TEST_F(TableCacheRoad, ATranslatedQueryTakesTheRightPartOfATextOnTheServer) {
     Run(L"INSERT INTO tc_right VALUES (1, 'dupont'), (2, 'martin'), (3, 'li')");
     ASSERT_EQ(m_piDriver->bOpenConnection(clHote.piHost(), m_piError), 1) << sErreur(m_piError);
 
-    auto* pclTable = new tavrin::CRuntimeDataSourceDescription(L"tc_right", L"tc_right");
-    tavrin::CRuntimeItemDescription::STKey stCle;
-    stCle.bKey = true;
-    stCle.bPrimary = true;
-    stCle.bUnique = true;
-    auto* piId = new tavrin::CRuntimeItemDescription(L"id", NA_IT_I4, 4);
-    piId->SetKey(stCle, 0);
-    auto* piNom = new tavrin::CRuntimeItemDescription(L"nom", NA_IT_TEXTE, 21);
-    pclTable->AddItem(piId);
-    pclTable->AddItem(piNom);
-
-    const std::wstring sQ = L"SELECT id, RIGHT(nom,3) AS fin FROM tc_right ORDER BY id";
-    auto* q = new tavrin::CRequeteSQL(sQ, static_cast<eTYPEREQUETE>(1));
-    q->Description(L"tc_right", pclTable);
-    q->DescriptionRubrique(L"tc_right", L"id", piId);
-    q->DescriptionRubrique(L"tc_right", L"nom", piNom);
-    q->From(L"tc_right", L"", q->nPosition(L"FROM"));
-    q->Rubrique(L"", L"id", L"tc_right", L"id", 0)->m_nTypeKQ = 5;
-    auto* pclRight = (new tavrin::CExpressionSQL(43, q->stPosition(L"RIGHT(nom,3)")))
-                         ->PositionTexte(q->stPosition(L"RIGHT"));
-    pclRight->Operande((new tavrin::CExpressionSQL(47, q->stPosition(L"nom")))->Colonne(L"", L"nom"));
-    pclRight->Operande(
-        (new tavrin::CExpressionSQL(48, q->stPosition(L"3", q->nPosition(L"nom"))))->Valeur(tavrin::STValeurSQL::Entier(3)));
-    auto* pclFin = q->RubriqueCalculee(L"fin", pclRight, 1, L"RIGHT(nom,3)", 0);
-    pclFin->m_nTypeKQ = 2;
-    pclFin->m_nTaille = 21;
-    q->OrderBy(0, SENSTRI_ASCENDANT, L"id", q->nPosition(L"ORDER BY"));
+    const STKeyAndText stTable(L"tc_right");
+    auto* q = pclRightQuery(stTable, L"tc_right", 2, 21);
 
     INATable* piTable = nullptr;
-    const int bRan = m_piDriver->bQExecuteRequeteSQL(&piTable, &m_clContext, L"REQ_RIGHT", clHote.piHost(), q, 0,
-                                                     nullptr, m_piError);
+    const int bRan = m_piDriver->bQExecuteRequeteSQL(&piTable, &m_clContext, L"REQ_RIGHT", clHote.piHost(), q,
+                                                     0, nullptr, m_piError);
     q->Release();
     ASSERT_EQ(bRan, 1) << sErreur(m_piError);
     ASSERT_NE(piTable, nullptr);
     EXPECT_EQ(sWalk(piTable, L"id", L"fin", true), L"ont;tin;li;");
     piTable->nExternalRelease();
     EXPECT_EQ(m_piDriver->bCloseConnection(clHote.piHost(), m_piError), 1) << sErreur(m_piError);
-    piId->nExternalRelease();
-    piNom->nExternalRelease();
-    pclTable->nExternalRelease();
     Run(L"DROP TABLE IF EXISTS tc_right");
 }
 
@@ -190,34 +212,10 @@ TEST_F(TableCacheRoad, AComputedItemThatCannotHoldItsValueFailsWithItsError) {
     Run(L"INSERT INTO tc_calc VALUES (1, 'dupont')");
     ASSERT_EQ(m_piDriver->bOpenConnection(clHote.piHost(), m_piError), 1) << sErreur(m_piError);
 
-    auto* pclTable = new tavrin::CRuntimeDataSourceDescription(L"tc_calc", L"tc_calc");
-    tavrin::CRuntimeItemDescription::STKey stCle;
-    stCle.bKey = true;
-    stCle.bPrimary = true;
-    stCle.bUnique = true;
-    auto* piId = new tavrin::CRuntimeItemDescription(L"id", NA_IT_I4, 4);
-    piId->SetKey(stCle, 0);
-    auto* piNom = new tavrin::CRuntimeItemDescription(L"nom", NA_IT_TEXTE, 21);
-    pclTable->AddItem(piId);
-    pclTable->AddItem(piNom);
+    const STKeyAndText stTable(L"tc_calc");
     for (const auto& [nType, nTaille] : {std::pair{2, 0}, std::pair{0, 21}}) {
         SCOPED_TRACE(testing::Message() << "type " << nType << " size " << nTaille);
-        const std::wstring sQ = L"SELECT id, RIGHT(nom,3) AS fin FROM tc_calc ORDER BY id";
-        auto* q = new tavrin::CRequeteSQL(sQ, static_cast<eTYPEREQUETE>(1));
-        q->Description(L"tc_calc", pclTable);
-        q->DescriptionRubrique(L"tc_calc", L"id", piId);
-        q->DescriptionRubrique(L"tc_calc", L"nom", piNom);
-        q->From(L"tc_calc", L"", q->nPosition(L"FROM"));
-        q->Rubrique(L"", L"id", L"tc_calc", L"id", 0)->m_nTypeKQ = 5;
-        auto* pclRight = (new tavrin::CExpressionSQL(43, q->stPosition(L"RIGHT(nom,3)")))
-                             ->PositionTexte(q->stPosition(L"RIGHT"));
-        pclRight->Operande((new tavrin::CExpressionSQL(47, q->stPosition(L"nom")))->Colonne(L"", L"nom"));
-        pclRight->Operande((new tavrin::CExpressionSQL(48, q->stPosition(L"3", q->nPosition(L"nom"))))
-                               ->Valeur(tavrin::STValeurSQL::Entier(3)));
-        auto* pclFin = q->RubriqueCalculee(L"fin", pclRight, 1, L"RIGHT(nom,3)", 0);
-        pclFin->m_nTypeKQ = nType;
-        pclFin->m_nTaille = nTaille;
-        q->OrderBy(0, SENSTRI_ASCENDANT, L"id", q->nPosition(L"ORDER BY"));
+        auto* q = pclRightQuery(stTable, L"tc_calc", nType, nTaille);
 
         INATable* piTable = nullptr;
         const int bRan = m_piDriver->bQExecuteRequeteSQL(&piTable, &m_clContext, L"REQ_CALC", clHote.piHost(),
@@ -237,9 +235,6 @@ TEST_F(TableCacheRoad, AComputedItemThatCannotHoldItsValueFailsWithItsError) {
         if (piTable != nullptr) piTable->nExternalRelease();
     }
     EXPECT_EQ(m_piDriver->bCloseConnection(clHote.piHost(), m_piError), 1) << sErreur(m_piError);
-    piId->nExternalRelease();
-    piNom->nExternalRelease();
-    pclTable->nExternalRelease();
     Run(L"DROP TABLE IF EXISTS tc_calc");
 }
 
