@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
-#include <algorithm>
+#include <atomic>
 #include <initializer_list>
 #include <map>
 #include <memory>
