@@ -93,6 +93,10 @@ public:
 
 private:
     void _ReleaseRecord();
+    // The whole copy when only the blocks differ: both blocks of one length, no memo on either side,
+    // no id or one made of the values on both sides, bound to this value's block. False, nothing
+    // done, otherwise.
+    bool _bCopyBlockOnly(const CNARecordValue* pclSource, uint32_t dwFlags);
 
     CNAKQRecord* m_pclRecord = nullptr;
     CNARecordMemo* m_pclMemo = nullptr;

@@ -227,4 +227,52 @@ TEST_F(RecordCacheTest, RecordValueCopiesAndMemoRules) {
     pclClone->nRelease();
 }
 
+// A row kept over an earlier one, as each read keeps its row: whatever the two held before, the copy
+// has the source's bytes, state and memos, and its id designates the copy's own buffer.
+TEST_F(RecordCacheTest, RecordValueCopiedOverAKeptOne) {
+    struct STCase {
+        const char* pszName;
+        size_t nSourceLength;
+        bool bSourceMemo;
+        bool bTargetMemo;
+        bool bTargetIdElsewhere;  // the target's id designates the source's buffer
+        bool bTargetWithoutId;
+    };
+    const STCase aCases[] = {
+        {"same layout", 16, false, false, false, false},
+        {"target's id on another buffer", 16, false, false, true, false},
+        {"target without id", 16, false, false, false, true},
+        {"another layout", 24, false, false, false, false},
+        {"source with memos", 16, true, false, false, false},
+        {"target with memos", 16, false, true, false, false},
+    };
+    for (const STCase& c : aCases) {
+        for (const auto eFlags : {CNARecordValue::COPY_ALL, CNARecordValue::COPY_EVERYTHING}) {
+            SCOPED_TRACE(testing::Message() << c.pszName << ", flags " << static_cast<int>(eFlags));
+            CNARecordValue* pclSource = pclMakeValue(9, c.nSourceLength);
+            m_tabValues.push_back(pclSource);
+            pclSource->SetState(NA_RECORDSTATE_DELETED);
+            if (c.bSourceMemo) pclSource->bShareMemoValue(0, nullptr, nullptr);
+            CNARecordValue* pclTarget = pclMakeValue(2);
+            m_tabValues.push_back(pclTarget);
+            if (c.bTargetMemo) pclTarget->bShareMemoValue(1, nullptr, nullptr);
+            if (c.bTargetIdElsewhere) pclTarget->bShareRecordID(new CNARecordId_RecordValues(pclSource));
+            if (c.bTargetWithoutId) pclTarget->bShareRecordID(nullptr);
+
+            ASSERT_TRUE(pclTarget->bCopyRecordValue(pclSource, eFlags, nullptr));
+            ASSERT_EQ(pclTarget->nGetBlockLength(), c.nSourceLength);
+            EXPECT_NE(pclTarget->pbyGetBlock(), pclSource->pbyGetBlock());
+            EXPECT_EQ(std::memcmp(pclTarget->pbyGetBlock(), pclSource->pbyGetBlock(), c.nSourceLength), 0);
+            EXPECT_EQ(pclTarget->eGetState(), NA_RECORDSTATE_DELETED);
+            EXPECT_TRUE(pclTarget->bEquals(pclSource, 1));
+            auto* pclId = static_cast<CNARecordId_RecordValues*>(pclTarget->pclGetRecordIdNoRef());
+            ASSERT_NE(pclId, nullptr);
+            ASSERT_EQ(pclId->eGetRecordIdType(), NA_RECORDID_RECORDVALUES);
+            EXPECT_EQ(pclId->pbyGetBlock(), pclTarget->pbyGetBlock());
+            EXPECT_EQ(pclId->nGetBlockLength(), c.nSourceLength);
+            EXPECT_EQ(pclId->pclGetMemoNoRef(), pclTarget->pclGetTabMemoNoRef());
+        }
+    }
+}
+
 }  // namespace

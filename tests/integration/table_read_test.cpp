@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "access/data_access.h"
@@ -610,6 +611,45 @@ TEST_F(TableReadSmallWindows, KeyWithDuplicatesCrossesWindows) {
     EXPECT_EQ(v.back(), vAttendu[34]);
     v = vParcours(L"Ville", SUIVANT, 40);
     EXPECT_EQ(v, std::vector<int>(vAttendu.begin() + 35, vAttendu.begin() + 75));
+}
+
+// Each read keeps its row for a later modify or delete: in windows of 25, a record the program changed
+// in its buffer goes back to the row it was read from, and a delete removes the row read, however
+// many windows the browse crossed before and after reading it.
+TEST_F(TableReadSmallWindows, ModifyAndDeleteTheRowsReadAcrossWindows) {
+    // The program's values written into the record buffer, then the verb.
+    const auto bEcrit = [&](std::vector<std::pair<INAItemDescription*, CAny>> vValeurs) {
+        CNAKQRecord* pclRecord = nullptr;
+        if (!m_piTable->bGetRecord(&m_clContexte, &pclRecord, m_piError) || pclRecord == nullptr) return 0;
+        for (const auto& [pi, cl] : vValeurs) pclRecord->vSetItemValue(pi, &cl, 0);
+        if (!m_piTable->bSetRecord(&m_clContexte, pclRecord, m_piError)) return 0;
+        return m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError);
+    };
+    // Record 30, the second window's fifth: a new name and note.
+    ASSERT_EQ(bLit(L"IDClient", PREMIER), 1) << sErreur(m_piError);
+    ASSERT_EQ(vParcours(L"IDClient", SUIVANT, 29).back(), 30);
+    ASSERT_EQ(bEcrit({{m_piNom, clTextA("Nom-30")}, {m_piNote, clFixed(VG_I4, int32_t{5})}}), 1)
+        << sErreur(m_piError);
+
+    // Record 250 read going back, again after a turn two windows further, then deleted.
+    ASSERT_EQ(bLit(L"IDClient", DERNIER), 1) << sErreur(m_piError);
+    ASSERT_EQ(vParcours(L"IDClient", PRECEDENT, 50).back(), 250);
+    ASSERT_EQ(vParcours(L"IDClient", PRECEDENT, 30).back(), 220);
+    ASSERT_EQ(vParcours(L"IDClient", SUIVANT, 30).back(), 250);
+    ASSERT_EQ(m_piTable->bQSupprime(&m_clContexte, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+
+    // Record 50 read again after the next one, which began a window: its key changes.
+    ASSERT_EQ(bLit(L"IDClient", PREMIER), 1) << sErreur(m_piError);
+    ASSERT_EQ(vParcours(L"IDClient", SUIVANT, 50).back(), 51);
+    ASSERT_EQ(vParcours(L"IDClient", PRECEDENT, 1).back(), 50);
+    ASSERT_EQ(bEcrit({{m_piId, clFixed(VG_I4, int32_t{1050})}}), 1) << sErreur(m_piError);
+
+    EXPECT_EQ(sRows(m_nSQL,
+                    L"SELECT \"IDClient\", \"Nom\", \"Note\" FROM read_client WHERE \"IDClient\" IN "
+                    L"(29, 30, 31, 49, 50, 51, 249, 250, 251, 1050) ORDER BY 1"),
+              L"29|Nom272|290;30|Nom-30|5;31|Nom270|310;49|Nom252|;51|Nom250|510;249|Nom52|2490;"
+              L"251|Nom50|2510;1050|Nom251|500;");
+    EXPECT_EQ(sRows(m_nSQL, L"SELECT count(*) FROM read_client"), L"299;");
 }
 
 // Rows of about 1 KB in windows of 250, over the server's Unix socket when it has one (its buffers
