@@ -366,7 +366,8 @@ int CNADataAccess::bGetRecord(CNAKQRecord** ppclRecord) const {
 }
 
 int CNADataAccess::bSetRecord(CNAKQRecord* pclRecord, CNAError* pclError) {
-    if (!m_bOpened || m_pclCurrentRecord == nullptr || pclRecord == nullptr) return 0;
+    const int nQuick = nSetRecordQuick(pclRecord);
+    if (nQuick >= 0) return nQuick;
     const int b = m_pclCurrentRecord->bSetNAKQRecord(pclRecord, pclError);
     // The caller's reference is dropped here; the record goes when nobody holds it any more.
     if (pclRecord != m_pclCurrentRecord->pclGetNAKQRecord()) {
@@ -377,6 +378,15 @@ int CNADataAccess::bSetRecord(CNAKQRecord* pclRecord, CNAError* pclError) {
         --pclRecord->m_nInternalRefCount;
     }
     return b;
+}
+
+int CNADataAccess::nSetRecordQuick(CNAKQRecord* pclRecord) {
+    if (!m_bOpened || m_pclCurrentRecord == nullptr || pclRecord == nullptr) return 0;
+    if (pclRecord != m_pclCurrentRecord->pclGetNAKQRecord()) return -1;
+    // Judging the columns of the record given back raises nothing: no error object is needed.
+    m_pclCurrentRecord->OnNAKQRecordChanged(nullptr);
+    if (pclRecord->m_nInternalRefCount > 1) --pclRecord->m_nInternalRefCount;
+    return 1;
 }
 
 eNA_RECORDIDTYPE CNADataAccess::eEvaluateRecordIdType() {

@@ -221,6 +221,9 @@ public:
     CNARecord* pclGetCurrentRecordNoRef() const { return m_pclCurrentRecord; }
     int bGetRecord(CNAKQRecord** ppclRecord) const;
     int bSetRecord(CNAKQRecord* pclRecord, CNAError* pclError);
+    // bSetRecord without an error object, for the record this data access handed out (nothing to
+    // copy, so nothing that can fail with a reason): -1, and nothing done, for any other record.
+    int nSetRecordQuick(CNAKQRecord* pclRecord);
     CNARecordId* pclAllocRecordID(const CNARecordValue* pclValue, CNAError* pclError);
     int bSupportROWID() const;
     void _SetCurrentRecord(CNARecord* pclRecord);
@@ -273,6 +276,8 @@ public:
     // ---------------------------------------------------------------------------
     int bMove(int64_t nRecord, int bRead, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut, CNAError* pclError);
     int bQEndehors(const wchar_t* pszItem, int* pbOut, CNAError* pclError);
+    // bQEndehors without an error object: -1, and nothing done, when the item has no browse.
+    int nQEndehorsQuick(const wchar_t* pszItem, int* pbOut);
     int bEvalQTrouve(const wchar_t* pszItem, int* pbFound, int* pbInside, CNAError* pclError);
     int _bEnableRecordLimit(const wchar_t* pszItem);
     int _bOpenStatement(CNAStatement* pclStatement, const wchar_t* pszItem, int bForward,

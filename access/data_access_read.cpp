@@ -487,12 +487,15 @@ int CNADataAccess::bQChangeCle(const wchar_t* pszItem, NA_WRITEPARSEFLAGS eFlags
 }
 
 int CNADataAccess::bQEndehors(const wchar_t* pszItem, int* pbOut, CNAError* pclError) {
+    if (nQEndehorsQuick(pszItem, pbOut) > 0) return 1;
+    CNAError::g_AddErrorIE(pclError, kTypeNone, kSource, 17, m_pclConnection, pszGetLogicalName(), pszItem, 5,
+                           pszItem != nullptr ? pszItem : L"");
+    return 0;
+}
+
+int CNADataAccess::nQEndehorsQuick(const wchar_t* pszItem, int* pbOut) {
     CNAStatement* pclStatement = _pclFindStatement(pszItem);
-    if (pclStatement == nullptr) {
-        CNAError::g_AddErrorIE(pclError, kTypeNone, kSource, 17, m_pclConnection, pszGetLogicalName(),
-                               pszItem, 5, pszItem != nullptr ? pszItem : L"");
-        return 0;
-    }
+    if (pclStatement == nullptr) return -1;
     int bOut = 1;
     pclStatement->QEndehors(&bOut);
     if (pbOut != nullptr) *pbOut = bOut;

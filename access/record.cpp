@@ -469,25 +469,36 @@ void CNARecord::OnNAKQRecordChanged(CNAError* pclError) {
         pbyValues = pclKQ->pbyGetValues();
         nValues = static_cast<uint32_t>(pclKQ->nGetBlockLength() - pclKQ->nGetFlagFieldSize());
     }
-    const size_t nEntries = m_vColumnPlan.size();
-    for (size_t i = 0; i < nEntries; ++i) {
-        SColumnPlan* pst = &m_vColumnPlan[i];
+    // Without a flag field no bit is set: one bound test per column then answers both questions.
+    const uint32_t nFlagBytes = pbyFlags != nullptr ? nFlagSize : 0;
+    // A plain column's defined bit alone decides (an attached file counts only for a defined slot, as
+    // it does in CNAColumn::bValueDefined), while the record has a buffer; -1 is no kind.
+    const int32_t eFastKind = pclKQ != nullptr ? CNAColumn::SK_PLAIN : -1;
+    // Nothing below adds or removes entries: the walk keeps its pointers.
+    SColumnPlan* const pstEnd = m_vColumnPlan.data() + m_vColumnPlan.size();
+    for (SColumnPlan* pst = m_vColumnPlan.data(); pst != pstEnd; ++pst) {
         CNAColumn* pcl = pst->pclColumn;
         if (pcl == nullptr) continue;
         if (pcl->nGetSlotGeneration() != pst->nGeneration) _LearnColumnPlanEntry(pst, pcl);
         const int32_t eKind = pst->eKind;
-        if (eKind == CNAColumn::SK_MEMO || eKind == CNAColumn::SK_COMPOSED) continue;
         CNAConvertVariant* pclValue = pcl->pclGetNAValue();
+        const bool bFlag = pst->nFlagByte < nFlagBytes && (pbyFlags[pst->nFlagByte] & pst->nFlagMask) != 0;
+        if (eKind == eFastKind) {
+            if (pclValue == nullptr) continue;
+            if (!bFlag) {
+                pclValue->SetNull();
+                continue;
+            }
+            // Most values are not NULL already: the flag is left as it is.
+            CAny* pclAny = pclValue->pclGetValue();
+            if (pclAny->bEstNull()) pclAny->SetNull(false);
+            continue;
+        }
+        if (eKind == CNAColumn::SK_MEMO || eKind == CNAColumn::SK_COMPOSED) continue;
         if (pclValue == nullptr) continue;
-        const bool bFlag = pbyFlags != nullptr && pst->nFlagByte < nFlagSize &&
-                           (pbyFlags[pst->nFlagByte] & pst->nFlagMask) != 0;
         bool bDefined;
-        if (eKind == CNAColumn::SK_PLAIN && pclKQ != nullptr) {
-            // The defined bit alone: an attached file counts only for a defined slot, as it does in
-            // CNAColumn::bValueDefined.
-            bDefined = bFlag;
-        } else if ((eKind == CNAColumn::SK_DATE_TEXT || eKind == CNAColumn::SK_DATE_TIME) &&
-                   pcl->pclGetRecord() == this) {
+        if ((eKind == CNAColumn::SK_DATE_TEXT || eKind == CNAColumn::SK_DATE_TIME) &&
+            pcl->pclGetRecord() == this) {
             // CNAColumn::bValueDefined's own steps, on this record's buffer.
             if (pclKQ == nullptr || !bFlag) {
                 bDefined = false;

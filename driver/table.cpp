@@ -357,6 +357,25 @@ int CNATable::_nForward(INAContext* piContext, INAError*& rpiError, F fnCall) {
     return clCall.nEnd(fnCall(clDataAccess.pclGet(), clCall.pclGetError()));
 }
 
+template <class FQuick, class F>
+int CNATable::_nForwardQuick(INAContext* piContext, INAError*& rpiError, FQuick fnQuick, F fnCall) {
+    // The lock is recursive: a call that needs the full frame takes it again within this one.
+    CNAHostCallGuard clGuard(true);
+    {
+        CDataAccessRef clDataAccess(_pclFindDataAccessLocked(piContext));
+        if (clDataAccess) {
+            const int nQuick = fnQuick(clDataAccess.pclGet());
+            if (nQuick > 0) return nQuick;
+            if (nQuick == 0) {
+                CNAError clEmpty;
+                CNAHostCall::g_HandOutError(&clEmpty, rpiError);
+                return 0;
+            }
+        }
+    }
+    return _nForward(piContext, rpiError, fnCall);
+}
+
 int CNATable::bNbEnrNeedParse(INAContext* piContext, int* pbNeedParse, const wchar_t* pszItem,
                               INAError*& rpiError) {
     return _nForward(piContext, rpiError, [&](CNADataAccess* pcl, CNAError*) {
@@ -396,9 +415,9 @@ int CNATable::bQModifie(INAContext* piContext, int64_t llEnr, unsigned nFlags, e
     });
 }
 
-int CNATable::bQRecherche(INAContext* piContext, const wchar_t* pszItem, const CAny* pclValeur, int bGenerique,
-                          int bLecture, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu, int bAvant,
-                          unsigned nFlags, INAError*& rpiError) {
+int CNATable::bQRecherche(INAContext* piContext, const wchar_t* pszItem, const CAny* pclValeur,
+                          int bGenerique, int bLecture, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu,
+                          int bAvant, unsigned nFlags, INAError*& rpiError) {
     return _nForward(piContext, rpiError, [&](CNADataAccess* pcl, CNAError* pclError) {
         return pcl->bQRecherche(pszItem, pclValeur, bGenerique, bLecture, eLock, peLockObtenu, bAvant,
                                 __eFlags(nFlags), pclError);
@@ -460,9 +479,11 @@ int CNATable::bQDebloqueNumEnr(INAContext* piContext, int64_t llEnr, INAError*& 
 
 int CNATable::bQEnDehors(INAContext* piContext, const wchar_t* pszItem, int* pbEnDehors,
                          INAError*& rpiError) {
-    return _nForward(piContext, rpiError, [&](CNADataAccess* pcl, CNAError* pclError) {
-        return pcl->bQEndehors(pszItem, pbEnDehors, pclError);
-    });
+    return _nForwardQuick(
+        piContext, rpiError, [&](CNADataAccess* pcl) { return pcl->nQEndehorsQuick(pszItem, pbEnDehors); },
+        [&](CNADataAccess* pcl, CNAError* pclError) {
+            return pcl->bQEndehors(pszItem, pbEnDehors, pclError);
+        });
 }
 
 int CNATable::bEvalQTrouve(INAContext* piContext, const wchar_t* pszItem, int* pbTrouve, int* pbDedans,
@@ -567,14 +588,15 @@ int CNATable::bSetBLOB(INAContext* piContext, unsigned nMemo, const CAny* pclVal
 }
 
 int CNATable::bGetRecord(INAContext* piContext, CNAKQRecord** ppclRecord, INAError*& rpiError) {
-    return _nForward(piContext, rpiError,
-                     [&](CNADataAccess* pcl, CNAError*) { return pcl->bGetRecord(ppclRecord); });
+    return _nForwardQuick(
+        piContext, rpiError, [&](CNADataAccess* pcl) { return pcl->bGetRecord(ppclRecord); },
+        [&](CNADataAccess* pcl, CNAError*) { return pcl->bGetRecord(ppclRecord); });
 }
 
 int CNATable::bSetRecord(INAContext* piContext, CNAKQRecord* pclRecord, INAError*& rpiError) {
-    return _nForward(piContext, rpiError, [&](CNADataAccess* pcl, CNAError* pclError) {
-        return pcl->bSetRecord(pclRecord, pclError);
-    });
+    return _nForwardQuick(
+        piContext, rpiError, [&](CNADataAccess* pcl) { return pcl->nSetRecordQuick(pclRecord); },
+        [&](CNADataAccess* pcl, CNAError* pclError) { return pcl->bSetRecord(pclRecord, pclError); });
 }
 
 int CNATable::bQAttacheMemo(INAContext* piContext, unsigned nMemo, const wchar_t* pszChemin,

@@ -241,6 +241,12 @@ private:
     // access (error 19 when the context has not opened the table), the call, the hand-out.
     template <class F>
     int _nForward(INAContext* piContext, INAError*& rpiError, F fnCall);
+    // The same frame for the verbs the runtime calls around every record it reads, which fail only
+    // for want of something: no error object is built while the call succeeds. fnQuick answers 1
+    // (done), 0 (failed without a word: an empty error is handed out, as the full frame hands out
+    // its unused one) or -1 (not done, nothing changed: fnCall then runs in the full frame).
+    template <class FQuick, class F>
+    int _nForwardQuick(INAContext* piContext, INAError*& rpiError, FQuick fnQuick, F fnCall);
     // Builds error 19 for this table into pclError.
     void _SetNotOpenedError(CNAError* pclError) const;
     // Error 8 (unsupported) handed out at once, without the lock.

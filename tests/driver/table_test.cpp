@@ -162,6 +162,64 @@ TEST_F(Table, VerbsOfAContextThatNeverOpenedTheTableAnswerErrorNineteen) {
     EXPECT_EQ(sJournal(), L"");
 }
 
+// The runtime calls these around every record it reads; they build no error object while they
+// succeed, and a failure still hands out a fresh one: the reason when there is one, an empty error
+// otherwise (the test's data access has no record and no browse).
+TEST_F(Table, TheVerbsAroundEveryRecordReadHandOutAnErrorWhenTheyFail) {
+    struct STCas {
+        const wchar_t* pszVerbe;
+        bool bOuverte;
+        unsigned nErreur;  // 0: an error object without an error
+        const wchar_t* pszSite;
+    };
+    const STCas astCas[] = {
+        {L"bGetRecord", false, 19, L"IEZTPSQL=6.7"}, {L"bSetRecord", false, 19, L"IEZTPSQL=6.7"},
+        {L"bQEnDehors", false, 19, L"IEZTPSQL=6.7"}, {L"bGetRecord", true, 0, nullptr},
+        {L"bSetRecord", true, 0, nullptr},           {L"bQEnDehors", true, 5, L"IEZTPSQL=3.17"},
+    };
+    for (const STCas& st : astCas) {
+        SCOPED_TRACE(std::wstring(st.pszVerbe) + (st.bOuverte ? L" opened" : L" never opened"));
+        if (st.bOuverte) {
+            ASSERT_EQ(m_piTable->bQOuvre(&m_clContexte, static_cast<eNA_ACCESS>(0), L"", m_clOut.pi), 1);
+        }
+        // The previous error is given back and a new one takes its place (the test keeps one
+        // reference of its own to see it given back).
+        m_clOut.Reset();
+        auto* pclAvant = new CNAError;
+        pclAvant->AddRef();
+        pclAvant->AddRef();
+        m_clOut.pi = pclAvant;
+        CNAKQRecord* pclRecord = nullptr;
+        int bDehors = -1;
+        int b = -1;
+        if (std::wstring(st.pszVerbe) == L"bGetRecord")
+            b = m_piTable->bGetRecord(&m_clContexte, &pclRecord, m_clOut.pi);
+        if (std::wstring(st.pszVerbe) == L"bSetRecord")
+            b = m_piTable->bSetRecord(&m_clContexte, nullptr, m_clOut.pi);
+        if (std::wstring(st.pszVerbe) == L"bQEnDehors")
+            b = m_piTable->bQEnDehors(&m_clContexte, L"NOM", &bDehors, m_clOut.pi);
+        EXPECT_EQ(b, 0);
+        EXPECT_EQ(pclRecord, nullptr);
+        EXPECT_EQ(bDehors, -1);
+        EXPECT_EQ(pclAvant->nGetRefCount(), 1);
+        ASSERT_NE(m_clOut.pi, nullptr);
+        EXPECT_NE(m_clOut.pi, pclAvant);
+        pclAvant->Release();
+        EXPECT_EQ(m_clOut.pi->dwGetErrorId(), st.nErreur);
+        if (st.nErreur == 0) {
+            CNAError clVide;
+            EXPECT_EQ(m_clOut.pi->eGetErrorType(), NA_ERRORTYPE_NONE);
+            EXPECT_EQ(sError(), clVide.pszGetError());
+        } else {
+            EXPECT_NE(sError().find(st.pszSite), std::wstring::npos) << sError();
+        }
+        if (st.bOuverte) {
+            EXPECT_EQ(m_piTable->bQFerme(&m_clContexte, m_clOut.pi), 1);
+        }
+    }
+    EXPECT_EQ(CDataAccessTest::ms_nVivants, 0);
+}
+
 TEST_F(Table, OpenForwardsAndCloseLeavesNoDataAccessBehind) {
     ASSERT_EQ(m_piTable->bQOuvre(&m_clContexte, static_cast<eNA_ACCESS>(0), L"", m_clOut.pi), 1);
     EXPECT_EQ(m_piTable->bIsOpened(&m_clContexte), 1);

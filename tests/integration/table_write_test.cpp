@@ -239,6 +239,35 @@ TEST_F(TableWrite, ModifyChangesTheCurrentRecordOnly) {
               L"1|F-A|1|;2|F-B2|20|;");
 }
 
+// The runtime may give back another record than the one it took (a copy it made): its values and
+// flags are taken into the table's record, which it still holds, and the copy is the driver's to
+// end. Either way a change to a value or to a defined flag reaches the next modify.
+TEST_F(TableWrite, ARecordGivenBackInPlaceOfTheOneHandedOutIsTakenIn) {
+    ASSERT_EQ(bAjoute("F-A", 1), 1) << sErreur(m_piError);
+    ASSERT_TRUE(bRemplit({{PRIX, clFixed(VG_R8, 0.5)}}));
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
+
+    CNAKQRecord* pclRecord = nullptr;
+    ASSERT_EQ(m_piTable->bGetRecord(&m_clContexte, &pclRecord, m_piError), 1) << sErreur(m_piError);
+    CNAKQRecord* pclCopie = pclRecord->vpclGetClone();
+    ASSERT_NE(pclCopie, nullptr);
+    const CAny clQuantite = clFixed(VG_I4, int32_t{42});
+    pclCopie->vSetItemValue(m_vItems[QUANTITE], &clQuantite, 0);
+    pclCopie->vSetItemValueDefined(m_vItems[PRIX], 0, 0);
+    ASSERT_EQ(m_piTable->bSetRecord(&m_clContexte, pclCopie, m_piError), 1) << sErreur(m_piError);
+    // The record handed out holds what the copy held.
+    EXPECT_EQ(pclRecord->vbItemValueDefined(m_vItems[PRIX], 0), 0);
+    EXPECT_EQ(sItem(QUANTITE), L"42");
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sRows(L"SELECT \"Ref\", \"Quantite\", \"Prix\" FROM write_facture"), L"F-A|42|;");
+
+    // Given back unchanged, the record writes what it holds.
+    ASSERT_TRUE(bRemplit({}));
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sRows(L"SELECT \"Ref\", \"Quantite\", \"Prix\" FROM write_facture"), L"F-A|42|;");
+    m_piTable->bSetRecord(&m_clContexte, pclRecord, m_piError);
+}
+
 // A delete removes the record the context holds; the runtime's strike-out verb is not offered by a
 // database table and says so.
 TEST_F(TableWrite, DeleteRemovesTheCurrentRecord) {
