@@ -117,12 +117,6 @@ int CNAKQRecord::bInit(INADataSourceDescription* piDesc, eINITTYPE eInit) {
     return 1;
 }
 
-void CNAKQRecord::Copy(const CNAKQRecord* pclOther) {
-    if (pclOther == nullptr || pclOther == this || m_pbyBlock == nullptr || pclOther->m_pbyBlock == nullptr)
-        return;
-    memcpy(m_pbyBlock, pclOther->m_pbyBlock, std::min(m_nBlockLength, pclOther->m_nBlockLength));
-}
-
 int CNAKQRecord::bEquals(const CNAKQRecord* pclOther) const {
     if (pclOther == nullptr) return 0;
     if (pclOther->m_nBlockLength != m_nBlockLength || pclOther->m_nFlagFieldSize != m_nFlagFieldSize)

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "interfaces/msvc_layout.h"
 #include "statement/item_type.h"
@@ -63,8 +64,14 @@ public:
 
     // Lays out and zeroes a block for the description; 0 (and no block) when it cannot be allocated.
     int bInit(INADataSourceDescription* piDesc, eINITTYPE eInit);
-    // Block-length bytes of another record of the same layout over this one.
-    void Copy(const CNAKQRecord* pclOther);
+    // Block-length bytes of another record of the same layout over this one. Inline: each row read
+    // is kept twice this way.
+    void Copy(const CNAKQRecord* pclOther) {
+        if (pclOther == nullptr || pclOther == this || m_pbyBlock == nullptr || pclOther->m_pbyBlock == nullptr)
+            return;
+        std::memcpy(m_pbyBlock, pclOther->m_pbyBlock,
+                    m_nBlockLength < pclOther->m_nBlockLength ? m_nBlockLength : pclOther->m_nBlockLength);
+    }
     int bEquals(const CNAKQRecord* pclOther) const;
     // A new record (both counts 0) with its own copy of the block; null when allocation fails.
     CNAKQRecord* pclGetClone() const;
