@@ -67,7 +67,8 @@ public:
     // Block-length bytes of another record of the same layout over this one. Inline: each row read
     // is kept twice this way.
     void Copy(const CNAKQRecord* pclOther) {
-        if (pclOther == nullptr || pclOther == this || m_pbyBlock == nullptr || pclOther->m_pbyBlock == nullptr)
+        if (pclOther == nullptr || pclOther == this || m_pbyBlock == nullptr ||
+            pclOther->m_pbyBlock == nullptr)
             return;
         std::memcpy(m_pbyBlock, pclOther->m_pbyBlock,
                     m_nBlockLength < pclOther->m_nBlockLength ? m_nBlockLength : pclOther->m_nBlockLength);
