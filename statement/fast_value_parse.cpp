@@ -325,7 +325,6 @@ void CNAFastValue::STRoad::Forget() {
     piHost = nullptr;
     piDatabase = nullptr;
     eKind = RD_NONE;
-    bPlanned = 0;
     pclVariant = nullptr;
     pbySlot = nullptr;
 }
@@ -334,7 +333,6 @@ CNAFastValue::STRoad& CNAFastValue::STRoad::operator=(STRoad&& st) noexcept {
     if (this == &st) return *this;
     Forget();
     eKind = st.eKind;
-    bPlanned = st.bPlanned;
     pclVariant = st.pclVariant;
     pbySlot = st.pbySlot;
     nCapacity = st.nCapacity;
@@ -360,7 +358,6 @@ void CNAFastValue::s_PlanRoad(STRoad* pst, const CNAConvertVariant* pcl, unsigne
     if (pcl->m_eVarType != NA_VARTYPE_BOUND || pcl->m_nDBFormState == CNAConvertVariant::DBFORM_NONE ||
         pcl->m_pbyData == nullptr || pcl->m_nCapacity == 0)
         return;
-    pst->bPlanned = 1;
     pst->pclVariant = pcl;
     pst->pbySlot = pcl->m_pbyData;
     pst->nCapacity = pcl->m_nCapacity;

@@ -40,8 +40,7 @@ public:
             RD_DATE8,        // a date slot from YYYY-MM-DD
         };
         eKIND eKind = RD_NONE;
-        int32_t bPlanned = 0;
-        // What the road was worked out from.
+        // What the road was worked out from; null until it is worked out.
         const CNAConvertVariant* pclVariant = nullptr;
         const unsigned char* pbySlot = nullptr;
         uint64_t nCapacity = 0;
@@ -71,8 +70,8 @@ public:
     };
 
     // s_bSetServerText by the column's road (worked out anew when the variant no longer shows what
-    // it was made from): the same answer, the same slot and state, for every text. Inline: it runs
-    // for every value of every row read.
+    // it was made from): the same answer, the same slot and state, for every text. The variant is
+    // never null. Inline: it runs for every value of every row read.
     static int s_bSetByRoad(STRoad* pstRoad, CNAConvertVariant* pclValue, const char* pszText, uint64_t nLength,
                             unsigned nServerCodePage, int* pbResult);
 
@@ -83,7 +82,7 @@ public:
 private:
     // The road of the variant as it is now, for the code pages given.
     static void s_PlanRoad(STRoad* pstRoad, const CNAConvertVariant* pclValue, unsigned nServerCodePage);
-    // Whether the variant still shows what the road was worked out from.
+    // Whether the variant (never null) still shows what the road was worked out from.
     static bool s_bRoadHolds(const STRoad& stRoad, const CNAConvertVariant* pclValue, unsigned nServerCodePage);
     // A value off the planned road: s_bSetServerText, and the road worked out anew when it no longer holds.
     static int s_bSetOffRoad(STRoad* pstRoad, CNAConvertVariant* pclValue, const char* pszText, uint64_t nLength,
@@ -128,7 +127,7 @@ inline bool CNAFastValue::s_bReadInteger(const char* pszText, uint64_t nLength, 
 }
 
 inline bool CNAFastValue::s_bRoadHolds(const STRoad& st, const CNAConvertVariant* pcl, unsigned nServerCodePage) {
-    return st.bPlanned && pcl == st.pclVariant && pcl->m_pbyData == st.pbySlot && pcl->m_nCapacity == st.nCapacity &&
+    return pcl == st.pclVariant && pcl->m_pbyData == st.pbySlot && pcl->m_nCapacity == st.nCapacity &&
            pcl->m_eVarType == NA_VARTYPE_BOUND && pcl->m_nDBFormState != CNAConvertVariant::DBFORM_NONE &&
            pcl->m_piHostItem == st.piHost && pcl->m_piDatabaseItem == st.piDatabase &&
            nServerCodePage == st.nServerCodePage && pcl->wGetVGType() == st.wType;
