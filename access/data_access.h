@@ -280,6 +280,8 @@ public:
     int nQEndehorsQuick(const wchar_t* pszItem, int* pbOut);
     int bEvalQTrouve(const wchar_t* pszItem, int* pbFound, int* pbInside, CNAError* pclError);
     int _bEnableRecordLimit(const wchar_t* pszItem);
+    // The LIMIT and OFFSET of the window a browse SELECT reads, for the target row (moved into it).
+    void _SetSelectWindow(CNACommand* pclCommand, const wchar_t* pszItem, int64_t* pnTarget);
     int _bOpenStatement(CNAStatement* pclStatement, const wchar_t* pszItem, int bForward,
                         NA_WRITEPARSEFLAGS eFlags, int64_t* pnTarget, int nPrepare, CNAError* pclError);
     int bGoToStmtOriginalRecord(int bRestore, CNAStatement* pclStatement, int bRead,

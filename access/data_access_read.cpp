@@ -334,6 +334,11 @@ int CNADataAccess::bBuildSelect(CNACommand* pclCommand, CNAStatement* pclStateme
             pclStatement->bBuildQuerySELECT(pclCommand, eFlags, pszItem, bForward, pclWhere, pclError);
     pclWhere->nRelease();
     if (!b) return 0;
+    _SetSelectWindow(pclCommand, pszItem, pnTarget);
+    return 1;
+}
+
+void CNADataAccess::_SetSelectWindow(CNACommand* pclCommand, const wchar_t* pszItem, int64_t* pnTarget) {
     const bool bLimitable =
         !m_bSourceIsQuery ||
         (!bRequeteSansCorrection() && (m_dwQueryMode & NAQM::HAS_JOIN) == 0 &&
@@ -347,22 +352,30 @@ int CNADataAccess::bBuildSelect(CNACommand* pclCommand, CNAStatement* pclStateme
         pclCommand->SetLimit(nLimit);
         pclCommand->SetOffset(nOffset);
     }
-    return 1;
 }
 
 int CNADataAccess::_bOpenStatement(CNAStatement* pclStatement, const wchar_t* pszItem, int bForward,
                                    NA_WRITEPARSEFLAGS eFlags, int64_t* pnTarget, int nPrepare,
                                    CNAError* pclError) {
-    CNACommand* pclCommand = pclAllocCommand(pclError);
-    if (pclCommand == nullptr) return 0;
-    pclCommand->AddRef();
-    int b = bBuildSelect(pclCommand, pclStatement, pszItem, bForward, eFlags, pnTarget, pclError);
-    if (b) {
+    // A seek again with only another value sends its SELECT again; anything else builds it.
+    CNACommand* pclCommand = pclStatement->pclSeekSelectAgain(eFlags, pszItem, bForward);
+    int b = 1;
+    if (pclCommand != nullptr) {
+        pclCommand->AddRef();
+        pclCommand->SetLimit(-1);
+        pclCommand->SetOffset(-1);
+        _SetSelectWindow(pclCommand, pszItem, pnTarget);
+    } else {
+        pclCommand = pclAllocCommand(pclError);
+        if (pclCommand == nullptr) return 0;
+        pclCommand->AddRef();
+        b = bBuildSelect(pclCommand, pclStatement, pszItem, bForward, eFlags, pnTarget, pclError);
         // Building gave the command to the statement already: setting it again would only close
         // the statement a second time.
-        if (pclStatement->pclGetCommandNoRef() != pclCommand) pclStatement->_SetQuery(pclCommand);
-        b = pclStatement->bExecute(eFlags, static_cast<CNAStatement::eNA_ST_PREPARE>(nPrepare), pclError);
+        if (b && pclStatement->pclGetCommandNoRef() != pclCommand) pclStatement->_SetQuery(pclCommand);
+        if (b) pclStatement->KeepSeekSelect(pclCommand, eFlags, pszItem, bForward);
     }
+    if (b) b = pclStatement->bExecute(eFlags, static_cast<CNAStatement::eNA_ST_PREPARE>(nPrepare), pclError);
     pclCommand->nRelease();
     if (!b) return 0;
     if (NAWP_Has(eFlags, NAWP::NO_RECORD_CACHE | NAWP::NO_RECORD_CACHE_2))

@@ -200,6 +200,8 @@ public:
     const char* pszGetFormatedSQLA(ePARAMTYPECONV eConv, CNAError* pclErreur);
     CTStringConcatAW* pclGetFormatedSQL(ePARAMTYPECONV eConv, CNAError* pclErreur);
     void ResetFormatedSQL() { m_clFormate.Vide(); }
+    // The code page the formatted text is sent in, as the connection gave it when the command was made.
+    int nGetFormatedCodePage() const { return m_clFormate.m_nCodePageSortie; }
     void _CompleteFormatedSQL(const wchar_t* pszTexte, int64_t nLongueur = -1);
     int _bBuildFormatedSQL(ePARAMTYPECONV eConv, CNAError* pclErreur);
     void _RemplaceTopParLimit();

@@ -586,6 +586,34 @@ int CNAExpression::_bGetSQLFromValueString(CNACommand* pclCommande, CNARecherche
     return _bGetSQLFromValueUsingParameter(pszNom, pclCommande, pclRecherche, bLike, bPartieNull, pclErreur);
 }
 
+int CNAExpression::bEqualityByParameter() const {
+    if (m_eOperateur != NAOP_EGAL || m_pclGauche || m_pclDroite || m_pclInfo || m_pclColonne == nullptr) return 0;
+    if (__bEstNull(m_pclValeur) || (m_dwFlags & (FLAG_GENERIQUE | FLAG_BORNE_INF | FLAG_BORNE_SUP))) return 0;
+    const eNA_ITEMTYPE eType = sqlval::eColumnItemType(m_pclColonne);
+    if (__bTypeTexte(eType) || eType == NA_IT_HEURE || eType == NA_IT_DATE8 || eType == NA_IT_DATETIME) return 0;
+    const uint16_t wType = sqlval::wColumnVGType(m_pclColonne);
+    return wType == VG_BOOL || __bHoteTexte(wType) ? 0 : 1;
+}
+
+CNAConvertVariant* CNAExpression::pclNewParameterValue(CNAConnectionDescription* pclConnexion,
+                                                       eNA_ITEMTYPE eConversion, int* pbOk, CNAError* pclErreur) {
+    CNAConvertVariant* pclValeur = sqlval::pclAllocVariant(pclConnexion, pclErreur);
+    if (pclValeur == nullptr) return nullptr;
+    pclValeur->AddRef();
+    pclValeur->InitTypeVariantAny(VG_VIDE, 0);
+    int b = pclValeur->bCopyVariant(m_pclValeur, pclErreur);
+    if (b && eConversion != NA_IT_EMPTY) {
+        b = pclValeur->bChangeItemType(eConversion, (m_dwFlags & FLAG_GENERIQUE) ? 1 : 0, pclErreur);
+    } else if (b && pclValeur->piGetHostItem() == nullptr) {
+        CAny cl;
+        pclValeur->bGetValue(&cl);
+        pclValeur->SetItemDesc(sqlval::piGetItemNoRef(m_pclColonne), sqlval::piColumnImportedItem(m_pclColonne));
+        pclValeur->bSetValue(&cl, pclErreur);
+    }
+    *pbOk = b;
+    return pclValeur;
+}
+
 int CNAExpression::_bGetSQLFromValueUsingParameter(const wchar_t* pszNom, CNACommand* pclCommande,
                                                    CNARecherche* pclRecherche, int bLike, int bPartieNull,
                                                    CNAError* pclErreur) {
@@ -598,19 +626,9 @@ int CNAExpression::_bGetSQLFromValueUsingParameter(const wchar_t* pszNom, CNACom
     const eNA_ITEMTYPE eColonne = sqlval::eColumnItemType(m_pclColonne);
     const eNA_ITEMTYPE eConversion = pclCommande->eGetFormatExpressionColonne(
         CNASqlElt::SQLELT_WHERE, eColonne, Convert_eNAOperator_To_eOPEXPRESSION(m_eOperateur), nullptr);
-    CNAConvertVariant* pclValeur = sqlval::pclAllocVariant(pclCommande->pclGetConnectionNoRef(), pclErreur);
+    int b = 1;
+    CNAConvertVariant* pclValeur = pclNewParameterValue(pclCommande->pclGetConnectionNoRef(), eConversion, &b, pclErreur);
     if (pclValeur == nullptr) return 0;
-    pclValeur->AddRef();
-    pclValeur->InitTypeVariantAny(VG_VIDE, 0);
-    int b = pclValeur->bCopyVariant(m_pclValeur, pclErreur);
-    if (b && eConversion != NA_IT_EMPTY) {
-        b = pclValeur->bChangeItemType(eConversion, (m_dwFlags & FLAG_GENERIQUE) ? 1 : 0, pclErreur);
-    } else if (b && pclValeur->piGetHostItem() == nullptr) {
-        CAny cl;
-        pclValeur->bGetValue(&cl);
-        pclValeur->SetItemDesc(sqlval::piGetItemNoRef(m_pclColonne), sqlval::piColumnImportedItem(m_pclColonne));
-        pclValeur->bSetValue(&cl, pclErreur);
-    }
     if (bLike) {
         pclCommande->bComplete(m_eOperateur == NAOP_EGAL ? L" LIKE " : L" NOT LIKE ");
         // The value becomes a pattern of the runtime's LIKE.

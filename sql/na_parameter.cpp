@@ -105,6 +105,12 @@ int CNAParameter::bSetValue(CAny* pclValeur, CNAError* pclErreur) {
     return m_pclValeur->bSetValue(pclValeur, pclErreur);
 }
 
+void CNAParameter::ReplaceValue(CNAConvertVariant* pclValeur) {
+    sqlval::AddRef(pclValeur);
+    sqlval::Release(m_pclValeur);
+    m_pclValeur = pclValeur;
+}
+
 int CNAParameter::bGetVGTypeInfo(eNA_ITEMTYPE* peTypeBase, eNA_ITEMTYPE* peTypeHote) {
     *peTypeBase = NA_IT_EMPTY;
     *peTypeHote = NA_IT_EMPTY;

@@ -48,6 +48,9 @@ public:
 
     int bLoadFile(CNAError* pclErreur);
     int bSetValue(CAny* pclValeur, CNAError* pclErreur);
+    // Another value object in place of this one's (counted here), for a command sent again with
+    // a new value in the same place.
+    void ReplaceValue(CNAConvertVariant* pclValeur);
     int bGetVGTypeInfo(eNA_ITEMTYPE* peTypeBase, eNA_ITEMTYPE* peTypeHote);
     int bGetDBType(eNA_ITEMTYPE* peType, int* pnTypeNatif, int* pnTaille, int* pnPrecision, int* pnEchelle);
     int bIsDate();

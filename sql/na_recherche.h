@@ -62,6 +62,7 @@ public:
     int nGetState() const { return m_nEtat; }
     uint32_t dwGetFlags() const { return m_dwFlags; }
     eNA_PARSEDIRECTION eGetDirection() const { return m_eDirection; }
+    INAItemDescription* piGetItemNoRef() const { return m_piItem; }
 
     int bEqualsSearch(const CNARecherche* pclAutre) const;
     static int g_bEqualsSearch(const CNARecherche* pclA, const CNARecherche* pclB);

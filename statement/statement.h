@@ -251,6 +251,16 @@ public:
     int _bBuildTableSELECT(NA_WRITEPARSEFLAGS eFlags, const wchar_t* pszItem, int bAscending,
                            CNACommand* pclCondition, CNAError* pclError);
     void _ForgetSelectParts();
+
+    // --- A seek's SELECT sent again for another value ---
+    // A seek repeated on the same item, direction, options and state differs from the one before
+    // only by its value: its SELECT (kept by KeepSeekSelect) is given the new value and set as the
+    // statement's command, which it answers. Null when anything else differs: the SELECT is then
+    // built whole.
+    CNACommand* pclSeekSelectAgain(NA_WRITEPARSEFLAGS eFlags, const wchar_t* pszItem, int bForward);
+    // Keeps the table SELECT just built whole for pclSeekSelectAgain, when it is a seek's whose
+    // text holds its value only as a parameter.
+    void KeepSeekSelect(CNACommand* pclCommand, NA_WRITEPARSEFLAGS eFlags, const wchar_t* pszItem, int bForward);
     // The row plan dropped: the statement's record or its description changes.
     void _ForgetRowPlan();
 
@@ -442,6 +452,12 @@ private:
     // The fixed parts of the last table SELECT built (see _bBuildTableSELECT).
     struct STSelectParts;
     STSelectParts* m_pstSelectParts = nullptr;
+    // Whether the head (column list, FROM and lock text) kept in pst is the one a build now writes.
+    bool _bSelectHeadHolds(const STSelectParts* pst, const wchar_t* pszTable, const wchar_t* pszLock,
+                           int nDefineMode);
+    // Whether the ORDER BY kept in pst is the one a build now writes after pclCommand's condition.
+    bool _bSelectTailHolds(STSelectParts* pst, CNACommand* pclCommand, NA_WRITEPARSEFLAGS eFlags,
+                           const wchar_t* pszItem, int bAscending);
     // The parameters of the last INSERT or UPDATE built, counted, made again for the next one's
     // values once nothing else holds them.
     std::vector<CNAParameter*> m_tabSpareParameters;

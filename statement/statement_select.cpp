@@ -17,7 +17,10 @@
 #include "sql/column_list.h"
 #include "sql/column_null_value_excluded.h"
 #include "sql/na_command.h"
+#include "sql/na_command_services.h"
+#include "sql/na_expression.h"
 #include "sql/na_recherche.h"
+#include "statement/convert_variant.h"
 #include "interfaces/sql_parser.h"
 #include "sql/sql_parser_info.h"
 #include "statement/na_column.h"
@@ -81,6 +84,11 @@ struct CNAStatement::STSelectParts {
     STSelectParts& operator=(const STSelectParts&) = delete;
     ~STSelectParts() {
         for (CNADefine* pcl : tabDefines) pcl->nRelease();
+        ForgetSeek();
+    }
+    void ForgetSeek() {
+        if (pclSeek != nullptr) pclSeek->nRelease();
+        pclSeek = nullptr;
     }
     // The head.
     const CNARecord* pclRecord = nullptr;
@@ -104,6 +112,20 @@ struct CNAStatement::STSelectParts {
     std::vector<uint8_t> tabNullScratch;  // the mask of the build under way
     std::wstring sTail;
     int bOrderInverted = 0;
+    // The last table SELECT built whole, when it was a seek's whose value is only its parameter's,
+    // and what it was built from besides the head and the ORDER BY (see pclSeekSelectAgain).
+    CNACommand* pclSeek = nullptr;  // counted
+    CNAParameter* pclSeekParameter = nullptr;
+    CNAColumn* pclSeekColumn = nullptr;
+    uint32_t dwSeekLeafFlags = 0;
+    const INAItemDescription* piSeekItem = nullptr;
+    uint32_t dwSeekFlags = 0;
+    eNA_PARSEDIRECTION eSeekDirection{};
+    NA_WRITEPARSEFLAGS eSeekParseFlags{};
+    std::wstring sSeekBrowseItem;
+    int bSeekForward = 0;
+    const CNAConnectionDescription* pclSeekConnection = nullptr;
+    int32_t nSeekCodePage = 0;
 };
 
 void CNAStatement::_ForgetSelectParts() {
@@ -136,23 +158,9 @@ int CNAStatement::_bBuildTableSELECT(NA_WRITEPARSEFLAGS eFlags, const wchar_t* p
                                m_pclCommand->nGetDefineNbr() == 0 && m_pclCommand->nGetParameterNbr() == 0;
     STSelectParts* pst = bEmptyCommand ? m_pstSelectParts : nullptr;
 
-    // The head: the same columns under the same names, the same table and lock text.
-    size_t nDefined = 0;
-    bool bHead = pst != nullptr && m_pclCurrentRecord != nullptr && pst->pclRecord == m_pclCurrentRecord &&
-                 pst->piDescription == m_piDescription && pst->nDefineMode == nDefineMode &&
-                 bSameText(pst->sTable, pszTable) && bSameText(pst->sLock, pszLock);
-    if (bHead) {
-        const int n = m_pclCurrentRecord->nGetNbColumn();
-        for (int i = 0; bHead && i < n; ++i) {
-            CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
-            if (pclColumn == nullptr || !pclColumn->bMustDefine(static_cast<unsigned>(nDefineMode))) continue;
-            const size_t k = nDefined++;
-            const wchar_t* pszName = pclColumn->pszGetFormatedSelectName(0, nullptr);
-            bHead = k < pst->tabDefines.size() && pst->tabDefines[k]->pclGetColumnNoRef() == pclColumn &&
-                    pszName != nullptr && bSameText(pst->tabNames[k], pszName);
-        }
-        bHead = bHead && nDefined == pst->tabDefines.size();
-    }
+    // A SELECT built whole is no longer the seek's kept one.
+    if (pst != nullptr) pst->ForgetSeek();
+    const bool bHead = pst != nullptr && _bSelectHeadHolds(pst, pszTable, pszLock, nDefineMode);
     if (bHead) {
         m_pclCommand->bComplete(pst->sHead.c_str(), static_cast<int64_t>(pst->sHead.size()));
         for (CNADefine* pclDefine : pst->tabDefines) m_pclCommand->AddDefine(pclDefine);
@@ -205,6 +213,56 @@ int CNAStatement::_bBuildTableSELECT(NA_WRITEPARSEFLAGS eFlags, const wchar_t* p
     // The ORDER BY: the same item, direction and options, and the same columns with their NULL
     // rows excluded (a unique column whose NULL rows are excluded ends the order).
     if (pst == nullptr) return _bFormatOrderBy(pszTable, nullptr, eFlags, pszItem, bAscending, 0, pclError);
+    if (_bSelectTailHolds(pst, m_pclCommand, eFlags, pszItem, bAscending)) {
+        m_pclCommand->bComplete(pst->sTail.c_str(), static_cast<int64_t>(pst->sTail.size()));
+        m_pclCommand->SetOrderInverted(pst->bOrderInverted);
+        return 1;
+    }
+    pst->bTail = false;
+    const auto nStart = static_cast<size_t>(m_pclCommand->nGetOriginalSQLLength());
+    if (!_bFormatOrderBy(pszTable, nullptr, eFlags, pszItem, bAscending, 0, pclError)) return 0;
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    pst->eFlags = eFlags;
+    pst->sItem = _pszOrEmpty(pszItem);
+    pst->bAscending = bAscending;
+    pst->nCompletion = m_nOrderByCompletion;
+    pst->bIndexAllowed = pclConnection != nullptr ? pclConnection->bOrderByIndiceAllowed() : 1;
+    pst->bMemoOrder = pclConnection != nullptr ? pclConnection->bSupportOrderByMemo() : 1;
+    pst->nMaxExpressions = pclConnection != nullptr ? pclConnection->nGetOrderByMaxExpressionNbr() : -1;
+    pst->tabNullSelected.swap(pst->tabNullScratch);
+    pst->sTail.assign(m_pclCommand->pszGetOriginalSQL() + nStart,
+                      static_cast<size_t>(m_pclCommand->nGetOriginalSQLLength()) - nStart);
+    pst->bOrderInverted = m_pclCommand->bGetOrderInverted();
+    pst->bTail = true;
+    return 1;
+}
+
+bool CNAStatement::_bSelectHeadHolds(const STSelectParts* pst, const wchar_t* pszTable, const wchar_t* pszLock,
+                                     int nDefineMode) {
+    // The same columns under the same names, the same table and lock text.
+    if (m_pclCurrentRecord == nullptr || pst->pclRecord != m_pclCurrentRecord ||
+        pst->piDescription != m_piDescription || pst->nDefineMode != nDefineMode ||
+        !bSameText(pst->sTable, pszTable) || !bSameText(pst->sLock, pszLock))
+        return false;
+    size_t nDefined = 0;
+    const int n = m_pclCurrentRecord->nGetNbColumn();
+    for (int i = 0; i < n; ++i) {
+        CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
+        if (pclColumn == nullptr || !pclColumn->bMustDefine(static_cast<unsigned>(nDefineMode))) continue;
+        const size_t k = nDefined++;
+        const wchar_t* pszName = pclColumn->pszGetFormatedSelectName(0, nullptr);
+        if (k >= pst->tabDefines.size() || pst->tabDefines[k]->pclGetColumnNoRef() != pclColumn ||
+            pszName == nullptr || !bSameText(pst->tabNames[k], pszName))
+            return false;
+    }
+    return nDefined == pst->tabDefines.size();
+}
+
+bool CNAStatement::_bSelectTailHolds(STSelectParts* pst, CNACommand* pclCommand, NA_WRITEPARSEFLAGS eFlags,
+                                     const wchar_t* pszItem, int bAscending) {
+    // The same item, direction and options, and the same columns with their NULL rows excluded (a
+    // unique column whose NULL rows are excluded ends the order). The mask is left in the scratch
+    // for a build that writes the ORDER BY anew.
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
     const int bIndexAllowed = pclConnection != nullptr ? pclConnection->bOrderByIndiceAllowed() : 1;
     const int bMemoOrder = pclConnection != nullptr ? pclConnection->bSupportOrderByMemo() : 1;
@@ -214,34 +272,99 @@ int CNAStatement::_bBuildTableSELECT(NA_WRITEPARSEFLAGS eFlags, const wchar_t* p
     const int n = m_pclCurrentRecord->nGetNbColumn();
     for (int i = 0; i < n; ++i) {
         CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
-        tabNullSelected.push_back(pclColumn != nullptr && m_pclCommand->bColumnValuesNullSelected(pclColumn) ? 1
-                                                                                                           : 0);
+        tabNullSelected.push_back(pclColumn != nullptr && pclCommand->bColumnValuesNullSelected(pclColumn) ? 1 : 0);
     }
-    const wchar_t* pszItemName = _pszOrEmpty(pszItem);
-    if (pst->bTail && pst->eFlags == eFlags && bSameText(pst->sItem, pszItemName) && pst->bAscending == bAscending &&
-        pst->nCompletion == m_nOrderByCompletion && pst->bIndexAllowed == bIndexAllowed &&
-        pst->bMemoOrder == bMemoOrder && pst->nMaxExpressions == nMaxExpressions &&
-        pst->tabNullSelected == tabNullSelected) {
-        m_pclCommand->bComplete(pst->sTail.c_str(), static_cast<int64_t>(pst->sTail.size()));
-        m_pclCommand->SetOrderInverted(pst->bOrderInverted);
-        return 1;
-    }
-    pst->bTail = false;
-    const auto nStart = static_cast<size_t>(m_pclCommand->nGetOriginalSQLLength());
-    if (!_bFormatOrderBy(pszTable, nullptr, eFlags, pszItem, bAscending, 0, pclError)) return 0;
-    pst->eFlags = eFlags;
-    pst->sItem = pszItemName;
-    pst->bAscending = bAscending;
-    pst->nCompletion = m_nOrderByCompletion;
-    pst->bIndexAllowed = bIndexAllowed;
-    pst->bMemoOrder = bMemoOrder;
-    pst->nMaxExpressions = nMaxExpressions;
-    pst->tabNullSelected.swap(tabNullSelected);
-    pst->sTail.assign(m_pclCommand->pszGetOriginalSQL() + nStart,
-                      static_cast<size_t>(m_pclCommand->nGetOriginalSQLLength()) - nStart);
-    pst->bOrderInverted = m_pclCommand->bGetOrderInverted();
-    pst->bTail = true;
-    return 1;
+    return pst->bTail && pst->eFlags == eFlags && bSameText(pst->sItem, _pszOrEmpty(pszItem)) &&
+           pst->bAscending == bAscending && pst->nCompletion == m_nOrderByCompletion &&
+           pst->bIndexAllowed == bIndexAllowed && pst->bMemoOrder == bMemoOrder &&
+           pst->nMaxExpressions == nMaxExpressions && pst->tabNullSelected == tabNullSelected;
+}
+
+namespace {
+
+// The seek's condition alone, one leaf written with its value as a parameter: the search's only
+// parameter, and the command's.
+CNAExpression* _pclSeekLeaf(CNARecherche* pclSearch, CNACommand* pclCommand) {
+    if (pclSearch == nullptr || pclSearch->nGetState() != 1) return nullptr;
+    CNAExpression* pclLeaf = pclSearch->pclGetExpression();
+    if (pclLeaf == nullptr || pclLeaf != pclSearch->pclGetBaseNoRef() || !pclLeaf->bEqualityByParameter())
+        return nullptr;
+    if (pclSearch->nGetNbParameter() != 1 || pclCommand->nGetParameterNbr() != 1 ||
+        pclCommand->pclGetParameterNoRef(0) != pclSearch->pclGetParameter(0))
+        return nullptr;
+    return pclLeaf;
+}
+
+}  // namespace
+
+void CNAStatement::KeepSeekSelect(CNACommand* pclCommand, NA_WRITEPARSEFLAGS eFlags, const wchar_t* pszItem,
+                                  int bForward) {
+    STSelectParts* pst = m_pstSelectParts;
+    if (pst == nullptr || pclCommand == nullptr || pclCommand != m_pclCommand || !pst->bTail ||
+        m_pclDataAccess == nullptr || m_pclDataAccess->bSourceIsQuery() || bHas(eFlags, WPF_DISTINCT) ||
+        bExistFilter() || pclCommand->nGetBindNbr() != 0)
+        return;
+    CNAExpression* pclLeaf = _pclSeekLeaf(m_pclSearch, pclCommand);
+    CNAConnectionDescription* pclConnection = pclCommand->pclGetConnectionNoRef();
+    if (pclLeaf == nullptr || pclConnection == nullptr) return;
+    pst->ForgetSeek();
+    pclCommand->AddRef();
+    pst->pclSeek = pclCommand;
+    pst->pclSeekParameter = pclCommand->pclGetParameterNoRef(0);
+    pst->pclSeekColumn = pclLeaf->pclGetColumnNoRef();
+    pst->dwSeekLeafFlags = pclLeaf->dwGetFlags();
+    pst->piSeekItem = m_pclSearch->piGetItemNoRef();
+    pst->dwSeekFlags = m_pclSearch->dwGetFlags();
+    pst->eSeekDirection = m_pclSearch->eGetDirection();
+    pst->eSeekParseFlags = eFlags;
+    pst->sSeekBrowseItem = _pszOrEmpty(pszItem);
+    pst->bSeekForward = bForward;
+    pst->pclSeekConnection = pclConnection;
+    pst->nSeekCodePage = pclConnection->nGetConnectionCodePage();
+}
+
+CNACommand* CNAStatement::pclSeekSelectAgain(NA_WRITEPARSEFLAGS eFlags, const wchar_t* pszItem, int bForward) {
+    STSelectParts* pst = m_pstSelectParts;
+    if (pst == nullptr || pst->pclSeek == nullptr) return nullptr;
+    CNACommand* pclCommand = pst->pclSeek;
+    // Held by the kept parts, and by this statement while it is still its command: nothing else
+    // can have written into it since it was built.
+    if (pclCommand->nGetRefCount() != (m_pclCommand == pclCommand ? 2 : 1) || pclCommand->nGetBindNbr() != 0)
+        return nullptr;
+    CNAConnectionDescription* pclConnection = pclCommand->pclGetConnectionNoRef();
+    if (pst->eSeekParseFlags != eFlags || pst->bSeekForward != bForward ||
+        !bSameText(pst->sSeekBrowseItem, _pszOrEmpty(pszItem)) || pclConnection != pst->pclSeekConnection ||
+        pclConnection->nGetConnectionCodePage() != pst->nSeekCodePage ||
+        pclCommand->nGetFormatedCodePage() != sqlcnx::nGetCodePageSortie(pclConnection) ||
+        m_pclDataAccess == nullptr || m_pclDataAccess->bSourceIsQuery() || bExistFilter())
+        return nullptr;
+    // The search set up for this seek writes the same condition: one leaf on the same column with
+    // the same options, its value in the kept parameter.
+    CNAExpression* pclLeaf = _pclSeekLeaf(m_pclSearch, pclCommand);
+    if (pclLeaf == nullptr || pclCommand->pclGetParameterNoRef(0) != pst->pclSeekParameter ||
+        pclLeaf->pclGetColumnNoRef() != pst->pclSeekColumn || pclLeaf->dwGetFlags() != pst->dwSeekLeafFlags ||
+        m_pclSearch->piGetItemNoRef() != pst->piSeekItem || m_pclSearch->dwGetFlags() != pst->dwSeekFlags ||
+        m_pclSearch->eGetDirection() != pst->eSeekDirection)
+        return nullptr;
+    // The head and the ORDER BY a build would write now.
+    CNAConnectionDescription* pclLockConnection = pclConnection;
+    const wchar_t* pszLock = _pszOrEmpty(pclLockConnection->pszGetNoLockHint());
+    if (!_bSelectHeadHolds(pst, _pszOrEmpty(pszGetTableName()), pszLock, pclCommand->nGetBindDefineMode()) ||
+        !_bSelectTailHolds(pst, pclCommand, eFlags, pszItem, bForward))
+        return nullptr;
+    // The parameter's new value, made as the condition's writing makes it.
+    const eNA_ITEMTYPE eConversion = pclCommand->eGetFormatExpressionColonne(
+        CNASqlElt::SQLELT_WHERE, sqlval::eColumnItemType(pclLeaf->pclGetColumnNoRef()),
+        CNAExpression::Convert_eNAOperator_To_eOPEXPRESSION(pclLeaf->eGetOperator()), nullptr);
+    int bOk = 0;
+    CNAConvertVariant* pclValue = pclLeaf->pclNewParameterValue(pclConnection, eConversion, &bOk, nullptr);
+    if (pclValue == nullptr) return nullptr;
+    if (bOk) pst->pclSeekParameter->ReplaceValue(pclValue);
+    pclValue->nRelease();
+    if (!bOk) return nullptr;
+    pclCommand->ResetFormatedSQL();
+    _SetQuery(pclCommand);
+    return pclCommand;
 }
 
 int CNAStatement::_bBuildQuerySELECTFromTable(NA_WRITEPARSEFLAGS eFlags, const wchar_t* pszItem,

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,6 +14,8 @@
 
 #include "access/data_access.h"
 #include "allocation_failure.h"
+#include "driver/connection_description.h"
+#include "driver/driver.h"
 #include "driver/table.h"
 #include "driver_road_fixture.h"
 #include "witness_session.h"
@@ -851,6 +854,171 @@ TEST_F(TableRead, FailuresNameTheirCause) {
     EXPECT_NE(sErreur(m_piError).find(L"La table <Client> n'est pas ouverte."), std::wstring::npos)
         << sErreur(m_piError);
     EXPECT_EQ(m_piTable->bIsOpened(&m_clContexte), 0);
+}
+
+// One context seeks verb after verb, on the same item with new values and between changes of
+// state: a filter set, deactivated and activated again, other items, the other direction, a
+// generic seek, a modify and an add, a transaction, NULL values and texts with quotes. Each SELECT
+// it sends, as the server received it, is the one a table opened for that seek alone sends in the
+// same state, and the record read is the one sought.
+TEST_F(TableRead, SeeksVerbAfterVerbSendTheTextsOfAFreshTable) {
+    pgntest::CWitnessSession clTemoin;
+    ASSERT_EQ(clTemoin.sError(), "");
+    // The text the session of a connection received last.
+    const auto nPid = [](tavrin::CConnectionDescription* piHote) {
+        CNAConnectionDescription* pcl = CNADriver::s_pclDriver->_pclFindConnection(piHote);
+        if (pcl == nullptr) return std::string("0");
+        CTString clPid;
+        pcl->bGetRequestedValueString(nullptr, &clPid, 0, L"SELECT pg_backend_pid()");
+        pcl->nRelease();
+        const std::wstring s(clPid.pszGet());
+        return std::string(s.begin(), s.end());
+    };
+    const auto sDernierTexte = [&clTemoin](const std::string& sPid) {
+        return clTemoin.sRows("SELECT query FROM pg_stat_activity WHERE pid = " + sPid);
+    };
+    const std::string sPid = nPid(m_pclHote->piHost());
+
+    // The same file opened on a connection of its own, in a new context for each seek.
+    pgntest::CTestConnection clHoteNeuf(sOptions());
+    INATable* piNeuve = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenTable(clHoteNeuf.piHost(), &piNeuve));
+    const std::string sPidNeuf = nPid(clHoteNeuf.piHost());
+    const CAny clFiltreMin = clFixed(VG_I4, int32_t{40});
+    const CAny clFiltreMax = clFixed(VG_I4, int32_t{60});
+    bool bFiltre = false;
+    int nContexte = 10;
+    const auto sTexteNeuf = [&](const wchar_t* pszItem, const CAny& clValeur, int bGenerique, int bAvant) {
+        tavrin::CContext clContexte(nContexte, nContexte);
+        ++nContexte;
+        std::string s;
+        eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+        if (piNeuve->bQOuvre(&clContexte, ACCES_LE, L"", m_piError) != 1 ||
+            (bFiltre && piNeuve->bQFiltre(&clContexte, L"IDClient", &clFiltreMin, 1, &clFiltreMax, 1, nullptr,
+                                          m_piError) != 1) ||
+            piNeuve->bQRecherche(&clContexte, pszItem, &clValeur, bGenerique, 1, SANS_BLOCAGE, &eObtenu, bAvant,
+                                 0, m_piError) != 1)
+            s = "(failed)";
+        else
+            s = sDernierTexte(sPidNeuf);
+        piNeuve->bQFerme(&clContexte, m_piError);
+        return s;
+    };
+
+    // What happens before a seek.
+    enum EAvant { RIEN, FILTRE, SANS_FILTRE, FILTRE_REPRIS, MODIFIE, AJOUTE, DEBUT_TRANSACTION, VALIDE };
+    CAny clNull;
+    clNull.SetNull(true);
+    struct {
+        EAvant eAvant;
+        const wchar_t* pszItem;
+        CAny clValeur;
+        int bGenerique;
+        int bAvant;
+        const wchar_t* pszTrouve;  // the identifier read, or nullptr when out of range
+    } const aSeeks[] = {
+        {RIEN, L"IDClient", clFixed(VG_I4, int32_t{42}), 0, 1, L"42"},
+        {RIEN, L"IDClient", clFixed(VG_I4, int32_t{43}), 0, 1, L"43"},
+        {RIEN, L"IDClient", clFixed(VG_I8, int64_t{44}), 0, 1, L"44"},
+        {RIEN, L"IDClient", clFixed(VG_I4, int32_t{1000}), 0, 1, nullptr},
+        {RIEN, L"IDClient", clFixed(VG_I4, int32_t{45}), 0, 0, L"45"},
+        {RIEN, L"IDClient", clFixed(VG_I4, int32_t{46}), 0, 0, L"46"},
+        {RIEN, L"IDClient", clFixed(VG_I4, int32_t{47}), 0, 1, L"47"},
+        {FILTRE, L"IDClient", clFixed(VG_I4, int32_t{48}), 0, 1, L"48"},
+        {RIEN, L"IDClient", clFixed(VG_I4, int32_t{70}), 0, 1, nullptr},
+        {SANS_FILTRE, L"IDClient", clFixed(VG_I4, int32_t{70}), 0, 1, L"70"},
+        {RIEN, L"IDClient", clFixed(VG_I4, int32_t{71}), 0, 1, L"71"},
+        {FILTRE_REPRIS, L"IDClient", clFixed(VG_I4, int32_t{50}), 0, 1, L"50"},
+        {SANS_FILTRE, L"Note", clFixed(VG_I4, int32_t{510}), 0, 1, L"51"},
+        {RIEN, L"Note", clNull, 0, 1, L"7"},
+        {RIEN, L"Note", clFixed(VG_I4, int32_t{520}), 0, 1, L"52"},
+        {RIEN, L"Note", clNull, 0, 0, L"294"},
+        {RIEN, L"Solde", clFixed(VG_R8, 9.0), 0, 1, L"6"},
+        {RIEN, L"Solde", clFixed(VG_R8, 10.5), 0, 1, L"7"},
+        {RIEN, L"Nom", clTextA("Nom15"), 0, 1, L"286"},
+        {RIEN, L"Nom", clTextA("O'Brien"), 0, 1, nullptr},
+        {RIEN, L"Nom", clTextA("Nom1"), 1, 1, L"300"},
+        // Nothing equals the empty text: the seek goes on after it, at the first name.
+        {RIEN, L"Nom", clTextA(""), 0, 1, L"300"},
+        {RIEN, L"IDClient", clFixed(VG_I4, int32_t{53}), 0, 1, L"53"},
+        {MODIFIE, L"IDClient", clFixed(VG_I4, int32_t{53}), 0, 1, L"53"},
+        {RIEN, L"IDClient", clFixed(VG_I4, int32_t{54}), 0, 1, L"54"},
+        {AJOUTE, L"IDClient", clFixed(VG_I4, int32_t{301}), 0, 1, L"301"},
+        {RIEN, L"IDClient", clFixed(VG_I4, int32_t{55}), 0, 1, L"55"},
+        {DEBUT_TRANSACTION, L"IDClient", clFixed(VG_I4, int32_t{56}), 0, 1, L"56"},
+        {RIEN, L"IDClient", clFixed(VG_I4, int32_t{57}), 0, 1, L"57"},
+        {VALIDE, L"IDClient", clFixed(VG_I4, int32_t{58}), 0, 1, L"58"},
+        {RIEN, L"IDClient", clNull, 0, 1, nullptr},
+        {RIEN, L"IDClient", clFixed(VG_I4, int32_t{59}), 0, 1, L"59"},
+    };
+    tavrin::CConnectionDescription* piHote = m_pclHote->piHost();
+    for (const auto& st : aSeeks) {
+        SCOPED_TRACE(testing::Message() << "seek on " << std::string(st.pszItem, st.pszItem + wcslen(st.pszItem))
+                                        << " for " << (st.pszTrouve ? "found" : "nothing"));
+        switch (st.eAvant) {
+            case FILTRE:
+                ASSERT_EQ(m_piTable->bQFiltre(&m_clContexte, L"IDClient", &clFiltreMin, 1, &clFiltreMax, 1, nullptr,
+                                              m_piError),
+                          1)
+                    << sErreur(m_piError);
+                bFiltre = true;
+                break;
+            case SANS_FILTRE:
+                ASSERT_EQ(m_piTable->bQDesactiveFiltre(&m_clContexte, L"IDClient", 0, m_piError), 1)
+                    << sErreur(m_piError);
+                bFiltre = false;
+                break;
+            case FILTRE_REPRIS:
+                ASSERT_EQ(m_piTable->bQActiveFiltre(&m_clContexte, L"IDClient", 0, m_piError), 1)
+                    << sErreur(m_piError);
+                bFiltre = true;
+                break;
+            case MODIFIE:
+            case AJOUTE: {
+                CNAKQRecord* pclRecord = nullptr;
+                ASSERT_EQ(m_piTable->bGetRecord(&m_clContexte, &pclRecord, m_piError), 1) << sErreur(m_piError);
+                const CAny clNote = clFixed(VG_I4, int32_t{-1});
+                pclRecord->vSetItemValue(m_piNote, &clNote, 0);
+                if (st.eAvant == AJOUTE) {
+                    const CAny clId = clFixed(VG_I4, int32_t{301});
+                    const CAny clNom = clTextA("Nom0");
+                    pclRecord->vSetItemValue(m_piId, &clId, 0);
+                    pclRecord->vSetItemValue(m_piNom, &clNom, 0);
+                }
+                ASSERT_EQ(m_piTable->bSetRecord(&m_clContexte, pclRecord, m_piError), 1) << sErreur(m_piError);
+                const int bFait = st.eAvant == AJOUTE
+                                      ? m_piTable->bQAjoute(&m_clContexte, 0, SANS_BLOCAGE, m_piError)
+                                      : m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError);
+                ASSERT_EQ(bFait, 1) << sErreur(m_piError);
+                break;
+            }
+            case DEBUT_TRANSACTION:
+                ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"", m_piError), 1) << sErreur(m_piError);
+                break;
+            case VALIDE:
+                ASSERT_EQ(m_piDriver->bTransactionCommit(piHote, L"", m_piError), 1) << sErreur(m_piError);
+                break;
+            case RIEN:
+                break;
+        }
+        eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+        ASSERT_EQ(m_piTable->bQRecherche(&m_clContexte, st.pszItem, &st.clValeur, st.bGenerique, 1, SANS_BLOCAGE,
+                                         &eObtenu, st.bAvant, 0, m_piError),
+                  1)
+            << sErreur(m_piError);
+        const std::string sTexte = sDernierTexte(sPid);
+        EXPECT_NE(sTexte.find("SELECT "), std::string::npos) << sTexte;
+        EXPECT_EQ(bEnDehors(st.pszItem), st.pszTrouve == nullptr ? 1 : 0) << sTexte;
+        if (st.pszTrouve != nullptr) {
+            EXPECT_EQ(sItem(m_piId), st.pszTrouve);
+            if (st.eAvant == MODIFIE || st.eAvant == AJOUTE) {
+                EXPECT_EQ(sItem(m_piNote), L"-1");
+            }
+        }
+        EXPECT_EQ(sTexte, sTexteNeuf(st.pszItem, st.clValeur, st.bGenerique, st.bAvant));
+    }
+    piNeuve->nExternalRelease();
+    m_piDriver->bCloseConnection(clHoteNeuf.piHost(), m_piError);
 }
 
 // The server's refusal reaches the runtime as the verb's error: the file went away under the browse.
