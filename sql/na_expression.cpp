@@ -172,6 +172,13 @@ void CNAExpression::InitExpression(eNAOperator eOp, CNAColumn* pclColonne, CNACo
     if (m_pclInfo) m_pclInfo->AddRef();
 }
 
+void CNAExpression::ResetAsLeaf(eNAOperator eOp, CNAColumn* pclColonne, CNAConvertVariant* pclValeur,
+                                unsigned dwFlags) {
+    InitExpression(eOp, pclColonne, pclValeur, dwFlags);
+    sqlcnx::DeleteNullValues(m_pclNullValues);
+    m_pclNullValues = nullptr;
+}
+
 void CNAExpression::InitExpression(ISQLParserInformation* piInfo, unsigned dwFlags) {
     _ReleaseAll();
     m_eOperateur = NAOP_SQL;

@@ -68,6 +68,9 @@ public:
     void InitExpression(eNAOperator eOp, CNAExpression* pclGauche, CNAExpression* pclDroite, unsigned dwFlags);
     void InitExpression(eNAOperator eOp, CNAColumn* pclColonne, CNAConvertVariant* pclValeur, unsigned dwFlags);
     void InitExpression(ISQLParserInformation* piInfo, unsigned dwFlags);
+    // This node made again a leaf as InitExpression makes a new one, without what its last writing
+    // left (the NULL rows it selected).
+    void ResetAsLeaf(eNAOperator eOp, CNAColumn* pclColonne, CNAConvertVariant* pclValeur, unsigned dwFlags);
     CNAExpression* pclAddOperation(eNAOperator eOp, CNAExpression* pclAutre);
     CNAExpression* pclClone();
     void Insert(CNAExpression* pclAncien, CNAExpression* pclNouveau);

@@ -731,9 +731,45 @@ CNAExpression* CNARecherche::_pclAddExpression(CNARecord* pclRecord, INAItemDesc
                                            ptabColonnes, pclErreur);
 }
 
+int CNARecherche::_bSetValueOnly(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValeur,
+                                 eNA_PARSEDIRECTION eDirection, int dwFlags,
+                                 const CNARefArray<CNAColumn>* ptabColonnes) {
+    // Exact, on one column that is not a composite key: the set-up below builds the value's leaf
+    // (the column equal to the value) and clones it into the leaves after and before it, whatever
+    // the value. Only a search that holds such leaves of its own, nothing else counting on them,
+    // has them changed in place.
+    if (dwFlags != 0 || m_dwFlags != 0 || ptabColonnes != nullptr || pclValeur == nullptr ||
+        pclValeur == &m_clValeur || piItem == nullptr || piItem != m_piItem || piItem->bIsComposedKey())
+        return 0;
+    CNAColumn* pclColonne = sqlval::pclRecordColumn(pclRecord, piItem);
+    if (pclColonne == nullptr || pclColonne->bIsComposedKey() || m_pclBase == nullptr) return 0;
+    CNAConvertVariant* pclAncienne = m_pclBase->pclGetValueNoRef();
+    for (CNAExpression* pcl : {m_pclBase, m_pclApres, m_pclAvant}) {
+        if (pcl == nullptr || pcl->pclGetLeftNoRef() != nullptr || pcl->pclGetRightNoRef() != nullptr ||
+            pcl->pclGetColumnNoRef() != pclColonne || pcl->pclGetValueNoRef() != pclAncienne ||
+            pcl->nGetRefCount() != (pcl == m_pclActive ? 2 : 1))
+            return 0;
+    }
+    CNAConvertVariant* pclValeurNeuve = sqlval::pclNewValue(m_pclConnexion, pclColonne, pclValeur, nullptr);
+    if (pclValeurNeuve == nullptr) return 0;
+    pclValeurNeuve->AddRef();
+    const bool bDescendant = CNAExpression::s_eGetSensTriColonne(pclRecord, pclColonne) == 1;
+    m_pclBase->ResetAsLeaf(NAOP_EGAL, pclColonne, pclValeurNeuve, 0);
+    m_pclApres->ResetAsLeaf(bDescendant ? NAOP_INF : NAOP_SUP, pclColonne, pclValeurNeuve, 0);
+    m_pclAvant->ResetAsLeaf(bDescendant ? NAOP_SUP : NAOP_INF, pclColonne, pclValeurNeuve, 0);
+    pclValeurNeuve->nRelease();
+    m_clValeur = *pclValeur;
+    m_nEtat = 1;
+    m_eDirection = eDirection;
+    m_bTrouve = 0;
+    _SetActive(m_pclBase);
+    return 1;
+}
+
 int CNARecherche::_bSetRecherche(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValeur,
                                  eNA_PARSEDIRECTION eDirection, int dwFlags,
                                  const CNARefArray<CNAColumn>* ptabColonnes, CNAError* pclErreur) {
+    if (_bSetValueOnly(pclRecord, piItem, pclValeur, eDirection, dwFlags, ptabColonnes)) return 1;
     _ReleaseConditions();
     if (pclValeur && pclValeur != &m_clValeur) m_clValeur = *pclValeur;
     m_nEtat = 1;

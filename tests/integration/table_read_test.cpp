@@ -858,9 +858,10 @@ TEST_F(TableRead, FailuresNameTheirCause) {
 
 // One context seeks verb after verb, on the same item with new values and between changes of
 // state: a filter set, deactivated and activated again, other items, the other direction, a
-// generic seek, a modify and an add, a transaction, NULL values and texts with quotes. Each SELECT
-// it sends, as the server received it, is the one a table opened for that seek alone sends in the
-// same state, and the record read is the one sought.
+// generic seek, a modify and an add, a transaction, NULL values and texts with quotes; some seeks
+// are followed by a read of the next or previous record, which goes on past the value sought.
+// Each SELECT it sends, as the server received it, is the one a table opened for that seek alone
+// sends in the same state, and the record read is the one sought.
 TEST_F(TableRead, SeeksVerbAfterVerbSendTheTextsOfAFreshTable) {
     pgntest::CWitnessSession clTemoin;
     ASSERT_EQ(clTemoin.sError(), "");
@@ -888,7 +889,8 @@ TEST_F(TableRead, SeeksVerbAfterVerbSendTheTextsOfAFreshTable) {
     const CAny clFiltreMax = clFixed(VG_I4, int32_t{60});
     bool bFiltre = false;
     int nContexte = 10;
-    const auto sTexteNeuf = [&](const wchar_t* pszItem, const CAny& clValeur, int bGenerique, int bAvant) {
+    const auto sTexteNeuf = [&](const wchar_t* pszItem, const CAny& clValeur, int bGenerique, int bAvant,
+                                eNA_PARSEDIRECTION eSuite, bool bSuite) {
         tavrin::CContext clContexte(nContexte, nContexte);
         ++nContexte;
         std::string s;
@@ -897,7 +899,8 @@ TEST_F(TableRead, SeeksVerbAfterVerbSendTheTextsOfAFreshTable) {
             (bFiltre && piNeuve->bQFiltre(&clContexte, L"IDClient", &clFiltreMin, 1, &clFiltreMax, 1, nullptr,
                                           m_piError) != 1) ||
             piNeuve->bQRecherche(&clContexte, pszItem, &clValeur, bGenerique, 1, SANS_BLOCAGE, &eObtenu, bAvant,
-                                 0, m_piError) != 1)
+                                 0, m_piError) != 1 ||
+            (bSuite && piNeuve->bQLitxxx(&clContexte, pszItem, eSuite, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError) != 1))
             s = "(failed)";
         else
             s = sDernierTexte(sPidNeuf);
@@ -916,13 +919,16 @@ TEST_F(TableRead, SeeksVerbAfterVerbSendTheTextsOfAFreshTable) {
         int bGenerique;
         int bAvant;
         const wchar_t* pszTrouve;  // the identifier read, or nullptr when out of range
+        const wchar_t* pszSuivant = nullptr;  // then the identifier of the next record
+        const wchar_t* pszPrecedent = nullptr;  // or of the previous one
     } const aSeeks[] = {
         {RIEN, L"IDClient", clFixed(VG_I4, int32_t{42}), 0, 1, L"42"},
-        {RIEN, L"IDClient", clFixed(VG_I4, int32_t{43}), 0, 1, L"43"},
+        {RIEN, L"IDClient", clFixed(VG_I4, int32_t{43}), 0, 1, L"43", L"44"},
+        {RIEN, L"IDClient", clFixed(VG_I4, int32_t{30}), 0, 1, L"30", nullptr, L"29"},
         {RIEN, L"IDClient", clFixed(VG_I8, int64_t{44}), 0, 1, L"44"},
         {RIEN, L"IDClient", clFixed(VG_I4, int32_t{1000}), 0, 1, nullptr},
         {RIEN, L"IDClient", clFixed(VG_I4, int32_t{45}), 0, 0, L"45"},
-        {RIEN, L"IDClient", clFixed(VG_I4, int32_t{46}), 0, 0, L"46"},
+        {RIEN, L"IDClient", clFixed(VG_I4, int32_t{46}), 0, 0, L"46", L"47"},
         {RIEN, L"IDClient", clFixed(VG_I4, int32_t{47}), 0, 1, L"47"},
         {FILTRE, L"IDClient", clFixed(VG_I4, int32_t{48}), 0, 1, L"48"},
         {RIEN, L"IDClient", clFixed(VG_I4, int32_t{70}), 0, 1, nullptr},
@@ -934,7 +940,7 @@ TEST_F(TableRead, SeeksVerbAfterVerbSendTheTextsOfAFreshTable) {
         {RIEN, L"Note", clFixed(VG_I4, int32_t{520}), 0, 1, L"52"},
         {RIEN, L"Note", clNull, 0, 0, L"294"},
         {RIEN, L"Solde", clFixed(VG_R8, 9.0), 0, 1, L"6"},
-        {RIEN, L"Solde", clFixed(VG_R8, 10.5), 0, 1, L"7"},
+        {RIEN, L"Solde", clFixed(VG_R8, 10.5), 0, 1, L"7", nullptr, L"6"},
         {RIEN, L"Nom", clTextA("Nom15"), 0, 1, L"286"},
         {RIEN, L"Nom", clTextA("O'Brien"), 0, 1, nullptr},
         {RIEN, L"Nom", clTextA("Nom1"), 1, 1, L"300"},
@@ -946,7 +952,7 @@ TEST_F(TableRead, SeeksVerbAfterVerbSendTheTextsOfAFreshTable) {
         {AJOUTE, L"IDClient", clFixed(VG_I4, int32_t{301}), 0, 1, L"301"},
         {RIEN, L"IDClient", clFixed(VG_I4, int32_t{55}), 0, 1, L"55"},
         {DEBUT_TRANSACTION, L"IDClient", clFixed(VG_I4, int32_t{56}), 0, 1, L"56"},
-        {RIEN, L"IDClient", clFixed(VG_I4, int32_t{57}), 0, 1, L"57"},
+        {RIEN, L"IDClient", clFixed(VG_I4, int32_t{57}), 0, 1, L"57", L"58"},
         {VALIDE, L"IDClient", clFixed(VG_I4, int32_t{58}), 0, 1, L"58"},
         {RIEN, L"IDClient", clNull, 0, 1, nullptr},
         {RIEN, L"IDClient", clFixed(VG_I4, int32_t{59}), 0, 1, L"59"},
@@ -1006,7 +1012,7 @@ TEST_F(TableRead, SeeksVerbAfterVerbSendTheTextsOfAFreshTable) {
                                          &eObtenu, st.bAvant, 0, m_piError),
                   1)
             << sErreur(m_piError);
-        const std::string sTexte = sDernierTexte(sPid);
+        std::string sTexte = sDernierTexte(sPid);
         EXPECT_NE(sTexte.find("SELECT "), std::string::npos) << sTexte;
         EXPECT_EQ(bEnDehors(st.pszItem), st.pszTrouve == nullptr ? 1 : 0) << sTexte;
         if (st.pszTrouve != nullptr) {
@@ -1015,7 +1021,14 @@ TEST_F(TableRead, SeeksVerbAfterVerbSendTheTextsOfAFreshTable) {
                 EXPECT_EQ(sItem(m_piNote), L"-1");
             }
         }
-        EXPECT_EQ(sTexte, sTexteNeuf(st.pszItem, st.clValeur, st.bGenerique, st.bAvant));
+        EXPECT_EQ(sTexte, sTexteNeuf(st.pszItem, st.clValeur, st.bGenerique, st.bAvant, SUIVANT, false));
+        const wchar_t* pszSuite = st.pszSuivant != nullptr ? st.pszSuivant : st.pszPrecedent;
+        if (pszSuite == nullptr) continue;
+        const eNA_PARSEDIRECTION eSuite = st.pszSuivant != nullptr ? SUIVANT : PRECEDENT;
+        ASSERT_EQ(bLit(st.pszItem, eSuite), 1) << sErreur(m_piError);
+        EXPECT_EQ(sItem(m_piId), pszSuite);
+        sTexte = sDernierTexte(sPid);
+        EXPECT_EQ(sTexte, sTexteNeuf(st.pszItem, st.clValeur, st.bGenerique, st.bAvant, eSuite, true));
     }
     piNeuve->nExternalRelease();
     m_piDriver->bCloseConnection(clHoteNeuf.piHost(), m_piError);
