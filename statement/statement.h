@@ -327,8 +327,9 @@ public:
     void PrepareInternalSearch();
     void _RestaureUserSearch(CNAUserSearch* pclSearch, CNAError* pclError);
     void bSetContinueParcours(eNA_PARSEDIRECTION eDirection);
-    int _bSetRecherche(const wchar_t* pszItem, const CAny* pclValue, eNA_PARSEDIRECTION eDirection,
-                       int bGeneric, CNAError* pclError);
+    // The search on piItem (pszItem its name, for the error when there is no such item).
+    int _bSetRecherche(INAItemDescription* piItem, const wchar_t* pszItem, const CAny* pclValue,
+                       eNA_PARSEDIRECTION eDirection, int bGeneric, CNAError* pclError);
     int bSetUserSearch(const wchar_t* pszItem, const CAny* pclValue, eNA_PARSEDIRECTION eDirection,
                        int bGeneric, CNAError* pclError);
 

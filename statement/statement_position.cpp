@@ -569,9 +569,8 @@ void CNAStatement::bSetContinueParcours(eNA_PARSEDIRECTION eDirection) {
     if (m_pclSearch != nullptr) m_pclSearch->bSetContinueParcours(eDirection);
 }
 
-int CNAStatement::_bSetRecherche(const wchar_t* pszItem, const CAny* pclValue, eNA_PARSEDIRECTION eDirection,
-                                 int bGeneric, CNAError* pclError) {
-    INAItemDescription* piItem = _pclGetItem(pszItem);
+int CNAStatement::_bSetRecherche(INAItemDescription* piItem, const wchar_t* pszItem, const CAny* pclValue,
+                                 eNA_PARSEDIRECTION eDirection, int bGeneric, CNAError* pclError) {
     if (piItem == nullptr) {
         _AddError(pclError, NA_ERRORTYPE_GENERIC, 13, ERR_ITEM_UNKNOWN, pszItem);
         return 0;
@@ -584,7 +583,6 @@ int CNAStatement::_bSetRecherche(const wchar_t* pszItem, const CAny* pclValue, e
                                        static_cast<int>(m_eBrowseFlags), pclError);
         pclSearch->nRelease();
     }
-    piItem->nExternalRelease();
     return bOk;
 }
 
@@ -592,9 +590,9 @@ int CNAStatement::bSetUserSearch(const wchar_t* pszItem, const CAny* pclValue, e
                                  int bGeneric, CNAError* pclError) {
     INAItemDescription* piItem = _pclGetItem(pszItem);
     m_pclUserSearch->SetUserSearch(piItem, pclValue, bGeneric ? 0u : 1u);
-    if (piItem != nullptr) piItem->nExternalRelease();
     m_bInternalSearch = 0;
-    const int bOk = _bSetRecherche(pszItem, pclValue, eDirection, bGeneric, pclError);
+    const int bOk = _bSetRecherche(piItem, pszItem, pclValue, eDirection, bGeneric, pclError);
+    if (piItem != nullptr) piItem->nExternalRelease();
     SetParseNeedUpdate(PNU_NONE, -1);
     return bOk;
 }
