@@ -184,12 +184,9 @@ int CNATable::_nReleaseContext(INAContext* piContext, CNAContext* pclContext) {
     return CNADriver::s_pclDriver->nReleaseContext(piContext, pclContext);
 }
 
-CNADataAccess* CNATable::_pclFindDataAccess(INAContext* piContext) const {
-    CNAHostCallGuard clGuard(true);
-    return _pclFindDataAccessLocked(piContext);
-}
-
-CNADataAccess* CNATable::_pclFindDataAccessLocked(INAContext* piContext) const {
+// The runtime asks for the same context's data access four times for every record it reads: the
+// last answer is checked here, inline in each verb, and only a miss makes a call.
+inline CNADataAccess* CNATable::_pclFindDataAccessLocked(INAContext* piContext) const {
     const uint64_t nGeneration = gnDataAccessGeneration;
     const uintptr_t dwContextID = piContext->dwGetContextID();
     const uintptr_t dwDataID = piContext->dwGetDataID();
@@ -198,6 +195,16 @@ CNADataAccess* CNATable::_pclFindDataAccessLocked(INAContext* piContext) const {
         m_pclLastDataAccess->AddRef();
         return m_pclLastDataAccess;
     }
+    return _pclFindDataAccessMissed(piContext, nGeneration, dwContextID, dwDataID);
+}
+
+CNADataAccess* CNATable::_pclFindDataAccess(INAContext* piContext) const {
+    CNAHostCallGuard clGuard(true);
+    return _pclFindDataAccessLocked(piContext);
+}
+
+CNADataAccess* CNATable::_pclFindDataAccessMissed(INAContext* piContext, uint64_t nGeneration,
+                                                   uintptr_t dwContextID, uintptr_t dwDataID) const {
     CNAContext* pclContext = _pclFindContext(piContext);
     if (pclContext == nullptr) return nullptr;
     CNADataAccess* pclDataAccess = pclContext->pclFindDataAccess(piContext);

@@ -1,5 +1,7 @@
 #include "toolkit/recursive_mutex.h"
 
+#include <pthread.h>
+
 #include <cstdint>
 #include <type_traits>
 
@@ -24,20 +26,21 @@ const void* pRecursiveMutexThreadTag() {
 }
 
 void CRecursiveMutex::Init() {
-    if (m_bInitialised) return;
-    pthread_mutexattr_t stAttr;
-    pthread_mutexattr_init(&stAttr);
-    // The levels are counted here: the system mutex is taken once per holder and needs no recursion.
-    pthread_mutexattr_settype(&stAttr, PTHREAD_MUTEX_NORMAL);
-    pthread_mutex_init(&m_stMutex, &stAttr);
-    pthread_mutexattr_destroy(&stAttr);
     m_bInitialised = true;
 }
 
 void CRecursiveMutex::Destroy() {
-    if (!m_bInitialised) return;
-    pthread_mutex_destroy(&m_stMutex);
     m_bInitialised = false;
+}
+
+void CRecursiveMutex::_WaitForWord(int nSeen) {
+    // Marked waited for before each sleep, so that the holder's release wakes a sleeper; the thread
+    // that takes the word this way keeps the mark, and may wake one thread for nothing.
+    if (nSeen != knWaitedFor) nSeen = m_nWord.exchange(knWaitedFor, std::memory_order_acquire);
+    while (nSeen != knFree) {
+        m_nWord.wait(knWaitedFor, std::memory_order_relaxed);
+        nSeen = m_nWord.exchange(knWaitedFor, std::memory_order_acquire);
+    }
 }
 
 bool CRecursiveMutex::bHeldByThisThread() const {

@@ -3,9 +3,12 @@
 //
 // It knows its owner and depth so that a call about to wait on the server can let go of every level
 // it holds and take them all back afterwards (nUnlockAll / LockAgain).
+//
+// Under it lies a word of our own rather than the system mutex: the runtime calls in four times
+// for every record it reads, nearly always with nobody else inside, and the system's lock and
+// unlock cost several times the one atomic instruction each needs then. A thread that finds the
+// lock taken sleeps on the word until the holder lets it go.
 #pragma once
-
-#include <pthread.h>
 
 #include <atomic>
 
@@ -22,10 +25,13 @@ public:
     void Destroy();
 
     // Every runtime call takes the lock once and nests a level or two inside: both ends are inline,
-    // and the system mutex is taken once per outermost level only, so it needs no recursion of its own.
+    // and the word is taken once per outermost level only, so it needs no recursion of its own.
     void Lock() {
         _bTake([this] {
-            pthread_mutex_lock(&m_stMutex);
+            int nSeen = knFree;
+            if (!m_nWord.compare_exchange_strong(nSeen, knTaken, std::memory_order_acquire,
+                                                 std::memory_order_relaxed))
+                _WaitForWord(nSeen);
             return true;
         });
     }
@@ -40,7 +46,7 @@ public:
         if (m_nDepth != 1) return;
         m_nDepth = 0;
         m_pOwner.store(nullptr, std::memory_order_relaxed);
-        pthread_mutex_unlock(&m_stMutex);
+        _ReleaseWord();
     }
     // Unlock by a caller that knows it holds the lock (it took a level itself and gave back as many
     // as it took since): the owner need not be asked for.
@@ -51,10 +57,14 @@ public:
         }
         m_nDepth = 0;
         m_pOwner.store(nullptr, std::memory_order_relaxed);
-        pthread_mutex_unlock(&m_stMutex);
+        _ReleaseWord();
     }
     bool bTryLock() {
-        return _bTake([this] { return pthread_mutex_trylock(&m_stMutex) == 0; });
+        return _bTake([this] {
+            int nSeen = knFree;
+            return m_nWord.compare_exchange_strong(nSeen, knTaken, std::memory_order_acquire,
+                                                   std::memory_order_relaxed);
+        });
     }
     bool bIsInitialised() const { return m_bInitialised; }
     // Whether the calling thread holds the lock.
@@ -65,7 +75,20 @@ public:
     void LockAgain(int nDepth);
 
 private:
-    // A level more for the holder; otherwise the system mutex as fnSystem takes it, then the first level.
+    // The word: free, taken with nobody waiting, or taken with a thread that may be asleep on it
+    // (whoever lets it go then wakes one).
+    static constexpr int knFree = 0;
+    static constexpr int knTaken = 1;
+    static constexpr int knWaitedFor = 2;
+
+    // The way in when the word was found taken (nSeen: what was found): marks it waited for and
+    // sleeps until it comes back free.
+    void _WaitForWord(int nSeen);
+    void _ReleaseWord() {
+        if (m_nWord.exchange(knFree, std::memory_order_release) == knWaitedFor) m_nWord.notify_one();
+    }
+
+    // A level more for the holder; otherwise the word as fnSystem takes it, then the first level.
     template <class F>
     bool _bTake(F fnSystem) {
         const void* pSelf = pRecursiveMutexThreadTag();
@@ -79,7 +102,7 @@ private:
         return true;
     }
 
-    pthread_mutex_t m_stMutex = PTHREAD_MUTEX_INITIALIZER;
+    std::atomic<int> m_nWord{knFree};
     bool m_bInitialised = false;
     // The owner is read by other threads asking whether they hold it; the depth only by the owner.
     std::atomic<const void*> m_pOwner{nullptr};

@@ -1,9 +1,11 @@
-// The driver lock counts its levels itself over a plain system mutex: these tests hold it at
+// The driver lock counts its levels itself over a word of its own: these tests hold it at
 // several depths and ask from other threads whether it is free.
 #include "toolkit/recursive_mutex.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -98,6 +100,36 @@ TEST_F(RecursiveMutex, NestedLevelsOfSeveralThreadsExcludeEachOther) {
     for (auto& th : atab) th = std::thread(fn);
     for (auto& th : atab) th.join();
     EXPECT_EQ(nTotal, int64_t{knTours} * knThreads);
+    EXPECT_TRUE(bFreeForOthers());
+}
+
+// Threads that find the lock held go to sleep on it; a release must wake them one after the other,
+// whichever way each got in (a lost wake-up leaves a thread asleep and the join hangs).
+TEST_F(RecursiveMutex, ThreadsAsleepOnTheHeldLockAreWokenInTurn) {
+    constexpr int knThreads = 3;
+    std::atomic<int> nStarted{0};
+    int nInside = 0;  // plain: only the lock orders the threads
+    m_cl.Lock();
+    m_cl.Lock();
+    std::thread atab[knThreads];
+    for (auto& th : atab) {
+        th = std::thread([&] {
+            ++nStarted;
+            m_cl.Lock();
+            EXPECT_TRUE(m_cl.bHeldByThisThread());
+            ++nInside;
+            m_cl.Unlock();
+        });
+    }
+    while (nStarted.load() < knThreads) std::this_thread::yield();
+    // Long enough for the others to stop spinning and sleep.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(nInside, 0);
+    m_cl.Unlock();
+    EXPECT_EQ(nInside, 0);  // one level is still held
+    m_cl.Unlock();
+    for (auto& th : atab) th.join();
+    EXPECT_EQ(nInside, knThreads);
     EXPECT_TRUE(bFreeForOthers());
 }
 
