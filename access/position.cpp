@@ -22,13 +22,15 @@ void CNAUserSearch::CancelUserSearch() {
 }
 
 void CNAUserSearch::SetUserSearch(INAItemDescription* piItem, const CAny* pclValue, unsigned dwOptions) {
-    // The value may be this search's own: keep a copy before cancelling.
-    CAny clValue;
-    if (pclValue != nullptr) clValue = *pclValue;
+    // The value may be this search's own, which then stays; any other is copied over the one
+    // before, without a copy of its own on the way (a seek per verb).
     if (piItem != nullptr) piItem->ExternalAddRef();
-    CancelUserSearch();
+    if (m_piItem != nullptr) m_piItem->nExternalRelease();
     m_piItem = piItem;
-    m_clValue = clValue;
+    if (pclValue == nullptr)
+        m_clValue = CAny();
+    else if (pclValue != &m_clValue)
+        m_clValue = *pclValue;
     m_dwOptions = dwOptions;
 }
 
