@@ -251,10 +251,22 @@ unsigned char* CNAKQRecord::pbyGetItemValue(const INAItemDescription* piItem, in
 
 const unsigned char* CNAKQRecord::pbyGetItemValue(const INAItemDescription* piItem, int nElement) const {
     if (m_pbyValues == nullptr || piItem == nullptr) return nullptr;
-    const size_t nOffset = _nGetSlotOffset(piItem, nElement);
-    const size_t nValues = m_nBlockLength - m_nFlagFieldSize;
+    if (nElement != 0) return _pbyGetElementSlot(piItem, nElement);
+    // Element 0 is what the runtime asks for each item it reads after every record read: two
+    // questions to the item and the bounds test, nothing kept across them but the offset.
+    const int nOffset = piItem->nGetOffset(0);
+    const int nSize = piItem->nGetItemSize();
+    const size_t nStart = nOffset > 0 ? static_cast<size_t>(nOffset) : 0;
     // A slot that the values area cannot hold (a description that does not match the record) is
     // never read nor written.
+    if (nStart + (nSize > 0 ? static_cast<size_t>(nSize) : 0) > m_nBlockLength - m_nFlagFieldSize)
+        return nullptr;
+    return m_pbyValues + nStart;
+}
+
+const unsigned char* CNAKQRecord::_pbyGetElementSlot(const INAItemDescription* piItem, int nElement) const {
+    const size_t nOffset = _nGetSlotOffset(piItem, nElement);
+    const size_t nValues = m_nBlockLength - m_nFlagFieldSize;
     if (nOffset + _nGetSlotSize(piItem, nElement) > nValues) return nullptr;
     return m_pbyValues + nOffset;
 }

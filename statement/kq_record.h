@@ -145,6 +145,10 @@ private:
     int _nGetFlagIndex(const INAItemDescription* piItem) const;
     size_t _nGetSlotOffset(const INAItemDescription* piItem, int nElement) const;
     size_t _nGetSlotSize(const INAItemDescription* piItem, int nElement) const;
+    // pbyGetItemValue of an element other than 0 (or of the whole item); out of line so that
+    // element 0 keeps few registers.
+    [[gnu::noinline]] const unsigned char* _pbyGetElementSlot(const INAItemDescription* piItem,
+                                                              int nElement) const;
     void _FreeBlock();
 
     uint32_t m_nBlockLength = 0;

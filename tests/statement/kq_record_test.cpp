@@ -2,6 +2,8 @@
 // serialised form.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -128,6 +130,40 @@ TEST(KQRecord, MemoMarkersAndNullSlots) {
     // Elements share the item's bit.
     t.record.SetItemValue(&t.arr, &an[2], 2, 2);
     EXPECT_EQ(t.record.bItemValueDefined(&t.arr, 0), 1);
+}
+
+TEST(KQRecord, AnItemsSlotIsFoundOnlyWhereTheValuesAreaHoldsIt) {
+    CNineItems t;
+    // Items of this file and of others (offsets, sizes and dimensions of their own) against the
+    // 67-byte values area: the slot's offset, or -1 for none.
+    CFakeItem pastEnd{L"PAST", NA_IT_I8, 60, 8, 1};
+    CFakeItem negativeOffset{L"NEG", NA_IT_I4, -5, 4, 1};
+    CFakeItem negativeSize{L"NEGSIZE", NA_IT_I4, 66, -3, 1};
+    CFakeItem emptyAtEnd{L"EMPTY", NA_IT_I4, 67, 0, 1};
+    CFakeItem otherArray{L"OARR", NA_IT_I4, 60, 4, 1, 3};
+    CFakeItem farAway{L"FAR", NA_IT_I4, INT32_MAX, INT32_MAX, 1};
+    const struct {
+        const CFakeItem* pclItem;
+        int nElement;
+        ptrdiff_t nOffset;
+    } aCases[] = {
+        {&t.i0, 0, 0},          {&t.i8, 0, 59},       {&t.arr, 0, 34},      {&t.arr, 1, 36},
+        {&t.arr, 2, 38},        {&t.arr, -1, 34},     {&pastEnd, 0, -1},    {&negativeOffset, 0, 0},
+        {&negativeSize, 0, 66}, {&emptyAtEnd, 0, 67}, {&otherArray, 0, 60}, {&otherArray, 1, -1},
+        {&otherArray, -1, -1},  {&farAway, 0, -1},    {&farAway, 1, -1},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(testing::Message() << c.pclItem->pszGetName() << " element " << c.nElement);
+        const unsigned char* pbyExpected = c.nOffset < 0 ? nullptr : t.record.pbyGetValues() + c.nOffset;
+        const CNAKQRecord& rclConst = t.record;
+        EXPECT_EQ(rclConst.pbyGetItemValue(c.pclItem, c.nElement), pbyExpected);
+        EXPECT_EQ(t.record.pbyGetItemValue(c.pclItem, c.nElement), pbyExpected);
+        EXPECT_EQ(t.record.vpbyGetItemValue(c.pclItem, c.nElement), pbyExpected);
+    }
+    EXPECT_EQ(t.record.pbyGetItemValue(nullptr, 0), nullptr);
+    CNAKQRecord clNoBlock;
+    EXPECT_EQ(clNoBlock.pbyGetItemValue(&t.i0, 0), nullptr);
+    EXPECT_EQ(clNoBlock.pbyGetItemValue(&t.arr, 1), nullptr);
 }
 
 TEST(KQRecord, RuntimeValuesAreConvertedToTheItemsHostType) {
