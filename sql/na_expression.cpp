@@ -593,8 +593,9 @@ int CNAExpression::_bGetSQLFromValueString(CNACommand* pclCommande, CNARecherche
     return _bGetSQLFromValueUsingParameter(pszNom, pclCommande, pclRecherche, bLike, bPartieNull, pclErreur);
 }
 
-int CNAExpression::bEqualityByParameter() const {
-    if (m_eOperateur != NAOP_EGAL || m_pclGauche || m_pclDroite || m_pclInfo || m_pclColonne == nullptr) return 0;
+int CNAExpression::bComparisonByParameter() const {
+    const bool bOperator = m_eOperateur == NAOP_EGAL || m_eOperateur == NAOP_SUP || m_eOperateur == NAOP_INF;
+    if (!bOperator || m_pclGauche || m_pclDroite || m_pclInfo || m_pclColonne == nullptr) return 0;
     if (__bEstNull(m_pclValeur) || (m_dwFlags & (FLAG_GENERIQUE | FLAG_BORNE_INF | FLAG_BORNE_SUP))) return 0;
     const eNA_ITEMTYPE eType = sqlval::eColumnItemType(m_pclColonne);
     if (__bTypeTexte(eType) || eType == NA_IT_HEURE || eType == NA_IT_DATE8 || eType == NA_IT_DATETIME) return 0;

@@ -82,10 +82,11 @@ public:
                 CNARecord* pclRecord, CNAError* pclErreur);
     CNAExpression* pclTransformEqualTo(CNARecord* pclRecord, CNAExpression* pclParent, eNAOperator eOp);
     int bColumnValuesNullSelected(const CNAColumn* pclColonne);
-    // A leaf whose text holds its value only as a parameter: its column equal to a value that is
-    // not NULL, neither a text (a pattern or an empty text may be written instead) nor a date or a
-    // time (written as a range). Its WHERE text is then the same for every such value.
-    int bEqualityByParameter() const;
+    // A leaf whose text holds its value only as a parameter: its column equal to, after or before a
+    // value that is not NULL, neither a text (a pattern or an empty text may be written instead) nor
+    // a date or a time (written as a range) nor a boolean (written as a constant or its opposite).
+    // Its WHERE text is then the same for every such value.
+    int bComparisonByParameter() const;
     // The value a leaf's parameter carries: the leaf's value copied, in the type the WHERE clause
     // compares it as (eConversion, or the column's own when NA_IT_EMPTY). Counted once for the
     // caller; *pbOk says whether the copy and conversion succeeded.

@@ -737,12 +737,27 @@ int CNARecherche::_bSetValueOnly(CNARecord* pclRecord, INAItemDescription* piIte
     // Exact, on one column that is not a composite key: the set-up below builds the value's leaf
     // (the column equal to the value) and clones it into the leaves after and before it, whatever
     // the value. Only a search that holds such leaves of its own, nothing else counting on them,
-    // has them changed in place.
-    if (dwFlags != 0 || m_dwFlags != 0 || ptabColonnes != nullptr || pclValeur == nullptr ||
-        pclValeur == &m_clValeur || piItem == nullptr || piItem != m_piItem || piItem->bIsComposedKey())
+    // has them changed in place. The same holds for the search on the record's own value that
+    // finds the record again at a window's edge, by an item that tells records apart: its value is
+    // then the column's current one, and its leaves carry the search's flags.
+    constexpr int kdwRecordValue = FLAG_ENREG | FLAG_VALEUR_ENREG;
+    const bool bRecordValue = dwFlags == kdwRecordValue && pclValeur == nullptr;
+    if (!bRecordValue && (dwFlags != 0 || pclValeur == nullptr || pclValeur == &m_clValeur)) return 0;
+    if (static_cast<int>(m_dwFlags) != dwFlags || ptabColonnes != nullptr || piItem == nullptr ||
+        piItem != m_piItem || piItem->bIsComposedKey() ||
+        (bRecordValue && (!piItem->bUnique() || !__bUniqueNonNull(piItem))))
         return 0;
     CNAColumn* pclColonne = sqlval::pclRecordColumn(pclRecord, piItem);
     if (pclColonne == nullptr || pclColonne->bIsComposedKey() || m_pclBase == nullptr) return 0;
+    CAny clRecordValue;
+    if (bRecordValue) {
+        // A memo's value may have to be loaded, which can fail: that road stays the full one. A value
+        // not defined has the record found by another key.
+        if (pclColonne->bIsMemo() || !pclColonne->bValueDefined(nullptr) ||
+            !pclColonne->bGetCurrentValue(&clRecordValue, 0, nullptr))
+            return 0;
+        pclValeur = &clRecordValue;
+    }
     CNAConvertVariant* pclAncienne = m_pclBase->pclGetValueNoRef();
     for (CNAExpression* pcl : {m_pclBase, m_pclApres, m_pclAvant}) {
         if (pcl == nullptr || pcl->pclGetLeftNoRef() != nullptr || pcl->pclGetRightNoRef() != nullptr ||
@@ -754,11 +769,11 @@ int CNARecherche::_bSetValueOnly(CNARecord* pclRecord, INAItemDescription* piIte
     if (pclValeurNeuve == nullptr) return 0;
     pclValeurNeuve->AddRef();
     const bool bDescendant = CNAExpression::s_eGetSensTriColonne(pclRecord, pclColonne) == 1;
-    m_pclBase->ResetAsLeaf(NAOP_EGAL, pclColonne, pclValeurNeuve, 0);
-    m_pclApres->ResetAsLeaf(bDescendant ? NAOP_INF : NAOP_SUP, pclColonne, pclValeurNeuve, 0);
-    m_pclAvant->ResetAsLeaf(bDescendant ? NAOP_SUP : NAOP_INF, pclColonne, pclValeurNeuve, 0);
+    m_pclBase->ResetAsLeaf(NAOP_EGAL, pclColonne, pclValeurNeuve, m_dwFlags);
+    m_pclApres->ResetAsLeaf(bDescendant ? NAOP_INF : NAOP_SUP, pclColonne, pclValeurNeuve, m_dwFlags);
+    m_pclAvant->ResetAsLeaf(bDescendant ? NAOP_SUP : NAOP_INF, pclColonne, pclValeurNeuve, m_dwFlags);
     pclValeurNeuve->nRelease();
-    m_clValeur = *pclValeur;
+    if (!bRecordValue) m_clValeur = *pclValeur;
     m_nEtat = 1;
     m_eDirection = eDirection;
     m_bTrouve = 0;

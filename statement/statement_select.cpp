@@ -118,6 +118,8 @@ struct CNAStatement::STSelectParts {
     CNAParameter* pclSeekParameter = nullptr;
     CNAColumn* pclSeekColumn = nullptr;
     uint32_t dwSeekLeafFlags = 0;
+    eNAOperator eSeekOperator{};
+    int nSeekState = 0;
     const INAItemDescription* piSeekItem = nullptr;
     uint32_t dwSeekFlags = 0;
     eNA_PARSEDIRECTION eSeekDirection{};
@@ -283,12 +285,16 @@ bool CNAStatement::_bSelectTailHolds(STSelectParts* pst, CNACommand* pclCommand,
 namespace {
 
 // The seek's condition alone, one leaf written with its value as a parameter: the search's only
-// parameter, and the command's.
+// parameter, and the command's. The leaf is the value's own while the search is set, or the one
+// after or before it once the browse goes on past the value (a window's edge).
 CNAExpression* _pclSeekLeaf(CNARecherche* pclSearch, CNACommand* pclCommand) {
-    if (pclSearch == nullptr || pclSearch->nGetState() != 1) return nullptr;
+    if (pclSearch == nullptr) return nullptr;
     CNAExpression* pclLeaf = pclSearch->pclGetExpression();
-    if (pclLeaf == nullptr || pclLeaf != pclSearch->pclGetBaseNoRef() || !pclLeaf->bEqualityByParameter())
-        return nullptr;
+    const int nState = pclSearch->nGetState();
+    const bool bLeaf = (nState == 1 && pclLeaf == pclSearch->pclGetBaseNoRef()) ||
+                       (nState == 2 && (pclLeaf == pclSearch->pclGetAfterNoRef() ||
+                                        pclLeaf == pclSearch->pclGetBeforeNoRef()));
+    if (pclLeaf == nullptr || !bLeaf || !pclLeaf->bComparisonByParameter()) return nullptr;
     if (pclSearch->nGetNbParameter() != 1 || pclCommand->nGetParameterNbr() != 1 ||
         pclCommand->pclGetParameterNoRef(0) != pclSearch->pclGetParameter(0))
         return nullptr;
@@ -313,6 +319,8 @@ void CNAStatement::KeepSeekSelect(CNACommand* pclCommand, NA_WRITEPARSEFLAGS eFl
     pst->pclSeekParameter = pclCommand->pclGetParameterNoRef(0);
     pst->pclSeekColumn = pclLeaf->pclGetColumnNoRef();
     pst->dwSeekLeafFlags = pclLeaf->dwGetFlags();
+    pst->eSeekOperator = pclLeaf->eGetOperator();
+    pst->nSeekState = m_pclSearch->nGetState();
     pst->piSeekItem = m_pclSearch->piGetItemNoRef();
     pst->dwSeekFlags = m_pclSearch->dwGetFlags();
     pst->eSeekDirection = m_pclSearch->eGetDirection();
@@ -343,6 +351,7 @@ CNACommand* CNAStatement::pclSeekSelectAgain(NA_WRITEPARSEFLAGS eFlags, const wc
     CNAExpression* pclLeaf = _pclSeekLeaf(m_pclSearch, pclCommand);
     if (pclLeaf == nullptr || pclCommand->pclGetParameterNoRef(0) != pst->pclSeekParameter ||
         pclLeaf->pclGetColumnNoRef() != pst->pclSeekColumn || pclLeaf->dwGetFlags() != pst->dwSeekLeafFlags ||
+        pclLeaf->eGetOperator() != pst->eSeekOperator || m_pclSearch->nGetState() != pst->nSeekState ||
         m_pclSearch->piGetItemNoRef() != pst->piSeekItem || m_pclSearch->dwGetFlags() != pst->dwSeekFlags ||
         m_pclSearch->eGetDirection() != pst->eSeekDirection)
         return nullptr;

@@ -40,6 +40,22 @@ constexpr unsigned COMPTE = 0x10;
 
 constexpr int NB_CLIENTS = 300;
 
+// The server process of a connection's session.
+std::string sSessionPid(tavrin::CConnectionDescription* piHote) {
+    CNAConnectionDescription* pcl = CNADriver::s_pclDriver->_pclFindConnection(piHote);
+    if (pcl == nullptr) return std::string("0");
+    CTString clPid;
+    pcl->bGetRequestedValueString(nullptr, &clPid, 0, L"SELECT pg_backend_pid()");
+    pcl->nRelease();
+    const std::wstring s(clPid.pszGet());
+    return std::string(s.begin(), s.end());
+}
+
+// The text that session received last, as another session sees it.
+std::string sLastText(pgntest::CWitnessSession& clTemoin, const std::string& sPid) {
+    return clTemoin.sRows("SELECT query FROM pg_stat_activity WHERE pid = " + sPid);
+}
+
 // The file the runtime reads: a primary key, a unique text key whose order runs against the
 // primary key's, a text key with duplicates, a real, a date and an integer that is NULL on every
 // seventh record. Client i is named "Nom" + (301 - i), lives in "Ville" + i % 10, has a balance of
@@ -152,6 +168,52 @@ protected:
 
     // The connection's options; the default windows unless a test asks for others.
     virtual std::wstring sOptions() const { return L""; }
+
+    // The same file opened on a connection of its own: the last text it sends for a seek in a
+    // context opened for that seek alone (under the filter on IDClient from *pclMin to *pclMax when
+    // they are given), then for a step from the record found when bStep is set.
+    class CFreshTable {
+    public:
+        explicit CFreshTable(TableRead& clTest) : m_clTest(clTest), m_clHote(clTest.sOptions()) {
+            clTest.OpenTable(m_clHote.piHost(), &m_piTable);
+            m_sPid = sSessionPid(m_clHote.piHost());
+        }
+        ~CFreshTable() {
+            if (m_piTable != nullptr) m_piTable->nExternalRelease();
+            m_clTest.m_piDriver->bCloseConnection(m_clHote.piHost(), m_clTest.m_piError);
+        }
+        CFreshTable(const CFreshTable&) = delete;
+        CFreshTable& operator=(const CFreshTable&) = delete;
+
+        std::string sText(pgntest::CWitnessSession& clTemoin, const CAny* pclMin, const CAny* pclMax,
+                          const wchar_t* pszItem, const CAny& clValeur, int bGenerique, int bAvant,
+                          eNA_PARSEDIRECTION eStep, bool bStep) {
+            tavrin::CContext clContexte(m_nContext, m_nContext);
+            ++m_nContext;
+            INAError*& rpiError = m_clTest.m_piError;
+            std::string s;
+            eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+            if (m_piTable->bQOuvre(&clContexte, ACCES_LE, L"", rpiError) != 1 ||
+                (pclMin != nullptr &&
+                 m_piTable->bQFiltre(&clContexte, L"IDClient", pclMin, 1, pclMax, 1, nullptr, rpiError) != 1) ||
+                m_piTable->bQRecherche(&clContexte, pszItem, &clValeur, bGenerique, 1, SANS_BLOCAGE, &eObtenu,
+                                       bAvant, 0, rpiError) != 1 ||
+                (bStep && m_piTable->bQLitxxx(&clContexte, pszItem, eStep, 1, SANS_BLOCAGE, &eObtenu, 0,
+                                              rpiError) != 1))
+                s = "(failed)";
+            else
+                s = sLastText(clTemoin, m_sPid);
+            m_piTable->bQFerme(&clContexte, rpiError);
+            return s;
+        }
+
+    private:
+        TableRead& m_clTest;
+        pgntest::CTestConnection m_clHote;
+        INATable* m_piTable = nullptr;
+        std::string m_sPid;
+        int m_nContext = 10;
+    };
 
     std::unique_ptr<pgntest::CTestConnection> m_pclHote;
     INATable* m_piTable = nullptr;
@@ -587,6 +649,76 @@ TEST_F(TableReadSmallWindows, BrowsesCrossWindowsBothWays) {
     }
 }
 
+// A browse in windows of 25 rows sends, at each window's edge, the SELECT a table opened afresh
+// sends to read on from that record: in a context of its own on another connection, the record
+// sought and the same step taken. Forward and backward, turning round, with a filter set in the
+// middle of the browse and taken off again, on the primary key (whose window texts are kept from one
+// window to the next) and on a unique text key (built anew each time); records at the edges of the
+// windows have NULL values in other items.
+TEST_F(TableReadSmallWindows, EachWindowSendsTheTextOfAFreshTable) {
+    pgntest::CWitnessSession clTemoin;
+    ASSERT_EQ(clTemoin.sError(), "");
+    const std::string sPid = sSessionPid(m_pclHote->piHost());
+    CFreshTable clNeuve(*this);
+    ASSERT_FALSE(HasFatalFailure());
+    const CAny clFiltreMin = clFixed(VG_I4, int32_t{40});
+    const CAny clFiltreMax = clFixed(VG_I4, int32_t{160});
+    bool bFiltre = false;
+    const auto sTexteNeuf = [&](const wchar_t* pszItem, const CAny& clValeur, eNA_PARSEDIRECTION eSens) {
+        return clNeuve.sText(clTemoin, bFiltre ? &clFiltreMin : nullptr, &clFiltreMax, pszItem, clValeur, 0, 1,
+                             eSens, true);
+    };
+
+    enum EAvant { RIEN, FILTRE, SANS_FILTRE };
+    struct {
+        EAvant eAvant;
+        const wchar_t* pszItem;
+        eNA_PARSEDIRECTION eSens;
+        int nPas;
+    } const aEtapes[] = {
+        {RIEN, L"IDClient", PREMIER, 1},  {RIEN, L"IDClient", SUIVANT, 80},   {RIEN, L"IDClient", PRECEDENT, 60},
+        {RIEN, L"IDClient", SUIVANT, 30}, {FILTRE, L"IDClient", SUIVANT, 70}, {SANS_FILTRE, L"IDClient", SUIVANT, 60},
+        {RIEN, L"IDClient", DERNIER, 1},  {RIEN, L"IDClient", PRECEDENT, 70}, {RIEN, L"Nom", PREMIER, 1},
+        {RIEN, L"Nom", SUIVANT, 60},      {RIEN, L"Nom", PRECEDENT, 40},
+    };
+    int nFenetres = 0;
+    std::string sAvant = sLastText(clTemoin, sPid);
+    for (const auto& st : aEtapes) {
+        if (st.eAvant != RIEN) {
+            const int b = st.eAvant == FILTRE ? m_piTable->bQFiltre(&m_clContexte, L"IDClient", &clFiltreMin, 1,
+                                                                    &clFiltreMax, 1, nullptr, m_piError)
+                                              : m_piTable->bQDesactiveFiltre(&m_clContexte, L"IDClient", 0, m_piError);
+            ASSERT_EQ(b, 1) << sErreur(m_piError);
+            bFiltre = st.eAvant == FILTRE;
+            sAvant = sLastText(clTemoin, sPid);
+        }
+        for (int i = 0; i < st.nPas; ++i) {
+            // The record the step starts from, by the browsed item's value.
+            CAny clValeur;
+            const bool bDepart = st.eSens == SUIVANT || st.eSens == PRECEDENT;
+            if (bDepart) {
+                CNAKQRecord* pclRecord = nullptr;
+                ASSERT_EQ(m_piTable->bGetRecord(&m_clContexte, &pclRecord, m_piError), 1) << sErreur(m_piError);
+                INAItemDescription* piItem = std::wstring(st.pszItem) == L"IDClient" ? m_piId : m_piNom;
+                pclRecord->vGetItemValue(&clValeur, piItem, 0);
+                ASSERT_EQ(m_piTable->bSetRecord(&m_clContexte, pclRecord, m_piError), 1) << sErreur(m_piError);
+            }
+            const std::wstring sDepart = sEnregistrement();
+            ASSERT_EQ(bLit(st.pszItem, st.eSens), 1) << sErreur(m_piError);
+            ASSERT_EQ(bEnDehors(st.pszItem), 0) << i;
+            const std::string sTexte = sLastText(clTemoin, sPid);
+            if (sTexte == sAvant) continue;
+            sAvant = sTexte;
+            if (!bDepart) continue;
+            ++nFenetres;
+            SCOPED_TRACE(testing::Message() << "from " << std::string(sDepart.begin(), sDepart.end()));
+            EXPECT_NE(sTexte.find(" LIMIT 25"), std::string::npos) << sTexte;
+            EXPECT_EQ(sTexte, sTexteNeuf(st.pszItem, clValeur, st.eSens));
+        }
+    }
+    EXPECT_GE(nFenetres, 20);
+}
+
 // A key with duplicates (30 clients in each town) in windows of 25 rows: the browse sees every
 // record once in the key's order, equal keys in the order of the primary key, in both directions
 // and when it turns round inside a group of equal keys.
@@ -865,47 +997,19 @@ TEST_F(TableRead, FailuresNameTheirCause) {
 TEST_F(TableRead, SeeksVerbAfterVerbSendTheTextsOfAFreshTable) {
     pgntest::CWitnessSession clTemoin;
     ASSERT_EQ(clTemoin.sError(), "");
-    // The text the session of a connection received last.
-    const auto nPid = [](tavrin::CConnectionDescription* piHote) {
-        CNAConnectionDescription* pcl = CNADriver::s_pclDriver->_pclFindConnection(piHote);
-        if (pcl == nullptr) return std::string("0");
-        CTString clPid;
-        pcl->bGetRequestedValueString(nullptr, &clPid, 0, L"SELECT pg_backend_pid()");
-        pcl->nRelease();
-        const std::wstring s(clPid.pszGet());
-        return std::string(s.begin(), s.end());
-    };
-    const auto sDernierTexte = [&clTemoin](const std::string& sPid) {
-        return clTemoin.sRows("SELECT query FROM pg_stat_activity WHERE pid = " + sPid);
-    };
-    const std::string sPid = nPid(m_pclHote->piHost());
+    const auto sDernierTexte = [&clTemoin](const std::string& sPid) { return sLastText(clTemoin, sPid); };
+    const std::string sPid = sSessionPid(m_pclHote->piHost());
 
     // The same file opened on a connection of its own, in a new context for each seek.
-    pgntest::CTestConnection clHoteNeuf(sOptions());
-    INATable* piNeuve = nullptr;
-    ASSERT_NO_FATAL_FAILURE(OpenTable(clHoteNeuf.piHost(), &piNeuve));
-    const std::string sPidNeuf = nPid(clHoteNeuf.piHost());
+    CFreshTable clNeuve(*this);
+    ASSERT_FALSE(HasFatalFailure());
     const CAny clFiltreMin = clFixed(VG_I4, int32_t{40});
     const CAny clFiltreMax = clFixed(VG_I4, int32_t{60});
     bool bFiltre = false;
-    int nContexte = 10;
     const auto sTexteNeuf = [&](const wchar_t* pszItem, const CAny& clValeur, int bGenerique, int bAvant,
                                 eNA_PARSEDIRECTION eSuite, bool bSuite) {
-        tavrin::CContext clContexte(nContexte, nContexte);
-        ++nContexte;
-        std::string s;
-        eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
-        if (piNeuve->bQOuvre(&clContexte, ACCES_LE, L"", m_piError) != 1 ||
-            (bFiltre && piNeuve->bQFiltre(&clContexte, L"IDClient", &clFiltreMin, 1, &clFiltreMax, 1, nullptr,
-                                          m_piError) != 1) ||
-            piNeuve->bQRecherche(&clContexte, pszItem, &clValeur, bGenerique, 1, SANS_BLOCAGE, &eObtenu, bAvant,
-                                 0, m_piError) != 1 ||
-            (bSuite && piNeuve->bQLitxxx(&clContexte, pszItem, eSuite, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError) != 1))
-            s = "(failed)";
-        else
-            s = sDernierTexte(sPidNeuf);
-        piNeuve->bQFerme(&clContexte, m_piError);
-        return s;
+        return clNeuve.sText(clTemoin, bFiltre ? &clFiltreMin : nullptr, &clFiltreMax, pszItem, clValeur,
+                             bGenerique, bAvant, eSuite, bSuite);
     };
 
     // What happens before a seek.
@@ -1030,8 +1134,6 @@ TEST_F(TableRead, SeeksVerbAfterVerbSendTheTextsOfAFreshTable) {
         sTexte = sDernierTexte(sPid);
         EXPECT_EQ(sTexte, sTexteNeuf(st.pszItem, st.clValeur, st.bGenerique, st.bAvant, eSuite, true));
     }
-    piNeuve->nExternalRelease();
-    m_piDriver->bCloseConnection(clHoteNeuf.piHost(), m_piError);
 }
 
 // The server's refusal reaches the runtime as the verb's error: the file went away under the browse.
