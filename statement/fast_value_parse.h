@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "driver/connection_description.h"
 #include "statement/convert_variant.h"
 #include "statement/variant_connection.h"
 
@@ -80,6 +81,15 @@ public:
     static bool s_bReadInteger(const char* pszText, uint64_t nLength, bool* pbNegative, uint64_t* pnMagnitude);
 
 private:
+    // variant_connection::nGetAnsiCodePage with the connection's own code page read inline: a text
+    // column of every row asks it.
+    static int32_t s_nAnsiCodePage(CNAConnectionDescription* pclConnection) {
+        if (pclConnection != nullptr) {
+            const int32_t n = pclConnection->nGetAnsiCodePage();
+            if (n != CNAConnectionDescription::CODEPAGE_NONE) return n;
+        }
+        return variant_connection::nGetAnsiCodePage(pclConnection);
+    }
     // The road of the variant as it is now, for the code pages given.
     static void s_PlanRoad(STRoad* pstRoad, const CNAConvertVariant* pclValue, unsigned nServerCodePage);
     // Whether the variant (never null) still shows what the road was worked out from.
@@ -168,8 +178,7 @@ inline bool CNAFastValue::s_bRoadHolds(const STRoad& st, const CNAConvertVariant
         case STRoad::RD_TEXT_COPY:
         case STRoad::RD_TEXT_LATIN1:
             // From UTF-8 the road also depends on the code page of the runtime's 8-bit texts.
-            if (nServerCodePage == 65001 &&
-                variant_connection::nGetAnsiCodePage(pcl->m_pclConnection) != pst->nAnsiCodePage)
+            if (nServerCodePage == 65001 && s_nAnsiCodePage(pcl->m_pclConnection) != pst->nAnsiCodePage)
                 return s_bSetOffRoad(pst, pcl, pszText, nLength, nServerCodePage, pbResult);
             if (pst->eKind == STRoad::RD_TEXT_COPY)
                 s_PutText(pcl, pbySlot, nCapacity, pszText, nLength < nCapacity - 1 ? nLength : nCapacity - 1);
