@@ -245,6 +245,14 @@ bool CXYStringConcat<T>::AddWide(const wchar_t* psz, intptr_t n, unsigned nCodeP
             // The ASCII characters ahead, most often a whole SQL text, are their own UTF-8: copied
             // without the converter.
             intptr_t nAscii = 0;
+            // Eight characters at a time while none of them is beyond ASCII (their bits together
+            // tell), then one at a time up to the first that is.
+            while (nAscii + 8 <= n) {
+                uint32_t nBits = 0;
+                for (int i = 0; i < 8; ++i) nBits |= static_cast<uint32_t>(psz[nAscii + i]);
+                if (nBits >= 0x80) break;
+                nAscii += 8;
+            }
             while (nAscii < n && static_cast<uint32_t>(psz[nAscii]) < 0x80) ++nAscii;
             if (nAscii > 0 && !_bAjouteConverti(static_cast<size_t>(nAscii), [&](char* pFin) {
                     for (intptr_t i = 0; i < nAscii; ++i) pFin[i] = static_cast<char>(psz[i]);

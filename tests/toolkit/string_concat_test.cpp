@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/system_conversions.h"
 #include "toolkit/code_page_conversion.h"
@@ -142,11 +143,19 @@ TEST(CXYStringConcat, ConversionsOnTheWayIn) {
 
 TEST(CXYStringConcat, WideToUTF8WithAsciiAroundOtherCharacters) {
     // ASCII before, between and after other characters, a surrogate pair among them: the UTF-8 the
-    // converter writes for the whole text.
-    for (const std::wstring& s :
-         {std::wstring(L"SELECT 1"), std::wstring(L"a\u00E9b"), std::wstring(L"\u00E9abc"),
-          std::wstring(L"abc\u20AC"), std::wstring(L"x") + static_cast<wchar_t>(0x7F) + L"\u0080y",
-          std::wstring(L"ab\U0001F600cd")}) {
+    // converter writes for the whole text. The ASCII ahead is read eight characters at a time: the
+    // first other character just before, at and after such a block's end, and ASCII texts that end
+    // inside a block.
+    std::vector<std::wstring> vTextes = {
+        std::wstring(L"SELECT 1"), std::wstring(L"a\u00E9b"), std::wstring(L"\u00E9abc"),
+        std::wstring(L"abc\u20AC"), std::wstring(L"x") + static_cast<wchar_t>(0x7F) + L"\u0080y",
+        std::wstring(L"ab\U0001F600cd")};
+    for (size_t nAscii : {7u, 8u, 9u, 15u, 16u, 17u, 23u}) {
+        vTextes.push_back(std::wstring(nAscii, L'a') + L"\u00E9" + std::wstring(nAscii, L'b'));
+        vTextes.push_back(std::wstring(nAscii, L'c') + static_cast<wchar_t>(0x80));
+        vTextes.push_back(std::wstring(nAscii, L'd'));
+    }
+    for (const std::wstring& s : vTextes) {
         const int nAttendu =
             WideCharToMultiByte(65001, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
         std::string sAttendu(static_cast<size_t>(nAttendu), '\0');
