@@ -61,12 +61,8 @@ void CNACommand::ResetCommand(int bGardeParametres) {
         m_tabDefines._Release(m_tabDefines[i]);
         m_tabDefines.Supprime(i, 1);
     }
-    for (int i = m_tabBinds.nGetNbElement() - 1; i >= 0; --i) {
-        m_tabBinds._Release(m_tabBinds[i]);
-        m_tabBinds.Supprime(i, 1);
-    }
+    ResetFormatedSQLAndBinds();
     m_nReserve = 0;
-    m_clFormate.Vide();
     m_clHote.Vide();
     if (!bGardeParametres) {
         for (int i = m_tabParametres.nGetNbElement() - 1; i >= 0; --i) {
@@ -336,6 +332,14 @@ unsigned CNACommand::_nAddBind(CNAParameter* pclParametre) {
 void CNACommand::_CompleteFormatedSQL(const wchar_t* pszTexte, int64_t nLongueur) {
     const size_t n = __nLongueur(pszTexte, nLongueur);
     if (n) m_clFormate.Add(pszTexte, static_cast<long>(n));
+}
+
+void CNACommand::ResetFormatedSQLAndBinds() {
+    m_clFormate.Vide();
+    for (int i = m_tabBinds.nGetNbElement() - 1; i >= 0; --i) {
+        m_tabBinds._Release(m_tabBinds[i]);
+        m_tabBinds.Supprime(i, 1);
+    }
 }
 
 void CNACommand::_AddSpaceBetween(const wchar_t* pszHote, uint64_t k) {

@@ -202,6 +202,9 @@ public:
     void ResetFormatedSQL() { m_clFormate.Vide(); }
     // The code page the formatted text is sent in, as the connection gave it when the command was made.
     int nGetFormatedCodePage() const { return m_clFormate.m_nCodePageSortie; }
+    // The formatted text let go with the binds its writing numbered, for it to be written again from
+    // the parameters' values as they are now.
+    void ResetFormatedSQLAndBinds();
     void _CompleteFormatedSQL(const wchar_t* pszTexte, int64_t nLongueur = -1);
     int _bBuildFormatedSQL(ePARAMTYPECONV eConv, CNAError* pclErreur);
     void _RemplaceTopParLimit();
@@ -221,6 +224,12 @@ public:
     int bAddParameterGivenUp(CAny* pclValeur, eOPEXPRESSION eOperateur, unsigned dwFlags,
                              CNAColumn* pclColonne, wchar_t cEscape,
                              CNAParameter::eNAPARAMETERINOUT eDirection, CNAError* pclErreur);
+    // The n-th parameter takes another value of the same column where it stands in the text, the
+    // value given up as to bAddParameterGivenUp: for a command whose text stays and whose values
+    // change. Only a parameter that bParameterRemakeable answers for can; 0 when the value is
+    // refused (the other parameters keep what they held).
+    bool bParameterRemakeable(int n) const;
+    int bRemakeParameter(int n, CNAColumn* pclColonne, CAny* pclValeur, CNAError* pclErreur);
     int bAddParameterReturn(CNAConvertVariant* pclValeur);
     CNAConvertVariant* _vpclGetNewVariant(CNAColumn* pclColonne, const CAny* pclValeur, CNAError* pclErreur);
     CNAConvertVariant* _vpclAllocVariant(CNAError* pclErreur);
@@ -398,6 +407,13 @@ protected:
     // See SetSpareParameters: the next to take is the first.
     std::vector<CNAParameter*> m_tabRechange;
     size_t m_nRechangePris = 0;
+    // Whether a parameter is held by nothing else and over this connection, so that it may take
+    // another value of its column in place.
+    bool _bRemakeable(CNAParameter* pclParametre) const;
+    // The parameter's variant takes the value of the column (pclCedee as for _pclTakeSpare): 0 when
+    // the value is refused.
+    int _bRemake(CNAParameter* pclParametre, CNAColumn* pclColonne, const CAny* pclValeur, CAny* pclCedee,
+                 CNAError* pclErreur);
     // A spare parameter made again for a value of a column, or null when none can be taken.
     // pclCedee: pclValeur itself when the caller gives it up, else null.
     CNAParameter* _pclTakeSpare(CNAColumn* pclColonne, const CAny* pclValeur, CAny* pclCedee, bool* pbFailed,

@@ -235,30 +235,38 @@ void CNACommand::KeepParameters(std::vector<CNAParameter*>* ptabOut) const {
     }
 }
 
+bool CNACommand::_bRemakeable(CNAParameter* pcl) const {
+    CNAConvertVariant* pclVariant = pcl->pclGetValueNoRef();
+    // Only what nobody else holds any more, over the same connection, is made again.
+    return pcl->nGetRefCount() == 1 && !pcl->bIsStatic() && pclVariant != nullptr &&
+           pclVariant->nGetRefCount() == 1 && !pclVariant->bIsStatic() &&
+           pclVariant->pclGetCnx() == m_pclConnexion && CNADriver::s_pclDriver != nullptr;
+}
+
+int CNACommand::_bRemake(CNAParameter* pcl, CNAColumn* pclColonne, const CAny* pclValeur, CAny* pclCedee,
+                         CNAError* pclErreur) {
+    CNAConvertVariant* pclVariant = pcl->pclGetValueNoRef();
+    // Already typed by the same column for a value of the same type (each added row): only the
+    // value changes.
+    const int nRefill = sqlval::nRefillValue(pclColonne, pclVariant, pclValeur, pclCedee, pclErreur);
+    if (nRefill == 1) return 1;
+    if (nRefill == 0) return 0;
+    // The variant as a new one takes the value, as sqlval::pclNewValue does.
+    pclVariant->ResetAsNew();
+    const bool bInit =
+        CNADriver::s_pclDriver->bInitNewVariant_NV_Any(pclErreur, pclVariant, pclColonne, pclValeur);
+    return bInit ? 1 : 0;
+}
+
 CNAParameter* CNACommand::_pclTakeSpare(CNAColumn* pclColonne, const CAny* pclValeur, CAny* pclCedee,
                                         bool* pbFailed, CNAError* pclErreur) {
     while (m_nRechangePris < m_tabRechange.size()) {
         CNAParameter* pcl = m_tabRechange[m_nRechangePris++];
-        CNAConvertVariant* pclVariant = pcl->pclGetValueNoRef();
-        // Only what nobody else holds any more, over the same connection, is made again.
-        if (pcl->nGetRefCount() != 1 || pcl->bIsStatic() || pclVariant == nullptr ||
-            pclVariant->nGetRefCount() != 1 || pclVariant->bIsStatic() || pclVariant->pclGetCnx() != m_pclConnexion ||
-            CNADriver::s_pclDriver == nullptr) {
+        if (!_bRemakeable(pcl)) {
             pcl->nRelease();
             continue;
         }
-        // Already typed by the same column for a value of the same type (each added row): only the
-        // value changes.
-        const int nRefill = sqlval::nRefillValue(pclColonne, pclVariant, pclValeur, pclCedee, pclErreur);
-        if (nRefill == 1) return pcl;
-        if (nRefill == 0) {
-            pcl->nRelease();
-            *pbFailed = true;
-            return nullptr;
-        }
-        // The variant as a new one takes the value, as sqlval::pclNewValue does.
-        pclVariant->ResetAsNew();
-        if (!CNADriver::s_pclDriver->bInitNewVariant_NV_Any(pclErreur, pclVariant, pclColonne, pclValeur)) {
+        if (!_bRemake(pcl, pclColonne, pclValeur, pclCedee, pclErreur)) {
             pcl->nRelease();
             *pbFailed = true;
             return nullptr;
@@ -266,6 +274,17 @@ CNAParameter* CNACommand::_pclTakeSpare(CNAColumn* pclColonne, const CAny* pclVa
         return pcl;
     }
     return nullptr;
+}
+
+bool CNACommand::bParameterRemakeable(int n) const {
+    CNAParameter* pcl = pclGetParameterNoRef(n);
+    return pcl != nullptr && _bRemakeable(pcl);
+}
+
+int CNACommand::bRemakeParameter(int n, CNAColumn* pclColonne, CAny* pclValeur, CNAError* pclErreur) {
+    CNAParameter* pcl = pclGetParameterNoRef(n);
+    if (pcl == nullptr || !_bRemakeable(pcl)) return 0;
+    return _bRemake(pcl, pclColonne, pclValeur, pclValeur, pclErreur);
 }
 
 int CNACommand::bAddParameter(const CAny* pclValeur, eOPEXPRESSION eOperateur, unsigned dwFlags,

@@ -114,6 +114,7 @@ CNAStatement::~CNAStatement() {
     delete m_pclUserSearch;
     delete m_pclFilterAtStart;
     _ForgetSelectParts();
+    _ForgetKeptInsert();
     for (CNAParameter* pcl : m_tabSpareParameters) pcl->nRelease();
     delete m_pclWriteColumns;
     ReleaseRef(m_pclWriteValues);
@@ -163,6 +164,7 @@ void CNAStatement::Close() {
 
 void CNAStatement::SetDataSource(INADataSourceDescription* piDescription) {
     _ForgetSelectParts();
+    _ForgetKeptInsert();
     _ForgetRowPlan();
     if (piDescription != nullptr) piDescription->ExternalAddRef();
     if (m_piDescription != nullptr) m_piDescription->nExternalRelease();
@@ -171,6 +173,7 @@ void CNAStatement::SetDataSource(INADataSourceDescription* piDescription) {
 
 void CNAStatement::SetCurrentRecord(CNARecord* pclRecord) {
     _ForgetSelectParts();
+    _ForgetKeptInsert();
     _ForgetRowPlan();
     SetRef(m_pclCurrentRecord, pclRecord);
 }
@@ -178,6 +181,7 @@ void CNAStatement::SetCurrentRecord(CNARecord* pclRecord) {
 int CNAStatement::bUpdateChangedTypeInCurrentRecord(CNAError* pclError) {
     // A column of another type may leave the ORDER BY (memo) or change its text.
     _ForgetSelectParts();
+    _ForgetKeptInsert();
     _ForgetRowPlan();
     ReleaseRef(m_pclOriginalRecord);
     m_nDuplicateCount = 0;

@@ -261,6 +261,15 @@ public:
     // Keeps the table SELECT just built whole for pclSeekSelectAgain, when it is a seek's whose
     // text holds its value only as a parameter.
     void KeepSeekSelect(CNACommand* pclCommand, NA_WRITEPARSEFLAGS eFlags, const wchar_t* pszItem, int bForward);
+
+    // --- An add's INSERT sent again for other values ---
+    // The kept INSERT (see STKeptInsert) let go.
+    void _ForgetKeptInsert();
+    // Kept after a whole build of an INSERT into pclCommand.
+    void _KeepInsert(CNACommand* pclCommand, unsigned int nFlags);
+    // The kept INSERT's values written again into pclCommand when it is that INSERT and nothing its
+    // text was made from has changed: 1 done, 0 failed (the command emptied), -1 for a whole build.
+    int _nRefillKeptInsert(CNACommand* pclCommand, unsigned int nFlags, CNAError* pclError);
     // The row plan dropped: the statement's record or its description changes.
     void _ForgetRowPlan();
 
@@ -275,6 +284,13 @@ public:
     int _bBuildColumnList(CColumnList* pclList, CNACommand* pclValues, eNAQUERYTYPE eType,
                           unsigned int nFlags, CNAError* pclError);
     int _bNeedToUpdate(CNAColumn* pclColumn, eNAQUERYTYPE eType, unsigned int nFlags, CNAError* pclError);
+    // The value a write gives a column: a new automatic identifier made first where the driver
+    // makes it, the date checked against what the server stores.
+    int _bColumnValueToWrite(CNAColumn* pclColumn, unsigned int nFlags, CAny* pclValue, CNAError* pclError);
+    // The INSERT command of the last add built whole (see STKeptInsert), for the next add to take
+    // again: null when there is none, when something else holds it or when it speaks to another
+    // connection.
+    CNACommand* pclGetKeptInsertNoRef(const CNAConnectionDescription* pclConnection) const;
     int _bAddWHERELatestRead(CNACommand* pclCommand, int bAddWhere, const CNARefArray<CNAColumn>* pclColumns,
                              CNAError* pclError);
     int _bAddWHERECurrentRecord(CNACommand* pclCommand, int bAddWhere,
@@ -462,6 +478,9 @@ private:
     // The parameters of the last INSERT or UPDATE built, counted, made again for the next one's
     // values once nothing else holds them.
     std::vector<CNAParameter*> m_tabSpareParameters;
+    // The last INSERT built whole, held with what its text was made from.
+    struct STKeptInsert;
+    STKeptInsert* m_pstKeptInsert = nullptr;
     // The column list of the last INSERT or UPDATE built, kept for its buffer.
     CColumnList* m_pclWriteColumns = nullptr;
     // The values' command of the last INSERT or UPDATE built (counted), emptied for the next one.

@@ -3,7 +3,10 @@
 // TABLE, CREATE TABLE with its column definitions, the COUNT query and the count by reading.
 #include <cstring>
 #include <cwchar>
+#include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "access/id_auto.h"
 #include "access/data_access.h"
@@ -14,6 +17,7 @@
 #include "driver/na_error.h"
 #include "sql/column_list.h"
 #include "sql/na_command.h"
+#include "sql/na_command_services.h"
 #include "sql/na_parameter.h"
 #include "interfaces/sql_parser.h"
 #include "sql/na_recherche.h"
@@ -62,6 +66,33 @@ CNAColumn* pclPrimaryKeyColumn(CNARecord* pclRecord) {
 }
 
 }  // namespace
+
+// An add after an add, of the same columns into the same table, sends the same text but for its
+// values: the command of the add before is taken again with its text, and each of its parameters
+// takes the new value of its column. What the text was made from is checked each time: the table's
+// name, the written columns and their names, the RETURNING column, the flags, the connection's code
+// page and the command itself (untouched since). The record and the description are held by the
+// statement: changing either (or a column's type) forgets it.
+struct CNAStatement::STKeptInsert {
+    STKeptInsert() = default;
+    STKeptInsert(const STKeptInsert&) = delete;
+    STKeptInsert& operator=(const STKeptInsert&) = delete;
+    ~STKeptInsert() {
+        if (pclCommand != nullptr) pclCommand->nRelease();
+    }
+    CNACommand* pclCommand = nullptr;  // counted
+    const CNARecord* pclRecord = nullptr;
+    const INADataSourceDescription* piDescription = nullptr;
+    unsigned int nFlags = 0;
+    std::wstring sTable;
+    std::vector<CNAColumn*> tabColumns;  // the columns written, in the order of their parameters
+    std::vector<std::wstring> tabNames;  // and their names in the text
+    const CNAColumn* pclReturning = nullptr;
+    std::wstring sReturning;
+    uint64_t nTextLength = 0;
+    int nParameters = 0;
+    std::vector<uint8_t> tabWritten;  // per column of the record, of the refill under way
+};
 
 int CNAStatement::bBuildQuery(eNAQUERYTYPE eType, CNACommand* pclCommand, NA_WRITEPARSEFLAGS eFlags,
                               CNAError* pclError) {
@@ -132,6 +163,12 @@ int CNAStatement::bBuildQueryUPDATE(CNACommand* pclCommand, NA_WRITEPARSEFLAGS e
 
 int CNAStatement::_bBuildQueryInsertUpdate(CNACommand* pclCommand, eNAQUERYTYPE eType, int nFlags,
                                            CNAError* pclError) {
+    if (eType == QT_INSERT) {
+        const int n = _nRefillKeptInsert(pclCommand, static_cast<unsigned>(nFlags), pclError);
+        if (n >= 0) return n;
+    }
+    // The kept INSERT's text is about to go.
+    if (m_pstKeptInsert != nullptr && m_pstKeptInsert->pclCommand == pclCommand) _ForgetKeptInsert();
     if (!_bBuildQueryStart(pclCommand, eType, pclError)) return 0;
     // The values' command of the last build, emptied, when nothing else holds it and it speaks to the
     // same connection (it only ever takes texts and parameters).
@@ -207,8 +244,10 @@ int CNAStatement::_bBuildQueryInsertUpdate(CNACommand* pclCommand, eNAQUERYTYPE 
         pclValues->nRelease();
     if (!bOk) return 0;
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
-    if (pclConnection != nullptr && pclConnection->bSupportInsertReturning())
-        return _bAddClauseReturning(eType, nFlags, pclError);
+    if (pclConnection != nullptr && pclConnection->bSupportInsertReturning() &&
+        !_bAddClauseReturning(eType, nFlags, pclError))
+        return 0;
+    if (eType == QT_INSERT) _KeepInsert(m_pclCommand, static_cast<unsigned>(nFlags));
     return 1;
 }
 
@@ -263,23 +302,156 @@ int CNAStatement::_bNeedToUpdate(CNAColumn* pclColumn, eNAQUERYTYPE eType, unsig
     return pclColumn->bValueModified(pclError);
 }
 
-int CNAStatement::_bAddColumnValue(CNACommand* pclValues, CNAColumn* pclColumn, eNAQUERYTYPE,
-                                   unsigned int nFlags, CNAError* pclError) {
+int CNAStatement::_bColumnValueToWrite(CNAColumn* pclColumn, unsigned int nFlags, CAny* pclValue,
+                                       CNAError* pclError) {
     if (pclColumn->bIsIdAuto() && !(nFlags & (WPF_AUTOID_AS_IS | WPF_AUTOID_KEEP)) &&
         ((nFlags & WPF_AUTOID_COMPUTE) || !pclColumn->bIsAutoIncrementOnDataBase())) {
         if (m_pclDataAccess == nullptr || !m_pclDataAccess->bSetNewAutoId(pclError)) return 0;
     }
-    CAny clValue;
-    if (!pclColumn->bGetCurrentValue(&clValue, 0, pclError)) return 0;
+    if (!pclColumn->bGetCurrentValue(pclValue, 0, pclError)) return 0;
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
-    if (pclConnection != nullptr &&
-        !pclConnection->bCheckDateToStore(
-            pclError, &clValue, pclColumn->eNAGetItemType(),
-            m_pclDataAccess != nullptr ? m_pclDataAccess->pszGetLogicalName() : nullptr,
-            pclColumn->pszGetName()))
-        return 0;
+    return pclConnection == nullptr ||
+           pclConnection->bCheckDateToStore(
+               pclError, pclValue, pclColumn->eNAGetItemType(),
+               m_pclDataAccess != nullptr ? m_pclDataAccess->pszGetLogicalName() : nullptr,
+               pclColumn->pszGetName());
+}
+
+int CNAStatement::_bAddColumnValue(CNACommand* pclValues, CNAColumn* pclColumn, eNAQUERYTYPE,
+                                   unsigned int nFlags, CNAError* pclError) {
+    CAny clValue;
+    if (!_bColumnValueToWrite(pclColumn, nFlags, &clValue, pclError)) return 0;
     return pclValues->bAddParameterGivenUp(&clValue, static_cast<eOPEXPRESSION>(-1), 0, pclColumn, L'\0',
                                            static_cast<CNAParameter::eNAPARAMETERINOUT>(1), pclError);
+}
+
+// --- The kept INSERT --------------------------------------------------------------------------------
+
+namespace {
+
+bool bSameText(const std::wstring& s, const wchar_t* psz) {
+    return psz != nullptr && std::wcscmp(s.c_str(), psz) == 0;
+}
+
+}  // namespace
+
+void CNAStatement::_ForgetKeptInsert() {
+    delete m_pstKeptInsert;
+    m_pstKeptInsert = nullptr;
+}
+
+CNACommand* CNAStatement::pclGetKeptInsertNoRef(const CNAConnectionDescription* pclConnection) const {
+    if (m_pstKeptInsert == nullptr) return nullptr;
+    CNACommand* pcl = m_pstKeptInsert->pclCommand;
+    return pcl->nGetRefCount() == 1 && pcl->pclGetConnectionNoRef() == pclConnection ? pcl : nullptr;
+}
+
+void CNAStatement::_KeepInsert(CNACommand* pclCommand, unsigned int nFlags) {
+    _ForgetKeptInsert();
+    // A query source is written in a table the text names otherwise: only a table is kept.
+    if (pclCommand == nullptr || m_pclCurrentRecord == nullptr || m_pclDataAccess == nullptr ||
+        m_pclDataAccess->bSourceIsQuery() || pszGetTableName() == nullptr)
+        return;
+    auto* pst = new (std::nothrow) STKeptInsert;
+    if (pst == nullptr) return;
+    std::unique_ptr<STKeptInsert> clKept(pst);
+    const int n = m_pclCurrentRecord->nGetNbColumn();
+    for (int i = 0; i < n; ++i) {
+        CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
+        if (pclColumn->bIsComposedKey()) break;
+        if (!_bNeedToUpdate(pclColumn, QT_INSERT, nFlags, nullptr)) continue;
+        pst->tabColumns.push_back(pclColumn);
+        pst->tabNames.emplace_back(pclColumn->pszGetFormatedName());
+    }
+    // An INSERT of no column written (its one column chosen otherwise, or DEFAULT VALUES) is built
+    // whole each time; so is a command whose parameters are not one per column written.
+    if (pst->tabColumns.empty() || pclCommand->nGetParameterNbr() != static_cast<int>(pst->tabColumns.size()))
+        return;
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    if (pclConnection != nullptr && pclConnection->bSupportInsertReturning()) {
+        const CNAColumn* pclAuto = m_pclCurrentRecord->pclGetColumnIDAutoNoRef();
+        if (pclAuto != nullptr) {
+            pst->pclReturning = pclAuto;
+            pst->sReturning = pclAuto->pszGetFormatedName();
+        }
+    }
+    pst->pclRecord = m_pclCurrentRecord;
+    pst->piDescription = m_piDescription;
+    pst->nFlags = nFlags;
+    pst->sTable = pszGetTableName();
+    pst->nTextLength = pclCommand->nGetOriginalSQLLength();
+    pst->nParameters = pclCommand->nGetParameterNbr();
+    pst->tabWritten.resize(static_cast<size_t>(n));
+    pclCommand->AddRef();
+    pst->pclCommand = pclCommand;
+    m_pstKeptInsert = clKept.release();
+}
+
+int CNAStatement::_nRefillKeptInsert(CNACommand* pclCommand, unsigned int nFlags, CNAError* pclError) {
+    STKeptInsert* pst = m_pstKeptInsert;
+    if (pst == nullptr || pclCommand == nullptr || pst->pclCommand != pclCommand ||
+        m_pclDataAccess == nullptr || m_pclCurrentRecord == nullptr || pst->pclRecord != m_pclCurrentRecord ||
+        pst->piDescription != m_piDescription || pst->nFlags != nFlags || m_pclDataAccess->bSourceIsQuery() ||
+        !bSameText(pst->sTable, pszGetTableName()))
+        return -1;
+    // The command as its build left it: nothing added to it or taken from it since.
+    if (pclCommand->eGetQueryType() != QT_INSERT || pclCommand->bGetConditionMode() ||
+        pclCommand->nGetOriginalSQLLength() != pst->nTextLength ||
+        pclCommand->nGetParameterNbr() != pst->nParameters ||
+        pclCommand->nGetFormatedCodePage() != sqlcnx::nGetCodePageSortie(pclCommand->pclGetConnectionNoRef()))
+        return -1;
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    const CNAColumn* pclReturning = pclConnection != nullptr && pclConnection->bSupportInsertReturning()
+                                        ? m_pclCurrentRecord->pclGetColumnIDAutoNoRef()
+                                        : nullptr;
+    if (pclReturning != pst->pclReturning ||
+        (pclReturning != nullptr && !bSameText(pst->sReturning, pclReturning->pszGetFormatedName())))
+        return -1;
+    // The same columns written, under the same names.
+    const int n = m_pclCurrentRecord->nGetNbColumn();
+    if (static_cast<size_t>(n) != pst->tabWritten.size()) return -1;
+    size_t k = 0;
+    for (int i = 0; i < n; ++i) {
+        CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
+        pst->tabWritten[static_cast<size_t>(i)] = 0;
+        if (pclColumn->bIsComposedKey()) break;
+        if (!_bNeedToUpdate(pclColumn, QT_INSERT, nFlags, pclError)) continue;
+        if (k >= pst->tabColumns.size() || pst->tabColumns[k] != pclColumn ||
+            !bSameText(pst->tabNames[k], pclColumn->pszGetFormatedName()))
+            return -1;
+        pst->tabWritten[static_cast<size_t>(i)] = 1;
+        ++k;
+    }
+    if (k != pst->tabColumns.size()) return -1;
+    // The values' command and the spare list of the build hold the same parameters: let go, they
+    // leave the command the only holder.
+    if (m_pclWriteValues != nullptr) m_pclWriteValues->ResetCommand(0);
+    for (CNAParameter* pcl : m_tabSpareParameters) pcl->nRelease();
+    m_tabSpareParameters.clear();
+    for (int i = 0; i < pst->nParameters; ++i)
+        if (!pclCommand->bParameterRemakeable(i)) return -1;
+
+    _SetQuery(pclCommand);
+    SetCommandQueryKind(m_pclCommand, QT_INSERT);
+    m_pclCommand->ResetFormatedSQLAndBinds();
+    k = 0;
+    for (int i = 0; i < n; ++i) {
+        CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
+        if (pclColumn->bIsComposedKey()) break;
+        if (pst->tabWritten[static_cast<size_t>(i)]) {
+            CAny clValue;
+            if (!_bColumnValueToWrite(pclColumn, nFlags, &clValue, pclError) ||
+                !m_pclCommand->bRemakeParameter(static_cast<int>(k++), pclColumn, &clValue, pclError)) {
+                // Some values taken, some not: the command is no INSERT to send or to keep.
+                m_pclCommand->ResetCommand(0);
+                _ForgetKeptInsert();
+                return 0;
+            }
+        }
+        m_pclCurrentRecord->pclGetNAKQRecord()->SetItemValueDefined(pclColumn->pclGetItemDescription(),
+                                                                    pclColumn->bValueDefined(pclError), 0);
+    }
+    return 1;
 }
 
 int CNAStatement::_bAddClauseReturning(eNAQUERYTYPE eType, int, CNAError*) {

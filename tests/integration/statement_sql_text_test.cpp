@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "access/na_access_types.h"
 #include "access/record.h"
 #include "host/runtime/runtime_description.h"
 #include "postgresql/psql_data_access.h"
@@ -639,6 +640,114 @@ TEST_F(StatementOnServer, WritesAfterWritesSendTheTextsOfAFreshWriter) {
                    L"FROM golden_client ORDER BY 1"),
               (std::vector<std::wstring>{L"1 Martin Paris C1", L"2 O'Neil Lyon C2", L"3 back\\slash L'Isle C3",
                                          L"4 Vide - C5", L"5 H\u00e9l\u00e8ne Li\u00e8ge C6"}));
+}
+
+TEST_F(StatementOnServer, AddsBetweenOtherVerbsSendTheTextsOfAFreshWriter) {
+    // Adds through the data access, the writer's command taken again from one add to the next, with a
+    // NULL, texts to escape, a duplicate key, a read, a modify, an identifier given, a sequence set back
+    // (the identifier recovered) and the table closed and opened between them: each text sent is the
+    // one a statement made for that add alone writes, and the server holds what was asked.
+    CNAError clError;
+    ASSERT_EQ(m_pclAccess->bQCreation(L"", 1, &clError), 1) << pgntest::sDump(clError).c_str();
+    constexpr auto knNoLock = static_cast<eNA_LOCKTYPE>(0);
+    enum eBefore { NOTHING, READ_FIRST, MODIFY_TOWN, SEQUENCE_BACK, REOPEN };
+    const std::string sInsert = "INSERT INTO \"golden_client\" (\"Nom\",\"Ville\",\"Code\") VALUES ( ";
+    const std::string sReturning = " ) RETURNING \"IDClient\"";
+    struct {
+        eBefore eStep;
+        const char* pszNom;
+        const char* pszVille;
+        const char* pszCode;
+        int64_t nGivenId;  // 0: the server's
+        bool bAdded;
+        std::string sExpected;
+    } const aSteps[] = {
+        {NOTHING, "Martin", "Paris", "C1", 0, true, sInsert + "'Martin' , 'Paris' , 'C1'" + sReturning},
+        {NOTHING, "O'Brien", nullptr, "C2", 0, true, sInsert + "'O''Brien' , NULL , 'C2'" + sReturning},
+        {NOTHING, "back\\slash", "L'Isle", "C3", 0, true,
+         sInsert + "E'back\\\\slash' , 'L''Isle' , 'C3'" + sReturning},
+        {NOTHING, "Doublon", "Lyon", "C1", 0, false, sInsert + "'Doublon' , 'Lyon' , 'C1'" + sReturning},
+        {NOTHING, "Durand", "Lyon", "C4", 0, true, sInsert + "'Durand' , 'Lyon' , 'C4'" + sReturning},
+        {READ_FIRST, "Petit", "Nice", "C5", 0, true, sInsert + "'Petit' , 'Nice' , 'C5'" + sReturning},
+        {MODIFY_TOWN, "Grand", "Metz", "C6", 0, true, sInsert + "'Grand' , 'Metz' , 'C6'" + sReturning},
+        {NOTHING, "Donne", "Brest", "C7", 100, true,
+         "INSERT INTO \"golden_client\" (\"IDClient\",\"Nom\",\"Ville\",\"Code\") VALUES ( 100 , 'Donne' , "
+         "'Brest' , 'C7'" +
+             sReturning},
+        {NOTHING, "Suivant", "", "C8", 0, true, sInsert + "'Suivant' , '' , 'C8'" + sReturning},
+        {SEQUENCE_BACK, "Repris", "Dax", "C9", 0, true, sInsert + "'Repris' , 'Dax' , 'C9'" + sReturning},
+        {NOTHING, "Apr\xe8s", "Pau", "C10", 0, true, sInsert + "'Apr\xc3\xa8s' , 'Pau' , 'C10'" + sReturning},
+        {REOPEN, "Rouvert", "Albi", "C11", 0, true, sInsert + "'Rouvert' , 'Albi' , 'C11'" + sReturning},
+        {NOTHING, "Dernier", nullptr, "C12", 0, true, sInsert + "'Dernier' , NULL , 'C12'" + sReturning},
+    };
+    for (const auto& stStep : aSteps) {
+        SCOPED_TRACE(stStep.sExpected);
+        eNA_LOCKTYPE eObtained = knNoLock;
+        switch (stStep.eStep) {
+            case READ_FIRST:
+                ASSERT_EQ(m_pclAccess->bQLitxxx(L"IDClient", static_cast<eNA_PARSEDIRECTION>(0), 1, knNoLock,
+                                                &eObtained, knNoFlags, &clError),
+                          1)
+                    << pgntest::sDump(clError).c_str();
+                break;
+            case MODIFY_TOWN:
+                ASSERT_EQ(m_pclAccess->bQLitxxx(L"IDClient", static_cast<eNA_PARSEDIRECTION>(0), 1, knNoLock,
+                                                &eObtained, knNoFlags, &clError),
+                          1);
+                ASSERT_TRUE(bSet(L"Ville", pgntest::clTextA("Rome")));
+                ASSERT_EQ(m_pclAccess->bQModifie(0, knNoFlags, knNoLock, &clError), 1)
+                    << pgntest::sDump(clError).c_str();
+                break;
+            case SEQUENCE_BACK:
+                ASSERT_TRUE(bRun(L"SELECT setval(pg_get_serial_sequence('golden_client', 'IDClient'), 1)"));
+                break;
+            case REOPEN:
+                ASSERT_EQ(m_pclAccess->bQFerme(&clError), 1);
+                ASSERT_EQ(m_pclAccess->bQOuvre(static_cast<eNA_ACCESS>(0), L"", &clError), 1)
+                    << pgntest::sDump(clError).c_str();
+                break;
+            case NOTHING:
+                break;
+        }
+        if (stStep.nGivenId != 0) {
+            ASSERT_TRUE(bSet(L"IDClient", pgntest::clFixed(VG_I8, stStep.nGivenId)));
+        }
+        ASSERT_TRUE(bSet(L"Nom", pgntest::clTextA(stStep.pszNom)));
+        ASSERT_TRUE(bSet(L"Ville", stStep.pszVille != nullptr ? pgntest::clTextA(stStep.pszVille) : CAny()));
+        ASSERT_TRUE(bSet(L"Code", pgntest::clTextA(stStep.pszCode)));
+        const auto eFlags = static_cast<NA_WRITEPARSEFLAGS>(stStep.nGivenId != 0 ? NAWP::IDAUTO_GIVEN : 0);
+
+        CNAStatement* pclFresh = pclNewStatement();
+        ASSERT_NE(pclFresh, nullptr);
+        CNACommand* pclFreshCommand = m_pclAccess->pclAllocCommand(&clError);
+        pclFreshCommand->AddRef();
+        ASSERT_EQ(pclFresh->bBuildQuery(static_cast<eNAQUERYTYPE>(3), pclFreshCommand, eFlags, &clError), 1)
+            << pgntest::sDump(clError).c_str();
+        const std::string sFresh(
+            pclFreshCommand->pszGetFormatedSQLA(static_cast<CNACommand::ePARAMTYPECONV>(0), &clError));
+        pclFreshCommand->nRelease();
+        pclFresh->nRelease();
+
+        CNAError clAdd;
+        EXPECT_EQ(m_pclAccess->bQAjoute(eFlags, knNoLock, &clAdd), stStep.bAdded ? 1 : 0)
+            << pgntest::sDump(clAdd).c_str();
+        // The text sent stays in the writer's command.
+        CNAStatement* pclWriter = m_pclAccess->_pclFindStatement(L"");
+        ASSERT_NE(pclWriter, nullptr);
+        ASSERT_NE(pclWriter->pclGetCommandNoRef(), nullptr);
+        const std::string sSent(pclWriter->pclGetCommandNoRef()->pszGetFormatedSQLA(
+            static_cast<CNACommand::ePARAMTYPECONV>(0), &clError));
+        pclWriter->nRelease();
+        EXPECT_EQ(sSent, stStep.sExpected);
+        EXPECT_EQ(sSent, sFresh);
+    }
+    EXPECT_EQ(
+        Rows(L"SELECT \"IDClient\" || ' ' || \"Nom\" || ' ' || coalesce(\"Ville\", '-') || ' ' || \"Code\" "
+             L"FROM golden_client ORDER BY \"IDClient\""),
+        (std::vector<std::wstring>{
+            L"1 Martin Rome C1", L"2 O'Brien - C2", L"3 back\\slash L'Isle C3", L"5 Durand Lyon C4",
+            L"6 Petit Nice C5", L"7 Grand Metz C6", L"100 Donne Brest C7", L"101 Suivant  C8",
+            L"102 Repris Dax C9", L"103 Apr\u00e8s Pau C10", L"104 Rouvert Albi C11", L"105 Dernier - C12"}));
 }
 
 TEST_F(StatementOnServer, AddsOfNumbersDecimalsAndDatesSendTheSameTextsVerbAfterVerb) {
