@@ -613,17 +613,27 @@ void CNADataAccess::_NotifyOperation(eNAQUERYTYPE eType, CNAStatement* pclStatem
         _vUpdateRecordInCacheLock(eFlags, pclError);
         if (pclFull != nullptr) nRow = nUpdateRecordInCache(eFlags, pclFull, pclError);
     }
+    // Each statement held for the calls, one of which may take others out of the table; the few
+    // statements of most data accesses are held without an allocation.
     unsigned nPosition = 0;
     CNAStatement* pclEach = nullptr;
-    CTTableau<CNAStatement*> tabStatements(16, 30);
+    constexpr size_t knFew = 8;
+    CNAStatement* apclFew[knFew];
+    size_t nFew = 0;
+    std::vector<CNAStatement*> tabMore;
     while (m_ptabStatements->bParseTable(&nPosition, 0, &pclEach, nullptr)) {
         pclEach->AddRef();
-        tabStatements.Ajoute(&pclEach);
+        if (nFew < knFew)
+            apclFew[nFew++] = pclEach;
+        else
+            tabMore.push_back(pclEach);
     }
-    for (int i = 0; i < tabStatements.nGetNbElement(); ++i) {
-        tabStatements[i]->OnNotifyOperation(eType, nRow, pclStatement, eFlags, pclOld, pclError);
-        tabStatements[i]->nRelease();
-    }
+    const auto Notify = [&](CNAStatement* pcl) {
+        pcl->OnNotifyOperation(eType, nRow, pclStatement, eFlags, pclOld, pclError);
+        pcl->nRelease();
+    };
+    for (size_t i = 0; i < nFew; ++i) Notify(apclFew[i]);
+    for (CNAStatement* pcl : tabMore) Notify(pcl);
 }
 
 void CNADataAccess::NotifyOperation(eNAQUERYTYPE eType, CNAStatement* pclStatement, NA_WRITEPARSEFLAGS eFlags,

@@ -351,9 +351,9 @@ void CNACommand::_AddSpaceBetween(const wchar_t* pszHote, uint64_t k) {
 }
 
 int CNACommand::_bBuildFormatedSQL(ePARAMTYPECONV eConv, CNAError* pclErreur) {
-    // A copy: parameter writers may read the host text while the formatted one grows.
-    CTString clHote(m_clHote.pszGetW());
-    const wchar_t* pszT = clHote.pszGet();
+    // The host text as it stands: parameter writers only read it and add to the formatted text,
+    // which is another buffer.
+    const wchar_t* pszT = m_clHote.pszGetW();
     const uint64_t N = wcslen(pszT);
     uint64_t k = 0;
     int bOk = 1;

@@ -505,7 +505,7 @@ int CNACommand::_bAddParameterFormated(CNAParameter* pclParametre, eNA_ITEMTYPE 
         m_pclLitteral->Vide();
     }
     if (!_bConvertValueToString(m_pclLitteral.get(), pclValeur, eTypeBase, eTypeHote, pclErreur)) return 0;
-    _CompleteFormatedSQL(m_pclLitteral->pszGetW());
+    _CompleteFormatedSQL(m_pclLitteral->pszGetW(), m_pclLitteral->nGetLongueur());
     return 1;
 }
 

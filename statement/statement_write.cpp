@@ -431,7 +431,8 @@ int CNAStatement::_nRefillKeptInsert(CNACommand* pclCommand, unsigned int nFlags
     for (int i = 0; i < pst->nParameters; ++i)
         if (!pclCommand->bParameterRemakeable(i)) return -1;
 
-    _SetQuery(pclCommand);
+    // bBuildQuery has just set the command; set again, the statement would be closed once more.
+    if (m_pclCommand != pclCommand) _SetQuery(pclCommand);
     SetCommandQueryKind(m_pclCommand, QT_INSERT);
     m_pclCommand->ResetFormatedSQLAndBinds();
     k = 0;
