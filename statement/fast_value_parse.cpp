@@ -439,6 +439,28 @@ int CNAFastValue::s_bLatin1ToSlot(const STRoad& st, CNAConvertVariant* pcl, cons
             nOut += nAscii;
             if (!bPair()) return 0;
         }
+        // Fewer than eight bytes left of a text of eight or more: its last eight read at once, the
+        // ones not yet taken brought to the low end, and their ASCII ones before the first that is
+        // not copied at once, as above.
+        if constexpr (std::endian::native == std::endian::little) {
+            while (i < nLength && nLength >= 8) {
+                const uint64_t nRest = nLength - i;
+                uint64_t nWord = 0;
+                std::memcpy(&nWord, pby + nLength - 8, 8);
+                nWord >>= 8 * (8 - nRest);
+                std::memcpy(aby + nOut, &nWord, 8);
+                const uint64_t nHigh = nWord & 0x8080808080808080ULL;
+                if (nHigh == 0) {
+                    nOut += nRest;
+                    i = nLength;
+                    break;
+                }
+                const auto nAscii = static_cast<uint64_t>(std::countr_zero(nHigh)) / 8;
+                i += nAscii;
+                nOut += nAscii;
+                if (!bPair()) return 0;
+            }
+        }
         while (i < nLength) {
             const unsigned by = pby[i];
             if (by < 0x80) {

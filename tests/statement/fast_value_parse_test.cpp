@@ -202,6 +202,18 @@ TEST_F(FastValueParse, TextsIntoEightBitSlots) {
         // Several accents in one eight-byte run, one across two runs, one at the very end.
         {NA_IT_TEXTE, 31, "\xc3\xa9t\xc3\xa9 x\xc2\xb0" "abcdefghij\xc3\xbf", true},
         {NA_IT_TEXTE, 31, "\xc3\xa9t\xc3\xa9 x\xc2\xb0" "abcdefghij\xc3\x28", false},
+        // The last bytes after a run or an accent, read with the eight before them: each length of
+        // ASCII left, an accent or a broken sequence among them, an accent just before them.
+        {NA_IT_TEXTE, 31, "Client n\xc2\xb0" "12345", true},
+        {NA_IT_TEXTE, 31, "\xc3\xa9" "abcdefg", true},
+        {NA_IT_TEXTE, 31, "\xc3\xa9" "abcdefghijk", true},
+        {NA_IT_TEXTE, 31, "12345678\xc2\xb0" "1", true},
+        {NA_IT_TEXTE, 31, "abcdef\xc3\xa9" "xyz", true},
+        {NA_IT_TEXTE, 31, "abcdefghijklmno\xc3\xa9" "pqrstu", true},
+        {NA_IT_TEXTE, 31, "abcdefg\xc3\xa9" "hij\xc3\xa9", true},
+        {NA_IT_TEXTE, 31, "abcdefg\xc3\xa9" "hij\xe2\x82\xac", false},
+        {NA_IT_TEXTE, 31, "abcdefghij\xc3", false},
+        {NA_IT_TEXTE, 31, "abcdefgh\xc3\xa9" "ij\xc2", false},
         // Cut at the slot, a character the code page spells otherwise, broken UTF-8: not taken.
         {NA_IT_TEXTE, 31, s31.c_str(), false},
         {NA_IT_TEXTE, 6, "abcd\xc3\xa9", true},
