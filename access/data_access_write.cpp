@@ -247,13 +247,16 @@ bool CNADataAccess::_bIdAutoRecoveryPossible(NA_WRITEPARSEFLAGS eFlags) const {
 
 int CNADataAccess::_bBuildAndExecute(CNAStatement* pclStatement, eNAQUERYTYPE eType,
                                      NA_WRITEPARSEFLAGS eFlags, CNAError* pclError) {
-    pclStatement->ResetQuery();
     // An add takes again the command of the add before: when only the values change, its text stays
-    // and they alone are written again.
+    // and they alone are written again. The build sets it as the statement's command, which closes
+    // the statement's query as ResetQuery does.
     CNACommand* pclCommand = static_cast<int32_t>(eType) == NAQT::INSERT
                                  ? pclStatement->pclGetKeptInsertNoRef(m_pclConnection)
                                  : nullptr;
-    if (pclCommand == nullptr) pclCommand = pclAllocCommand(pclError);
+    if (pclCommand == nullptr) {
+        pclStatement->ResetQuery();
+        pclCommand = pclAllocCommand(pclError);
+    }
     if (pclCommand == nullptr) return 0;
     pclCommand->AddRef();
     int b = pclStatement->bBuildQuery(eType, pclCommand, eFlags, pclError);

@@ -288,8 +288,8 @@ public:
     // makes it, the date checked against what the server stores.
     int _bColumnValueToWrite(CNAColumn* pclColumn, unsigned int nFlags, CAny* pclValue, CNAError* pclError);
     // The INSERT command of the last add built whole (see STKeptInsert), for the next add to take
-    // again: null when there is none, when something else holds it or when it speaks to another
-    // connection.
+    // again (the statement may still hold it as its command): null when there is none, when
+    // something else holds it or when it speaks to another connection.
     CNACommand* pclGetKeptInsertNoRef(const CNAConnectionDescription* pclConnection) const;
     int _bAddWHERELatestRead(CNACommand* pclCommand, int bAddWhere, const CNARefArray<CNAColumn>* pclColumns,
                              CNAError* pclError);

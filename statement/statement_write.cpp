@@ -343,7 +343,9 @@ void CNAStatement::_ForgetKeptInsert() {
 CNACommand* CNAStatement::pclGetKeptInsertNoRef(const CNAConnectionDescription* pclConnection) const {
     if (m_pstKeptInsert == nullptr) return nullptr;
     CNACommand* pcl = m_pstKeptInsert->pclCommand;
-    return pcl->nGetRefCount() == 1 && pcl->pclGetConnectionNoRef() == pclConnection ? pcl : nullptr;
+    // Held by the kept INSERT, and by this statement while it is still its command, alone.
+    const int nHolders = m_pclCommand == pcl ? 2 : 1;
+    return pcl->nGetRefCount() == nHolders && pcl->pclGetConnectionNoRef() == pclConnection ? pcl : nullptr;
 }
 
 void CNAStatement::_KeepInsert(CNACommand* pclCommand, unsigned int nFlags) {
