@@ -657,12 +657,17 @@ int CPSQLStatementSQL::_bInitTabNAColumn(CNAError* pclError) {
             m_nNbColumn = 0;
             return 0;
         }
+        bool bColumnSame = bReprise;
         if (!bReprise || !__bMemeNomASCII(clColonne.m_clName, pszNom)) {
             clColonne.m_clName = __clWide(pszNom, nCodePage);
-            bSame = false;
+            bColumnSame = false;
         }
-        bSame = bSame && clColonne.m_nFormat == nFormat && clColonne.m_nServerType == nType &&
-                clColonne.m_nTypeModifier == nModificateur;
+        bColumnSame = bColumnSame && clColonne.m_nFormat == nFormat && clColonne.m_nServerType == nType &&
+                      clColonne.m_nTypeModifier == nModificateur;
+        bSame = bSame && bColumnSame;
+        // The digits and the item type follow from the server's type and modifier alone: a column
+        // that reads as it did in the previous result keeps them (the kept row plan relies on it).
+        if (bColumnSame) continue;
         clColonne.m_nFormat = nFormat;
         clColonne.m_nServerType = static_cast<int32_t>(nType);
         clColonne.m_nTypeModifier = nModificateur;

@@ -174,9 +174,10 @@ TEST_F(PsqlStatement, ColumnsAreDescribedFromTheResult) {
 }
 
 // The same statement run again: each result is described by its own columns, whatever the
-// previous result of the same width held (names, types, numeric digits). A result described exactly
-// as the one before keeps its description's number (what was worked out for it still holds); any
-// other gets a new one.
+// previous result of the same width held (names, types, numeric digits), exactly as a statement that
+// runs it first describes it (item type and size included: a column the same under its name and
+// type but not its modifier is worked out again). A result described exactly as the one before keeps
+// its description's number (what was worked out for it still holds); any other gets a new one.
 TEST_F(PsqlStatement, EachResultDescribedAgainOnTheSameStatement) {
     struct {
         const wchar_t* pszSQL;
@@ -188,6 +189,12 @@ TEST_F(PsqlStatement, EachResultDescribedAgainOnTheSameStatement) {
         {L"SELECT n, id FROM pgn_t", {L"n", L"id"}, {1700, 23}, {2, 0}, false},
         {L"SELECT n, id FROM pgn_t", {L"n", L"id"}, {1700, 23}, {2, 0}, true},
         {L"SELECT n, id FROM pgn_t WHERE id > 0", {L"n", L"id"}, {1700, 23}, {2, 0}, true},
+        {L"SELECT n::numeric(12,3) AS n, id FROM pgn_t", {L"n", L"id"}, {1700, 23}, {3, 0}, false},
+        {L"SELECT n, id FROM pgn_t", {L"n", L"id"}, {1700, 23}, {2, 0}, false},
+        {L"SELECT n, txt AS id FROM pgn_t", {L"n", L"id"}, {1700, 1043}, {2, 0}, false},
+        {L"SELECT n, txt::varchar(5) AS id FROM pgn_t", {L"n", L"id"}, {1700, 1043}, {2, 0}, false},
+        {L"SELECT n, txt::varchar AS id FROM pgn_t", {L"n", L"id"}, {1700, 1043}, {2, 0}, false},
+        {L"SELECT n, txt AS id FROM pgn_t", {L"n", L"id"}, {1700, 1043}, {2, 0}, false},
         {L"SELECT id AS n, n AS id FROM pgn_t", {L"n", L"id"}, {23, 1700}, {0, 2}, false},
         {L"SELECT id AS n, n::numeric(12,3) AS id FROM pgn_t", {L"n", L"id"}, {23, 1700}, {0, 3}, false},
         {L"SELECT 1.5::numeric AS \"été\", txt FROM pgn_t", {L"été", L"txt"}, {1700, 1043}, {0, 0}, false},
@@ -196,6 +203,9 @@ TEST_F(PsqlStatement, EachResultDescribedAgainOnTheSameStatement) {
     };
     uint64_t nBefore = 0;
     for (const auto& r : aRuns) {
+        CPSQLStatementSQL* pclFirst = new CPSQLStatementSQL(s_pclConnection->pcl());
+        pclFirst->AddRef();
+        ASSERT_EQ(pclFirst->bExecuteDirect(r.pszSQL, nullptr, knNoFlags, &clError), 1) << r.pszSQL;
         ASSERT_TRUE(bRun(r.pszSQL)) << r.pszSQL;
         ASSERT_NE(pcl->nGetDescriptionId(), 0u);
         EXPECT_EQ(pcl->nGetDescriptionId() == nBefore, r.bSameDescription) << r.pszSQL;
@@ -207,7 +217,15 @@ TEST_F(PsqlStatement, EachResultDescribedAgainOnTheSameStatement) {
             EXPECT_STREQ(pclColumn->m_clName.pszGet(), r.apszNames[i]) << r.pszSQL;
             EXPECT_EQ(pclColumn->m_nServerType, r.anTypes[i]) << r.pszSQL << " " << i;
             EXPECT_EQ(pclColumn->m_nDecimalDigits, r.anDecimals[i]) << r.pszSQL << " " << i;
+            const CNAColumnSQL* pclFresh = pclFirst->pclGetNAColumnSQL(i, &clError);
+            ASSERT_NE(pclFresh, nullptr);
+            EXPECT_EQ(pclColumn->m_nTypeModifier, pclFresh->m_nTypeModifier) << r.pszSQL << " " << i;
+            EXPECT_EQ(pclColumn->m_nFormat, pclFresh->m_nFormat) << r.pszSQL << " " << i;
+            EXPECT_EQ(pclColumn->m_nIntegerDigits, pclFresh->m_nIntegerDigits) << r.pszSQL << " " << i;
+            EXPECT_EQ(pclColumn->m_eItemType, pclFresh->m_eItemType) << r.pszSQL << " " << i;
+            EXPECT_EQ(pclColumn->m_nSize, pclFresh->m_nSize) << r.pszSQL << " " << i;
         }
+        pclFirst->nRelease();
     }
 }
 
