@@ -7,8 +7,11 @@
 // Under it lies a word of our own rather than the system mutex: the runtime calls in four times
 // for every record it reads, nearly always with nobody else inside, and the system's lock and
 // unlock cost several times the one atomic instruction each needs then. A thread that finds the
-// lock taken sleeps on the word until the holder lets it go.
+// lock taken sleeps on a system condition until the holder lets it go (the C++ library's own wait
+// on an atomic can miss its wake-up with the Windows build's library).
 #pragma once
+
+#include <pthread.h>
 
 #include <atomic>
 
@@ -31,7 +34,7 @@ public:
             int nSeen = knFree;
             if (!m_nWord.compare_exchange_strong(nSeen, knTaken, std::memory_order_acquire,
                                                  std::memory_order_relaxed))
-                _WaitForWord(nSeen);
+                _WaitForWord();
             return true;
         });
     }
@@ -81,12 +84,13 @@ private:
     static constexpr int knTaken = 1;
     static constexpr int knWaitedFor = 2;
 
-    // The way in when the word was found taken (nSeen: what was found): marks it waited for and
-    // sleeps until it comes back free.
-    void _WaitForWord(int nSeen);
+    // The way in when the word was found taken: marks it waited for and sleeps until it comes back
+    // free.
+    void _WaitForWord();
     void _ReleaseWord() {
-        if (m_nWord.exchange(knFree, std::memory_order_release) == knWaitedFor) m_nWord.notify_one();
+        if (m_nWord.exchange(knFree, std::memory_order_release) == knWaitedFor) _WakeOne();
     }
+    void _WakeOne();
 
     // A level more for the holder; otherwise the word as fnSystem takes it, then the first level.
     template <class F>
@@ -103,6 +107,10 @@ private:
     }
 
     std::atomic<int> m_nWord{knFree};
+    // Where the threads that found the word taken sleep: they mark it and go to sleep under the
+    // mutex, and the release wakes one under it, so that no wake-up comes between the two.
+    pthread_mutex_t m_stSleepers = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t m_stWake = PTHREAD_COND_INITIALIZER;
     bool m_bInitialised = false;
     // The owner is read by other threads asking whether they hold it; the depth only by the owner.
     std::atomic<const void*> m_pOwner{nullptr};
