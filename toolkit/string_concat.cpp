@@ -44,6 +44,19 @@ bool CXYStringConcat<T>::_bReserve(size_t n) {
 template <class T>
 bool CXYStringConcat<T>::_bAjoute(const T* pt, size_t n) {
     if (n == 0) return true;
+    // Room already there, as for most appends while a text is built: the buffer stays where it is,
+    // so even a text of our own is read in place, and nothing else needs working out.
+    if (m_pData != nullptr && n <= m_nCapacite - static_cast<size_t>(m_nLongueur)) {
+        memmove(m_pData + m_nLongueur, pt, n * sizeof(T));
+        m_nLongueur += static_cast<intptr_t>(n);
+        m_pData[m_nLongueur] = 0;
+        return true;
+    }
+    return _bAjouteEnGrandissant(pt, n);
+}
+
+template <class T>
+bool CXYStringConcat<T>::_bAjouteEnGrandissant(const T* pt, size_t n) {
     // The text may be our own: found again after the buffer moves.
     const bool bInterne = m_pData && pt >= m_pData && pt <= m_pData + m_nLongueur;
     const ptrdiff_t nDecalage = bInterne ? pt - m_pData : 0;

@@ -93,6 +93,9 @@ public:
 
 private:
     bool _bAjoute(const T* pt, size_t n);
+    // _bAjoute when the buffer has to grow first; kept out of line so that the usual append
+    // saves no registers for it.
+    [[gnu::noinline]] bool _bAjouteEnGrandissant(const T* pt, size_t n);
     bool _bAjoutePadding(T c, size_t n);
     // nChiffres upper-case hexadecimal digits of n.
     bool _bAjouteHexa(uint64_t n, int nChiffres);

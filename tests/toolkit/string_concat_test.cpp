@@ -51,6 +51,22 @@ TEST(CXYStringConcat, GrowsInWholeSteps) {
     ASSERT_TRUE(cl.Add(cl.pszGet(), 3));
     EXPECT_EQ(cl.nGetLongueur(), 1027);
     EXPECT_EQ(std::wstring(cl.pszGet() + 1024), L"abb");
+    // Its own text again where the room is there already, up to the last unit of it (the
+    // terminator goes just past the capacity), then one unit past it, where the buffer moves while
+    // the text is read.
+    ASSERT_EQ(cl.m_nCapacite, 2048u);
+    ASSERT_TRUE(cl.Add(cl.pszGet() + 1024, 3));
+    EXPECT_EQ(std::wstring(cl.pszGet() + 1024), L"abbabb");
+    const wchar_t* pAvant = cl.m_pData;
+    const auto nLibre = static_cast<intptr_t>(cl.m_nCapacite) - cl.nGetLongueur();
+    ASSERT_TRUE(cl.Add(cl.pszGet() + 1, nLibre));
+    EXPECT_EQ(cl.m_pData, pAvant);
+    EXPECT_EQ(cl.nGetLongueur(), 2048);
+    EXPECT_EQ(cl.m_pData[2048], 0);
+    EXPECT_EQ(std::wstring(cl.pszGet() + 1030), std::wstring(1018, L'b'));
+    ASSERT_TRUE(cl.Add(cl.pszGet(), 2));
+    EXPECT_EQ(cl.nGetLongueur(), 2050);
+    EXPECT_EQ(std::wstring(cl.pszGet() + 2046), L"bbab");
 }
 
 TEST(CXYStringConcat, Numbers) {
