@@ -72,12 +72,13 @@ fi
 rm -f "$WINEPREFIX.exe.log"
 pgn_wine_stop
 
-# The Release configuration with its benchmarks: built (only what the benchmarks need) and each
-# benchmark run once on a small table, so that neither rots.
+# The Release configuration with its benchmarks: built whole, tests included (GCC at -O3 warns
+# where the sanitized build's lower level does not), and each benchmark run once on a small table,
+# so that neither rots. Its tests are not run: the sanitized build runs the same ones.
 pgn_log "configure release"
 cmake -S "$PGN_ROOT" -B "$PGN_ROOT/build/release" -DCMAKE_BUILD_TYPE=Release -DPGN_BUILD_BENCH=ON >/dev/null
-pgn_log "build release (benchmarks)"
-cmake --build "$PGN_ROOT/build/release" -j "$PGN_JOBS" --target bench || status=1
+pgn_log "build release (benchmarks and tests)"
+cmake --build "$PGN_ROOT/build/release" -j "$PGN_JOBS" || status=1
 pgn_bench_smoke "$PGN_ROOT/build/release" || status=1
 
 [ $status -eq 0 ] && pgn_log "all tests passed" || pgn_log "TESTS FAILED"

@@ -107,9 +107,9 @@ TEST(RecordSearch, ARangeAfterTheRecordStopsAtAUniqueKey) {
     EXPECT_EQ(sApres(t, static_cast<eNA_PARSEDIRECTION>(1)),
               L"\"ville\"<1 OR \"ville\"=1 AND (\"a\"<2 OR \"a\"=2 AND \"b\"<3 )");
     // Values given to a seek are no row's: a row sharing a and b with them may lie after them by d.
-    std::vector<unsigned char> v;
-    for (int32_t n : {2, 3, 4})
-        v.insert(v.end(), reinterpret_cast<unsigned char*>(&n), reinterpret_cast<unsigned char*>(&n) + 4);
+    const int32_t anAbd[] = {2, 3, 4};
+    std::vector<unsigned char> v(sizeof anAbd);
+    std::memcpy(v.data(), anAbd, sizeof anAbd);
     const CAny clAbd = pgntest::clBinaire(v);
     auto* pclRecherche = new CNARecherche(t.m_pclConnexion);
     pclRecherche->AddRef();
