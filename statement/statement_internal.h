@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cwchar>
+#include <string>
 
 #include "interfaces/sql_parser.h"
 #include "sql/na_command.h"
@@ -90,5 +92,11 @@ inline constexpr unsigned ERR_NO_CORRECTION_WHERE = 41;
 
 // Message number of the record dump's caption.
 inline constexpr unsigned MSG_RECORD_VALUES = 28591;
+
+// A text kept from an earlier build against a C string (null matches nothing): what a kept part of
+// a command was made from, compared before the part is used again.
+inline bool bSameText(const std::wstring& s, const wchar_t* psz) {
+    return psz != nullptr && std::wcscmp(s.c_str(), psz) == 0;
+}
 
 }  // namespace stmt

@@ -141,11 +141,6 @@ const wchar_t* _pszOrEmpty(const wchar_t* psz) {
     return psz != nullptr ? psz : L"";
 }
 
-// A kept text (made from a C string) and a C string.
-bool bSameText(const std::wstring& s, const wchar_t* psz) {
-    return std::wcscmp(s.c_str(), psz) == 0;
-}
-
 }  // namespace
 
 int CNAStatement::_bBuildTableSELECT(NA_WRITEPARSEFLAGS eFlags, const wchar_t* pszItem, int bAscending,
@@ -356,8 +351,7 @@ CNACommand* CNAStatement::pclSeekSelectAgain(NA_WRITEPARSEFLAGS eFlags, const wc
         m_pclSearch->eGetDirection() != pst->eSeekDirection)
         return nullptr;
     // The head and the ORDER BY a build would write now.
-    CNAConnectionDescription* pclLockConnection = pclConnection;
-    const wchar_t* pszLock = _pszOrEmpty(pclLockConnection->pszGetNoLockHint());
+    const wchar_t* pszLock = _pszOrEmpty(pclConnection->pszGetNoLockHint());
     if (!_bSelectHeadHolds(pst, _pszOrEmpty(pszGetTableName()), pszLock, pclCommand->nGetBindDefineMode()) ||
         !_bSelectTailHolds(pst, pclCommand, eFlags, pszItem, bForward))
         return nullptr;

@@ -327,14 +327,6 @@ int CNAStatement::_bAddColumnValue(CNACommand* pclValues, CNAColumn* pclColumn, 
 
 // --- The kept INSERT --------------------------------------------------------------------------------
 
-namespace {
-
-bool bSameText(const std::wstring& s, const wchar_t* psz) {
-    return psz != nullptr && std::wcscmp(s.c_str(), psz) == 0;
-}
-
-}  // namespace
-
 void CNAStatement::_ForgetKeptInsert() {
     delete m_pstKeptInsert;
     m_pstKeptInsert = nullptr;
