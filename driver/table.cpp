@@ -204,7 +204,7 @@ CNADataAccess* CNATable::_pclFindDataAccess(INAContext* piContext) const {
 }
 
 CNADataAccess* CNATable::_pclFindDataAccessMissed(INAContext* piContext, uint64_t nGeneration,
-                                                   uintptr_t dwContextID, uintptr_t dwDataID) const {
+                                                  uintptr_t dwContextID, uintptr_t dwDataID) const {
     CNAContext* pclContext = _pclFindContext(piContext);
     if (pclContext == nullptr) return nullptr;
     CNADataAccess* pclDataAccess = pclContext->pclFindDataAccess(piContext);

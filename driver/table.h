@@ -238,8 +238,8 @@ private:
     // _pclFindDataAccess for a caller that holds the driver lock already.
     CNADataAccess* _pclFindDataAccessLocked(INAContext* piContext) const;
     // Its lookup when the last answer does not serve (and the answer kept for the next call).
-    CNADataAccess* _pclFindDataAccessMissed(INAContext* piContext, uint64_t nGeneration, uintptr_t dwContextID,
-                                            uintptr_t dwDataID) const;
+    CNADataAccess* _pclFindDataAccessMissed(INAContext* piContext, uint64_t nGeneration,
+                                            uintptr_t dwContextID, uintptr_t dwDataID) const;
     // The forwarding frame of the record verbs: the stack error and the lock, the context's data
     // access (error 19 when the context has not opened the table), the call, the hand-out.
     template <class F>

@@ -598,13 +598,15 @@ int CNAExpression::bComparisonByParameter() const {
     if (!bOperator || m_pclGauche || m_pclDroite || m_pclInfo || m_pclColonne == nullptr) return 0;
     if (__bEstNull(m_pclValeur) || (m_dwFlags & (FLAG_GENERIQUE | FLAG_BORNE_INF | FLAG_BORNE_SUP))) return 0;
     const eNA_ITEMTYPE eType = sqlval::eColumnItemType(m_pclColonne);
-    if (__bTypeTexte(eType) || eType == NA_IT_HEURE || eType == NA_IT_DATE8 || eType == NA_IT_DATETIME) return 0;
+    if (__bTypeTexte(eType) || eType == NA_IT_HEURE || eType == NA_IT_DATE8 || eType == NA_IT_DATETIME)
+        return 0;
     const uint16_t wType = sqlval::wColumnVGType(m_pclColonne);
     return wType == VG_BOOL || __bHoteTexte(wType) ? 0 : 1;
 }
 
 CNAConvertVariant* CNAExpression::pclNewParameterValue(CNAConnectionDescription* pclConnexion,
-                                                       eNA_ITEMTYPE eConversion, int* pbOk, CNAError* pclErreur) {
+                                                       eNA_ITEMTYPE eConversion, int* pbOk,
+                                                       CNAError* pclErreur) {
     CNAConvertVariant* pclValeur = sqlval::pclAllocVariant(pclConnexion, pclErreur);
     if (pclValeur == nullptr) return nullptr;
     pclValeur->AddRef();
@@ -615,7 +617,8 @@ CNAConvertVariant* CNAExpression::pclNewParameterValue(CNAConnectionDescription*
     } else if (b && pclValeur->piGetHostItem() == nullptr) {
         CAny cl;
         pclValeur->bGetValue(&cl);
-        pclValeur->SetItemDesc(sqlval::piGetItemNoRef(m_pclColonne), sqlval::piColumnImportedItem(m_pclColonne));
+        pclValeur->SetItemDesc(sqlval::piGetItemNoRef(m_pclColonne),
+                               sqlval::piColumnImportedItem(m_pclColonne));
         pclValeur->bSetValue(&cl, pclErreur);
     }
     *pbOk = b;
@@ -635,7 +638,8 @@ int CNAExpression::_bGetSQLFromValueUsingParameter(const wchar_t* pszNom, CNACom
     const eNA_ITEMTYPE eConversion = pclCommande->eGetFormatExpressionColonne(
         CNASqlElt::SQLELT_WHERE, eColonne, Convert_eNAOperator_To_eOPEXPRESSION(m_eOperateur), nullptr);
     int b = 1;
-    CNAConvertVariant* pclValeur = pclNewParameterValue(pclCommande->pclGetConnectionNoRef(), eConversion, &b, pclErreur);
+    CNAConvertVariant* pclValeur =
+        pclNewParameterValue(pclCommande->pclGetConnectionNoRef(), eConversion, &b, pclErreur);
     if (pclValeur == nullptr) return 0;
     if (bLike) {
         pclCommande->bComplete(m_eOperateur == NAOP_EGAL ? L" LIKE " : L" NOT LIKE ");

@@ -97,7 +97,8 @@ protected:
     // An exact seek set up again on the same item of the same record with another value: the
     // leaves of the value, of after it and of before it get the new value in place (see .cpp).
     int _bSetValueOnly(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValeur,
-                       eNA_PARSEDIRECTION eDirection, int dwFlags, const CNARefArray<CNAColumn>* ptabColonnes);
+                       eNA_PARSEDIRECTION eDirection, int dwFlags,
+                       const CNARefArray<CNAColumn>* ptabColonnes);
 
     // Building blocks over a list of columns and their values (a value may be missing at the end).
     CNAExpression* _pclAddExpression_OneItem(CNARecord* pclRecord, CNAColumn* pclColonne, eNAOperator eOp,

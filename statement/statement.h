@@ -260,7 +260,8 @@ public:
     CNACommand* pclSeekSelectAgain(NA_WRITEPARSEFLAGS eFlags, const wchar_t* pszItem, int bForward);
     // Keeps the table SELECT just built whole for pclSeekSelectAgain, when it is a seek's whose
     // text holds its value only as a parameter.
-    void KeepSeekSelect(CNACommand* pclCommand, NA_WRITEPARSEFLAGS eFlags, const wchar_t* pszItem, int bForward);
+    void KeepSeekSelect(CNACommand* pclCommand, NA_WRITEPARSEFLAGS eFlags, const wchar_t* pszItem,
+                        int bForward);
 
     // --- An add's INSERT sent again for other values ---
     // The kept INSERT (see STKeptInsert) let go.

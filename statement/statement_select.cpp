@@ -234,8 +234,8 @@ int CNAStatement::_bBuildTableSELECT(NA_WRITEPARSEFLAGS eFlags, const wchar_t* p
     return 1;
 }
 
-bool CNAStatement::_bSelectHeadHolds(const STSelectParts* pst, const wchar_t* pszTable, const wchar_t* pszLock,
-                                     int nDefineMode) {
+bool CNAStatement::_bSelectHeadHolds(const STSelectParts* pst, const wchar_t* pszTable,
+                                     const wchar_t* pszLock, int nDefineMode) {
     // The same columns under the same names, the same table and lock text.
     if (m_pclCurrentRecord == nullptr || pst->pclRecord != m_pclCurrentRecord ||
         pst->piDescription != m_piDescription || pst->nDefineMode != nDefineMode ||
@@ -269,7 +269,8 @@ bool CNAStatement::_bSelectTailHolds(STSelectParts* pst, CNACommand* pclCommand,
     const int n = m_pclCurrentRecord->nGetNbColumn();
     for (int i = 0; i < n; ++i) {
         CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
-        tabNullSelected.push_back(pclColumn != nullptr && pclCommand->bColumnValuesNullSelected(pclColumn) ? 1 : 0);
+        tabNullSelected.push_back(
+            pclColumn != nullptr && pclCommand->bColumnValuesNullSelected(pclColumn) ? 1 : 0);
     }
     return pst->bTail && pst->eFlags == eFlags && bSameText(pst->sItem, _pszOrEmpty(pszItem)) &&
            pst->bAscending == bAscending && pst->nCompletion == m_nOrderByCompletion &&
@@ -326,7 +327,8 @@ void CNAStatement::KeepSeekSelect(CNACommand* pclCommand, NA_WRITEPARSEFLAGS eFl
     pst->nSeekCodePage = pclConnection->nGetConnectionCodePage();
 }
 
-CNACommand* CNAStatement::pclSeekSelectAgain(NA_WRITEPARSEFLAGS eFlags, const wchar_t* pszItem, int bForward) {
+CNACommand* CNAStatement::pclSeekSelectAgain(NA_WRITEPARSEFLAGS eFlags, const wchar_t* pszItem,
+                                             int bForward) {
     STSelectParts* pst = m_pstSelectParts;
     if (pst == nullptr || pst->pclSeek == nullptr) return nullptr;
     CNACommand* pclCommand = pst->pclSeek;
