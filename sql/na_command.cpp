@@ -20,12 +20,25 @@ size_t __nLongueur(const wchar_t* psz, int64_t n) {
     return n < 0 ? wcslen(psz) : static_cast<size_t>(n);
 }
 
+bool __bLettreAscii(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
+
 bool __bMotA(const wchar_t* psz, const wchar_t* pszMot) {
     for (; *pszMot; ++psz, ++pszMot) {
         // The same character needs no case folding: the words sought are mostly written as they
         // stand, and the fold of each character costs a call into the C library.
         if (*psz == *pszMot) continue;
-        if (*psz == 0 || towupper(*psz) != towupper(*pszMot)) return false;
+        if (*psz == 0) return false;
+        // Two different ASCII characters that are not the same letter in two cases never fold to
+        // one character, whatever the locale: no call needed to tell them apart. Letters that are
+        // (i and I, for one) still go through the locale's fold.
+        const auto a = static_cast<uint32_t>(*psz);
+        const auto b = static_cast<uint32_t>(*pszMot);
+        if (a < 0x80 && b < 0x80 &&
+            !(__bLettreAscii(*psz) && __bLettreAscii(*pszMot) && (a | 0x20) == (b | 0x20)))
+            return false;
+        if (towupper(*psz) != towupper(*pszMot)) return false;
     }
     return true;
 }
@@ -393,7 +406,9 @@ void CNACommand::_RemplaceTopParLimit() {
     const wchar_t* psz = m_clFormate.pszGetW();
     if (!__bMotA(psz, L"SELECT")) return;
     int64_t nCompte = m_llLimit;
-    const size_t nLongueur = wcslen(psz);
+    // The scan for a TOP stops at the first character that is neither a space nor a digit, a
+    // terminator within the text included: the builder's own length bounds it as well.
+    const auto nLongueur = static_cast<size_t>(m_clFormate.nGetLongueur());
     bool bTop = false;
     if (nLongueur > 11) {
         size_t i = 6;

@@ -251,6 +251,35 @@ TEST(CommandScanners, WordsAtStartAndEnd) {
     EXPECT_FALSE(CNACommand::s_bRequeteTerminePar(L"LIMIT 0", L"LIMIT 0"));
 }
 
+// Words are compared without regard to case: ASCII characters that differ otherwise are told apart
+// at once, and any other character, or the same letter in two cases, by the locale's fold (the tests
+// run in C.UTF-8, where the dotless i folds to I).
+TEST(CommandScanners, WordsMatchWhateverTheirCase) {
+    struct {
+        const wchar_t* pszTexte;
+        bool bAttendu;
+    } const ast[] = {
+        {L"SELECT a LIMIT 0", true},
+        {L"SELECT a limit 0", true},
+        {L"SELECT a LiMiT 0", true},
+        {L"SELECT a l\u0131m\u0131t 0", true},
+        {L"SELECT a L\u0130M\u0130T 0", false},
+        {L"SELECT a LIMIT O", false},
+        {L"SELECT a LIMIT_0", false},
+        {L"SELECT a LIMIT 1", false},
+        {L"SELECT a KIMIT 0", false},
+        {L"SELECT a \u00ccIMIT 0", false},
+    };
+    for (const auto& st : ast)
+        EXPECT_EQ(CNACommand::s_bRequeteTerminePar(st.pszTexte, L"LIMIT 0"), st.bAttendu) << st.pszTexte;
+    // The words at the start of a text: SELECT read in any case, a TOP beside punctuation.
+    EXPECT_TRUE(CNACommand::s_bSuiteRequeteCommencePar(L"  sElEcT 1", L"SELECT"));
+    EXPECT_FALSE(CNACommand::s_bSuiteRequeteCommencePar(L"SELEC", L"SELECT"));
+    EXPECT_FALSE(CNACommand::s_bSuiteRequeteCommencePar(L"\"SELECT\"", L"SELECT"));
+    EXPECT_TRUE(CNACommand::s_bQueryResultsetLimited(nullptr, L"select top 3 \"a\" from t"));
+    EXPECT_FALSE(CNACommand::s_bQueryResultsetLimited(nullptr, L"select \"top\" from t"));
+}
+
 TEST(CommandScanners, ItemNames) {
     struct {
         const wchar_t* pszTexte;
