@@ -456,6 +456,11 @@ protected:
     CNAStatement* m_pclExecutionStatement = nullptr;
     CTString m_csAlias;
     uint64_t m_qwLargestRowLength = 0;
+    // While a seek reads: its browse item's name as the seek passed it, and the item the seek's
+    // search found by that name in this description (the seek's reference), which the window's
+    // limit takes in place of finding it again.
+    const wchar_t* m_pszSoughtItem = nullptr;
+    INAItemDescription* m_piSoughtItem = nullptr;
     // An add runs under the connection's write savepoint, which a recovery may return to.
     int32_t m_bWriteSavepoint = 0;
 };

@@ -1,5 +1,7 @@
 // The data access's reading: browses first, last, next and previous, skips, seeks and their
 // cancelling, moves by record number, and the window rule that bounds each browse's LIMIT.
+#include <cwchar>
+
 #include "access/data_access.h"
 
 #include "access/data_access_internal.h"
@@ -296,11 +298,12 @@ void CNADataAccess::g_ComputeWindow(int64_t nCacheSize, uint64_t qwLargestRowLen
 int CNADataAccess::_bEnableRecordLimit(const wchar_t* pszItem) {
     if (m_piDescription == nullptr) return 0;
     if (!bEmpty(pszItem)) {
-        INAItemDescription* piItem = m_piDescription->piNAGetItem(pszItem);
+        const bool bSought = m_piSoughtItem != nullptr && pszItem == m_pszSoughtItem;
+        INAItemDescription* piItem = bSought ? m_piSoughtItem : m_piDescription->piNAGetItem(pszItem);
         if (piItem != nullptr) {
             const eNA_ITEMTYPE eType = piItem->eNAGetItemType();
             const int bUnique = piItem->bUnique();
-            piItem->nExternalRelease();
+            if (!bSought) piItem->nExternalRelease();
             if (eType == NA_IT_R4 || eType == NA_IT_R8) return 0;
             if (bUnique) return 1;
         }
@@ -418,7 +421,30 @@ int CNADataAccess::bQRecherche(const wchar_t* pszBrowseItem, const wchar_t* pszS
         }
     }
     pclStatement->SetParseFlags(eFlags);
-    if (!pclStatement->bSetUserSearch(pszSearchItem, pclValue, eDirection, nSearchMode, pclError)) return 0;
+    // The item sought is found once, for the search and, when the browse goes on the same item of
+    // the same description, for the limit of the window the SELECT reads.
+    INAItemDescription* piItem = pclStatement->_pclGetItem(pszSearchItem);
+    const bool bWindowItem = piItem != nullptr && pszBrowseItem != nullptr && pszSearchItem != nullptr &&
+                             pclStatement->bDescribedBy(m_piDescription) &&
+                             std::wcscmp(pszBrowseItem, pszSearchItem) == 0;
+    // Whatever way the read ends, the item is let go and no longer given for the window.
+    struct CSought {
+        CNADataAccess* pcl;
+        INAItemDescription* piItem;
+        const wchar_t* pszBefore;
+        INAItemDescription* piBefore;
+        ~CSought() {
+            pcl->m_pszSoughtItem = pszBefore;
+            pcl->m_piSoughtItem = piBefore;
+            if (piItem != nullptr) piItem->nExternalRelease();
+        }
+    } const clSought{this, piItem, m_pszSoughtItem, m_piSoughtItem};
+    if (!pclStatement->bSetUserSearch(piItem, pszSearchItem, pclValue, eDirection, nSearchMode, pclError))
+        return 0;
+    if (bWindowItem) {
+        m_pszSoughtItem = pszBrowseItem;
+        m_piSoughtItem = piItem;
+    }
     return _bFetch(pclStatement, pszBrowseItem, eDirection, 1, bRead, eLockIn, peLockOut, eFlags, 0,
                    pclError);
 }

@@ -349,6 +349,13 @@ public:
                        eNA_PARSEDIRECTION eDirection, int bGeneric, CNAError* pclError);
     int bSetUserSearch(const wchar_t* pszItem, const CAny* pclValue, eNA_PARSEDIRECTION eDirection,
                        int bGeneric, CNAError* pclError);
+    // The same, piItem being the item _pclGetItem finds for pszItem now (the caller keeps its
+    // reference): a caller that needs the item again finds it once.
+    int bSetUserSearch(INAItemDescription* piItem, const wchar_t* pszItem, const CAny* pclValue,
+                       eNA_PARSEDIRECTION eDirection, int bGeneric, CNAError* pclError);
+    bool bDescribedBy(const INADataSourceDescription* piDescription) const {
+        return m_piDescription == piDescription;
+    }
 
     // --- State the data access reads and sets ---
     CNADataAccess* pclGetDataAccess() const { return m_pclDataAccess; }

@@ -589,10 +589,16 @@ int CNAStatement::_bSetRecherche(INAItemDescription* piItem, const wchar_t* pszI
 int CNAStatement::bSetUserSearch(const wchar_t* pszItem, const CAny* pclValue, eNA_PARSEDIRECTION eDirection,
                                  int bGeneric, CNAError* pclError) {
     INAItemDescription* piItem = _pclGetItem(pszItem);
+    const int bOk = bSetUserSearch(piItem, pszItem, pclValue, eDirection, bGeneric, pclError);
+    if (piItem != nullptr) piItem->nExternalRelease();
+    return bOk;
+}
+
+int CNAStatement::bSetUserSearch(INAItemDescription* piItem, const wchar_t* pszItem, const CAny* pclValue,
+                                 eNA_PARSEDIRECTION eDirection, int bGeneric, CNAError* pclError) {
     m_pclUserSearch->SetUserSearch(piItem, pclValue, bGeneric ? 0u : 1u);
     m_bInternalSearch = 0;
     const int bOk = _bSetRecherche(piItem, pszItem, pclValue, eDirection, bGeneric, pclError);
-    if (piItem != nullptr) piItem->nExternalRelease();
     SetParseNeedUpdate(PNU_NONE, -1);
     return bOk;
 }

@@ -1136,6 +1136,46 @@ TEST_F(TableRead, SeeksVerbAfterVerbSendTheTextsOfAFreshTable) {
     }
 }
 
+// A seek's SELECT is limited to a window by its browse item, not by the item sought: none on the real
+// Solde, one on the unique IDClient, whichever of the two the seek's value is on. Each pair twice in
+// a row, the second time sending the SELECT kept from the first.
+TEST_F(TableRead, SeekWindowFollowsTheBrowsedItem) {
+    pgntest::CWitnessSession clTemoin;
+    ASSERT_EQ(clTemoin.sError(), "");
+    const std::string sPid = sSessionPid(m_pclHote->piHost());
+    CNADataAccess* pclAccess = static_cast<CNATable*>(m_piTable)->_pclFindDataAccess(&m_clContexte);
+    ASSERT_NE(pclAccess, nullptr);
+    pclAccess->nRelease();
+    struct {
+        const wchar_t* pszParcours;
+        const wchar_t* pszCherche;
+        CAny clValeur;
+        bool bLimite;
+    } const aCas[] = {
+        {L"IDClient", L"IDClient", clFixed(VG_I4, int32_t{42}), true},
+        {L"IDClient", L"IDClient", clFixed(VG_I4, int32_t{43}), true},
+        {L"Solde", L"Solde", clFixed(VG_R8, 9.0), false},
+        {L"Solde", L"Solde", clFixed(VG_R8, 10.5), false},
+        {L"Solde", L"IDClient", clFixed(VG_I4, int32_t{42}), false},
+        {L"Solde", L"IDClient", clFixed(VG_I4, int32_t{43}), false},
+        {L"IDClient", L"Solde", clFixed(VG_R8, 9.0), true},
+        {L"IDClient", L"Solde", clFixed(VG_R8, 10.5), true},
+        {L"IDClient", L"IDClient", clFixed(VG_I4, int32_t{44}), true},
+    };
+    for (const auto& st : aCas) {
+        SCOPED_TRACE(testing::Message() << "browse " << std::wstring(st.pszParcours) << ", seek on "
+                                        << std::wstring(st.pszCherche));
+        CNAError clErreur;
+        eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+        ASSERT_EQ(pclAccess->bQRecherche(st.pszParcours, st.pszCherche, &st.clValeur, 0, 1, SANS_BLOCAGE, &eObtenu,
+                                         1, NA_WPF_NONE, &clErreur),
+                  1);
+        const std::string sTexte = sLastText(clTemoin, sPid);
+        EXPECT_NE(sTexte.find(" WHERE "), std::string::npos) << sTexte;
+        EXPECT_EQ(sTexte.find(" LIMIT ") != std::string::npos, st.bLimite) << sTexte;
+    }
+}
+
 // The server's refusal reaches the runtime as the verb's error: the file went away under the browse.
 TEST_F(TableRead, ServerFailureIsTheVerbsError) {
     ASSERT_EQ(bLit(L"IDClient", PREMIER), 1) << sErreur(m_piError);
