@@ -610,6 +610,12 @@ CNAConvertVariant* CNAExpression::pclNewParameterValue(CNAConnectionDescription*
     CNAConvertVariant* pclValeur = sqlval::pclAllocVariant(pclConnexion, pclErreur);
     if (pclValeur == nullptr) return nullptr;
     pclValeur->AddRef();
+    *pbOk = bMakeParameterValue(pclValeur, eConversion, pclErreur);
+    return pclValeur;
+}
+
+int CNAExpression::bMakeParameterValue(CNAConvertVariant* pclValeur, eNA_ITEMTYPE eConversion,
+                                       CNAError* pclErreur) {
     pclValeur->InitTypeVariantAny(VG_VIDE, 0);
     int b = pclValeur->bCopyVariant(m_pclValeur, pclErreur);
     if (b && eConversion != NA_IT_EMPTY) {
@@ -621,8 +627,7 @@ CNAConvertVariant* CNAExpression::pclNewParameterValue(CNAConnectionDescription*
                                sqlval::piColumnImportedItem(m_pclColonne));
         pclValeur->bSetValue(&cl, pclErreur);
     }
-    *pbOk = b;
-    return pclValeur;
+    return b;
 }
 
 int CNAExpression::_bGetSQLFromValueUsingParameter(const wchar_t* pszNom, CNACommand* pclCommande,

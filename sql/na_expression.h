@@ -92,6 +92,9 @@ public:
     // caller; *pbOk says whether the copy and conversion succeeded.
     CNAConvertVariant* pclNewParameterValue(CNAConnectionDescription* pclConnexion, eNA_ITEMTYPE eConversion,
                                             int* pbOk, CNAError* pclErreur);
+    // The same value made in a variant in the state of one just made (ResetAsNew) over the same
+    // connection; whether the copy and conversion succeeded.
+    int bMakeParameterValue(CNAConvertVariant* pclValeur, eNA_ITEMTYPE eConversion, CNAError* pclErreur);
     CColumnNullValueExcluded* pclGetNullValuesNoRef() const { return m_pclNullValues; }
 
     static int s_bExpressionTrue(eNAOperator eOp, CNAConnectionDescription* pclConnexion, const CAny* pclValeur);

@@ -361,13 +361,25 @@ CNACommand* CNAStatement::pclSeekSelectAgain(NA_WRITEPARSEFLAGS eFlags, const wc
     const eNA_ITEMTYPE eConversion = pclCommand->eGetFormatExpressionColonne(
         CNASqlElt::SQLELT_WHERE, sqlval::eColumnItemType(pclLeaf->pclGetColumnNoRef()),
         CNAExpression::Convert_eNAOperator_To_eOPEXPRESSION(pclLeaf->eGetOperator()), nullptr);
-    int bOk = 0;
-    CNAConvertVariant* pclValue = pclLeaf->pclNewParameterValue(pclConnection, eConversion, &bOk, nullptr);
-    if (pclValue == nullptr) return nullptr;
-    if (bOk) pst->pclSeekParameter->ReplaceValue(pclValue);
-    pclValue->nRelease();
-    if (!bOk) return nullptr;
-    pclCommand->ResetFormatedSQL();
+    CNAConvertVariant* pclOld = pst->pclSeekParameter->pclGetValueNoRef();
+    if (pclOld != nullptr && pclOld->nGetRefCount() == 1 && !pclOld->bIsStatic() &&
+        pclOld->pclGetCnx() == pclConnection) {
+        // Held by the parameter alone: made again where it is, from the state of a new one. A
+        // value that cannot be made leaves no text behind; the SELECT is then built anew.
+        pclOld->ResetAsNew();
+        const int bOk = pclLeaf->bMakeParameterValue(pclOld, eConversion, nullptr);
+        pclCommand->ResetFormatedSQL();
+        if (!bOk) return nullptr;
+    } else {
+        int bOk = 0;
+        CNAConvertVariant* pclValue =
+            pclLeaf->pclNewParameterValue(pclConnection, eConversion, &bOk, nullptr);
+        if (pclValue == nullptr) return nullptr;
+        if (bOk) pst->pclSeekParameter->ReplaceValue(pclValue);
+        pclValue->nRelease();
+        if (!bOk) return nullptr;
+        pclCommand->ResetFormatedSQL();
+    }
     _SetQuery(pclCommand);
     return pclCommand;
 }

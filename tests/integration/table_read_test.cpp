@@ -1031,6 +1031,9 @@ TEST_F(TableRead, SeeksVerbAfterVerbSendTheTextsOfAFreshTable) {
         {RIEN, L"IDClient", clFixed(VG_I4, int32_t{30}), 0, 1, L"30", nullptr, L"29"},
         {RIEN, L"IDClient", clFixed(VG_I8, int64_t{44}), 0, 1, L"44"},
         {RIEN, L"IDClient", clFixed(VG_I4, int32_t{1000}), 0, 1, nullptr},
+        // The largest 32-bit value given in 64 bits, then a small negative one in the same parameter.
+        {RIEN, L"IDClient", clFixed(VG_I8, int64_t{2147483647}), 0, 1, nullptr},
+        {RIEN, L"IDClient", clFixed(VG_I4, int32_t{-3}), 0, 1, L"1"},
         {RIEN, L"IDClient", clFixed(VG_I4, int32_t{45}), 0, 0, L"45"},
         {RIEN, L"IDClient", clFixed(VG_I4, int32_t{46}), 0, 0, L"46", L"47"},
         {RIEN, L"IDClient", clFixed(VG_I4, int32_t{47}), 0, 1, L"47"},
