@@ -312,6 +312,14 @@ int nRefillValue(CNAColumn* pclColonne, CNAConvertVariant* pclVariant, const CAn
                : -1;
 }
 
+int bRemakeValue(CNAColumn* pclColonne, CNAConvertVariant* pclVariant, const CAny* pclValeur, CAny* pclCedee,
+                 CNAError* pclErreur) {
+    const int nRefill = nRefillValue(pclColonne, pclVariant, pclValeur, pclCedee, pclErreur);
+    if (nRefill >= 0) return nRefill;
+    pclVariant->ResetAsNew();
+    return CNADriver::s_pclDriver->bInitNewVariant_NV_Any(pclErreur, pclVariant, pclColonne, pclValeur) ? 1 : 0;
+}
+
 CNAParameter* pclAllocParameter(CNAColumn* pclColonne, CNAConvertVariant* pclValeur, uint64_t nPosition,
                                 unsigned dwMarque, const wchar_t* pszNom) {
     if (CNADriver::s_pclDriver)

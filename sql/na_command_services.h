@@ -113,6 +113,12 @@ CNAConvertVariant* pclNewValue(CNAConnectionDescription* pclConnexion, CNAColumn
 // nRefillVariant_NV_Any): 1 or 0 as bSetValue answers, -1 when it must be typed afresh.
 int nRefillValue(CNAColumn* pclColonne, CNAConvertVariant* pclVariant, const CAny* pclValeur, CAny* pclCedee,
                  CNAError* pclErreur);
+// A variant over pclVariant's connection that nothing else holds made again as pclNewValue makes a
+// new one with the module driver's factory (which must be bound): refilled when the column typed it
+// the same way before, else typed afresh from the state of a new variant. 0 when the value is
+// refused; the variant is then good for nothing but being made again or released.
+int bRemakeValue(CNAColumn* pclColonne, CNAConvertVariant* pclVariant, const CAny* pclValeur, CAny* pclCedee,
+                 CNAError* pclErreur);
 // The value as a host value; 0 when it cannot be had.
 int bGetValue(CNAConvertVariant* pclValeur, CAny* pclOut, CNAError* pclErreur);
 }  // namespace sqlval

@@ -245,17 +245,9 @@ bool CNACommand::_bRemakeable(CNAParameter* pcl) const {
 
 int CNACommand::_bRemake(CNAParameter* pcl, CNAColumn* pclColonne, const CAny* pclValeur, CAny* pclCedee,
                          CNAError* pclErreur) {
-    CNAConvertVariant* pclVariant = pcl->pclGetValueNoRef();
-    // Already typed by the same column for a value of the same type (each added row): only the
-    // value changes.
-    const int nRefill = sqlval::nRefillValue(pclColonne, pclVariant, pclValeur, pclCedee, pclErreur);
-    if (nRefill == 1) return 1;
-    if (nRefill == 0) return 0;
-    // The variant as a new one takes the value, as sqlval::pclNewValue does.
-    pclVariant->ResetAsNew();
-    const bool bInit =
-        CNADriver::s_pclDriver->bInitNewVariant_NV_Any(pclErreur, pclVariant, pclColonne, pclValeur);
-    return bInit ? 1 : 0;
+    // Already typed by the same column for a value of the same type (each added row), only the
+    // value changes; else the variant as a new one takes the value, as sqlval::pclNewValue does.
+    return sqlval::bRemakeValue(pclColonne, pcl->pclGetValueNoRef(), pclValeur, pclCedee, pclErreur);
 }
 
 CNAParameter* CNACommand::_pclTakeSpare(CNAColumn* pclColonne, const CAny* pclValeur, CAny* pclCedee,

@@ -16,6 +16,7 @@
 #include "statement/item_type.h"
 #include "values/value_operators.h"
 #include "access/record.h"
+#include "driver/driver.h"
 #include "driver/value_range.h"
 #include "statement/any_data.h"
 #include "statement/na_column.h"
@@ -765,8 +766,17 @@ int CNARecherche::_bSetValueOnly(CNARecord* pclRecord, INAItemDescription* piIte
             pcl->nGetRefCount() != (pcl == m_pclActive ? 2 : 1))
             return 0;
     }
-    CNAConvertVariant* pclValeurNeuve = sqlval::pclNewValue(m_pclConnexion, pclColonne, pclValeur, nullptr);
-    if (pclValeurNeuve == nullptr) return 0;
+    CNAConvertVariant* pclValeurNeuve = nullptr;
+    if (pclAncienne != nullptr && pclAncienne->nGetRefCount() == 3 && !pclAncienne->bIsStatic() &&
+        pclAncienne->pclGetCnx() == m_pclConnexion && CNADriver::s_pclDriver != nullptr) {
+        // The three leaves alone hold their value: it takes the new one where it is, as a new value
+        // would. One it refuses goes with the leaves, which the full set-up makes again.
+        if (!sqlval::bRemakeValue(pclColonne, pclAncienne, pclValeur, nullptr, nullptr)) return 0;
+        pclValeurNeuve = pclAncienne;
+    } else {
+        pclValeurNeuve = sqlval::pclNewValue(m_pclConnexion, pclColonne, pclValeur, nullptr);
+        if (pclValeurNeuve == nullptr) return 0;
+    }
     pclValeurNeuve->AddRef();
     const bool bDescendant = CNAExpression::s_eGetSensTriColonne(pclRecord, pclColonne) == 1;
     m_pclBase->ResetAsLeaf(NAOP_EGAL, pclColonne, pclValeurNeuve, m_dwFlags);
