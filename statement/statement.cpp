@@ -594,8 +594,11 @@ int CNAStatement::_bMustFetchNextBloc(eNA_PARSEDIRECTION eDirection) const {
     return !(bEnd && (m_bFirstWindow || eDirection != PD_PREVIOUS));
 }
 
-int CNAStatement::_bFetchCacheDisabled(eNA_PARSEDIRECTION eDirection, int bRead, int64_t nStep,
-                                       int64_t* pnMoved, int* pbOutOfRange, CNAError* pclError) {
+// The steps of a row's fetch below are taken once for every row a browse reads, each from one place
+// in this file: they are inlined into the fetch rather than paid as calls.
+[[gnu::always_inline]] inline int CNAStatement::_bFetchCacheDisabled(eNA_PARSEDIRECTION eDirection, int bRead,
+                                                                     int64_t nStep, int64_t* pnMoved,
+                                                                     int* pbOutOfRange, CNAError* pclError) {
     int bOk = _bFetch(eDirection, bRead, pbOutOfRange, nStep, pnMoved, pclError);
     if (bOk && *pbOutOfRange && _bMustFetchNextBloc(eDirection))
         bOk = _bFetchNextBloc(eDirection, bRead, pbOutOfRange, nStep, pclError);
@@ -722,8 +725,8 @@ int CNAStatement::_bFetch(eNA_PARSEDIRECTION eDirection, int, int* pbOutOfRange,
     return bOk;
 }
 
-int CNAStatement::_bMove(int64_t nStart, int64_t nStep, int* pbOutOfRange, int64_t* pnMoved,
-                         CNAError* pclError) {
+[[gnu::always_inline]] inline int CNAStatement::_bMove(int64_t nStart, int64_t nStep, int* pbOutOfRange,
+                                                       int64_t* pnMoved, CNAError* pclError) {
     const int64_t nMove = _llUpdateStep(nStart, nStep, pbOutOfRange, pnMoved);
     if (*pbOutOfRange) return 1;
     const int64_t nTarget = nStart + nMove;
@@ -770,7 +773,8 @@ int64_t CNAStatement::_llUpdateStep(int64_t nStart, int64_t nStep, int* pbOutOfR
     }
 }
 
-int CNAStatement::_bUpdateNARecord(eNA_PARSEDIRECTION eDirection, CNAError* pclError) {
+[[gnu::always_inline]] inline int CNAStatement::_bUpdateNARecord(eNA_PARSEDIRECTION eDirection,
+                                                                 CNAError* pclError) {
     const int32_t nEntry = nGetRecordSaveEntry(m_pclStatementSQL->llGetCurrentRow());
     if (nEntry >= 0) {
         if (!m_pclDataAccess->bRestoreOriginalRecordSave(nEntry, pclError)) return 0;
@@ -780,7 +784,7 @@ int CNAStatement::_bUpdateNARecord(eNA_PARSEDIRECTION eDirection, CNAError* pclE
     return _bUpdateNARecordFromDB(pclError);
 }
 
-int CNAStatement::_bUpdateNARecordFromDB(CNAError* pclError) {
+[[gnu::always_inline]] inline int CNAStatement::_bUpdateNARecordFromDB(CNAError* pclError) {
     if (m_pclCurrentRecord == nullptr) return 0;
     if (m_pclStatementSQL != nullptr) {
         if (m_pclRowPlan == nullptr) m_pclRowPlan = new (std::nothrow) CNARowPlan();

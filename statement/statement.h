@@ -399,16 +399,18 @@ public:
 protected:
     int _bExecute(NA_WRITEPARSEFLAGS eFlags, eNA_ST_PREPARE ePrepare, CNAError* pclError);
     int _bResetStatementSQL();
-    int _bFetchCacheDisabled(eNA_PARSEDIRECTION eDirection, int bRead, int64_t nStep, int64_t* pnMoved,
-                             int* pbOutOfRange, CNAError* pclError);
+    // Inline in statement.cpp, the only place that calls it (the fetch of every row browsed).
+    inline int _bFetchCacheDisabled(eNA_PARSEDIRECTION eDirection, int bRead, int64_t nStep, int64_t* pnMoved,
+                                    int* pbOutOfRange, CNAError* pclError);
     int _bFetchCacheEnabled(eNA_PARSEDIRECTION eDirection, int64_t nStep, int64_t* pnMoved, int* pbOutOfRange,
                             CNAError* pclError);
     int _bFetchAndCache(eNA_PARSEDIRECTION eDirection, int bStore, int* pbOutOfRange, int64_t nStep,
                         int64_t* pnMoved, CNAError* pclError);
-    int _bMove(int64_t nStart, int64_t nStep, int* pbOutOfRange, int64_t* pnMoved, CNAError* pclError);
+    // These three too.
+    inline int _bMove(int64_t nStart, int64_t nStep, int* pbOutOfRange, int64_t* pnMoved, CNAError* pclError);
     int64_t _llUpdateStep(int64_t nStart, int64_t nStep, int* pbOutOfRange, int64_t* pnMoved) const;
-    int _bUpdateNARecord(eNA_PARSEDIRECTION eDirection, CNAError* pclError);
-    int _bUpdateNARecordFromDB(CNAError* pclError);
+    inline int _bUpdateNARecord(eNA_PARSEDIRECTION eDirection, CNAError* pclError);
+    inline int _bUpdateNARecordFromDB(CNAError* pclError);
     int _bFetchNextBloc(eNA_PARSEDIRECTION eDirection, int bRead, int* pbOutOfRange, int64_t nStep,
                         CNAError* pclError);
     // Whether running out of the result continues with another window.
