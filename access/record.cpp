@@ -530,12 +530,6 @@ void CNARecord::OnNAKQRecordChanged(CNAError* pclError) {
     }
 }
 
-int CNARecord::bCopyCurrentRecordToOriginalRecord(CNAError* pclError) {
-    m_bOriginalKept = 1;
-    if (m_pclOriginal == nullptr || m_pclCurrent == nullptr) return 0;
-    return m_pclOriginal->bCopyRecordValue(m_pclCurrent, CNARecordValue::COPY_ALL, pclError);
-}
-
 int CNARecord::bCopyOriginalRecordToCurrentRecord(CNAError* pclError) {
     if (m_pclOriginal == nullptr || m_pclCurrent == nullptr) return 0;
     return m_pclCurrent->bCopyRecordValue(m_pclOriginal, CNARecordValue::COPY_ALL, pclError);

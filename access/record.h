@@ -144,7 +144,12 @@ public:
 
     CNARecordValue* pclGetCurrentValueNoRef() const { return m_pclCurrent; }
     CNARecordValue* pclGetOriginalValueNoRef() const { return m_pclOriginal; }
-    int bCopyCurrentRecordToOriginalRecord(CNAError* pclError);
+    // Inline: every row read is kept as the record's original this way.
+    int bCopyCurrentRecordToOriginalRecord(CNAError* pclError) {
+        m_bOriginalKept = 1;
+        if (m_pclOriginal == nullptr || m_pclCurrent == nullptr) return 0;
+        return m_pclOriginal->bCopyRecordValue(m_pclCurrent, CNARecordValue::COPY_ALL, pclError);
+    }
     int bCopyOriginalRecordToCurrentRecord(CNAError* pclError);
     int bCopyToCurrentRecord(const CNARecordValue* pclValue, CNAError* pclError);
     int bEquals(const CNARecordValue* pclValue, int bWithMemo) const;

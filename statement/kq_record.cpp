@@ -117,15 +117,6 @@ int CNAKQRecord::bInit(INADataSourceDescription* piDesc, eINITTYPE eInit) {
     return 1;
 }
 
-int CNAKQRecord::bEquals(const CNAKQRecord* pclOther) const {
-    if (pclOther == nullptr) return 0;
-    if (pclOther->m_nBlockLength != m_nBlockLength || pclOther->m_nFlagFieldSize != m_nFlagFieldSize)
-        return 0;
-    if (m_nBlockLength == 0) return 1;
-    if (m_pbyBlock == nullptr || pclOther->m_pbyBlock == nullptr) return m_pbyBlock == pclOther->m_pbyBlock;
-    return memcmp(m_pbyBlock, pclOther->m_pbyBlock, m_nBlockLength) == 0 ? 1 : 0;
-}
-
 int CNAKQRecord::_bCopyWithInit(const CNAKQRecord* pclOther) {
     _FreeBlock();
     auto* pby =

@@ -73,7 +73,16 @@ public:
         std::memcpy(m_pbyBlock, pclOther->m_pbyBlock,
                     m_nBlockLength < pclOther->m_nBlockLength ? m_nBlockLength : pclOther->m_nBlockLength);
     }
-    int bEquals(const CNAKQRecord* pclOther) const;
+    // Whether another record holds the same bytes. Inline: each row read is compared with the one
+    // read before it.
+    int bEquals(const CNAKQRecord* pclOther) const {
+        if (pclOther == nullptr) return 0;
+        if (pclOther->m_nBlockLength != m_nBlockLength || pclOther->m_nFlagFieldSize != m_nFlagFieldSize)
+            return 0;
+        if (m_nBlockLength == 0) return 1;
+        if (m_pbyBlock == nullptr || pclOther->m_pbyBlock == nullptr) return m_pbyBlock == pclOther->m_pbyBlock;
+        return std::memcmp(m_pbyBlock, pclOther->m_pbyBlock, m_nBlockLength) == 0 ? 1 : 0;
+    }
     // A new record (both counts 0) with its own copy of the block; null when allocation fails.
     CNAKQRecord* pclGetClone() const;
     // Ends a record nobody holds any more, whichever module made it: the runtime hands records back,
