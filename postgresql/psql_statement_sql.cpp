@@ -788,15 +788,24 @@ int CPSQLStatementSQL::_bGetRowServerTexts(const int32_t* pnColumns, int nCount,
         *pnCodePage = static_cast<unsigned>(_nGetCodePage());
         return 1;
     }
-    // A NULL value is an empty text to libpq: only an empty text needs the NULL question.
+    // A NULL value is an empty text to libpq: only an empty text needs the NULL question. The result
+    // and the function are taken once for the row: nothing the loop calls changes them.
+    const PGresult* pstResult = m_pstResult;
+    const auto pfnGetValue = __PQgetvalue;
     if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 14, [&] {
-            for (int i = 0; i < nCount; ++i) {
-                const int c = pnColumns[i];
-                STServerText& stText = pstTexts[i];
-                const char* t = __PQgetvalue(m_pstResult, r, c);
-                stText.bNull = t == nullptr || (*t == 0 && __PQgetisnull(m_pstResult, r, c) == 1);
-                stText.pszText = stText.bNull ? nullptr : t;
-                stText.nLength = stText.bNull ? 0 : static_cast<uint64_t>(strlen(t));
+            STServerText* pstText = pstTexts;
+            const int32_t* const pnEnd = pnColumns + (nCount > 0 ? nCount : 0);
+            for (const int32_t* pn = pnColumns; pn != pnEnd; ++pn, ++pstText) {
+                const char* t = pfnGetValue(pstResult, r, *pn);
+                if (t != nullptr && (*t != 0 || __PQgetisnull(pstResult, r, *pn) != 1)) {
+                    pstText->bNull = 0;
+                    pstText->pszText = t;
+                    pstText->nLength = static_cast<uint64_t>(strlen(t));
+                } else {
+                    pstText->bNull = 1;
+                    pstText->pszText = nullptr;
+                    pstText->nLength = 0;
+                }
             }
         })) {
         *pbFailed = 1;

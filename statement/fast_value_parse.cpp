@@ -188,10 +188,9 @@ constexpr uint64_t knPow10[19] = {1ULL,
 // 10^scale as a 128-bit two's-complement integer, least significant byte first. False for any other
 // text, a text with more decimals than the scale (rounding is the runtime's) or a value beyond the
 // precision: the runtime's own reading handles those.
-[[gnu::always_inline]] inline bool __bPlainDecimal(const char* psz, uint64_t n, int nPrecision, int nScale,
-                                                   unsigned char* pbyOut) {
-    if (nPrecision < 1 || nPrecision > VM_DECIMAL_PRECISION_MAX || nScale < 0 || nScale > nPrecision)
-        return false;
+// The precision and scale are taken as given: 1 to VM_DECIMAL_PRECISION_MAX, 0 to the precision.
+[[gnu::always_inline]] inline bool __bPlainDecimalAt(const char* psz, uint64_t n, int nPrecision, int nScale,
+                                                     unsigned char* pbyOut) {
     const bool bNegative = n > 0 && psz[0] == '-';
     uint64_t i = bNegative ? 1 : 0;
     uint64_t nValue = 0;
@@ -226,6 +225,14 @@ constexpr uint64_t knPow10[19] = {1ULL,
         nDecimals = i - nFractionStart;
     }
     return __bScaleAndStore(nValue, nDecimals, bNegative, nPrecision, nScale, pbyOut);
+}
+
+// __bPlainDecimalAt, false for a precision or a scale outside its bounds.
+[[gnu::always_inline]] inline bool __bPlainDecimal(const char* psz, uint64_t n, int nPrecision, int nScale,
+                                                   unsigned char* pbyOut) {
+    if (nPrecision < 1 || nPrecision > VM_DECIMAL_PRECISION_MAX || nScale < 0 || nScale > nPrecision)
+        return false;
+    return __bPlainDecimalAt(psz, n, nPrecision, nScale, pbyOut);
 }
 
 }  // namespace
@@ -399,7 +406,8 @@ void CNAFastValue::s_PlanRoad(STRoad* pst, const CNAConvertVariant* pcl, unsigne
 
 bool CNAFastValue::s_bPlainDecimalToSlot(const STRoad& st, unsigned char* pbySlot, const char* pszText,
                                          uint64_t nLength) {
-    return __bPlainDecimal(pszText, nLength, st.nPrecision, st.nScale, pbySlot);
+    // The road is worked out only for a precision and a scale within their bounds.
+    return __bPlainDecimalAt(pszText, nLength, st.nPrecision, st.nScale, pbySlot);
 }
 
 int CNAFastValue::s_bLatin1ToSlot(const STRoad& st, CNAConvertVariant* pcl, const char* pszText,
@@ -478,6 +486,29 @@ int CNAFastValue::s_bLatin1ToSlot(const STRoad& st, CNAConvertVariant* pcl, cons
     }
     s_PutText(pcl, pcl->m_pbyData, st.nCapacity, reinterpret_cast<const char*>(aby), nOut);
     return 1;
+}
+
+int CNAFastValue::s_bSetOffOnRoad(STRoad* pst, CNAConvertVariant* pcl, const char* pszText, uint64_t nLength,
+                                  unsigned nServerCodePage, int* pbResult) {
+    if (!s_bRoadHolds(*pst, pcl, nServerCodePage) || pszText == nullptr || nLength == 0)
+        return s_bSetOffRoad(pst, pcl, pszText, nLength, nServerCodePage, pbResult);
+    switch (pst->eKind) {
+        case STRoad::RD_INTEGER:
+            // A text that is no integer of the slot's range is the general conversion's to read.
+            if constexpr (std::endian::native == std::endian::little) return 0;
+            break;
+        case STRoad::RD_TEXT_COPY:
+        case STRoad::RD_TEXT_LATIN1:
+            // Off the road for the runtime's code page alone; else a text the road cannot write.
+            if (nServerCodePage == knUTF8 && s_nAnsiCodePage(pcl->m_pclConnection) != pst->nAnsiCodePage)
+                break;
+            return 0;
+        case STRoad::RD_DATE8:
+            return 0;
+        default:
+            break;
+    }
+    return s_bSetOffRoad(pst, pcl, pszText, nLength, nServerCodePage, pbResult);
 }
 
 int CNAFastValue::s_bSetOffRoad(STRoad* pst, CNAConvertVariant* pcl, const char* pszText, uint64_t nLength,

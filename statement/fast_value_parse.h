@@ -76,6 +76,14 @@ public:
     static int s_bSetByRoad(STRoad* pstRoad, CNAConvertVariant* pclValue, const char* pszText, uint64_t nLength,
                             unsigned nServerCodePage, int* pbResult);
 
+    // The road's own part of s_bSetByRoad for a text that is not null: true when the variant (which
+    // may be null) still shows what the road was worked out from and the road wrote the text, the
+    // value then not NULL and what bSetValueDB would have answered 1; false with nothing touched
+    // otherwise, s_bSetByRoad then deciding as ever. Inline: a row read passes each of its values here
+    // first.
+    static bool s_bSetOnRoad(const STRoad& stRoad, CNAConvertVariant* pclValue, const char* pszText,
+                             uint64_t nLength, unsigned nServerCodePage);
+
     // The integer a text of the server's integer form stands for: an optional '-' and 1 to 20
     // digits, nothing else. False for any other text or a magnitude beyond 64 bits.
     static bool s_bReadInteger(const char* pszText, uint64_t nLength, bool* pbNegative, uint64_t* pnMagnitude);
@@ -94,6 +102,10 @@ private:
     static void s_PlanRoad(STRoad* pstRoad, const CNAConvertVariant* pclValue, unsigned nServerCodePage);
     // Whether the variant (never null) still shows what the road was worked out from.
     static bool s_bRoadHolds(const STRoad& stRoad, const CNAConvertVariant* pclValue, unsigned nServerCodePage);
+    // s_bSetByRoad where s_bSetOnRoad declined: 0 where the road refuses the text itself (the general
+    // conversion then reads it), s_bSetOffRoad where the road is not the variant's or does not apply.
+    static int s_bSetOffOnRoad(STRoad* pstRoad, CNAConvertVariant* pclValue, const char* pszText,
+                               uint64_t nLength, unsigned nServerCodePage, int* pbResult);
     // A value off the planned road: s_bSetServerText, and the road worked out anew when it no longer holds.
     static int s_bSetOffRoad(STRoad* pstRoad, CNAConvertVariant* pclValue, const char* pszText, uint64_t nLength,
                              unsigned nServerCodePage, int* pbResult);
@@ -143,56 +155,54 @@ inline bool CNAFastValue::s_bRoadHolds(const STRoad& st, const CNAConvertVariant
            nServerCodePage == st.nServerCodePage && pcl->wGetVGType() == st.wType;
 }
 
-[[gnu::always_inline]] inline int CNAFastValue::s_bSetByRoad(STRoad* pst, CNAConvertVariant* pcl, const char* pszText, uint64_t nLength,
-                                      unsigned nServerCodePage, int* pbResult) {
-    if (!s_bRoadHolds(*pst, pcl, nServerCodePage) || pszText == nullptr || nLength == 0)
-        return s_bSetOffRoad(pst, pcl, pszText, nLength, nServerCodePage, pbResult);
+[[gnu::always_inline]] inline bool CNAFastValue::s_bSetOnRoad(const STRoad& st, CNAConvertVariant* pcl,
+                                                              const char* pszText, uint64_t nLength,
+                                                              unsigned nServerCodePage) {
+    // A road worked out names its variant: a null one never matches it.
+    if (pcl != st.pclVariant || pcl == nullptr || !s_bRoadHolds(st, pcl, nServerCodePage) || nLength == 0)
+        return false;
     unsigned char* pbySlot = pcl->m_pbyData;
-    const uint64_t nCapacity = pst->nCapacity;
-    switch (pst->eKind) {
+    const uint64_t nCapacity = st.nCapacity;
+    switch (st.eKind) {
         case STRoad::RD_INTEGER: {
+            if constexpr (std::endian::native != std::endian::little) return false;
             bool bNegative = false;
             uint64_t nMagnitude = 0;
             if (!s_bReadInteger(pszText, nLength, &bNegative, &nMagnitude) ||
-                nMagnitude > (bNegative ? pst->nMaxNegative : pst->nMaxPositive))
-                return 0;
+                nMagnitude > (bNegative ? st.nMaxNegative : st.nMaxPositive))
+                return false;
             // The value's bytes: its type's are the low ones of its 64-bit two's complement.
             const uint64_t nValue = bNegative ? 0 - nMagnitude : nMagnitude;
-            if constexpr (std::endian::native == std::endian::little) {
-                switch (pst->nIntegerCopy) {
-                    case 8:
-                        std::memcpy(pbySlot, &nValue, 8);
-                        break;
-                    case 4:
-                        std::memcpy(pbySlot, &nValue, 4);
-                        break;
-                    default:
-                        std::memcpy(pbySlot, &nValue, pst->nIntegerCopy);
-                        break;
-                }
-            } else {
-                return s_bSetOffRoad(pst, pcl, pszText, nLength, nServerCodePage, pbResult);
+            switch (st.nIntegerCopy) {
+                case 8:
+                    std::memcpy(pbySlot, &nValue, 8);
+                    break;
+                case 4:
+                    std::memcpy(pbySlot, &nValue, 4);
+                    break;
+                default:
+                    std::memcpy(pbySlot, &nValue, st.nIntegerCopy);
+                    break;
             }
             break;
         }
         case STRoad::RD_TEXT_COPY:
         case STRoad::RD_TEXT_LATIN1:
             // From UTF-8 the road also depends on the code page of the runtime's 8-bit texts.
-            if (nServerCodePage == 65001 && s_nAnsiCodePage(pcl->m_pclConnection) != pst->nAnsiCodePage)
-                return s_bSetOffRoad(pst, pcl, pszText, nLength, nServerCodePage, pbResult);
-            if (pst->eKind == STRoad::RD_TEXT_COPY)
+            if (nServerCodePage == 65001 && s_nAnsiCodePage(pcl->m_pclConnection) != st.nAnsiCodePage)
+                return false;
+            if (st.eKind == STRoad::RD_TEXT_COPY)
                 s_PutText(pcl, pbySlot, nCapacity, pszText, nLength < nCapacity - 1 ? nLength : nCapacity - 1);
-            else if (!s_bLatin1ToSlot(*pst, pcl, pszText, nLength))
-                return 0;
+            else if (!s_bLatin1ToSlot(st, pcl, pszText, nLength))
+                return false;
             break;
         case STRoad::RD_DECIMAL:
-            if (pszText[nLength] != 0 || !s_bPlainDecimalToSlot(*pst, pbySlot, pszText, nLength))
-                return s_bSetOffRoad(pst, pcl, pszText, nLength, nServerCodePage, pbResult);
+            if (pszText[nLength] != 0 || !s_bPlainDecimalToSlot(st, pbySlot, pszText, nLength)) return false;
             break;
         case STRoad::RD_DATE8: {
             // YYYY-MM-DD, its digits written without the dashes.
             const char* p = pszText;
-            if (nLength != 10) return 0;
+            if (nLength != 10) return false;
             char ac[8];
             uint64_t nWord = 0;
             if constexpr (std::endian::native == std::endian::little) {
@@ -200,11 +210,11 @@ inline bool CNAFastValue::s_bRoadHolds(const STRoad& st, const CNAConvertVariant
                 uint16_t nDay = 0;
                 std::memcpy(&nHead, p, 8);
                 std::memcpy(&nDay, p + 8, 2);
-                if (((nHead >> 32) & 0xFF) != '-' || (nHead >> 56) != '-') return 0;
+                if (((nHead >> 32) & 0xFF) != '-' || (nHead >> 56) != '-') return false;
                 nWord = (nHead & 0xFFFFFFFFULL) | ((nHead >> 8) & 0xFFFF00000000ULL) | (uint64_t{nDay} << 48);
                 std::memcpy(ac, &nWord, 8);
             } else {
-                if (p[4] != '-' || p[7] != '-') return 0;
+                if (p[4] != '-' || p[7] != '-') return false;
                 const char acDigits[8] = {p[0], p[1], p[2], p[3], p[5], p[6], p[8], p[9]};
                 std::memcpy(ac, acDigits, 8);
                 std::memcpy(&nWord, ac, 8);
@@ -212,7 +222,8 @@ inline bool CNAFastValue::s_bRoadHolds(const STRoad& st, const CNAConvertVariant
             // Eight digits: each byte 0x30 to 0x39, which adding 6 leaves below 0x40.
             constexpr uint64_t knHigh = 0xF0F0F0F0F0F0F0F0ULL;
             constexpr uint64_t knThree = 0x3030303030303030ULL;
-            if ((nWord & knHigh) != knThree || ((nWord + 0x0606060606060606ULL) & knHigh) != knThree) return 0;
+            if ((nWord & knHigh) != knThree || ((nWord + 0x0606060606060606ULL) & knHigh) != knThree)
+                return false;
             if (nCapacity > sizeof ac) {
                 std::memcpy(pbySlot, ac, sizeof ac);
                 std::memset(pbySlot + sizeof ac, 0, static_cast<size_t>(nCapacity - sizeof ac));
@@ -223,10 +234,19 @@ inline bool CNAFastValue::s_bRoadHolds(const STRoad& st, const CNAConvertVariant
             break;
         }
         default:
-            return s_bSetOffRoad(pst, pcl, pszText, nLength, nServerCodePage, pbResult);
+            return false;
     }
     pcl->m_nChanged = 0;
     pcl->pclGetValue()->SetNull(false);
-    *pbResult = 1;
-    return 1;
+    return true;
+}
+
+[[gnu::always_inline]] inline int CNAFastValue::s_bSetByRoad(STRoad* pst, CNAConvertVariant* pcl,
+                                                             const char* pszText, uint64_t nLength,
+                                                             unsigned nServerCodePage, int* pbResult) {
+    if (pszText != nullptr && s_bSetOnRoad(*pst, pcl, pszText, nLength, nServerCodePage)) {
+        *pbResult = 1;
+        return 1;
+    }
+    return s_bSetOffOnRoad(pst, pcl, pszText, nLength, nServerCodePage, pbResult);
 }

@@ -156,6 +156,8 @@ public:
         SK_VALUE,      // the value must be read and judged
     };
     eSLOTKIND _eGetSlotKind() const { return m_eSlotKind != SK_UNKNOWN ? m_eSlotKind : _eWorkOutSlotKind(); }
+    // The kind as kept, SK_UNKNOWN while it is not worked out.
+    eSLOTKIND _eGetKeptSlotKind() const { return m_eSlotKind; }
     // A row's values fill the record's columns up to the first composite key (or memo that is one).
     bool bEndsRowFill(eSLOTKIND eKind) const {
         return eKind == SK_COMPOSED || (eKind == SK_MEMO && bIsComposedKey());

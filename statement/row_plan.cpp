@@ -24,6 +24,7 @@ void CNARowPlan::Clear() {
     m_pclRecord = nullptr;
     m_nRecordColumns = 0;
     m_nDescriptionId = 0;
+    m_nFlagBytesNeeded = 0;
     m_bStale = 1;
 }
 
@@ -46,6 +47,14 @@ int CNARowPlan::_bBuild(CNAStatementSQL* pclSQL, CNARecord* pclRecord) {
             m_vecTextColumns.push_back(stColumn.nResultColumn);
         }
         m_vecTexts.resize(m_vecTextColumns.size());
+        for (STColumn& stColumn : m_vecColumns) {
+            if (stColumn.nText < 0) continue;
+            stColumn.pstText = &m_vecTexts[static_cast<size_t>(stColumn.nText)];
+            const auto nBit = static_cast<uint32_t>(stColumn.nResultColumn);
+            stColumn.nFlagByte = nBit / 8;
+            stColumn.byFlagMask = static_cast<unsigned char>(0x80u >> (nBit % 8));
+            if (stColumn.nFlagByte >= m_nFlagBytesNeeded) m_nFlagBytesNeeded = stColumn.nFlagByte + 1;
+        }
     } catch (const std::bad_alloc&) {
         Clear();
         return 0;
@@ -56,6 +65,58 @@ int CNARowPlan::_bBuild(CNAStatementSQL* pclSQL, CNARecord* pclRecord) {
     m_nDescriptionId = pclSQL->nGetDescriptionId();
     m_bStale = 0;
     return 1;
+}
+
+int CNARowPlan::_nFillColumn(CNAStatement* pclStatement, CNARecord* pclRecord, int i, int bTexts,
+                             unsigned nCodePage, CNAKQRecord* pclKQ, CNAError* pclError) {
+    CNAColumn* pclColumn = pclRecord->pclGetColumnAtNoRef(i);
+    // The column's kind is kept from the first row: no question to the runtime per value.
+    const CNAColumn::eSLOTKIND eKind = pclColumn->_eGetSlotKind();
+    if (pclColumn->bEndsRowFill(eKind)) return -1;
+    STColumn* pstColumn = bTexts ? &m_vecColumns[static_cast<size_t>(i)] : nullptr;
+    if (pstColumn == nullptr || pstColumn->nText < 0 || pstColumn->pclColumn != pclColumn ||
+        eKind == CNAColumn::SK_MEMO || pclColumn->pclGetRecord() != pclRecord) {
+        // Not the column the plan knows: read as ever, and planned anew for the next row.
+        if (pstColumn != nullptr && pstColumn->pclColumn != pclColumn) m_bStale = 1;
+        if (!pclColumn->bSetValueFromDB(pclStatement, 0, pclError)) {
+            pclStatement->_ColumnValueFailed(pclColumn, nullptr, 0, 0, pclError);
+            return 0;
+        }
+        return 1;
+    }
+    CNAConvertVariant* pclValue = pclColumn->pclGetNAValue();
+    if (pclValue == nullptr) {
+        pclStatement->_ColumnValueFailed(pclColumn, nullptr, 0, 0, pclError);
+        return 0;
+    }
+    const STServerText& stText = m_vecTexts[static_cast<size_t>(pstColumn->nText)];
+    int bResult = 1;
+    if (!stText.bNull && CNAFastValue::s_bSetByRoad(&pstColumn->stRoad, pclValue, stText.pszText,
+                                                    stText.nLength, nCodePage, &bResult)) {
+        // The short road leaves a value that is not NULL, and answers 1.
+        if (pclKQ != nullptr) pclKQ->SetFlagDefined(static_cast<unsigned>(pstColumn->nResultColumn));
+        return 1;
+    }
+    if (stText.bNull)
+        pclValue->SetNull();
+    else
+        bResult = pclValue->bSetValueDB(stText.pszText, stText.nLength, nCodePage, pclError);
+    if (pclValue->bIsNull())
+        pclColumn->_SetItemValueDefinedInKQRecord(0, 0);
+    else if (pclKQ != nullptr)
+        pclKQ->SetFlagDefined(static_cast<unsigned>(pstColumn->nResultColumn));
+    if (!bResult) {
+        pclStatement->_ColumnValueFailed(pclColumn, stText.pszText, stText.nLength, nCodePage, pclError);
+        return 0;
+    }
+    return 1;
+}
+
+unsigned char* CNARowPlan::_pbyPlannedFlags(CNAKQRecord* pclKQ) const {
+    if (pclKQ == nullptr || pclKQ->pbyGetBlock() == nullptr ||
+        pclKQ->nGetFlagFieldSize() < m_nFlagBytesNeeded)
+        return nullptr;
+    return pclKQ->pbyGetNullValuesFlags();
 }
 
 int CNARowPlan::bFillRecord(CNAStatement* pclStatement, CNAStatementSQL* pclSQL, CNARecord* pclRecord,
@@ -75,47 +136,37 @@ int CNARowPlan::bFillRecord(CNAStatement* pclStatement, CNAStatementSQL* pclSQL,
     CNAKQRecord* pclKQ =
         pclRecord->pclGetCurrentValueNoRef() != nullptr ? pclRecord->pclGetCurrentValueNoRef()->pclGetNAKQRecord()
                                                         : nullptr;
-    for (int i = 0; i < n; ++i) {
-        CNAColumn* pclColumn = pclRecord->pclGetColumnAtNoRef(i);
-        // The column's kind is kept from the first row: no question to the runtime per value.
-        const CNAColumn::eSLOTKIND eKind = pclColumn->_eGetSlotKind();
-        if (pclColumn->bEndsRowFill(eKind)) break;
-        STColumn* pstColumn = bTexts ? &m_vecColumns[static_cast<size_t>(i)] : nullptr;
-        if (pstColumn == nullptr || pstColumn->nText < 0 || pstColumn->pclColumn != pclColumn ||
-            eKind == CNAColumn::SK_MEMO || pclColumn->pclGetRecord() != pclRecord) {
-            // Not the column the plan knows: read as ever, and planned anew for the next row.
-            if (pstColumn != nullptr && pstColumn->pclColumn != pclColumn) m_bStale = 1;
-            if (!pclColumn->bSetValueFromDB(pclStatement, 0, pclError)) {
-                pclStatement->_ColumnValueFailed(pclColumn, nullptr, 0, 0, pclError);
-                return 0;
+    int i = 0;
+    unsigned char* pbyFlags = bTexts ? _pbyPlannedFlags(pclKQ) : nullptr;
+    if (pbyFlags != nullptr) {
+        const unsigned nRowCodePage = nCodePage;
+        const STColumn* pstColumn = m_vecColumns.data();
+        for (; i < n; ++i, ++pstColumn) {
+            // The column the plan knows, of a kind that neither ends the fill nor is a memo, whose road
+            // writes its text: every other case is read as _nFillColumn reads it.
+            CNAColumn* pclColumn = pclRecord->pclGetColumnAtNoRef(i);
+            const STServerText* pstText = pstColumn->pstText;
+            if (pclColumn == pstColumn->pclColumn && !pstText->bNull &&
+                pclColumn->_eGetKeptSlotKind() >= CNAColumn::SK_PLAIN &&
+                pclColumn->pclGetRecord() == pclRecord &&
+                CNAFastValue::s_bSetOnRoad(pstColumn->stRoad, pclColumn->pclGetNAValue(), pstText->pszText,
+                                           pstText->nLength, nRowCodePage)) {
+                pbyFlags[pstColumn->nFlagByte] |= pstColumn->byFlagMask;
+                continue;
             }
-            continue;
+            const int nStep = _nFillColumn(pclStatement, pclRecord, i, 1, nCodePage, pclKQ, pclError);
+            if (nStep <= 0) return nStep == 0 ? 0 : 1;
+            // The column may have read its own way into another buffer.
+            pbyFlags = _pbyPlannedFlags(pclKQ);
+            if (pbyFlags == nullptr) {
+                ++i;
+                break;
+            }
         }
-        CNAConvertVariant* pclValue = pclColumn->pclGetNAValue();
-        if (pclValue == nullptr) {
-            pclStatement->_ColumnValueFailed(pclColumn, nullptr, 0, 0, pclError);
-            return 0;
-        }
-        const STServerText& stText = m_vecTexts[static_cast<size_t>(pstColumn->nText)];
-        int bResult = 1;
-        if (!stText.bNull && CNAFastValue::s_bSetByRoad(&pstColumn->stRoad, pclValue, stText.pszText,
-                                                        stText.nLength, nCodePage, &bResult)) {
-            // The short road leaves a value that is not NULL, and answers 1.
-            if (pclKQ != nullptr) pclKQ->SetFlagDefined(static_cast<unsigned>(pstColumn->nResultColumn));
-            continue;
-        }
-        if (stText.bNull)
-            pclValue->SetNull();
-        else
-            bResult = pclValue->bSetValueDB(stText.pszText, stText.nLength, nCodePage, pclError);
-        if (pclValue->bIsNull())
-            pclColumn->_SetItemValueDefinedInKQRecord(0, 0);
-        else if (pclKQ != nullptr)
-            pclKQ->SetFlagDefined(static_cast<unsigned>(pstColumn->nResultColumn));
-        if (!bResult) {
-            pclStatement->_ColumnValueFailed(pclColumn, stText.pszText, stText.nLength, nCodePage, pclError);
-            return 0;
-        }
+    }
+    for (; i < n; ++i) {
+        const int nStep = _nFillColumn(pclStatement, pclRecord, i, bTexts, nCodePage, pclKQ, pclError);
+        if (nStep <= 0) return nStep == 0 ? 0 : 1;
     }
     return 1;
 }

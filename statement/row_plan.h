@@ -21,6 +21,7 @@
 
 class CNAColumn;
 class CNAError;
+class CNAKQRecord;
 class CNARecord;
 class CNAStatement;
 
@@ -40,20 +41,37 @@ public:
     void Clear();
 
 private:
+    static constexpr STServerText s_stNoText{nullptr, 0, 1, 0, 0};
+
     struct STColumn {
         CNAColumn* pclColumn = nullptr;  // one reference held
         int32_t nResultColumn = -1;      // the result's column, also the item's defined bit
         int32_t nText = -1;              // the index among the texts asked per row, -1 for bSetValueFromDB
-        CNAFastValue::STRoad stRoad;     // how its texts go into its slot
+        // Its text among those asked per row; for bSetValueFromDB a text that is always NULL.
+        const STServerText* pstText = &s_stNoText;
+        // The byte and bit of its defined flag (from nResultColumn), as CNAKQRecord::SetFlagDefined
+        // finds them.
+        uint32_t nFlagByte = 0;
+        unsigned char byFlagMask = 0;
+        CNAFastValue::STRoad stRoad;  // how its texts go into its slot
     };
 
     // 0 when memory ran short: the plan then stays stale and every value is read as ever.
     int _bBuild(CNAStatementSQL* pclSQL, CNARecord* pclRecord);
+    // Column i of the row as each column of the record is read: by its road when the plan knows it
+    // (bTexts), else through bSetValueFromDB. 1 for the next column, 0 when it failed (the error
+    // given), -1 when the row's fill ends before it.
+    int _nFillColumn(CNAStatement* pclStatement, CNARecord* pclRecord, int i, int bTexts, unsigned nCodePage,
+                     CNAKQRecord* pclKQ, CNAError* pclError);
+    // The record buffer's defined flags when every column the plan knows has its bit there, as
+    // CNAKQRecord::SetFlagDefined finds it; null otherwise.
+    unsigned char* _pbyPlannedFlags(CNAKQRecord* pclKQ) const;
 
     int32_t m_bStale = 1;
     uint64_t m_nDescriptionId = 0;
     CNARecord* m_pclRecord = nullptr;  // one reference held
     int32_t m_nRecordColumns = 0;
+    uint32_t m_nFlagBytesNeeded = 0;  // the defined flags' bytes the planned columns reach
     std::vector<STColumn> m_vecColumns;
     std::vector<int32_t> m_vecTextColumns;
     std::vector<STServerText> m_vecTexts;

@@ -33,6 +33,18 @@ struct STFilled {
     bool operator==(const STFilled&) const = default;
 };
 
+struct STItem {
+    const wchar_t* pszName;
+    eNA_ITEMTYPE eType;
+    int nSize;
+};
+
+// Id, Nom, Qte, Prix, Jour, Paye, Ville.
+const STItem kastItems[] = {{L"Id", NA_IT_I8, 8},       {L"Nom", NA_IT_TEXTE, 11},
+                            {L"Qte", NA_IT_I2, 2},      {L"Prix", NA_IT_DECIMAL, 18},
+                            {L"Jour", NA_IT_DATE8, 9},  {L"Paye", NA_IT_BOOLEEN, 1},
+                            {L"Ville", NA_IT_TEXTE, 41}};
+
 class RowPlanOnServer : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -41,23 +53,21 @@ protected:
         m_pclConnection = new pgntest::CTestConnection();
         CNAError clError;
         ASSERT_EQ((*m_pclConnection)->bOpen(&clError), 1) << pgntest::sDump(clError).c_str();
+        Open(kastItems, std::size(kastItems));
+    }
+    // The table's record of the items given, in their order, with its statement.
+    void Open(const STItem* pstItems, size_t nItems) {
+        CNAError clError;
         m_pclFile = new tavrin::CRuntimeDataSourceDescription(L"Plan", L"row_plan");
-        struct {
-            const wchar_t* pszName;
-            eNA_ITEMTYPE eType;
-            int nSize;
-        } const aItems[] = {{L"Id", NA_IT_I8, 8},     {L"Nom", NA_IT_TEXTE, 11},  {L"Qte", NA_IT_I2, 2},
-                            {L"Prix", NA_IT_DECIMAL, 18}, {L"Jour", NA_IT_DATE8, 9}, {L"Paye", NA_IT_BOOLEEN, 1},
-                            {L"Ville", NA_IT_TEXTE, 41}};
         int nOffset = 0;
-        for (int i = 0; i < static_cast<int>(std::size(aItems)); ++i) {
-            auto* pclItem =
-                new tavrin::CRuntimeItemDescription(aItems[i].pszName, aItems[i].eType, aItems[i].nSize);
-            if (aItems[i].eType == NA_IT_DECIMAL) pclItem->SetParts(8, 2);
+        for (int i = 0; i < static_cast<int>(nItems); ++i) {
+            auto* pclItem = new tavrin::CRuntimeItemDescription(pstItems[i].pszName, pstItems[i].eType,
+                                                                pstItems[i].nSize);
+            if (pstItems[i].eType == NA_IT_DECIMAL) pclItem->SetParts(8, 2);
             pclItem->SetNullAllowed(true);
             pclItem->SetPhysicalIndice(i);
             pclItem->SetOffset(nOffset);
-            nOffset += aItems[i].nSize;
+            nOffset += pstItems[i].nSize;
             m_pclFile->AddItem(pclItem);
             pclItem->nExternalRelease();
         }
@@ -69,15 +79,21 @@ protected:
         m_pclStatement->AddRef();
         ASSERT_NE(m_pclStatement->pclGetStatementSQLNoRef(), nullptr);
         ASSERT_NE(pclRecord(), nullptr);
-        ASSERT_EQ(pclRecord()->nGetNbColumn(), static_cast<int>(std::size(aItems)));
+        ASSERT_EQ(pclRecord()->nGetNbColumn(), static_cast<int>(nItems));
     }
-    void TearDown() override {
+    void Close() {
         if (m_pclStatement != nullptr) m_pclStatement->nRelease();
         if (m_pclAccess != nullptr) {
             m_pclAccess->bQFerme(nullptr);
             m_pclAccess->nRelease();
         }
         if (m_pclFile != nullptr) m_pclFile->nExternalRelease();
+        m_pclStatement = nullptr;
+        m_pclAccess = nullptr;
+        m_pclFile = nullptr;
+    }
+    void TearDown() override {
+        Close();
         delete m_pclConnection;
         m_clDriver.Stop();
     }
@@ -153,7 +169,7 @@ protected:
     CNAStatement* m_pclStatement = nullptr;
 };
 
-// Id, Nom, Qte, Prix, Jour, Paye, Ville in that order, each query of its own server types.
+// The items' columns in that order, each query of its own server types.
 const wchar_t* const kapszQueries[] = {
     // The usual types: NULLs in every column, accents inside and outside the 8-bit code page, a name
     // longer than its slot, more decimals than the scale, negative values, the limits of a smallint.
@@ -219,6 +235,37 @@ TEST_F(RowPlanOnServer, ANullRowClearsTheSlotsAndDefinedBitsOfTheRowBefore) {
             << psz;
     }
     EXPECT_EQ(pclKQ()->bItemValueDefined(pclRecord()->pclGetColumnNoRef(L"Id")->piGetItemDesc(), 0), 1);
+}
+
+TEST_F(RowPlanOnServer, ColumnsWhoseDefinedBitsLieBeyondTheFirstFlagByte) {
+    // Eleven items: the defined bits of the last three are in the flags' second byte. The boolean
+    // (read its own way) and the NULLs between the other columns leave them to the plan's road by turns.
+    const STItem astWide[] = {
+        {L"Id", NA_IT_I8, 8},          {L"Nom", NA_IT_TEXTE, 11}, {L"Qte", NA_IT_I2, 2},
+        {L"Prix", NA_IT_DECIMAL, 18},  {L"Jour", NA_IT_DATE8, 9}, {L"Paye", NA_IT_BOOLEEN, 1},
+        {L"Ville", NA_IT_TEXTE, 41},   {L"Rang", NA_IT_I4, 4},    {L"Code", NA_IT_TEXTE, 6},
+        {L"Total", NA_IT_DECIMAL, 18}, {L"Fin", NA_IT_DATE8, 9}};
+    Close();
+    Open(astWide, std::size(astWide));
+    ASSERT_EQ(pclKQ()->nGetFlagFieldSize(), 2u);
+    CNARowPlan clPlan;
+    EXPECT_EQ(
+        nCompareRows(
+            &clPlan,
+            L"SELECT * FROM (VALUES "
+            L"(1::int8, 'Martin'::varchar, 12::int2, 12.5::numeric(10,3), date '2024-02-29', true, "
+            L"'Orl\u00e9ans'::text, 7::int4, 'A1'::text, 3.25::numeric, date '2024-03-01'), "
+            L"(2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL), "
+            L"(3, 'Caf\u00e9', 1, 1, date '2000-01-01', false, 'x', NULL, 'B2', NULL, date '1999-12-31'), "
+            L"(4, NULL, NULL, NULL, NULL, NULL, NULL, -5, NULL, -0.5, NULL), "
+            L"(5, '\u20ac', 2, 2.5, date '2001-02-03', NULL, 'y', 2147483647, 'toolong', 9.99, "
+            L"date '2002-03-04')) AS v"
+            L"(id, nom, qte, prix, jour, paye, ville, rang, code, total, fin)"),
+        5);
+    // The last row's bits in the second byte set by the plan itself.
+    for (const wchar_t* psz : {L"Code", L"Total", L"Fin"})
+        EXPECT_EQ(pclKQ()->bItemValueDefined(pclRecord()->pclGetColumnNoRef(psz)->piGetItemDesc(), 0), 1)
+            << psz;
 }
 
 }  // namespace
