@@ -155,6 +155,9 @@ CNAPosition* CNAStatement::pclGetSavedPosition(int nId) {
 }
 
 void CNAStatement::_InvalidatePositionRowIds() {
+    // Mostly none is saved: a parse of the empty table would still walk its every slot, at each
+    // close of the statement.
+    if (m_pclSavedPositions->dwGetNumElement() == 0) return;
     unsigned nPosition = 0;
     CNAPosition* pclPosition = nullptr;
     while (m_pclSavedPositions->bParseTable(&nPosition, 0, &pclPosition, nullptr))
