@@ -194,6 +194,29 @@ int CNAConvertVariant::nRefillValue(INAItemDescription* piHost, INAItemDescripti
     return bSetValue(pclSource, pclError);
 }
 
+bool CNAConvertVariant::bRetakeCopy(const CNAConvertVariant* pclSource) {
+    // The items are held by both variants: equal pointers are the same live items.
+    if (pclSource == nullptr || pclSource == this || pclSource->m_eVarType != NA_VARTYPE_VALUE ||
+        m_eVarType != NA_VARTYPE_VALUE || pclSource->m_pclConnection != m_pclConnection ||
+        pclSource->m_piHostItem == nullptr || pclSource->m_piHostItem != m_piHostItem ||
+        pclSource->m_piDatabaseItem != m_piDatabaseItem ||
+        pclSource->m_clValue.nGetType() != m_clValue.nGetType())
+        return false;
+    free(m_pbyBufferDB);
+    m_pbyBufferDB = nullptr;
+    m_nBufferDBLength = 0;
+    m_pbyData = nullptr;
+    m_nCapacity = pclSource->m_nCapacity;
+    m_nLength = pclSource->m_nCapacity;
+    m_nChanged = 0;
+    m_nBindType = 0;
+    m_nDBFormState = DBFORM_NONE;
+    m_pszDateFormat = nullptr;
+    m_clValue = pclSource->m_clValue;
+    m_nDBLengthIndicator = pclSource->m_nDBLengthIndicator;
+    return true;
+}
+
 // --- Item information --------------------------------------------------------------------------------
 
 eNA_ITEMTYPE CNAConvertVariant::eNAGetItemType() const {

@@ -64,6 +64,11 @@ public:
     // itself when the caller no longer needs it; the variant then takes it over without a copy.
     int nRefillValue(INAItemDescription* piHost, INAItemDescription* piDatabase, unsigned short wType,
                      uint64_t nSize, const CAny* pclSource, CNAError* pclError, CAny* pclGivenUp = nullptr);
+    // The copy of pclSource's runtime value taken again without typing the variant afresh: the state
+    // ResetAsNew, InitTypeVariantAny(VG_VIDE, 0) and bCopyVariant(pclSource) would leave, when both
+    // hold a runtime value of one type for the same items (a host item among them) over the same
+    // connection. False when anything else is held: nothing was done.
+    bool bRetakeCopy(const CNAConvertVariant* pclSource);
 
     // --- Item information ----------------------------------------------------------------------------
     eNA_ITEMTYPE eNAGetItemType() const;

@@ -364,10 +364,14 @@ CNACommand* CNAStatement::pclSeekSelectAgain(NA_WRITEPARSEFLAGS eFlags, const wc
     CNAConvertVariant* pclOld = pst->pclSeekParameter->pclGetValueNoRef();
     if (pclOld != nullptr && pclOld->nGetRefCount() == 1 && !pclOld->bIsStatic() &&
         pclOld->pclGetCnx() == pclConnection) {
-        // Held by the parameter alone: made again where it is, from the state of a new one. A
+        // Held by the parameter alone: made again where it is, from the state of a new one (or
+        // only its value copied again when it was made for a value of the same items and type). A
         // value that cannot be made leaves no text behind; the SELECT is then built anew.
-        pclOld->ResetAsNew();
-        const int bOk = pclLeaf->bMakeParameterValue(pclOld, eConversion, nullptr);
+        int bOk = eConversion == NA_IT_EMPTY && pclOld->bRetakeCopy(pclLeaf->pclGetValueNoRef()) ? 1 : 0;
+        if (!bOk) {
+            pclOld->ResetAsNew();
+            bOk = pclLeaf->bMakeParameterValue(pclOld, eConversion, nullptr);
+        }
         pclCommand->ResetFormatedSQL();
         if (!bOk) return nullptr;
     } else {

@@ -284,6 +284,86 @@ TEST_F(ConvertVariant, CopiesKeepKindsAndValues) {
     EXPECT_EQ(item.m_nRefs, 0);
 }
 
+// A copy taken again in a variant that holds an earlier copy leaves what a new variant given the
+// copy leaves; anything else held is left alone for the full road.
+TEST_F(ConvertVariant, CopyTakenAgainLeavesTheStateOfANewCopy) {
+    CFakeItem item{L"N", NA_IT_I4, 0, 4, 0};
+    CFakeItem other{L"M", NA_IT_I4, 0, 4, 0};
+    CFakeItem wide{L"L", NA_IT_I8, 0, 8, 0};
+    enum ESource { SAME, NULL_VALUE, OTHER_ITEM, NO_ITEM, OTHER_TYPE, UNREAD };
+    struct {
+        ESource eSource;
+        bool bTaken;
+    } const aCas[] = {
+        {SAME, true},     {NULL_VALUE, true},  {OTHER_ITEM, false},
+        {NO_ITEM, false}, {OTHER_TYPE, false}, {UNREAD, false},
+    };
+    for (const auto& c : aCas) {
+        SCOPED_TRACE(static_cast<int>(c.eSource));
+        CVar first;
+        first->InitTypeVariantAny(VG_I4, 4);
+        first->SetItemDesc(&item, nullptr);
+        const CAny cl7 = clInt(7);
+        first->bSetValue(&cl7, nullptr);
+        // The variant the earlier copy went into, then marked and given a server form since.
+        CVar held;
+        ASSERT_EQ(held->bCopyVariant(first.p, nullptr), 1);
+        held->SetChangeMarker(3);
+        ASSERT_EQ(held->bInitBufferDB(nullptr), 1);
+        *held->pnGetDBLengthIndicator() = 9;
+
+        CVar source;
+        const bool bWide = c.eSource == OTHER_TYPE;
+        source->InitTypeVariantAny(bWide ? VG_I8 : VG_I4, bWide ? 8 : 4);
+        CFakeItem* pclItem = c.eSource == OTHER_ITEM ? &other : c.eSource == NO_ITEM ? nullptr : &item;
+        source->SetItemDesc(bWide ? &wide : pclItem, nullptr);
+        const CAny clValue = c.eSource == NULL_VALUE ? clNull(VG_I4)
+                             : bWide                 ? clFixed(VG_I8, int64_t{8})
+                                                     : clInt(8);
+        source->bSetValue(&clValue, nullptr);
+        if (c.eSource == UNREAD) source->_SetVarType(NA_VARTYPE_UNREAD);
+
+        CVar fresh;
+        fresh->InitTypeVariantAny(VG_VIDE, 0);
+        ASSERT_EQ(fresh->bCopyVariant(source.p, nullptr), 1);
+        ASSERT_EQ(held->bRetakeCopy(source.p), c.bTaken);
+        if (!c.bTaken) {
+            EXPECT_EQ(held->nGetChangeMarker(), 3);
+            EXPECT_EQ(*held->pnGetDBLengthIndicator(), 9u);
+            continue;
+        }
+        EXPECT_EQ(held->eGetVarType(), fresh->eGetVarType());
+        EXPECT_EQ(held->wGetVGType(), fresh->wGetVGType());
+        EXPECT_EQ(held->bIsNull(), fresh->bIsNull());
+        EXPECT_EQ(CNAVariant::g_bEqualsNAVariant(held.p, fresh.p), 1);
+        if (!fresh->bIsNull()) {
+            EXPECT_EQ(nIntOf(*held), 8);
+        }
+        EXPECT_EQ(held->nGetCapacity(), fresh->nGetCapacity());
+        EXPECT_EQ(held->vnGetSize(), fresh->vnGetSize());
+        EXPECT_EQ(held->pbyGetDataPtr(), nullptr);
+        EXPECT_EQ(held->piGetHostItem(), fresh->piGetHostItem());
+        EXPECT_EQ(held->piGetDatabaseItem(), fresh->piGetDatabaseItem());
+        EXPECT_EQ(held->nGetChangeMarker(), fresh->nGetChangeMarker());
+        EXPECT_EQ(held->nGetDBFormState(), fresh->nGetDBFormState());
+        EXPECT_EQ(*held->pnGetDBLengthIndicator(), *fresh->pnGetDBLengthIndicator());
+        // The server form is made again from the value copied, not kept from the earlier one.
+        unsigned char* apbyDB[2] = {};
+        uint64_t anDB[2] = {};
+        uint64_t* apnIndicator[2] = {};
+        ASSERT_EQ(held->bGetBufferDB(&apbyDB[0], &anDB[0], &apnIndicator[0], nullptr), 1);
+        ASSERT_EQ(fresh->bGetBufferDB(&apbyDB[1], &anDB[1], &apnIndicator[1], nullptr), 1);
+        ASSERT_EQ(anDB[0], anDB[1]);
+        if (anDB[0] != 0 && apbyDB[0] != nullptr && apbyDB[1] != nullptr) {
+            EXPECT_EQ(memcmp(apbyDB[0], apbyDB[1], static_cast<size_t>(anDB[0])), 0);
+        }
+        EXPECT_EQ(*apnIndicator[0], *apnIndicator[1]);
+    }
+    EXPECT_EQ(item.m_nRefs, 0);
+    EXPECT_EQ(other.m_nRefs, 0);
+    EXPECT_EQ(wide.m_nRefs, 0);
+}
+
 TEST_F(ConvertVariant, RecordTransferCleansTextSlotsAndSetsTheDefinedFlag) {
     CFakeItem host{L"T", NA_IT_TEXTE, 0, 8, 0};
     CFakeItem db{L"T", NA_IT_TEXTE, 0, 8, 0};
