@@ -8,6 +8,7 @@
 
 #include "access/na_access_types.h"
 #include "access/record_id.h"
+#include "statement/kq_record.h"
 #include "toolkit/interf.h"
 #include "toolkit/string_concat.h"
 #include "toolkit/tableau.h"
@@ -65,7 +66,14 @@ public:
     CNARecordValue() = default;
     ~CNARecordValue() override;
 
-    int bCopyRecordValue(const CNARecordValue* pclSource, eCOPYFLAGS eFlags, CNAError* pclError);
+    // Inline: each row read is kept twice this way, most often by its block alone.
+    int bCopyRecordValue(const CNARecordValue* pclSource, eCOPYFLAGS eFlags, CNAError* pclError) {
+        if (pclSource == nullptr) return 0;
+        m_eState = pclSource->m_eState;
+        const auto dwFlags = static_cast<uint32_t>(eFlags);
+        if (_bCopyBlockOnly(pclSource, dwFlags)) return 1;
+        return _bCopyRecordValueParts(pclSource, dwFlags, pclError);
+    }
     CNARecordValue* pclGetClone(eCOPYFLAGS eFlags, CNAError* pclError) const;
     int bCopyNAKQRecord(const CNAKQRecord* pclRecord, CNAError* pclError);
     int bCopyRecordID(CNARecordId* pclId, CNAError* pclError);
@@ -76,7 +84,13 @@ public:
     int bCopyTabMemoValue(const CNARecordMemo* pclSource, CNAError* pclError);
     CNAConvertVariant* pclGetMemoValue(int nIndex) const;
     CNAConvertVariant* pclGetMemoValueNoRef(int nIndex) const;
-    int bEquals(const CNARecordValue* pclOther, int bWithMemo) const;
+    // Inline: each row read is compared with the one read before it.
+    int bEquals(const CNARecordValue* pclOther, int bWithMemo) const {
+        if (pclOther == nullptr) return 0;
+        if (m_pclRecord == nullptr || !m_pclRecord->bEquals(pclOther->m_pclRecord)) return 0;
+        if (bWithMemo && !CNARecordMemo::g_bEqualsNARecordMemo(m_pclMemo, pclOther->m_pclMemo)) return 0;
+        return 1;
+    }
     int bGetItemValue(CAny* pclValue, INAItemDescription* piItem) const;
     int bGetMemoValue(CAny* pclValue, int nIndex) const;
 
@@ -96,7 +110,31 @@ private:
     // The whole copy when only the blocks differ: both blocks of one length, no memo on either side,
     // no id or one made of the values on both sides, bound to this value's block. False, nothing
     // done, otherwise.
-    bool _bCopyBlockOnly(const CNARecordValue* pclSource, uint32_t dwFlags);
+    bool _bCopyBlockOnly(const CNARecordValue* pclSource, uint32_t dwFlags) {
+        constexpr uint32_t knWhole = COPY_RECORD | COPY_MEMO | COPY_ID;
+        const CNAKQRecord* pclRecord = pclSource->m_pclRecord;
+        if ((dwFlags & knWhole) != knWhole || pclRecord == nullptr || m_pclRecord == nullptr ||
+            pclRecord == m_pclRecord || pclSource->m_pclMemo != nullptr || m_pclMemo != nullptr ||
+            pclRecord->nGetBlockLength() != m_pclRecord->nGetBlockLength())
+            return false;
+        // An id made of the record's values stays bound to this value's own block, which the copy
+        // keeps: it has nothing to follow. Any other id is copied the general way.
+        const CNARecordId* pclId = pclSource->m_pclId;
+        if (pclId != nullptr) {
+            if (m_pclId == nullptr || pclId->eGetRecordIdType() != NA_RECORDID_RECORDVALUES ||
+                m_pclId->eGetRecordIdType() != NA_RECORDID_RECORDVALUES)
+                return false;
+            const auto* pclOwn = static_cast<const CNARecordId_RecordValues*>(m_pclId);
+            if (pclOwn->pbyGetBlock() != m_pclRecord->pbyGetBlock() ||
+                pclOwn->nGetBlockLength() != m_pclRecord->nGetBlockLength() ||
+                pclOwn->pclGetMemoNoRef() != nullptr)
+                return false;
+        }
+        m_pclRecord->Copy(pclRecord);
+        return true;
+    }
+    // The copy part by part, as the flags ask.
+    int _bCopyRecordValueParts(const CNARecordValue* pclSource, uint32_t dwFlags, CNAError* pclError);
 
     CNAKQRecord* m_pclRecord = nullptr;
     CNARecordMemo* m_pclMemo = nullptr;

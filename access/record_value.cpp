@@ -117,36 +117,8 @@ eNA_RECORDIDTYPE CNARecordValue::eGetRecordIdType() const {
     return m_pclId != nullptr ? m_pclId->eGetRecordIdType() : NA_RECORDID_NONE;
 }
 
-bool CNARecordValue::_bCopyBlockOnly(const CNARecordValue* pclSource, uint32_t dwFlags) {
-    constexpr uint32_t knWhole = COPY_RECORD | COPY_MEMO | COPY_ID;
-    const CNAKQRecord* pclRecord = pclSource->m_pclRecord;
-    if ((dwFlags & knWhole) != knWhole || pclRecord == nullptr || m_pclRecord == nullptr ||
-        pclRecord == m_pclRecord || pclSource->m_pclMemo != nullptr || m_pclMemo != nullptr ||
-        pclRecord->nGetBlockLength() != m_pclRecord->nGetBlockLength())
-        return false;
-    // An id made of the record's values stays bound to this value's own block, which the copy
-    // keeps: it has nothing to follow. Any other id is copied the general way.
-    const CNARecordId* pclId = pclSource->m_pclId;
-    if (pclId != nullptr) {
-        if (m_pclId == nullptr || pclId->eGetRecordIdType() != NA_RECORDID_RECORDVALUES ||
-            m_pclId->eGetRecordIdType() != NA_RECORDID_RECORDVALUES)
-            return false;
-        const auto* pclOwn = static_cast<const CNARecordId_RecordValues*>(m_pclId);
-        if (pclOwn->pbyGetBlock() != m_pclRecord->pbyGetBlock() ||
-            pclOwn->nGetBlockLength() != m_pclRecord->nGetBlockLength() ||
-            pclOwn->pclGetMemoNoRef() != nullptr)
-            return false;
-    }
-    m_pclRecord->Copy(pclRecord);
-    return true;
-}
-
-int CNARecordValue::bCopyRecordValue(const CNARecordValue* pclSource, eCOPYFLAGS eFlags, CNAError* pclError) {
-    if (pclSource == nullptr) return 0;
-    m_eState = pclSource->m_eState;
-    const auto dwFlags = static_cast<uint32_t>(eFlags);
-    // A read's row kept as the original twice per row: most often its block alone has anything to copy.
-    if (_bCopyBlockOnly(pclSource, dwFlags)) return 1;
+int CNARecordValue::_bCopyRecordValueParts(const CNARecordValue* pclSource, uint32_t dwFlags,
+                                           CNAError* pclError) {
     if ((dwFlags & COPY_RECORD) != 0 && !bCopyNAKQRecord(pclSource->m_pclRecord, pclError)) return 0;
     if ((dwFlags & COPY_MEMO) != 0 && !bCopyTabMemoValue(pclSource->m_pclMemo, pclError)) return 0;
     if ((dwFlags & COPY_ID) != 0 && !bCopyRecordID(pclSource->m_pclId, pclError)) return 0;
@@ -284,13 +256,6 @@ CNAConvertVariant* CNARecordValue::pclGetMemoValue(int nIndex) const {
 
 CNAConvertVariant* CNARecordValue::pclGetMemoValueNoRef(int nIndex) const {
     return m_pclMemo != nullptr ? m_pclMemo->pclGetNoRef(nIndex) : nullptr;
-}
-
-int CNARecordValue::bEquals(const CNARecordValue* pclOther, int bWithMemo) const {
-    if (pclOther == nullptr) return 0;
-    if (m_pclRecord == nullptr || !m_pclRecord->bEquals(pclOther->m_pclRecord)) return 0;
-    if (bWithMemo && !CNARecordMemo::g_bEqualsNARecordMemo(m_pclMemo, pclOther->m_pclMemo)) return 0;
-    return 1;
 }
 
 int CNARecordValue::bGetItemValue(CAny* pclValue, INAItemDescription* piItem) const {
