@@ -1093,28 +1093,11 @@ CNAFilterSave::~CNAFilterSave() {
     if (m_pclFiltre) m_pclFiltre->nRelease();
 }
 
-void CNAFilterSave::SetFilter(CNAFilter* pclFiltre) {
-    if (pclFiltre != m_pclFiltre) {
-        if (pclFiltre) pclFiltre->AddRef();
-        if (m_pclFiltre) m_pclFiltre->nRelease();
-        m_pclFiltre = pclFiltre;
-        m_bActif = 0;
-    }
-    m_bActif = m_pclFiltre && m_pclFiltre->bIsFilterActive() ? 1 : 0;
-}
-
 void CNAFilterSave::Copy(CNAFilterSave& clAutre) {
     if (clAutre.m_pclFiltre) clAutre.m_pclFiltre->AddRef();
     if (m_pclFiltre) m_pclFiltre->nRelease();
     m_pclFiltre = clAutre.m_pclFiltre;
     m_bActif = clAutre.m_bActif;
-}
-
-int CNAFilterSave::bFilterEquals(CNAFilter* pclFiltre) const {
-    const int bActifDonne = pclFiltre && pclFiltre->bIsFilterActive() ? 1 : 0;
-    if (m_bActif != bActifDonne) return 0;
-    if (!m_bActif) return 1;
-    return CNAFilter::g_bEqualsFilter(m_pclFiltre, pclFiltre);
 }
 
 int CNARecherche::bEqualsSearch(const CNARecherche* pclAutre) const {

@@ -194,9 +194,23 @@ public:
     CNAFilterSave(const CNAFilterSave&) = delete;
     CNAFilterSave& operator=(const CNAFilterSave&) = delete;
 
-    void SetFilter(CNAFilter* pclFiltre);
+    // Inline, both: every row a browse reads saves its filter and compares it with the one saved.
+    void SetFilter(CNAFilter* pclFiltre) {
+        if (pclFiltre != m_pclFiltre) {
+            if (pclFiltre) pclFiltre->AddRef();
+            if (m_pclFiltre) m_pclFiltre->nRelease();
+            m_pclFiltre = pclFiltre;
+            m_bActif = 0;
+        }
+        m_bActif = m_pclFiltre && m_pclFiltre->bIsFilterActive() ? 1 : 0;
+    }
     void Copy(CNAFilterSave& clAutre);
-    int bFilterEquals(CNAFilter* pclFiltre) const;
+    int bFilterEquals(CNAFilter* pclFiltre) const {
+        const int bActifDonne = pclFiltre && pclFiltre->bIsFilterActive() ? 1 : 0;
+        if (m_bActif != bActifDonne) return 0;
+        if (!m_bActif) return 1;
+        return CNAFilter::g_bEqualsFilter(m_pclFiltre, pclFiltre);
+    }
     CNAFilter* pclGetFilterNoRef() const { return m_pclFiltre; }
     int bGetActive() const { return m_bActif; }
 
