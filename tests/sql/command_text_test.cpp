@@ -2,6 +2,7 @@
 // scanners that read host SQL texts.
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <string>
 
 #include "sql/na_command.h"
@@ -252,8 +253,9 @@ TEST(CommandScanners, WordsAtStartAndEnd) {
 }
 
 // Words are compared without regard to case: ASCII characters that differ otherwise are told apart
-// at once, and any other character, or the same letter in two cases, by the locale's fold (the tests
-// run in C.UTF-8, where the dotless i folds to I).
+// at once, and any other character, or the same letter in two cases, by the C library's fold. Whether
+// the dotless i folds to I is the library's own answer (C.UTF-8 on Linux folds it, Windows does not):
+// the comparison must give the same.
 TEST(CommandScanners, WordsMatchWhateverTheirCase) {
     struct {
         const wchar_t* pszTexte;
@@ -262,7 +264,7 @@ TEST(CommandScanners, WordsMatchWhateverTheirCase) {
         {L"SELECT a LIMIT 0", true},
         {L"SELECT a limit 0", true},
         {L"SELECT a LiMiT 0", true},
-        {L"SELECT a l\u0131m\u0131t 0", true},
+        {L"SELECT a l\u0131m\u0131t 0", std::towupper(L'\u0131') == L'I'},
         {L"SELECT a L\u0130M\u0130T 0", false},
         {L"SELECT a LIMIT O", false},
         {L"SELECT a LIMIT_0", false},
