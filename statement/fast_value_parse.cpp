@@ -404,10 +404,12 @@ void CNAFastValue::s_PlanRoad(STRoad* pst, const CNAConvertVariant* pcl, unsigne
     }
 }
 
-bool CNAFastValue::s_bPlainDecimalToSlot(const STRoad& st, unsigned char* pbySlot, const char* pszText,
+bool CNAFastValue::s_bPlainDecimalToSlot(const STRoad& st, CNAConvertVariant* pcl, const char* pszText,
                                          uint64_t nLength) {
     // The road is worked out only for a precision and a scale within their bounds.
-    return __bPlainDecimalAt(pszText, nLength, st.nPrecision, st.nScale, pbySlot);
+    if (!__bPlainDecimalAt(pszText, nLength, st.nPrecision, st.nScale, pcl->m_pbyData)) return false;
+    s_Written(pcl);
+    return true;
 }
 
 int CNAFastValue::s_bLatin1ToSlot(const STRoad& st, CNAConvertVariant* pcl, const char* pszText,
@@ -447,6 +449,19 @@ int CNAFastValue::s_bLatin1ToSlot(const STRoad& st, CNAConvertVariant* pcl, cons
             nOut += nAscii;
             if (!bPair()) return 0;
         }
+        // A text of four to seven bytes: its first four and its last four (which may overlap) read at
+        // once, copied whole when they are ASCII.
+        if (nLength >= 4 && nLength < 8) {
+            uint32_t nFirst = 0;
+            uint32_t nLast = 0;
+            std::memcpy(&nFirst, pby, 4);
+            std::memcpy(&nLast, pby + nLength - 4, 4);
+            if (((nFirst | nLast) & 0x80808080U) == 0) {
+                std::memcpy(aby, &nFirst, 4);
+                std::memcpy(aby + nLength - 4, &nLast, 4);
+                i = nOut = nLength;
+            }
+        }
         // Fewer than eight bytes left of a text of eight or more: its last eight read at once, the
         // ones not yet taken brought to the low end, and their ASCII ones before the first that is
         // not copied at once, as above.
@@ -485,6 +500,7 @@ int CNAFastValue::s_bLatin1ToSlot(const STRoad& st, CNAConvertVariant* pcl, cons
         nOut = static_cast<uint64_t>(n);
     }
     s_PutText(pcl, pcl->m_pbyData, st.nCapacity, reinterpret_cast<const char*>(aby), nOut);
+    s_Written(pcl);
     return 1;
 }
 

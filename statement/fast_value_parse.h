@@ -109,13 +109,19 @@ private:
     // A value off the planned road: s_bSetServerText, and the road worked out anew when it no longer holds.
     static int s_bSetOffRoad(STRoad* pstRoad, CNAConvertVariant* pclValue, const char* pszText, uint64_t nLength,
                              unsigned nServerCodePage, int* pbResult);
-    // A UTF-8 text into a slot in 1252 or ISO 8859-1 as s_bSetServerText writes it; 0, the slot
-    // untouched, where it declines.
+    // A UTF-8 text into a slot in 1252 or ISO 8859-1 as s_bSetServerText writes it, the value then
+    // written (s_Written); 0, the variant untouched, where it declines.
     static int s_bLatin1ToSlot(const STRoad& stRoad, CNAConvertVariant* pclValue, const char* pszText,
                                uint64_t nLength);
-    // A plain number into a decimal slot as s_bSetServerText writes it without the runtime.
-    static bool s_bPlainDecimalToSlot(const STRoad& stRoad, unsigned char* pbySlot, const char* pszText,
+    // A plain number into a decimal slot as s_bSetServerText writes it without the runtime, the value
+    // then written (s_Written); false, the variant untouched, where it declines.
+    static bool s_bPlainDecimalToSlot(const STRoad& stRoad, CNAConvertVariant* pclValue, const char* pszText,
                                       uint64_t nLength);
+    // What a value written by a road leaves besides its slot: the value not NULL and not changed.
+    static void s_Written(CNAConvertVariant* pclValue) {
+        pclValue->m_nChanged = 0;
+        pclValue->pclGetValue()->SetNull(false);
+    }
     static void s_PutText(CNAConvertVariant* pclValue, unsigned char* pbySlot, uint64_t nCapacity,
                           const char* pszText, uint64_t nCopy) {
         std::memcpy(pbySlot, pszText, static_cast<size_t>(nCopy));
@@ -191,14 +197,11 @@ inline bool CNAFastValue::s_bRoadHolds(const STRoad& st, const CNAConvertVariant
             // From UTF-8 the road also depends on the code page of the runtime's 8-bit texts.
             if (nServerCodePage == 65001 && s_nAnsiCodePage(pcl->m_pclConnection) != st.nAnsiCodePage)
                 return false;
-            if (st.eKind == STRoad::RD_TEXT_COPY)
-                s_PutText(pcl, pbySlot, nCapacity, pszText, nLength < nCapacity - 1 ? nLength : nCapacity - 1);
-            else if (!s_bLatin1ToSlot(st, pcl, pszText, nLength))
-                return false;
+            if (st.eKind != STRoad::RD_TEXT_COPY) return s_bLatin1ToSlot(st, pcl, pszText, nLength) != 0;
+            s_PutText(pcl, pbySlot, nCapacity, pszText, nLength < nCapacity - 1 ? nLength : nCapacity - 1);
             break;
         case STRoad::RD_DECIMAL:
-            if (pszText[nLength] != 0 || !s_bPlainDecimalToSlot(st, pbySlot, pszText, nLength)) return false;
-            break;
+            return pszText[nLength] == 0 && s_bPlainDecimalToSlot(st, pcl, pszText, nLength);
         case STRoad::RD_DATE8: {
             // YYYY-MM-DD, its digits written without the dashes.
             const char* p = pszText;
@@ -224,20 +227,24 @@ inline bool CNAFastValue::s_bRoadHolds(const STRoad& st, const CNAConvertVariant
             constexpr uint64_t knThree = 0x3030303030303030ULL;
             if ((nWord & knHigh) != knThree || ((nWord + 0x0606060606060606ULL) & knHigh) != knThree)
                 return false;
+            s_Written(pcl);
             if (nCapacity > sizeof ac) {
                 std::memcpy(pbySlot, ac, sizeof ac);
-                std::memset(pbySlot + sizeof ac, 0, static_cast<size_t>(nCapacity - sizeof ac));
+                // A date item's slot is most often the digits and their terminator.
+                if (nCapacity == sizeof ac + 1)
+                    pbySlot[sizeof ac] = 0;
+                else
+                    std::memset(pbySlot + sizeof ac, 0, static_cast<size_t>(nCapacity - sizeof ac));
             } else {
                 std::memset(pbySlot, 0, static_cast<size_t>(nCapacity));
                 std::memcpy(pbySlot, ac, static_cast<size_t>(nCapacity - 1));
             }
-            break;
+            return true;
         }
         default:
             return false;
     }
-    pcl->m_nChanged = 0;
-    pcl->pclGetValue()->SetNull(false);
+    s_Written(pcl);
     return true;
 }
 

@@ -214,6 +214,17 @@ TEST_F(FastValueParse, TextsIntoEightBitSlots) {
         {NA_IT_TEXTE, 31, "abcdefg\xc3\xa9" "hij\xe2\x82\xac", false},
         {NA_IT_TEXTE, 31, "abcdefghij\xc3", false},
         {NA_IT_TEXTE, 31, "abcdefgh\xc3\xa9" "ij\xc2", false},
+        // Four to seven bytes, read as their first four and last four: all ASCII, exactly filling the
+        // slot or cut by it, an accent in either four or in both, a broken sequence at the end.
+        {NA_IT_TEXTE, 31, "Lyon", true},
+        {NA_IT_TEXTE, 5, "Lyon", true},
+        {NA_IT_TEXTE, 4, "Lyon", false},
+        {NA_IT_TEXTE, 31, "Nantes!", true},
+        {NA_IT_TEXTE, 31, "\xc3\xaatre", true},
+        {NA_IT_TEXTE, 31, "ab\xc3\xa9" "cde", true},
+        {NA_IT_TEXTE, 31, "abcde\xc2\xb0", true},
+        {NA_IT_TEXTE, 31, "abc\xc3", false},
+        {NA_IT_TEXTE, 31, "abcde\xe2\x82", false},
         // Cut at the slot, a character the code page spells otherwise, broken UTF-8: not taken.
         {NA_IT_TEXTE, 31, s31.c_str(), false},
         {NA_IT_TEXTE, 6, "abcd\xc3\xa9", true},
@@ -291,6 +302,9 @@ TEST_F(FastValueParse, DatesIntoDateSlots) {
         {NA_IT_DATE8, 9, "2024-02-29", true},
         {NA_IT_DATE8, 9, "0001-01-01", true},
         {NA_IT_DATE8, 9, "9999-12-31", true},
+        // Slots longer than the digits and their terminator: the rest cleared as well.
+        {NA_IT_DATE8, 10, "2024-02-29", true},
+        {NA_IT_DATE8, 16, "2024-02-29", true},
         // A slot too short keeps what the general reading keeps of it.
         {NA_IT_DATE8, 5, "2024-02-29", true},
         // Any other form of date, and texts that are no date or one the runtime cannot hold: the
