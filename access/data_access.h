@@ -67,8 +67,10 @@ public:
     virtual int bQLibere(CNAError* pclError);                                     // 17
     virtual int bQLit(int64_t nRecord, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut,
                       CNAError* pclError);  // 18
+    // Final, as the others a browse's read takes for every row: direct calls.
     virtual int bQLitxxx(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection, int bRead, eNA_LOCKTYPE eLock,
-                         eNA_LOCKTYPE* peLockOut, NA_WRITEPARSEFLAGS eFlags, CNAError* pclError);  // 19
+                         eNA_LOCKTYPE* peLockOut, NA_WRITEPARSEFLAGS eFlags,
+                         CNAError* pclError) final;  // 19
     virtual int bSkipRecord(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection, int64_t nCount, int bRead,
                             eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut, NA_WRITEPARSEFLAGS eFlags,
                             CNAError* pclError);  // 20
@@ -114,13 +116,13 @@ public:
     virtual int bUnlockRecord(CNAStatement* pclStatement, eNA_LOCKTYPE eLock, int64_t nRecord,
                               eNA_LOCKTYPE* peLockOut, CNAError* pclError);  // 42
     virtual int bLockUnlockRecord(CNAStatement* pclStatement, eNA_LOCKTYPE eLock, int64_t nRecord,
-                                  eNA_LOCKTYPE* peLockOut, CNAError* pclError);          // 43
+                                  eNA_LOCKTYPE* peLockOut, CNAError* pclError) final;    // 43
     virtual int bQReindexe(unsigned nMode, IGaugeControl* piGauge, CNAError* pclError);  // 44
     virtual CNADataSourceDescription* pclGetDataSourceDescriptionFromDB(const wchar_t* pszName, int nOption,
                                                                         CNAError* pclError);         // 45
     virtual eNA_RECORDIDTYPE eEvaluateRecordIdType();                                                // 46
     virtual int bQChangeCle(const wchar_t* pszItem, NA_WRITEPARSEFLAGS eFlags, CNAError* pclError);  // 47
-    virtual int bSetCurrentRecordRead(int bKeepSave, CNAError* pclError);                            // 48
+    virtual int bSetCurrentRecordRead(int bKeepSave, CNAError* pclError) final;                      // 48
     virtual int bFichierExiste(int* pbExists, int* pbCompatible, CNAError* pclError);                // 49
     virtual CNAPosition* pclAllocPosition();                                                         // 50
     virtual eNA_ERRORTYPE eGetNAErrorType(CNAError* pclError);                                       // 51

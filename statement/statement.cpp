@@ -415,18 +415,10 @@ int CNAStatement::bQSupprime(NA_WRITEPARSEFLAGS, CNAError*) {
 int CNAStatement::bDefaultParseNeedRecordCache() {
     return 0;
 }
-int CNAStatement::bCanFetchBackward() {
-    return 1;
-}
 int CNAStatement::_bSetPositionParametersEx(CNAPosition*) {
     return 1;
 }
 void CNAStatement::_SetBestCacheMethod() {}
-
-int CNAStatement::bSetLockType(eNA_LOCKTYPE eLockType) {
-    m_eLockType = eLockType;
-    return 1;
-}
 
 CNAConnectionDescription* CNAStatement::pclGetConnectionNoRef() const {
     return m_pclDataAccess != nullptr ? m_pclDataAccess->pclGetConnectionNoRef() : nullptr;

@@ -115,8 +115,12 @@ public:
                                    NA_WRITEPARSEFLAGS eFlags, CNARecordValue* pclBefore, CNAError* pclError);
     virtual int bUpdateRecordAfterInsert(eNAQUERYTYPE eType, int nFlags, CNAError* pclError);
     virtual int bUpdateRecordAfterUpdate(eNAQUERYTYPE eType, int nFlags, CNAError* pclError);
-    virtual int bSetLockType(eNA_LOCKTYPE eLockType);
-    virtual int bCanFetchBackward();
+    // Final, as the fetch below: a browse's read takes them for every row, as direct calls.
+    virtual int bSetLockType(eNA_LOCKTYPE eLockType) final {
+        m_eLockType = eLockType;
+        return 1;
+    }
+    virtual int bCanFetchBackward() final { return 1; }
     virtual int bGetNbEnr(int64_t* pnCount, unsigned int nFlags, int bNoWhere, CNAError* pclError);
     virtual int bGetNbEnrCurrentParse(int64_t* pnCount, unsigned int nFlags, int bCheckFilter);
     virtual int bGetBLOB(INAItemDescription* piItem, CAny* pclValue, CNAError* pclError);
@@ -144,7 +148,7 @@ public:
                                  unsigned int nFlags, CNAError* pclError);
     virtual int _bAssociateBindBuffer(CNAStmtDefine* pclBind, CNAError* pclError);
     virtual int _bFetch(eNA_PARSEDIRECTION eDirection, int bRead, int* pbOutOfRange, int64_t nStep,
-                        int64_t* pnMoved, CNAError* pclError);
+                        int64_t* pnMoved, CNAError* pclError) final;
     virtual int _bBuildQueryCOUNT(CNACommand* pclCommand, unsigned int nFlags, int bNoWhere,
                                   CNAError* pclError);
     virtual int _bSetPositionParametersEx(CNAPosition* pclPosition);
