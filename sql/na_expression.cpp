@@ -174,7 +174,15 @@ void CNAExpression::InitExpression(eNAOperator eOp, CNAColumn* pclColonne, CNACo
 
 void CNAExpression::ResetAsLeaf(eNAOperator eOp, CNAColumn* pclColonne, CNAConvertVariant* pclValeur,
                                 unsigned dwFlags) {
-    InitExpression(eOp, pclColonne, pclValeur, dwFlags);
+    // A leaf kept on the same column and value (a seek again, its value made anew in place) holds
+    // already what InitExpression would take again: only the operator and flags are set.
+    if (m_pclGauche == nullptr && m_pclDroite == nullptr && pclColonne == m_pclColonne &&
+        pclValeur == m_pclValeur && m_pclInfo == sqlval::pclColumnSourceQuery(pclColonne)) {
+        m_eOperateur = eOp;
+        _SetFlag(dwFlags);
+    } else {
+        InitExpression(eOp, pclColonne, pclValeur, dwFlags);
+    }
     sqlcnx::DeleteNullValues(m_pclNullValues);
     m_pclNullValues = nullptr;
 }

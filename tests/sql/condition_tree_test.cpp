@@ -9,6 +9,7 @@
 #include "sql/na_command.h"
 #include "sql/na_expression.h"
 #include "sql/na_recherche.h"
+#include "statement/convert_variant.h"
 #include "toolkit/xy_string.h"
 #include "values/any.h"
 
@@ -201,6 +202,46 @@ TEST(ConditionSearch, FilterOfARawConditionWritesItAsTheWhereText) {
     pclRecherche->nRelease();
     pclFiltre->nRelease();
     pclRequete->Release();
+}
+
+// A leaf made a leaf again takes the operator and flags given, whatever a writing folded it to
+// since, and the value given: kept with its references when it is the one held, else exchanged.
+TEST(ConditionLeaf, MadeALeafAgainTakesWhatItIsGiven) {
+    struct {
+        eNAOperator ePlie;  // what a writing left in the leaf
+        eNAOperator eNouveau;
+        uint32_t dwFlags;
+        bool bMemeValeur;
+    } const ast[] = {
+        {NAOP_VRAI, NAOP_SUP, 0, true},
+        {NAOP_FAUX, NAOP_INF, CNAExpression::FLAG_GENERIQUE, true},
+        {NAOP_DIFFERENT, NAOP_EGAL, 0, false},
+        {NAOP_SUP, NAOP_SUP, CNAExpression::FLAG_ENREG, true},
+    };
+    for (const auto& st : ast) {
+        SCOPED_TRACE(static_cast<int>(st.eNouveau));
+        auto* pclValeur = new CNAConvertVariant(nullptr);
+        pclValeur->AddRef();
+        auto* pclAutre = new CNAConvertVariant(nullptr);
+        pclAutre->AddRef();
+        CNAExpression clFabrique;
+        CNAExpression* pcl = clFabrique.pclAllocExpression(NAOP_EGAL, nullptr, pclValeur, 0);
+        pcl->AddRef();
+        pcl->SetOperator(st.ePlie);
+        CNAConvertVariant* pclDonnee = st.bMemeValeur ? pclValeur : pclAutre;
+        pcl->ResetAsLeaf(st.eNouveau, nullptr, pclDonnee, st.dwFlags);
+        EXPECT_EQ(pcl->eGetOperator(), st.eNouveau);
+        EXPECT_EQ(pcl->dwGetFlags(), st.dwFlags);
+        EXPECT_EQ(pcl->pclGetValueNoRef(), pclDonnee);
+        EXPECT_EQ(pcl->pclGetNullValuesNoRef(), nullptr);
+        EXPECT_EQ(pclValeur->nGetRefCount(), st.bMemeValeur ? 2 : 1);
+        EXPECT_EQ(pclAutre->nGetRefCount(), st.bMemeValeur ? 1 : 2);
+        pcl->nRelease();
+        EXPECT_EQ(pclValeur->nGetRefCount(), 1);
+        EXPECT_EQ(pclAutre->nGetRefCount(), 1);
+        pclValeur->nRelease();
+        pclAutre->nRelease();
+    }
 }
 
 TEST(ConditionSearch, BrowseStatesAlternate) {
