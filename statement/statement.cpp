@@ -551,7 +551,7 @@ int CNAStatement::bFetch(eNA_PARSEDIRECTION eDirection, int bRead, int64_t nStep
             m_bLastFound = m_pclSearch->bQTrouve();
         // A row read by the fetch of a further window already became the original record there:
         // taking it again would count it as its own duplicate.
-        if (!bOutOfRange && !m_bOriginalSetByWindow) bOk = bSetStmtOriginalRecord(eDirection, pclError);
+        if (!bOutOfRange && !m_bOriginalSetByWindow) bOk = _bKeepStmtOriginalRecord(eDirection, pclError);
         if (!bOutOfRange) {
             if (bOk && bRead && m_pclDataAccess != nullptr)
                 bOk = m_pclDataAccess->bSetCurrentRecordRead(0, pclError);
@@ -591,7 +591,7 @@ int CNAStatement::_bMustFetchNextBloc(eNA_PARSEDIRECTION eDirection) const {
 [[gnu::always_inline]] inline int CNAStatement::_bFetchCacheDisabled(eNA_PARSEDIRECTION eDirection, int bRead,
                                                                      int64_t nStep, int64_t* pnMoved,
                                                                      int* pbOutOfRange, CNAError* pclError) {
-    int bOk = _bFetch(eDirection, bRead, pbOutOfRange, nStep, pnMoved, pclError);
+    int bOk = _bFetchRow(eDirection, pbOutOfRange, nStep, pnMoved, pclError);
     if (bOk && *pbOutOfRange && _bMustFetchNextBloc(eDirection))
         bOk = _bFetchNextBloc(eDirection, bRead, pbOutOfRange, nStep, pclError);
     m_bRecordFetched = bOk && !*pbOutOfRange;
@@ -680,6 +680,12 @@ int CNAStatement::_bFetchAndCache(eNA_PARSEDIRECTION eDirection, int bStore, int
 
 int CNAStatement::_bFetch(eNA_PARSEDIRECTION eDirection, int, int* pbOutOfRange, int64_t nStep,
                           int64_t* pnMoved, CNAError* pclError) {
+    return _bFetchRow(eDirection, pbOutOfRange, nStep, pnMoved, pclError);
+}
+
+[[gnu::always_inline]] inline int CNAStatement::_bFetchRow(eNA_PARSEDIRECTION eDirection, int* pbOutOfRange,
+                                                           int64_t nStep, int64_t* pnMoved,
+                                                           CNAError* pclError) {
     *pbOutOfRange = 1;
     if (m_pclStatementSQL == nullptr) return 1;
     const int64_t nRows = m_pclStatementSQL->llGetNbRow();
@@ -733,8 +739,8 @@ int CNAStatement::_bFetch(eNA_PARSEDIRECTION eDirection, int, int* pbOutOfRange,
     return 1;
 }
 
-int64_t CNAStatement::_llUpdateStep(int64_t nStart, int64_t nStep, int* pbOutOfRange,
-                                    int64_t* pnMoved) const {
+[[gnu::always_inline]] inline int64_t CNAStatement::_llUpdateStep(int64_t nStart, int64_t nStep,
+                                                                  int* pbOutOfRange, int64_t* pnMoved) const {
     const int64_t nRows = m_pclStatementSQL->llGetNbRow();
     if (m_nDeletedRows == 0 || m_pnRecordSaveTab == nullptr) {
         if (nStart + nStep >= 0 && nStart + nStep < nRows) {
@@ -836,6 +842,11 @@ int CNAStatement::bCopyOriginalRecordToCurrentRecord(CNAError* pclError) {
 }
 
 int CNAStatement::bSetStmtOriginalRecord(eNA_PARSEDIRECTION eDirection, CNAError* pclError) {
+    return _bKeepStmtOriginalRecord(eDirection, pclError);
+}
+
+[[gnu::always_inline]] inline int CNAStatement::_bKeepStmtOriginalRecord(eNA_PARSEDIRECTION eDirection,
+                                                                         CNAError* pclError) {
     if (m_eRefreshCause == PNU_RELOCATE) m_eRefreshCause = PNU_NONE;
     if (eDirection == PD_CURRENT && m_nKeptSaveId != -1 && m_pclDataAccess != nullptr) {
         const int nId = m_pclDataAccess->nKeepCurrentRecordSave(pclError);

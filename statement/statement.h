@@ -410,9 +410,12 @@ protected:
                             CNAError* pclError);
     int _bFetchAndCache(eNA_PARSEDIRECTION eDirection, int bStore, int* pbOutOfRange, int64_t nStep,
                         int64_t* pnMoved, CNAError* pclError);
-    // These three too.
+    // These too; _bFetchRow is the body of _bFetch, _bKeepStmtOriginalRecord of bSetStmtOriginalRecord.
+    inline int _bFetchRow(eNA_PARSEDIRECTION eDirection, int* pbOutOfRange, int64_t nStep, int64_t* pnMoved,
+                          CNAError* pclError);
     inline int _bMove(int64_t nStart, int64_t nStep, int* pbOutOfRange, int64_t* pnMoved, CNAError* pclError);
-    int64_t _llUpdateStep(int64_t nStart, int64_t nStep, int* pbOutOfRange, int64_t* pnMoved) const;
+    inline int64_t _llUpdateStep(int64_t nStart, int64_t nStep, int* pbOutOfRange, int64_t* pnMoved) const;
+    inline int _bKeepStmtOriginalRecord(eNA_PARSEDIRECTION eDirection, CNAError* pclError);
     inline int _bUpdateNARecord(eNA_PARSEDIRECTION eDirection, CNAError* pclError);
     inline int _bUpdateNARecordFromDB(CNAError* pclError);
     int _bFetchNextBloc(eNA_PARSEDIRECTION eDirection, int bRead, int* pbOutOfRange, int64_t nStep,
