@@ -328,6 +328,7 @@ CNAExpression* CNARecherche::_pclAddKeyExpression(CNARecord* pclRecord,
                              : sqlval::pclNewValue(m_pclConnexion, bSansColonne ? nullptr : pclColonne,
                                                    &clValeur, pclErreur);
         if (pclVariant == nullptr) {
+            m_bValeurRefusee = true;
             if (pclResultat) CInterf::g_Drop(pclResultat);
             return nullptr;
         }
@@ -818,8 +819,17 @@ int CNARecherche::_bSetRecherche(CNARecord* pclRecord, INAItemDescription* piIte
         }
         if (pclCle && pclCle->piGetItemDesc()) piBase = pclCle->piGetItemDesc();
     }
+    m_bValeurRefusee = false;
     m_pclBase =
         _pclAddExpression(pclRecord, piBase, NAOP_EGAL, pclValeur, m_dwFlags, ptabColonnes, pclErreur);
+    if (m_bValeurRefusee) {
+        // A value the column cannot hold (5000000000 for a 32-bit key) is no condition that holds
+        // for every row: the seek fails with the conversion's error and reads nothing.
+        if (m_pclBase) CInterf::g_Drop(m_pclBase);
+        m_pclBase = nullptr;
+        m_nEtat = 0;
+        return 0;
+    }
     if (m_pclBase == nullptr) {
         m_nEtat = 0;
         return 1;

@@ -152,6 +152,9 @@ protected:
     CAny m_clValeur;
     INAItemDescription* m_piItem = nullptr;
     CNAConnectionDescription* m_pclConnexion;
+    // A value of the conditions being built that its column could not take (its error added): the
+    // condition left without it would select more than was asked.
+    bool m_bValeurRefusee = false;
 };
 
 class CNAFilter : public CNARecherche {

@@ -603,5 +603,7 @@ int CNAStatement::bSetUserSearch(INAItemDescription* piItem, const wchar_t* pszI
     m_bInternalSearch = 0;
     const int bOk = _bSetRecherche(piItem, pszItem, pclValue, eDirection, bGeneric, pclError);
     SetParseNeedUpdate(PNU_NONE, -1);
+    // A seek that could not be set up reads nothing: the record of the verb before is not its find.
+    if (!bOk) m_bFound = 0;
     return bOk;
 }

@@ -360,6 +360,45 @@ TEST_F(TableRead, SeekOnIntegerKey) {
     EXPECT_EQ(nId(), 6);
 }
 
+// A seek on the 32-bit integer key by values at and past the ends of its range, exact and generic.
+// The ends themselves are sought as any value (nothing has them); a value the key cannot hold fails
+// with the conversion's error, leaving the record where it was and nothing found, where it must not
+// become a read of the whole file that reports its first record found.
+TEST_F(TableRead, SeekOnIntegerKeyAtAndPastItsRange) {
+    const struct {
+        CAny clValeur;
+        int bGenerique;
+        int bAttendu;   // the seek's answer
+        int nTrouve;    // the record found, 0 for none
+    } aCas[] = {
+        {clFixed(VG_I4, INT32_MAX), 0, 1, 0},
+        {clFixed(VG_I4, INT32_MIN), 0, 1, 0},
+        {clFixed(VG_I8, int64_t{INT32_MAX}), 0, 1, 0},
+        {clFixed(VG_I8, int64_t{INT32_MIN}), 0, 1, 0},
+        {clFixed(VG_I8, int64_t{42}), 0, 1, 42},
+        {clFixed(VG_I8, int64_t{42}), 1, 1, 42},
+        {clFixed(VG_I8, int64_t{5000000000}), 0, 0, 0},
+        {clFixed(VG_I8, int64_t{5000000000}), 1, 0, 0},
+        {clFixed(VG_I8, int64_t{-5000000000}), 0, 0, 0},
+        {clFixed(VG_I8, int64_t{INT32_MAX} + 1), 0, 0, 0},
+        {clFixed(VG_I8, int64_t{INT32_MIN} - 1), 0, 0, 0},
+    };
+    for (const auto& st : aCas) {
+        SCOPED_TRACE(testing::Message() << "value " << sTexte(st.clValeur) << (st.bGenerique ? " generic" : ""));
+        ASSERT_EQ(bCherche(L"IDClient", clFixed(VG_I4, int32_t{7}), 0), 1) << sErreur(m_piError);
+        ASSERT_EQ(nId(), 7);
+        EXPECT_EQ(bCherche(L"IDClient", st.clValeur, st.bGenerique), st.bAttendu) << sErreur(m_piError);
+        EXPECT_EQ(bTrouve(L"IDClient"), st.nTrouve != 0 ? 1 : 0);
+        if (st.nTrouve != 0) {
+            EXPECT_EQ(nId(), st.nTrouve);
+        }
+        if (st.bAttendu == 0) {
+            EXPECT_NE(sErreur(m_piError).find(L"Code erreur : 53"), std::wstring::npos) << sErreur(m_piError);
+            EXPECT_EQ(nId(), 7);
+        }
+    }
+}
+
 // A filter by range on the key limits the browse and the count; deactivated, the whole file comes
 // back; activated again, the range again.
 TEST_F(TableRead, FilterByRangeAndCount) {

@@ -7,6 +7,7 @@
 #include "host/runtime/sql_parse.h"
 #include "key_search_fixture.h"
 #include "statement/any_data.h"
+#include "tests/statement/value_helpers.h"
 
 using namespace pgntest;
 
@@ -122,6 +123,49 @@ TEST_F(KeySearch, SeeksOnOneItem) {
          {L"\"nom\"='o''k'", L"(\"nom\">'o''k' OR \"nom\" IS NULL)", L"\"nom\"<'o''k'"}},
     };
     for (const auto& st : ast) EXPECT_EQ(vSeek(st.pszItem, st.cl, st.bExacte), st.v) << st.pszItem;
+}
+
+// A value its 32-bit column cannot hold fails the seek with the conversion's error and leaves the
+// search without condition and nothing found, after an exact seek on the item (whose leaves would
+// take the new value in place) as after a generic one; the ends of the range are sought as any value.
+TEST_F(KeySearch, AValueItsColumnCannotHoldFailsTheSeek) {
+    struct {
+        CAny cl;
+        int bExacte;
+        const wchar_t* pszWhere;  // nullptr: the seek fails
+    } const ast[] = {
+        {clFixed(VG_I8, int64_t{INT32_MAX}), 1, L"\"id\"=2147483647"},
+        {clFixed(VG_I8, int64_t{INT32_MIN}), 1, L"\"id\"=-2147483648"},
+        {clFixed(VG_I8, int64_t{INT32_MIN}), 0, L"\"id\"=-2147483648"},
+        {clFixed(VG_I8, int64_t{5000000000}), 1, nullptr},
+        {clFixed(VG_I8, int64_t{5000000000}), 0, nullptr},
+        {clFixed(VG_I8, int64_t{INT32_MAX} + 1), 1, nullptr},
+        {clFixed(VG_I8, int64_t{INT32_MIN} - 1), 1, nullptr},
+    };
+    for (int bAvantExacte : {1, 0}) {
+        for (const auto& st : ast) {
+            SCOPED_TRACE(testing::Message() << "after a seek " << (bAvantExacte ? "exact" : "generic")
+                                            << ", value " << st.cl.nGetType() << (st.bExacte ? "" : " generic")
+                                            << " " << (st.pszWhere ? st.pszWhere : L"(fails)"));
+            const CAny clAvant = clEntier(5);
+            ASSERT_TRUE(m_pclRecherche->bSetRecherche(m_t.m_pclRecord, m_t.piItem(L"id"), &clAvant, PREMIER,
+                                                      bAvantExacte, 0, nullptr));
+            CNAError clErreur;
+            const int b = m_pclRecherche->bSetRecherche(m_t.m_pclRecord, m_t.piItem(L"id"), &st.cl, PREMIER,
+                                                        st.bExacte, 0, &clErreur);
+            if (st.pszWhere != nullptr) {
+                EXPECT_EQ(b, 1);
+                EXPECT_EQ(m_t.sWhere(m_pclRecherche), st.pszWhere);
+                continue;
+            }
+            EXPECT_EQ(b, 0);
+            EXPECT_EQ(clErreur.nGetUserErrorCode(), 53u);
+            EXPECT_EQ(m_pclRecherche->nGetState(), 0);
+            EXPECT_EQ(m_pclRecherche->bQTrouve(), 0);
+            EXPECT_EQ(m_pclRecherche->pclGetBaseNoRef(), nullptr);
+            EXPECT_EQ(m_pclRecherche->pclGetExpression(), nullptr);
+        }
+    }
 }
 
 TEST_F(KeySearch, SeeksOnACompositeKeyAreLexicographicRanges) {
