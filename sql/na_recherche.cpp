@@ -1154,6 +1154,7 @@ int CNAFilter::bSetFilter(CNARecord* pclRecord, INAItemDescription* piItem, cons
     const unsigned dwInf = static_cast<unsigned>(dwFlags) | 0x44;
     const unsigned dwSup = static_cast<unsigned>(dwFlags) | 0x84;
     CNAExpression* pclBornes = nullptr;
+    m_bValeurRefusee = false;
     auto Et = [&](CNAExpression* pclA, CNAExpression* pclB) -> CNAExpression* {
         if (pclA == nullptr) return pclB;
         if (pclB == nullptr) return pclA;
@@ -1187,6 +1188,12 @@ int CNAFilter::bSetFilter(CNARecord* pclRecord, INAItemDescription* piItem, cons
                                                       pclSup, dwSup, nullptr, pclErreur)
                                   : nullptr;
         pclBornes = Et(pclA, pclB);
+    }
+    if (m_bValeurRefusee) {
+        // A bound its column cannot hold (5000000000 for a 32-bit key): the other bound alone would
+        // select more than was asked. The filter fails with the conversion's error, as with one bound.
+        if (pclBornes) CInterf::g_Drop(pclBornes);
+        return 0;
     }
     if (piCondition) {
         CNAExpression* pclBrut = pclAllocExpression();

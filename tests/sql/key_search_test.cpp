@@ -168,6 +168,50 @@ TEST_F(KeySearch, AValueItsColumnCannotHoldFailsTheSeek) {
     }
 }
 
+// A bound its 32-bit column cannot hold fails the filter with the conversion's error, whether the
+// other bound is given or not: the other alone would let through rows outside the bounds asked.
+TEST_F(KeySearch, AFilterBoundItsColumnCannotHoldFailsTheFilter) {
+    const CAny clTrop = clFixed(VG_I8, int64_t{5000000000});
+    const CAny clTropBas = clFixed(VG_I8, int64_t{INT32_MIN} - 1);
+    const CAny clMin = clFixed(VG_I8, int64_t{INT32_MIN});
+    const CAny clMax = clFixed(VG_I8, int64_t{INT32_MAX});
+    const CAny cl10 = clEntier(10);
+    struct {
+        const CAny* pclInf;
+        const CAny* pclSup;
+        const wchar_t* pszWhere;  // nullptr: the filter fails
+    } const ast[] = {
+        {&clMin, &clMax, L"\"id\">=-2147483648 AND \"id\"<=2147483647"},
+        {&clTrop, &cl10, nullptr},
+        {&cl10, &clTrop, nullptr},
+        {&clTropBas, &cl10, nullptr},
+        {&clTrop, nullptr, nullptr},
+        {nullptr, &clTrop, nullptr},
+        {&clTrop, &clTrop, nullptr},
+    };
+    for (const auto& st : ast) {
+        SCOPED_TRACE(testing::Message() << (st.pszWhere ? st.pszWhere : L"(fails)"));
+        auto* pclFiltre = new CNAFilter(m_t.m_pclConnexion);
+        pclFiltre->AddRef();
+        CNAError clErreur;
+        const int b = pclFiltre->bSetFilter(m_t.m_pclRecord, m_t.piItem(L"id"), st.pclInf, 1, st.pclSup, 1,
+                                            nullptr, 0, &clErreur);
+        if (st.pszWhere != nullptr) {
+            EXPECT_EQ(b, 1);
+            pclFiltre->ActivateFilter(1);
+            auto* pcl = new CNARecherche(m_t.m_pclConnexion);
+            pcl->AddRef();
+            EXPECT_EQ(m_t.sWhere(pcl, pclFiltre), st.pszWhere);
+            pcl->nRelease();
+        } else {
+            EXPECT_EQ(b, 0);
+            EXPECT_EQ(clErreur.nGetUserErrorCode(), 53u);
+            EXPECT_EQ(pclFiltre->pclGetBaseNoRef(), nullptr);
+        }
+        pclFiltre->nRelease();
+    }
+}
+
 TEST_F(KeySearch, SeeksOnACompositeKeyAreLexicographicRanges) {
     struct {
         CAny cl;
