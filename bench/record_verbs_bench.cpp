@@ -13,8 +13,9 @@
 //   seeks on the key; adds in one transaction; one SELECT of the whole table through bFetch / bGetRow,
 //   and the same SELECT interrupted after its first row by another statement on the connection (the
 //   rest of its rows kept in memory; libpq reads it whole).
-// Each line runs --repeat times, the two sides alternating; the report gives the median times, the
-// median of the ratios (plug-in / libpq), the client CPU per row and the peak memory of each side.
+// Each line runs --repeat times, the two sides alternating and taking the first turn in every other
+// run; the report gives the median times, the median of the ratios (plug-in / libpq), the client CPU
+// per row and the peak memory of each side.
 //
 // The table pgn_bench (and pgn_bench_add for the adds) is made on first use: the driver creates it from
 // the file's description, then one INSERT ... SELECT fills it. A table of another size is made again.
@@ -758,13 +759,27 @@ void RunLine(const STLine& stLine, int nRepeat) {
     std::vector<double> tabPlugin, tabLibpq, tabRatio, tabCPU, tabCPULibpq, tabPeak, tabPeakLibpq;
     for (int i = 0; i < nRepeat; ++i) {
         STSum stPlugin, stLibpq;
-        if (stLine.fnBefore) stLine.fnBefore();
-        CTableRun* pclTable = stLine.pclTable;
-        if (pclTable != nullptr) pclTable->Open();
-        const STRun stA = stMeasure([&] { return stLine.fnPlugin(*pclTable); }, &stPlugin);
-        if (pclTable != nullptr) pclTable->Close();
-        if (stLine.fnBefore) stLine.fnBefore();
-        const STRun stB = stMeasure(stLine.fnLibpq, &stLibpq);
+        STRun stA, stB;
+        const auto RunPlugin = [&] {
+            if (stLine.fnBefore) stLine.fnBefore();
+            CTableRun* pclTable = stLine.pclTable;
+            if (pclTable != nullptr) pclTable->Open();
+            stA = stMeasure([&] { return stLine.fnPlugin(*pclTable); }, &stPlugin);
+            if (pclTable != nullptr) pclTable->Close();
+        };
+        const auto RunLibpq = [&] {
+            if (stLine.fnBefore) stLine.fnBefore();
+            stB = stMeasure(stLine.fnLibpq, &stLibpq);
+        };
+        // The side that runs first meets the server and the caches as the other side left them; each
+        // side takes the first turn in every other run so that neither carries it alone.
+        if (i % 2 == 0) {
+            RunPlugin();
+            RunLibpq();
+        } else {
+            RunLibpq();
+            RunPlugin();
+        }
         const bool bSame = stLine.bRowsOnly ? stPlugin.nRows == stLibpq.nRows : stPlugin == stLibpq;
         if (!bSame) {
             g_bSameValues = false;
