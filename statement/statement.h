@@ -487,7 +487,7 @@ private:
     struct STSelectParts;
     STSelectParts* m_pstSelectParts = nullptr;
     // Whether the head (column list, FROM and lock text) kept in pst is the one a build now writes.
-    bool _bSelectHeadHolds(const STSelectParts* pst, const wchar_t* pszTable, const wchar_t* pszLock,
+    bool _bSelectHeadHolds(STSelectParts* pst, const wchar_t* pszTable, const wchar_t* pszLock,
                            int nDefineMode);
     // Whether the ORDER BY kept in pst is the one a build now writes after pclCommand's condition.
     bool _bSelectTailHolds(STSelectParts* pst, CNACommand* pclCommand, NA_WRITEPARSEFLAGS eFlags,

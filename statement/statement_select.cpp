@@ -84,7 +84,12 @@ struct CNAStatement::STSelectParts {
     STSelectParts& operator=(const STSelectParts&) = delete;
     ~STSelectParts() {
         for (CNADefine* pcl : tabDefines) pcl->nRelease();
+        ForgetHeadColumns();
         ForgetSeek();
+    }
+    void ForgetHeadColumns() {
+        for (CNAColumn* pcl : tabHeadColumns) pcl->nRelease();
+        tabHeadColumns.clear();
     }
     void ForgetSeek() {
         if (pclSeek != nullptr) pclSeek->nRelease();
@@ -99,6 +104,10 @@ struct CNAStatement::STSelectParts {
     std::wstring sTable;
     std::wstring sLock;
     std::wstring sHead;
+    // The record's columns, counted, as they were when the head was last found to hold. A column
+    // keeps its item, whose memo and composite-key answers decide its define, and its name once
+    // formatted: the same columns in the same places give the same head.
+    std::vector<CNAColumn*> tabHeadColumns;
     // The ORDER BY, valid with the head it was built after.
     bool bTail = false;
     NA_WRITEPARSEFLAGS eFlags{};
@@ -234,15 +243,22 @@ int CNAStatement::_bBuildTableSELECT(NA_WRITEPARSEFLAGS eFlags, const wchar_t* p
     return 1;
 }
 
-bool CNAStatement::_bSelectHeadHolds(const STSelectParts* pst, const wchar_t* pszTable,
+bool CNAStatement::_bSelectHeadHolds(STSelectParts* pst, const wchar_t* pszTable,
                                      const wchar_t* pszLock, int nDefineMode) {
     // The same columns under the same names, the same table and lock text.
     if (m_pclCurrentRecord == nullptr || pst->pclRecord != m_pclCurrentRecord ||
         pst->piDescription != m_piDescription || pst->nDefineMode != nDefineMode ||
         !bSameText(pst->sTable, pszTable) || !bSameText(pst->sLock, pszLock))
         return false;
-    size_t nDefined = 0;
     const int n = m_pclCurrentRecord->nGetNbColumn();
+    if (!pst->tabHeadColumns.empty() && pst->tabHeadColumns.size() == static_cast<size_t>(n)) {
+        int i = 0;
+        while (i < n && pst->tabHeadColumns[static_cast<size_t>(i)] == m_pclCurrentRecord->pclGetColumnAtNoRef(i))
+            ++i;
+        if (i == n) return true;
+    }
+    pst->ForgetHeadColumns();
+    size_t nDefined = 0;
     for (int i = 0; i < n; ++i) {
         CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
         if (pclColumn == nullptr || !pclColumn->bMustDefine(static_cast<unsigned>(nDefineMode))) continue;
@@ -252,7 +268,18 @@ bool CNAStatement::_bSelectHeadHolds(const STSelectParts* pst, const wchar_t* ps
             pszName == nullptr || !bSameText(pst->tabNames[k], pszName))
             return false;
     }
-    return nDefined == pst->tabDefines.size();
+    if (nDefined != pst->tabDefines.size()) return false;
+    pst->tabHeadColumns.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnAtNoRef(i);
+        if (pclColumn == nullptr) {
+            pst->ForgetHeadColumns();
+            break;
+        }
+        pclColumn->AddRef();
+        pst->tabHeadColumns.push_back(pclColumn);
+    }
+    return true;
 }
 
 bool CNAStatement::_bSelectTailHolds(STSelectParts* pst, CNACommand* pclCommand, NA_WRITEPARSEFLAGS eFlags,

@@ -180,6 +180,26 @@ TEST(StatementSelectText, DistinctOnlyWhenTheBestItemMayRepeat) {
     EXPECT_EQ(Select(t, L"Nom", 1).sText, L"SELECT \"Nom\",\"Ville\" FROM \"client\"\r\nORDER BY 1,2");
 }
 
+TEST(StatementSelectText, KeptHeadFollowsTheColumnsOfTheRecord) {
+    // The same statement builds its SELECT again from the head it kept; a column the record gains
+    // afterwards, on the same record, still goes into the column list of the next build.
+    std::unique_ptr<CStatementTable> pcl(pclClients());
+    ASSERT_TRUE(pcl->bReady());
+    CNAStatement* pclStatement = pcl->pclStatement();
+    const std::wstring sOrder = L"\r\nORDER BY 1";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Select(*pcl, L"IDClient", 1, knNoFlags, 1, pclStatement).sText, kpszClientColumns + sOrder)
+            << "build " << i;
+    auto* pclItem = new tavrin::CRuntimeItemDescription(L"Pays", NA_IT_TEXTE, 16);
+    CNAError clError;
+    ASSERT_EQ(pcl->pclRecord()->bAddColumn(pclItem, nullptr, &clError), 1);
+    pclItem->nExternalRelease();
+    const std::wstring sWithCountry =
+        L"SELECT \"IDClient\",\"Nom\",\"Ville\",\"Solde\",\"Code\",\"Pays\" FROM \"client\"" + sOrder;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(Select(*pcl, L"IDClient", 1, knNoFlags, 1, pclStatement).sText, sWithCountry) << "build " << i;
+}
+
 // --- Windows ----------------------------------------------------------------------------------------------
 
 TEST(StatementSelectText, WindowOfTheBrowse) {
