@@ -1,7 +1,9 @@
 #include "sql/na_command.h"
 
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
+#include <string>
 
 #include "driver/driver.h"
 #include "driver/na_error.h"
@@ -44,6 +46,23 @@ bool __bMotA(const wchar_t* psz, const wchar_t* pszMot) {
 }
 
 }  // namespace
+
+// The formatted text of a one-parameter command cut where the parameter's literal stands: the host
+// text it was written from, the text before the literal (the host text up to the parameter) and the
+// text after it (the rest of the host text and the window), the last two in both forms. Made by a
+// build, and only when nothing in the text but the literal depends on the value (see
+// _KeepPlaceValeur).
+struct CNACommand::STPlaceValeur {
+    std::wstring sHote;
+    uint64_t nDebut = 0;  // the parameter's position in the host text
+    uint64_t nFin = 0;    // where the host text goes on after the value
+    int64_t llLimit = -1;
+    int64_t llOffset = -1;
+    int32_t nCodePage = 0;
+    std::string sAvantA;  // the 8-bit form of the text before the literal, nDebut characters
+    std::wstring sApresW;  // what follows the literal and the space a build may put after it
+    std::string sApresA;
+};
 
 // --- Construction ---------------------------------------------------------------------------------
 
@@ -349,6 +368,7 @@ void CNACommand::_CompleteFormatedSQL(const wchar_t* pszTexte, int64_t nLongueur
 
 void CNACommand::ResetFormatedSQLAndBinds() {
     m_clFormate.Vide();
+    m_bValeurSeule = false;
     for (int i = m_tabBinds.nGetNbElement() - 1; i >= 0; --i) {
         m_tabBinds._Release(m_tabBinds[i]);
         m_tabBinds.Supprime(i, 1);
@@ -370,6 +390,11 @@ int CNACommand::_bBuildFormatedSQL(ePARAMTYPECONV eConv, CNAError* pclErreur) {
     const uint64_t N = wcslen(pszT);
     uint64_t k = 0;
     int bOk = 1;
+    m_pstPlace.reset();
+    const int64_t llLimit = m_llLimit;
+    const int64_t llOffset = m_llOffset;
+    uint64_t nDebutValeur = 0;
+    long nFinLitteral = -1;
     // A failed build must leave nothing behind: a later request would otherwise hand out the
     // partial text (a WHERE cut after its operator) as if it had been built.
     const int nBindsAvant = m_tabBinds.nGetNbElement();
@@ -388,7 +413,9 @@ int CNACommand::_bBuildFormatedSQL(ePARAMTYPECONV eConv, CNAError* pclErreur) {
         if (p < k) p = k;
         if (k < N) _AddSpaceBetween(pszT, k);
         _CompleteFormatedSQL(pszT + k, static_cast<int64_t>(p - k));
+        nDebutValeur = p;
         bOk = _bAddParameterFormated(pclParametre, eConv, &p, pclErreur);
+        nFinLitteral = m_clFormate.nGetLongueur();
         if (p > N) p = N;
         k = p < k ? k : p;
         if (!bOk) return Abandonne();
@@ -398,7 +425,133 @@ int CNACommand::_bBuildFormatedSQL(ePARAMTYPECONV eConv, CNAError* pclErreur) {
         _CompleteFormatedSQL(pszT + k, static_cast<int64_t>(N - k));
     }
     _RemplaceTopParLimit();
+    if (m_bGardePlaceValeur && m_tabParametres.nGetNbElement() == 1)
+        _KeepPlaceValeur(eConv, nDebutValeur, k, nFinLitteral, llLimit, llOffset);
     return bOk;
+}
+
+void CNACommand::_KeepPlaceValeur(ePARAMTYPECONV eConv, uint64_t nDebut, uint64_t nFin, long nFinLitteral,
+                                  int64_t llLimit, int64_t llOffset) {
+    // The text the execution asks for, all in literals, from a wide host text whose length is the
+    // builder's own (no terminator within it), in a code page fixed for the command.
+    const auto N = static_cast<uint64_t>(m_clHote.nGetLongueur());
+    const wchar_t* pszT = m_clHote.pszGetW();
+    const uint32_t dwFlags = m_tabParametres[0]->dwGetFlags();
+    if (eConv != PARAMTYPECONV_EXECUTION || m_bModeCondition || m_tabBinds.nGetNbElement() != 0 ||
+        (dwFlags & (CNAParameter::FLAG_FICHIER | CNAParameter::FLAG_LIKE)) != 0 || !m_clHote.bModeUnicode() ||
+        !m_clFormate.bModeUnicode() || m_clFormate.m_nCodePageSortie == -1 || wcslen(pszT) != N ||
+        m_llLimit != llLimit || m_llOffset != llOffset || nFin < nDebut || nFin > N || nDebut < 6 ||
+        nFinLitteral < static_cast<long>(nDebut))
+        return;
+    // Whether it reads SELECT and whether a TOP follows are decided before the value; whether it
+    // already ends in LIMIT 0, after it: at least nine characters after the value, separators at
+    // the end left out (see s_bRequeteTerminePar).
+    // The text before the value is the host text's own (read there: a TOP the build cut is gone
+    // from the formatted text).
+    if (__bMotA(pszT, L"SELECT")) {
+        uint64_t i = 6;
+        while (i < nDebut && s_bEspace(pszT[i])) ++i;
+        if (i + 3 > nDebut || __bMotA(pszT + i, L"TOP")) return;
+    }
+    const wchar_t* pszF = m_clFormate.pszGetW();
+    uint64_t nFinTexte = N;
+    while (nFinTexte > nFin && s_bSeparateur(pszT[nFinTexte - 1])) --nFinTexte;
+    if (nFinTexte - nFin < 9) return;
+    // What follows the literal: the space the build may have put after it, then the rest.
+    const long nTotal = m_clFormate.nGetLongueur();
+    long nApres = nFinLitteral;
+    if (nApres < nTotal && pszF[nApres] == L' ' && pszT[nFin] != L' ') ++nApres;
+    auto pst = std::make_unique<STPlaceValeur>();
+    const auto nCodePage = static_cast<unsigned>(m_clFormate.m_nCodePageSortie);
+    CXYStringConcat<char> clA(knPasTexte);
+    if (!clA.AddWide(pszF, static_cast<intptr_t>(nDebut), nCodePage)) return;
+    pst->sAvantA.assign(clA.m_pData, static_cast<size_t>(clA.m_nLongueur));
+    clA.Vide();
+    if (!clA.AddWide(pszF + nApres, nTotal - nApres, nCodePage)) return;
+    pst->sApresA.assign(clA.m_pData, static_cast<size_t>(clA.m_nLongueur));
+    clA.Vide();
+    if (!clA.AddWide(pszF + nDebut, nApres - static_cast<long>(nDebut), nCodePage)) return;
+    // The pieces converted one by one give the whole text's conversion, byte for byte.
+    const char* pszA = m_clFormate.pszGetA();
+    const auto nA = static_cast<size_t>(m_clFormate.m_clA.m_nLongueur);
+    const auto nLitteralA = static_cast<size_t>(clA.m_nLongueur);
+    if (nA != pst->sAvantA.size() + nLitteralA + pst->sApresA.size() ||
+        pst->sAvantA.compare(0, std::string::npos, pszA, pst->sAvantA.size()) != 0 ||
+        (nLitteralA != 0 && std::memcmp(pszA + pst->sAvantA.size(), clA.m_pData, nLitteralA) != 0) ||
+        pst->sApresA.compare(0, std::string::npos, pszA + pst->sAvantA.size() + nLitteralA,
+                             pst->sApresA.size()) != 0)
+        return;
+    pst->sHote.assign(pszT, static_cast<size_t>(N));
+    pst->nDebut = nDebut;
+    pst->nFin = nFin;
+    pst->llLimit = llLimit;
+    pst->llOffset = llOffset;
+    pst->nCodePage = m_clFormate.m_nCodePageSortie;
+    pst->sApresW.assign(pszF + nApres, static_cast<size_t>(nTotal - nApres));
+    m_pstPlace = std::move(pst);
+}
+
+void CNACommand::ResetFormatedValue() {
+    // The text is written again on the next request, once the window is set.
+    if (m_pstPlace != nullptr && m_clFormate.nGetLongueur() > static_cast<long>(m_pstPlace->nDebut)) {
+        m_bValeurSeule = true;
+        return;
+    }
+    m_clFormate.Vide();
+}
+
+int CNACommand::_nRewriteValue(ePARAMTYPECONV eConv, CNAError* pclErreur) {
+    // Nothing the text was written from changed but the parameter's value: the same host text,
+    // one parameter at the same place, no bind, the same window and code page.
+    const STPlaceValeur* pst = m_pstPlace.get();
+    if (pst == nullptr || eConv != PARAMTYPECONV_EXECUTION || m_bModeCondition ||
+        m_tabParametres.nGetNbElement() != 1 || m_tabBinds.nGetNbElement() != 0 || m_llLimit != pst->llLimit ||
+        m_llOffset != pst->llOffset || m_clFormate.m_nCodePageSortie != pst->nCodePage ||
+        !m_clFormate.bModeUnicode() || !m_clHote.bModeUnicode() ||
+        static_cast<size_t>(m_clHote.nGetLongueur()) != pst->sHote.size() ||
+        m_clFormate.nGetLongueur() <= static_cast<long>(pst->nDebut))
+        return -1;
+    CNAParameter* pclParametre = m_tabParametres[0];
+    if (pclParametre->nGetPosition() != pst->nDebut ||
+        (pclParametre->dwGetFlags() & (CNAParameter::FLAG_FICHIER | CNAParameter::FLAG_LIKE)) != 0)
+        return -1;
+    const wchar_t* pszT = m_clHote.pszGetW();
+    if (std::wmemcmp(pszT, pst->sHote.data(), pst->sHote.size()) != 0) return -1;
+    // The text up to the value stays; the literal, the space after it and the rest follow.
+    const auto nDebut = static_cast<long>(pst->nDebut);
+    m_clFormate.Tronque(nDebut);
+    uint64_t p = pst->nDebut;
+    if (!_bAddParameterFormated(pclParametre, eConv, &p, pclErreur)) {
+        ResetFormatedSQLAndBinds();
+        return 0;
+    }
+    const auto N = static_cast<uint64_t>(pst->sHote.size());
+    if (p > N) p = N;
+    if (p < pst->nDebut) p = pst->nDebut;
+    if (p != pst->nFin || m_tabBinds.nGetNbElement() != 0) {
+        ResetFormatedSQLAndBinds();
+        return -1;
+    }
+    // The space a build puts between the literal and the host text (see _AddSpaceBetween), read
+    // from the wide form the text is written in.
+    long nApres = m_clFormate.nGetLongueur();
+    if (!s_bEspace(m_clFormate.m_clW.m_pData[nApres - 1]) && pszT[pst->nFin] != L' ') {
+        m_clFormate.Add(L" ", 1);
+        ++nApres;
+    }
+    if (!m_clFormate.Add(pst->sApresW.data(), static_cast<long>(pst->sApresW.size()))) {
+        ResetFormatedSQLAndBinds();
+        return -1;
+    }
+    CXYStringConcat<char>& clA = m_clFormate.m_clA;
+    clA.Vide();
+    if (!clA.AddAnsi(pst->sAvantA.data(), static_cast<intptr_t>(pst->sAvantA.size()), 0) ||
+        !clA.AddWide(m_clFormate.m_clW.m_pData + nDebut, nApres - nDebut, static_cast<unsigned>(pst->nCodePage)) ||
+        !clA.AddAnsi(pst->sApresA.data(), static_cast<intptr_t>(pst->sApresA.size()), 0)) {
+        ResetFormatedSQLAndBinds();
+        return -1;
+    }
+    return 1;
 }
 
 void CNACommand::_RemplaceTopParLimit() {
@@ -444,6 +597,12 @@ void CNACommand::_RemplaceTopParLimit() {
 }
 
 CTStringConcatAW* CNACommand::pclGetFormatedSQL(ePARAMTYPECONV eConv, CNAError* pclErreur) {
+    if (m_bValeurSeule) {
+        m_bValeurSeule = false;
+        const int n = _nRewriteValue(eConv, pclErreur);
+        if (n == 0) return nullptr;
+        if (n < 0) m_clFormate.Vide();
+    }
     if (m_clFormate.nGetLongueur() == 0 && !_bBuildFormatedSQL(eConv, pclErreur)) return nullptr;
     return &m_clFormate;
 }

@@ -199,7 +199,18 @@ public:
     const wchar_t* pszGetFormatedSQLW(ePARAMTYPECONV eConv, CNAError* pclErreur);
     const char* pszGetFormatedSQLA(ePARAMTYPECONV eConv, CNAError* pclErreur);
     CTStringConcatAW* pclGetFormatedSQL(ePARAMTYPECONV eConv, CNAError* pclErreur);
-    void ResetFormatedSQL() { m_clFormate.Vide(); }
+    void ResetFormatedSQL() {
+        m_clFormate.Vide();
+        m_bValeurSeule = false;
+    }
+    // For a command sent again and again with only its one parameter's value changed (a seek's
+    // kept SELECT): its formatted text is kept with the place of the value, so that a new value
+    // writes only its literal again (see ResetFormatedValue).
+    void KeepValuePlace() { m_bGardePlaceValeur = true; }
+    // The formatted text for the new value of the one parameter: the same text the execution's
+    // build would write, with the kept text around the new literal when nothing else changed
+    // since it was built; else let go, to be built anew.
+    void ResetFormatedValue();
     // The code page the formatted text is sent in, as the connection gave it when the command was made.
     int nGetFormatedCodePage() const { return m_clFormate.m_nCodePageSortie; }
     // The formatted text let go with the binds its writing numbered, for it to be written again from
@@ -401,6 +412,17 @@ protected:
     int64_t m_llLimit = -1;
     int64_t m_llOffset = -1;
     CTStringConcatAW m_clFormate;
+    // Where the one parameter's value stands in the formatted text (see KeepValuePlace).
+    struct STPlaceValeur;
+    std::unique_ptr<STPlaceValeur> m_pstPlace;
+    bool m_bGardePlaceValeur = false;
+    // The formatted text stands for the parameter's value before ResetFormatedValue: the next
+    // request writes it again around the kept place.
+    bool m_bValeurSeule = false;
+    void _KeepPlaceValeur(ePARAMTYPECONV eConv, uint64_t nDebut, uint64_t nFin, long nFinLitteral,
+                          int64_t llLimit, int64_t llOffset);
+    // 1 written, 0 the value failed (the error given, nothing left), -1 to be built anew.
+    int _nRewriteValue(ePARAMTYPECONV eConv, CNAError* pclErreur);
     // The buffer each parameter's literal is written into, kept across the parameters (made again
     // when the output code page changes).
     std::unique_ptr<CTStringConcatAW> m_pclLitteral;

@@ -338,6 +338,7 @@ void CNAStatement::KeepSeekSelect(CNACommand* pclCommand, NA_WRITEPARSEFLAGS eFl
     if (pclLeaf == nullptr || pclConnection == nullptr) return;
     pst->ForgetSeek();
     pclCommand->AddRef();
+    pclCommand->KeepValuePlace();
     pst->pclSeek = pclCommand;
     pst->pclSeekParameter = pclCommand->pclGetParameterNoRef(0);
     pst->pclSeekColumn = pclLeaf->pclGetColumnNoRef();
@@ -399,8 +400,11 @@ CNACommand* CNAStatement::pclSeekSelectAgain(NA_WRITEPARSEFLAGS eFlags, const wc
             pclOld->ResetAsNew();
             bOk = pclLeaf->bMakeParameterValue(pclOld, eConversion, nullptr);
         }
-        pclCommand->ResetFormatedSQL();
-        if (!bOk) return nullptr;
+        if (!bOk) {
+            pclCommand->ResetFormatedSQL();
+            return nullptr;
+        }
+        pclCommand->ResetFormatedValue();
     } else {
         int bOk = 0;
         CNAConvertVariant* pclValue =
@@ -409,7 +413,7 @@ CNACommand* CNAStatement::pclSeekSelectAgain(NA_WRITEPARSEFLAGS eFlags, const wc
         if (bOk) pst->pclSeekParameter->ReplaceValue(pclValue);
         pclValue->nRelease();
         if (!bOk) return nullptr;
-        pclCommand->ResetFormatedSQL();
+        pclCommand->ResetFormatedValue();
     }
     _SetQuery(pclCommand);
     return pclCommand;

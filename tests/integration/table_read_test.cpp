@@ -1073,6 +1073,10 @@ TEST_F(TableRead, SeeksVerbAfterVerbSendTheTextsOfAFreshTable) {
         // The largest 32-bit value given in 64 bits, then a small negative one in the same parameter.
         {RIEN, L"IDClient", clFixed(VG_I8, int64_t{2147483647}), 0, 1, nullptr},
         {RIEN, L"IDClient", clFixed(VG_I4, int32_t{-3}), 0, 1, L"1"},
+        // Values of one, three and one digit in a row: the text's length changes each time.
+        {RIEN, L"IDClient", clFixed(VG_I4, int32_t{5}), 0, 1, L"5"},
+        {RIEN, L"IDClient", clFixed(VG_I8, int64_t{299}), 0, 1, L"299"},
+        {RIEN, L"IDClient", clFixed(VG_I4, int32_t{8}), 0, 1, L"8", L"9"},
         {RIEN, L"IDClient", clFixed(VG_I4, int32_t{45}), 0, 0, L"45"},
         {RIEN, L"IDClient", clFixed(VG_I4, int32_t{46}), 0, 0, L"46", L"47"},
         {RIEN, L"IDClient", clFixed(VG_I4, int32_t{47}), 0, 1, L"47"},

@@ -115,6 +115,111 @@ TEST_F(ParameterWriting, LiteralsTakeTheirPlaceInTheText) {
     EXPECT_EQ(sFormate(), L"SELECT a FROM t WHERE a=42 AND b='l''été' LIMIT 20");
 }
 
+// A command sent again with only its one parameter's value changed writes its text around the
+// value's kept place: every value, of whatever kind and length, gives in both forms the text a
+// fresh command writes, and so does a window or a host text changed in between.
+TEST_F(ParameterWriting, AValueWrittenAgainGivesTheTextOfAFreshCommand) {
+    auto Valeur = [](uint16_t wType, const void* p, size_t n) {
+        CAny cl;
+        cl.SetType(wType);
+        if (n == 0)
+            cl->SetValue(p);
+        else
+            cl->SetValue(p, n);
+        return cl;
+    };
+    const int64_t llMin = INT64_MIN;
+    const int64_t llGrand = 1234567890123;
+    const double dDemi = 1.5;
+    const double dGrand = -1e300;
+    const CAny aclValeurs[] = {clEntier(7),
+                               clEntier(-1),
+                               clEntier(2147483647),
+                               clEntier(0),
+                               Valeur(VG_I8, &llMin, 0),
+                               Valeur(VG_I8, &llGrand, 0),
+                               Valeur(VG_R8, &dDemi, 0),
+                               Valeur(VG_R8, &dGrand, 0),
+                               clTexteW(L""),
+                               clTexteW(L"l'\u00e9t\u00e9"),
+                               clTexteW(L"a "),
+                               clTexteW(L"\u65e5\u672c"),
+                               clEntier(42)};
+    struct STTexte {
+        const wchar_t* pszAvant;
+        const wchar_t* pszApres;
+        int64_t llLimit;
+    };
+    const STTexte astTextes[] = {
+        {L"SELECT a,b FROM t WHERE a=", L"\r\nORDER BY 1", 100},
+        // No blank after the value: the build puts one unless the literal ends in one.
+        {L"SELECT a FROM t WHERE a=", L"ORDER BY 1 DESC", -1},
+        // A TOP before the value, a text that ends in LIMIT 0 or a short one after it.
+        {L"SELECT TOP 3 a FROM t WHERE a=", L" ORDER BY 1", 100},
+        {L"SELECT a FROM t WHERE a=", L" LIMIT 0", 20},
+        {L"SELECT a FROM t WHERE a=", L" AND b", 20},
+        {L"SELECT a FROM t WHERE b=1 LIMIT ", L"", 20},
+        {L"UPDATE t SET b=1 WHERE a=", L" AND c=3 AND d=4", 10},
+    };
+    struct STForme {
+        std::wstring sW;
+        std::string sA;
+    };
+    auto Forme = [](CNACommand* pcl) {
+        const char* pszA = pcl->pszGetFormatedSQLA(CNACommand::PARAMTYPECONV_EXECUTION, nullptr);
+        const wchar_t* pszW = pcl->pszGetFormatedSQL(CNACommand::PARAMTYPECONV_EXECUTION, nullptr);
+        return STForme{pszW != nullptr ? pszW : L"<null>", pszA != nullptr ? pszA : "<null>"};
+    };
+    auto Fraiche = [&](const STTexte& st, const CAny& clValeur, int64_t llLimit, const wchar_t* pszFin) {
+        auto* pcl = new CNACommand(m_pclConnexion);
+        pcl->AddRef();
+        pcl->bComplete(st.pszAvant);
+        EXPECT_TRUE(pcl->bAddParameter(&clValeur, OPEXP_EGAL, 0, nullptr, 0, CNAParameter::NAPARAM_IN, nullptr));
+        pcl->bComplete(st.pszApres);
+        pcl->bComplete(pszFin);
+        pcl->SetLimit(llLimit);
+        const STForme stForme = Forme(pcl);
+        pcl->nRelease();
+        return stForme;
+    };
+    for (const STTexte& st : astTextes) {
+        auto* pcl = new CNACommand(m_pclConnexion);
+        pcl->AddRef();
+        pcl->KeepValuePlace();
+        pcl->bComplete(st.pszAvant);
+        ASSERT_TRUE(
+            pcl->bAddParameter(&aclValeurs[0], OPEXP_EGAL, 0, nullptr, 0, CNAParameter::NAPARAM_IN, nullptr));
+        pcl->bComplete(st.pszApres);
+        pcl->SetLimit(st.llLimit);
+        Forme(pcl);
+        auto Redonne = [&](const CAny& clValeur) {
+            CNAConvertVariant* pclVariant = pcl->_vpclGetNewVariant(nullptr, &clValeur, nullptr);
+            ASSERT_NE(pclVariant, nullptr);
+            pclVariant->AddRef();
+            pcl->pclGetParameterNoRef(0)->ReplaceValue(pclVariant);
+            pclVariant->nRelease();
+            pcl->ResetFormatedValue();
+        };
+        int n = 0;
+        for (const CAny& clValeur : aclValeurs) {
+            Redonne(clValeur);
+            const STForme stAttendue = Fraiche(st, clValeur, st.llLimit, L"");
+            const STForme stEcrite = Forme(pcl);
+            EXPECT_EQ(stEcrite.sW, stAttendue.sW) << st.pszAvant << " value " << n;
+            EXPECT_EQ(stEcrite.sA, stAttendue.sA) << st.pszAvant << " value " << n;
+            ++n;
+        }
+        // Another window, then more host text: the text follows them.
+        pcl->SetLimit(7);
+        Redonne(aclValeurs[1]);
+        EXPECT_EQ(Forme(pcl).sA, Fraiche(st, aclValeurs[1], 7, L"").sA) << st.pszAvant;
+        pcl->bComplete(L" AND e=5");
+        Redonne(aclValeurs[2]);
+        EXPECT_EQ(Forme(pcl).sA, Fraiche(st, aclValeurs[2], 7, L" AND e=5").sA) << st.pszAvant;
+        pcl->nRelease();
+    }
+}
+
 // No blank before a parameter that opens the text; text after a parameter is set apart by a blank
 // unless it starts with one.
 TEST_F(ParameterWriting, BlanksAroundParameters) {
