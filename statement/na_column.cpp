@@ -605,7 +605,17 @@ int CNAColumn::bValueDefined(CNAError* pclError) {
     }
     if (eKind == SK_MEMO)
         return m_clMemoFile.pszGet()[0] != 0 || (m_pclVariant != nullptr && !m_pclVariant->bIsNull());
+    if (eKind == SK_PLAIN) {
+        // The defined bit alone decides: a defined slot of these types is never NULL-equivalent.
+        const CNAKQRecord* pclKQ = _pclGetCurrentKQ();
+        return pclKQ != nullptr && pclKQ->bItemValueDefined(m_piItem, 0) ? 1 : 0;
+    }
     return bNullOrEquivalent(pclError) ? 0 : 1;
+}
+
+bool CNAColumn::bPlainSlotDefinedIn(const CNAKQRecord* pclKQ) const {
+    return pclKQ != nullptr && _eGetSlotKind() == SK_PLAIN && pclKQ == _pclGetCurrentKQ() &&
+           pclKQ->bItemValueDefined(m_piItem, 0);
 }
 
 int CNAColumn::bNull(CNAError* pclError) {

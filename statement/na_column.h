@@ -137,6 +137,10 @@ public:
     int bNullOrEquivalent(CNAError* pclError);
     int bNullOrEquivalent(CNAVariant* pclVariant);
     int bNullOrEquivalent(CAny* pclValue);
+    // Whether the slot of this column in pclKQ, its own current record, is defined while a defined
+    // slot of its kind is never NULL-equivalent: bValueDefined answers 1 then, and marking the slot
+    // defined again leaves the record as it is.
+    bool bPlainSlotDefinedIn(const CNAKQRecord* pclKQ) const;
     int bSameValue(const CAny* pclOther, unsigned int nOptions, CNAError* pclError);
 
     // --- Composite keys ------------------------------------------------------------------------------

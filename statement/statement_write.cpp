@@ -405,10 +405,15 @@ int CNAStatement::_nRefillKeptInsert(CNACommand* pclCommand, unsigned int nFlags
     const int n = m_pclCurrentRecord->nGetNbColumn();
     if (static_cast<size_t>(n) != pst->tabWritten.size()) return -1;
     size_t k = 0;
+    // The columns before the first composite key, the ones the build goes through.
+    int nEnd = n;
     for (int i = 0; i < n; ++i) {
         CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
         pst->tabWritten[static_cast<size_t>(i)] = 0;
-        if (pclColumn->bIsComposedKey()) break;
+        if (pclColumn->bIsComposedKey()) {
+            nEnd = i;
+            break;
+        }
         if (!_bNeedToUpdate(pclColumn, QT_INSERT, nFlags, pclError)) continue;
         if (k >= pst->tabColumns.size() || pst->tabColumns[k] != pclColumn ||
             !bSameText(pst->tabNames[k], pclColumn->pszGetFormatedName()))
@@ -430,9 +435,8 @@ int CNAStatement::_nRefillKeptInsert(CNACommand* pclCommand, unsigned int nFlags
     SetCommandQueryKind(m_pclCommand, QT_INSERT);
     m_pclCommand->ResetFormatedSQLAndBinds();
     k = 0;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < nEnd; ++i) {
         CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
-        if (pclColumn->bIsComposedKey()) break;
         if (pst->tabWritten[static_cast<size_t>(i)]) {
             CAny clValue;
             if (!_bColumnValueToWrite(pclColumn, nFlags, &clValue, pclError) ||
@@ -443,8 +447,11 @@ int CNAStatement::_nRefillKeptInsert(CNACommand* pclCommand, unsigned int nFlags
                 return 0;
             }
         }
-        m_pclCurrentRecord->pclGetNAKQRecord()->SetItemValueDefined(pclColumn->pclGetItemDescription(),
-                                                                    pclColumn->bValueDefined(pclError), 0);
+        // Most slots of an added row are defined values that cannot stand for NULL: their bit would
+        // only be set again.
+        CNAKQRecord* pclKQ = m_pclCurrentRecord->pclGetNAKQRecord();
+        if (pclColumn->bPlainSlotDefinedIn(pclKQ)) continue;
+        pclKQ->SetItemValueDefined(pclColumn->pclGetItemDescription(), pclColumn->bValueDefined(pclError), 0);
     }
     return 1;
 }
