@@ -850,6 +850,42 @@ TEST_F(StatementOnServer, AddsOfNumbersDecimalsAndDatesSendTheSameTextsVerbAfter
         (std::vector<std::wstring>{L"1 12 12.50 2024-02-29 a", L"2 -7 -0.05 1999-12-31 b", L"3 - - - -",
                                    L"4 0 0.00 0001-01-01 ", L"5 2147483647 99999999.99 9999-12-31 d'e",
                                    L"6 -2147483648 -99999999.99 2000-01-01 -", L"7 5 1.01 2024-01-01 f"}));
+
+    // The same columns added through the data access: the INSERT of the add before is taken again,
+    // across values that are defined, NULL, and an empty date that stands for NULL, one after another.
+    const struct {
+        const char* pszQte;
+        const char* pszJour;
+        const char* pszValues;
+    } aAdds[] = {{"1", "20240102", "1 , 1.00 , '2024-01-02' , 'g'"},
+                 {"2", "", "2 , 1.00 , NULL , 'g'"},
+                 {nullptr, "20240103", "NULL , 1.00 , '2024-01-03' , 'g'"},
+                 {"4", "", "4 , 1.00 , NULL , 'g'"},
+                 {"5", "20240105", "5 , 1.00 , '2024-01-05' , 'g'"}};
+    for (const auto& stAdd : aAdds) {
+        ASSERT_TRUE(Set(L"Qte", stAdd.pszQte) && Set(L"Prix", "1") && Set(L"Jour", stAdd.pszJour) &&
+                    Set(L"Nom", "g"))
+            << stAdd.pszValues;
+        CNAError clAdd;
+        ASSERT_EQ(pclAccess->bQAjoute(knNoFlags, static_cast<eNA_LOCKTYPE>(0), &clAdd), 1)
+            << pgntest::sDump(clAdd).c_str();
+        CNAStatement* pclSent = pclAccess->_pclFindStatement(L"");
+        ASSERT_NE(pclSent, nullptr);
+        ASSERT_NE(pclSent->pclGetCommandNoRef(), nullptr);
+        EXPECT_EQ(std::string(pclSent->pclGetCommandNoRef()->pszGetFormatedSQLA(
+                      static_cast<CNACommand::ePARAMTYPECONV>(0), &clError)),
+                  "INSERT INTO \"golden_mesure\" (\"Qte\",\"Prix\",\"Jour\",\"Nom\") VALUES ( " +
+                      std::string(stAdd.pszValues) + " ) RETURNING \"IDMesure\"");
+        pclSent->nRelease();
+        // The empty date is no value of the record any more; the other columns are.
+        CNAColumn* pclJour = pclRecord->pclGetColumnNoRef(L"Jour");
+        CNAColumn* pclNom = pclRecord->pclGetColumnNoRef(L"Nom");
+        EXPECT_EQ(pclJour->bValueDefined(&clError), stAdd.pszJour[0] != 0 ? 1 : 0);
+        EXPECT_EQ(pclNom->bValueDefined(&clError), 1);
+    }
+    EXPECT_EQ(Rows(L"SELECT concat_ws(' ', coalesce(\"Qte\"::text, '-'), coalesce(\"Jour\"::text, '-')) "
+                   L"FROM golden_mesure WHERE \"IDMesure\" > 7 ORDER BY \"IDMesure\""),
+              (std::vector<std::wstring>{L"1 2024-01-02", L"2 -", L"- 2024-01-03", L"4 -", L"5 2024-01-05"}));
     pclAccess->bQFerme(nullptr);
     pclAccess->nRelease();
     pclFile->nExternalRelease();
