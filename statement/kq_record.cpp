@@ -400,7 +400,11 @@ void CNAKQRecord::GetItemValue(CAny* pclValue, const INAItemDescription* piItem,
     const uint16_t wType = ConverteItemToVGType(eType, 0);
     const unsigned char* pby = pbyGetItemValue(piItem, nElement);
     const size_t nSlot = pby != nullptr ? _nGetSlotSize(piItem, nElement) : 0;
-    *pclValue = CAny();
+    // A value as it is made (empty, no flag, its area zero) is already what the reset leaves: the
+    // refill of an added row reads each column into one.
+    static const unsigned char s_abyZero[VG_TAILLE_ZONE] = {};
+    if (pclValue->wGetType() != VG_VIDE || memcmp(pclValue->pbyGetZone(), s_abyZero, sizeof s_abyZero) != 0)
+        *pclValue = CAny();
     switch (eType) {
         case NA_IT_BINAIRE: {
             pclValue->SetType(VG_BIN, 0);
