@@ -130,6 +130,10 @@ public:
     // the table, the item and the value. Completing such a date is for search bounds only.
     int bCheckDateToStore(CNAError* pclError, const CAny* pclValue, eNA_ITEMTYPE eItemType,
                           const wchar_t* pszTable, const wchar_t* pszItem);
+    // Whether bCheckDateToStore has anything to look at: a value that is not NULL, a date or for an
+    // item of a date type. Every value written asks; the names its refusal would give are found only
+    // for these.
+    static bool s_bDateToCheck(const CAny* pclValue, eNA_ITEMTYPE eItemType);
     virtual int nGetOrderByMaxExpressionNbr();
     // The connection's native information added to an error record (never the password).
     virtual void AddInfoNativeXError(_CXErrorModule39* pclXError);

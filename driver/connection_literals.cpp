@@ -446,14 +446,19 @@ int CNAConnectionDescription::bCastCAnyIntoDBType(CNAError* pclError, CAny* pclV
     return bCast(nCible, 16);
 }
 
+bool CNAConnectionDescription::s_bDateToCheck(const CAny* pclValue, eNA_ITEMTYPE eItemType) {
+    if (pclValue == nullptr || pclValue->bEstNull()) return false;
+    const uint16_t nType = pclValue->nGetType();
+    const auto bDate = [](uint16_t n) { return n == VG_DATEW || n == VG_DATEA || n == VG_DATETIME; };
+    if (bDate(nType)) return true;
+    return eItemType != NA_IT_EMPTY && bDate(ConverteItemToVGType(eItemType));
+}
+
 int CNAConnectionDescription::bCheckDateToStore(CNAError* pclError, const CAny* pclValue,
                                                 eNA_ITEMTYPE eItemType, const wchar_t* pszTable,
                                                 const wchar_t* pszItem) {
-    if (pclValue == nullptr || pclValue->bEstNull()) return 1;
+    if (!s_bDateToCheck(pclValue, eItemType)) return 1;
     const uint16_t nType = pclValue->nGetType();
-    const uint16_t nCible = eItemType != NA_IT_EMPTY ? ConverteItemToVGType(eItemType) : nType;
-    const auto bDate = [](uint16_t n) { return n == VG_DATEW || n == VG_DATEA || n == VG_DATETIME; };
-    if (!bDate(nCible) && !bDate(nType)) return 1;
     if (nType == VG_TIMEW || nType == VG_TIMEA) return 1;
     // A real day has all eight digits, neither a zero month nor a zero day.
     wchar_t szDate[13];

@@ -309,10 +309,12 @@ int CNAStatement::_bColumnValueToWrite(CNAColumn* pclColumn, unsigned int nFlags
         if (m_pclDataAccess == nullptr || !m_pclDataAccess->bSetNewAutoId(pclError)) return 0;
     }
     if (!pclColumn->bGetCurrentValue(pclValue, 0, pclError)) return 0;
+    const eNA_ITEMTYPE eItemType = pclColumn->eNAGetItemType();
+    if (!CNAConnectionDescription::s_bDateToCheck(pclValue, eItemType)) return 1;
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
     return pclConnection == nullptr ||
            pclConnection->bCheckDateToStore(
-               pclError, pclValue, pclColumn->eNAGetItemType(),
+               pclError, pclValue, eItemType,
                m_pclDataAccess != nullptr ? m_pclDataAccess->pszGetLogicalName() : nullptr,
                pclColumn->pszGetName());
 }
