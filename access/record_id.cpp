@@ -77,11 +77,20 @@ void CNARecordId_RecordValues::DeSerialize(const unsigned char* pby, size_t nSiz
 
 uint32_t CNARecordId_RecordValues::g_dwHashBlock(const unsigned char* pbyBlock, size_t nLength) {
     if (pbyBlock == nullptr) return 0;
-    uint64_t qwSum = 0;
+    // Every add and every row kept hashes its whole block: two words are read at once, their halves
+    // summed apart (the low half cannot carry into the high one), which leaves the same low 32 bits.
+    uint64_t qwBas = 0;
+    uint64_t qwHaut = 0;
     size_t i = 0;
-    for (; i + 4 <= nLength; i += 4) {
-        qwSum += static_cast<uint32_t>(pbyBlock[i]) | static_cast<uint32_t>(pbyBlock[i + 1]) << 8 |
-                 static_cast<uint32_t>(pbyBlock[i + 2]) << 16 | static_cast<uint32_t>(pbyBlock[i + 3]) << 24;
+    for (; i + 8 <= nLength; i += 8) {
+        const auto qw = tRead<uint64_t>(pbyBlock + i);
+        qwBas += qw & 0xFFFFFFFFu;
+        qwHaut += qw >> 32;
+    }
+    uint64_t qwSum = qwBas + qwHaut;
+    if (i + 4 <= nLength) {
+        qwSum += tRead<uint32_t>(pbyBlock + i);
+        i += 4;
     }
     for (; i < nLength; ++i) qwSum += pbyBlock[i];
     return static_cast<uint32_t>(qwSum);

@@ -54,6 +54,29 @@ TEST(RecordId, HashSerialisedFormAndEquality) {
     const unsigned char abyHigh[] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     EXPECT_EQ(CNARecordId_RecordValues::g_dwHashBlock(abyHigh, 8), 0xFFFFFFFEu);  // carry dropped
     EXPECT_EQ(CNARecordId_RecordValues::g_dwHashBlock(aby, 3), 1u);
+    // Blocks read two words at a time: every length around the pairs, the lone word and the last
+    // bytes, with words whose sums carry past 32 bits (all bytes 0xFF) or not.
+    const auto dwWordByWord = [](const unsigned char* pby, size_t n) {
+        uint64_t qw = 0;
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4)
+            qw += static_cast<uint32_t>(pby[i] | pby[i + 1] << 8 | pby[i + 2] << 16) |
+                  static_cast<uint32_t>(pby[i + 3]) << 24;
+        for (; i < n; ++i) qw += pby[i];
+        return static_cast<uint32_t>(qw);
+    };
+    unsigned char abyOnes[40];
+    unsigned char abyMixed[40];
+    for (size_t i = 0; i < sizeof abyOnes; ++i) {
+        abyOnes[i] = 0xFF;
+        abyMixed[i] = static_cast<unsigned char>(i * 37 + 11);
+    }
+    EXPECT_EQ(CNARecordId_RecordValues::g_dwHashBlock(abyOnes, 16), 0xFFFFFFFCu);
+    for (const size_t n : std::initializer_list<size_t>{0, 1, 4, 5, 7, 8, 9, 11, 12, 13, 15, 16, 20, 23, 24, 31, 36, 39, 40}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(CNARecordId_RecordValues::g_dwHashBlock(abyOnes, n), dwWordByWord(abyOnes, n));
+        EXPECT_EQ(CNARecordId_RecordValues::g_dwHashBlock(abyMixed, n), dwWordByWord(abyMixed, n));
+    }
 
     CNARecordValue* pclA = pclMakeValue(7);
     CNARecordValue* pclB = pclMakeValue(7);
