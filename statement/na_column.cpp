@@ -513,8 +513,11 @@ int CNAColumn::_bSetValueMemoToDB(const CAny* pclValue, unsigned int nElement, C
 }
 
 int CNAColumn::bCheckAndCorrectKQRecordValues(CNAError* pclError) {
-    if (bIsComposedKey()) return 1;
-    if (bIsMemo()) {
+    // Every add and modify asks this of each column: the kept slot kind tells a composite key and a
+    // memo without asking the item, but for a memo that may be a composite key as well.
+    const eSLOTKIND eKind = _eGetSlotKind();
+    if (eKind == SK_COMPOSED || (eKind == SK_MEMO && bIsComposedKey())) return 1;
+    if (eKind == SK_MEMO) {
         CNAKQRecord* pclCurrent = _pclGetCurrentKQ();
         if (pclCurrent != nullptr && pclCurrent->bItemValueDefined(m_piItem, 0)) {
             pclCurrent->SetItemValueDefined(m_piItem, 1, 0);
