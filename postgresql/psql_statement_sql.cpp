@@ -337,7 +337,7 @@ int CPSQLStatementSQL::_bFetchRowByRow(CNAError* pclError) {
     if (bKeptRow) {
         // The result held stays for its description; the row is the one kept.
         m_bKeptRowCurrent = 1;
-        m_llMeasuredRowMaxLen = -1;
+        _ForgetMeasure();
         m_llCurrentRow = 0;
         m_llNbRow = 1;
         m_bEOD = 0;
@@ -346,7 +346,7 @@ int CPSQLStatementSQL::_bFetchRowByRow(CNAError* pclError) {
     if (eStatus == PGRES_SINGLE_TUPLE) {
         m_bKeptRowCurrent = 0;
         m_pstResult = pstNext;
-        m_llMeasuredRowMaxLen = -1;
+        _ForgetMeasure();
         m_llCurrentRow = 0;
         m_llNbRow = 1;
         m_bEOD = 0;
@@ -564,7 +564,7 @@ void CPSQLStatementSQL::_EndCopy(ExecStatusType eStatus) {
 }
 
 int CPSQLStatementSQL::_bCloseParse(CNAError* pclError) {
-    m_llMeasuredRowMaxLen = -1;
+    _ForgetMeasure();
     int bRes = 1;
     if (m_pstResult != nullptr) {
         PGresult* pstResult = m_pstResult;
@@ -611,6 +611,11 @@ int CPSQLStatementSQL::_bGetBinds(CNACommand* pclCommand, STBinds* pstBinds, CNA
 // --- Result ---------------------------------------------------------------------------------------
 
 int CPSQLStatementSQL::_bInitTabNAColumn(CNAError* pclError) {
+    // The rows the fill counted belong to the result described before.
+    m_bMeasureOnFill = 0;
+    m_llFilledFrom = 0;
+    m_llFilledTo = 0;
+    m_llFilledMaxLen = 0;
     int nColonnes = 0;
     if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 7,
                                              [&] { nColonnes = __PQnfields(m_pstResult); }))
@@ -685,6 +690,11 @@ int CPSQLStatementSQL::_bInitTabNAColumn(CNAError* pclError) {
         clColonne.m_nSize = nTaille;
     }
     if (bSame) _KeepDescriptionId();
+    // The fill's lengths are counted for the measure only where the windows are sized by it (no
+    // window size on the connection) and each length is the text's.
+    bool bAllText = true;
+    for (int i = 0; bAllText && i < nColonnes; ++i) bAllText = m_pclTabColumn[i].m_nFormat == 0;
+    m_bMeasureOnFill = bAllText && m_pclConnexion != nullptr && m_pclConnexion->m_llCacheSize == -2;
     return 1;
 }
 
@@ -713,15 +723,27 @@ int64_t CPSQLStatementSQL::nGetRowMaxLen() const {
         for (int c = 0; c < m_clKeptRows.nGetColumns(); ++c)
             llMax += static_cast<int64_t>(pstRow[c].nLength) + 1 + static_cast<int64_t>(2 * sizeof(void*));
     } else if (m_pstResult != nullptr && m_nNbColumn > 0 && m_llNbRow > 0) {
-        // libpq describes each value by its length and its address.
+        // libpq describes each value by its length and its address. The rows the fill counted are
+        // not read again.
         const auto nDescriptor = static_cast<int64_t>(2 * sizeof(void*));
+        const int64_t llFrom = m_llFilledTo > m_llFilledFrom ? m_llFilledFrom : 0;
+        const int64_t llTo = m_llFilledTo > m_llFilledFrom ? m_llFilledTo : 0;
         CNAFunctionLoader::g_bCallProtected(nullptr, m_pclConnexion, knFichier, 16, [&] {
-            for (int r = 0; r < static_cast<int>(m_llNbRow); ++r) {
-                int64_t llRow = 0;
-                for (int c = 0; c < m_nNbColumn; ++c)
-                    llRow += __PQgetlength(m_pstResult, r, c) + 1 + nDescriptor;
-                if (llRow > llMax) llMax = llRow;
-            }
+            int64_t llRead = 0;
+            auto ReadRows = [&](int64_t llFirst, int64_t llEnd) {
+                for (int r = static_cast<int>(llFirst); r < static_cast<int>(llEnd); ++r) {
+                    int64_t llRow = 0;
+                    for (int c = 0; c < m_nNbColumn; ++c)
+                        llRow += __PQgetlength(m_pstResult, r, c) + 1 + nDescriptor;
+                    if (llRow > llRead) llRead = llRow;
+                }
+            };
+            ReadRows(0, llFrom);
+            ReadRows(llTo, m_llNbRow);
+            // A library without value lengths measures nothing, whoever read the rows: asked once
+            // here as it would have been for the first row.
+            if (llFrom == 0 && llTo == m_llNbRow) (void)__PQgetlength(m_pstResult, 0, 0);
+            llMax = llRead > m_llFilledMaxLen ? llRead : m_llFilledMaxLen;
         });
     }
     m_llMeasuredRowMaxLen = llMax;
@@ -768,8 +790,9 @@ int CPSQLStatementSQL::_bReadAsServerText(unsigned nColumn) const {
     return __bTypeDate(nType) && m_pclConnexion->m_bOpenedBySQLDriver ? 0 : 1;
 }
 
-int CPSQLStatementSQL::_bGetRowServerTexts(const int32_t* pnColumns, int nCount, STServerText* pstTexts,
-                                           unsigned* pnCodePage, int* pbFailed, CNAError* pclError) {
+int CPSQLStatementSQL::_bGetRowServerTexts(const int32_t* pnColumns, int nCount, int bEveryColumn,
+                                           STServerText* pstTexts, unsigned* pnCodePage, int* pbFailed,
+                                           CNAError* pclError) {
     *pbFailed = 0;
     if (m_pstResult == nullptr || m_llCurrentRow < 0 || m_llCurrentRow >= m_llNbRow) return 0;
     const int r = static_cast<int>(m_llCurrentRow);
@@ -811,8 +834,26 @@ int CPSQLStatementSQL::_bGetRowServerTexts(const int32_t* pnColumns, int nCount,
         *pbFailed = 1;
         return 0;
     }
+    if (m_bMeasureOnFill && bEveryColumn && nCount == m_nNbColumn) _MeasureFilledRow(r, nCount, pstTexts);
     *pnCodePage = static_cast<unsigned>(_nGetCodePage());
     return 1;
+}
+
+[[gnu::noinline]] void CPSQLStatementSQL::_MeasureFilledRow(int64_t r, int nCount,
+                                                            const STServerText* pstTexts) {
+    // Only a row next to those counted extends them (the first starts them); a row read again or
+    // out of turn is left to the measure.
+    if (m_llFilledTo > m_llFilledFrom && r != m_llFilledTo) return;
+    // A NULL's text is empty to libpq as to the fill.
+    int64_t llRow = static_cast<int64_t>(nCount) * (1 + static_cast<int64_t>(2 * sizeof(void*)));
+    for (const STServerText* pst = pstTexts; pst != pstTexts + nCount; ++pst)
+        llRow += static_cast<int64_t>(pst->nLength);
+    if (m_llFilledTo == m_llFilledFrom) {
+        m_llFilledFrom = r;
+        m_llFilledTo = r;
+    }
+    if (llRow > m_llFilledMaxLen) m_llFilledMaxLen = llRow;
+    m_llFilledTo = r + 1;
 }
 
 int CPSQLStatementSQL::bDataSeek(int64_t llRow, CNAError*) {

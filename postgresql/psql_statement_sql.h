@@ -69,7 +69,7 @@ public:
     // runtime's SQL functions, dates.
     int _bReadAsServerText(unsigned nColumn) const override;
     // One protected stretch of the client library for the whole row.
-    int _bGetRowServerTexts(const int32_t* pnColumns, int nCount, STServerText* pstTexts,
+    int _bGetRowServerTexts(const int32_t* pnColumns, int nCount, int bEveryColumn, STServerText* pstTexts,
                             unsigned* pnCodePage, int* pbFailed, CNAError* pclError) override;
     // The runtime's SQL statements read the rows of a single SELECT one at a time as they come from
     // the server, so that a result of any size holds one row in memory. A text of several statements
@@ -145,6 +145,22 @@ private:
     PGresult* m_pstResult = nullptr;
     // -1 until measured for the result held.
     mutable int64_t m_llMeasuredRowMaxLen = -1;
+    // Rows the fill read whole, [m_llFilledFrom, m_llFilledTo) of the result held, and the longest of
+    // them as the measure counts it, so that the measure reads only the other rows again. Kept only
+    // where the windows take their size from the measure and every column is text, whose length is
+    // the length libpq gives.
+    int32_t m_bMeasureOnFill = 0;
+    int64_t m_llFilledFrom = 0;
+    int64_t m_llFilledTo = 0;
+    int64_t m_llFilledMaxLen = 0;
+    void _ForgetMeasure() {
+        m_llMeasuredRowMaxLen = -1;
+        m_llFilledFrom = 0;
+        m_llFilledTo = 0;
+        m_llFilledMaxLen = 0;
+    }
+    // The row r of the fill's texts, every column of the result, counted.
+    void _MeasureFilledRow(int64_t r, int nCount, const STServerText* pstTexts);
     // Row-by-row reading: allowed for this statement; the result is read so; more results are still
     // to come from the server; the server connection closed before they came.
     int32_t m_bRowByRowAllowed = 0;

@@ -19,6 +19,7 @@ void CNARowPlan::Clear() {
     for (STColumn& stColumn : m_vecColumns) CInterf::_Release(stColumn.pclColumn);
     m_vecColumns.clear();
     m_vecTextColumns.clear();
+    m_bTextsEveryColumn = 0;
     m_vecTexts.clear();
     CInterf::_Release(m_pclRecord);
     m_pclRecord = nullptr;
@@ -47,6 +48,16 @@ int CNARowPlan::_bBuild(CNAStatementSQL* pclSQL, CNARecord* pclRecord) {
             m_vecTextColumns.push_back(stColumn.nResultColumn);
         }
         m_vecTexts.resize(m_vecTextColumns.size());
+        std::vector<bool> vecSeen(m_vecTextColumns.size(), false);
+        m_bTextsEveryColumn = 1;
+        for (const int32_t nColumn : m_vecTextColumns) {
+            const auto u = static_cast<size_t>(static_cast<uint32_t>(nColumn));
+            if (u >= vecSeen.size() || vecSeen[u]) {
+                m_bTextsEveryColumn = 0;
+                break;
+            }
+            vecSeen[u] = true;
+        }
         for (STColumn& stColumn : m_vecColumns) {
             if (stColumn.nText < 0) continue;
             stColumn.pstText = &m_vecTexts[static_cast<size_t>(stColumn.nText)];
@@ -129,7 +140,8 @@ int CNARowPlan::bFillRecord(CNAStatement* pclStatement, CNAStatementSQL* pclSQL,
     int bTexts = 0;
     if (!m_bStale && !m_vecTextColumns.empty()) {
         int bFailed = 0;
-        bTexts = pclSQL->_bGetRowServerTexts(m_vecTextColumns.data(), static_cast<int>(m_vecTextColumns.size()),
+        bTexts = pclSQL->_bGetRowServerTexts(m_vecTextColumns.data(),
+                                             static_cast<int>(m_vecTextColumns.size()), m_bTextsEveryColumn,
                                              m_vecTexts.data(), &nCodePage, &bFailed, pclError);
         if (bFailed) return 0;
     }

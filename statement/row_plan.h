@@ -74,5 +74,7 @@ private:
     uint32_t m_nFlagBytesNeeded = 0;  // the defined flags' bytes the planned columns reach
     std::vector<STColumn> m_vecColumns;
     std::vector<int32_t> m_vecTextColumns;
+    // m_vecTextColumns holds distinct columns, each below its count.
+    int32_t m_bTextsEveryColumn = 0;
     std::vector<STServerText> m_vecTexts;
 };

@@ -183,7 +183,7 @@ int CNAStatementSQL::_bReadAsServerText(unsigned) const {
     return 0;
 }
 
-int CNAStatementSQL::_bGetRowServerTexts(const int32_t*, int, STServerText*, unsigned*, int* pbFailed,
+int CNAStatementSQL::_bGetRowServerTexts(const int32_t*, int, int, STServerText*, unsigned*, int* pbFailed,
                                          CNAError*) {
     *pbFailed = 0;
     return 0;

@@ -162,9 +162,11 @@ public:
     // The current row's texts of nCount such columns in one go (a NULL value: bNull set, no text), and
     // the code page bGetValue would convert them from. 0 with nothing given when the back end cannot
     // answer so (each value is then read through bGetValue), 0 with the error when the client library
-    // fails.
-    virtual int _bGetRowServerTexts(const int32_t* pnColumns, int nCount, STServerText* pstTexts,
-                                    unsigned* pnCodePage, int* pbFailed, CNAError* pclError);
+    // fails. bEveryColumn: the nCount columns are distinct and each below nCount, so that they are
+    // every column of a result of nCount columns.
+    virtual int _bGetRowServerTexts(const int32_t* pnColumns, int nCount, int bEveryColumn,
+                                    STServerText* pstTexts, unsigned* pnCodePage, int* pbFailed,
+                                    CNAError* pclError);
     // A number no other result description of the process has had: it changes whenever the columns
     // of the result are described differently, 0 without a description.
     uint64_t nGetDescriptionId() const { return m_nDescriptionId; }

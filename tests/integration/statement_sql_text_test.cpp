@@ -56,6 +56,35 @@ protected:
 
     // The customers' file: an identifier, a name with duplicates, a town, a unique code that cannot be
     // NULL and a composite key of name and town.
+    // A whole browse by IDClient, forward or backward, on a connection without a window size: the
+    // rows read and the longest row the windows were sized by.
+    static void BrowseWithoutWindowSize(bool bForward, int* pnRead, uint64_t* pqwLongest,
+                                        CNAError* pclError) {
+        pgntest::CTestConnection clDefault;
+        ASSERT_EQ(clDefault->bOpen(pclError), 1) << pgntest::sDump(*pclError).c_str();
+        tavrin::CRuntimeDataSourceDescription* pclFile = pclMakeFile(L"GoldenClient", L"golden_client");
+        auto* pclAccess = new CPSQLDataAccess(pclFile, clDefault.pcl(), pclError);
+        pclAccess->AddRef();
+        EXPECT_EQ(pclAccess->bWindowSizedByRowLength(), 1);
+        eNA_LOCKTYPE eOut{};
+        int bOut = 0;
+        int nRead = 0;
+        const auto eStart = static_cast<eNA_PARSEDIRECTION>(bForward ? 0 : 1);
+        const auto eMove = static_cast<eNA_PARSEDIRECTION>(bForward ? 2 : 3);
+        if (pclAccess->bQOuvre(static_cast<eNA_ACCESS>(0), L"", pclError)) {
+            for (int bOk = pclAccess->bQLitxxx(L"IDClient", eStart, 1, static_cast<eNA_LOCKTYPE>(0), &eOut,
+                                               knNoFlags, pclError);
+                 bOk && pclAccess->bQEndehors(L"IDClient", &bOut, pclError) && !bOut && nRead < 200;
+                 bOk = pclAccess->bQLitxxx(L"IDClient", eMove, 1, static_cast<eNA_LOCKTYPE>(0), &eOut,
+                                           knNoFlags, pclError))
+                ++nRead;
+        }
+        *pnRead = nRead;
+        *pqwLongest = pclAccess->qwGetLargestRowLength();
+        pclAccess->bQFerme(nullptr);
+        pclAccess->nRelease();
+        pclFile->nExternalRelease();
+    }
     static tavrin::CRuntimeDataSourceDescription* pclMakeFile(const wchar_t* pszLogical,
                                                               const wchar_t* pszTable,
                                                               bool bCodeNullable = false) {
@@ -373,31 +402,53 @@ TEST_F(StatementOnServer, WindowsWithoutASizeFollowTheLongestRowRead) {
     const std::vector<std::wstring> vLongest = Rows(sMeasure.c_str());
     ASSERT_EQ(vLongest.size(), 1u);
 
-    pgntest::CTestConnection clDefault;
-    ASSERT_EQ(clDefault->bOpen(&clError), 1) << pgntest::sDump(clError).c_str();
-    tavrin::CRuntimeDataSourceDescription* pclFile = pclMakeFile(L"GoldenClient", L"golden_client");
-    auto* pclAccess = new CPSQLDataAccess(pclFile, clDefault.pcl(), &clError);
-    pclAccess->AddRef();
-    ASSERT_EQ(pclAccess->bWindowSizedByRowLength(), 1);
-    eNA_LOCKTYPE eOut{};
-    int bOut = 0;
     int nRead = 0;
-    ASSERT_EQ(pclAccess->bQOuvre(static_cast<eNA_ACCESS>(0), L"", &clError), 1)
-        << pgntest::sDump(clError).c_str();
-    for (int bOk = pclAccess->bQLitxxx(L"IDClient", static_cast<eNA_PARSEDIRECTION>(0), 1,
-                                       static_cast<eNA_LOCKTYPE>(0), &eOut, knNoFlags, &clError);
-         bOk && pclAccess->bQEndehors(L"IDClient", &bOut, &clError) && !bOut && nRead < 200;
-         bOk = pclAccess->bQLitxxx(L"IDClient", static_cast<eNA_PARSEDIRECTION>(2), 1,
-                                   static_cast<eNA_LOCKTYPE>(0), &eOut, knNoFlags, &clError))
-        ++nRead;
+    uint64_t qwLongest = 0;
+    BrowseWithoutWindowSize(true, &nRead, &qwLongest, &clError);
     EXPECT_EQ(nRead, 150) << pgntest::sDump(clError).c_str();
-    EXPECT_EQ(std::to_wstring(pclAccess->qwGetLargestRowLength()), vLongest[0]);
-    pclAccess->bQFerme(nullptr);
-    pclAccess->nRelease();
-    pclFile->nExternalRelease();
+    EXPECT_EQ(std::to_wstring(qwLongest), vLongest[0]);
 
     // A window size of its own needs no measure.
     EXPECT_EQ(m_pclAccess->bWindowSizedByRowLength(), 0);
+}
+
+TEST_F(StatementOnServer, TheRowsReadAreMeasuredAsTheResultWouldMeasureThem) {
+    // The rows a browse reads are counted as the fill reads them, the other rows of the window from
+    // the result: one row far longer than the others, first, last or inside the first window (100
+    // rows from either end), sizes the next windows by its exact length.
+    CNAError clError;
+    ASSERT_EQ(m_pclAccess->bQCreation(L"", 1, &clError), 1) << pgntest::sDump(clError).c_str();
+    ASSERT_TRUE(
+        bRun(L"INSERT INTO golden_client (\"Nom\", \"Ville\", \"Code\") SELECT repeat('n', i % 31), "
+             L"CASE WHEN i % 2 = 0 THEN repeat('v', i % 21) END, 'C' || i "
+             L"FROM generate_series(1, 150) AS i"));
+    struct {
+        int bForward;
+        int nLongId;
+    } const aCases[] = {{1, 1}, {1, 40}, {1, 100}, {0, 150}, {0, 120}, {0, 51}};
+    for (const auto& c : aCases) {
+        const std::wstring sCase =
+            L"forward " + std::to_wstring(c.bForward) + L" long " + std::to_wstring(c.nLongId);
+        const std::wstring sLong = L"\"IDClient\" = " + std::to_wstring(c.nLongId);
+        ASSERT_TRUE(bRun((L"UPDATE golden_client SET \"Nom\" = CASE WHEN " + sLong +
+                          L" THEN repeat('L', 30) ELSE 'n' "
+                          L"END, \"Ville\" = CASE WHEN " +
+                          sLong + L" THEN repeat('L', 20) END")
+                             .c_str()));
+        const std::wstring sMeasure =
+            L"SELECT length(\"IDClient\"::text) + coalesce(octet_length(\"Nom\"), 0) + "
+            L"coalesce(octet_length(\"Ville\"), 0) + octet_length(\"Code\") + 4 * " +
+            std::to_wstring(1 + 2 * sizeof(void*)) + L" FROM golden_client WHERE \"IDClient\" = " +
+            std::to_wstring(c.nLongId);
+        const std::vector<std::wstring> vLongest = Rows(sMeasure.c_str());
+        ASSERT_EQ(vLongest.size(), 1u);
+
+        int nRead = 0;
+        uint64_t qwLongest = 0;
+        BrowseWithoutWindowSize(c.bForward != 0, &nRead, &qwLongest, &clError);
+        EXPECT_EQ(nRead, 150) << sCase.c_str() << " " << pgntest::sDump(clError).c_str();
+        EXPECT_EQ(std::to_wstring(qwLongest), vLongest[0]) << sCase.c_str();
+    }
 }
 
 }  // namespace
