@@ -84,6 +84,7 @@ int CNAStatement::_bMakeStatementSQL(CNAError* pclError) {
         return 0;
     }
     SetRef(m_pclStatementSQL, pclNew);
+    m_pclPSQLStatementSQL = dynamic_cast<CPSQLStatementSQL*>(pclNew);
     return 1;
 }
 
@@ -105,6 +106,8 @@ CNAStatement::~CNAStatement() {
     delete m_pclBinds;
     _FreeRecordSaveTab();
     ReleaseRef(m_pclStatementSQL);
+    m_pclPSQLStatementSQL = nullptr;
+    _ForgetLastItem();
     ReleaseRef(m_pclCommand);
     ReleaseRef(m_pclOriginalRecord);
     ReleaseRef(m_pclCurrentRecord);
@@ -163,6 +166,7 @@ void CNAStatement::Close() {
 }
 
 void CNAStatement::SetDataSource(INADataSourceDescription* piDescription) {
+    _ForgetLastItem();
     _ForgetSelectParts();
     _ForgetKeptInsert();
     _ForgetRowPlan();
@@ -237,7 +241,7 @@ int CNAStatement::bExecuteDirect(NA_WRITEPARSEFLAGS, eNA_ST_PREPARE, CNAError* p
             _bResetStatementSQL();
         }
         // The PostgreSQL statement also binds the command's binary parameters.
-        auto* pclPSQL = dynamic_cast<CPSQLStatementSQL*>(m_pclStatementSQL);
+        CPSQLStatementSQL* pclPSQL = m_pclPSQLStatementSQL;
         const int bExecuted =
             pclPSQL != nullptr ? pclPSQL->bExecuteDirectParameter(pszText, m_pclCommand, Flags(0), pclError)
                                : m_pclStatementSQL->bExecuteDirect(pszText, Flags(0), pclError);

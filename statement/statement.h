@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cwchar>
+#include <string>
 #include <vector>
 
 #include "toolkit/hash_table.h"
@@ -51,6 +52,7 @@ class CNAPosition;
 class CNARecherche;
 class CNARecord;
 class CNARowPlan;
+class CPSQLStatementSQL;
 class CNARecordCache;
 class CNARecordId;
 class CNARecordValue;
@@ -441,6 +443,14 @@ protected:
 
 private:
     CNAStatementSQL* m_pclStatementSQL = nullptr;
+    // The same object when it is the PostgreSQL statement, which also binds the command's binary
+    // parameters: told once when it is made rather than at each execution.
+    CPSQLStatementSQL* m_pclPSQLStatementSQL = nullptr;
+    // The item _pclGetItem found last and its name, counted: the same name in the same description
+    // names the same item, found again without the runtime's comparison of every name.
+    INAItemDescription* m_piLastItem = nullptr;
+    std::wstring m_sLastItem;
+    void _ForgetLastItem();
     int32_t m_nOrderByCompletion = ORDERBY_COMPLETE_ASC | ORDERBY_COMPLETE_DESC;
     CNADataAccess* m_pclDataAccess = nullptr;
     INADataSourceDescription* m_piDescription = nullptr;
@@ -490,8 +500,10 @@ private:
     bool _bSelectHeadHolds(STSelectParts* pst, const wchar_t* pszTable, const wchar_t* pszLock,
                            int nDefineMode);
     // Whether the ORDER BY kept in pst is the one a build now writes after pclCommand's condition.
+    // bMaskHeld: the NULL-row mask of pclCommand is known to be the ORDER BY's; only the rest is
+    // compared.
     bool _bSelectTailHolds(STSelectParts* pst, CNACommand* pclCommand, NA_WRITEPARSEFLAGS eFlags,
-                           const wchar_t* pszItem, int bAscending);
+                           const wchar_t* pszItem, int bAscending, bool bMaskHeld = false);
     // The parameters of the last INSERT or UPDATE built, counted, made again for the next one's
     // values once nothing else holds them.
     std::vector<CNAParameter*> m_tabSpareParameters;

@@ -376,6 +376,7 @@ int CNAStatement::_bCreateTableCacheIndex(CNAError* pclError) {
     // The browse reads the cache from now on: its server result is no longer needed.
     _FreeRecordSaveTab();
     ReleaseRef(m_pclStatementSQL);
+    m_pclPSQLStatementSQL = nullptr;
     return 1;
 }
 

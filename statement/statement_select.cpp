@@ -90,10 +90,12 @@ struct CNAStatement::STSelectParts {
     void ForgetHeadColumns() {
         for (CNAColumn* pcl : tabHeadColumns) pcl->nRelease();
         tabHeadColumns.clear();
+        bSeekMaskHeld = false;
     }
     void ForgetSeek() {
         if (pclSeek != nullptr) pclSeek->nRelease();
         pclSeek = nullptr;
+        bSeekMaskHeld = false;
     }
     // The head.
     const CNARecord* pclRecord = nullptr;
@@ -124,6 +126,9 @@ struct CNAStatement::STSelectParts {
     // The last table SELECT built whole, when it was a seek's whose value is only its parameter's,
     // and what it was built from besides the head and the ORDER BY (see pclSeekSelectAgain).
     CNACommand* pclSeek = nullptr;  // counted
+    // The kept command's NULL-row mask found equal to the ORDER BY's, over the head's columns as
+    // they are kept: the mask is the command's, which nothing writes into once it is kept.
+    bool bSeekMaskHeld = false;
     CNAParameter* pclSeekParameter = nullptr;
     CNAColumn* pclSeekColumn = nullptr;
     uint32_t dwSeekLeafFlags = 0;
@@ -283,7 +288,7 @@ bool CNAStatement::_bSelectHeadHolds(STSelectParts* pst, const wchar_t* pszTable
 }
 
 bool CNAStatement::_bSelectTailHolds(STSelectParts* pst, CNACommand* pclCommand, NA_WRITEPARSEFLAGS eFlags,
-                                     const wchar_t* pszItem, int bAscending) {
+                                     const wchar_t* pszItem, int bAscending, bool bMaskHeld) {
     // The same item, direction and options, and the same columns with their NULL rows excluded (a
     // unique column whose NULL rows are excluded ends the order). The mask is left in the scratch
     // for a build that writes the ORDER BY anew.
@@ -291,6 +296,11 @@ bool CNAStatement::_bSelectTailHolds(STSelectParts* pst, CNACommand* pclCommand,
     const int bIndexAllowed = pclConnection != nullptr ? pclConnection->bOrderByIndiceAllowed() : 1;
     const int bMemoOrder = pclConnection != nullptr ? pclConnection->bSupportOrderByMemo() : 1;
     const int nMaxExpressions = pclConnection != nullptr ? pclConnection->nGetOrderByMaxExpressionNbr() : -1;
+    if (bMaskHeld)
+        return pst->bTail && pst->eFlags == eFlags && bSameText(pst->sItem, _pszOrEmpty(pszItem)) &&
+               pst->bAscending == bAscending && pst->nCompletion == m_nOrderByCompletion &&
+               pst->bIndexAllowed == bIndexAllowed && pst->bMemoOrder == bMemoOrder &&
+               pst->nMaxExpressions == nMaxExpressions;
     std::vector<uint8_t>& tabNullSelected = pst->tabNullScratch;
     tabNullSelected.clear();
     const int n = m_pclCurrentRecord->nGetNbColumn();
@@ -383,8 +393,9 @@ CNACommand* CNAStatement::pclSeekSelectAgain(NA_WRITEPARSEFLAGS eFlags, const wc
     // The head and the ORDER BY a build would write now.
     const wchar_t* pszLock = _pszOrEmpty(pclConnection->pszGetNoLockHint());
     if (!_bSelectHeadHolds(pst, _pszOrEmpty(pszGetTableName()), pszLock, pclCommand->nGetBindDefineMode()) ||
-        !_bSelectTailHolds(pst, pclCommand, eFlags, pszItem, bForward))
+        !_bSelectTailHolds(pst, pclCommand, eFlags, pszItem, bForward, pst->bSeekMaskHeld))
         return nullptr;
+    pst->bSeekMaskHeld = true;
     // The parameter's new value, made as the condition's writing makes it.
     const eNA_ITEMTYPE eConversion = pclCommand->eGetFormatExpressionColonne(
         CNASqlElt::SQLELT_WHERE, sqlval::eColumnItemType(pclLeaf->pclGetColumnNoRef()),
@@ -750,7 +761,23 @@ int CNAStatement::_bCloseSubQuery() {
 
 INAItemDescription* CNAStatement::_pclGetItem(const wchar_t* pszItem) {
     if (m_piDescription == nullptr || pszItem == nullptr) return nullptr;
-    return m_piDescription->piNAGetItem(pszItem);
+    if (m_piLastItem != nullptr && m_sLastItem == pszItem) {
+        m_piLastItem->ExternalAddRef();
+        return m_piLastItem;
+    }
+    INAItemDescription* piItem = m_piDescription->piNAGetItem(pszItem);
+    if (piItem != nullptr) {
+        _ForgetLastItem();
+        piItem->ExternalAddRef();
+        m_piLastItem = piItem;
+        m_sLastItem = pszItem;
+    }
+    return piItem;
+}
+
+void CNAStatement::_ForgetLastItem() {
+    if (m_piLastItem != nullptr) m_piLastItem->nExternalRelease();
+    m_piLastItem = nullptr;
 }
 
 CNAColumn* CNAStatement::_pclUnsafeGetBestColumn() {

@@ -200,6 +200,27 @@ TEST(StatementSelectText, KeptHeadFollowsTheColumnsOfTheRecord) {
         EXPECT_EQ(Select(*pcl, L"IDClient", 1, knNoFlags, 1, pclStatement).sText, sWithCountry) << "build " << i;
 }
 
+TEST(StatementSelectText, ItemFoundByNameFollowsTheDescription) {
+    // The item a name finds, asked again, is the one the statement's description holds under that
+    // name now: another description given to the statement gives its own items.
+    std::unique_ptr<CStatementTable> pclA(pclClients()), pclB(pclClients());
+    ASSERT_TRUE(pclA->bReady());
+    ASSERT_TRUE(pclB->bReady());
+    INADataSourceDescription* piA = pclA->pclAccess()->piGetDataSourceDescriptionNoRef();
+    INADataSourceDescription* piB = pclB->pclAccess()->piGetDataSourceDescriptionNoRef();
+    CNAStatement* pclStatement = pclA->pclStatement();
+    for (INADataSourceDescription* pi : {piA, piB, piA}) {
+        pclStatement->SetDataSource(pi);
+        for (const wchar_t* pszItem : {L"IDClient", L"IDClient", L"Nom", L"Inconnu", L"Nom", L"IDClient"}) {
+            INAItemDescription* piFound = pclStatement->_pclGetItem(pszItem);
+            INAItemDescription* piExpected = pi->piNAGetItem(pszItem);
+            EXPECT_EQ(piFound, piExpected) << s8(pszItem) << (pi == piA ? " in A" : " in B");
+            if (piFound != nullptr) piFound->nExternalRelease();
+            if (piExpected != nullptr) piExpected->nExternalRelease();
+        }
+    }
+}
+
 // --- Windows ----------------------------------------------------------------------------------------------
 
 TEST(StatementSelectText, WindowOfTheBrowse) {
