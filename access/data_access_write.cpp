@@ -26,8 +26,8 @@ int CNADataAccess::_bCheckAndCorrectKQRecordValues(CNAError* pclError) {
     if (m_pclCurrentRecord == nullptr) return 1;
     for (int i = 0; i < m_pclCurrentRecord->nGetNbColumn(); ++i) {
         CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
-        if (pclColumn == nullptr || pclColumn->bIsComposedKey()) continue;
-        if (!pclColumn->bCheckAndCorrectKQRecordValues(pclError)) return 0;
+        // A composite key is left as it is by the column's own check.
+        if (pclColumn != nullptr && !pclColumn->bCheckAndCorrectKQRecordValues(pclError)) return 0;
     }
     return 1;
 }
