@@ -20,7 +20,10 @@ inline bool bSameName(const wchar_t* pszA, const wchar_t* pszB) {
     pszA = pszA != nullptr ? pszA : L"";
     pszB = pszB != nullptr ? pszB : L"";
     // Every read names its item: the same text is the same logical name without the locale's rules.
-    return wcscmp(pszA, pszB) == 0 || STR_nCompareW(pszA, pszB, 3) == 0;
+    // The names are a few characters: compared here, in place of a call to the C library.
+    for (const wchar_t *a = pszA, *b = pszB; *a == *b; ++a, ++b)
+        if (*a == 0) return true;
+    return STR_nCompareW(pszA, pszB, 3) == 0;
 }
 inline bool bEmpty(const wchar_t* psz) {
     return psz == nullptr || psz[0] == 0;
