@@ -144,6 +144,8 @@ TEST_F(ParameterWriting, AValueWrittenAgainGivesTheTextOfAFreshCommand) {
                                clTexteW(L"l'\u00e9t\u00e9"),
                                clTexteW(L"a "),
                                clTexteW(L"\u65e5\u672c"),
+                               // Two wide characters where they are UTF-16 (Windows).
+                               clTexteW(L"x\U0001F600"),
                                clEntier(42)};
     struct STTexte {
         const wchar_t* pszAvant;
