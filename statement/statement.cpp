@@ -455,6 +455,11 @@ int CNAStatement::bInvertFetch() const {
     return m_pclCommand->bGetOrderInverted();
 }
 
+// Here, beside the fetch that asks it for every row read, so that the fetch takes it inline.
+int CNAStatement::bExistRechercheObject() const {
+    return m_pclSearch != nullptr && m_pclSearch->nGetState() != 0;
+}
+
 int64_t CNAStatement::nGetRowMaxLen() const {
     return m_pclStatementSQL != nullptr ? m_pclStatementSQL->nGetRowMaxLen() : 0;
 }

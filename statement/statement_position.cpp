@@ -534,10 +534,6 @@ void CNAStatement::_SetRecherche(CNARecherche* pclSearch) {
     m_pclSearch = pclSearch;
 }
 
-int CNAStatement::bExistRechercheObject() const {
-    return m_pclSearch != nullptr && m_pclSearch->nGetState() != 0;
-}
-
 void CNAStatement::AnnuleRecherche() {
     if (m_pclSearch != nullptr) m_pclSearch->Cancel();
 }
