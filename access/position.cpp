@@ -43,8 +43,7 @@ void CNAUserSearch::Copy(CNAUserSearch* pclOther) {
     SetUserSearch(pclOther->m_piItem, &pclOther->m_clValue, pclOther->m_dwOptions);
 }
 
-int CNAUserSearch::bGetQTrouve(CNARecord* pclRecord, CNAError* pclError) {
-    if (m_piItem == nullptr) return 1;
+int CNAUserSearch::_bSoughtValueFound(CNARecord* pclRecord, CNAError* pclError) {
     CNAColumn* pclColumn = pclRecord != nullptr ? pclRecord->pclGetColumnNoRef(m_piItem) : nullptr;
     if (pclColumn == nullptr) return 0;
     // A generic seek finds every value that begins with the one sought; an exact one only that value.

@@ -29,13 +29,18 @@ public:
     void CancelUserSearch();
     void SetUserSearch(INAItemDescription* piItem, const CAny* pclValue, unsigned dwOptions);
     void Copy(CNAUserSearch* pclOther);
-    int bGetQTrouve(CNARecord* pclRecord, CNAError* pclError);
+    // Every row a browse reads asks it: without an item sought the answer is at hand.
+    int bGetQTrouve(CNARecord* pclRecord, CNAError* pclError) {
+        return m_piItem == nullptr ? 1 : _bSoughtValueFound(pclRecord, pclError);
+    }
 
     INAItemDescription* piGetItemNoRef() const { return m_piItem; }
     const CAny* pclGetValue() const { return &m_clValue; }
     uint32_t dwGetOptions() const { return m_dwOptions; }
 
 private:
+    int _bSoughtValueFound(CNARecord* pclRecord, CNAError* pclError);
+
     CAny m_clValue;
     uint32_t m_dwOptions = 0;
     INAItemDescription* m_piItem = nullptr;
