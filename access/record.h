@@ -75,6 +75,13 @@ public:
         return _bCopyRecordValueParts(pclSource, dwFlags, pclError);
     }
     CNARecordValue* pclGetClone(eCOPYFLAGS eFlags, CNAError* pclError) const;
+    // The whole copy of another value (every part) taken into this one, held by its owner alone, when
+    // that leaves exactly what a new value given the same copy would hold: a buffer of the same
+    // layout held by this value alone, no memo on either side, and either no id on both sides or on
+    // this side an id of the record's values bound to its own block and held by it alone (the one a
+    // new value would make). Only the block's bytes and the state are written then. False, nothing
+    // done, otherwise.
+    bool bTakeWholeCopyAsNew(const CNARecordValue* pclSource);
     int bCopyNAKQRecord(const CNAKQRecord* pclRecord, CNAError* pclError);
     int bCopyRecordID(CNARecordId* pclId, CNAError* pclError);
     int bShareRecordID(CNARecordId* pclId);

@@ -138,6 +138,35 @@ CNARecordValue* CNARecordValue::pclGetClone(eCOPYFLAGS eFlags, CNAError* pclErro
     return pcl;
 }
 
+bool CNARecordValue::bTakeWholeCopyAsNew(const CNARecordValue* pclSource) {
+    if (pclSource == nullptr || nGetRefCount() != 1) return false;
+    const CNAKQRecord* pclRecord = pclSource->m_pclRecord;
+    // A new value holds its own clone of the buffer, counted once; the runtime holds none of it.
+    if (pclRecord == nullptr || m_pclRecord == nullptr || pclRecord == m_pclRecord ||
+        m_pclRecord->m_nInternalRefCount != 1 || m_pclRecord->m_nExternalRefCount != 0 ||
+        pclRecord->pbyGetBlock() == nullptr || m_pclRecord->pbyGetBlock() == nullptr ||
+        pclRecord->nGetBlockLength() != m_pclRecord->nGetBlockLength() ||
+        pclRecord->nGetFlagFieldSize() != m_pclRecord->nGetFlagFieldSize() ||
+        pclRecord->nGetPhysicalItemCount() != m_pclRecord->nGetPhysicalItemCount())
+        return false;
+    if (pclSource->m_pclMemo != nullptr || m_pclMemo != nullptr) return false;
+    if (pclSource->m_pclId == nullptr) {
+        // A new value given no id has none: an id kept from an earlier row would be a stale one.
+        if (m_pclId != nullptr) return false;
+    } else {
+        if (pclSource->m_pclId->eGetRecordIdType() != NA_RECORDID_RECORDVALUES || m_pclId == nullptr ||
+            m_pclId->eGetRecordIdType() != NA_RECORDID_RECORDVALUES || m_pclId->nGetRefCount() != 1)
+            return false;
+        const auto* pclOwn = static_cast<const CNARecordId_RecordValues*>(m_pclId);
+        if (pclOwn->pbyGetBlock() != m_pclRecord->pbyGetBlock() ||
+            pclOwn->nGetBlockLength() != m_pclRecord->nGetBlockLength() || pclOwn->pclGetMemoNoRef() != nullptr)
+            return false;
+    }
+    m_eState = pclSource->m_eState;
+    m_pclRecord->Copy(pclRecord);
+    return true;
+}
+
 int CNARecordValue::bCopyNAKQRecord(const CNAKQRecord* pclRecord, CNAError* pclError) {
     // The runtime may hand back the very buffer it was given: nothing to copy.
     if (pclRecord == nullptr || pclRecord == m_pclRecord) return 1;

@@ -110,6 +110,7 @@ CNAStatement::~CNAStatement() {
     _ForgetLastItem();
     ReleaseRef(m_pclCommand);
     ReleaseRef(m_pclOriginalRecord);
+    ReleaseRef(m_pclSpareOriginalRecord);
     ReleaseRef(m_pclCurrentRecord);
     ReleaseRef(m_pclBestColumn);
     if (m_piDescription != nullptr) m_piDescription->nExternalRelease();
@@ -188,6 +189,7 @@ int CNAStatement::bUpdateChangedTypeInCurrentRecord(CNAError* pclError) {
     _ForgetKeptInsert();
     _ForgetRowPlan();
     ReleaseRef(m_pclOriginalRecord);
+    ReleaseRef(m_pclSpareOriginalRecord);
     m_nDuplicateCount = 0;
     _bAllocStmtOriginalRecord(pclError);
     return 1;
@@ -207,7 +209,7 @@ int CNAStatement::bExecute(NA_WRITEPARSEFLAGS eFlags, eNA_ST_PREPARE ePrepare, C
 int CNAStatement::_bExecute(NA_WRITEPARSEFLAGS eFlags, eNA_ST_PREPARE ePrepare, CNAError* pclError) {
     if (m_bBrowseStarted) Close();
     if (m_pclOriginalRecord != nullptr && !m_bWindowFetchRunning) {
-        ReleaseRef(m_pclOriginalRecord);
+        _SpareOriginalRecord();
         m_nDuplicateCount = 0;
     }
     if (m_pclCommand == nullptr || m_pclCommand->bIsEmpty()) return 1;
@@ -862,6 +864,8 @@ int CNAStatement::bSetStmtOriginalRecord(eNA_PARSEDIRECTION eDirection, CNAError
         SetParseNeedUpdate(m_eRefreshCause, nId);
         return 1;
     }
+    if (m_pclOriginalRecord == nullptr && m_pclSpareOriginalRecord != nullptr && _bTakeSpareOriginalRecord())
+        return 1;
     const bool bExisted = m_pclOriginalRecord != nullptr;
     if (!_bAllocStmtOriginalRecord(pclError)) return 0;
     if (bExisted) {
@@ -881,6 +885,33 @@ int CNAStatement::bSetStmtOriginalRecord(eNA_PARSEDIRECTION eDirection, CNAError
         return 0;
     m_pclCurrentRecord->SetDuplicateIndex(m_nDuplicateCount);
     return 1;
+}
+
+// Every seek executes its SELECT again: the original record it let go would be made again, buffer
+// and id, at the first row read. The object is kept aside instead; the statement no longer holds it
+// as its original record, so nothing between the execution and that row sees one.
+void CNAStatement::_SpareOriginalRecord() {
+    if (m_pclOriginalRecord->nGetRefCount() == 1) {
+        ReleaseRef(m_pclSpareOriginalRecord);
+        m_pclSpareOriginalRecord = m_pclOriginalRecord;
+        m_pclOriginalRecord = nullptr;
+    } else {
+        ReleaseRef(m_pclOriginalRecord);
+    }
+}
+
+bool CNAStatement::_bTakeSpareOriginalRecord() {
+    // What a new object given the current record's whole copy holds, or the spare is let go and the
+    // new object made as before.
+    if (m_pclCurrentRecord != nullptr &&
+        m_pclSpareOriginalRecord->bTakeWholeCopyAsNew(m_pclCurrentRecord->pclGetCurrentValueNoRef())) {
+        m_pclOriginalRecord = m_pclSpareOriginalRecord;
+        m_pclSpareOriginalRecord = nullptr;
+        m_pclCurrentRecord->SetDuplicateIndex(m_nDuplicateCount);
+        return true;
+    }
+    ReleaseRef(m_pclSpareOriginalRecord);
+    return false;
 }
 
 // --- Next window ---------------------------------------------------------------------------------

@@ -418,6 +418,11 @@ protected:
     inline int _bMove(int64_t nStart, int64_t nStep, int* pbOutOfRange, int64_t* pnMoved, CNAError* pclError);
     inline int64_t _llUpdateStep(int64_t nStart, int64_t nStep, int* pbOutOfRange, int64_t* pnMoved) const;
     inline int _bKeepStmtOriginalRecord(eNA_PARSEDIRECTION eDirection, CNAError* pclError);
+    // The original record of the execution before, kept aside by _bExecute when nothing else holds it
+    // (_SpareOriginalRecord), taken again as the new execution's first original record when its copy
+    // of the current one leaves exactly what a new object would hold; let go otherwise.
+    void _SpareOriginalRecord();
+    [[gnu::noinline]] bool _bTakeSpareOriginalRecord();
     inline int _bUpdateNARecord(eNA_PARSEDIRECTION eDirection, CNAError* pclError);
     inline int _bUpdateNARecordFromDB(CNAError* pclError);
     int _bFetchNextBloc(eNA_PARSEDIRECTION eDirection, int bRead, int* pbOutOfRange, int64_t nStep,
@@ -459,6 +464,7 @@ private:
     CNACommand* m_pclCommand = nullptr;
     CNARecord* m_pclCurrentRecord = nullptr;
     CNARecordValue* m_pclOriginalRecord = nullptr;
+    CNARecordValue* m_pclSpareOriginalRecord = nullptr;
     eNA_LOCKTYPE m_eLockType;
     int32_t m_bOutOfRange = 1;
     int32_t m_bLastFound = 0;

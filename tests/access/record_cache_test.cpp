@@ -14,9 +14,9 @@ namespace {
 
 // A record value of one flag byte and (n - 1) value bytes, all set to a fill byte, with its type-1
 // id over its own buffer.
-CNARecordValue* pclMakeValue(unsigned char byFill, size_t n = 16) {
+CNARecordValue* pclMakeValue(unsigned char byFill, size_t n = 16, uint32_t nPhysical = 8, uint32_t nFlags = 1) {
     std::vector<unsigned char> v(12 + n, 0);
-    const uint32_t nLength = static_cast<uint32_t>(n), nPhysical = 8, nFlags = 1;
+    const uint32_t nLength = static_cast<uint32_t>(n);
     memcpy(v.data(), &nLength, 4);
     memcpy(v.data() + 4, &nPhysical, 4);
     memcpy(v.data() + 8, &nFlags, 4);
@@ -295,6 +295,107 @@ TEST_F(RecordCacheTest, RecordValueCopiedOverAKeptOne) {
             EXPECT_EQ(pclId->nGetBlockLength(), c.nSourceLength);
             EXPECT_EQ(pclId->pclGetMemoNoRef(), pclTarget->pclGetTabMemoNoRef());
         }
+    }
+}
+
+// An execution's first row read takes its whole copy into the original record of the execution
+// before, when that leaves what a new value given the copy would hold; every other case must leave
+// the old value untouched so that a new one is made. The one that breaks first: a source with no id
+// over a kept value still holding the id of its earlier row.
+TEST_F(RecordCacheTest, WholeCopyTakenAsNewOnlyWhereANewValueWouldHoldTheSame) {
+    struct STCase {
+        const char* pszName;
+        bool bTaken;
+        size_t nSourceLength = 16;
+        uint32_t nSourcePhysical = 8;
+        uint32_t nSourceFlags = 1;
+        bool bSourceWithoutId = false;
+        bool bSourceMemo = false;
+        bool bKeptWithoutId = false;
+        bool bKeptMemo = false;
+        bool bKeptIdElsewhere = false;  // the kept value's id designates the source's buffer
+        bool bKeptIdShared = false;     // someone else holds the kept value's id too
+        bool bKeptValueShared = false;  // someone else holds the kept value
+        bool bKeptBufferHandedOut = false;  // the runtime holds the kept value's buffer
+    };
+    const STCase aCases[] = {
+        {.pszName = "same layout, ids on both sides", .bTaken = true},
+        {.pszName = "no id on either side", .bTaken = true, .bSourceWithoutId = true, .bKeptWithoutId = true},
+        {.pszName = "source without id, kept one with the id of its earlier row", .bTaken = false,
+         .bSourceWithoutId = true},
+        {.pszName = "source with an id, kept one without", .bTaken = false, .bKeptWithoutId = true},
+        {.pszName = "kept id on another buffer", .bTaken = false, .bKeptIdElsewhere = true},
+        {.pszName = "kept id held elsewhere too", .bTaken = false, .bKeptIdShared = true},
+        {.pszName = "kept value held elsewhere too", .bTaken = false, .bKeptValueShared = true},
+        {.pszName = "kept buffer held by the runtime", .bTaken = false, .bKeptBufferHandedOut = true},
+        {.pszName = "another block length", .bTaken = false, .nSourceLength = 24},
+        {.pszName = "same length, other item count", .bTaken = false, .nSourcePhysical = 7},
+        {.pszName = "same length, other flag field", .bTaken = false, .nSourceFlags = 2},
+        {.pszName = "source with memos", .bTaken = false, .bSourceMemo = true},
+        {.pszName = "kept value with memos", .bTaken = false, .bKeptMemo = true},
+    };
+
+    for (const STCase& c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        CNARecordValue* pclSource = pclMakeValue(9, c.nSourceLength, c.nSourcePhysical, c.nSourceFlags);
+        m_tabValues.push_back(pclSource);
+        pclSource->SetState(NA_RECORDSTATE_DELETED);
+        if (c.bSourceWithoutId) pclSource->bShareRecordID(nullptr);
+        if (c.bSourceMemo) pclSource->bShareMemoValue(0, nullptr, nullptr);
+        CNARecordValue* pclKept = pclMakeValue(2);
+        m_tabValues.push_back(pclKept);
+        if (c.bKeptWithoutId) pclKept->bShareRecordID(nullptr);
+        if (c.bKeptMemo) pclKept->bShareMemoValue(1, nullptr, nullptr);
+        if (c.bKeptIdElsewhere) pclKept->bShareRecordID(new CNARecordId_RecordValues(pclSource));
+        CNARecordId* pclKeptId = pclKept->pclGetRecordIdNoRef();
+        if (c.bKeptIdShared) pclKeptId->dwAddRef();
+        if (c.bKeptValueShared) pclKept->AddRef();
+        CNAKQRecord* pclKeptBuffer = pclKept->pclGetNAKQRecord();
+        if (c.bKeptBufferHandedOut) ++pclKeptBuffer->m_nExternalRefCount;
+        const unsigned char* pbyKeptBlock = pclKept->pbyGetBlock();
+
+        EXPECT_EQ(pclKept->bTakeWholeCopyAsNew(pclSource), c.bTaken);
+        if (c.bTaken) {
+            CNARecordValue* pclNew = new CNARecordValue();
+            pclNew->AddRef();
+            m_tabValues.push_back(pclNew);
+            ASSERT_TRUE(pclNew->bCopyRecordValue(pclSource, CNARecordValue::COPY_EVERYTHING, nullptr));
+            const CNAKQRecord* pclBuffer = pclKept->pclGetNAKQRecord();
+            const CNAKQRecord* pclNewBuffer = pclNew->pclGetNAKQRecord();
+            EXPECT_EQ(pclBuffer, pclKeptBuffer);
+            ASSERT_EQ(pclKept->nGetBlockLength(), pclNew->nGetBlockLength());
+            EXPECT_EQ(std::memcmp(pclKept->pbyGetBlock(), pclNew->pbyGetBlock(), pclNew->nGetBlockLength()), 0);
+            EXPECT_EQ(pclBuffer->nGetPhysicalItemCount(), pclNewBuffer->nGetPhysicalItemCount());
+            EXPECT_EQ(pclBuffer->nGetFlagFieldSize(), pclNewBuffer->nGetFlagFieldSize());
+            EXPECT_EQ(pclBuffer->m_nInternalRefCount, pclNewBuffer->m_nInternalRefCount);
+            EXPECT_EQ(pclBuffer->m_nExternalRefCount, pclNewBuffer->m_nExternalRefCount);
+            EXPECT_EQ(pclKept->eGetState(), pclNew->eGetState());
+            EXPECT_EQ(pclKept->pclGetTabMemoNoRef(), nullptr);
+            EXPECT_EQ(pclNew->pclGetTabMemoNoRef(), nullptr);
+            EXPECT_TRUE(pclKept->bEquals(pclNew, 1));
+            const auto* pclId = static_cast<const CNARecordId_RecordValues*>(pclKept->pclGetRecordIdNoRef());
+            const auto* pclNewId = static_cast<const CNARecordId_RecordValues*>(pclNew->pclGetRecordIdNoRef());
+            ASSERT_EQ(pclId == nullptr, pclNewId == nullptr);
+            if (pclId != nullptr) {
+                EXPECT_EQ(pclId->eGetRecordIdType(), pclNewId->eGetRecordIdType());
+                EXPECT_EQ(pclId->nGetRefCount(), pclNewId->nGetRefCount());
+                EXPECT_EQ(pclId->pbyGetBlock(), pclKept->pbyGetBlock());
+                EXPECT_EQ(pclNewId->pbyGetBlock(), pclNew->pbyGetBlock());
+                EXPECT_EQ(pclId->nGetBlockLength(), pclNewId->nGetBlockLength());
+                EXPECT_EQ(pclId->pclGetMemoNoRef(), pclNewId->pclGetMemoNoRef());
+                EXPECT_EQ(pclId->dwGetHashVal(), pclNewId->dwGetHashVal());
+            }
+        } else {
+            EXPECT_EQ(pclKept->pclGetNAKQRecord(), pclKeptBuffer);
+            EXPECT_EQ(pclKept->pbyGetBlock(), pbyKeptBlock);
+            EXPECT_EQ(pclKept->nGetBlockLength(), 16u);
+            EXPECT_EQ(byFirst(pclKept), 2);
+            EXPECT_EQ(pclKept->eGetState(), NA_RECORDSTATE_NORMAL);
+            EXPECT_EQ(pclKept->pclGetRecordIdNoRef(), pclKeptId);
+        }
+        if (c.bKeptBufferHandedOut) --pclKeptBuffer->m_nExternalRefCount;
+        if (c.bKeptValueShared) pclKept->nRelease();
+        if (c.bKeptIdShared) pclKeptId->dwRelease();
     }
 }
 
