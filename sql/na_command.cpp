@@ -47,21 +47,36 @@ bool __bMotA(const wchar_t* psz, const wchar_t* pszMot) {
 
 }  // namespace
 
-// The formatted text of a one-parameter command cut where the parameter's literal stands: the host
-// text it was written from, the text before the literal (the host text up to the parameter) and the
-// text after it (the rest of the host text and the window), the last two in both forms. Made by a
-// build, and only when nothing in the text but the literal depends on the value (see
-// _KeepPlaceValeur).
+// The formatted text of a command cut where its parameters' literals stand: the host text it was
+// written from, the text before the first literal (the host text up to the first parameter) and,
+// after each literal, the text up to the next one or to the end (the window included after the
+// last). The 8-bit form is kept before the first literal and after the last: the literals and the
+// short texts between them are converted in one go. Made by a build, and only when nothing in the
+// text but the literals depends on the values (see _KeepPlaceValeur).
 struct CNACommand::STPlaceValeur {
+    struct STValeur {
+        uint64_t nDebut = 0;  // the parameter's position in the host text
+        uint64_t nFin = 0;    // where the host text goes on after the value
+        // A space, then what follows the literal and the space a build may put after it: the
+        // space is written from here when the literal asks for it, in one go with the rest.
+        std::wstring sApresW;
+    };
     std::wstring sHote;
-    uint64_t nDebut = 0;  // the parameter's position in the host text
-    uint64_t nFin = 0;    // where the host text goes on after the value
+    std::vector<STValeur> tabValeurs;
     int64_t llLimit = -1;
     int64_t llOffset = -1;
     int32_t nCodePage = 0;
-    std::string sAvantA;  // the 8-bit form of the text before the literal, nDebut characters
-    std::wstring sApresW;  // what follows the literal and the space a build may put after it
-    std::string sApresA;
+    std::string sAvantA;  // the 8-bit form of the text before the first literal
+    std::string sApresA;  // and of the text after the last one
+};
+
+// Where a build wrote one parameter: its place in the host text and, in the formatted text, where
+// its literal starts and where the host text after it starts (past the space between them).
+struct CNACommand::STBorneValeur {
+    uint64_t nDebut = 0;
+    uint64_t nFin = 0;
+    long nLitteral = 0;
+    long nApres = 0;
 };
 
 // --- Construction ---------------------------------------------------------------------------------
@@ -393,8 +408,9 @@ int CNACommand::_bBuildFormatedSQL(ePARAMTYPECONV eConv, CNAError* pclErreur) {
     m_pstPlace.reset();
     const int64_t llLimit = m_llLimit;
     const int64_t llOffset = m_llOffset;
-    uint64_t nDebutValeur = 0;
-    long nFinLitteral = -1;
+    // The places are noted only for a command that keeps them.
+    std::vector<STBorneValeur> tabBornes;
+    if (m_bGardePlaceValeur) tabBornes.reserve(static_cast<size_t>(m_tabParametres.nGetNbElement()));
     // A failed build must leave nothing behind: a later request would otherwise hand out the
     // partial text (a WHERE cut after its operator) as if it had been built.
     const int nBindsAvant = m_tabBinds.nGetNbElement();
@@ -412,56 +428,78 @@ int CNACommand::_bBuildFormatedSQL(ePARAMTYPECONV eConv, CNAError* pclErreur) {
         if (p > N) p = N;
         if (p < k) p = k;
         if (k < N) _AddSpaceBetween(pszT, k);
+        if (!tabBornes.empty()) tabBornes.back().nApres = m_clFormate.nGetLongueur();
         _CompleteFormatedSQL(pszT + k, static_cast<int64_t>(p - k));
-        nDebutValeur = p;
+        STBorneValeur stBorne;
+        stBorne.nDebut = p;
+        stBorne.nLitteral = m_clFormate.nGetLongueur();
         bOk = _bAddParameterFormated(pclParametre, eConv, &p, pclErreur);
-        nFinLitteral = m_clFormate.nGetLongueur();
         if (p > N) p = N;
         k = p < k ? k : p;
         if (!bOk) return Abandonne();
+        stBorne.nFin = k;
+        if (m_bGardePlaceValeur) tabBornes.push_back(stBorne);
     }
-    if (k < N) {
-        _AddSpaceBetween(pszT, k);
-        _CompleteFormatedSQL(pszT + k, static_cast<int64_t>(N - k));
-    }
+    if (k < N) _AddSpaceBetween(pszT, k);
+    if (!tabBornes.empty()) tabBornes.back().nApres = m_clFormate.nGetLongueur();
+    if (k < N) _CompleteFormatedSQL(pszT + k, static_cast<int64_t>(N - k));
     _RemplaceTopParLimit();
-    if (m_bGardePlaceValeur && m_tabParametres.nGetNbElement() == 1)
-        _KeepPlaceValeur(eConv, nDebutValeur, k, nFinLitteral, llLimit, llOffset);
+    if (!tabBornes.empty() && tabBornes.size() == static_cast<size_t>(m_tabParametres.nGetNbElement()))
+        _KeepPlaceValeur(eConv, tabBornes, llLimit, llOffset);
     return bOk;
 }
 
-void CNACommand::_KeepPlaceValeur(ePARAMTYPECONV eConv, uint64_t nDebut, uint64_t nFin, long nFinLitteral,
+void CNACommand::_KeepPlaceValeur(ePARAMTYPECONV eConv, const std::vector<STBorneValeur>& tabBornes,
                                   int64_t llLimit, int64_t llOffset) {
     // The text the execution asks for, all in literals, from a wide host text whose length is the
     // builder's own (no terminator within it), in a code page fixed for the command.
     const auto N = static_cast<uint64_t>(m_clHote.nGetLongueur());
     const wchar_t* pszT = m_clHote.pszGetW();
-    const uint32_t dwFlags = m_tabParametres[0]->dwGetFlags();
     if (eConv != PARAMTYPECONV_EXECUTION || m_bModeCondition || m_tabBinds.nGetNbElement() != 0 ||
-        (dwFlags & (CNAParameter::FLAG_FICHIER | CNAParameter::FLAG_LIKE)) != 0 || !m_clHote.bModeUnicode() ||
-        !m_clFormate.bModeUnicode() || m_clFormate.m_nCodePageSortie == -1 || wcslen(pszT) != N ||
-        m_llLimit != llLimit || m_llOffset != llOffset || nFin < nDebut || nFin > N || nDebut < 6 ||
-        nFinLitteral < static_cast<long>(nDebut))
+        !m_clHote.bModeUnicode() || !m_clFormate.bModeUnicode() || m_clFormate.m_nCodePageSortie == -1 ||
+        wcslen(pszT) != N || m_llLimit != llLimit || m_llOffset != llOffset || tabBornes.empty() ||
+        tabBornes.front().nDebut < 6 || tabBornes.front().nLitteral != static_cast<long>(tabBornes.front().nDebut))
         return;
-    // Whether it reads SELECT and whether a TOP follows are decided before the value; whether it
-    // already ends in LIMIT 0, after it: at least nine characters after the value, separators at
-    // the end left out (see s_bRequeteTerminePar).
+    // Each value where its parameter stands (none pushed on by the one before), its literal written
+    // there and nothing else.
+    const long nTotal = m_clFormate.nGetLongueur();
+    for (size_t i = 0; i < tabBornes.size(); ++i) {
+        const STBorneValeur& st = tabBornes[i];
+        const CNAParameter* pclParametre = m_tabParametres[static_cast<int>(i)];
+        if ((pclParametre->dwGetFlags() & (CNAParameter::FLAG_FICHIER | CNAParameter::FLAG_LIKE)) != 0 ||
+            pclParametre->nGetPosition() != st.nDebut || st.nFin < st.nDebut || st.nFin > N ||
+            st.nApres < st.nLitteral || st.nApres > nTotal ||
+            (i > 0 && (st.nDebut < tabBornes[i - 1].nFin || st.nLitteral < tabBornes[i - 1].nApres)))
+            return;
+    }
+    const uint64_t nDebut = tabBornes.front().nDebut;
+    const uint64_t nFin = tabBornes.back().nFin;
+    // Whether it reads SELECT and whether a TOP follows are decided before the first value; whether
+    // it already ends in LIMIT 0, after the last: at least nine characters after it, separators at
+    // the end left out (see s_bRequeteTerminePar). Any other text takes no window.
     // The text before the value is the host text's own (read there: a TOP the build cut is gone
     // from the formatted text).
     if (__bMotA(pszT, L"SELECT")) {
         uint64_t i = 6;
         while (i < nDebut && s_bEspace(pszT[i])) ++i;
         if (i + 3 > nDebut || __bMotA(pszT + i, L"TOP")) return;
+        uint64_t nFinTexte = N;
+        while (nFinTexte > nFin && s_bSeparateur(pszT[nFinTexte - 1])) --nFinTexte;
+        if (nFinTexte - nFin < 9) return;
     }
     const wchar_t* pszF = m_clFormate.pszGetW();
-    uint64_t nFinTexte = N;
-    while (nFinTexte > nFin && s_bSeparateur(pszT[nFinTexte - 1])) --nFinTexte;
-    if (nFinTexte - nFin < 9) return;
-    // What follows the literal: the space the build may have put after it, then the rest.
-    const long nTotal = m_clFormate.nGetLongueur();
-    long nApres = nFinLitteral;
-    if (nApres < nTotal && pszF[nApres] == L' ' && pszT[nFin] != L' ') ++nApres;
     auto pst = std::make_unique<STPlaceValeur>();
+    pst->tabValeurs.resize(tabBornes.size());
+    for (size_t i = 0; i < tabBornes.size(); ++i) {
+        const STBorneValeur& st = tabBornes[i];
+        const long nSuivant = i + 1 < tabBornes.size() ? tabBornes[i + 1].nLitteral : nTotal;
+        STPlaceValeur::STValeur& stValeur = pst->tabValeurs[i];
+        stValeur.sApresW.assign(1, L' ');
+        stValeur.sApresW.append(pszF + st.nApres, static_cast<size_t>(nSuivant - st.nApres));
+        stValeur.nDebut = st.nDebut;
+        stValeur.nFin = st.nFin;
+    }
+    const long nApres = tabBornes.back().nApres;
     const auto nCodePage = static_cast<unsigned>(m_clFormate.m_nCodePageSortie);
     CXYStringConcat<char> clA(knPasTexte);
     if (!clA.AddWide(pszF, static_cast<intptr_t>(nDebut), nCodePage)) return;
@@ -474,75 +512,88 @@ void CNACommand::_KeepPlaceValeur(ePARAMTYPECONV eConv, uint64_t nDebut, uint64_
     // The pieces converted one by one give the whole text's conversion, byte for byte.
     const char* pszA = m_clFormate.pszGetA();
     const auto nA = static_cast<size_t>(m_clFormate.m_clA.m_nLongueur);
-    const auto nLitteralA = static_cast<size_t>(clA.m_nLongueur);
-    if (nA != pst->sAvantA.size() + nLitteralA + pst->sApresA.size() ||
+    const auto nLitterauxA = static_cast<size_t>(clA.m_nLongueur);
+    if (nA != pst->sAvantA.size() + nLitterauxA + pst->sApresA.size() ||
         pst->sAvantA.compare(0, std::string::npos, pszA, pst->sAvantA.size()) != 0 ||
-        (nLitteralA != 0 && std::memcmp(pszA + pst->sAvantA.size(), clA.m_pData, nLitteralA) != 0) ||
-        pst->sApresA.compare(0, std::string::npos, pszA + pst->sAvantA.size() + nLitteralA,
+        (nLitterauxA != 0 && std::memcmp(pszA + pst->sAvantA.size(), clA.m_pData, nLitterauxA) != 0) ||
+        pst->sApresA.compare(0, std::string::npos, pszA + pst->sAvantA.size() + nLitterauxA,
                              pst->sApresA.size()) != 0)
         return;
     pst->sHote.assign(pszT, static_cast<size_t>(N));
-    pst->nDebut = nDebut;
-    pst->nFin = nFin;
     pst->llLimit = llLimit;
     pst->llOffset = llOffset;
     pst->nCodePage = m_clFormate.m_nCodePageSortie;
-    pst->sApresW.assign(pszF + nApres, static_cast<size_t>(nTotal - nApres));
     m_pstPlace = std::move(pst);
 }
 
 void CNACommand::ResetFormatedValue() {
     // The text is written again on the next request, once the window is set.
-    if (m_pstPlace != nullptr && m_clFormate.nGetLongueur() > static_cast<long>(m_pstPlace->nDebut)) {
+    if (m_pstPlace != nullptr &&
+        m_clFormate.nGetLongueur() > static_cast<long>(m_pstPlace->tabValeurs.front().nDebut)) {
         m_bValeurSeule = true;
         return;
     }
     m_clFormate.Vide();
 }
 
+void CNACommand::ForgetValuePlace() {
+    // A text waiting for its values is built anew at the next request, the place being gone.
+    m_bGardePlaceValeur = false;
+    m_pstPlace.reset();
+}
+
 int CNACommand::_nRewriteValue(ePARAMTYPECONV eConv, CNAError* pclErreur) {
-    // Nothing the text was written from changed but the parameter's value: the same host text,
-    // one parameter at the same place, no bind, the same window and code page.
+    // Nothing the text was written from changed but the parameters' values: the same host text,
+    // the parameters at the same places, no bind, the same window and code page.
     const STPlaceValeur* pst = m_pstPlace.get();
     if (pst == nullptr || eConv != PARAMTYPECONV_EXECUTION || m_bModeCondition ||
-        m_tabParametres.nGetNbElement() != 1 || m_tabBinds.nGetNbElement() != 0 || m_llLimit != pst->llLimit ||
-        m_llOffset != pst->llOffset || m_clFormate.m_nCodePageSortie != pst->nCodePage ||
-        !m_clFormate.bModeUnicode() || !m_clHote.bModeUnicode() ||
-        static_cast<size_t>(m_clHote.nGetLongueur()) != pst->sHote.size() ||
-        m_clFormate.nGetLongueur() <= static_cast<long>(pst->nDebut))
+        static_cast<size_t>(m_tabParametres.nGetNbElement()) != pst->tabValeurs.size() ||
+        m_tabBinds.nGetNbElement() != 0 || m_llLimit != pst->llLimit || m_llOffset != pst->llOffset ||
+        m_clFormate.m_nCodePageSortie != pst->nCodePage || !m_clFormate.bModeUnicode() ||
+        !m_clHote.bModeUnicode() || static_cast<size_t>(m_clHote.nGetLongueur()) != pst->sHote.size() ||
+        m_clFormate.nGetLongueur() <= static_cast<long>(pst->tabValeurs.front().nDebut))
         return -1;
-    CNAParameter* pclParametre = m_tabParametres[0];
-    if (pclParametre->nGetPosition() != pst->nDebut ||
-        (pclParametre->dwGetFlags() & (CNAParameter::FLAG_FICHIER | CNAParameter::FLAG_LIKE)) != 0)
-        return -1;
+    for (size_t i = 0; i < pst->tabValeurs.size(); ++i) {
+        const CNAParameter* pclParametre = m_tabParametres[static_cast<int>(i)];
+        if (pclParametre->nGetPosition() != pst->tabValeurs[i].nDebut ||
+            (pclParametre->dwGetFlags() & (CNAParameter::FLAG_FICHIER | CNAParameter::FLAG_LIKE)) != 0)
+            return -1;
+    }
     const wchar_t* pszT = m_clHote.pszGetW();
     if (std::wmemcmp(pszT, pst->sHote.data(), pst->sHote.size()) != 0) return -1;
-    // The text up to the value stays; the literal, the space after it and the rest follow.
-    const auto nDebut = static_cast<long>(pst->nDebut);
-    m_clFormate.Tronque(nDebut);
-    uint64_t p = pst->nDebut;
-    if (!_bAddParameterFormated(pclParametre, eConv, &p, pclErreur)) {
-        ResetFormatedSQLAndBinds();
-        return 0;
-    }
     const auto N = static_cast<uint64_t>(pst->sHote.size());
-    if (p > N) p = N;
-    if (p < pst->nDebut) p = pst->nDebut;
-    if (p != pst->nFin || m_tabBinds.nGetNbElement() != 0) {
-        ResetFormatedSQLAndBinds();
-        return -1;
+    // The text up to the first value stays; each literal, the space after it and the host text up
+    // to the next follow.
+    const auto nDebut = static_cast<long>(pst->tabValeurs.front().nDebut);
+    m_clFormate.Tronque(nDebut);
+    long nApres = nDebut;
+    for (size_t i = 0; i < pst->tabValeurs.size(); ++i) {
+        const STPlaceValeur::STValeur& st = pst->tabValeurs[i];
+        uint64_t p = st.nDebut;
+        if (!_bAddParameterFormated(m_tabParametres[static_cast<int>(i)], eConv, &p, pclErreur)) {
+            ResetFormatedSQLAndBinds();
+            return 0;
+        }
+        if (p > N) p = N;
+        if (p < st.nDebut) p = st.nDebut;
+        if (p != st.nFin || m_tabBinds.nGetNbElement() != 0) {
+            ResetFormatedSQLAndBinds();
+            return -1;
+        }
+        // The space a build puts between the literal and the host text (see _AddSpaceBetween), read
+        // from the wide form the text is written in.
+        nApres = m_clFormate.nGetLongueur();
+        const bool bEspace = st.nFin < N && nApres > 0 && !s_bEspace(m_clFormate.m_clW.m_pData[nApres - 1]) &&
+                             pszT[st.nFin] != L' ';
+        const size_t nSaute = bEspace ? 0 : 1;
+        nApres += bEspace ? 1 : 0;
+        if (!m_clFormate.Add(st.sApresW.data() + nSaute, static_cast<long>(st.sApresW.size() - nSaute))) {
+            ResetFormatedSQLAndBinds();
+            return -1;
+        }
     }
-    // The space a build puts between the literal and the host text (see _AddSpaceBetween), read
-    // from the wide form the text is written in.
-    long nApres = m_clFormate.nGetLongueur();
-    if (!s_bEspace(m_clFormate.m_clW.m_pData[nApres - 1]) && pszT[pst->nFin] != L' ') {
-        m_clFormate.Add(L" ", 1);
-        ++nApres;
-    }
-    if (!m_clFormate.Add(pst->sApresW.data(), static_cast<long>(pst->sApresW.size()))) {
-        ResetFormatedSQLAndBinds();
-        return -1;
-    }
+    // The 8-bit form last: each wide addition empties it. Between the kept ends, the literals and
+    // the texts between them, up to the space after the last one.
     CXYStringConcat<char>& clA = m_clFormate.m_clA;
     clA.Vide();
     if (!clA.AddAnsi(pst->sAvantA.data(), static_cast<intptr_t>(pst->sAvantA.size()), 0) ||

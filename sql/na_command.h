@@ -203,13 +203,15 @@ public:
         m_clFormate.Vide();
         m_bValeurSeule = false;
     }
-    // For a command sent again and again with only its one parameter's value changed (a seek's
-    // kept SELECT): its formatted text is kept with the place of the value, so that a new value
-    // writes only its literal again (see ResetFormatedValue).
+    // For a command sent again and again with only its parameters' values changed (a seek's kept
+    // SELECT, an add's kept INSERT): its formatted text is kept with the places of the values, so
+    // that new values write only their literals again (see ResetFormatedValue).
     void KeepValuePlace() { m_bGardePlaceValeur = true; }
-    // The formatted text for the new value of the one parameter: the same text the execution's
-    // build would write, with the kept text around the new literal when nothing else changed
-    // since it was built; else let go, to be built anew.
+    // The command is no longer sent that way: no place kept from now on.
+    void ForgetValuePlace();
+    // The formatted text for the parameters' new values: the same text the execution's build
+    // would write, with the kept text around the new literals when nothing else changed since it
+    // was built; else let go, to be built anew.
     void ResetFormatedValue();
     // The code page the formatted text is sent in, as the connection gave it when the command was made.
     int nGetFormatedCodePage() const { return m_clFormate.m_nCodePageSortie; }
@@ -412,15 +414,16 @@ protected:
     int64_t m_llLimit = -1;
     int64_t m_llOffset = -1;
     CTStringConcatAW m_clFormate;
-    // Where the one parameter's value stands in the formatted text (see KeepValuePlace).
+    // Where the parameters' values stand in the formatted text (see KeepValuePlace).
     struct STPlaceValeur;
+    struct STBorneValeur;
     std::unique_ptr<STPlaceValeur> m_pstPlace;
     bool m_bGardePlaceValeur = false;
-    // The formatted text stands for the parameter's value before ResetFormatedValue: the next
-    // request writes it again around the kept place.
+    // The formatted text stands for the parameters' values before ResetFormatedValue: the next
+    // request writes them again around the kept places.
     bool m_bValeurSeule = false;
-    void _KeepPlaceValeur(ePARAMTYPECONV eConv, uint64_t nDebut, uint64_t nFin, long nFinLitteral,
-                          int64_t llLimit, int64_t llOffset);
+    void _KeepPlaceValeur(ePARAMTYPECONV eConv, const std::vector<STBorneValeur>& tabBornes, int64_t llLimit,
+                          int64_t llOffset);
     // 1 written, 0 the value failed (the error given, nothing left), -1 to be built anew.
     int _nRewriteValue(ePARAMTYPECONV eConv, CNAError* pclErreur);
     // The buffer each parameter's literal is written into, kept across the parameters (made again

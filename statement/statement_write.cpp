@@ -78,7 +78,9 @@ struct CNAStatement::STKeptInsert {
     STKeptInsert(const STKeptInsert&) = delete;
     STKeptInsert& operator=(const STKeptInsert&) = delete;
     ~STKeptInsert() {
-        if (pclCommand != nullptr) pclCommand->nRelease();
+        if (pclCommand == nullptr) return;
+        pclCommand->ForgetValuePlace();
+        pclCommand->nRelease();
     }
     CNACommand* pclCommand = nullptr;  // counted
     const CNARecord* pclRecord = nullptr;
@@ -379,6 +381,8 @@ void CNAStatement::_KeepInsert(CNACommand* pclCommand, unsigned int nFlags) {
     pst->nParameters = pclCommand->nGetParameterNbr();
     pst->tabWritten.resize(static_cast<size_t>(n));
     pclCommand->AddRef();
+    // The next adds write only their values into the text (see ResetFormatedValue in the refill).
+    pclCommand->KeepValuePlace();
     pst->pclCommand = pclCommand;
     m_pstKeptInsert = clKept.release();
 }
@@ -435,7 +439,12 @@ int CNAStatement::_nRefillKeptInsert(CNACommand* pclCommand, unsigned int nFlags
     // bBuildQuery has just set the command; set again, the statement would be closed once more.
     if (m_pclCommand != pclCommand) _SetQuery(pclCommand);
     SetCommandQueryKind(m_pclCommand, QT_INSERT);
-    m_pclCommand->ResetFormatedSQLAndBinds();
+    // Without binds the text of the add before stays around its values' places, each parameter
+    // writing only its new literal at the next request.
+    if (m_pclCommand->nGetBindNbr() == 0)
+        m_pclCommand->ResetFormatedValue();
+    else
+        m_pclCommand->ResetFormatedSQLAndBinds();
     k = 0;
     for (int i = 0; i < nEnd; ++i) {
         CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);

@@ -903,19 +903,26 @@ TEST_F(StatementOnServer, AddsOfNumbersDecimalsAndDatesSendTheSameTextsVerbAfter
                                    L"6 -2147483648 -99999999.99 2000-01-01 -", L"7 5 1.01 2024-01-01 f"}));
 
     // The same columns added through the data access: the INSERT of the add before is taken again,
-    // across values that are defined, NULL, and an empty date that stands for NULL, one after another.
+    // across values that are defined, NULL, and an empty date that stands for NULL, one after another,
+    // and literals that change length, hold quotes, a backslash or a character beyond ASCII.
     const struct {
         const char* pszQte;
+        const char* pszPrix;
         const char* pszJour;
+        const char* pszNom;
         const char* pszValues;
-    } aAdds[] = {{"1", "20240102", "1 , 1.00 , '2024-01-02' , 'g'"},
-                 {"2", "", "2 , 1.00 , NULL , 'g'"},
-                 {nullptr, "20240103", "NULL , 1.00 , '2024-01-03' , 'g'"},
-                 {"4", "", "4 , 1.00 , NULL , 'g'"},
-                 {"5", "20240105", "5 , 1.00 , '2024-01-05' , 'g'"}};
+    } aAdds[] = {{"1", "1", "20240102", "g", "1 , 1.00 , '2024-01-02' , 'g'"},
+                 {"2", "1", "", "g", "2 , 1.00 , NULL , 'g'"},
+                 {nullptr, "1", "20240103", "g", "NULL , 1.00 , '2024-01-03' , 'g'"},
+                 {"4", "1", "", "g", "4 , 1.00 , NULL , 'g'"},
+                 {"5", "1", "20240105", "g", "5 , 1.00 , '2024-01-05' , 'g'"},
+                 {"123456", "-0.5", "20240106", "O'Neil \\ x", "123456 , -0.50 , '2024-01-06' , E'O''Neil \\\\ x'"},
+                 {"7", nullptr, "20240107", "Apr\xe8s", "7 , NULL , '2024-01-07' , 'Apr\xc3\xa8s'"},
+                 {"8", "99999999.99", "", nullptr, "8 , 99999999.99 , NULL , NULL"},
+                 {nullptr, "2", "20240109", "", "NULL , 2.00 , '2024-01-09' , ''"}};
     for (const auto& stAdd : aAdds) {
-        ASSERT_TRUE(Set(L"Qte", stAdd.pszQte) && Set(L"Prix", "1") && Set(L"Jour", stAdd.pszJour) &&
-                    Set(L"Nom", "g"))
+        ASSERT_TRUE(Set(L"Qte", stAdd.pszQte) && Set(L"Prix", stAdd.pszPrix) && Set(L"Jour", stAdd.pszJour) &&
+                    Set(L"Nom", stAdd.pszNom))
             << stAdd.pszValues;
         CNAError clAdd;
         ASSERT_EQ(pclAccess->bQAjoute(knNoFlags, static_cast<eNA_LOCKTYPE>(0), &clAdd), 1)
@@ -932,11 +939,18 @@ TEST_F(StatementOnServer, AddsOfNumbersDecimalsAndDatesSendTheSameTextsVerbAfter
         CNAColumn* pclJour = pclRecord->pclGetColumnNoRef(L"Jour");
         CNAColumn* pclNom = pclRecord->pclGetColumnNoRef(L"Nom");
         EXPECT_EQ(pclJour->bValueDefined(&clError), stAdd.pszJour[0] != 0 ? 1 : 0);
-        EXPECT_EQ(pclNom->bValueDefined(&clError), 1);
+        if (stAdd.pszNom != nullptr) {
+            EXPECT_EQ(pclNom->bValueDefined(&clError), 1);
+        }
     }
     EXPECT_EQ(Rows(L"SELECT concat_ws(' ', coalesce(\"Qte\"::text, '-'), coalesce(\"Jour\"::text, '-')) "
                    L"FROM golden_mesure WHERE \"IDMesure\" > 7 ORDER BY \"IDMesure\""),
-              (std::vector<std::wstring>{L"1 2024-01-02", L"2 -", L"- 2024-01-03", L"4 -", L"5 2024-01-05"}));
+              (std::vector<std::wstring>{L"1 2024-01-02", L"2 -", L"- 2024-01-03", L"4 -", L"5 2024-01-05",
+                                         L"123456 2024-01-06", L"7 2024-01-07", L"8 -", L"- 2024-01-09"}));
+    EXPECT_EQ(Rows(L"SELECT concat_ws('|', coalesce(\"Prix\"::text, '-'), coalesce(\"Nom\", '-')) "
+                   L"FROM golden_mesure WHERE \"IDMesure\" > 7 ORDER BY \"IDMesure\""),
+              (std::vector<std::wstring>{L"1.00|g", L"1.00|g", L"1.00|g", L"1.00|g", L"1.00|g",
+                                         L"-0.50|O'Neil \\ x", L"-|Apr\u00e8s", L"99999999.99|-", L"2.00|"}));
     pclAccess->bQFerme(nullptr);
     pclAccess->nRelease();
     pclFile->nExternalRelease();

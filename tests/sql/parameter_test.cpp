@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/temp_dir.h"
 #include "key_search_fixture.h"
@@ -218,6 +220,88 @@ TEST_F(ParameterWriting, AValueWrittenAgainGivesTheTextOfAFreshCommand) {
         pcl->bComplete(L" AND e=5");
         Redonne(aclValeurs[2]);
         EXPECT_EQ(Forme(pcl).sA, Fraiche(st, aclValeurs[2], 7, L" AND e=5").sA) << st.pszAvant;
+        pcl->nRelease();
+    }
+}
+
+// The same with several parameters (an add's INSERT, an UPDATE, a SELECT with two values): rows of
+// values whose literals change length, switch between NULL and a value, hold quotes, backslashes
+// and characters beyond ASCII, and end in a blank, give in both forms the text a fresh command
+// writes, whatever stands between the values (nothing, a comma, the end of the text).
+TEST_F(ParameterWriting, ValuesWrittenAgainGiveTheTextOfAFreshCommand) {
+    auto Nul = [] {
+        CAny cl = clEntier(0);
+        cl.SetNull();
+        return cl;
+    };
+    auto Grand = [](int64_t ll) {
+        CAny cl;
+        cl.SetType(VG_I8);
+        cl->SetValue(&ll);
+        return cl;
+    };
+    const std::vector<std::vector<CAny>> tabLignes = {
+        {clEntier(7), clTexteW(L"l'\u00e9t\u00e9"), clTexteW(L"a\\b")},
+        {Grand(INT64_MIN), clTexteW(L""), clEntier(0)},
+        {Nul(), clTexteW(L"O'Reilly \\ x"), clEntier(-1)},
+        {clEntier(42), Nul(), clTexteW(L"\u65e5\u672c")},
+        {clTexteW(L"a "), clTexteW(L"x\U0001F600"), Nul()},
+        {clEntier(2147483647), clTexteW(L"\\"), clTexteW(L"''")},
+        {clEntier(3), clTexteW(L"\u00e9"), clEntier(12345)},
+    };
+    struct STTexte {
+        std::vector<const wchar_t*> tabMorceaux;  // the host text around the parameters
+        int64_t llLimit;
+    };
+    const STTexte astTextes[] = {
+        {{L"INSERT INTO t (a,b,c) VALUES (", L",", L",", L")"}, -1},
+        {{L"INSERT INTO t (a,b) VALUES (", L",", L") RETURNING id"}, -1},
+        // The last value ends the text; two values with nothing between them.
+        {{L"UPDATE t SET a=", L", b=", L" WHERE k=", L""}, -1},
+        {{L"UPDATE t SET a=", L"", L" WHERE k=1"}, -1},
+        {{L"SELECT a FROM t WHERE a=", L" AND b=", L"\r\nORDER BY 1", L""}, 100},
+        {{L"SELECT a FROM t WHERE a=", L" AND b=", L" LIMIT 0"}, 20},
+    };
+    auto Forme = [](CNACommand* pcl) {
+        const char* pszA = pcl->pszGetFormatedSQLA(CNACommand::PARAMTYPECONV_EXECUTION, nullptr);
+        const wchar_t* pszW = pcl->pszGetFormatedSQL(CNACommand::PARAMTYPECONV_EXECUTION, nullptr);
+        return std::make_pair(std::wstring(pszW != nullptr ? pszW : L"<null>"),
+                              std::string(pszA != nullptr ? pszA : "<null>"));
+    };
+    auto Ecrit = [](CNACommand* pcl, const STTexte& st, const std::vector<CAny>& tabValeurs) {
+        for (size_t i = 0; i + 1 < st.tabMorceaux.size(); ++i) {
+            pcl->bComplete(st.tabMorceaux[i]);
+            EXPECT_TRUE(pcl->bAddParameter(&tabValeurs[i], OPEXP_EGAL, 0, nullptr, 0, CNAParameter::NAPARAM_IN,
+                                           nullptr));
+        }
+        pcl->bComplete(st.tabMorceaux.back());
+        pcl->SetLimit(st.llLimit);
+    };
+    for (const STTexte& st : astTextes) {
+        auto* pcl = new CNACommand(m_pclConnexion);
+        pcl->AddRef();
+        pcl->KeepValuePlace();
+        Ecrit(pcl, st, tabLignes[0]);
+        Forme(pcl);
+        for (size_t nLigne = 0; nLigne < tabLignes.size(); ++nLigne) {
+            const std::vector<CAny>& tabValeurs = tabLignes[nLigne];
+            for (size_t i = 0; i + 1 < st.tabMorceaux.size(); ++i) {
+                CNAConvertVariant* pclVariant = pcl->_vpclGetNewVariant(nullptr, &tabValeurs[i], nullptr);
+                ASSERT_NE(pclVariant, nullptr);
+                pclVariant->AddRef();
+                pcl->pclGetParameterNoRef(static_cast<int>(i))->ReplaceValue(pclVariant);
+                pclVariant->nRelease();
+            }
+            pcl->ResetFormatedValue();
+            auto* pclFraiche = new CNACommand(m_pclConnexion);
+            pclFraiche->AddRef();
+            Ecrit(pclFraiche, st, tabValeurs);
+            const auto stAttendue = Forme(pclFraiche);
+            pclFraiche->nRelease();
+            const auto stEcrite = Forme(pcl);
+            EXPECT_EQ(stEcrite.first, stAttendue.first) << st.tabMorceaux[0] << " row " << nLigne;
+            EXPECT_EQ(stEcrite.second, stAttendue.second) << st.tabMorceaux[0] << " row " << nLigne;
+        }
         pcl->nRelease();
     }
 }
