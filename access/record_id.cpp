@@ -28,13 +28,14 @@ uint32_t CNARecordId::g_dwPtrHashVal(const void* pSerialized) {
 
 // ---- Type 1: the bytes of the record ---------------------------------------------------------------
 
-CNARecordId_RecordValues::CNARecordId_RecordValues(const CNARecordValue* pclValue) {
+CNARecordId_RecordValues::CNARecordId_RecordValues(const CNARecordValue* pclValue)
+    : CNARecordId(NA_RECORDID_RECORDVALUES) {
     _Bind(pclValue);
 }
 
 CNARecordId_RecordValues::CNARecordId_RecordValues(const unsigned char* pbyBlock, size_t nLength,
                                                    CNARecordMemo* pclMemo)
-    : m_pbyBlock(pbyBlock), m_nLength(nLength), m_pclMemo(pclMemo) {}
+    : CNARecordId(NA_RECORDID_RECORDVALUES), m_pbyBlock(pbyBlock), m_nLength(nLength), m_pclMemo(pclMemo) {}
 
 void CNARecordId_RecordValues::_Bind(const CNARecordValue* pclValue) {
     m_pbyBlock = pclValue != nullptr ? pclValue->pbyGetBlock() : nullptr;
@@ -136,7 +137,8 @@ int CNARecordId_RecordValues::g_nCompare_CNARecordId_RecordValues(const void* pS
 
 // ---- Type 3: the server's row identifier -----------------------------------------------------------
 
-CNARecordId_RowId::CNARecordId_RowId(CNAConvertVariant* pclRowId) : m_pclRowId(pclRowId) {
+CNARecordId_RowId::CNARecordId_RowId(CNAConvertVariant* pclRowId)
+    : CNARecordId(NA_RECORDID_ROWID), m_pclRowId(pclRowId) {
     if (m_pclRowId != nullptr) m_pclRowId->AddRef();
 }
 

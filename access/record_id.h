@@ -22,12 +22,12 @@ enum eNA_RECORDIDTYPE : int32_t {
 
 class CNARecordId : public CZTUnknown {
 public:
-    CNARecordId() = default;
     PGN_DELETING_DESTRUCTOR_OVERRIDE;
     virtual ~CNARecordId() = default;
 
     uint32_t dwRelease() override { return CZTUnknown::dwRelease(); }
-    virtual eNA_RECORDIDTYPE eGetRecordIdType() const = 0;
+    // Kept in the object rather than asked of it: every row read checks the types of two ids.
+    eNA_RECORDIDTYPE eGetRecordIdType() const { return m_eType; }
     // A new id of the same type for the given value (no reference taken), or null.
     virtual CNARecordId* pclGetClone(const CNARecordValue* pclValue, CNAError* pclError) const = 0;
     virtual int bEqualRecordId(CNARecordId* pclOther) = 0;
@@ -42,6 +42,12 @@ public:
 
     // The hash of a serialised id: its first 32-bit word.
     static uint32_t g_dwPtrHashVal(const void* pSerialized);
+
+protected:
+    explicit CNARecordId(eNA_RECORDIDTYPE eType) : m_eType(eType) {}
+
+private:
+    const eNA_RECORDIDTYPE m_eType;
 };
 
 // The identity is the bytes of the record's block; the id never owns the block.
@@ -51,7 +57,6 @@ public:
     CNARecordId_RecordValues(const unsigned char* pbyBlock, size_t nLength, CNARecordMemo* pclMemo);
     ~CNARecordId_RecordValues() override = default;
 
-    eNA_RECORDIDTYPE eGetRecordIdType() const override { return NA_RECORDID_RECORDVALUES; }
     CNARecordId* pclGetClone(const CNARecordValue* pclValue, CNAError* pclError) const override;
     int bEqualRecordId(CNARecordId* pclOther) override;
     int bCopy(const CNARecordValue* pclValue, CNARecordId* pclOther, CNAError* pclError) override;
@@ -87,7 +92,6 @@ public:
     explicit CNARecordId_RowId(CNAConvertVariant* pclRowId);
     ~CNARecordId_RowId() override;
 
-    eNA_RECORDIDTYPE eGetRecordIdType() const override { return NA_RECORDID_ROWID; }
     CNARecordId* pclGetClone(const CNARecordValue* pclValue, CNAError* pclError) const override;
     int bEqualRecordId(CNARecordId* pclOther) override;
     int bCopy(const CNARecordValue* pclValue, CNARecordId* pclOther, CNAError* pclError) override;
