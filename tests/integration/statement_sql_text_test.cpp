@@ -851,13 +851,15 @@ TEST_F(StatementOnServer, AddsOfNumbersDecimalsAndDatesSendTheSameTextsVerbAfter
             pclCommand->pszGetFormatedSQLA(static_cast<CNACommand::ePARAMTYPECONV>(0), &clError));
     };
 
-    const struct {
+    // Each add's values as the runtime sets them, and the VALUES list they must give.
+    struct STAdd {
         const char* pszQte;
         const char* pszPrix;
         const char* pszJour;
         const char* pszNom;
         const char* pszValues;
-    } aRows[] = {
+    };
+    const STAdd aRows[] = {
         {"12", "12.5", "20240229", "a", "12 , 12.50 , '2024-02-29' , 'a'"},
         {"-7", "-0.05", "19991231", "b", "-7 , -0.05 , '1999-12-31' , 'b'"},
         {nullptr, nullptr, nullptr, nullptr, "NULL , NULL , NULL , NULL"},
@@ -905,21 +907,17 @@ TEST_F(StatementOnServer, AddsOfNumbersDecimalsAndDatesSendTheSameTextsVerbAfter
     // The same columns added through the data access: the INSERT of the add before is taken again,
     // across values that are defined, NULL, and an empty date that stands for NULL, one after another,
     // and literals that change length, hold quotes, a backslash or a character beyond ASCII.
-    const struct {
-        const char* pszQte;
-        const char* pszPrix;
-        const char* pszJour;
-        const char* pszNom;
-        const char* pszValues;
-    } aAdds[] = {{"1", "1", "20240102", "g", "1 , 1.00 , '2024-01-02' , 'g'"},
-                 {"2", "1", "", "g", "2 , 1.00 , NULL , 'g'"},
-                 {nullptr, "1", "20240103", "g", "NULL , 1.00 , '2024-01-03' , 'g'"},
-                 {"4", "1", "", "g", "4 , 1.00 , NULL , 'g'"},
-                 {"5", "1", "20240105", "g", "5 , 1.00 , '2024-01-05' , 'g'"},
-                 {"123456", "-0.5", "20240106", "O'Neil \\ x", "123456 , -0.50 , '2024-01-06' , E'O''Neil \\\\ x'"},
-                 {"7", nullptr, "20240107", "Apr\xe8s", "7 , NULL , '2024-01-07' , 'Apr\xc3\xa8s'"},
-                 {"8", "99999999.99", "", nullptr, "8 , 99999999.99 , NULL , NULL"},
-                 {nullptr, "2", "20240109", "", "NULL , 2.00 , '2024-01-09' , ''"}};
+    const STAdd aAdds[] = {
+        {"1", "1", "20240102", "g", "1 , 1.00 , '2024-01-02' , 'g'"},
+        {"2", "1", "", "g", "2 , 1.00 , NULL , 'g'"},
+        {nullptr, "1", "20240103", "g", "NULL , 1.00 , '2024-01-03' , 'g'"},
+        {"4", "1", "", "g", "4 , 1.00 , NULL , 'g'"},
+        {"5", "1", "20240105", "g", "5 , 1.00 , '2024-01-05' , 'g'"},
+        {"123456", "-0.5", "20240106", "O'Neil \\ x", "123456 , -0.50 , '2024-01-06' , E'O''Neil \\\\ x'"},
+        {"7", nullptr, "20240107", "Apr\xe8s", "7 , NULL , '2024-01-07' , 'Apr\xc3\xa8s'"},
+        {"8", "99999999.99", "", nullptr, "8 , 99999999.99 , NULL , NULL"},
+        {nullptr, "2", "20240109", "", "NULL , 2.00 , '2024-01-09' , ''"},
+    };
     for (const auto& stAdd : aAdds) {
         ASSERT_TRUE(Set(L"Qte", stAdd.pszQte) && Set(L"Prix", stAdd.pszPrix) && Set(L"Jour", stAdd.pszJour) &&
                     Set(L"Nom", stAdd.pszNom))
