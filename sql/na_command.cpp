@@ -390,12 +390,13 @@ void CNACommand::ResetFormatedSQLAndBinds() {
     }
 }
 
-void CNACommand::_AddSpaceBetween(const wchar_t* pszHote, uint64_t k) {
+bool CNACommand::_bSpaceBetween(const wchar_t* pszHote, uint64_t k) {
     const long n = m_clFormate.nGetLongueur();
-    if (n == 0) return;
-    const wchar_t cDernier = m_clFormate.cGetCharW(n - 1);
-    if (s_bEspace(cDernier) || pszHote[k] == L' ') return;
-    m_clFormate.Add(L" ", 1);
+    return n != 0 && !s_bEspace(m_clFormate.cGetCharW(n - 1)) && pszHote[k] != L' ';
+}
+
+void CNACommand::_AddSpaceBetween(const wchar_t* pszHote, uint64_t k) {
+    if (_bSpaceBetween(pszHote, k)) m_clFormate.Add(L" ", 1);
 }
 
 int CNACommand::_bBuildFormatedSQL(ePARAMTYPECONV eConv, CNAError* pclErreur) {
@@ -580,11 +581,9 @@ int CNACommand::_nRewriteValue(ePARAMTYPECONV eConv, CNAError* pclErreur) {
             ResetFormatedSQLAndBinds();
             return -1;
         }
-        // The space a build puts between the literal and the host text (see _AddSpaceBetween), read
-        // from the wide form the text is written in.
+        // The space a build puts between the literal and the host text, written with the rest.
         nApres = m_clFormate.nGetLongueur();
-        const bool bEspace = st.nFin < N && nApres > 0 && !s_bEspace(m_clFormate.m_clW.m_pData[nApres - 1]) &&
-                             pszT[st.nFin] != L' ';
+        const bool bEspace = st.nFin < N && _bSpaceBetween(pszT, st.nFin);
         const size_t nSaute = bEspace ? 0 : 1;
         nApres += bEspace ? 1 : 0;
         if (!m_clFormate.Add(st.sApresW.data() + nSaute, static_cast<long>(st.sApresW.size() - nSaute))) {

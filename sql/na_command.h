@@ -384,6 +384,8 @@ public:
 protected:
     // Appends to the host text and, in condition mode with a formatted text begun, to that one too.
     int _bAjouteTexte(const wchar_t* pszTexte, int64_t nLongueur);
+    // Whether a build puts a space between the formatted text so far and the host text from k on.
+    bool _bSpaceBetween(const wchar_t* pszHote, uint64_t k);
     void _AddSpaceBetween(const wchar_t* pszHote, uint64_t k);
     CNAParameter* _pclAllocParameter(CNAConvertVariant* pclValeur, uint64_t nPosition, uint32_t dwFlags,
                                      const wchar_t* pszNom);
