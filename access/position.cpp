@@ -24,9 +24,13 @@ void CNAUserSearch::CancelUserSearch() {
 void CNAUserSearch::SetUserSearch(INAItemDescription* piItem, const CAny* pclValue, unsigned dwOptions) {
     // The value may be this search's own, which then stays; any other is copied over the one
     // before, without a copy of its own on the way (a seek per verb).
-    if (piItem != nullptr) piItem->ExternalAddRef();
-    if (m_piItem != nullptr) m_piItem->nExternalRelease();
-    m_piItem = piItem;
+    // The item held already (a seek again on the same item) keeps the one count it has: taking
+    // another and letting the first go would leave the same.
+    if (piItem != m_piItem) {
+        if (piItem != nullptr) piItem->ExternalAddRef();
+        if (m_piItem != nullptr) m_piItem->nExternalRelease();
+        m_piItem = piItem;
+    }
     if (pclValue == nullptr)
         m_clValue = CAny();
     else if (pclValue != &m_clValue)

@@ -174,17 +174,28 @@ void CNAExpression::InitExpression(eNAOperator eOp, CNAColumn* pclColonne, CNACo
 
 void CNAExpression::ResetAsLeaf(eNAOperator eOp, CNAColumn* pclColonne, CNAConvertVariant* pclValeur,
                                 unsigned dwFlags) {
+    ResetAsLeaf(eOp, pclColonne, pclValeur, dwFlags, sqlval::pclColumnSourceQuery(pclColonne));
+}
+
+void CNAExpression::ResetAsLeaf(eNAOperator eOp, CNAColumn* pclColonne, CNAConvertVariant* pclValeur,
+                                unsigned dwFlags, const CSQLParserInfo* pclColumnInfo) {
     // A leaf kept on the same column and value (a seek again, its value made anew in place) holds
     // already what InitExpression would take again: only the operator and flags are set.
     if (m_pclGauche == nullptr && m_pclDroite == nullptr && pclColonne == m_pclColonne &&
-        pclValeur == m_pclValeur && m_pclInfo == sqlval::pclColumnSourceQuery(pclColonne)) {
+        pclValeur == m_pclValeur && m_pclInfo == pclColumnInfo) {
         m_eOperateur = eOp;
-        _SetFlag(dwFlags);
+        // Only a generic search on a component looks at the value (_SetFlag).
+        if ((dwFlags & (FLAG_GENERIQUE | FLAG_COMPOSANTE)) == (FLAG_GENERIQUE | FLAG_COMPOSANTE))
+            _SetFlag(dwFlags);
+        else
+            m_dwFlags = dwFlags;
     } else {
         InitExpression(eOp, pclColonne, pclValeur, dwFlags);
     }
-    sqlcnx::DeleteNullValues(m_pclNullValues);
-    m_pclNullValues = nullptr;
+    if (m_pclNullValues != nullptr) {
+        sqlcnx::DeleteNullValues(m_pclNullValues);
+        m_pclNullValues = nullptr;
+    }
 }
 
 void CNAExpression::InitExpression(ISQLParserInformation* piInfo, unsigned dwFlags) {

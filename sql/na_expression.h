@@ -71,6 +71,10 @@ public:
     // This node made again a leaf as InitExpression makes a new one, without what its last writing
     // left (the NULL rows it selected).
     void ResetAsLeaf(eNAOperator eOp, CNAColumn* pclColonne, CNAConvertVariant* pclValeur, unsigned dwFlags);
+    // The same, with the column's source query (sqlval::pclColumnSourceQuery) found by a caller that
+    // sets several leaves on the one column.
+    void ResetAsLeaf(eNAOperator eOp, CNAColumn* pclColonne, CNAConvertVariant* pclValeur, unsigned dwFlags,
+                     const CSQLParserInfo* pclColumnInfo);
     CNAExpression* pclAddOperation(eNAOperator eOp, CNAExpression* pclAutre);
     CNAExpression* pclClone();
     void Insert(CNAExpression* pclAncien, CNAExpression* pclNouveau);

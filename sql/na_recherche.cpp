@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <cwchar>
+#include <optional>
 #include <utility>
 
 #include "interfaces/INAItemDescription.h"
@@ -751,14 +752,15 @@ int CNARecherche::_bSetValueOnly(CNARecord* pclRecord, INAItemDescription* piIte
         return 0;
     CNAColumn* pclColonne = sqlval::pclRecordColumn(pclRecord, piItem);
     if (pclColonne == nullptr || pclColonne->bIsComposedKey() || m_pclBase == nullptr) return 0;
-    CAny clRecordValue;
+    // Made only for the search on the record's own value.
+    std::optional<CAny> oRecordValue;
     if (bRecordValue) {
         // A memo's value may have to be loaded, which can fail: that road stays the full one. A value
         // not defined has the record found by another key.
         if (pclColonne->bIsMemo() || !pclColonne->bValueDefined(nullptr) ||
-            !pclColonne->bGetCurrentValue(&clRecordValue, 0, nullptr))
+            !pclColonne->bGetCurrentValue(&oRecordValue.emplace(), 0, nullptr))
             return 0;
-        pclValeur = &clRecordValue;
+        pclValeur = &*oRecordValue;
     }
     CNAConvertVariant* pclAncienne = m_pclBase->pclGetValueNoRef();
     for (CNAExpression* pcl : {m_pclBase, m_pclApres, m_pclAvant}) {
@@ -780,9 +782,12 @@ int CNARecherche::_bSetValueOnly(CNARecord* pclRecord, INAItemDescription* piIte
     }
     pclValeurNeuve->AddRef();
     const bool bDescendant = CNAExpression::s_eGetSensTriColonne(pclRecord, pclColonne) == 1;
-    m_pclBase->ResetAsLeaf(NAOP_EGAL, pclColonne, pclValeurNeuve, m_dwFlags);
-    m_pclApres->ResetAsLeaf(bDescendant ? NAOP_INF : NAOP_SUP, pclColonne, pclValeurNeuve, m_dwFlags);
-    m_pclAvant->ResetAsLeaf(bDescendant ? NAOP_SUP : NAOP_INF, pclColonne, pclValeurNeuve, m_dwFlags);
+    const CSQLParserInfo* pclInfo = sqlval::pclColumnSourceQuery(pclColonne);
+    m_pclBase->ResetAsLeaf(NAOP_EGAL, pclColonne, pclValeurNeuve, m_dwFlags, pclInfo);
+    m_pclApres->ResetAsLeaf(bDescendant ? NAOP_INF : NAOP_SUP, pclColonne, pclValeurNeuve, m_dwFlags,
+                            pclInfo);
+    m_pclAvant->ResetAsLeaf(bDescendant ? NAOP_SUP : NAOP_INF, pclColonne, pclValeurNeuve, m_dwFlags,
+                            pclInfo);
     pclValeurNeuve->nRelease();
     if (!bRecordValue) m_clValeur = *pclValeur;
     m_nEtat = 1;

@@ -7,6 +7,7 @@
 #include "access/position.h"
 #include "access/record.h"
 #include "access/record_cache.h"
+#include "statement/fake_items.h"
 #include "statement/kq_record.h"
 
 namespace {
@@ -74,6 +75,47 @@ TEST(Position, UserSearchCopyAndFound) {
     EXPECT_EQ(clSearch.piGetItemNoRef(), nullptr);
     EXPECT_EQ(clSearch.dwGetOptions(), 0u);
     EXPECT_EQ(clSearch.bGetQTrouve(nullptr, nullptr), 1);
+}
+
+// A search holds one count on its item, whatever the items it was given before: seeks again on the
+// same item, on another, without item, a copy from a search on the same item, a cancel and the end.
+TEST(Position, UserSearchHoldsOneCountOnItsItem) {
+    pgntest::CFakeItem clA(L"A", NA_IT_I4, 0, 4, 0);
+    pgntest::CFakeItem clB(L"B", NA_IT_I4, 4, 4, 1);
+    CAny clValue;
+    {
+        CNAUserSearch clOther;
+        clOther.SetUserSearch(&clA, &clValue, 0);
+        CNAUserSearch clSearch;
+        enum class eStep { SET, COPY, CANCEL };
+        struct {
+            eStep eKind;
+            pgntest::CFakeItem* pclItem;
+            int nRefsA;  // with clOther's count
+            int nRefsB;
+        } const ast[] = {
+            {eStep::SET, &clA, 2, 0},  {eStep::SET, &clA, 2, 0},    {eStep::SET, &clB, 1, 1},
+            {eStep::SET, &clB, 1, 1},  {eStep::SET, nullptr, 1, 0}, {eStep::SET, &clA, 2, 0},
+            {eStep::COPY, &clA, 2, 0}, {eStep::SET, &clA, 2, 0},    {eStep::CANCEL, nullptr, 1, 0},
+            {eStep::COPY, &clA, 2, 0}, {eStep::SET, &clB, 1, 1},    {eStep::COPY, &clA, 2, 0},
+        };
+        int nStep = 0;
+        for (const auto& st : ast) {
+            SCOPED_TRACE(nStep++);
+            if (st.eKind == eStep::SET)
+                clSearch.SetUserSearch(st.pclItem, &clValue, 1);
+            else if (st.eKind == eStep::COPY)
+                clSearch.Copy(&clOther);
+            else
+                clSearch.CancelUserSearch();
+            EXPECT_EQ(clSearch.piGetItemNoRef(), st.pclItem);
+            EXPECT_EQ(clA.m_nRefs, st.nRefsA);
+            EXPECT_EQ(clB.m_nRefs, st.nRefsB);
+        }
+    }
+    // Both searches gone, every count they took went back.
+    EXPECT_EQ(clA.m_nRefs, 0);
+    EXPECT_EQ(clB.m_nRefs, 0);
 }
 
 }  // namespace

@@ -217,6 +217,9 @@ TEST(ConditionLeaf, MadeALeafAgainTakesWhatItIsGiven) {
         {NAOP_FAUX, NAOP_INF, CNAExpression::FLAG_GENERIQUE, true},
         {NAOP_DIFFERENT, NAOP_EGAL, 0, false},
         {NAOP_SUP, NAOP_SUP, CNAExpression::FLAG_ENREG, true},
+        // A generic search on a component: without a text column the flags stay as given.
+        {NAOP_VRAI, NAOP_EGAL, CNAExpression::FLAG_GENERIQUE | CNAExpression::FLAG_COMPOSANTE, true},
+        {NAOP_SUP, NAOP_EGAL, CNAExpression::FLAG_COMPOSANTE, true},
     };
     for (const auto& st : ast) {
         SCOPED_TRACE(static_cast<int>(st.eNouveau));
