@@ -85,7 +85,9 @@ public:
                              uint64_t nLength, unsigned nServerCodePage);
 
     // The integer a text of the server's integer form stands for: an optional '-' and 1 to 20
-    // digits, nothing else. False for any other text or a magnitude beyond 64 bits.
+    // digits, nothing else. False for any other text or a magnitude beyond 64 bits. Inline into each
+    // caller: a row read passes each of its integers here, and a call would keep its two answers and
+    // the caller's live values on the stack.
     static bool s_bReadInteger(const char* pszText, uint64_t nLength, bool* pbNegative, uint64_t* pnMagnitude);
 
 private:
@@ -130,8 +132,8 @@ private:
     }
 };
 
-inline bool CNAFastValue::s_bReadInteger(const char* pszText, uint64_t nLength, bool* pbNegative,
-                                         uint64_t* pnMagnitude) {
+[[gnu::always_inline]] inline bool CNAFastValue::s_bReadInteger(const char* pszText, uint64_t nLength,
+                                                                bool* pbNegative, uint64_t* pnMagnitude) {
     uint64_t i = 0;
     *pbNegative = nLength > 0 && pszText[0] == '-';
     if (*pbNegative) i = 1;
