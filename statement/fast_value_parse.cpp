@@ -134,107 +134,6 @@ int64_t __nLatin1(const char* psz, uint64_t n, unsigned char* pbyOut, uint64_t n
     return static_cast<int64_t>(nOut);
 }
 
-constexpr uint64_t knPow10[19] = {1ULL,
-                                  10ULL,
-                                  100ULL,
-                                  1000ULL,
-                                  10000ULL,
-                                  100000ULL,
-                                  1000000ULL,
-                                  10000000ULL,
-                                  100000000ULL,
-                                  1000000000ULL,
-                                  10000000000ULL,
-                                  100000000000ULL,
-                                  1000000000000ULL,
-                                  10000000000000ULL,
-                                  100000000000000ULL,
-                                  1000000000000000ULL,
-                                  10000000000000000ULL,
-                                  100000000000000000ULL,
-                                  1000000000000000000ULL};
-
-// The value read (its digits, nDecimals of them after the point) brought to the scale and stored in
-// the decimal binary form: byte 0 the precision, byte 1 the scale, then the value times 10^scale as a
-// 128-bit two's-complement integer, least significant byte first. False with more decimals than the
-// scale (the rounding is the runtime's) or a value that, brought to the scale, reaches 10^18 or
-// 10^precision.
-[[gnu::always_inline]] inline bool __bScaleAndStore(uint64_t nValue, uint64_t nDecimals, bool bNegative,
-                                                    int nPrecision, int nScale, unsigned char* pbyOut) {
-    if (nDecimals > static_cast<uint64_t>(nScale)) return false;
-    const uint64_t nShift = static_cast<uint64_t>(nScale) - nDecimals;
-    if (nShift > 18) {
-        if (nValue != 0) return false;
-    } else {
-        if (nValue >= knPow10[18 - nShift]) return false;
-        nValue *= knPow10[nShift];
-    }
-    if (nPrecision < 18 && nValue >= knPow10[nPrecision]) return false;
-    pbyOut[0] = static_cast<unsigned char>(nPrecision);
-    pbyOut[1] = static_cast<unsigned char>(nScale);
-    const uint64_t nLow = bNegative ? ~nValue + 1 : nValue;
-    const unsigned char byHigh = bNegative && nValue != 0 ? 0xFF : 0x00;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(pbyOut + 2, &nLow, 8);
-    } else {
-        for (int k = 0; k < 8; ++k) pbyOut[2 + k] = static_cast<unsigned char>(nLow >> (8 * k));
-    }
-    std::memset(pbyOut + 10, byHigh, 8);
-    return true;
-}
-
-// A plain number text ([-]digits[.digits]) of at most 18 significant digits, in the decimal binary
-// form at a precision and a scale: byte 0 the precision, byte 1 the scale, then the value times
-// 10^scale as a 128-bit two's-complement integer, least significant byte first. False for any other
-// text, a text with more decimals than the scale (rounding is the runtime's) or a value beyond the
-// precision: the runtime's own reading handles those.
-// The precision and scale are taken as given: 1 to VM_DECIMAL_PRECISION_MAX, 0 to the precision.
-[[gnu::always_inline]] inline bool __bPlainDecimalAt(const char* psz, uint64_t n, int nPrecision, int nScale,
-                                                     unsigned char* pbyOut) {
-    const bool bNegative = n > 0 && psz[0] == '-';
-    uint64_t i = bNegative ? 1 : 0;
-    uint64_t nValue = 0;
-    int nDigits = 0;
-    // Leading zeros are not significant digits: 18 of the others at most.
-    const auto bDigits = [&](uint64_t* pi) {
-        // No more than 18 characters hold no more than 18 digits: nothing to count.
-        if (n <= 18) {
-            for (; *pi < n; ++*pi) {
-                const unsigned nDigit = static_cast<unsigned char>(psz[*pi]) - static_cast<unsigned>('0');
-                if (nDigit > 9) break;
-                nValue = nValue * 10 + nDigit;
-            }
-            return true;
-        }
-        for (; *pi < n; ++*pi) {
-            const unsigned nDigit = static_cast<unsigned char>(psz[*pi]) - static_cast<unsigned>('0');
-            if (nDigit > 9) break;
-            if (nValue == 0 && nDigit == 0) continue;
-            if (++nDigits > 18) return false;
-            nValue = nValue * 10 + nDigit;
-        }
-        return true;
-    };
-    const uint64_t nIntegerStart = i;
-    if (!bDigits(&i) || i == nIntegerStart) return false;
-    uint64_t nDecimals = 0;
-    if (i < n) {
-        if (psz[i] != '.') return false;
-        const uint64_t nFractionStart = ++i;
-        if (!bDigits(&i) || i != n || i == nFractionStart) return false;
-        nDecimals = i - nFractionStart;
-    }
-    return __bScaleAndStore(nValue, nDecimals, bNegative, nPrecision, nScale, pbyOut);
-}
-
-// __bPlainDecimalAt, false for a precision or a scale outside its bounds.
-[[gnu::always_inline]] inline bool __bPlainDecimal(const char* psz, uint64_t n, int nPrecision, int nScale,
-                                                   unsigned char* pbyOut) {
-    if (nPrecision < 1 || nPrecision > VM_DECIMAL_PRECISION_MAX || nScale < 0 || nScale > nPrecision)
-        return false;
-    return __bPlainDecimalAt(psz, n, nPrecision, nScale, pbyOut);
-}
-
 }  // namespace
 
 int CNAFastValue::s_bSetServerText(CNAConvertVariant* pcl, const char* pszText, uint64_t nLength,
@@ -281,8 +180,10 @@ int CNAFastValue::s_bSetServerText(CNAConvertVariant* pcl, const char* pszText, 
         if (pcl->nGetDBFormState() == CNAConvertVariant::DBFORM_NONE && !pcl->bInitBufferDB(nullptr))
             return 0;
         int nItemPrecision = 0, nItemScale = 0;
-        if (pcl->bGetDecimalInfo(&nItemPrecision, &nItemScale) &&
-            __bPlainDecimal(pszText, nLength, nItemPrecision, nItemScale, pbySlot)) {
+        // The plain reading takes a precision and a scale within their bounds only.
+        if (pcl->bGetDecimalInfo(&nItemPrecision, &nItemScale) && nItemPrecision >= 1 &&
+            nItemPrecision <= VM_DECIMAL_PRECISION_MAX && nItemScale >= 0 && nItemScale <= nItemPrecision &&
+            s_bPlainDecimalAt(pszText, nLength, nItemPrecision, nItemScale, pbySlot)) {
             pcl->m_nChanged = 0;
             pcl->pclGetValue()->SetNull(false);
             *pbResult = 1;
@@ -402,14 +303,6 @@ void CNAFastValue::s_PlanRoad(STRoad* pst, const CNAConvertVariant* pcl, unsigne
         if (eItem == NA_IT_EMPTY) eItem = server_text::eDateItemOfHostType(nType);
         if (eItem == NA_IT_DATE8) pst->eKind = STRoad::RD_DATE8;
     }
-}
-
-bool CNAFastValue::s_bPlainDecimalToSlot(const STRoad& st, CNAConvertVariant* pcl, const char* pszText,
-                                         uint64_t nLength) {
-    // The road is worked out only for a precision and a scale within their bounds.
-    if (!__bPlainDecimalAt(pszText, nLength, st.nPrecision, st.nScale, pcl->m_pbyData)) return false;
-    s_Written(pcl);
-    return true;
 }
 
 int CNAFastValue::s_bLatin1ToSlot(const STRoad& st, CNAConvertVariant* pcl, const char* pszText,

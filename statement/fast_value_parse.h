@@ -116,9 +116,44 @@ private:
     static int s_bLatin1ToSlot(const STRoad& stRoad, CNAConvertVariant* pclValue, const char* pszText,
                                uint64_t nLength);
     // A plain number into a decimal slot as s_bSetServerText writes it without the runtime, the value
-    // then written (s_Written); false, the variant untouched, where it declines.
+    // then written (s_Written); false, the variant untouched, where it declines. Inline, as the two
+    // below: a row read passes each of its decimals here.
     static bool s_bPlainDecimalToSlot(const STRoad& stRoad, CNAConvertVariant* pclValue, const char* pszText,
                                       uint64_t nLength);
+    // A plain number text ([-]digits[.digits]) of at most 18 significant digits, in the decimal binary
+    // form at a precision and a scale: byte 0 the precision, byte 1 the scale, then the value times
+    // 10^scale as a 128-bit two's-complement integer, least significant byte first. False for any other
+    // text, a text with more decimals than the scale (rounding is the runtime's) or a value beyond the
+    // precision: the runtime's own reading handles those.
+    // The precision and scale are taken as given: 1 to VM_DECIMAL_PRECISION_MAX, 0 to the precision.
+    static bool s_bPlainDecimalAt(const char* psz, uint64_t n, int nPrecision, int nScale,
+                                  unsigned char* pbyOut);
+    // The value read (its digits, nDecimals of them after the point) brought to the scale and stored in
+    // the decimal binary form: byte 0 the precision, byte 1 the scale, then the value times 10^scale as a
+    // 128-bit two's-complement integer, least significant byte first. False with more decimals than the
+    // scale (the rounding is the runtime's) or a value that, brought to the scale, reaches 10^18 or
+    // 10^precision.
+    static bool s_bScaleAndStore(uint64_t nValue, uint64_t nDecimals, bool bNegative, int nPrecision,
+                                 int nScale, unsigned char* pbyOut);
+    static constexpr uint64_t s_knPow10[19] = {1ULL,
+                                               10ULL,
+                                               100ULL,
+                                               1000ULL,
+                                               10000ULL,
+                                               100000ULL,
+                                               1000000ULL,
+                                               10000000ULL,
+                                               100000000ULL,
+                                               1000000000ULL,
+                                               10000000000ULL,
+                                               100000000000ULL,
+                                               1000000000000ULL,
+                                               10000000000000ULL,
+                                               100000000000000ULL,
+                                               1000000000000000ULL,
+                                               10000000000000000ULL,
+                                               100000000000000000ULL,
+                                               1000000000000000000ULL};
     // What a value written by a road leaves besides its slot: the value not NULL and not changed.
     static void s_Written(CNAConvertVariant* pclValue) {
         pclValue->m_nChanged = 0;
@@ -161,6 +196,81 @@ inline bool CNAFastValue::s_bRoadHolds(const STRoad& st, const CNAConvertVariant
            pcl->m_eVarType == NA_VARTYPE_BOUND && pcl->m_nDBFormState != CNAConvertVariant::DBFORM_NONE &&
            pcl->m_piHostItem == st.piHost && pcl->m_piDatabaseItem == st.piDatabase &&
            nServerCodePage == st.nServerCodePage && pcl->wGetVGType() == st.wType;
+}
+
+[[gnu::always_inline]] inline bool CNAFastValue::s_bScaleAndStore(uint64_t nValue, uint64_t nDecimals,
+                                                                  bool bNegative, int nPrecision, int nScale,
+                                                                  unsigned char* pbyOut) {
+    if (nDecimals > static_cast<uint64_t>(nScale)) return false;
+    const uint64_t nShift = static_cast<uint64_t>(nScale) - nDecimals;
+    if (nShift > 18) {
+        if (nValue != 0) return false;
+    } else {
+        if (nValue >= s_knPow10[18 - nShift]) return false;
+        nValue *= s_knPow10[nShift];
+    }
+    if (nPrecision < 18 && nValue >= s_knPow10[nPrecision]) return false;
+    pbyOut[0] = static_cast<unsigned char>(nPrecision);
+    pbyOut[1] = static_cast<unsigned char>(nScale);
+    const uint64_t nLow = bNegative ? ~nValue + 1 : nValue;
+    const unsigned char byHigh = bNegative && nValue != 0 ? 0xFF : 0x00;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(pbyOut + 2, &nLow, 8);
+    } else {
+        for (int k = 0; k < 8; ++k) pbyOut[2 + k] = static_cast<unsigned char>(nLow >> (8 * k));
+    }
+    std::memset(pbyOut + 10, byHigh, 8);
+    return true;
+}
+
+[[gnu::always_inline]] inline bool CNAFastValue::s_bPlainDecimalAt(const char* psz, uint64_t n,
+                                                                   int nPrecision, int nScale,
+                                                                   unsigned char* pbyOut) {
+    const bool bNegative = n > 0 && psz[0] == '-';
+    uint64_t i = bNegative ? 1 : 0;
+    uint64_t nValue = 0;
+    int nDigits = 0;
+    // Leading zeros are not significant digits: 18 of the others at most. Inline as the reading
+    // itself: a call would keep the value and the place on the stack.
+    const auto bDigits = [&](uint64_t* pi) __attribute__((always_inline)) {
+        // No more than 18 characters hold no more than 18 digits: nothing to count.
+        if (n <= 18) {
+            for (; *pi < n; ++*pi) {
+                const unsigned nDigit = static_cast<unsigned char>(psz[*pi]) - static_cast<unsigned>('0');
+                if (nDigit > 9) break;
+                nValue = nValue * 10 + nDigit;
+            }
+            return true;
+        }
+        for (; *pi < n; ++*pi) {
+            const unsigned nDigit = static_cast<unsigned char>(psz[*pi]) - static_cast<unsigned>('0');
+            if (nDigit > 9) break;
+            if (nValue == 0 && nDigit == 0) continue;
+            if (++nDigits > 18) return false;
+            nValue = nValue * 10 + nDigit;
+        }
+        return true;
+    };
+    const uint64_t nIntegerStart = i;
+    if (!bDigits(&i) || i == nIntegerStart) return false;
+    uint64_t nDecimals = 0;
+    if (i < n) {
+        if (psz[i] != '.') return false;
+        const uint64_t nFractionStart = ++i;
+        if (!bDigits(&i) || i != n || i == nFractionStart) return false;
+        nDecimals = i - nFractionStart;
+    }
+    return s_bScaleAndStore(nValue, nDecimals, bNegative, nPrecision, nScale, pbyOut);
+}
+
+[[gnu::always_inline]] inline bool CNAFastValue::s_bPlainDecimalToSlot(const STRoad& st,
+                                                                       CNAConvertVariant* pcl,
+                                                                       const char* pszText,
+                                                                       uint64_t nLength) {
+    // The road is worked out only for a precision and a scale within their bounds.
+    if (!s_bPlainDecimalAt(pszText, nLength, st.nPrecision, st.nScale, pcl->m_pbyData)) return false;
+    s_Written(pcl);
+    return true;
 }
 
 [[gnu::always_inline]] inline bool CNAFastValue::s_bSetOnRoad(const STRoad& st, CNAConvertVariant* pcl,
