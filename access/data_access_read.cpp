@@ -424,9 +424,10 @@ int CNADataAccess::bQRecherche(const wchar_t* pszBrowseItem, const wchar_t* pszS
     // The item sought is found once, for the search and, when the browse goes on the same item of
     // the same description, for the limit of the window the SELECT reads.
     INAItemDescription* piItem = pclStatement->_pclGetItem(pszSearchItem);
-    const bool bWindowItem = piItem != nullptr && pszBrowseItem != nullptr && pszSearchItem != nullptr &&
-                             pclStatement->bDescribedBy(m_piDescription) &&
-                             std::wcscmp(pszBrowseItem, pszSearchItem) == 0;
+    const bool bWindowItem =
+        piItem != nullptr && pszBrowseItem != nullptr && pszSearchItem != nullptr &&
+        pclStatement->bDescribedBy(m_piDescription) &&
+        (pszBrowseItem == pszSearchItem || std::wcscmp(pszBrowseItem, pszSearchItem) == 0);
     // Whatever way the read ends, the item is let go and no longer given for the window.
     struct CSought {
         CNADataAccess* pcl;

@@ -96,7 +96,9 @@ inline constexpr unsigned MSG_RECORD_VALUES = 28591;
 // A text kept from an earlier build against a C string (null matches nothing): what a kept part of
 // a command was made from, compared before the part is used again.
 inline bool bSameText(const std::wstring& s, const wchar_t* psz) {
-    return psz != nullptr && std::wcscmp(s.c_str(), psz) == 0;
+    // The first characters told apart here, and two empty texts, need no call of the C library.
+    if (psz == nullptr || s.c_str()[0] != psz[0]) return false;
+    return psz[0] == 0 || std::wcscmp(s.c_str() + 1, psz + 1) == 0;
 }
 
 }  // namespace stmt

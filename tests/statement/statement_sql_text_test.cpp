@@ -7,6 +7,7 @@
 
 #include "sql/na_recherche.h"
 #include "statement/item_type.h"
+#include "statement/statement_internal.h"
 #include "statement_table_fixture.h"
 #include "value_helpers.h"
 
@@ -198,6 +199,31 @@ TEST(StatementSelectText, KeptHeadFollowsTheColumnsOfTheRecord) {
         L"SELECT \"IDClient\",\"Nom\",\"Ville\",\"Solde\",\"Code\",\"Pays\" FROM \"client\"" + sOrder;
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(Select(*pcl, L"IDClient", 1, knNoFlags, 1, pclStatement).sText, sWithCountry) << "build " << i;
+}
+
+// The kept parts of a SELECT (table, lock text, items) hold only when the text now is the same,
+// whole: empty ones, a first character alike and the rest not, one text the start of the other.
+TEST(StatementSelectText, KeptTextHoldsOnlyForTheSameText) {
+    struct {
+        const wchar_t* pszKept;
+        const wchar_t* pszNow;
+        bool bSame;
+    } const ast[] = {
+        {L"", L"", true},
+        {L"", L"x", false},
+        {L"x", L"", false},
+        {L"id", L"id", true},
+        {L"id", L"ix", false},
+        {L"id", L"i", false},
+        {L"i", L"id", false},
+        {L"\"client\"", L"\"client\"", true},
+        {L"NOLOCK", L"NOLOCKS", false},
+        {L"", nullptr, false},
+    };
+    for (const auto& st : ast) {
+        SCOPED_TRACE(std::wstring(st.pszKept) + L" / " + (st.pszNow != nullptr ? st.pszNow : L"(none)"));
+        EXPECT_EQ(stmt::bSameText(st.pszKept, st.pszNow), st.bSame);
+    }
 }
 
 TEST(StatementSelectText, ItemFoundByNameFollowsTheDescription) {
