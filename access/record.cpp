@@ -482,10 +482,9 @@ void CNARecord::OnNAKQRecordChanged(CNAError* pclError) {
         if (pcl->nGetSlotGeneration() != pst->nGeneration) _LearnColumnPlanEntry(pst, pcl);
         const int32_t eKind = pst->eKind;
         CNAConvertVariant* pclValue = pcl->pclGetNAValue();
-        const bool bFlag = pst->nFlagByte < nFlagBytes && (pbyFlags[pst->nFlagByte] & pst->nFlagMask) != 0;
         if (eKind == eFastKind) {
             if (pclValue == nullptr) continue;
-            if (!bFlag) {
+            if (pst->nFlagByte >= nFlagBytes || (pbyFlags[pst->nFlagByte] & pst->nFlagMask) == 0) {
                 pclValue->SetNull();
                 continue;
             }
@@ -494,6 +493,7 @@ void CNARecord::OnNAKQRecordChanged(CNAError* pclError) {
             if (pclAny->bEstNull()) pclAny->SetNull(false);
             continue;
         }
+        const bool bFlag = pst->nFlagByte < nFlagBytes && (pbyFlags[pst->nFlagByte] & pst->nFlagMask) != 0;
         if (eKind == CNAColumn::SK_MEMO || eKind == CNAColumn::SK_COMPOSED) continue;
         if (pclValue == nullptr) continue;
         bool bDefined;
