@@ -243,6 +243,10 @@ public:
     // refused (the other parameters keep what they held).
     bool bParameterRemakeable(int n) const;
     int bRemakeParameter(int n, CNAColumn* pclColonne, CAny* pclValeur, CNAError* pclErreur);
+    // bRemakeParameter with the column's current value, read where the parameter holds its value
+    // (see CNAColumn::pclRereadCurrentInto): that value, or nullptr when it must be read and given as
+    // bRemakeParameter takes it.
+    const CAny* pclRereadParameter(int n, CNAColumn* pclColonne);
     int bAddParameterReturn(CNAConvertVariant* pclValeur);
     CNAConvertVariant* _vpclGetNewVariant(CNAColumn* pclColonne, const CAny* pclValeur, CNAError* pclErreur);
     CNAConvertVariant* _vpclAllocVariant(CNAError* pclErreur);

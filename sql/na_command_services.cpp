@@ -305,6 +305,10 @@ CNAConvertVariant* pclNewValue(CNAConnectionDescription* pclConnexion, CNAColumn
     return pcl;
 }
 
+const CAny* pclRereadValue(CNAColumn* pclColonne, CNAConvertVariant* pclVariant) {
+    return pclColonne != nullptr ? pclColonne->pclRereadCurrentInto(pclVariant) : nullptr;
+}
+
 int nRefillValue(CNAColumn* pclColonne, CNAConvertVariant* pclVariant, const CAny* pclValeur, CAny* pclCedee,
                  CNAError* pclErreur) {
     return pclColonne != nullptr

@@ -109,6 +109,9 @@ CNAParameter* pclAllocParameter(CNAColumn* pclColonne, CNAConvertVariant* pclVal
 // taken), null on failure.
 CNAConvertVariant* pclNewValue(CNAConnectionDescription* pclConnexion, CNAColumn* pclColonne,
                                const CAny* pclValeur, CNAError* pclErreur);
+// The column's current value read into the variant where it holds its value (see
+// CNAColumn::pclRereadCurrentInto); nullptr: to be read and refilled the general way.
+const CAny* pclRereadValue(CNAColumn* pclColonne, CNAConvertVariant* pclVariant);
 // The value into a variant the column typed before, without typing it again (CNAColumn::
 // nRefillVariant_NV_Any): 1 or 0 as bSetValue answers, -1 when it must be typed afresh.
 int nRefillValue(CNAColumn* pclColonne, CNAConvertVariant* pclVariant, const CAny* pclValeur, CAny* pclCedee,

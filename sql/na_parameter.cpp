@@ -279,6 +279,12 @@ int CNACommand::bRemakeParameter(int n, CNAColumn* pclColonne, CAny* pclValeur, 
     return _bRemake(pcl, pclColonne, pclValeur, pclValeur, pclErreur);
 }
 
+const CAny* CNACommand::pclRereadParameter(int n, CNAColumn* pclColonne) {
+    CNAParameter* pcl = pclGetParameterNoRef(n);
+    if (pcl == nullptr || !_bRemakeable(pcl)) return nullptr;
+    return sqlval::pclRereadValue(pclColonne, pcl->pclGetValueNoRef());
+}
+
 int CNACommand::bAddParameter(const CAny* pclValeur, eOPEXPRESSION eOperateur, unsigned dwFlags,
                               CNAColumn* pclColonne, wchar_t cEscape, CNAParameter::eNAPARAMETERINOUT eDirection,
                               CNAError* pclErreur) {

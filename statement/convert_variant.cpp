@@ -165,15 +165,41 @@ void CNAConvertVariant::SetItemDesc(INAItemDescription* piHost, INAItemDescripti
     }
 }
 
+CAny* CNAConvertVariant::pclValueToRefill(INAItemDescription* piHost, INAItemDescription* piDatabase,
+                                          unsigned short wType, uint64_t nSize) {
+    // The caller's value is of wType with no mark: its whole word must be the type held.
+    const uint16_t wTenu = wTypeTenu(wType);
+    if (wTenu != wType || m_clValue.wGetType() != wTenu) return nullptr;
+    if (!_bRefillable(piHost, piDatabase, wTenu)) return nullptr;
+    _ResetForRefill(nSize);
+    return &m_clValue;
+}
+
+bool CNAConvertVariant::_bRefillable(INAItemDescription* piHost, INAItemDescription* piDatabase,
+                                     uint16_t wTenu) const {
+    // The items are held by the variant: equal pointers are the same live items.
+    return m_eVarType == NA_VARTYPE_VALUE && piHost == m_piHostItem && piDatabase == m_piDatabaseItem &&
+           wTenu != VG_VIDE && m_clValue.nGetType() == wTenu;
+}
+
 int CNAConvertVariant::nRefillValue(INAItemDescription* piHost, INAItemDescription* piDatabase,
                                     unsigned short wType, uint64_t nSize, const CAny* pclSource,
                                     CNAError* pclError, CAny* pclGivenUp) {
-    // The items are held by the variant: equal pointers are the same live items.
     const uint16_t wTenu = wTypeTenu(wType);
-    if (m_eVarType != NA_VARTYPE_VALUE || piHost != m_piHostItem || piDatabase != m_piDatabaseItem ||
-        wTenu == VG_VIDE || m_clValue.nGetType() != wTenu || pclSource == nullptr || pclSource->bEstNull() ||
+    if (!_bRefillable(piHost, piDatabase, wTenu) || pclSource == nullptr || pclSource->bEstNull() ||
         pclSource->nGetType() != wTenu)
         return -1;
+    _ResetForRefill(nSize);
+    if (pclGivenUp == pclSource) {
+        // What bSetValue does for a value of the type held, the value moved instead of copied (a
+        // value's state is its type word and value area: swapping them moves it whole).
+        m_clValue.swap(*pclGivenUp);
+        return 1;
+    }
+    return bSetValue(pclSource, pclError);
+}
+
+void CNAConvertVariant::_ResetForRefill(uint64_t nSize) {
     free(m_pbyBufferDB);
     m_pbyBufferDB = nullptr;
     m_nBufferDBLength = 0;
@@ -185,13 +211,6 @@ int CNAConvertVariant::nRefillValue(INAItemDescription* piHost, INAItemDescripti
     m_nBindType = 0;
     m_nDBFormState = DBFORM_NONE;
     m_pszDateFormat = nullptr;
-    if (pclGivenUp == pclSource) {
-        // What bSetValue does for a value of the type held, the value moved instead of copied (a
-        // value's state is its type word and value area: swapping them moves it whole).
-        m_clValue.swap(*pclGivenUp);
-        return 1;
-    }
-    return bSetValue(pclSource, pclError);
 }
 
 bool CNAConvertVariant::bRetakeCopy(const CNAConvertVariant* pclSource) {

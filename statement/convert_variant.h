@@ -64,6 +64,12 @@ public:
     // itself when the caller no longer needs it; the variant then takes it over without a copy.
     int nRefillValue(INAItemDescription* piHost, INAItemDescription* piDatabase, unsigned short wType,
                      uint64_t nSize, const CAny* pclSource, CNAError* pclError, CAny* pclGivenUp = nullptr);
+    // nRefillValue's road for a value the caller writes itself: the variant's own value, its other
+    // state already as nRefillValue leaves it, for the caller to write a value of the type it holds
+    // (wType's, marks clear) that is not NULL. nullptr when nRefillValue would answer -1 for such a
+    // value: nothing was done.
+    CAny* pclValueToRefill(INAItemDescription* piHost, INAItemDescription* piDatabase, unsigned short wType,
+                           uint64_t nSize);
     // The copy of pclSource's runtime value taken again without typing the variant afresh: the state
     // ResetAsNew, InitTypeVariantAny(VG_VIDE, 0) and bCopyVariant(pclSource) would leave, when both
     // hold a runtime value of one type for the same items (a host item among them) over the same
@@ -175,6 +181,9 @@ public:
     static bool s_bIsTextType(unsigned nType);
 
 private:
+    // The refill's conditions on what the variant holds, and the state it leaves beside the value.
+    bool _bRefillable(INAItemDescription* piHost, INAItemDescription* piDatabase, uint16_t wTenu) const;
+    void _ResetForRefill(uint64_t nSize);
     // Writes the common server texts straight into a bound slot, with the state the general path leaves.
     friend class CNAFastValue;
 

@@ -464,6 +464,54 @@ void CNAKQRecord::GetItemValue(CAny* pclValue, const INAItemDescription* piItem,
     pclValue->EffaceFlags();
 }
 
+bool CNAKQRecord::bGetItemValueAgain(CAny* pclValue, const INAItemDescription* piItem) const {
+    const eNA_ITEMTYPE eType = piItem->eNAGetItemType();
+    switch (eType) {
+        case NA_IT_I1:
+        case NA_IT_I2:
+        case NA_IT_I4:
+        case NA_IT_I8:
+        case NA_IT_UI1:
+        case NA_IT_UI2:
+        case NA_IT_UI4:
+        case NA_IT_UI8:
+        case NA_IT_IDAUTO:
+        case NA_IT_IDAUTO4:
+        case NA_IT_TEXTE:
+        case NA_IT_DATE8:
+            break;
+        default:
+            return false;
+    }
+    // The whole word: the type GetItemValue gives, no mark set since.
+    const uint16_t wType = ConverteItemToVGType(eType, 0);
+    if (wType == VG_VIDE || pclValue->wGetType() != wType) return false;
+    const unsigned char* pby = pbyGetItemValue(piItem, 0);
+    if (pby == nullptr) return false;
+    const size_t nSlot = _nGetSlotSize(piItem, 0);
+    if (!bIsAnsiTextHostType(wType)) {
+        // A whole number writes its whole width, as over the zeros of a new value.
+        any_data::SetBytes(pclValue, pby, nSlot);
+        pclValue->EffaceFlags();
+        return true;
+    }
+    const size_t n = nSlot > 0 ? strnlen(reinterpret_cast<const char*>(pby), nSlot) : 0;
+    if (wType == VG_DATEA) {
+        // Its nine characters are written whole, the terminator and any short date's zeros included.
+        any_data::SetAnsiText(pclValue, reinterpret_cast<const char*>(pby), n);
+        pclValue->EffaceFlags();
+        return true;
+    }
+    // A shared text: an empty one leaves no buffer, and a text whose copy came out short (no memory)
+    // would keep the one before; both are read afresh instead.
+    if (wType != VG_DSTRA || n == 0) return false;
+    any_data::SetAnsiText(pclValue, reinterpret_cast<const char*>(pby), n);
+    uint64_t nLength = 0;
+    (*pclValue)->nGetUtilDataSize(&nLength);
+    pclValue->EffaceFlags();
+    return nLength == n;
+}
+
 // --- Serialised form ---------------------------------------------------------------------------------
 
 namespace {

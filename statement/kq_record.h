@@ -133,6 +133,12 @@ public:
     // The slot as a runtime value (the defined bit is not consulted). Throws the toolkit error of an
     // enumeration or combination item whose bytes cannot be converted.
     void GetItemValue(CAny* pclValue, const INAItemDescription* piItem, int nElement) const;
+    // The slot (element 0) read again into a value that already holds a reading of the item: what
+    // GetItemValue leaves, without making the value afresh (a text keeps a buffer no one shares).
+    // Only for whole numbers, 8-bit texts that are not empty and 8-bit dates, whose writing covers
+    // all a reading leaves in the value. False when the value holds another type or marks, or the
+    // item is of another kind: the value is then to be read afresh.
+    bool bGetItemValueAgain(CAny* pclValue, const INAItemDescription* piItem) const;
 
     // --- Serialised form: block length, physical item count, flag-field size, then the block ----------
     uint32_t nGetSerializeSize() const {

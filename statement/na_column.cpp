@@ -124,6 +124,16 @@ int CNAColumn::nRefillVariant_NV_Any(CNAConvertVariant* pclVariant, const CAny* 
                                     pclError, pclGivenUp);
 }
 
+const CAny* CNAColumn::pclRereadCurrentInto(CNAConvertVariant* pclVariant) {
+    if (pclVariant == nullptr || m_piItem == nullptr || bIsMemo() || bIsComposedKey()) return nullptr;
+    const CNAKQRecord* pclKQ = _pclGetCurrentKQ();
+    // An undefined slot reads as NULL, which the refill leaves to the general road.
+    if (pclKQ == nullptr || !pclKQ->bItemValueDefined(m_piItem, 0)) return nullptr;
+    CAny* pclValue = pclVariant->pclValueToRefill(m_piItem, m_pclImported, ConverteItemToVGType(m_piItem),
+                                                  nGetItemSize());
+    return pclValue != nullptr && pclKQ->bGetItemValueAgain(pclValue, m_piItem) ? pclValue : nullptr;
+}
+
 void CNAColumn::AddCompositeKey(CNAColumn* pclComponent) {
     if (pclComponent == nullptr) return;
     if (m_pclComponents == nullptr) {

@@ -64,6 +64,11 @@ public:
     // typed afresh (see CNAConvertVariant::nRefillValue).
     int nRefillVariant_NV_Any(CNAConvertVariant* pclVariant, const CAny* pclValue, CNAError* pclError,
                               CAny* pclGivenUp = nullptr);
+    // The current record's value read into a variant this column typed before, where it stands:
+    // what bGetCurrentValue then nRefillVariant_NV_Any with that value given up would leave. The
+    // variant's value, or nullptr when that value goes the general road (NULL, a memo, a composite
+    // key, or a kind CNAKQRecord::bGetItemValueAgain leaves out).
+    const CAny* pclRereadCurrentInto(CNAConvertVariant* pclVariant);
     void AddCompositeKey(CNAColumn* pclComponent);
     CNARefArray<CNAColumn>* pclGetTabComponent() const { return m_pclComponents; }
     void SetAliasNomTable(const wchar_t* pszAlias, const wchar_t* pszFormatedAlias);

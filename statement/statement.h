@@ -294,6 +294,12 @@ public:
     // The value a write gives a column: a new automatic identifier made first where the driver
     // makes it, the date checked against what the server stores.
     int _bColumnValueToWrite(CNAColumn* pclColumn, unsigned int nFlags, CAny* pclValue, CNAError* pclError);
+    // Its parts: the new automatic id set first where the flags ask for one, then, once the value is
+    // read, the check of a date to store.
+    int _bNewAutoIdToWrite(CNAColumn* pclColumn, unsigned int nFlags, CNAError* pclError);
+    int _bDateToWrite(CNAColumn* pclColumn, const CAny* pclValue, CNAError* pclError);
+    // The kept INSERT's n-th parameter takes its column's value to write (_bColumnValueToWrite).
+    int _bRefillKeptParameter(int n, CNAColumn* pclColumn, unsigned int nFlags, CNAError* pclError);
     // The INSERT command of the last add built whole (see STKeptInsert), for the next add to take
     // again (the statement may still hold it as its command): null when there is none, when
     // something else holds it or when it speaks to another connection.

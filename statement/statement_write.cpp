@@ -306,11 +306,21 @@ int CNAStatement::_bNeedToUpdate(CNAColumn* pclColumn, eNAQUERYTYPE eType, unsig
 
 int CNAStatement::_bColumnValueToWrite(CNAColumn* pclColumn, unsigned int nFlags, CAny* pclValue,
                                        CNAError* pclError) {
+    return _bNewAutoIdToWrite(pclColumn, nFlags, pclError) && pclColumn->bGetCurrentValue(pclValue, 0, pclError) &&
+                   _bDateToWrite(pclColumn, pclValue, pclError)
+               ? 1
+               : 0;
+}
+
+int CNAStatement::_bNewAutoIdToWrite(CNAColumn* pclColumn, unsigned int nFlags, CNAError* pclError) {
     if (pclColumn->bIsIdAuto() && !(nFlags & (WPF_AUTOID_AS_IS | WPF_AUTOID_KEEP)) &&
         ((nFlags & WPF_AUTOID_COMPUTE) || !pclColumn->bIsAutoIncrementOnDataBase())) {
         if (m_pclDataAccess == nullptr || !m_pclDataAccess->bSetNewAutoId(pclError)) return 0;
     }
-    if (!pclColumn->bGetCurrentValue(pclValue, 0, pclError)) return 0;
+    return 1;
+}
+
+int CNAStatement::_bDateToWrite(CNAColumn* pclColumn, const CAny* pclValue, CNAError* pclError) {
     const eNA_ITEMTYPE eItemType = pclColumn->eNAGetItemType();
     if (!CNAConnectionDescription::s_bDateToCheck(pclValue, eItemType)) return 1;
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
@@ -449,9 +459,7 @@ int CNAStatement::_nRefillKeptInsert(CNACommand* pclCommand, unsigned int nFlags
     for (int i = 0; i < nEnd; ++i) {
         CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
         if (pst->tabWritten[static_cast<size_t>(i)]) {
-            CAny clValue;
-            if (!_bColumnValueToWrite(pclColumn, nFlags, &clValue, pclError) ||
-                !m_pclCommand->bRemakeParameter(static_cast<int>(k++), pclColumn, &clValue, pclError)) {
+            if (!_bRefillKeptParameter(static_cast<int>(k++), pclColumn, nFlags, pclError)) {
                 // Some values taken, some not: the command is no INSERT to send or to keep.
                 m_pclCommand->ResetCommand(0);
                 _ForgetKeptInsert();
@@ -465,6 +473,19 @@ int CNAStatement::_nRefillKeptInsert(CNACommand* pclCommand, unsigned int nFlags
         pclKQ->SetItemValueDefined(pclColumn->pclGetItemDescription(), pclColumn->bValueDefined(pclError), 0);
     }
     return 1;
+}
+
+int CNAStatement::_bRefillKeptParameter(int n, CNAColumn* pclColumn, unsigned int nFlags, CNAError* pclError) {
+    if (!_bNewAutoIdToWrite(pclColumn, nFlags, pclError)) return 0;
+    // Most values of an added row are read straight into the parameter's own value: no value made
+    // and given up, none released, and a text keeps its buffer.
+    const CAny* pclValue = m_pclCommand->pclRereadParameter(n, pclColumn);
+    if (pclValue != nullptr) return _bDateToWrite(pclColumn, pclValue, pclError);
+    CAny clValue;
+    return pclColumn->bGetCurrentValue(&clValue, 0, pclError) && _bDateToWrite(pclColumn, &clValue, pclError) &&
+                   m_pclCommand->bRemakeParameter(n, pclColumn, &clValue, pclError)
+               ? 1
+               : 0;
 }
 
 int CNAStatement::_bAddClauseReturning(eNAQUERYTYPE eType, int, CNAError*) {

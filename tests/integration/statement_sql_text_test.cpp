@@ -917,6 +917,11 @@ TEST_F(StatementOnServer, AddsOfNumbersDecimalsAndDatesSendTheSameTextsVerbAfter
         {"7", nullptr, "20240107", "Apr\xe8s", "7 , NULL , '2024-01-07' , 'Apr\xc3\xa8s'"},
         {"8", "99999999.99", "", nullptr, "8 , 99999999.99 , NULL , NULL"},
         {nullptr, "2", "20240109", "", "NULL , 2.00 , '2024-01-09' , ''"},
+        // A text after the empty one, a trailing blank, and a text that grows then shrinks where the
+        // parameter keeps its buffer.
+        {"-9", "0.1", "20240110", "ab ", "-9 , 0.10 , '2024-01-10' , 'ab '"},
+        {"11", "10", "20240111", "Quite a long name", "11 , 10.00 , '2024-01-11' , 'Quite a long name'"},
+        {"12", "10", "20240112", "z", "12 , 10.00 , '2024-01-12' , 'z'"},
     };
     for (const auto& stAdd : aAdds) {
         ASSERT_TRUE(Set(L"Qte", stAdd.pszQte) && Set(L"Prix", stAdd.pszPrix) && Set(L"Jour", stAdd.pszJour) &&
@@ -944,11 +949,13 @@ TEST_F(StatementOnServer, AddsOfNumbersDecimalsAndDatesSendTheSameTextsVerbAfter
     EXPECT_EQ(Rows(L"SELECT concat_ws(' ', coalesce(\"Qte\"::text, '-'), coalesce(\"Jour\"::text, '-')) "
                    L"FROM golden_mesure WHERE \"IDMesure\" > 7 ORDER BY \"IDMesure\""),
               (std::vector<std::wstring>{L"1 2024-01-02", L"2 -", L"- 2024-01-03", L"4 -", L"5 2024-01-05",
-                                         L"123456 2024-01-06", L"7 2024-01-07", L"8 -", L"- 2024-01-09"}));
+                                         L"123456 2024-01-06", L"7 2024-01-07", L"8 -", L"- 2024-01-09",
+                                         L"-9 2024-01-10", L"11 2024-01-11", L"12 2024-01-12"}));
     EXPECT_EQ(Rows(L"SELECT concat_ws('|', coalesce(\"Prix\"::text, '-'), coalesce(\"Nom\", '-')) "
                    L"FROM golden_mesure WHERE \"IDMesure\" > 7 ORDER BY \"IDMesure\""),
               (std::vector<std::wstring>{L"1.00|g", L"1.00|g", L"1.00|g", L"1.00|g", L"1.00|g",
-                                         L"-0.50|O'Neil \\ x", L"-|Apr\u00e8s", L"99999999.99|-", L"2.00|"}));
+                                         L"-0.50|O'Neil \\ x", L"-|Apr\u00e8s", L"99999999.99|-", L"2.00|",
+                                         L"0.10|ab ", L"10.00|Quite a long name", L"10.00|z"}));
     pclAccess->bQFerme(nullptr);
     pclAccess->nRelease();
     pclFile->nExternalRelease();

@@ -5,10 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "fake_items.h"
+#include "statement/any_data.h"
 #include "statement/kq_record.h"
 #include "toolkit/xerror.h"
 #include "values/date_time.h"
@@ -257,6 +260,109 @@ TEST(KQRecord, ReadingGivesTheItemsHostTypeWithoutMarks) {
     int64_t nRead = 0;
     memcpy(&nRead, cl.pbyGetZone(), sizeof nRead);
     EXPECT_EQ(nRead, -5);
+}
+
+// What a value holds that a reading writes: its whole type word, then for a value of fixed size its
+// whole value area, for the others (the area a pointer) the bytes of their data.
+std::string sHeld(const CAny& cl) {
+    std::string s = std::to_string(cl.wGetType()) + ":";
+    if (any_data::bIsFixedSize(cl.nGetType())) {
+        for (size_t i = 0; i < VG_TAILLE_ZONE; ++i) s += std::to_string(cl.pbyGetZone()[i]) + ",";
+        return s;
+    }
+    uint64_t n = 0;
+    cl->nGetDataSize(&n);
+    void* p = nullptr;
+    cl->nGetDataAdr(&p);
+    s += std::to_string(n) + ":";
+    return p != nullptr ? s + std::string(static_cast<const char*>(p), static_cast<size_t>(n)) : s + "-";
+}
+
+TEST(KQRecord, ReadingAgainLeavesWhatAFreshReadingLeaves) {
+    // Each item's slot takes value after value; each is read into a new value and read again into
+    // the value of the reading before (the general reading where it declines, as the refill of a
+    // kept INSERT does): both must hold the same.
+    CNineItems t;
+    const auto Text = [&](const char* psz) { t.record.SetItemValue(&t.text, psz, strlen(psz) + 1, 0); };
+    const auto Date = [&](const char* psz) { t.record.SetItemValue(&t.date, psz, strlen(psz) + 1, 0); };
+    const auto I4 = [&](int32_t n) { t.record.SetItemValue(&t.i0, &n, sizeof n, 0); };
+    const auto I8 = [&](int64_t n) { t.record.SetItemValue(&t.i8, &n, sizeof n, 0); };
+    const struct {
+        CFakeItem* pclItem;
+        std::function<void()> Store;
+        bool bAgain;  // read again in place, or declined
+    } aSteps[] = {
+        {&t.text, [&] { Text("abcde"); }, true},
+        {&t.text, [&] { Text("a"); }, true},
+        {&t.text, [&] { Text("it's"); }, true},
+        {&t.text, [&] { Text("a\\b"); }, true},
+        {&t.text, [&] { Text("\xe9t\xe9"); }, true},
+        {&t.text, [&] { Text("ab "); }, true},
+        {&t.text, [&] { Text(""); }, false},
+        {&t.text, [&] { Text("q"); }, true},
+        {&t.text, [&] { Text("abcdefgh"); }, true},  // cut to the slot
+        {&t.i0, [&] { I4(-1); }, true},
+        {&t.i0, [&] { I4(INT32_MIN); }, true},
+        {&t.i0, [&] { I4(INT32_MAX); }, true},
+        {&t.i0, [&] { I4(0); }, true},
+        {&t.i8, [&] { I8(INT64_MIN); }, true},
+        {&t.i8, [&] { I8(int64_t{1} << 40); }, true},
+        {&t.i8, [&] { I8(-5); }, true},
+        {&t.i8, [&] { I8(INT64_MAX); }, true},
+        {&t.date, [&] { Date("20261215"); }, true},
+        {&t.date, [&] { Date(""); }, true},
+        {&t.date, [&] { Date("19991231"); }, true},
+        {&t.date, [&] { Date("2026"); }, true},
+        {&t.date, [&] { Date("00000000"); }, true},
+        // Kinds whose reading makes more than it writes are always read afresh.
+        {&t.bin, [&] { t.record.SetItemValue(&t.bin, "\x01\x02", 2, 0); }, false},
+        {&t.uni, [&] { t.record.SetItemValue(&t.uni, "a\0b\0", 4, 0); }, false},
+        {&t.memo, [] {}, false},
+        {&t.heure, [&] { t.record.SetItemValue(&t.heure, "123456789", 10, 0); }, false},
+    };
+    CFakeItem* pclLast = nullptr;
+    CAny clAgain;
+    for (size_t i = 0; i < std::size(aSteps); ++i) {
+        const auto& st = aSteps[i];
+        st.Store();
+        CAny clFresh;
+        t.record.GetItemValue(&clFresh, st.pclItem, 0);
+        if (st.pclItem != pclLast) {
+            // The first value of an item: the value of a reading of it.
+            t.record.GetItemValue(&clAgain, st.pclItem, 0);
+            pclLast = st.pclItem;
+            st.Store();
+        }
+        const bool bAgain = t.record.bGetItemValueAgain(&clAgain, st.pclItem);
+        EXPECT_EQ(bAgain, st.bAgain) << "step " << i;
+        if (!bAgain) t.record.GetItemValue(&clAgain, st.pclItem, 0);
+        EXPECT_EQ(sHeld(clAgain), sHeld(clFresh)) << "step " << i;
+    }
+}
+
+TEST(KQRecord, ReadingAgainDeclinesAValueOfAnotherTypeOrMarkedAndSparesASharedText) {
+    CNineItems t;
+    const int64_t n8 = 42;
+    t.record.SetItemValue(&t.i8, &n8, sizeof n8, 0);
+    t.record.SetItemValue(&t.text, "new", 4, 0);
+
+    // A value of another type, or of the type with a mark set, is left as it is.
+    CAny clI4 = clInt(7);
+    EXPECT_FALSE(t.record.bGetItemValueAgain(&clI4, &t.i8));
+    EXPECT_EQ(sHeld(clI4), sHeld(clInt(7)));
+    CAny clMarked;
+    t.record.GetItemValue(&clMarked, &t.i8, 0);
+    clMarked.SetNull();
+    const std::string sMarked = sHeld(clMarked);
+    EXPECT_FALSE(t.record.bGetItemValueAgain(&clMarked, &t.i8));
+    EXPECT_EQ(sHeld(clMarked), sMarked);
+
+    // A text whose buffer another value shares: the other keeps its text.
+    CAny clText = clTextA("old");
+    const CAny clShared(clText);
+    ASSERT_TRUE(t.record.bGetItemValueAgain(&clText, &t.text));
+    EXPECT_EQ(sHeld(clText), sHeld(clTextA("new")));
+    EXPECT_EQ(sHeld(clShared), sHeld(clTextA("old")));
 }
 
 TEST(KQRecord, DefaultValuesAtInitialisation) {
