@@ -644,24 +644,32 @@ int CPSQLStatementSQL::_bInitTabNAColumn(CNAError* pclError) {
     const int nCodePage = _nGetCodePage();
     // Whether every column reads as it did in the previous result described in the same array.
     bool bSame = bReprise;
+    // The result, its connection and the array stay the same for every column: read once, they are
+    // not read again after each of the library's calls.
+    const PGresult* const pstResult = m_pstResult;
+    CNAConnectionDescription* const pclDescription = m_pclConnexion;
+    CNAColumnSQL* const pclColonnes = m_pclTabColumn;
+    // Every column's format is the library's answer, kept or written below.
+    bool bAllText = true;
     for (int i = 0; i < nColonnes; ++i) {
-        CNAColumnSQL& clColonne = m_pclTabColumn[i];
+        CNAColumnSQL& clColonne = pclColonnes[i];
         const char* pszNom = nullptr;
         int nFormat = 0;
         Oid nType = 0;
         int nModificateur = -1;
-        if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 9,
-                                                 [&] { pszNom = __PQfname(m_pstResult, i); }) ||
-            !CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 10,
-                                                 [&] { nFormat = __PQfformat(m_pstResult, i); }) ||
-            !CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 11,
-                                                 [&] { nType = __PQftype(m_pstResult, i); }) ||
-            !CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 12,
-                                                 [&] { nModificateur = __PQfmod(m_pstResult, i); })) {
+        if (!CNAFunctionLoader::g_bCallProtected(pclError, pclDescription, knFichier, 9,
+                                                 [&] { pszNom = __PQfname(pstResult, i); }) ||
+            !CNAFunctionLoader::g_bCallProtected(pclError, pclDescription, knFichier, 10,
+                                                 [&] { nFormat = __PQfformat(pstResult, i); }) ||
+            !CNAFunctionLoader::g_bCallProtected(pclError, pclDescription, knFichier, 11,
+                                                 [&] { nType = __PQftype(pstResult, i); }) ||
+            !CNAFunctionLoader::g_bCallProtected(pclError, pclDescription, knFichier, 12,
+                                                 [&] { nModificateur = __PQfmod(pstResult, i); })) {
             _FreeTabNAColumn();
             m_nNbColumn = 0;
             return 0;
         }
+        bAllText = bAllText && nFormat == 0;
         bool bColumnSame = bReprise;
         if (!bReprise || !__bMemeNomASCII(clColonne.m_clName, pszNom)) {
             clColonne.m_clName = __clWide(pszNom, nCodePage);
@@ -692,8 +700,6 @@ int CPSQLStatementSQL::_bInitTabNAColumn(CNAError* pclError) {
     if (bSame) _KeepDescriptionId();
     // The fill's lengths are counted for the measure only where the windows are sized by it (no
     // window size on the connection) and each length is the text's.
-    bool bAllText = true;
-    for (int i = 0; bAllText && i < nColonnes; ++i) bAllText = m_pclTabColumn[i].m_nFormat == 0;
     m_bMeasureOnFill = bAllText && m_pclConnexion != nullptr && m_pclConnexion->m_llCacheSize == -2;
     return 1;
 }
