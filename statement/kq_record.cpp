@@ -480,6 +480,8 @@ bool CNAKQRecord::bGetItemValueAgain(CAny* pclValue, const INAItemDescription* p
         case NA_IT_TEXTE:
         case NA_IT_DATE8:
             break;
+        case NA_IT_DECIMAL:
+            return _bGetDecimalAgain(pclValue, piItem);
         default:
             return false;
     }
@@ -510,6 +512,22 @@ bool CNAKQRecord::bGetItemValueAgain(CAny* pclValue, const INAItemDescription* p
     (*pclValue)->nGetUtilDataSize(&nLength);
     pclValue->EffaceFlags();
     return nLength == n;
+}
+
+bool CNAKQRecord::_bGetDecimalAgain(CAny* pclValue, const INAItemDescription* piItem) const {
+    if (pclValue->wGetType() != VG_DECIMAL) return false;
+    IVMDecimal* piDecimal = any_data::piGetDecimal(*pclValue);
+    const unsigned char* pby = pbyGetItemValue(piItem, 0);
+    if (piDecimal == nullptr || pby == nullptr) return false;
+    unsigned char aby[VM_DECIMAL_TAILLE_BINAIRE] = {};
+    memcpy(aby, pby, std::min(_nGetSlotSize(piItem, 0), sizeof aby));
+    // Taken, the value, its precision and its scale are the slot's, as in a new decimal; refused,
+    // the decimal keeps the value before, where a new one would hold its zero: read afresh then.
+    if (!VG_bSucces(piDecimal->nDepuisOctets(aby, piItem->nGetIntegerPart() + piItem->nGetDecimalPart(),
+                                             piItem->nGetDecimalPart())))
+        return false;
+    pclValue->EffaceFlags();
+    return true;
 }
 
 // --- Serialised form ---------------------------------------------------------------------------------

@@ -135,9 +135,9 @@ public:
     void GetItemValue(CAny* pclValue, const INAItemDescription* piItem, int nElement) const;
     // The slot (element 0) read again into a value that already holds a reading of the item: what
     // GetItemValue leaves, without making the value afresh (a text keeps a buffer no one shares).
-    // Only for whole numbers, 8-bit texts that are not empty and 8-bit dates, whose writing covers
-    // all a reading leaves in the value. False when the value holds another type or marks, or the
-    // item is of another kind: the value is then to be read afresh.
+    // Only for whole numbers, 8-bit texts that are not empty, 8-bit dates and decimals, whose writing
+    // covers all a reading leaves in the value. False when the value holds another type or marks, or
+    // the item is of another kind: the value is then to be read afresh.
     bool bGetItemValueAgain(CAny* pclValue, const INAItemDescription* piItem) const;
 
     // --- Serialised form: block length, physical item count, flag-field size, then the block ----------
@@ -159,6 +159,8 @@ private:
     int _bCopyWithInit(const CNAKQRecord* pclOther);
     int _nGetFlagIndex(const INAItemDescription* piItem) const;
     size_t _nGetSlotOffset(const INAItemDescription* piItem, int nElement) const;
+    // bGetItemValueAgain for a decimal item.
+    bool _bGetDecimalAgain(CAny* pclValue, const INAItemDescription* piItem) const;
     size_t _nGetSlotSize(const INAItemDescription* piItem, int nElement) const;
     // pbyGetItemValue of an element other than 0 (or of the whole item); out of line so that
     // element 0 keeps few registers.

@@ -41,6 +41,18 @@ struct CNineItems {
     CNineItems() { EXPECT_EQ(record.bInit(&source, CNAKQRecord::INIT_ZERO), 1); }
 };
 
+// A table of one decimal item of 5 integer and 2 decimal digits.
+struct CDecimalItem {
+    CFakeItem item{L"AMOUNT", NA_IT_DECIMAL, 0, 18, 0};
+    CFakeSource source{{&item}, 18, 1};
+    CNAKQRecord record;
+    CDecimalItem() {
+        item.m_nIntegerPart = 5;
+        item.m_nDecimalPart = 2;
+        EXPECT_EQ(record.bInit(&source, CNAKQRecord::INIT_ZERO), 1);
+    }
+};
+
 TEST(KQRecord, FlagFieldHasOneBitPerPhysicalItemMostSignificantFirst) {
     CNineItems t;
     EXPECT_EQ(t.record.nGetFlagFieldSize(), 2u);
@@ -266,6 +278,13 @@ TEST(KQRecord, ReadingGivesTheItemsHostTypeWithoutMarks) {
 // whole value area, for the others (the area a pointer) the bytes of their data.
 std::string sHeld(const CAny& cl) {
     std::string s = std::to_string(cl.wGetType()) + ":";
+    if (const IVMDecimal* piDecimal = any_data::piGetDecimal(cl)) {
+        unsigned char aby[VM_DECIMAL_TAILLE_BINAIRE] = {};
+        piDecimal->GetBinaire(aby);
+        s += std::to_string(piDecimal->nGetPrecision()) + "," + std::to_string(piDecimal->nGetEchelle()) + ":";
+        for (const unsigned char by : aby) s += std::to_string(by) + ",";
+        return s;
+    }
     if (any_data::bIsFixedSize(cl.nGetType())) {
         for (size_t i = 0; i < VG_TAILLE_ZONE; ++i) s += std::to_string(cl.pbyGetZone()[i]) + ",";
         return s;
@@ -283,42 +302,61 @@ TEST(KQRecord, ReadingAgainLeavesWhatAFreshReadingLeaves) {
     // the value of the reading before (the general reading where it declines, as the refill of a
     // kept INSERT does): both must hold the same.
     CNineItems t;
+    CDecimalItem d;
+    CNAKQRecord& decimalRecord = d.record;
+    CFakeItem& decimal = d.item;
+    const auto Decimal = [&](const char* psz) {
+        const CAny cl = clTextA(psz);
+        EXPECT_EQ(decimalRecord.SetItemValue(&decimal, &cl, 0), 1) << psz;
+    };
+    unsigned char abyNoDecimal[18];
+    memset(abyNoDecimal, 0xFF, sizeof abyNoDecimal);
     const auto Text = [&](const char* psz) { t.record.SetItemValue(&t.text, psz, strlen(psz) + 1, 0); };
     const auto Date = [&](const char* psz) { t.record.SetItemValue(&t.date, psz, strlen(psz) + 1, 0); };
     const auto I4 = [&](int32_t n) { t.record.SetItemValue(&t.i0, &n, sizeof n, 0); };
     const auto I8 = [&](int64_t n) { t.record.SetItemValue(&t.i8, &n, sizeof n, 0); };
     const struct {
+        CNAKQRecord* pclRecord;
         CFakeItem* pclItem;
         std::function<void()> Store;
         bool bAgain;  // read again in place, or declined
     } aSteps[] = {
-        {&t.text, [&] { Text("abcde"); }, true},
-        {&t.text, [&] { Text("a"); }, true},
-        {&t.text, [&] { Text("it's"); }, true},
-        {&t.text, [&] { Text("a\\b"); }, true},
-        {&t.text, [&] { Text("\xe9t\xe9"); }, true},
-        {&t.text, [&] { Text("ab "); }, true},
-        {&t.text, [&] { Text(""); }, false},
-        {&t.text, [&] { Text("q"); }, true},
-        {&t.text, [&] { Text("abcdefgh"); }, true},  // cut to the slot
-        {&t.i0, [&] { I4(-1); }, true},
-        {&t.i0, [&] { I4(INT32_MIN); }, true},
-        {&t.i0, [&] { I4(INT32_MAX); }, true},
-        {&t.i0, [&] { I4(0); }, true},
-        {&t.i8, [&] { I8(INT64_MIN); }, true},
-        {&t.i8, [&] { I8(int64_t{1} << 40); }, true},
-        {&t.i8, [&] { I8(-5); }, true},
-        {&t.i8, [&] { I8(INT64_MAX); }, true},
-        {&t.date, [&] { Date("20261215"); }, true},
-        {&t.date, [&] { Date(""); }, true},
-        {&t.date, [&] { Date("19991231"); }, true},
-        {&t.date, [&] { Date("2026"); }, true},
-        {&t.date, [&] { Date("00000000"); }, true},
+        {&t.record, &t.text, [&] { Text("abcde"); }, true},
+        {&t.record, &t.text, [&] { Text("a"); }, true},
+        {&t.record, &t.text, [&] { Text("it's"); }, true},
+        {&t.record, &t.text, [&] { Text("a\\b"); }, true},
+        {&t.record, &t.text, [&] { Text("\xe9t\xe9"); }, true},
+        {&t.record, &t.text, [&] { Text("ab "); }, true},
+        {&t.record, &t.text, [&] { Text(""); }, false},
+        {&t.record, &t.text, [&] { Text("q"); }, true},
+        {&t.record, &t.text, [&] { Text("abcdefgh"); }, true},  // cut to the slot
+        {&t.record, &t.i0, [&] { I4(-1); }, true},
+        {&t.record, &t.i0, [&] { I4(INT32_MIN); }, true},
+        {&t.record, &t.i0, [&] { I4(INT32_MAX); }, true},
+        {&t.record, &t.i0, [&] { I4(0); }, true},
+        {&t.record, &t.i8, [&] { I8(INT64_MIN); }, true},
+        {&t.record, &t.i8, [&] { I8(int64_t{1} << 40); }, true},
+        {&t.record, &t.i8, [&] { I8(-5); }, true},
+        {&t.record, &t.i8, [&] { I8(INT64_MAX); }, true},
+        {&t.record, &t.date, [&] { Date("20261215"); }, true},
+        {&t.record, &t.date, [&] { Date(""); }, true},
+        {&t.record, &t.date, [&] { Date("19991231"); }, true},
+        {&t.record, &t.date, [&] { Date("2026"); }, true},
+        {&t.record, &t.date, [&] { Date("00000000"); }, true},
         // Kinds whose reading makes more than it writes are always read afresh.
-        {&t.bin, [&] { t.record.SetItemValue(&t.bin, "\x01\x02", 2, 0); }, false},
-        {&t.uni, [&] { t.record.SetItemValue(&t.uni, "a\0b\0", 4, 0); }, false},
-        {&t.memo, [] {}, false},
-        {&t.heure, [&] { t.record.SetItemValue(&t.heure, "123456789", 10, 0); }, false},
+        {&t.record, &t.bin, [&] { t.record.SetItemValue(&t.bin, "\x01\x02", 2, 0); }, false},
+        {&t.record, &t.uni, [&] { t.record.SetItemValue(&t.uni, "a\0b\0", 4, 0); }, false},
+        {&t.record, &t.memo, [] {}, false},
+        {&t.record, &t.heure, [&] { t.record.SetItemValue(&t.heure, "123456789", 10, 0); }, false},
+        {&decimalRecord, &decimal, [&] { Decimal("123.45"); }, true},
+        {&decimalRecord, &decimal, [&] { Decimal("-0.05"); }, true},
+        {&decimalRecord, &decimal, [&] { Decimal("1.005"); }, true},
+        {&decimalRecord, &decimal, [&] { Decimal("99999.99"); }, true},
+        {&decimalRecord, &decimal, [&] { Decimal("-99999.99"); }, true},
+        {&decimalRecord, &decimal, [&] { Decimal("0"); }, true},
+        // Bytes that are no decimal: a new decimal keeps its zero, so the one read before is not kept.
+        {&decimalRecord, &decimal, [&] { decimalRecord.SetItemValue(&decimal, abyNoDecimal, 18, 0); }, false},
+        {&decimalRecord, &decimal, [&] { Decimal("7"); }, true},
     };
     CFakeItem* pclLast = nullptr;
     CAny clAgain;
@@ -326,16 +364,16 @@ TEST(KQRecord, ReadingAgainLeavesWhatAFreshReadingLeaves) {
         const auto& st = aSteps[i];
         st.Store();
         CAny clFresh;
-        t.record.GetItemValue(&clFresh, st.pclItem, 0);
+        st.pclRecord->GetItemValue(&clFresh, st.pclItem, 0);
         if (st.pclItem != pclLast) {
             // The first value of an item: the value of a reading of it.
-            t.record.GetItemValue(&clAgain, st.pclItem, 0);
+            st.pclRecord->GetItemValue(&clAgain, st.pclItem, 0);
             pclLast = st.pclItem;
             st.Store();
         }
-        const bool bAgain = t.record.bGetItemValueAgain(&clAgain, st.pclItem);
+        const bool bAgain = st.pclRecord->bGetItemValueAgain(&clAgain, st.pclItem);
         EXPECT_EQ(bAgain, st.bAgain) << "step " << i;
-        if (!bAgain) t.record.GetItemValue(&clAgain, st.pclItem, 0);
+        if (!bAgain) st.pclRecord->GetItemValue(&clAgain, st.pclItem, 0);
         EXPECT_EQ(sHeld(clAgain), sHeld(clFresh)) << "step " << i;
     }
 }
@@ -467,12 +505,9 @@ TEST(KQRecord, EnumerationItemsGoThroughTheirServiceAndAFailedReadThrows) {
 namespace {
 
 TEST(KQRecord, DecimalsAreStoredAtTheItemsPrecisionAndScale) {
-    CFakeItem item{L"AMOUNT", NA_IT_DECIMAL, 0, 18, 0};
-    item.m_nIntegerPart = 5;
-    item.m_nDecimalPart = 2;
-    CFakeSource source{{&item}, 18, 1};
-    CNAKQRecord record;
-    ASSERT_EQ(record.bInit(&source, CNAKQRecord::INIT_ZERO), 1);
+    CDecimalItem d;
+    CFakeItem& item = d.item;
+    CNAKQRecord& record = d.record;
     const CAny clText = clTextA("123.456");
     record.SetItemValue(&item, &clText, 0);
     EXPECT_EQ(record.bItemValueDefined(&item, 0), 1);
