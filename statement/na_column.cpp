@@ -125,7 +125,10 @@ int CNAColumn::nRefillVariant_NV_Any(CNAConvertVariant* pclVariant, const CAny* 
 }
 
 const CAny* CNAColumn::pclRereadCurrentInto(CNAConvertVariant* pclVariant) {
-    if (pclVariant == nullptr || m_piItem == nullptr || bIsMemo() || bIsComposedKey()) return nullptr;
+    if (pclVariant == nullptr || m_piItem == nullptr) return nullptr;
+    // The kept kind tells memos and composite keys apart without asking the item each add.
+    const eSLOTKIND eKind = _eGetSlotKind();
+    if (eKind == SK_MEMO || eKind == SK_COMPOSED) return nullptr;
     const CNAKQRecord* pclKQ = _pclGetCurrentKQ();
     // An undefined slot reads as NULL, which the refill leaves to the general road.
     if (pclKQ == nullptr || !pclKQ->bItemValueDefined(m_piItem, 0)) return nullptr;
