@@ -702,28 +702,6 @@ CNAColumn::eSLOTKIND CNAColumn::_eWorkOutSlotKind() const {
     return eKind;
 }
 
-int CNAColumn::s_nDateTextNullOrEquivalent(const unsigned char* pby, int nSize) {
-    // A date text of digits that are not all zero reads as a non-empty text.
-    if (pby == nullptr || nSize <= 0) return -1;
-    // The full date of eight digits, tested at once: each byte's high half is 3 (0x30-0x3F), and
-    // adding 6 leaves it 3 only up to '9' (no byte carries into the next one).
-    if (nSize == 8 || (nSize > 8 && pby[8] == 0)) {
-        uint64_t qw = 0;
-        memcpy(&qw, pby, sizeof qw);
-        constexpr uint64_t kqwHaut = 0xF0F0F0F0F0F0F0F0u;
-        constexpr uint64_t kqwZeros = 0x3030303030303030u;
-        if ((qw & kqwHaut) == kqwZeros && ((qw + 0x0606060606060606u) & kqwHaut) == kqwZeros)
-            return qw != kqwZeros ? 0 : -1;
-    }
-    bool bNonZero = false;
-    int i = 0;
-    for (; i < nSize && pby[i] != 0; ++i) {
-        if (pby[i] < '0' || pby[i] > '9') return -1;
-        bNonZero = bNonZero || pby[i] != '0';
-    }
-    return i > 0 && bNonZero ? 0 : -1;
-}
-
 int CNAColumn::s_nDateTimeNullOrEquivalent(const unsigned char* pby, int nSize) {
     // The value takes the slot's 8 bytes: all zero is the empty date-time.
     if (pby == nullptr || nSize < 8) return -1;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "statement/item_type.h"
 #include "toolkit/interf.h"
@@ -175,8 +176,29 @@ public:
     // learnt from the column before then no longer holds.
     uint32_t nGetSlotGeneration() const { return m_nSlotGeneration; }
     // NULL-equivalence of a defined date slot judged from its bytes: 1, 0, or -1 when the value must
-    // be read and judged. A null slot always asks for the value.
-    static int s_nDateTextNullOrEquivalent(const unsigned char* pby, int nSize);
+    // be read and judged. A null slot always asks for the value. The date text's inline: the record
+    // given back after every read judges its date columns this way.
+    static int s_nDateTextNullOrEquivalent(const unsigned char* pby, int nSize) {
+        // A date text of digits that are not all zero reads as a non-empty text.
+        if (pby == nullptr || nSize <= 0) return -1;
+        // The full date of eight digits, tested at once: each byte's high half is 3 (0x30-0x3F), and
+        // adding 6 leaves it 3 only up to '9' (no byte carries into the next one).
+        if (nSize == 8 || (nSize > 8 && pby[8] == 0)) {
+            uint64_t qw = 0;
+            std::memcpy(&qw, pby, sizeof qw);
+            constexpr uint64_t kqwHaut = 0xF0F0F0F0F0F0F0F0u;
+            constexpr uint64_t kqwZeros = 0x3030303030303030u;
+            if ((qw & kqwHaut) == kqwZeros && ((qw + 0x0606060606060606u) & kqwHaut) == kqwZeros)
+                return qw != kqwZeros ? 0 : -1;
+        }
+        bool bNonZero = false;
+        int i = 0;
+        for (; i < nSize && pby[i] != 0; ++i) {
+            if (pby[i] < '0' || pby[i] > '9') return -1;
+            bNonZero = bNonZero || pby[i] != '0';
+        }
+        return i > 0 && bNonZero ? 0 : -1;
+    }
     static int s_nDateTimeNullOrEquivalent(const unsigned char* pby, int nSize);
 
 private:
