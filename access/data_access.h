@@ -200,7 +200,8 @@ public:
     int bSourceIsQuery() const { return m_bSourceIsQuery; }
     uint32_t dwGetQueryMode() const { return m_dwQueryMode; }
     CSQLParserInfo* pclGetSourceQueryNoRef() const { return m_pclSourceQuery; }
-    int bRequeteSansCorrection() const;
+    // Inline: every record read asks it.
+    int bRequeteSansCorrection() const { return m_bSourceIsQuery && (m_dwQueryMode & NAQM::AS_WRITTEN) != 0; }
     int bRequeteAutoriseModifierFichier() const;
     int bRequeteAPreparer() const;
     int bQueryResultsetLimited() const;

@@ -33,9 +33,6 @@ size_t __nUTF8Length(const wchar_t* psz) {
 
 }  // namespace
 
-int CNADataAccess::bRequeteSansCorrection() const {
-    return m_bSourceIsQuery && (m_dwQueryMode & NAQM::AS_WRITTEN) != 0;
-}
 int CNADataAccess::bRequeteAutoriseModifierFichier() const {
     return !m_bSourceIsQuery || (m_dwQueryMode & NAQM::MAY_MODIFY) != 0;
 }

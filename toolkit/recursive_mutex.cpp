@@ -5,26 +5,6 @@
 #include <cstdint>
 #include <type_traits>
 
-// The thread's own identifier, read without the thread-local storage lookup a shared library pays
-// for each access: every runtime call asks for it. An identifier is unique among living threads,
-// which is all the owner test needs.
-namespace {
-
-template <class T>
-const void* __pTag(T t) {
-    static_assert(std::is_integral_v<T> || std::is_pointer_v<T>);
-    if constexpr (std::is_pointer_v<T>)
-        return t;
-    else
-        return reinterpret_cast<const void*>(static_cast<uintptr_t>(t));
-}
-
-}  // namespace
-
-const void* pRecursiveMutexThreadTag() {
-    return __pTag(pthread_self());
-}
-
 void CRecursiveMutex::Init() {
     if (m_bInitialised) return;
     pthread_mutex_init(&m_stSleepers, nullptr);

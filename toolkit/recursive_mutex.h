@@ -14,9 +14,23 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstdint>
+#include <type_traits>
 
-// The thread's tag: tells the living threads apart.
-const void* pRecursiveMutexThreadTag();
+// The thread's tag: tells the living threads apart. The thread's own identifier, read without the
+// thread-local storage lookup a shared library pays for each access, and inline: every runtime call
+// asks for it. An identifier is unique among living threads, which is all the owner test needs.
+template <class T>
+inline const void* pRecursiveMutexTagOf(T t) {
+    static_assert(std::is_integral_v<T> || std::is_pointer_v<T>);
+    if constexpr (std::is_pointer_v<T>)
+        return t;
+    else
+        return reinterpret_cast<const void*>(static_cast<uintptr_t>(t));
+}
+inline const void* pRecursiveMutexThreadTag() {
+    return pRecursiveMutexTagOf(pthread_self());
+}
 
 class CRecursiveMutex {
 public:
