@@ -2,9 +2,6 @@
 
 #include <pthread.h>
 
-#include <cstdint>
-#include <type_traits>
-
 void CRecursiveMutex::Init() {
     if (m_bInitialised) return;
     pthread_mutex_init(&m_stSleepers, nullptr);
