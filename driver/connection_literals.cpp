@@ -56,6 +56,27 @@ bool __bPageCompatibleAscii(int nCodePage) {
            (nCodePage >= 28591 && nCodePage <= 28606) || nCodePage == 20127;
 }
 
+// The 8-bit text between its quotes, appended to a wide builder in one pass that widens each byte
+// as it checks it: in 1252 and UTF-8 the bytes 0x20 to 0x7E are those very characters, so the
+// result is what the conversion of the whole text gives. False, with nothing appended, when a byte
+// needs the general road (or memory ran out: the general road then decides).
+bool __bAjouteAsciiEntreQuotes(CTStringConcatAW* pclOut, const char* psz, size_t n, int nCodePage) {
+    if ((nCodePage != 1252 && nCodePage != 65001) || !pclOut->bModeUnicode()) return false;
+    const bool bOk = pclOut->m_clW._bAjouteConverti(n + 2, [&](wchar_t* pFin) -> intptr_t {
+        pFin[0] = L'\'';
+        for (size_t i = 0; i < n; ++i) {
+            const auto c = static_cast<unsigned char>(psz[i]);
+            if (c < 0x20 || c > 0x7E || c == '\'' || c == '\\') return 0;
+            pFin[i + 1] = static_cast<wchar_t>(c);
+        }
+        pFin[n + 1] = L'\'';
+        return static_cast<intptr_t>(n + 2);
+    });
+    // As every wide append does: the 8-bit form is made again from the wide text when asked.
+    if (bOk) pclOut->m_clA.m_nLongueur = 0;
+    return bOk;
+}
+
 bool __bTexteLarge(uint16_t nType) {
     return nType == VG_DSTRW || nType == 20 || nType == VG_CARW || nType == VG_PSTRW;
 }
@@ -604,6 +625,7 @@ int CNAConnectionDescription::_bEscapeString(CNAError* /*pclError*/, CTStringCon
         const char* psz = reinterpret_cast<const char*>(pbyData);
         const size_t n = strnlen(psz, nSize);
         const int nCodePage = m_nAnsiCodePage == CODEPAGE_NONE ? 1252 : m_nAnsiCodePage;
+        if (__bAjouteAsciiEntreQuotes(pclOut, psz, n, nCodePage)) return 1;
         // Plain ASCII with nothing to double, in a code page whose ASCII half is ASCII, is its own
         // literal: it goes out between its quotes without a wide copy (every added text does).
         if (__bAsciiSansEchappement(psz, n) && __bPageCompatibleAscii(nCodePage))

@@ -173,25 +173,42 @@ TEST_F(Literals, EightBitTextStopsAtItsSize) {
 
 TEST_F(Literals, EightBitTextsWriteWhatTheSameTextGivenWideWrites) {
     // Plain ASCII 8-bit texts take a shorter road than the others: in every form the command's text
-    // may be kept in, each literal is the one the same characters given as wide text write.
-    const char* const apszTextes[] = {"Martin", "Ville 7",   "~{}|`^_", "",       "l'\xe9t\xe9",
-                                      "a\\b",   "tab\there", "\x7f",    "caf\xe9"};
-    for (const int nTexte : {static_cast<int>(CTStringConcatAW::CODEPAGE_UNICODE), 65001, 1252}) {
-        for (const char* psz : apszTextes) {
-            std::wstring sLarge;  // the application's code page 1252 reads these bytes as themselves
-            for (const char* p = psz; *p != 0; ++p)
-                sLarge += static_cast<wchar_t>(static_cast<unsigned char>(*p));
-            CTStringConcatAW clHuit(nTexte, 65001);
-            CTStringConcatAW clLarge(nTexte, 65001);
-            const CAny clA = clTexteA(psz, VG_PSTRA);
-            const CAny clW = clTexte(sLarge.c_str());
-            ASSERT_EQ(
-                m_pcl->bConvertValueToString(&m_clErreur, &clHuit, &clA, NA_IT_EMPTY, NA_IT_EMPTY, 0, 0), 1);
-            ASSERT_EQ(
-                m_pcl->bConvertValueToString(&m_clErreur, &clLarge, &clW, NA_IT_EMPTY, NA_IT_EMPTY, 0, 0), 1);
-            EXPECT_EQ(std::string(clHuit.pszGetA()), std::string(clLarge.pszGetA())) << nTexte << " " << psz;
-            EXPECT_EQ(std::wstring(clHuit.pszGetW()), std::wstring(clLarge.pszGetW()))
-                << nTexte << " " << psz;
+    // may be kept in, and in the application's code pages where that road is taken, each literal
+    // is the one the same characters given as wide text write. The texts sit on either side of
+    // what the short road takes: the printable bounds, a quote or a backslash anywhere, control
+    // and 8-bit bytes, a trailing blank, and one longer than the builder's first room.
+    const std::string sLong(3000, 'x');
+    const char* const apszTextes[] = {"Martin", "Ville 7",  "~{}|`^_",      "",         "l'\xe9t\xe9",
+                                      "a\\b",   "tab\there", "\x7f",         "caf\xe9",   " ",
+                                      "ab ",    "O'Neil",   "'",            "end\\",   "\x1f",
+                                      "\x80",   "caf\xc3\xa9", sLong.c_str(), "x\\'y'"};
+    for (const int nApplication : {static_cast<int>(CNAConnectionDescription::CODEPAGE_NONE), 1252, 65001}) {
+        m_pcl->m_nAnsiCodePage = nApplication;
+        const unsigned nLecture = nApplication == 65001 ? 65001U : 1252U;
+        for (const int nTexte : {static_cast<int>(CTStringConcatAW::CODEPAGE_UNICODE), 65001, 1252}) {
+            for (const char* psz : apszTextes) {
+                // The same characters as the application's code page reads the bytes.
+                std::wstring sLarge(strlen(psz) + 1, L'\0');
+                const int nLarge = MultiByteToWideChar(nLecture, 0, psz, static_cast<int>(strlen(psz)),
+                                                       sLarge.data(), static_cast<int>(sLarge.size()));
+                if (nLarge == 0 && psz[0] != 0) continue;  // no text in that code page
+                sLarge.resize(static_cast<size_t>(nLarge));
+                CTStringConcatAW clHuit(nTexte, 65001);
+                CTStringConcatAW clLarge(nTexte, 65001);
+                clHuit.Add(L"old", 3);
+                const CAny clA = clTexteA(psz, VG_PSTRA);
+                const CAny clW = clTexte(sLarge.c_str());
+                ASSERT_EQ(
+                    m_pcl->bConvertValueToString(&m_clErreur, &clHuit, &clA, NA_IT_EMPTY, NA_IT_EMPTY, 0, 0),
+                    1);
+                ASSERT_EQ(
+                    m_pcl->bConvertValueToString(&m_clErreur, &clLarge, &clW, NA_IT_EMPTY, NA_IT_EMPTY, 0, 0),
+                    1);
+                EXPECT_EQ(std::string(clHuit.pszGetA()), std::string(clLarge.pszGetA()))
+                    << nApplication << " " << nTexte << " " << psz;
+                EXPECT_EQ(std::wstring(clHuit.pszGetW()), std::wstring(clLarge.pszGetW()))
+                    << nApplication << " " << nTexte << " " << psz;
+            }
         }
     }
 }
