@@ -209,6 +209,45 @@ void CAny::__SetType(uint16_t wType, int bGarde) {
 
 CAny& CAny::operator=(const CAny& cl) {
     if (&cl == this) return *this;
+    // Both objects of this library's class of the source's code, a class that holds its value whole
+    // in the area: emptying, re-typing and the copy would leave the value's bytes, the rest of the
+    // area cleared and the source's marks (the class and the reserved word stay as they are).
+    const CAny_Intern* pclSource = cl._pclIntern();
+    CAny_Intern* pclCible = _pclIntern();
+    const void* pvSource = nullptr;
+    const void* pvCible = nullptr;
+    memcpy(&pvSource, static_cast<const void*>(pclSource), sizeof pvSource);
+    memcpy(&pvCible, static_cast<const void*>(pclCible), sizeof pvCible);
+    const uint16_t nType = pclSource->nGetType();
+    const STClasseFixe& stClasse = g_tabClassesFixes[nType];
+    if (pvSource == pvCible && pvSource == stClasse.pvTable && pvSource != nullptr) {
+        unsigned char abyZone[VG_TAILLE_ZONE] = {};
+        const unsigned char* pbySource = pclSource->m_abyValeur;
+        // Each class's length as a constant: the copy stays a few moves.
+        switch (stClasse.nTaille) {
+            case 1:
+                memcpy(abyZone, pbySource, 1);
+                break;
+            case 2:
+                memcpy(abyZone, pbySource, 2);
+                break;
+            case 4:
+                memcpy(abyZone, pbySource, 4);
+                break;
+            case 8:
+                memcpy(abyZone, pbySource, 8);
+                break;
+            case 10:
+                memcpy(abyZone, pbySource, 10);
+                break;
+            default:
+                memcpy(abyZone, pbySource, stClasse.nTaille);
+                break;
+        }
+        memcpy(pclCible->m_abyValeur, abyZone, sizeof abyZone);
+        pclCible->m_wType = static_cast<uint16_t>(nType | __wFlags(pclSource->m_wType));
+        return *this;
+    }
     _Vide();
     __SetType(cl.nGetType(), 0);
     cl._pclIntern()->Duplique(this);

@@ -33,6 +33,46 @@ void __TexteInitial(unsigned char* pbyZone, const wchar_t* pszInit, size_t nMax,
     memcpy(pbyZone, at, (nMax + 1) * sizeof(T));
 }
 
+// Class C's table, read from an object made for it, and the bytes of its value.
+template <class C>
+STClasseFixe __stClasse() {
+    alignas(C) unsigned char aby[sizeof(C)];
+    ::new (static_cast<void*>(aby)) C;
+    STClasseFixe st{nullptr, C::knTaille};
+    memcpy(&st.pvTable, aby, sizeof st.pvTable);
+    return st;
+}
+
+}  // namespace
+
+STClasseFixe g_tabClassesFixes[VG_MASQUE_TYPE + 1];
+
+namespace {
+
+// Filled when the library's statics are made: no guard to pass at each copy.
+[[maybe_unused]] const bool kbClassesFixes = [] {
+    STClasseFixe* tab = g_tabClassesFixes;
+    tab[VG_BOOL] = __stClasse<CAny_VGBOOL>();
+    tab[VG_UI1] = __stClasse<CAny_VGUI1>();
+    tab[VG_UI2] = __stClasse<CAny_VGUI2>();
+    tab[VG_UI4] = __stClasse<CAny_VGUI4>();
+    tab[VG_UI8] = __stClasse<CAny_VGUI8>();
+    tab[VG_I1] = __stClasse<CAny_VGI1>();
+    tab[VG_I2] = __stClasse<CAny_VGI2>();
+    tab[VG_I4] = __stClasse<CAny_VGI4>();
+    tab[VG_I8] = __stClasse<CAny_VGI8>();
+    tab[VG_CY] = __stClasse<CAny_VGCY>();
+    tab[VG_R4] = __stClasse<CAny_VGR4>();
+    tab[VG_R8] = __stClasse<CAny_VGR8>();
+    tab[VG_UIX] = __stClasse<CAny_VGUIX>();
+    tab[VG_DATETIME] = __stClasse<CAny_VGDATETIME>();
+    tab[VG_DUREE] = __stClasse<CAny_VGDUREE>();
+    tab[VG_POINT] = __stClasse<CAny_VGPOINT>();
+    tab[VG_RECTANGLE] = __stClasse<CAny_VGRECTANGLE>();
+    tab[VG_UUID_128] = __stClasse<CAny_VGUUID_128>();
+    return true;
+}();
+
 }  // namespace
 
 uint16_t __nInstalleClasseAny(void* pObjet, uint16_t nType) {

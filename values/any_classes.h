@@ -21,6 +21,16 @@
 uint16_t __nInstalleClasseAny(void* pObjet, uint16_t nType);
 // Writes the initial value of a type into a value area.
 void __InitialiseValeurAny(unsigned char* pbyZone, uint16_t nType);
+// Per type code (the index), the table of this library's class of the code when that class holds
+// its value whole in the first bytes of the area (CAny_VGFixe), and the number of those bytes;
+// null and 0 for the other codes, and for every code until the library's statics are made. An
+// object that starts with that table is of the class (one the runtime made starts with its own
+// class's table).
+struct STClasseFixe {
+    const void* pvTable;
+    size_t nTaille;
+};
+extern STClasseFixe g_tabClassesFixes[VG_MASQUE_TYPE + 1];
 
 // Codes laid out as shared wide strings, as shared 8-bit strings.
 inline bool bVGChaineLarge(uint16_t nType) {
@@ -36,6 +46,7 @@ inline bool bVGChaineAnsi(uint16_t nType) {
 template <size_t N>
 class CAny_VGFixe : public CAny_Intern {
 public:
+    static constexpr size_t knTaille = N;
     using CAny_Intern::SetValue;
     void Duplique(CAny* pclCible) const override;
     int nGetSize(uint64_t* pnTaille) const override;

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 
 #include "any_helpers.h"
@@ -286,6 +287,82 @@ TEST(Any, CopiesShareBuffersAndCopyHeapTexts) {
 
     clCopie = clCopie;  // assigning a value to itself changes nothing
     EXPECT_EQ(sTexteDe(clCopie), L"partagé");
+}
+
+// A value held whole in its area copied over one of the same class takes a short road: it must leave
+// the very bytes the long one leaves (emptying, re-typing, the source's copy), whatever the area
+// held beyond the value on either side, the marks of both and the reserved word of the target.
+TEST(Any, CopyOverTheSameClassLeavesWhatEmptyingAndRetypingLeave) {
+    struct STCas {
+        uint16_t nType;
+        size_t nTaille;
+    };
+    const STCas tabCas[] = {{VG_BOOL, 4}, {VG_UI1, 1},  {VG_UI2, 2},       {VG_UI4, 4},    {VG_UI8, 8},
+                            {VG_I1, 1},   {VG_I2, 2},   {VG_I4, 4},        {VG_I8, 8},     {VG_CY, 10},
+                            {VG_R4, 4},   {VG_R8, 8},   {VG_UIX, 8},       {VG_DATETIME, 8}, {VG_DUREE, 8},
+                            {VG_POINT, 8}, {VG_RECTANGLE, 16}, {VG_UUID_128, 16}};
+    constexpr size_t knZone = 4 + P;         // the type word, in the object's bytes
+    constexpr size_t knReserve = knZone + 2;  // the reserved word
+    // An area whose every byte is set: what lies beyond a value must not travel with it.
+    auto clRempli = [](uint16_t wType, unsigned char byDepart) {
+        unsigned char aby[VG_TAILLE_ZONE];
+        for (size_t i = 0; i < sizeof aby; ++i) aby[i] = static_cast<unsigned char>(byDepart + i);
+        CAny cl;
+        cl.__TransfertValeurInterne(wType, aby);
+        return cl;
+    };
+    auto SetReserve = [](CAny& cl, uint16_t w) {
+        memcpy(reinterpret_cast<unsigned char*>(&cl) + knReserve, &w, sizeof w);
+    };
+    for (const STCas& st : tabCas) {
+        // The short road is taken only for the library's classes that hold their value whole.
+        ASSERT_NE(g_tabClassesFixes[st.nType].pvTable, nullptr) << st.nType;
+        EXPECT_EQ(g_tabClassesFixes[st.nType].nTaille, st.nTaille) << st.nType;
+        for (const uint16_t wMarques : {uint16_t{0}, VG_FLAG_NULL, VG_FLAG_400, VG_MASQUE_FLAGS}) {
+            // The target: the same class with other bytes and the other marks, another class of a
+            // value held whole, and a value without type.
+            const uint16_t nAutre = st.nType == VG_I4 ? VG_R8 : VG_I4;
+            for (const uint16_t wCible : {st.nType, nAutre, static_cast<uint16_t>(VG_VIDE)}) {
+                SCOPED_TRACE(testing::Message() << "type " << st.nType << " marks " << wMarques << " target "
+                                                << wCible);
+                CAny clSource = clRempli(st.nType, 0x11);
+                clSource.SetNull((wMarques & VG_FLAG_NULL) != 0);
+                clSource.SetFlag400((wMarques & VG_FLAG_400) != 0);
+                CAny clCible = clRempli(wCible, 0xA0);
+                clCible.SetNull((wMarques & VG_FLAG_NULL) == 0);
+                clCible.SetFlag400((wMarques & VG_FLAG_400) == 0);
+                SetReserve(clCible, 0x5A5A);
+                // The long road on a value that has just been emptied (another class).
+                CAny clAttendu;
+                SetReserve(clAttendu, 0x5A5A);
+                clAttendu = clSource;
+
+                clCible = clSource;
+                EXPECT_EQ(memcmp(&clCible, &clAttendu, sizeof(CAny)), 0);
+                EXPECT_EQ(clCible.wGetType(), st.nType | wMarques);
+                EXPECT_EQ(memcmp(clCible.pbyGetZone(), clSource.pbyGetZone(), st.nTaille), 0);
+                for (size_t i = st.nTaille; i < VG_TAILLE_ZONE; ++i) EXPECT_EQ(clCible.pbyGetZone()[i], 0) << i;
+                uint16_t wReserve = 0;
+                memcpy(&wReserve, reinterpret_cast<const unsigned char*>(&clCible) + knReserve, sizeof wReserve);
+                EXPECT_EQ(wReserve, 0x5A5A);
+            }
+        }
+    }
+    // A text over a text keeps its own road: the copy has characters of its own.
+    CAny clTexteSource;
+    clTexteSource.SetType(VG_PSTRW, 0);
+    clTexteSource->SetValue(L"source");
+    CAny clTexteCible;
+    clTexteCible.SetType(VG_PSTRW, 0);
+    clTexteCible->SetValue(L"cible");
+    EXPECT_EQ(g_tabClassesFixes[VG_PSTRW].pvTable, nullptr);
+    clTexteCible = clTexteSource;
+    void* pSource = nullptr;
+    void* pCible = nullptr;
+    clTexteSource->nGetDataAdr(&pSource);
+    clTexteCible->nGetDataAdr(&pCible);
+    EXPECT_NE(pSource, pCible);
+    EXPECT_STREQ(static_cast<const wchar_t*>(pCible), L"source");
 }
 
 TEST(Any, SwapExchangesWithoutReleasing) {
