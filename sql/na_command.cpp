@@ -392,7 +392,11 @@ void CNACommand::ResetFormatedSQLAndBinds() {
 
 bool CNACommand::_bSpaceBetween(const wchar_t* pszHote, uint64_t k) {
     const long n = m_clFormate.nGetLongueur();
-    return n != 0 && !s_bEspace(m_clFormate.cGetCharW(n - 1)) && pszHote[k] != L' ';
+    if (n == 0) return false;
+    // Asked after each value of every text written: a wide text is read where it stands.
+    const wchar_t cDernier =
+        m_clFormate.bModeUnicode() ? m_clFormate.m_clW.m_pData[n - 1] : m_clFormate.cGetCharW(n - 1);
+    return !s_bEspace(cDernier) && pszHote[k] != L' ';
 }
 
 void CNACommand::_AddSpaceBetween(const wchar_t* pszHote, uint64_t k) {

@@ -503,7 +503,9 @@ int CNACommand::_bAddParameterFormated(CNAParameter* pclParametre, eNA_ITEMTYPE 
         m_pclLitteral->Vide();
     }
     if (!_bConvertValueToString(m_pclLitteral.get(), pclValeur, eTypeBase, eTypeHote, pclErreur)) return 0;
-    _CompleteFormatedSQL(m_pclLitteral->pszGetW(), m_pclLitteral->nGetLongueur());
+    // The literal builder is wide: its wide text is the literal, appended as it stands.
+    const CXYStringConcat<wchar_t>& clLitteral = m_pclLitteral->m_clW;
+    m_clFormate.Add(clLitteral.m_pData, static_cast<long>(clLitteral.m_nLongueur));
     return 1;
 }
 
