@@ -19,6 +19,7 @@
 #include "statement/statement_sql.h"
 #include "statement/statement_internal.h"
 #include "toolkit/string_concat.h"
+#include "values/any_classes.h"
 
 using namespace stmt;
 
@@ -598,7 +599,13 @@ int CNAStatement::bSetUserSearch(INAItemDescription* piItem, const wchar_t* pszI
                                  eNA_PARSEDIRECTION eDirection, int bGeneric, CNAError* pclError) {
     m_pclUserSearch->SetUserSearch(piItem, pclValue, bGeneric ? 0u : 1u);
     m_bInternalSearch = 0;
-    const int bOk = _bSetRecherche(piItem, pszItem, pclValue, eDirection, bGeneric, pclError);
+    // A value held whole in its area is read from the search's own copy from here on: the copy holds
+    // the runtime's value's bytes and marks, and the search's copies of it are then made between
+    // this library's values, without emptying and re-typing their targets.
+    const CAny* pclUserValue = m_pclUserSearch->pclGetValue();
+    const CAny* pclSought =
+        pclValue != nullptr && bValeurFixeDeLaBibliotheque(*pclUserValue) ? pclUserValue : pclValue;
+    const int bOk = _bSetRecherche(piItem, pszItem, pclSought, eDirection, bGeneric, pclError);
     SetParseNeedUpdate(PNU_NONE, -1);
     // A seek that could not be set up reads nothing: the record of the verb before is not its find.
     if (!bOk) m_bFound = 0;

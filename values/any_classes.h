@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "values/any.h"
 
@@ -31,6 +32,12 @@ struct STClasseFixe {
     size_t nTaille;
 };
 extern STClasseFixe g_tabClassesFixes[VG_MASQUE_TYPE + 1];
+// Whether the value's object is this library's class of its code that holds the value whole.
+inline bool bValeurFixeDeLaBibliotheque(const CAny& cl) {
+    const void* pv = nullptr;
+    memcpy(&pv, static_cast<const void*>(&cl.clGetIntern()), sizeof pv);
+    return pv != nullptr && pv == g_tabClassesFixes[cl.nGetType()].pvTable;
+}
 
 // Codes laid out as shared wide strings, as shared 8-bit strings.
 inline bool bVGChaineLarge(uint16_t nType) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <memory>
 #include <string>
@@ -1055,6 +1056,16 @@ TEST_F(TableRead, SeeksVerbAfterVerbSendTheTextsOfAFreshTable) {
     enum EAvant { RIEN, FILTRE, SANS_FILTRE, FILTRE_REPRIS, MODIFIE, AJOUTE, DEBUT_TRANSACTION, VALIDE };
     CAny clNull;
     clNull.SetNull(true);
+    // A 32-bit value whose area holds other bytes after its four, as an area the runtime wrote whole
+    // may: only the value's own bytes are sought and written.
+    const auto clAvecReste = [](int32_t n) {
+        unsigned char aby[VG_TAILLE_ZONE];
+        memset(aby, 0xA5, sizeof aby);
+        memcpy(aby, &n, sizeof n);
+        CAny cl;
+        cl.__TransfertValeurInterne(VG_I4, aby);
+        return cl;
+    };
     struct {
         EAvant eAvant;
         const wchar_t* pszItem;
@@ -1106,6 +1117,8 @@ TEST_F(TableRead, SeeksVerbAfterVerbSendTheTextsOfAFreshTable) {
         {VALIDE, L"IDClient", clFixed(VG_I4, int32_t{58}), 0, 1, L"58"},
         {RIEN, L"IDClient", clNull, 0, 1, nullptr},
         {RIEN, L"IDClient", clFixed(VG_I4, int32_t{59}), 0, 1, L"59"},
+        {RIEN, L"IDClient", clAvecReste(60), 0, 1, L"60", L"61"},
+        {RIEN, L"IDClient", clAvecReste(62), 0, 0, L"62", nullptr, L"61"},
     };
     tavrin::CConnectionDescription* piHote = m_pclHote->piHost();
     for (const auto& st : aSeeks) {
