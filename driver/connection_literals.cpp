@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -289,12 +290,13 @@ int CNAConnectionDescription::bConvertValueToString(CNAError* pclError, CTString
     // A value the column's type cannot take is refused with the conversion error: written as
     // given, the server would store something else than what was asked, or fail later. A value
     // already of the column's type is read where it is.
-    CAny clConverti;
+    // The copy is made only for the cast: every value written goes through here.
+    std::optional<CAny> clConverti;
     const CAny* pclLu = pclValue;
     if (eItemType != NA_IT_EMPTY && ConverteItemToVGType(eItemType) != pclValue->nGetType()) {
-        clConverti = *pclValue;
-        if (!bCastCAnyIntoDBType(pclError, &clConverti, eItemType, eItemType2, 1)) return 0;
-        pclLu = &clConverti;
+        clConverti.emplace() = *pclValue;
+        if (!bCastCAnyIntoDBType(pclError, &*clConverti, eItemType, eItemType2, 1)) return 0;
+        pclLu = &*clConverti;
     }
     const CAny& clValeur = *pclLu;
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
+#include <optional>
 #include <string>
 
 #include "driver/driver.h"
@@ -486,13 +487,16 @@ int CNACommand::_bAddParameterFormated(CNAParameter* pclParametre, eNA_ITEMTYPE 
     if (pclParametre->bIsHostVariable()) bOk = _bUpdateParameterValue(pclParametre, pclErreur);
     CNAConvertVariant* pclVariant = pclParametre->pclGetValueNoRef();
     if (!bOk || pclVariant == nullptr) return 0;
-    // A variant holding the runtime's value is read where it is; one over a buffer gives a copy.
-    CAny clValeur;
-    const CAny* pclValeur = &clValeur;
-    if (pclVariant->eGetVarType() == NA_VARTYPE_VALUE || pclVariant->eGetVarType() == NA_VARTYPE_UNREAD)
+    // A variant holding the runtime's value is read where it is; one over a buffer gives a copy,
+    // the only case that makes a value.
+    std::optional<CAny> clCopie;
+    const CAny* pclValeur;
+    if (pclVariant->eGetVarType() == NA_VARTYPE_VALUE || pclVariant->eGetVarType() == NA_VARTYPE_UNREAD) {
         pclValeur = pclVariant->pclGetValue();
-    else if (!sqlval::bGetValue(pclVariant, &clValeur, pclErreur))
-        return 0;
+    } else {
+        pclValeur = &clCopie.emplace();
+        if (!sqlval::bGetValue(pclVariant, &*clCopie, pclErreur)) return 0;
+    }
     if (eTypeHote == NA_IT_EMPTY) eTypeHote = pclVariant->eNAGetItemTypeValue();
     const int nSortie = _nGetCodePageSortie();
     if (m_pclLitteral == nullptr || m_nLitteralSortie != nSortie) {

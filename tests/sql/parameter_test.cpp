@@ -2,6 +2,7 @@
 // their ESCAPE clause, host variables refreshed by name.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -115,6 +116,44 @@ TEST_F(ParameterWriting, LiteralsTakeTheirPlaceInTheText) {
     ASSERT_TRUE(m_pclCommande->bAddParameter(&clB, OPEXP_EGAL, 0, nullptr, 0, CNAParameter::NAPARAM_IN, nullptr));
     m_pclCommande->SetLimit(20);
     EXPECT_EQ(sFormate(), L"SELECT a FROM t WHERE a=42 AND b='l''été' LIMIT 20");
+}
+
+// A parameter whose value lies in a buffer (a record's slot, or one the value owns) is written from a
+// copy read out of the buffer: the literal of the same value given directly, the text after it in
+// place, and the buffer left as it was.
+TEST_F(ParameterWriting, ValuesInABufferAreWrittenAsTheSameValueGivenDirectly) {
+    struct STCas {
+        uint16_t wType;
+        std::string sOctets;
+        const wchar_t* pszAttendu;
+    };
+    auto Octets = [](const void* p, size_t n) { return std::string(static_cast<const char*>(p), n); };
+    const int32_t n4 = -2147483647 - 1;
+    const int64_t n8 = 1099511627776;
+    const STCas ast[] = {
+        {VG_I4, Octets(&n4, sizeof n4), L"a = -2147483648 AND b = 1"},
+        {VG_I8, Octets(&n8, sizeof n8), L"a = 1099511627776 AND b = 1"},
+        {VG_PSTRA, std::string("O'Neil\\x\0\0", 10), L"a = 'O''Neil\\x' AND b = 1"},
+        {VG_PSTRA, std::string("\0\0\0\0", 4), L"a = '' AND b = 1"},
+    };
+    for (const eNAVARTYPE eKind : {NA_VARTYPE_BOUND, NA_VARTYPE_OWNED}) {
+        for (const STCas& st : ast) {
+            std::string sTampon = st.sOctets;
+            auto* pclValeur = new CNAConvertVariant(m_pclConnexion);
+            pclValeur->AddRef();
+            ASSERT_TRUE(pclValeur->bInitTypeVariant(eKind, reinterpret_cast<unsigned char*>(sTampon.data()),
+                                                    sTampon.size(), st.wType, nullptr));
+            if (eKind == NA_VARTYPE_OWNED) memcpy(pclValeur->pbyGetDataPtr(), st.sOctets.data(), st.sOctets.size());
+            m_pclCommande->ResetCommand(0);
+            m_pclCommande->bComplete(L"a = ");
+            ASSERT_TRUE(m_pclCommande->bAddParameter(pclValeur, OPEXP_EGAL, 0, nullptr, nullptr, 0,
+                                                     CNAParameter::NAPARAM_IN));
+            m_pclCommande->bComplete(L" AND b = 1");
+            EXPECT_EQ(sFormate(), st.pszAttendu) << eKind << " " << st.wType;
+            EXPECT_EQ(sTampon, st.sOctets);
+            pclValeur->nRelease();
+        }
+    }
 }
 
 // A command sent again with only its one parameter's value changed writes its text around the
