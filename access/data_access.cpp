@@ -767,9 +767,6 @@ int CNADataAccess::bLockRecord(CNAStatement*, eNA_LOCKTYPE, int64_t, eNA_LOCKTYP
 int CNADataAccess::bUnlockRecord(CNAStatement*, eNA_LOCKTYPE, int64_t, eNA_LOCKTYPE*, CNAError*) {
     return 1;
 }
-int CNADataAccess::bLockUnlockRecord(CNAStatement*, eNA_LOCKTYPE, int64_t, eNA_LOCKTYPE*, CNAError*) {
-    return 1;
-}
 int CNADataAccess::bQReindexe(unsigned, IGaugeControl*, CNAError*) {
     return 1;
 }

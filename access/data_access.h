@@ -115,8 +115,10 @@ public:
                             CNAError* pclError);  // 41
     virtual int bUnlockRecord(CNAStatement* pclStatement, eNA_LOCKTYPE eLock, int64_t nRecord,
                               eNA_LOCKTYPE* peLockOut, CNAError* pclError);  // 42
-    virtual int bLockUnlockRecord(CNAStatement* pclStatement, eNA_LOCKTYPE eLock, int64_t nRecord,
-                                  eNA_LOCKTYPE* peLockOut, CNAError* pclError) final;    // 43
+    // 43. Nothing to lock or unlock: inline, as every row a browse reads asks it.
+    virtual int bLockUnlockRecord(CNAStatement*, eNA_LOCKTYPE, int64_t, eNA_LOCKTYPE*, CNAError*) final {
+        return 1;
+    }
     virtual int bQReindexe(unsigned nMode, IGaugeControl* piGauge, CNAError* pclError);  // 44
     virtual CNADataSourceDescription* pclGetDataSourceDescriptionFromDB(const wchar_t* pszName, int nOption,
                                                                         CNAError* pclError);         // 45

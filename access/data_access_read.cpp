@@ -183,16 +183,20 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
                            NA_WRITEPARSEFLAGS eFlags, int bReopen, CNAError* pclError) {
     if (pclStatement == nullptr || !pclStatement->bSetLockType(eLockIn)) return 0;
     const int32_t nDirection = static_cast<int32_t>(eDirection);
-    const bool bInverted = pclStatement->bInvertFetch() != 0;
+    // Asked only where an answer depends on it: a move to the next or previous row of a statement
+    // that can fetch backwards never needs it.
+    const auto bInverted = [pclStatement] { return pclStatement->bInvertFetch() != 0; };
     bool bOpen = bReopen != 0;
     if (!bReopen) {
         if (nDirection == NADIR::NEXT || nDirection == NADIR::PREVIOUS || nDirection == NADIR::CURRENT) {
             if (pclStatement->bParseBroken()) return 1;
-            const bool bBackward =
-                (nDirection == NADIR::PREVIOUS && !bInverted) || (nDirection == NADIR::NEXT && bInverted);
+            const auto bBackward = [&] {
+                return (nDirection == NADIR::PREVIOUS && !bInverted()) ||
+                       (nDirection == NADIR::NEXT && bInverted());
+            };
             if (pclStatement->eParseNeedUpdate() == CNAStatement::PNU_NONE && pclStatement->bParseStarted() &&
                 !pclStatement->bCanFetchBackward() && m_pclTableCache == nullptr &&
-                !pclStatement->bCacheEnabled() && bBackward) {
+                !pclStatement->bCacheEnabled() && bBackward()) {
                 if (!pclStatement->bCanUpdateParse()) {
                     CNAError::g_AddErrorIE(pclError, kTypeNone, kSource, 27, m_pclConnection,
                                            pszGetLogicalName(), pszItem, 82);
@@ -212,7 +216,7 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
                 return 0;
             bOpen = false;
         } else if (NAWP_Has(eFlags, NAWP::TABLE_CACHE)) {
-            const bool bTowardsStart = (nDirection == NADIR::FIRST) != bInverted;
+            const bool bTowardsStart = (nDirection == NADIR::FIRST) != bInverted();
             const int nLimit = pclStatement->nGetWindowLimit();
             // A result that reached the end of the browse (no window limit) holds the far end only
             // when it also started at the beginning: a window read from an offset lacks the records
