@@ -233,27 +233,35 @@ bool __bDateSimple(const CAny& clValeur, wchar_t (&szLitteral)[13]) {
     clValeur->nGetDataAdr(&p);
     clValeur->nGetDataSize(&nTaille);
     if (p == nullptr || nTaille < 8) return false;
-    const auto* psz = static_cast<const char*>(p);
+    const auto* psz = static_cast<const unsigned char*>(p);
     if (nTaille > 8 && psz[8] != 0) return false;
-    int an[8];
-    for (int i = 0; i < 8; ++i) {
-        if (psz[i] < '0' || psz[i] > '9') return false;
-        an[i] = psz[i] - '0';
-    }
-    const int nAnnee = an[0] * 1000 + an[1] * 100 + an[2] * 10 + an[3];
-    const int nMois = an[4] * 10 + an[5];
-    const int nJour = an[6] * 10 + an[7];
-    static const int s_anJours[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    // The eight digits tested at once, as the record's date text is: each byte's high half is 3
+    // (0x30-0x3F), and adding 6 leaves it 3 only up to '9' (no byte carries into the next one).
+    uint64_t qw = 0;
+    std::memcpy(&qw, psz, sizeof qw);
+    constexpr uint64_t kqwHaut = 0xF0F0F0F0F0F0F0F0u;
+    constexpr uint64_t kqwChiffres = 0x3030303030303030u;
+    if ((qw & kqwHaut) != kqwChiffres || ((qw + 0x0606060606060606u) & kqwHaut) != kqwChiffres) return false;
+    const int nAnnee = (psz[0] - '0') * 1000 + (psz[1] - '0') * 100 + (psz[2] - '0') * 10 + (psz[3] - '0');
+    const int nMois = (psz[4] - '0') * 10 + (psz[5] - '0');
+    const int nJour = (psz[6] - '0') * 10 + (psz[7] - '0');
     if (nAnnee < 1 || nMois < 1 || nMois > 12 || nJour < 1) return false;
-    const bool bBissextile = (nAnnee % 4 == 0 && nAnnee % 100 != 0) || nAnnee % 400 == 0;
-    if (nJour > s_anJours[nMois - 1] + (nMois == 2 && bBissextile ? 1 : 0)) return false;
-    static const int s_anPlaces[] = {1, 2, 3, 4, 6, 7, 9, 10};
+    // Every month has 28 days; the table and the leap year are asked only past them.
+    if (nJour > 28) {
+        static const int s_anJours[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const bool bBissextile = (nAnnee % 4 == 0 && nAnnee % 100 != 0) || nAnnee % 400 == 0;
+        if (nJour > s_anJours[nMois - 1] + (nMois == 2 && bBissextile ? 1 : 0)) return false;
+    }
     szLitteral[0] = L'\'';
+    for (int i = 0; i < 4; ++i) szLitteral[1 + i] = static_cast<wchar_t>(psz[i]);
     szLitteral[5] = L'-';
+    szLitteral[6] = static_cast<wchar_t>(psz[4]);
+    szLitteral[7] = static_cast<wchar_t>(psz[5]);
     szLitteral[8] = L'-';
+    szLitteral[9] = static_cast<wchar_t>(psz[6]);
+    szLitteral[10] = static_cast<wchar_t>(psz[7]);
     szLitteral[11] = L'\'';
     szLitteral[12] = 0;
-    for (int i = 0; i < 8; ++i) szLitteral[s_anPlaces[i]] = static_cast<wchar_t>(L'0' + an[i]);
     return true;
 }
 

@@ -282,7 +282,9 @@ TEST_F(Literals, WholeNumbersAndDatesReadAsTheGeneralConversion) {
 
     const char* const apszDates[] = {"20240229", "20230229", "19991231",  "00010101", "99991231", "00000101",
                                      "20241301", "20240001", "20240100",  "20240431", "21000229", "20000229",
-                                     "2024022",  "2024-02-", "20240229 ", "1"};
+                                     "2024022",  "2024-02-", "20240229 ", "1",         "2024:229", "2024/229",
+                                     "20240230", "20230228", "20240931",  "19000229", "20241231", "20240131",
+                                     "2:240229", "20240228"};
     for (const char* psz : apszDates) {
         const std::wstring sLarge(psz, psz + strlen(psz));
         EXPECT_EQ(sLiteral(clTexteA(psz, VG_DATEA)), sLiteral(clTexte(sLarge.c_str(), VG_DATEW))) << psz;
