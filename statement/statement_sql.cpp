@@ -224,7 +224,8 @@ int CNAStatementSQL::bReset(CNAError* pclError) {
     _FreeTabNAColumn();
     m_bEOD = 1;
     m_llRowMaxLen = 0;
-    m_clErrorConstraint.Vide();
+    // Each add resets its statement three times, most often with no constraint's name kept.
+    if (!m_clErrorConstraint.bSansBuffer()) m_clErrorConstraint.Vide();
     return 1;
 }
 

@@ -81,6 +81,8 @@ public:
     // Moves the other's buffer here; the other becomes null.
     void Transfert(CTString& cl);
     void Vide();
+    // No buffer held, not even an empty text: Vide would have nothing to free.
+    bool bSansBuffer() const { return m_psz == nullptr; }
     // Reallocates the buffer to n + 1 characters (contents kept up to the smaller size, no
     // terminator written); the new buffer, or null when the allocator failed (the old one stays).
     wchar_t* _SetBufferSize(unsigned long n);

@@ -369,6 +369,25 @@ TEST_F(PsqlStatement, ServerErrorsCarryTheirStateAndTheQuery) {
     EXPECT_TRUE(bRun(L"SELECT 1"));
 }
 
+// The constraint a failed add names (which the runtime turns into the key taken) belongs to that
+// failure only: a reset forgets it, whether the statement held one or not, and the next failure
+// names its own.
+TEST_F(PsqlStatement, TheConstraintAFailureNamedIsForgottenByTheReset) {
+    Fill();
+    EXPECT_FALSE(bRun(L"INSERT INTO pgn_t (id) VALUES (1)"));
+    EXPECT_STREQ(pcl->clGetErrorConstraint().pszGet(), L"pgn_t_pkey");
+    EXPECT_EQ(pcl->bReset(&clError), 1);
+    EXPECT_STREQ(pcl->clGetErrorConstraint().pszGet(), L"");
+    EXPECT_EQ(pcl->bReset(&clError), 1);
+    EXPECT_STREQ(pcl->clGetErrorConstraint().pszGet(), L"");
+
+    EXPECT_FALSE(bRun(L"INSERT INTO pgn_t (id) VALUES (2)"));
+    EXPECT_STREQ(pcl->clGetErrorConstraint().pszGet(), L"pgn_t_pkey");
+    // The next statement resets before it runs.
+    EXPECT_TRUE(bRun(L"SELECT 1"));
+    EXPECT_STREQ(pcl->clGetErrorConstraint().pszGet(), L"");
+}
+
 // The driver cannot exchange a COPY's rows with the runtime: every COPY that would stream through
 // the client fails clearly, is ended (nothing of a COPY FROM STDIN is written), and the connection
 // takes the next statement.
