@@ -15,12 +15,6 @@ CXYStringConcat<T>::~CXYStringConcat() {
 }
 
 template <class T>
-void CXYStringConcat<T>::Vide() {
-    m_nLongueur = 0;
-    _Termine();
-}
-
-template <class T>
 bool CXYStringConcat<T>::_bReserve(size_t n) {
     const size_t nLongueur = static_cast<size_t>(m_nLongueur);
     if (n > static_cast<size_t>(INTPTR_MAX) - nLongueur) return false;

@@ -35,8 +35,11 @@ public:
     // The text: never null.
     const T* pszGet() const { return m_nLongueur != 0 && m_pData ? m_pData : ChaineVide; }
     intptr_t nGetLongueur() const { return m_nLongueur; }
-    // Length 0, the buffer kept.
-    void Vide();
+    // Length 0, the buffer kept. Inline: the commands empty their builders for every value written.
+    void Vide() {
+        m_nLongueur = 0;
+        _Termine();
+    }
     // Room for n more characters by the growth rule; false when memory ran out.
     bool _bReserve(size_t n);
     // Room for nPlace more characters, which fnConvertit(pFin) writes at the end of the text; it

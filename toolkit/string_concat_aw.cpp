@@ -105,11 +105,6 @@ unsigned CTStringConcatAW::_nCodePageSortie() const {
     return static_cast<unsigned>(m_nCodePageSortie == -1 ? STR_nGetCurrentCodePage() : m_nCodePageSortie);
 }
 
-void CTStringConcatAW::Vide() {
-    m_clA.Vide();
-    m_clW.Vide();
-}
-
 // --- Reading ------------------------------------------------------------------------------------
 
 const wchar_t* CTStringConcatAW::pszGetW() {

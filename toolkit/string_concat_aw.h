@@ -37,8 +37,11 @@ public:
     CTStringConcatAW& operator=(const CTStringConcatAW&) = delete;
 
     bool bModeUnicode() const { return m_nCodePageTexte == CODEPAGE_UNICODE; }
-    // Both forms emptied, their buffers kept.
-    void Vide();
+    // Both forms emptied, their buffers kept (inline, as the forms' own).
+    void Vide() {
+        m_clA.Vide();
+        m_clW.Vide();
+    }
 
     // --- Reading (never null) ---------------------------------------------------------------------
 
