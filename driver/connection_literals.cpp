@@ -40,13 +40,16 @@ bool __bEcrit(CTStringConcatAW* pclOut, std::initializer_list<const wchar_t*> ls
 // "Echec de la conversion de la valeur dans le format de la base."
 constexpr unsigned knErreurConversion = 54;
 
+// A printable ASCII byte that is neither a quote nor a backslash: written as it stands in a literal.
+inline bool __bOctetSansEchappement(unsigned char c) {
+    return c >= 0x20 && c <= 0x7E && c != '\'' && c != '\\';
+}
+
 // Bytes that read as the same characters in every ASCII-compatible code page, none a quote or a
 // backslash.
 bool __bAsciiSansEchappement(const char* psz, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(psz[i]);
-        if (c < 0x20 || c > 0x7E || c == '\'' || c == '\\') return false;
-    }
+    for (size_t i = 0; i < n; ++i)
+        if (!__bOctetSansEchappement(static_cast<unsigned char>(psz[i]))) return false;
     return true;
 }
 
@@ -67,7 +70,7 @@ bool __bAjouteAsciiEntreQuotes(CTStringConcatAW* pclOut, const char* psz, size_t
         pFin[0] = L'\'';
         for (size_t i = 0; i < n; ++i) {
             const auto c = static_cast<unsigned char>(psz[i]);
-            if (c < 0x20 || c > 0x7E || c == '\'' || c == '\\') return 0;
+            if (!__bOctetSansEchappement(c)) return 0;
             pFin[i + 1] = static_cast<wchar_t>(c);
         }
         pFin[n + 1] = L'\'';

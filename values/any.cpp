@@ -214,10 +214,8 @@ CAny& CAny::operator=(const CAny& cl) {
     // area cleared and the source's marks (the class and the reserved word stay as they are).
     const CAny_Intern* pclSource = cl._pclIntern();
     CAny_Intern* pclCible = _pclIntern();
-    const void* pvSource = nullptr;
-    const void* pvCible = nullptr;
-    memcpy(&pvSource, static_cast<const void*>(pclSource), sizeof pvSource);
-    memcpy(&pvCible, static_cast<const void*>(pclCible), sizeof pvCible);
+    const void* pvSource = __pvTableDe(pclSource);
+    const void* pvCible = __pvTableDe(pclCible);
     const uint16_t nType = pclSource->nGetType();
     const STClasseFixe& stClasse = g_tabClassesFixes[nType];
     if (pvSource == pvCible && pvSource == stClasse.pvTable && pvSource != nullptr) {

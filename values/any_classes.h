@@ -32,10 +32,15 @@ struct STClasseFixe {
     size_t nTaille;
 };
 extern STClasseFixe g_tabClassesFixes[VG_MASQUE_TYPE + 1];
+// The table a value's object starts with, which tells its class.
+inline const void* __pvTableDe(const CAny_Intern* pcl) {
+    const void* pv = nullptr;
+    memcpy(&pv, static_cast<const void*>(pcl), sizeof pv);
+    return pv;
+}
 // Whether the value's object is this library's class of its code that holds the value whole.
 inline bool bValeurFixeDeLaBibliotheque(const CAny& cl) {
-    const void* pv = nullptr;
-    memcpy(&pv, static_cast<const void*>(&cl.clGetIntern()), sizeof pv);
+    const void* pv = __pvTableDe(&cl.clGetIntern());
     return pv != nullptr && pv == g_tabClassesFixes[cl.nGetType()].pvTable;
 }
 
