@@ -159,6 +159,31 @@ private:
         pclValue->m_nChanged = 0;
         pclValue->pclGetValue()->SetNull(false);
     }
+    // s_PutText of a text of four to eight bytes, all ASCII, that fits before the terminator of a slot
+    // of at least nine bytes, in whole words; false, nothing written, for any other text or slot.
+    // Inline into the row fill, where a call would keep the loop's values on the stack.
+    [[gnu::always_inline]] static bool s_bShortAsciiToSlot(CNAConvertVariant* pclValue, unsigned char* pbySlot,
+                                                           uint64_t nCapacity, const char* pszText,
+                                                           uint64_t nLength) {
+        if constexpr (std::endian::native != std::endian::little) return false;
+        // Eight bytes at most always fit before the terminator of nine.
+        if (nLength < 4 || nLength > 8 || nCapacity < 9) return false;
+        // Its first and last four bytes (which may overlap) hold it whole.
+        uint32_t nFirst = 0;
+        uint32_t nLast = 0;
+        std::memcpy(&nFirst, pszText, 4);
+        std::memcpy(&nLast, pszText + nLength - 4, 4);
+        if (((nFirst | nLast) & 0x80808080U) != 0) return false;
+        // The text and its zeros up to the eighth byte: where the halves overlap they hold the same bytes.
+        const uint64_t nHead = uint64_t{nFirst} | (uint64_t{nLast} << (8 * (nLength - 4)));
+        // The zeros after the eighth byte, the last word first (it may overlap the first), the head last.
+        constexpr uint64_t knZero = 0;
+        std::memcpy(pbySlot + nCapacity - 8, &knZero, 8);
+        for (uint64_t k = 8; k + 8 < nCapacity; k += 8) std::memcpy(pbySlot + k, &knZero, 8);
+        std::memcpy(pbySlot, &nHead, 8);
+        pclValue->m_nLength = nLength;
+        return true;
+    }
     static void s_PutText(CNAConvertVariant* pclValue, unsigned char* pbySlot, uint64_t nCapacity,
                           const char* pszText, uint64_t nCopy) {
         std::memcpy(pbySlot, pszText, static_cast<size_t>(nCopy));
@@ -309,7 +334,13 @@ inline bool CNAFastValue::s_bRoadHolds(const STRoad& st, const CNAConvertVariant
             // From UTF-8 the road also depends on the code page of the runtime's 8-bit texts.
             if (nServerCodePage == 65001 && s_nAnsiCodePage(pcl->m_pclConnection) != st.nAnsiCodePage)
                 return false;
-            if (st.eKind != STRoad::RD_TEXT_COPY) return s_bLatin1ToSlot(st, pcl, pszText, nLength) != 0;
+            if (st.eKind != STRoad::RD_TEXT_COPY) {
+                // A short ASCII text that fits is the same bytes in either code page: written as it
+                // is, without the Latin-1 reading's call and staging.
+                if (!s_bShortAsciiToSlot(pcl, pbySlot, nCapacity, pszText, nLength))
+                    return s_bLatin1ToSlot(st, pcl, pszText, nLength) != 0;
+                break;
+            }
             s_PutText(pcl, pbySlot, nCapacity, pszText, nLength < nCapacity - 1 ? nLength : nCapacity - 1);
             break;
         case STRoad::RD_DECIMAL:

@@ -225,6 +225,22 @@ TEST_F(FastValueParse, TextsIntoEightBitSlots) {
         {NA_IT_TEXTE, 31, "abcde\xc2\xb0", true},
         {NA_IT_TEXTE, 31, "abc\xc3", false},
         {NA_IT_TEXTE, 31, "abcde\xe2\x82", false},
+        // Four to eight ASCII bytes written as whole words over a slot that held other bytes: the
+        // smallest slot that takes them, slots whose last word overlaps the first or falls between
+        // whole words, and slots too small for a word (read byte by byte as before).
+        {NA_IT_TEXTE, 9, "abcd", true},
+        {NA_IT_TEXTE, 9, "abcdefg", true},
+        {NA_IT_TEXTE, 10, "abcdefgh", true},
+        {NA_IT_TEXTE, 12, "Paris", true},
+        {NA_IT_TEXTE, 16, "Toulouse", true},
+        {NA_IT_TEXTE, 17, "Nantes", true},
+        {NA_IT_TEXTE, 24, "Lyon", true},
+        {NA_IT_TEXTE, 25, "abcdefgh", true},
+        {NA_IT_TEXTE, 33, "\x7f" "bcde", true},
+        {NA_IT_TEXTE, 8, "abcdefg", true},
+        {NA_IT_TEXTE, 8, "abcdefgh", false},
+        {NA_IT_TEXTE, 12, "abcdefg\xc2\xb0", true},
+        {NA_IT_TEXTE, 12, "\xc2\xb0" "cdefg", true},
         // Cut at the slot, a character the code page spells otherwise, broken UTF-8: not taken.
         {NA_IT_TEXTE, 31, s31.c_str(), false},
         {NA_IT_TEXTE, 6, "abcd\xc3\xa9", true},
