@@ -422,28 +422,6 @@ int CNADataAccess::bSupportROWID() const {
 
 // ---- Statements -------------------------------------------------------------------------------------------
 
-CNAStatement* CNADataAccess::_pclLookupStatement(const wchar_t* pszName) {
-    if (pszName == nullptr) pszName = L"";
-    if (m_pszLastKey != nullptr && bSameName(m_pszLastKey, pszName)) {
-        if (m_pclLastStatement != nullptr) m_pclLastStatement->AddRef();
-        return m_pclLastStatement;
-    }
-    CNAStatement* pclStatement = nullptr;
-    wchar_t* pszStored = nullptr;
-    if (m_ptabStatements->bGetElement(pszName, &pclStatement, &pszStored)) {
-        m_pszLastKey = pszStored;
-        m_pclLastStatement = pclStatement;
-        pclStatement->AddRef();
-        return pclStatement;
-    }
-    // Names not filed are not remembered: the remembered key must stay owned by the table.
-    return nullptr;
-}
-
-CNAStatement* CNADataAccess::_pclFindStatement(const wchar_t* pszName) {
-    return _pclLookupStatement(pszName);
-}
-
 CNAStatement* CNADataAccess::pclAllocStatement() {
     return pclDriver() != nullptr ? pclDriver()->pclAllocStatement(this, m_pclConnection) : nullptr;
 }
@@ -467,18 +445,6 @@ CNAStatement* CNADataAccess::_pclInitStatement(const wchar_t* pszName) {
     pclStatement->SetKeyItemName(pszName);
     if (m_piDescription != nullptr) pclStatement->SetDataSource(m_piDescription);
     if (m_pclCurrentRecord != nullptr) pclStatement->SetCurrentRecord(m_pclCurrentRecord);
-    return pclStatement;
-}
-
-CNAStatement* CNADataAccess::_pclGetNewItemStatement(const wchar_t* pszName, eNA_PARSEDIRECTION,
-                                                     NA_WRITEPARSEFLAGS eFlags) {
-    CNAStatement* pclStatement = _pclLookupStatement(pszName);
-    if (pclStatement == nullptr) pclStatement = _pclInitStatement(pszName);
-    if (pclStatement == nullptr) return nullptr;
-    CNAStatement* pclPrevious = m_pclCurrentStatement;
-    m_pclCurrentStatement = pclStatement;
-    if (NAWP_Has(eFlags, NAWP::FILTER_TAKEOVER) && pclPrevious != nullptr && pclPrevious != pclStatement)
-        _bKeepFilter(pclPrevious, pclStatement);
     return pclStatement;
 }
 
@@ -679,14 +645,14 @@ int CNADataAccess::bCopyOriginalRecordToCurrentRecord(CNAError* pclError) {
 
 int CNADataAccess::bSetCurrentRecordRead(int bKeepSave, CNAError* pclError) {
     if (m_pclCurrentRecord == nullptr) return 0;
-    if (m_pclCurrentRecord->pclGetCurrentValueNoRef() != nullptr)
-        m_pclCurrentRecord->pclGetCurrentValueNoRef()->SetState(NA_RECORDSTATE_NORMAL);
-    const int b = m_pclCurrentRecord->bCopyCurrentRecordToOriginalRecord(pclError);
-    if (!bKeepSave && m_nAddedRecordSave != -1) {
-        m_pclRecordSaves->nReleaseRecordSave(m_nAddedRecordSave);
-        m_nAddedRecordSave = -1;
-    }
+    const int b = m_pclCurrentRecord->bKeepCurrentAsRead(pclError);
+    if (!bKeepSave) ReleaseAddedRecordSave();
     return b;
+}
+
+void CNADataAccess::_ReleaseAddedRecordSave() {
+    m_pclRecordSaves->nReleaseRecordSave(m_nAddedRecordSave);
+    m_nAddedRecordSave = -1;
 }
 
 // ---- Constant and refused verbs

@@ -276,6 +276,11 @@ public:
     int bRecordDeleted(int nId);
     int bCopyOriginalRecordToCurrentRecord(CNAError* pclError);
     int nGetAddedRecordSave() const { return m_nAddedRecordSave; }
+    // The save kept of the record last added, given back once another record is read (the end of
+    // bSetCurrentRecordRead without bKeepSave). Inline: the fetch asks it for every row read.
+    void ReleaseAddedRecordSave() {
+        if (m_nAddedRecordSave != -1) _ReleaseAddedRecordSave();
+    }
 
     // ---- Reading, seeks and windows
     // ---------------------------------------------------------------------------
@@ -426,6 +431,7 @@ protected:
     void _ResetRecordCache();
     void _InitAliasFichierColonne(INADataSourceDescription* piDescription);
     CNAStatement* _pclLookupStatement(const wchar_t* pszName);
+    void _ReleaseAddedRecordSave();
     CNAStatement* _pclGetWriteStatement();
     int _bHasDescription() const { return m_piDescription != nullptr; }
     CNARecord* m_pclCurrentRecord = nullptr;

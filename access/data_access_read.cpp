@@ -24,6 +24,42 @@ const wchar_t* CNADataAccess::_pszGetDefaultParseItem() const {
     return psz != nullptr ? psz : L"";
 }
 
+// The statement a read names is looked up for every row read and every out-of-range test after
+// it: the lookups are here, beside those callers, so that they take them inline.
+CNAStatement* CNADataAccess::_pclLookupStatement(const wchar_t* pszName) {
+    if (pszName == nullptr) pszName = L"";
+    if (m_pszLastKey != nullptr && bSameName(m_pszLastKey, pszName)) {
+        if (m_pclLastStatement != nullptr) m_pclLastStatement->AddRef();
+        return m_pclLastStatement;
+    }
+    CNAStatement* pclStatement = nullptr;
+    wchar_t* pszStored = nullptr;
+    if (m_ptabStatements->bGetElement(pszName, &pclStatement, &pszStored)) {
+        m_pszLastKey = pszStored;
+        m_pclLastStatement = pclStatement;
+        pclStatement->AddRef();
+        return pclStatement;
+    }
+    // Names not filed are not remembered: the remembered key must stay owned by the table.
+    return nullptr;
+}
+
+CNAStatement* CNADataAccess::_pclFindStatement(const wchar_t* pszName) {
+    return _pclLookupStatement(pszName);
+}
+
+CNAStatement* CNADataAccess::_pclGetNewItemStatement(const wchar_t* pszName, eNA_PARSEDIRECTION,
+                                                     NA_WRITEPARSEFLAGS eFlags) {
+    CNAStatement* pclStatement = _pclLookupStatement(pszName);
+    if (pclStatement == nullptr) pclStatement = _pclInitStatement(pszName);
+    if (pclStatement == nullptr) return nullptr;
+    CNAStatement* pclPrevious = m_pclCurrentStatement;
+    m_pclCurrentStatement = pclStatement;
+    if (NAWP_Has(eFlags, NAWP::FILTER_TAKEOVER) && pclPrevious != nullptr && pclPrevious != pclStatement)
+        _bKeepFilter(pclPrevious, pclStatement);
+    return pclStatement;
+}
+
 int CNADataAccess::bQLitxxx(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection, int bRead,
                             eNA_LOCKTYPE eLockIn, eNA_LOCKTYPE* peLockOut, NA_WRITEPARSEFLAGS eFlags,
                             CNAError* pclError) {
@@ -538,12 +574,20 @@ int CNADataAccess::bQEndehors(const wchar_t* pszItem, int* pbOut, CNAError* pclE
 }
 
 int CNADataAccess::nQEndehorsQuick(const wchar_t* pszItem, int* pbOut) {
-    CNAStatement* pclStatement = _pclFindStatement(pszItem);
-    if (pclStatement == nullptr) return -1;
     int bOut = 1;
-    pclStatement->QEndehors(&bOut);
+    // Asked after every record read, most often of the statement the read just named: that one is
+    // answered where the lookup remembers it. The table holds it and the answer only reads it, so no
+    // reference is taken and given back around the answer.
+    if (m_pszLastKey != nullptr && m_pclLastStatement != nullptr &&
+        bSameName(m_pszLastKey, pszItem != nullptr ? pszItem : L"")) {
+        m_pclLastStatement->QEndehors(&bOut);
+    } else {
+        CNAStatement* pclStatement = _pclFindStatement(pszItem);
+        if (pclStatement == nullptr) return -1;
+        pclStatement->QEndehors(&bOut);
+        pclStatement->nRelease();
+    }
     if (pbOut != nullptr) *pbOut = bOut;
-    pclStatement->nRelease();
     return 1;
 }
 

@@ -195,6 +195,12 @@ public:
         if (m_pclOriginal == nullptr || m_pclCurrent == nullptr) return 0;
         return m_pclOriginal->bCopyRecordValue(m_pclCurrent, CNARecordValue::COPY_ALL, pclError);
     }
+    // The current value just read, in the normal state, kept as the original as well. Inline: the
+    // fetch takes it for every row a browse reads.
+    int bKeepCurrentAsRead(CNAError* pclError) {
+        if (m_pclCurrent != nullptr) m_pclCurrent->SetState(NA_RECORDSTATE_NORMAL);
+        return bCopyCurrentRecordToOriginalRecord(pclError);
+    }
     int bCopyOriginalRecordToCurrentRecord(CNAError* pclError);
     int bCopyToCurrentRecord(const CNARecordValue* pclValue, CNAError* pclError);
     int bEquals(const CNARecordValue* pclValue, int bWithMemo) const;

@@ -186,15 +186,32 @@ int CNATable::_nReleaseContext(INAContext* piContext, CNAContext* pclContext) {
 
 // The runtime asks for the same context's data access four times for every record it reads: the
 // last answer is checked here, inline in each verb, and only a miss makes a call.
+inline bool CNATable::_bLastDataAccessServes(uint64_t nGeneration, uintptr_t dwContextID,
+                                             uintptr_t dwDataID) const {
+    return m_nLastGeneration == nGeneration && m_pclLastDataAccess != nullptr &&
+           dwContextID == m_dwLastContextID && dwDataID == m_dwLastDataID;
+}
+
 inline CNADataAccess* CNATable::_pclFindDataAccessLocked(INAContext* piContext) const {
     const uint64_t nGeneration = gnDataAccessGeneration;
     const uintptr_t dwContextID = piContext->dwGetContextID();
     const uintptr_t dwDataID = piContext->dwGetDataID();
-    if (m_nLastGeneration == nGeneration && m_pclLastDataAccess != nullptr &&
-        dwContextID == m_dwLastContextID && dwDataID == m_dwLastDataID) {
+    if (_bLastDataAccessServes(nGeneration, dwContextID, dwDataID)) {
         m_pclLastDataAccess->AddRef();
         return m_pclLastDataAccess;
     }
+    return _pclFindDataAccessMissed(piContext, nGeneration, dwContextID, dwDataID);
+}
+
+inline CNADataAccess* CNATable::_pclPeekDataAccessLocked(INAContext* piContext, bool* pbHeld) const {
+    const uint64_t nGeneration = gnDataAccessGeneration;
+    const uintptr_t dwContextID = piContext->dwGetContextID();
+    const uintptr_t dwDataID = piContext->dwGetDataID();
+    if (_bLastDataAccessServes(nGeneration, dwContextID, dwDataID)) {
+        *pbHeld = false;
+        return m_pclLastDataAccess;
+    }
+    *pbHeld = true;
     return _pclFindDataAccessMissed(piContext, nGeneration, dwContextID, dwDataID);
 }
 
@@ -364,14 +381,17 @@ int CNATable::_nForward(INAContext* piContext, INAError*& rpiError, F fnCall) {
     return clCall.nEnd(fnCall(clDataAccess.pclGet(), clCall.pclGetError()));
 }
 
-template <class FQuick, class F>
+template <bool bReadsOnly, class FQuick, class F>
 int CNATable::_nForwardQuick(INAContext* piContext, INAError*& rpiError, FQuick fnQuick, F fnCall) {
     // The lock is recursive: a call that needs the full frame takes it again within this one.
     CNAHostCallGuard clGuard(true);
     {
-        CDataAccessRef clDataAccess(_pclFindDataAccessLocked(piContext));
-        if (clDataAccess) {
-            const int nQuick = fnQuick(clDataAccess.pclGet());
+        bool bHeld = true;
+        CNADataAccess* pclDataAccess =
+            bReadsOnly ? _pclPeekDataAccessLocked(piContext, &bHeld) : _pclFindDataAccessLocked(piContext);
+        CDataAccessRef clDataAccess(bHeld ? pclDataAccess : nullptr);
+        if (pclDataAccess != nullptr) {
+            const int nQuick = fnQuick(pclDataAccess);
             if (nQuick > 0) return nQuick;
             if (nQuick == 0) {
                 CNAError clEmpty;
@@ -486,7 +506,7 @@ int CNATable::bQDebloqueNumEnr(INAContext* piContext, int64_t llEnr, INAError*& 
 
 int CNATable::bQEnDehors(INAContext* piContext, const wchar_t* pszItem, int* pbEnDehors,
                          INAError*& rpiError) {
-    return _nForwardQuick(
+    return _nForwardQuick<true>(
         piContext, rpiError, [&](CNADataAccess* pcl) { return pcl->nQEndehorsQuick(pszItem, pbEnDehors); },
         [&](CNADataAccess* pcl, CNAError* pclError) {
             return pcl->bQEndehors(pszItem, pbEnDehors, pclError);
@@ -595,13 +615,13 @@ int CNATable::bSetBLOB(INAContext* piContext, unsigned nMemo, const CAny* pclVal
 }
 
 int CNATable::bGetRecord(INAContext* piContext, CNAKQRecord** ppclRecord, INAError*& rpiError) {
-    return _nForwardQuick(
+    return _nForwardQuick<true>(
         piContext, rpiError, [&](CNADataAccess* pcl) { return pcl->bGetRecord(ppclRecord); },
         [&](CNADataAccess* pcl, CNAError*) { return pcl->bGetRecord(ppclRecord); });
 }
 
 int CNATable::bSetRecord(INAContext* piContext, CNAKQRecord* pclRecord, INAError*& rpiError) {
-    return _nForwardQuick(
+    return _nForwardQuick<false>(
         piContext, rpiError, [&](CNADataAccess* pcl) { return pcl->nSetRecordQuick(pclRecord); },
         [&](CNADataAccess* pcl, CNAError* pclError) { return pcl->bSetRecord(pclRecord, pclError); });
 }

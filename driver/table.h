@@ -237,6 +237,13 @@ public:
 private:
     // _pclFindDataAccess for a caller that holds the driver lock already.
     CNADataAccess* _pclFindDataAccessLocked(INAContext* piContext) const;
+    // The same for a caller that only reads the data access under the lock and calls nothing that
+    // could close or end anything (outside the plug-in, the runtime's name comparison at most): the
+    // last answer that still serves comes without a reference, as nothing can let the data access go
+    // meanwhile (*pbHeld false); a lookup that missed answers with one (*pbHeld true).
+    CNADataAccess* _pclPeekDataAccessLocked(INAContext* piContext, bool* pbHeld) const;
+    // Whether the lookup's last answer serves the context's ids at the generation.
+    bool _bLastDataAccessServes(uint64_t nGeneration, uintptr_t dwContextID, uintptr_t dwDataID) const;
     // Its lookup when the last answer does not serve (and the answer kept for the next call).
     CNADataAccess* _pclFindDataAccessMissed(INAContext* piContext, uint64_t nGeneration,
                                             uintptr_t dwContextID, uintptr_t dwDataID) const;
@@ -248,7 +255,9 @@ private:
     // for want of something: no error object is built while the call succeeds. fnQuick answers 1
     // (done), 0 (failed without a word: an empty error is handed out, as the full frame hands out
     // its unused one) or -1 (not done, nothing changed: fnCall then runs in the full frame).
-    template <class FQuick, class F>
+    // bReadsOnly: fnQuick only reads the data access and calls nothing that could close or end
+    // anything, so it runs on the lookup's last answer without taking and giving back a reference.
+    template <bool bReadsOnly, class FQuick, class F>
     int _nForwardQuick(INAContext* piContext, INAError*& rpiError, FQuick fnQuick, F fnCall);
     // Builds error 19 for this table into pclError.
     void _SetNotOpenedError(CNAError* pclError) const;

@@ -563,9 +563,15 @@ int CNAStatement::bFetch(eNA_PARSEDIRECTION eDirection, int bRead, int64_t nStep
         // A row read by the fetch of a further window already became the original record there:
         // taking it again would count it as its own duplicate.
         if (!bOutOfRange && !m_bOriginalSetByWindow) bOk = _bKeepStmtOriginalRecord(eDirection, pclError);
-        if (!bOutOfRange) {
-            if (bOk && bRead && m_pclDataAccess != nullptr)
-                bOk = m_pclDataAccess->bSetCurrentRecordRead(0, pclError);
+        // The data access's bSetCurrentRecordRead(0), its steps taken here inline.
+        if (!bOutOfRange && bOk && bRead && m_pclDataAccess != nullptr) {
+            CNARecord* pclRecord = m_pclDataAccess->pclGetCurrentRecordNoRef();
+            if (pclRecord == nullptr) {
+                bOk = 0;
+            } else {
+                bOk = pclRecord->bKeepCurrentAsRead(pclError);
+                m_pclDataAccess->ReleaseAddedRecordSave();
+            }
         }
     } else {
         bOutOfRange = 1;

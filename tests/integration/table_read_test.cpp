@@ -289,6 +289,27 @@ TEST_F(TableRead, BrowseBySecondKeyBothWays) {
     EXPECT_EQ(v, std::vector<int>(vAttendu.rbegin(), vAttendu.rend()));
 }
 
+// Each browsed item keeps its own out-of-range state, asked in any order after the browses of
+// both, and under its name written in another case; an item that was never browsed has none.
+TEST_F(TableRead, EachBrowseAnswersItsOwnOutOfRange) {
+    ASSERT_EQ(bLit(L"IDClient", DERNIER), 1) << sErreur(m_piError);
+    ASSERT_EQ(bLit(L"IDClient", SUIVANT), 1) << sErreur(m_piError);
+    ASSERT_EQ(bLit(L"Nom", PREMIER), 1) << sErreur(m_piError);
+    const struct {
+        const wchar_t* pszItem;
+        int bDehors;
+    } tab[] = {{L"Nom", 0}, {L"IDClient", 1}, {L"Nom", 0}, {L"NOM", 0}, {L"idclient", 1}, {L"IDClient", 1}};
+    for (const auto& st : tab) EXPECT_EQ(bEnDehors(st.pszItem), st.bDehors) << st.pszItem;
+    int b = -1;
+    EXPECT_EQ(m_piTable->bQEnDehors(&m_clContexte, L"Ville", &b, m_piError), 0);
+    // The record in hand is still the one the last browse read.
+    EXPECT_EQ(sItem(m_piNom), L"Nom1");
+    ASSERT_EQ(bLit(L"Nom", SUIVANT), 1) << sErreur(m_piError);
+    EXPECT_EQ(bEnDehors(L"Nom"), 0);
+    EXPECT_EQ(sItem(m_piNom), L"Nom10");
+    EXPECT_EQ(bEnDehors(L"IDClient"), 1);
+}
+
 // A seek on the text key, exact and generic, then the browse goes on from the record found; the
 // found and out-of-range states follow.
 TEST_F(TableRead, SeekOnTextKeyThenBrowseOn) {
