@@ -1028,6 +1028,31 @@ TEST_F(TableRead, EachContextHasItsOwnBrowse) {
     EXPECT_EQ(nId(), 3);
 }
 
+// Two contexts asking in turn each get their own browse's out-of-range state and record, also
+// once the other context has closed the table.
+TEST_F(TableRead, OutOfRangeAndRecordAskedInTurnByTwoContexts) {
+    tavrin::CContext clAutre(2, 1);
+    ASSERT_EQ(m_piTable->bQOuvre(&clAutre, ACCES_LE, L"", m_piError), 1) << sErreur(m_piError);
+    eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+    ASSERT_EQ(m_piTable->bQLitxxx(&clAutre, L"IDClient", DERNIER, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError), 1)
+        << sErreur(m_piError);
+    ASSERT_EQ(m_piTable->bQLitxxx(&clAutre, L"IDClient", SUIVANT, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError), 1)
+        << sErreur(m_piError);
+    ASSERT_EQ(bLit(L"IDClient", PREMIER), 1) << sErreur(m_piError);
+    for (int i = 0; i < 2; ++i) {
+        int b = -1;
+        ASSERT_EQ(m_piTable->bQEnDehors(&clAutre, L"IDClient", &b, m_piError), 1) << sErreur(m_piError);
+        EXPECT_EQ(b, 1);
+        EXPECT_EQ(bEnDehors(L"IDClient"), 0);
+        EXPECT_EQ(nId(), 1);
+    }
+    EXPECT_EQ(m_piTable->bQFerme(&clAutre, m_piError), 1) << sErreur(m_piError);
+    int b = -1;
+    EXPECT_EQ(m_piTable->bQEnDehors(&clAutre, L"IDClient", &b, m_piError), 0);
+    EXPECT_EQ(bEnDehors(L"IDClient"), 0);
+    EXPECT_EQ(nId(), 1);
+}
+
 // The verbs fail with the driver's error where the runtime asks what cannot be done.
 TEST_F(TableRead, FailuresNameTheirCause) {
     // A seek on an item the file does not have.
