@@ -245,8 +245,10 @@ public:
     int bRemakeParameter(int n, CNAColumn* pclColonne, CAny* pclValeur, CNAError* pclErreur);
     // bRemakeParameter with the column's current value, read where the parameter holds its value
     // (see CNAColumn::pclRereadCurrentInto): that value, or nullptr when it must be read and given as
-    // bRemakeParameter takes it.
-    const CAny* pclRereadParameter(int n, CNAColumn* pclColonne);
+    // bRemakeParameter takes it. bRemakeableKnown: bParameterRemakeable(n) has answered yes, and
+    // nothing since could have taken a hold of the parameter or of its value, nor moved it to another
+    // connection (the kept INSERT asks every parameter before it writes any).
+    const CAny* pclRereadParameter(int n, CNAColumn* pclColonne, bool bRemakeableKnown = false);
     int bAddParameterReturn(CNAConvertVariant* pclValeur);
     CNAConvertVariant* _vpclGetNewVariant(CNAColumn* pclColonne, const CAny* pclValeur, CNAError* pclErreur);
     CNAConvertVariant* _vpclAllocVariant(CNAError* pclErreur);

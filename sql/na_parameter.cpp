@@ -280,9 +280,9 @@ int CNACommand::bRemakeParameter(int n, CNAColumn* pclColonne, CAny* pclValeur, 
     return _bRemake(pcl, pclColonne, pclValeur, pclValeur, pclErreur);
 }
 
-const CAny* CNACommand::pclRereadParameter(int n, CNAColumn* pclColonne) {
+const CAny* CNACommand::pclRereadParameter(int n, CNAColumn* pclColonne, bool bRemakeableKnown) {
     CNAParameter* pcl = pclGetParameterNoRef(n);
-    if (pcl == nullptr || !_bRemakeable(pcl)) return nullptr;
+    if (pcl == nullptr || (!bRemakeableKnown && !_bRemakeable(pcl))) return nullptr;
     return sqlval::pclRereadValue(pclColonne, pcl->pclGetValueNoRef());
 }
 

@@ -290,16 +290,25 @@ public:
     int _bBuildQueryInsertUpdate(CNACommand* pclCommand, eNAQUERYTYPE eType, int nFlags, CNAError* pclError);
     int _bBuildColumnList(CColumnList* pclList, CNACommand* pclValues, eNAQUERYTYPE eType,
                           unsigned int nFlags, CNAError* pclError);
-    int _bNeedToUpdate(CNAColumn* pclColumn, eNAQUERYTYPE eType, unsigned int nFlags, CNAError* pclError);
+    // pbIdAuto, when given, tells whether the column is an automatic identifier (false for a computed
+    // column, which is not asked).
+    int _bNeedToUpdate(CNAColumn* pclColumn, eNAQUERYTYPE eType, unsigned int nFlags, CNAError* pclError,
+                       bool* pbIdAuto = nullptr);
     // The value a write gives a column: a new automatic identifier made first where the driver
     // makes it, the date checked against what the server stores.
     int _bColumnValueToWrite(CNAColumn* pclColumn, unsigned int nFlags, CAny* pclValue, CNAError* pclError);
     // Its parts: the new automatic id set first where the flags ask for one, then, once the value is
     // read, the check of a date to store.
     int _bNewAutoIdToWrite(CNAColumn* pclColumn, unsigned int nFlags, CNAError* pclError);
+    // Whether a write of the column (an automatic identifier when bIdAuto) makes a new identifier
+    // first.
+    static bool s_bMakesNewAutoId(CNAColumn* pclColumn, bool bIdAuto, unsigned int nFlags);
     int _bDateToWrite(CNAColumn* pclColumn, const CAny* pclValue, CNAError* pclError);
     // The kept INSERT's n-th parameter takes its column's value to write (_bColumnValueToWrite).
-    int _bRefillKeptParameter(int n, CNAColumn* pclColumn, unsigned int nFlags, CNAError* pclError);
+    // bIdAuto and the parameter's being remakeable are taken as the refill's checks found them while
+    // *pbAsChecked; a new identifier made clears it.
+    int _bRefillKeptParameter(int n, CNAColumn* pclColumn, bool bIdAuto, bool* pbAsChecked, unsigned int nFlags,
+                              CNAError* pclError);
     // The INSERT command of the last add built whole (see STKeptInsert), for the next add to take
     // again (the statement may still hold it as its command): null when there is none, when
     // something else holds it or when it speaks to another connection.

@@ -93,7 +93,10 @@ struct CNAStatement::STKeptInsert {
     std::wstring sReturning;
     uint64_t nTextLength = 0;
     int nParameters = 0;
-    std::vector<uint8_t> tabWritten;  // per column of the record, of the refill under way
+    // Per column of the record, of the refill under way: WRITTEN, and AUTO_ID for an automatic
+    // identifier written.
+    std::vector<uint8_t> tabWritten;
+    enum : uint8_t { WRITTEN = 1, AUTO_ID = 2 };
 };
 
 int CNAStatement::bBuildQuery(eNAQUERYTYPE eType, CNACommand* pclCommand, NA_WRITEPARSEFLAGS eFlags,
@@ -293,9 +296,12 @@ int CNAStatement::_bBuildColumnList(CColumnList* pclList, CNACommand* pclValues,
 }
 
 int CNAStatement::_bNeedToUpdate(CNAColumn* pclColumn, eNAQUERYTYPE eType, unsigned int nFlags,
-                                 CNAError* pclError) {
+                                 CNAError* pclError, bool* pbIdAuto) {
+    if (pbIdAuto != nullptr) *pbIdAuto = false;
     if (pclColumn->eGetTypeColonne() != 0) return 0;
-    if (pclColumn->bIsIdAuto()) {
+    const bool bIdAuto = pclColumn->bIsIdAuto() != 0;
+    if (pbIdAuto != nullptr) *pbIdAuto = bIdAuto;
+    if (bIdAuto) {
         if (eType != QT_INSERT && !pclColumn->bValueModified(pclError)) return 0;
         return (nFlags & WPF_AUTOID_WRITTEN) != 0 || !pclColumn->bIsAutoIncrementOnDataBase();
     }
@@ -312,12 +318,14 @@ int CNAStatement::_bColumnValueToWrite(CNAColumn* pclColumn, unsigned int nFlags
                : 0;
 }
 
+bool CNAStatement::s_bMakesNewAutoId(CNAColumn* pclColumn, bool bIdAuto, unsigned int nFlags) {
+    return bIdAuto && !(nFlags & (WPF_AUTOID_AS_IS | WPF_AUTOID_KEEP)) &&
+           ((nFlags & WPF_AUTOID_COMPUTE) || !pclColumn->bIsAutoIncrementOnDataBase());
+}
+
 int CNAStatement::_bNewAutoIdToWrite(CNAColumn* pclColumn, unsigned int nFlags, CNAError* pclError) {
-    if (pclColumn->bIsIdAuto() && !(nFlags & (WPF_AUTOID_AS_IS | WPF_AUTOID_KEEP)) &&
-        ((nFlags & WPF_AUTOID_COMPUTE) || !pclColumn->bIsAutoIncrementOnDataBase())) {
-        if (m_pclDataAccess == nullptr || !m_pclDataAccess->bSetNewAutoId(pclError)) return 0;
-    }
-    return 1;
+    if (!s_bMakesNewAutoId(pclColumn, pclColumn->bIsIdAuto() != 0, nFlags)) return 1;
+    return m_pclDataAccess != nullptr && m_pclDataAccess->bSetNewAutoId(pclError) ? 1 : 0;
 }
 
 int CNAStatement::_bDateToWrite(CNAColumn* pclColumn, const CAny* pclValue, CNAError* pclError) {
@@ -397,6 +405,27 @@ void CNAStatement::_KeepInsert(CNACommand* pclCommand, unsigned int nFlags) {
     m_pstKeptInsert = clKept.release();
 }
 
+// Inline in the refill's loop, its one caller: called with seven arguments for each column, it cost
+// more than the checks it spares.
+[[gnu::always_inline]] inline int CNAStatement::_bRefillKeptParameter(int n, CNAColumn* pclColumn, bool bIdAuto,
+                                                                      bool* pbAsChecked, unsigned int nFlags,
+                                                                      CNAError* pclError) {
+    if (!*pbAsChecked) bIdAuto = pclColumn->bIsIdAuto() != 0;
+    if (s_bMakesNewAutoId(pclColumn, bIdAuto, nFlags)) {
+        *pbAsChecked = false;
+        if (m_pclDataAccess == nullptr || !m_pclDataAccess->bSetNewAutoId(pclError)) return 0;
+    }
+    // Most values of an added row are read straight into the parameter's own value: no value made
+    // and given up, none released, and a text keeps its buffer.
+    const CAny* pclValue = m_pclCommand->pclRereadParameter(n, pclColumn, *pbAsChecked);
+    if (pclValue != nullptr) return _bDateToWrite(pclColumn, pclValue, pclError);
+    CAny clValue;
+    return pclColumn->bGetCurrentValue(&clValue, 0, pclError) && _bDateToWrite(pclColumn, &clValue, pclError) &&
+                   m_pclCommand->bRemakeParameter(n, pclColumn, &clValue, pclError)
+               ? 1
+               : 0;
+}
+
 int CNAStatement::_nRefillKeptInsert(CNACommand* pclCommand, unsigned int nFlags, CNAError* pclError) {
     STKeptInsert* pst = m_pstKeptInsert;
     if (pst == nullptr || pclCommand == nullptr || pst->pclCommand != pclCommand ||
@@ -430,11 +459,13 @@ int CNAStatement::_nRefillKeptInsert(CNACommand* pclCommand, unsigned int nFlags
             nEnd = i;
             break;
         }
-        if (!_bNeedToUpdate(pclColumn, QT_INSERT, nFlags, pclError)) continue;
+        bool bIdAuto = false;
+        if (!_bNeedToUpdate(pclColumn, QT_INSERT, nFlags, pclError, &bIdAuto)) continue;
         if (k >= pst->tabColumns.size() || pst->tabColumns[k] != pclColumn ||
             !bSameText(pst->tabNames[k], pclColumn->pszGetFormatedName()))
             return -1;
-        pst->tabWritten[static_cast<size_t>(i)] = 1;
+        pst->tabWritten[static_cast<size_t>(i)] =
+            bIdAuto ? STKeptInsert::WRITTEN | STKeptInsert::AUTO_ID : STKeptInsert::WRITTEN;
         ++k;
     }
     if (k != pst->tabColumns.size()) return -1;
@@ -455,11 +486,15 @@ int CNAStatement::_nRefillKeptInsert(CNACommand* pclCommand, unsigned int nFlags
         m_pclCommand->ResetFormatedValue();
     else
         m_pclCommand->ResetFormatedSQLAndBinds();
+    // What the checks above learnt of the columns and the parameters holds until a new automatic
+    // identifier is made: that runs the data access's own code (a query, a sequence read).
+    bool bAsChecked = true;
     k = 0;
     for (int i = 0; i < nEnd; ++i) {
         CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
-        if (pst->tabWritten[static_cast<size_t>(i)]) {
-            if (!_bRefillKeptParameter(static_cast<int>(k++), pclColumn, nFlags, pclError)) {
+        if (const uint8_t byWritten = pst->tabWritten[static_cast<size_t>(i)]; byWritten != 0) {
+            if (!_bRefillKeptParameter(static_cast<int>(k++), pclColumn, (byWritten & STKeptInsert::AUTO_ID) != 0,
+                                       &bAsChecked, nFlags, pclError)) {
                 // Some values taken, some not: the command is no INSERT to send or to keep.
                 m_pclCommand->ResetCommand(0);
                 _ForgetKeptInsert();
@@ -473,19 +508,6 @@ int CNAStatement::_nRefillKeptInsert(CNACommand* pclCommand, unsigned int nFlags
         pclKQ->SetItemValueDefined(pclColumn->pclGetItemDescription(), pclColumn->bValueDefined(pclError), 0);
     }
     return 1;
-}
-
-int CNAStatement::_bRefillKeptParameter(int n, CNAColumn* pclColumn, unsigned int nFlags, CNAError* pclError) {
-    if (!_bNewAutoIdToWrite(pclColumn, nFlags, pclError)) return 0;
-    // Most values of an added row are read straight into the parameter's own value: no value made
-    // and given up, none released, and a text keeps its buffer.
-    const CAny* pclValue = m_pclCommand->pclRereadParameter(n, pclColumn);
-    if (pclValue != nullptr) return _bDateToWrite(pclColumn, pclValue, pclError);
-    CAny clValue;
-    return pclColumn->bGetCurrentValue(&clValue, 0, pclError) && _bDateToWrite(pclColumn, &clValue, pclError) &&
-                   m_pclCommand->bRemakeParameter(n, pclColumn, &clValue, pclError)
-               ? 1
-               : 0;
 }
 
 int CNAStatement::_bAddClauseReturning(eNAQUERYTYPE eType, int, CNAError*) {

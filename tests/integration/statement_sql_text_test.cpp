@@ -156,10 +156,45 @@ protected:
         return v;
     }
 
+    // The clients stored, one text per row: identifier, name, town ('-' for NULL) and code.
+    std::vector<std::wstring> ClientRows() {
+        return Rows(
+            L"SELECT \"IDClient\" || ' ' || \"Nom\" || ' ' || coalesce(\"Ville\", '-') || ' ' || \"Code\" "
+            L"FROM golden_client ORDER BY \"IDClient\"");
+    }
     CNAStatement* pclNewStatement() {
         CNAStatement* pcl = m_pclAccess->pclAllocStatement();
         if (pcl != nullptr) pcl->AddRef();
         return pcl;
+    }
+    // The INSERT a statement made for this add alone writes, for the record as it stands (what went
+    // wrong instead, when it could not be built).
+    std::string sFreshInsert(NA_WRITEPARSEFLAGS eFlags) {
+        CNAError clError;
+        CNAStatement* pclFresh = pclNewStatement();
+        if (pclFresh == nullptr) return "(no statement)";
+        CNACommand* pclCommand = m_pclAccess->pclAllocCommand(&clError);
+        pclCommand->AddRef();
+        std::string s;
+        if (pclFresh->bBuildQuery(static_cast<eNAQUERYTYPE>(3), pclCommand, eFlags, &clError) == 1)
+            s = pclCommand->pszGetFormatedSQLA(static_cast<CNACommand::ePARAMTYPECONV>(0), &clError);
+        else
+            s = "(not built) " + sNarrow(pgntest::sDump(clError));
+        pclCommand->nRelease();
+        pclFresh->nRelease();
+        return s;
+    }
+    // The text the data access's writer sent last: it stays in the writer's command.
+    std::string sWriterSent() {
+        CNAError clError;
+        CNAStatement* pclWriter = m_pclAccess->_pclFindStatement(L"");
+        if (pclWriter == nullptr) return "(no writer)";
+        std::string s = "(no command)";
+        if (pclWriter->pclGetCommandNoRef() != nullptr)
+            s = pclWriter->pclGetCommandNoRef()->pszGetFormatedSQLA(
+                static_cast<CNACommand::ePARAMTYPECONV>(0), &clError);
+        pclWriter->nRelease();
+        return s;
     }
     // An error's dump in a failure message (its characters beyond ASCII cut to bytes).
     static std::string sNarrow(const std::wstring& s) {
@@ -767,38 +802,74 @@ TEST_F(StatementOnServer, AddsBetweenOtherVerbsSendTheTextsOfAFreshWriter) {
         ASSERT_TRUE(bSet(L"Ville", stStep.pszVille != nullptr ? pgntest::clTextA(stStep.pszVille) : CAny()));
         ASSERT_TRUE(bSet(L"Code", pgntest::clTextA(stStep.pszCode)));
         const auto eFlags = static_cast<NA_WRITEPARSEFLAGS>(stStep.nGivenId != 0 ? NAWP::IDAUTO_GIVEN : 0);
-
-        CNAStatement* pclFresh = pclNewStatement();
-        ASSERT_NE(pclFresh, nullptr);
-        CNACommand* pclFreshCommand = m_pclAccess->pclAllocCommand(&clError);
-        pclFreshCommand->AddRef();
-        ASSERT_EQ(pclFresh->bBuildQuery(static_cast<eNAQUERYTYPE>(3), pclFreshCommand, eFlags, &clError), 1)
-            << pgntest::sDump(clError).c_str();
-        const std::string sFresh(
-            pclFreshCommand->pszGetFormatedSQLA(static_cast<CNACommand::ePARAMTYPECONV>(0), &clError));
-        pclFreshCommand->nRelease();
-        pclFresh->nRelease();
+        const std::string sFresh = sFreshInsert(eFlags);
 
         CNAError clAdd;
         EXPECT_EQ(m_pclAccess->bQAjoute(eFlags, knNoLock, &clAdd), stStep.bAdded ? 1 : 0)
             << pgntest::sDump(clAdd).c_str();
-        // The text sent stays in the writer's command.
-        CNAStatement* pclWriter = m_pclAccess->_pclFindStatement(L"");
-        ASSERT_NE(pclWriter, nullptr);
-        ASSERT_NE(pclWriter->pclGetCommandNoRef(), nullptr);
-        const std::string sSent(pclWriter->pclGetCommandNoRef()->pszGetFormatedSQLA(
-            static_cast<CNACommand::ePARAMTYPECONV>(0), &clError));
-        pclWriter->nRelease();
+        const std::string sSent = sWriterSent();
         EXPECT_EQ(sSent, stStep.sExpected);
         EXPECT_EQ(sSent, sFresh);
     }
     EXPECT_EQ(
-        Rows(L"SELECT \"IDClient\" || ' ' || \"Nom\" || ' ' || coalesce(\"Ville\", '-') || ' ' || \"Code\" "
-             L"FROM golden_client ORDER BY \"IDClient\""),
+        ClientRows(),
         (std::vector<std::wstring>{
             L"1 Martin Rome C1", L"2 O'Brien - C2", L"3 back\\slash L'Isle C3", L"5 Durand Lyon C4",
             L"6 Petit Nice C5", L"7 Grand Metz C6", L"100 Donne Brest C7", L"101 Suivant  C8",
             L"102 Repris Dax C9", L"103 Apr\u00e8s Pau C10", L"104 Rouvert Albi C11", L"105 Dernier - C12"}));
+}
+
+TEST_F(StatementOnServer, AddsWhoseIdentifierTheDriverMakesSendTheTextsOfAFreshWriter) {
+    // Adds one after the other whose identifier the driver makes (a query of its own before each
+    // INSERT), the writer's INSERT taken again each time: the identifier made, a NULL among the values
+    // and an identifier the program gives in between each reach the text a statement made for that
+    // add alone writes, and the server holds the rows asked for.
+    CNAError clError;
+    ASSERT_EQ(m_pclAccess->bQCreation(L"", 1, &clError), 1) << pgntest::sDump(clError).c_str();
+    constexpr auto knNoLock = static_cast<eNA_LOCKTYPE>(0);
+    const std::string sInsert =
+        "INSERT INTO \"golden_client\" (\"IDClient\",\"Nom\",\"Ville\",\"Code\") VALUES ( ";
+    const std::string sReturning = " ) RETURNING \"IDClient\"";
+    struct {
+        const char* pszNom;
+        const char* pszVille;
+        const char* pszCode;
+        int64_t nGivenId;  // 0: the driver's
+        std::string sExpected;
+    } const aSteps[] = {
+        {"Martin", "Paris", "C1", 0, sInsert + "1 , 'Martin' , 'Paris' , 'C1'" + sReturning},
+        {"O'Brien", nullptr, "C2", 0, sInsert + "2 , 'O''Brien' , NULL , 'C2'" + sReturning},
+        {"Durand", "Lyon", "C3", 0, sInsert + "3 , 'Durand' , 'Lyon' , 'C3'" + sReturning},
+        {"Donne", "Brest", "C4", 40, sInsert + "40 , 'Donne' , 'Brest' , 'C4'" + sReturning},
+        {"Suivant", "", "C5", 0, sInsert + "41 , 'Suivant' , '' , 'C5'" + sReturning},
+        {"Dernier", "Pau", "C6", 0, sInsert + "42 , 'Dernier' , 'Pau' , 'C6'" + sReturning},
+    };
+    for (const auto& stStep : aSteps) {
+        SCOPED_TRACE(stStep.sExpected);
+        if (stStep.nGivenId != 0) {
+            ASSERT_TRUE(bSet(L"IDClient", pgntest::clFixed(VG_I8, stStep.nGivenId)));
+        }
+        ASSERT_TRUE(bSet(L"Nom", pgntest::clTextA(stStep.pszNom)));
+        ASSERT_TRUE(bSet(L"Ville", stStep.pszVille != nullptr ? pgntest::clTextA(stStep.pszVille) : CAny()));
+        ASSERT_TRUE(bSet(L"Code", pgntest::clTextA(stStep.pszCode)));
+        const auto eFlags =
+            static_cast<NA_WRITEPARSEFLAGS>(stStep.nGivenId != 0 ? NAWP::IDAUTO_GIVEN : NAWP::IDAUTO_BY_DRIVER);
+        const std::string sFresh = sFreshInsert(eFlags);
+        // The fresh build made the identifier into the record: the add must make it again, not find it.
+        if (stStep.nGivenId == 0) {
+            ASSERT_TRUE(bSet(L"IDClient", pgntest::clFixed(VG_I8, int64_t{999})));
+        }
+
+        CNAError clAdd;
+        EXPECT_EQ(m_pclAccess->bQAjoute(eFlags, knNoLock, &clAdd), 1) << pgntest::sDump(clAdd).c_str();
+        const std::string sSent = sWriterSent();
+        EXPECT_EQ(sSent, stStep.sExpected);
+        EXPECT_EQ(sSent, sFresh);
+    }
+    EXPECT_EQ(
+        ClientRows(),
+        (std::vector<std::wstring>{L"1 Martin Paris C1", L"2 O'Brien - C2", L"3 Durand Lyon C3",
+                                   L"40 Donne Brest C4", L"41 Suivant  C5", L"42 Dernier Pau C6"}));
 }
 
 TEST_F(StatementOnServer, AddsOfNumbersDecimalsAndDatesSendTheSameTextsVerbAfterVerb) {
