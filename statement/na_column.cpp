@@ -205,10 +205,6 @@ const wchar_t* CNAColumn::pszGetFormatedSelectName(int bUseFormatedName, CNAErro
     return m_clSelectName.pszGet();
 }
 
-eNA_ITEMTYPE CNAColumn::eNAGetItemType() const {
-    return m_piItem != nullptr ? m_piItem->eNAGetItemType() : NA_IT_EMPTY;
-}
-
 eNA_ITEMTYPE CNAColumn::eNAGetItemTypeOnDatabase() const {
     return m_pclImported != nullptr ? m_pclImported->eNAGetDBType(pclGetCnx()) : NA_IT_EMPTY;
 }
@@ -275,10 +271,6 @@ int CNAColumn::bBinaryString() const {
     return eNAGetItemType() == NA_IT_BINAIRE ? 1 : 0;
 }
 
-int CNAColumn::bIsComposedKey() const {
-    return m_piItem != nullptr && m_piItem->bIsComposedKey() ? 1 : 0;
-}
-
 int CNAColumn::bIsComposedKeyComponent(const CNAColumn* pclColumn) const {
     if (!bIsComposedKey() || pclColumn == nullptr || m_pclRecord == nullptr) return 0;
     const int nComponents = m_piItem->nGetNumComponents();
@@ -290,10 +282,6 @@ int CNAColumn::bIsComposedKeyComponent(const CNAColumn* pclColumn) const {
         if (bFound) return 1;
     }
     return 0;
-}
-
-int CNAColumn::bIsIdAuto() const {
-    return bIsAutoIdType(eNAGetItemType()) ? 1 : 0;
 }
 
 int CNAColumn::bIsAutoIncrementOnDataBase() {
@@ -340,10 +328,6 @@ int CNAColumn::bGetDescendantComponent(unsigned int n) const {
 int CNAColumn::bGetIgnoreCase(int n) const {
     if (m_pclImported != nullptr) return m_pclImported->bGetIgnoreCase(n);
     return m_piItem != nullptr ? m_piItem->bGetIgnoreCase(n) : 0;
-}
-
-int CNAColumn::eGetTypeColonne() const {
-    return m_piItem != nullptr && m_piItem->vbIsComputedColumnAll() ? 1 : 0;
 }
 
 int CNAColumn::bMustDefine(unsigned int nFlags) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "interfaces/INAItemDescription.h"
 #include "statement/item_type.h"
 #include "toolkit/interf.h"
 #include "toolkit/string_concat.h"
@@ -23,7 +24,6 @@ class CNAConvertVariant;
 class CNAItemDescription;
 class CNAConnectionDescription;
 class CSQLParserInfo;
-class INAItemDescription;
 
 class CNAColumn : public CInterf {
 public:
@@ -86,7 +86,9 @@ public:
     const wchar_t* pszGetFormatedName() const { return m_clFormatedName.pszGet(); }
     const wchar_t* pszGetFormatedOriginalName() const { return m_clFormatedOriginalName.pszGet(); }
     const wchar_t* pszGetFormatedSelectName(int bUseFormatedName, CNAError* pclError);
-    eNA_ITEMTYPE eNAGetItemType() const;
+    // This and the other answers read straight from the item (bIsComposedKey, bIsIdAuto,
+    // eGetTypeColonne) are inline: each write asks them of every column several times.
+    eNA_ITEMTYPE eNAGetItemType() const { return m_piItem != nullptr ? m_piItem->eNAGetItemType() : NA_IT_EMPTY; }
     eNA_ITEMTYPE eNAGetItemTypeOnDatabase() const;
     eNA_ITEMTYPE eNAGetItemTypeOnDatabaseEx() const;
     int nGetDBType() const;
@@ -104,9 +106,12 @@ public:
     int bIsMemoDB() const;
     int bLiteral() const;
     int bBinaryString() const;
-    int bIsComposedKey() const;
+    int bIsComposedKey() const { return m_piItem != nullptr && m_piItem->bIsComposedKey() ? 1 : 0; }
     int bIsComposedKeyComponent(const CNAColumn* pclColumn) const;
-    int bIsIdAuto() const;
+    int bIsIdAuto() const {
+        const eNA_ITEMTYPE e = eNAGetItemType();
+        return e == NA_IT_IDAUTO || e == NA_IT_IDAUTO4 ? 1 : 0;
+    }
     int bPrimary() const;
     int bUnique() const;
     int bIsUnique() const { return bUnique(); }
@@ -116,7 +121,7 @@ public:
     int bUpdatable() const;
     int bGetDescendantComponent(unsigned int n) const;
     int bGetIgnoreCase(int n) const;
-    int eGetTypeColonne() const;
+    int eGetTypeColonne() const { return m_piItem != nullptr && m_piItem->vbIsComputedColumnAll() ? 1 : 0; }
     int nGetMemoIndice() const;
     CNAConnectionDescription* pclGetCnx() const;
     CSQLParserInfo* pclGetSourceQueryNoRef() const;
