@@ -310,6 +310,20 @@ int CNAStatement::_bNeedToUpdate(CNAColumn* pclColumn, eNAQUERYTYPE eType, unsig
     return pclColumn->bValueModified(pclError);
 }
 
+// Inline in the writes of every value (the kept INSERT's refill above all): most values are no date and
+// need no more than the check of their type.
+[[gnu::always_inline]] inline int CNAStatement::_bDateToWrite(CNAColumn* pclColumn, const CAny* pclValue,
+                                                              CNAError* pclError) {
+    const eNA_ITEMTYPE eItemType = pclColumn->eNAGetItemType();
+    if (!CNAConnectionDescription::s_bDateToCheck(pclValue, eItemType)) return 1;
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    return pclConnection == nullptr ||
+           pclConnection->bCheckDateToStore(
+               pclError, pclValue, eItemType,
+               m_pclDataAccess != nullptr ? m_pclDataAccess->pszGetLogicalName() : nullptr,
+               pclColumn->pszGetName());
+}
+
 int CNAStatement::_bColumnValueToWrite(CNAColumn* pclColumn, unsigned int nFlags, CAny* pclValue,
                                        CNAError* pclError) {
     return _bNewAutoIdToWrite(pclColumn, nFlags, pclError) && pclColumn->bGetCurrentValue(pclValue, 0, pclError) &&
@@ -326,17 +340,6 @@ bool CNAStatement::s_bMakesNewAutoId(CNAColumn* pclColumn, bool bIdAuto, unsigne
 int CNAStatement::_bNewAutoIdToWrite(CNAColumn* pclColumn, unsigned int nFlags, CNAError* pclError) {
     if (!s_bMakesNewAutoId(pclColumn, pclColumn->bIsIdAuto() != 0, nFlags)) return 1;
     return m_pclDataAccess != nullptr && m_pclDataAccess->bSetNewAutoId(pclError) ? 1 : 0;
-}
-
-int CNAStatement::_bDateToWrite(CNAColumn* pclColumn, const CAny* pclValue, CNAError* pclError) {
-    const eNA_ITEMTYPE eItemType = pclColumn->eNAGetItemType();
-    if (!CNAConnectionDescription::s_bDateToCheck(pclValue, eItemType)) return 1;
-    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
-    return pclConnection == nullptr ||
-           pclConnection->bCheckDateToStore(
-               pclError, pclValue, eItemType,
-               m_pclDataAccess != nullptr ? m_pclDataAccess->pszGetLogicalName() : nullptr,
-               pclColumn->pszGetName());
 }
 
 int CNAStatement::_bAddColumnValue(CNACommand* pclValues, CNAColumn* pclColumn, eNAQUERYTYPE,
