@@ -25,7 +25,7 @@ using namespace da;
 int CNADataAccess::_bCheckAndCorrectKQRecordValues(CNAError* pclError) {
     if (m_pclCurrentRecord == nullptr) return 1;
     for (int i = 0; i < m_pclCurrentRecord->nGetNbColumn(); ++i) {
-        CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
+        CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnAtNoRef(i);
         // A composite key is left as it is by the column's own check.
         if (pclColumn != nullptr && !pclColumn->bCheckAndCorrectKQRecordValues(pclError)) return 0;
     }
@@ -35,7 +35,7 @@ int CNADataAccess::_bCheckAndCorrectKQRecordValues(CNAError* pclError) {
 int CNADataAccess::_bSetUUIDAuto(CNAError* pclError) {
     if (m_pclCurrentRecord == nullptr) return 1;
     for (int i = 0; i < m_pclCurrentRecord->nGetNbColumn(); ++i) {
-        CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
+        CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnAtNoRef(i);
         if (pclColumn == nullptr) continue;
         const eNA_ITEMTYPE eType = pclColumn->eNAGetItemType();
         if (eType != NA_IT_UUID128_AUTO && eType != NA_IT_UUID256_AUTO) continue;

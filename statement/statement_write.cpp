@@ -456,7 +456,7 @@ int CNAStatement::_nRefillKeptInsert(CNACommand* pclCommand, unsigned int nFlags
     // The columns before the first composite key, the ones the build goes through.
     int nEnd = n;
     for (int i = 0; i < n; ++i) {
-        CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
+        CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnAtNoRef(i);
         pst->tabWritten[static_cast<size_t>(i)] = 0;
         if (pclColumn->bIsComposedKey()) {
             nEnd = i;
