@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "access/data_access.h"
+#include "access/record.h"
 #include "access/record_cache.h"
 #include "driver/driver_sql.h"
 #include "driver/na_error.h"
@@ -21,7 +22,9 @@
 #include "interfaces/INATable.h"
 #include "driver_road_fixture.h"
 #include "psql_test_server.h"
+#include "statement/convert_variant.h"
 #include "statement/kq_record.h"
+#include "statement/na_column.h"
 #include "tests/statement/value_helpers.h"
 #include "values/any.h"
 #include "values/date_time.h"
@@ -773,6 +776,105 @@ TEST_F(TableWrite, RereadOfTheAddedRecordKeepsItsSavesReferences) {
         EXPECT_EQ(pcl->nGetAddedRecordSave(), -1);
         EXPECT_EQ(pclSaves->nGetRecordSaveCount(nSave), nReferences - 1);
     }
+}
+
+// The runtime gives the record back after every read, changed or not, and says nothing of what it
+// changed: each column's value then follows what it left in the slots and the defined flags (a
+// date-time whose bytes are all zero stands for none), whether the record was read first or reached
+// backwards, and whether nothing, its own quick questions or another context's reads ran between the
+// read and the give-back; the next modify writes it.
+TEST_F(TableWrite, ARecordReadAndGivenBackFollowsWhatTheRuntimeLeftInIt) {
+    Run(L"INSERT INTO write_facture (\"Ref\", \"Quantite\", \"Prix\", \"Emise\") VALUES "
+        L"('R-1', 1, 1.5, '2024-02-29 10:00:00'), ('R-2', 2, 2.5, '2024-03-01 11:00:00')");
+    tavrin::CContext clAutre{2, 1};
+    ASSERT_EQ(m_piTable->bQOuvre(&clAutre, ACCES_LE, L"", m_piError), 1) << sErreur(m_piError);
+    enum eENTRE { RIEN, QUESTIONS, AUTRE_CONTEXTE };
+    enum eCHANGE { AUCUN, PRIX_NON_DEFINI, QUANTITE_7, EMISE_ZERO };
+    struct STCas {
+        bool bEnRecul;  // reached from the last record rather than read first
+        eENTRE eEntre;
+        eCHANGE eChange;
+        const wchar_t* pszAttendu;  // Ref, Quantite, Prix, Emise IS NULL on the server after the modify
+    };
+    const STCas astCas[] = {
+        {false, RIEN, AUCUN, L"R-1|1|1.5|0;"},
+        {false, RIEN, PRIX_NON_DEFINI, L"R-1|1||0;"},
+        {false, RIEN, QUANTITE_7, L"R-1|7|1.5|0;"},
+        {false, RIEN, EMISE_ZERO, L"R-1|1|1.5|1;"},
+        {true, RIEN, AUCUN, L"R-1|1|1.5|0;"},
+        {true, RIEN, PRIX_NON_DEFINI, L"R-1|1||0;"},
+        {true, RIEN, EMISE_ZERO, L"R-1|1|1.5|1;"},
+        {false, QUESTIONS, AUCUN, L"R-1|1|1.5|0;"},
+        {true, QUESTIONS, PRIX_NON_DEFINI, L"R-1|1||0;"},
+        {false, AUTRE_CONTEXTE, AUCUN, L"R-1|1|1.5|0;"},
+        {false, AUTRE_CONTEXTE, QUANTITE_7, L"R-1|7|1.5|0;"},
+        {true, AUTRE_CONTEXTE, EMISE_ZERO, L"R-1|1|1.5|1;"},
+    };
+    for (const STCas& st : astCas) {
+        SCOPED_TRACE(testing::Message() << (st.bEnRecul ? "backwards" : "first") << ", between " << st.eEntre
+                                        << ", change " << st.eChange);
+        Run(L"UPDATE write_facture SET \"Quantite\" = 1, \"Prix\" = 1.5, \"Emise\" = '2024-02-29 10:00:00' "
+            L"WHERE \"Ref\" = 'R-1'");
+        eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+        for (const eNA_PARSEDIRECTION eSens :
+             st.bEnRecul ? std::vector{DERNIER, PRECEDENT} : std::vector{PREMIER})
+            ASSERT_EQ(m_piTable->bQLitxxx(&m_clContexte, L"IDFacture", eSens, 1, SANS_BLOCAGE, &eObtenu, 0,
+                                          m_piError),
+                      1)
+                << sErreur(m_piError);
+        if (st.eEntre == QUESTIONS) {
+            int bEnDehors = -1;
+            ASSERT_EQ(m_piTable->bQEnDehors(&m_clContexte, L"IDFacture", &bEnDehors, m_piError), 1)
+                << sErreur(m_piError);
+            EXPECT_EQ(bEnDehors, 0);
+        } else if (st.eEntre == AUTRE_CONTEXTE) {
+            for (const eNA_PARSEDIRECTION eSens : {PREMIER, SUIVANT})
+                ASSERT_EQ(m_piTable->bQLitxxx(&clAutre, L"IDFacture", eSens, 1, SANS_BLOCAGE, &eObtenu, 0,
+                                              m_piError),
+                          1)
+                    << sErreur(m_piError);
+        }
+        CNAKQRecord* pclRecord = nullptr;
+        ASSERT_EQ(m_piTable->bGetRecord(&m_clContexte, &pclRecord, m_piError), 1) << sErreur(m_piError);
+        ASSERT_NE(pclRecord, nullptr);
+        switch (st.eChange) {
+            case AUCUN:
+                break;
+            case PRIX_NON_DEFINI:
+                pclRecord->vSetItemValueDefined(m_vItems[PRIX], 0, 0);
+                break;
+            case QUANTITE_7: {
+                const CAny clQuantite = clFixed(VG_I4, int32_t{7});
+                pclRecord->vSetItemValue(m_vItems[QUANTITE], &clQuantite, 0);
+                break;
+            }
+            case EMISE_ZERO:
+                std::memset(pclRecord->vpbyGetItemValue(m_vItems[EMISE], 0), 0, 8);
+                break;
+        }
+        ASSERT_EQ(m_piTable->bSetRecord(&m_clContexte, pclRecord, m_piError), 1) << sErreur(m_piError);
+        // The columns' own values, which the searches and the commands built on them take as they
+        // are: NULL exactly where the record now holds none.
+        CNADataAccess* pcl = pclAccess(m_piTable, &m_clContexte);
+        ASSERT_NE(pcl, nullptr);
+        CNARecord* pclColonnes = pcl->pclGetCurrentRecordNoRef();
+        ASSERT_NE(pclColonnes, nullptr);
+        for (const unsigned nItem : {REF, QUANTITE, PRIX, EMISE}) {
+            CNAColumn* pclColonne = pclColonnes->pclGetColumnNoRef(m_vItems[nItem]);
+            ASSERT_NE(pclColonne, nullptr) << nItem;
+            ASSERT_NE(pclColonne->pclGetNAValue(), nullptr) << nItem;
+            const bool bNull = (nItem == PRIX && st.eChange == PRIX_NON_DEFINI) ||
+                               (nItem == EMISE && st.eChange == EMISE_ZERO);
+            EXPECT_EQ(pclColonne->pclGetNAValue()->bIsNull(), bNull ? 1 : 0) << nItem;
+        }
+        ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
+        EXPECT_EQ(sRows(L"SELECT \"Ref\", \"Quantite\", \"Prix\", \"Emise\" IS NULL FROM write_facture "
+                        L"WHERE \"Ref\" = 'R-1'"),
+                  st.pszAttendu);
+    }
+    EXPECT_EQ(sRows(L"SELECT \"Ref\", \"Quantite\", \"Prix\" FROM write_facture WHERE \"Ref\" = 'R-2'"),
+              L"R-2|2|2.5;");
+    EXPECT_EQ(m_piTable->bQFerme(&clAutre, m_piError), 1) << sErreur(m_piError);
 }
 
 }  // namespace
