@@ -29,7 +29,15 @@ inline const void* pRecursiveMutexTagOf(T t) {
         return reinterpret_cast<const void*>(static_cast<uintptr_t>(t));
 }
 inline const void* pRecursiveMutexThreadTag() {
+#if defined(__x86_64__) && defined(__linux__)
+    // The thread pointer: the first word of each thread's control block holds the block's own
+    // address, which is the C library's thread identifier, read in place of a call to it.
+    const void* pSelf;
+    asm("mov %%fs:0, %0" : "=r"(pSelf));
+    return pSelf;
+#else
     return pRecursiveMutexTagOf(pthread_self());
+#endif
 }
 
 class CRecursiveMutex {

@@ -159,10 +159,12 @@ public:
     PGN_DELETING_DESTRUCTOR_OVERRIDE;
     virtual ~CXError() {
         // Nearly every record ends as it began, empty: only what it owns is given back, without
-        // resetting fields that go with it.
-        bool bOwns = m_tabInfo.nGetNbElement() > 0 || m_ptabSubError != nullptr;
-        for (wchar_t* CXError::*ppsz : s_tabOwnedTexts()) bOwns = bOwns || this->*ppsz != nullptr;
-        if (bOwns) _FreeOwned();
+        // resetting fields that go with it. What it may own is gathered into one word, so that the
+        // empty record is told by a single test rather than one for each pointer.
+        uintptr_t uOwns = reinterpret_cast<uintptr_t>(m_ptabSubError) |
+                          static_cast<uintptr_t>(m_tabInfo.nGetNbElement() > 0 ? 1 : 0);
+        for (wchar_t* CXError::*ppsz : s_tabOwnedTexts()) uOwns |= reinterpret_cast<uintptr_t>(this->*ppsz);
+        if (uOwns != 0) _FreeOwned();
     }
 
     // --- Reset and level --------------------------------------------------------------------------

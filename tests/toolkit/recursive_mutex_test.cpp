@@ -133,4 +133,28 @@ TEST_F(RecursiveMutex, ThreadsAsleepOnTheHeldLockAreWokenInTurn) {
     EXPECT_TRUE(bFreeForOthers());
 }
 
+// The owner test tells threads apart by the tag each asks for; it must be the C library's own
+// identifier of the thread, one for each living thread, on every platform's way of reading it.
+TEST_F(RecursiveMutex, EachLivingThreadTagsItselfWithItsOwnIdentifier) {
+    constexpr int knThreads = 4;
+    std::atomic<int> nArrived{0};
+    const void* atabTag[knThreads] = {};
+    std::thread atab[knThreads];
+    for (int i = 0; i < knThreads; ++i) {
+        atab[i] = std::thread([&, i] {
+            atabTag[i] = pRecursiveMutexThreadTag();
+            EXPECT_EQ(atabTag[i], pRecursiveMutexTagOf(pthread_self()));
+            // Every thread lives until all have asked: no identifier can have been given again.
+            ++nArrived;
+            while (nArrived.load() < knThreads) std::this_thread::yield();
+            EXPECT_EQ(pRecursiveMutexThreadTag(), atabTag[i]);
+        });
+    }
+    for (auto& th : atab) th.join();
+    for (int i = 0; i < knThreads; ++i) {
+        EXPECT_NE(atabTag[i], pRecursiveMutexThreadTag());
+        for (int j = 0; j < i; ++j) EXPECT_NE(atabTag[i], atabTag[j]) << i << " and " << j;
+    }
+}
+
 }  // namespace

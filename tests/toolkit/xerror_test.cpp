@@ -267,6 +267,57 @@ TEST_F(XError, ObjectItemsHoldAReferenceAndStayInTheirModule) {
     EXPECT_EQ(nDeaths, 2);
 }
 
+// A record that goes gives back whatever it owns, even when that one thing is all it holds: each
+// case leaves exactly one owned text, item or sub-error (the sanitized build reports a text left
+// behind; the items and sub-errors hold a watched object).
+TEST_F(XError, ARecordOwningASingleThingGivesItBackWhenItGoes) {
+    int nDeaths = 0;
+    auto* pclObjet = new CWatched(&nDeaths);
+    pclObjet->dwAddRef();
+    CZTUnknown* pclHeld = pclObjet;
+    const struct {
+        const char* pszCase;
+        void (*pfnFill)(CXError&, CZTUnknown*);
+    } atabCases[] = {
+        {"user message", [](CXError& cl, CZTUnknown*) { cl.AddUserMessage(L"u"); }},
+        {"debug message", [](CXError& cl, CZTUnknown*) { cl.AddDebugMessageNoFormat(L"d"); }},
+        {"function name", [](CXError& cl, CZTUnknown*) { cl.SetFunctionName(L"f", 2); }},
+        {"module name", [](CXError& cl, CZTUnknown*) { cl.InitModName(L"m"); }},
+        {"module version", [](CXError& cl, CZTUnknown*) { cl.InitModVersion(L"v"); }},
+        {"system message", [](CXError& cl, CZTUnknown*) { cl.SetSystemErrorMessage(L"s"); }},
+        {"processing", [](CXError& cl, CZTUnknown*) { cl.SetVMContext(L"t", nullptr, 1, 2, 3, 4); }},
+        {"object name", [](CXError& cl, CZTUnknown*) { cl.SetVMContext(nullptr, L"o", 1, 2, 3, 4); }},
+        {"object item",
+         [](CXError& cl, CZTUnknown* pcl) {
+             cl.AddInfo(CXError::EIT_DATAACCESS, static_cast<const void*>(pcl));
+         }},
+        {"sub-error",
+         [](CXError& cl, CZTUnknown* pcl) {
+             CXError clSous(gpstInfo);
+             clSous.AddInfo(CXError::EIT_DATAACCESS, static_cast<const void*>(pcl));
+             cl.AddSubErrorNoUserMessage(&clSous);
+         }},
+    };
+    for (const auto& stCase : atabCases) {
+        {
+            CXError cl(gpstInfo);
+            stCase.pfnFill(cl, pclHeld);
+            std::wstring sHeld;
+            for (const wchar_t* psz :
+                 {cl.pszGetUserMessage(), cl.pszGetDebugMessage(), cl.pszGetFunctionName(),
+                  cl.pszGetModName(), cl.pszGetModVersion(), cl.pszGetSystemErrorMessage(),
+                  cl.pszGetTraitmentCaption(), cl.pszGetObjectName()})
+                sHeld += psz;
+            EXPECT_EQ(sHeld.size() + static_cast<size_t>(cl.nNumInfo() + cl.nGetNbSubError()), 1u)
+                << stCase.pszCase << ": one thing held";
+        }
+        EXPECT_EQ(pclObjet->nGetRefCount(), 1) << stCase.pszCase;
+    }
+    EXPECT_EQ(nDeaths, 0);
+    pclObjet->dwRelease();
+    EXPECT_EQ(nDeaths, 1);
+}
+
 // --- Copies, moves and sub-errors ----------------------------------------------------------------
 
 TEST_F(XError, CopyLeavesTheSourceAndLightCopyEmptiesIt) {
