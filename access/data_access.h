@@ -148,6 +148,8 @@ public:
     virtual int _bGetQueryRestartSequenceIdAuto(CTString* pcsQuery, CNAColumn* pclColumn, int64_t nValue,
                                                 CNAError* pclError);         // 66
     virtual int _bIsValidRecordNumber(int64_t nRecord, CNAError* pclError);  // 67
+    // The read takes the next or previous row of a browse under way, whose statement needs no update,
+    // by the step below without this call: none of the driver's data accesses overrides it.
     virtual int _bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection,
                         int64_t nCount, int bRead, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut,
                         NA_WRITEPARSEFLAGS eFlags, int bReopen,
@@ -240,6 +242,14 @@ public:
     CNAStatement* _pclGetNewItemStatement(const wchar_t* pszName, eNA_PARSEDIRECTION eDirection,
                                           NA_WRITEPARSEFLAGS eFlags);
     CNAStatement* _pclGetLastStatement();
+    // The end of _bFetch once the statement is ready: the move, then the lock of the row or, out of
+    // range, the seek that goes on past it.
+    inline int _bFetchStep(CNAStatement* pclStatement, const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection,
+                           int64_t nCount, int bRead, eNA_LOCKTYPE eLockIn, eNA_LOCKTYPE* peLockOut,
+                           NA_WRITEPARSEFLAGS eFlags, CNAError* pclError);
+    int _bFetchPastRange(CNAStatement* pclStatement, const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection,
+                         int64_t nCount, int64_t nMoved, int bRead, eNA_LOCKTYPE* peLockOut,
+                         NA_WRITEPARSEFLAGS eFlags, CNAError* pclError);
     CNAStatement* _pclGetQueryStatement();
     CNAStatement* pclGetCurrentStatementNoRef() const { return m_pclCurrentStatement; }
     int _bChangeStatementKey(const wchar_t* pszNewKey, const wchar_t* pszOldKey, CNAStatement* pclStatement);

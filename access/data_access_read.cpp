@@ -139,9 +139,18 @@ int CNADataAccess::bQLitxxx(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirectio
         if (pclAtStart != nullptr && !pclAtStart->bFilterEquals(pclStatement->pclGetFilter()))
             bResult = pclStatement->bSetParseNeedUpdate(CNAStatement::PNU_RELOCATE, pclError);
     }
-    if (bResult)
-        bResult = _bFetch(pclStatement, pszItem, eDirection, 1, bRead, eLockIn, peLockOut, eFlags, bRestart,
-                          pclError);
+    if (bResult) {
+        // The next or previous row of a browse under way, whose statement needs no update: what
+        // _bFetch does then comes down to its step, taken here without the call.
+        const bool bStep = (nDirection == NADIR::NEXT || nDirection == NADIR::PREVIOUS) && !bRestart &&
+                           pclStatement->bSetLockType(eLockIn) && !pclStatement->bParseBroken() &&
+                           pclStatement->eParseNeedUpdate() == CNAStatement::PNU_NONE &&
+                           pclStatement->bParseStarted() && pclStatement->bCanFetchBackward();
+        bResult = bStep ? _bFetchStep(pclStatement, pszItem, eDirection, 1, bRead, eLockIn, peLockOut, eFlags,
+                                      pclError)
+                        : _bFetch(pclStatement, pszItem, eDirection, 1, bRead, eLockIn, peLockOut, eFlags,
+                                  bRestart, pclError);
+    }
     if (!bResult) {
         _bRepriseErreurParcours(pclStatement, pszItem, eDirection, eLockIn, peLockOut, eFlags, pclError);
         if (m_pclTableCache != nullptr &&
@@ -282,11 +291,24 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
         if (!_bOpenStatement(pclStatement, pszItem, bForward, eFlags, &nCount, nPrepare, pclError)) return 0;
     }
     if (!bRead && nCount == 0) return 1;
+    return _bFetchStep(pclStatement, pszItem, eDirection, nCount, bRead, eLockIn, peLockOut, eFlags,
+                       pclError);
+}
 
+[[gnu::always_inline]] inline int CNADataAccess::_bFetchStep(
+    CNAStatement* pclStatement, const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection, int64_t nCount,
+    int bRead, eNA_LOCKTYPE eLockIn, eNA_LOCKTYPE* peLockOut, NA_WRITEPARSEFLAGS eFlags, CNAError* pclError) {
     int64_t nMoved = 0;
     if (!pclStatement->bFetch(eDirection, bRead, nCount, &nMoved, pclError)) return 0;
     if (!pclStatement->bOutOfRange()) return bLockUnlockRecord(pclStatement, eLockIn, 0, peLockOut, pclError);
+    return _bFetchPastRange(pclStatement, pszItem, eDirection, nCount, nMoved, bRead, peLockOut, eFlags,
+                            pclError);
+}
 
+int CNADataAccess::_bFetchPastRange(CNAStatement* pclStatement, const wchar_t* pszItem,
+                                    eNA_PARSEDIRECTION eDirection, int64_t nCount, int64_t nMoved, int bRead,
+                                    eNA_LOCKTYPE* peLockOut, NA_WRITEPARSEFLAGS eFlags, CNAError* pclError) {
+    const int32_t nDirection = static_cast<int32_t>(eDirection);
     // Out of range: a seek may go on past its range when its search allows it.
     CNARecherche* pclSearch =
         pclStatement->bExistRechercheObject() ? pclStatement->pclGetRecherche() : nullptr;

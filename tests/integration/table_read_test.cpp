@@ -710,6 +710,47 @@ TEST_F(TableReadSmallWindows, BrowsesCrossWindowsBothWays) {
     }
 }
 
+// A browse whose table goes away on the server reads on from the window in hand; the step that
+// needs the next window fails with the server's error, and once the table is back a browse starts
+// afresh, both ways.
+TEST_F(TableReadSmallWindows, AStepFailingAfterManyHandsOutItsErrorAndABrowseStartsAgain) {
+    const struct {
+        eNA_PARSEDIRECTION eDebut;
+        eNA_PARSEDIRECTION eSens;
+        int nPremier;
+        int nPas;
+    } aCas[] = {{PREMIER, SUIVANT, 1, 1}, {DERNIER, PRECEDENT, NB_CLIENTS, -1}};
+    for (const auto& st : aCas) {
+        SCOPED_TRACE(testing::Message() << "from " << st.nPremier);
+        ASSERT_EQ(bLit(L"IDClient", st.eDebut), 1) << sErreur(m_piError);
+        ASSERT_EQ(nId(), st.nPremier);
+        // Into the second window.
+        std::vector<int> v = vParcours(L"IDClient", st.eSens, 30);
+        ASSERT_EQ(v.size(), 30u);
+        EXPECT_EQ(v.back(), st.nPremier + 30 * st.nPas);
+
+        Run(L"ALTER TABLE read_client RENAME TO read_client_away");
+        int nAttendu = v.back();
+        int nLus = 0;
+        int bLu = 1;
+        while (nLus < 60 && (bLu = bLit(L"IDClient", st.eSens)) == 1) {
+            ASSERT_EQ(bEnDehors(L"IDClient"), 0) << nLus;
+            nAttendu += st.nPas;
+            ASSERT_EQ(nId(), nAttendu) << nLus;
+            ++nLus;
+        }
+        EXPECT_EQ(bLu, 0) << "no step failed";
+        EXPECT_LT(nLus, 25) << "the steps went past the window in hand";
+        EXPECT_NE(sErreur(m_piError).find(L"read_client"), std::wstring::npos) << sErreur(m_piError);
+
+        Run(L"ALTER TABLE read_client_away RENAME TO read_client");
+        ASSERT_EQ(bLit(L"IDClient", st.eDebut), 1) << sErreur(m_piError);
+        EXPECT_EQ(nId(), st.nPremier);
+        v = vParcours(L"IDClient", st.eSens, 40);
+        EXPECT_EQ(v, vSuite(st.nPremier + st.nPas, st.nPremier + 40 * st.nPas));
+    }
+}
+
 // A browse in windows of 25 rows sends, at each window's edge, the SELECT a table opened afresh
 // sends to read on from that record: in a context of its own on another connection, the record
 // sought and the same step taken. Forward and backward, turning round, with a filter set in the
