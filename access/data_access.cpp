@@ -354,17 +354,6 @@ void CNADataAccess::_InitAliasFichierColonne(INADataSourceDescription* piDescrip
     }
 }
 
-int CNADataAccess::bGetRecord(CNAKQRecord** ppclRecord) const {
-    if (ppclRecord == nullptr) return 0;
-    *ppclRecord = nullptr;
-    if (!m_bOpened || m_pclCurrentRecord == nullptr) return 0;
-    CNAKQRecord* pclRecord = m_pclCurrentRecord->pclGetNAKQRecord();
-    if (pclRecord == nullptr) return 0;
-    ++pclRecord->m_nInternalRefCount;
-    *ppclRecord = pclRecord;
-    return 1;
-}
-
 int CNADataAccess::bSetRecord(CNAKQRecord* pclRecord, CNAError* pclError) {
     const int nQuick = nSetRecordQuick(pclRecord);
     if (nQuick >= 0) return nQuick;

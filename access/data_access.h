@@ -226,7 +226,8 @@ public:
     // ---- Current record and record buffers ---------------------------------------------------------------
     CNARecord* pclGetCurrentRecord() const;
     CNARecord* pclGetCurrentRecordNoRef() const { return m_pclCurrentRecord; }
-    int bGetRecord(CNAKQRecord** ppclRecord) const;
+    // Inline (access/data_access_quick.h): the runtime asks it for every record it reads.
+    inline int bGetRecord(CNAKQRecord** ppclRecord) const;
     int bSetRecord(CNAKQRecord* pclRecord, CNAError* pclError);
     // bSetRecord without an error object, for the record this data access handed out (nothing to
     // copy, so nothing that can fail with a reason): -1, and nothing done, for any other record.
@@ -296,8 +297,9 @@ public:
     // ---------------------------------------------------------------------------
     int bMove(int64_t nRecord, int bRead, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut, CNAError* pclError);
     int bQEndehors(const wchar_t* pszItem, int* pbOut, CNAError* pclError);
-    // bQEndehors without an error object: -1, and nothing done, when the item has no browse.
-    int nQEndehorsQuick(const wchar_t* pszItem, int* pbOut);
+    // bQEndehors without an error object: -1, and nothing done, when the item has no browse. Inline
+    // (access/data_access_quick.h): the runtime asks it after every record it reads.
+    inline int nQEndehorsQuick(const wchar_t* pszItem, int* pbOut);
     int bEvalQTrouve(const wchar_t* pszItem, int* pbFound, int* pbInside, CNAError* pclError);
     int _bEnableRecordLimit(const wchar_t* pszItem);
     // The LIMIT and OFFSET of the window a browse SELECT reads, for the target row (moved into it).

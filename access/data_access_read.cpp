@@ -5,6 +5,7 @@
 #include "access/data_access.h"
 
 #include "access/data_access_internal.h"
+#include "access/data_access_quick.h"
 #include "access/record.h"
 #include "access/record_cache.h"
 #include "access/table_cache.h"
@@ -593,24 +594,6 @@ int CNADataAccess::bQEndehors(const wchar_t* pszItem, int* pbOut, CNAError* pclE
     CNAError::g_AddErrorIE(pclError, kTypeNone, kSource, 17, m_pclConnection, pszGetLogicalName(), pszItem, 5,
                            pszItem != nullptr ? pszItem : L"");
     return 0;
-}
-
-int CNADataAccess::nQEndehorsQuick(const wchar_t* pszItem, int* pbOut) {
-    int bOut = 1;
-    // Asked after every record read, most often of the statement the read just named: that one is
-    // answered where the lookup remembers it. The table holds it and the answer only reads it, so no
-    // reference is taken and given back around the answer.
-    if (m_pszLastKey != nullptr && m_pclLastStatement != nullptr &&
-        bSameName(m_pszLastKey, pszItem != nullptr ? pszItem : L"")) {
-        m_pclLastStatement->QEndehors(&bOut);
-    } else {
-        CNAStatement* pclStatement = _pclFindStatement(pszItem);
-        if (pclStatement == nullptr) return -1;
-        pclStatement->QEndehors(&bOut);
-        pclStatement->nRelease();
-    }
-    if (pbOut != nullptr) *pbOut = bOut;
-    return 1;
 }
 
 int CNADataAccess::bEvalQTrouve(const wchar_t* pszItem, int* pbFound, int* pbInside, CNAError* pclError) {

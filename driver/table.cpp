@@ -1,6 +1,7 @@
 #include "driver/table.h"
 
 #include "access/data_access.h"
+#include "access/data_access_quick.h"
 #include "driver/connection_description.h"
 #include "driver/context.h"
 #include "driver/driver.h"
@@ -381,8 +382,11 @@ int CNATable::_nForward(INAContext* piContext, INAError*& rpiError, F fnCall) {
     return clCall.nEnd(fnCall(clDataAccess.pclGet(), clCall.pclGetError()));
 }
 
+// Inline in each verb: with the data access's quick answers inline as well, the compiler would
+// otherwise make the frame a call of its own.
 template <bool bReadsOnly, class FQuick, class F>
-int CNATable::_nForwardQuick(INAContext* piContext, INAError*& rpiError, FQuick fnQuick, F fnCall) {
+[[gnu::always_inline]] inline int CNATable::_nForwardQuick(INAContext* piContext, INAError*& rpiError,
+                                                           FQuick fnQuick, F fnCall) {
     // The lock is recursive: a call that needs the full frame takes it again within this one.
     CNAHostCallGuard clGuard(true);
     {

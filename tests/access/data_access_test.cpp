@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "access/data_access.h"
+#include "access/data_access_quick.h"
 #include "access/na_access_types.h"
 #include "driver/context.h"
 #include "driver/na_error.h"
