@@ -261,7 +261,9 @@ inline bool CNAFastValue::s_bRoadHolds(const STRoad& st, const CNAConvertVariant
         // No more than 18 characters hold no more than 18 digits: nothing to count.
         if (n <= 18) {
             for (; *pi < n; ++*pi) {
-                const unsigned nDigit = static_cast<unsigned char>(psz[*pi]) - static_cast<unsigned>('0');
+                // The digit as wide as the value: a narrower one needs a register of its own to be
+                // widened in, which this loop, inline in the row fill, has not.
+                const uint64_t nDigit = uint64_t{static_cast<unsigned char>(psz[*pi])} - uint64_t{'0'};
                 if (nDigit > 9) break;
                 nValue = nValue * 10 + nDigit;
             }

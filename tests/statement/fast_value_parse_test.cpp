@@ -276,6 +276,15 @@ TEST_F(FastValueParse, NumbersIntoDecimalSlots) {
         {NA_IT_DECIMAL, 18, "NaN", false},
         {NA_IT_DECIMAL, 18, "abc", false},
         {NA_IT_DECIMAL, 17, "1.5", false},
+        // The bytes just below and above the digits, in either part: none is a digit (a trailing space
+        // is read past by the general reading, which the short one follows).
+        {NA_IT_DECIMAL, 18, "1/5", false},
+        {NA_IT_DECIMAL, 18, "1:5", false},
+        {NA_IT_DECIMAL, 18, "15/", false},
+        {NA_IT_DECIMAL, 18, "2.1:", false},
+        {NA_IT_DECIMAL, 18, "2./", false},
+        {NA_IT_DECIMAL, 18, "12 ", true},
+        {NA_IT_DECIMAL, 18, ":", false},
     });
 }
 
