@@ -247,9 +247,15 @@ const unsigned char* CNAKQRecord::pbyGetItemValue(const INAItemDescription* piIt
     // questions to the item and the bounds test, nothing kept across them but the offset.
     const int nOffset = piItem->nGetOffset(0);
     const int nSize = piItem->nGetItemSize();
-    const size_t nStart = nOffset > 0 ? static_cast<size_t>(nOffset) : 0;
     // A slot that the values area cannot hold (a description that does not match the record) is
     // never read nor written.
+    if ((nOffset | nSize) >= 0) {
+        // Neither is negative, as with every item of a record's own file: nothing to bring to zero.
+        if (static_cast<size_t>(nOffset) + static_cast<size_t>(nSize) > m_nBlockLength - m_nFlagFieldSize)
+            return nullptr;
+        return m_pbyValues + nOffset;
+    }
+    const size_t nStart = nOffset > 0 ? static_cast<size_t>(nOffset) : 0;
     if (nStart + (nSize > 0 ? static_cast<size_t>(nSize) : 0) > m_nBlockLength - m_nFlagFieldSize)
         return nullptr;
     return m_pbyValues + nStart;

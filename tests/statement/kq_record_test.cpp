@@ -157,6 +157,12 @@ TEST(KQRecord, AnItemsSlotIsFoundOnlyWhereTheValuesAreaHoldsIt) {
     CFakeItem emptyAtEnd{L"EMPTY", NA_IT_I4, 67, 0, 1};
     CFakeItem otherArray{L"OARR", NA_IT_I4, 60, 4, 1, 3};
     CFakeItem farAway{L"FAR", NA_IT_I4, INT32_MAX, INT32_MAX, 1};
+    // Each negative answer is taken as zero, whichever of the two it is and whatever the other is.
+    CFakeItem bothNeg{L"BOTHNEG", NA_IT_I4, -1, -1, 1};
+    CFakeItem negPast{L"NEGPAST", NA_IT_I4, -5, 68, 1};
+    CFakeItem negWhole{L"NEGWHOLE", NA_IT_I4, INT32_MIN, 67, 1};
+    CFakeItem sizePast{L"NEGSIZEPAST", NA_IT_I4, 68, -1, 1};
+    CFakeItem emptyFar{L"EMPTYFAR", NA_IT_I4, INT32_MAX, 0, 1};
     const struct {
         const CFakeItem* pclItem;
         int nElement;
@@ -165,7 +171,8 @@ TEST(KQRecord, AnItemsSlotIsFoundOnlyWhereTheValuesAreaHoldsIt) {
         {&t.i0, 0, 0},          {&t.i8, 0, 59},       {&t.arr, 0, 34},      {&t.arr, 1, 36},
         {&t.arr, 2, 38},        {&t.arr, -1, 34},     {&pastEnd, 0, -1},    {&negativeOffset, 0, 0},
         {&negativeSize, 0, 66}, {&emptyAtEnd, 0, 67}, {&otherArray, 0, 60}, {&otherArray, 1, -1},
-        {&otherArray, -1, -1},  {&farAway, 0, -1},    {&farAway, 1, -1},
+        {&otherArray, -1, -1},  {&farAway, 0, -1},    {&farAway, 1, -1},    {&bothNeg, 0, 0},
+        {&negPast, 0, -1},      {&negWhole, 0, 0},    {&sizePast, 0, -1},   {&emptyFar, 0, -1},
     };
     for (const auto& c : aCases) {
         SCOPED_TRACE(testing::Message() << c.pclItem->pszGetName() << " element " << c.nElement);
