@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <new>
+#include <type_traits>
 
 #include "access/data_access.h"
 #include "access/neighbour_calls.h"
@@ -472,62 +473,70 @@ void CNARecord::OnNAKQRecordChanged(CNAError* pclError) {
     // Without a flag field no bit is set: one bound test per column then answers both questions.
     const uint32_t nFlagBytes = pbyFlags != nullptr ? nFlagSize : 0;
     // A plain column's defined bit alone decides (an attached file counts only for a defined slot, as
-    // it does in CNAColumn::bValueDefined), while the record has a buffer; -1 is no kind.
-    const int32_t eFastKind = pclKQ != nullptr ? CNAColumn::SK_PLAIN : -1;
-    // Nothing below adds or removes entries: the walk keeps its pointers.
-    SColumnPlan* const pstEnd = m_vColumnPlan.data() + m_vColumnPlan.size();
-    for (SColumnPlan* pst = m_vColumnPlan.data(); pst != pstEnd; ++pst) {
-        CNAColumn* pcl = pst->pclColumn;
-        if (pcl == nullptr) continue;
-        if (pcl->nGetSlotGeneration() != pst->nGeneration) _LearnColumnPlanEntry(pst, pcl);
-        const int32_t eKind = pst->eKind;
-        CNAConvertVariant* pclValue = pcl->pclGetNAValue();
-        if (eKind == eFastKind) {
-            if (pclValue == nullptr) continue;
-            if (pst->nFlagByte >= nFlagBytes || (pbyFlags[pst->nFlagByte] & pst->nFlagMask) == 0) {
-                pclValue->SetNull();
+    // it does in CNAColumn::bValueDefined), while the record has a buffer; -1 is no kind. The kind is
+    // a constant of each of the two walks below, so that the register it held goes to the flags,
+    // which were otherwise read back from the stack for every column.
+    const auto walk = [&](auto eFastKind) {
+        // Nothing below adds or removes entries: the walk keeps its pointers.
+        SColumnPlan* const pstEnd = m_vColumnPlan.data() + m_vColumnPlan.size();
+        for (SColumnPlan* pst = m_vColumnPlan.data(); pst != pstEnd; ++pst) {
+            CNAColumn* pcl = pst->pclColumn;
+            if (pcl == nullptr) continue;
+            if (pcl->nGetSlotGeneration() != pst->nGeneration) _LearnColumnPlanEntry(pst, pcl);
+            const int32_t eKind = pst->eKind;
+            CNAConvertVariant* pclValue = pcl->pclGetNAValue();
+            if (eKind == eFastKind) {
+                if (pclValue == nullptr) continue;
+                if (pst->nFlagByte >= nFlagBytes || (pbyFlags[pst->nFlagByte] & pst->nFlagMask) == 0) {
+                    pclValue->SetNull();
+                    continue;
+                }
+                // Most values are not NULL already: the flag is left as it is.
+                CAny* pclAny = pclValue->pclGetValue();
+                if (pclAny->bEstNull()) pclAny->SetNull(false);
                 continue;
             }
-            // Most values are not NULL already: the flag is left as it is.
-            CAny* pclAny = pclValue->pclGetValue();
-            if (pclAny->bEstNull()) pclAny->SetNull(false);
-            continue;
-        }
-        const bool bFlag = pst->nFlagByte < nFlagBytes && (pbyFlags[pst->nFlagByte] & pst->nFlagMask) != 0;
-        if (eKind == CNAColumn::SK_MEMO || eKind == CNAColumn::SK_COMPOSED) continue;
-        if (pclValue == nullptr) continue;
-        bool bDefined;
-        if ((eKind == CNAColumn::SK_DATE_TEXT || eKind == CNAColumn::SK_DATE_TIME) &&
-            pcl->pclGetRecord() == this) {
-            // CNAColumn::bValueDefined's own steps, on this record's buffer.
-            if (pclKQ == nullptr || !bFlag) {
-                bDefined = false;
-            } else if (pcl->pszGetAttachedMemo()[0] != 0) {
-                bDefined = true;
-            } else {
-                const unsigned char* pby = pbyValues != nullptr && pst->nOffset + pst->nSize <= nValues
-                                               ? pbyValues + pst->nOffset
-                                               : nullptr;
-                const int n = eKind == CNAColumn::SK_DATE_TEXT
-                                  ? CNAColumn::s_nDateTextNullOrEquivalent(pby, pst->nItemSize)
-                                  : CNAColumn::s_nDateTimeNullOrEquivalent(pby, pst->nItemSize);
-                if (n >= 0) {
-                    bDefined = n == 0;
+            const bool bFlag =
+                pst->nFlagByte < nFlagBytes && (pbyFlags[pst->nFlagByte] & pst->nFlagMask) != 0;
+            if (eKind == CNAColumn::SK_MEMO || eKind == CNAColumn::SK_COMPOSED) continue;
+            if (pclValue == nullptr) continue;
+            bool bDefined;
+            if ((eKind == CNAColumn::SK_DATE_TEXT || eKind == CNAColumn::SK_DATE_TIME) &&
+                pcl->pclGetRecord() == this) {
+                // CNAColumn::bValueDefined's own steps, on this record's buffer.
+                if (pclKQ == nullptr || !bFlag) {
+                    bDefined = false;
+                } else if (pcl->pszGetAttachedMemo()[0] != 0) {
+                    bDefined = true;
                 } else {
-                    bDefined = pcl->bValueDefined(pclError) != 0;
+                    const unsigned char* pby = pbyValues != nullptr && pst->nOffset + pst->nSize <= nValues
+                                                   ? pbyValues + pst->nOffset
+                                                   : nullptr;
+                    const int n = eKind == CNAColumn::SK_DATE_TEXT
+                                      ? CNAColumn::s_nDateTextNullOrEquivalent(pby, pst->nItemSize)
+                                      : CNAColumn::s_nDateTimeNullOrEquivalent(pby, pst->nItemSize);
+                    if (n >= 0) {
+                        bDefined = n == 0;
+                    } else {
+                        bDefined = pcl->bValueDefined(pclError) != 0;
+                    }
                 }
+            } else {
+                bDefined = pcl->bValueDefined(pclError) != 0;
             }
-        } else {
-            bDefined = pcl->bValueDefined(pclError) != 0;
+            if (bDefined) {
+                // Most values are not NULL already: the flag is left as it is.
+                CAny* pclAny = pclValue->pclGetValue();
+                if (pclAny->bEstNull()) pclAny->SetNull(false);
+            } else {
+                pclValue->SetNull();
+            }
         }
-        if (bDefined) {
-            // Most values are not NULL already: the flag is left as it is.
-            CAny* pclAny = pclValue->pclGetValue();
-            if (pclAny->bEstNull()) pclAny->SetNull(false);
-        } else {
-            pclValue->SetNull();
-        }
-    }
+    };
+    if (pclKQ != nullptr)
+        walk(std::integral_constant<int32_t, CNAColumn::SK_PLAIN>{});
+    else
+        walk(std::integral_constant<int32_t, -1>{});
 }
 
 int CNARecord::bCopyOriginalRecordToCurrentRecord(CNAError* pclError) {
