@@ -826,10 +826,12 @@ int CPSQLStatementSQL::_bGetRowServerTexts(const int32_t* pnColumns, int nCount,
             const int32_t* const pnEnd = pnColumns + (nCount > 0 ? nCount : 0);
             for (const int32_t* pn = pnColumns; pn != pnEnd; ++pn, ++pstText) {
                 const char* t = pfnGetValue(pstResult, r, *pn);
+                // Kept before the NULL question, so that the text need not outlive that call in a
+                // register of the loop's own.
+                pstText->pszText = t;
                 if (t != nullptr && (*t != 0 || __PQgetisnull(pstResult, r, *pn) != 1)) {
                     pstText->bNull = 0;
-                    pstText->pszText = t;
-                    pstText->nLength = static_cast<uint64_t>(strlen(t));
+                    pstText->nLength = static_cast<uint64_t>(strlen(pstText->pszText));
                 } else {
                     pstText->bNull = 1;
                     pstText->pszText = nullptr;
