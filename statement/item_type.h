@@ -72,6 +72,10 @@ eNA_ITEMTYPE ConvertVGTypeToeItem(unsigned short wVGType);
 // Text groups: 8-bit text (2, 15), Unicode text (29, 30), either.
 int bIsTextAnsi(eNA_ITEMTYPE eType);
 int bIsTextUnicode(eNA_ITEMTYPE eType);
+// An automatic identifier, of eight or four bytes.
+inline bool bIsAutoIdType(eNA_ITEMTYPE eType) {
+    return eType == NA_IT_IDAUTO || eType == NA_IT_IDAUTO4;
+}
 int bIsTextAW(eNA_ITEMTYPE eType);
 
 // Constant wide name of an item type ("Type inconnu" for 8 and out-of-range values).

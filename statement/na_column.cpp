@@ -22,10 +22,6 @@ namespace {
 constexpr int FILE_COLUMN = 13;
 constexpr int SITE_SET_VALUE = 1;
 
-bool bIsAutoIdType(eNA_ITEMTYPE e) {
-    return e == NA_IT_IDAUTO || e == NA_IT_IDAUTO4;
-}
-
 // Whether an item accepts NULL: its own constraint for descriptions past version 8, else any item
 // that is neither primary nor an automatic identifier.
 int bItemNullable(INAItemDescription* piItem) {

@@ -108,10 +108,7 @@ public:
     int bBinaryString() const;
     int bIsComposedKey() const { return m_piItem != nullptr && m_piItem->bIsComposedKey() ? 1 : 0; }
     int bIsComposedKeyComponent(const CNAColumn* pclColumn) const;
-    int bIsIdAuto() const {
-        const eNA_ITEMTYPE e = eNAGetItemType();
-        return e == NA_IT_IDAUTO || e == NA_IT_IDAUTO4 ? 1 : 0;
-    }
+    int bIsIdAuto() const { return bIsAutoIdType(eNAGetItemType()) ? 1 : 0; }
     int bPrimary() const;
     int bUnique() const;
     int bIsUnique() const { return bUnique(); }

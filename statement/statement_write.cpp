@@ -43,10 +43,6 @@ int nItemType(INAItemDescription* piItem) {
     return static_cast<int>(piItem->eNAGetItemType());
 }
 
-bool bIsAutoIdType(int nType) {
-    return nType == NA_IT_IDAUTO || nType == NA_IT_IDAUTO4;
-}
-
 // The one column of the record that carries the table's PRIMARY KEY: the item the runtime declares
 // primary, else the first automatic identifier. A table has a single primary key, so a second
 // identifier (or an identifier beside a primary item) must not claim one too.
@@ -60,7 +56,7 @@ CNAColumn* pclPrimaryKeyColumn(CNARecord* pclRecord) {
         INAItemDescription* piItem = pclColumn->pclGetItemDescription();
         if (piItem == nullptr) continue;
         if (piItem->bPrimary()) return pclColumn;
-        if (pclFirstAutoId == nullptr && bIsAutoIdType(nItemType(piItem))) pclFirstAutoId = pclColumn;
+        if (pclFirstAutoId == nullptr && bIsAutoIdType(piItem->eNAGetItemType())) pclFirstAutoId = pclColumn;
     }
     return pclFirstAutoId;
 }
