@@ -6,6 +6,7 @@
 #include <new>
 
 #include "access/data_access_internal.h"
+#include "access/data_access_quick.h"
 #include "access/id_auto.h"
 #include "access/neighbour_calls.h"
 #include "access/position.h"
@@ -367,15 +368,6 @@ int CNADataAccess::bSetRecord(CNAKQRecord* pclRecord, CNAError* pclError) {
         --pclRecord->m_nInternalRefCount;
     }
     return b;
-}
-
-int CNADataAccess::nSetRecordQuick(CNAKQRecord* pclRecord) {
-    if (!m_bOpened || m_pclCurrentRecord == nullptr || pclRecord == nullptr) return 0;
-    if (pclRecord != m_pclCurrentRecord->pclGetNAKQRecord()) return -1;
-    // Judging the columns of the record given back raises nothing: no error object is needed.
-    m_pclCurrentRecord->OnNAKQRecordChanged(nullptr);
-    if (pclRecord->m_nInternalRefCount > 1) --pclRecord->m_nInternalRefCount;
-    return 1;
 }
 
 eNA_RECORDIDTYPE CNADataAccess::eEvaluateRecordIdType() {

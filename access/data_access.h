@@ -231,7 +231,8 @@ public:
     int bSetRecord(CNAKQRecord* pclRecord, CNAError* pclError);
     // bSetRecord without an error object, for the record this data access handed out (nothing to
     // copy, so nothing that can fail with a reason): -1, and nothing done, for any other record.
-    int nSetRecordQuick(CNAKQRecord* pclRecord);
+    // Inline (access/data_access_quick.h): the runtime gives back every record it reads.
+    inline int nSetRecordQuick(CNAKQRecord* pclRecord);
     CNARecordId* pclAllocRecordID(const CNARecordValue* pclValue, CNAError* pclError);
     int bSupportROWID() const;
     void _SetCurrentRecord(CNARecord* pclRecord);

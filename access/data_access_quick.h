@@ -1,6 +1,6 @@
 // The data access's answers that the runtime asks around every record it reads: the record handed
-// out and the out-of-range test. They are inline here, in the table's frames that forward those
-// calls, rather than calls into the data access's sources.
+// out, the record given back and the out-of-range test. They are inline here, in the table's frames
+// that forward those calls, rather than calls into the data access's sources.
 #pragma once
 
 #include "access/data_access.h"
@@ -17,6 +17,15 @@ inline int CNADataAccess::bGetRecord(CNAKQRecord** ppclRecord) const {
     if (pclRecord == nullptr) return 0;
     ++pclRecord->m_nInternalRefCount;
     *ppclRecord = pclRecord;
+    return 1;
+}
+
+inline int CNADataAccess::nSetRecordQuick(CNAKQRecord* pclRecord) {
+    if (!m_bOpened || m_pclCurrentRecord == nullptr || pclRecord == nullptr) return 0;
+    if (pclRecord != m_pclCurrentRecord->pclGetNAKQRecord()) return -1;
+    // Judging the columns of the record given back raises nothing: no error object is needed.
+    m_pclCurrentRecord->OnNAKQRecordChanged(nullptr);
+    if (pclRecord->m_nInternalRefCount > 1) --pclRecord->m_nInternalRefCount;
     return 1;
 }
 
