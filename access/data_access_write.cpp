@@ -624,13 +624,20 @@ void CNADataAccess::_NotifyOperation(eNAQUERYTYPE eType, CNAStatement* pclStatem
     CNAStatement* apclFew[knFew];
     size_t nFew = 0;
     std::vector<CNAStatement*> tabMore;
-    while (m_ptabStatements->bParseTable(&nPosition, 0, &pclEach, nullptr)) {
+    // The walk ends at the last statement held rather than at the end of the table's pool: the
+    // slots after it are all free, and every write pays for the walk.
+    const uint32_t nHeld = m_ptabStatements->dwGetNumElement();
+    uint32_t nTaken = 0;
+    while (nTaken < nHeld && m_ptabStatements->bParseTable(&nPosition, 0, &pclEach, nullptr)) {
+        ++nTaken;
         pclEach->AddRef();
         if (nFew < knFew)
             apclFew[nFew++] = pclEach;
         else
             tabMore.push_back(pclEach);
     }
+    // Cut short, the walk is ended as the table's own end would have ended it.
+    if (nTaken != 0 && nTaken == nHeld) m_ptabStatements->StopParsing();
     const auto Notify = [&](CNAStatement* pcl) {
         pcl->OnNotifyOperation(eType, nRow, pclStatement, eFlags, pclOld, pclError);
         pcl->nRelease();

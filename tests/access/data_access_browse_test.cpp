@@ -3,6 +3,7 @@
 // instead of going to a server.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "access/data_access.h"
@@ -35,7 +36,12 @@ public:
         m_nPrepare = ePrepare;
         return 1;
     }
+    void OnNotifyOperation(eNAQUERYTYPE, int, CNAStatement*, NA_WRITEPARSEFLAGS, CNARecordValue*,
+                           CNAError*) override {
+        ++m_nNotified;
+    }
     int m_nPrepare = -1;
+    int m_nNotified = 0;
 };
 
 // The module's driver while a test runs: it makes the recording statements.
@@ -81,6 +87,8 @@ public:
         return pcl;
     }
     std::vector<STStep> m_vSteps;
+    // The statements' table, for the walks the notice of a write makes over it.
+    CRefStringHashTable<CNAStatement*>* ptabStatements() const { return m_ptabStatements; }
 };
 
 class DataAccessBrowse : public ::testing::Test {
@@ -183,6 +191,49 @@ TEST_F(DataAccessBrowse, ABrowseSetToStartAgainAfterAFailure) {
         EXPECT_FALSE(pclStatement->bParseStarted());
         EXPECT_FALSE(pclStatement->bParseBroken());
         EXPECT_EQ(pcl->pclGetTableCacheNoRef() != nullptr, bQuery == 1);
+    }
+}
+
+// A write is told to every statement the data access holds, once, wherever each stands in the
+// table's pool (freed slots before, between and after them), and the walk over the table ends with
+// the notice: the table may shrink again afterwards.
+TEST_F(DataAccessBrowse, AWriteIsToldToEveryStatementHeldOnce) {
+    struct {
+        const char* pszCase;
+        int nMade;
+        std::vector<int> vRemoved;  // indexes of the statements taken out before the write
+    } const aCases[] = {
+        {"none held", 0, {}},
+        {"one", 1, {}},
+        {"all but one taken out", 4, {0, 1, 3}},
+        {"eight, as many as held without an allocation", 8, {}},
+        {"nine", 9, {}},
+        {"twenty, the first and the last ones taken out", 20, {0, 1, 17, 18, 19}},
+        {"twenty, every third taken out", 20, {0, 3, 6, 9, 12, 15, 18}},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.pszCase);
+        CBrowseAccess* pcl = pclAccess(0);
+        std::vector<CRecordingStatement*> vMade;
+        for (int i = 0; i < c.nMade; ++i) {
+            const std::wstring sName = L"item" + std::to_wstring(i);
+            auto* pclStatement = static_cast<CRecordingStatement*>(pcl->_pclInitStatement(sName.c_str()));
+            ASSERT_NE(pclStatement, nullptr);
+            vMade.push_back(pclStatement);  // with a reference of ours beside the table's
+        }
+        std::vector<bool> vHeld(vMade.size(), true);
+        for (int i : c.vRemoved) {
+            const std::wstring sName = L"item" + std::to_wstring(i);
+            ASSERT_TRUE(pcl->ptabStatements()->bSupprime(sName.c_str()));
+            vHeld[static_cast<size_t>(i)] = false;
+        }
+        for (int nWrites = 1; nWrites <= 2; ++nWrites) {
+            pcl->NotifyOperation(static_cast<eNAQUERYTYPE>(NAQT::SELECT), nullptr, NA_WPF_NONE, nullptr);
+            for (size_t i = 0; i < vMade.size(); ++i)
+                EXPECT_EQ(vMade[i]->m_nNotified, vHeld[i] ? nWrites : 0) << "statement " << i;
+            EXPECT_EQ(pcl->ptabStatements()->nGetParseNesting(), 0);
+        }
+        for (CRecordingStatement* pclStatement : vMade) pclStatement->nRelease();
     }
 }
 
