@@ -85,6 +85,39 @@ ExecStatusType __eStatus(const PGresult* pst) {
     return pst != nullptr ? __PQresultStatus(pst) : PGRES_FATAL_ERROR;
 }
 
+// The texts of row r's columns pnColumns[0..nCount), and with bSum the sum of their lengths (0
+// otherwise). A NULL value is an empty text to libpq: only an empty text needs the NULL question.
+// The function is taken once for the row: nothing the loop calls changes it.
+template <bool bSum>
+[[gnu::always_inline]] inline uint64_t __nTakeRowTexts(const PGresult* pstResult, int r, const int32_t* pnColumns,
+                                                       int nCount, STServerText* pstTexts) {
+    const auto pfnGetValue = __PQgetvalue;
+    uint64_t nLengths = 0;
+    STServerText* pstText = pstTexts;
+    const int32_t* const pnEnd = pnColumns + (nCount > 0 ? nCount : 0);
+    for (const int32_t* pn = pnColumns; pn != pnEnd; ++pn, ++pstText) {
+        const char* t = pfnGetValue(pstResult, r, *pn);
+        // Kept before the NULL question, so that the text need not outlive that call in a register
+        // of the loop's own.
+        pstText->pszText = t;
+        if (t != nullptr && (*t != 0 || __PQgetisnull(pstResult, r, *pn) != 1)) {
+            pstText->bNull = 0;
+            pstText->nLength = static_cast<uint64_t>(strlen(pstText->pszText));
+            if constexpr (bSum) nLengths += pstText->nLength;
+        } else {
+            pstText->bNull = 1;
+            pstText->pszText = nullptr;
+            pstText->nLength = 0;
+        }
+    }
+    return nLengths;
+}
+
+[[gnu::noinline]] uint64_t __nTakeMeasuredRowTexts(const PGresult* pstResult, int r, const int32_t* pnColumns,
+                                                   int nCount, STServerText* pstTexts) {
+    return __nTakeRowTexts<true>(pstResult, r, pnColumns, nCount, pstTexts);
+}
+
 }  // namespace
 
 CPSQLStatementSQL::CPSQLStatementSQL(CNAConnectionDescription* pclConnexion)
@@ -817,45 +850,33 @@ int CPSQLStatementSQL::_bGetRowServerTexts(const int32_t* pnColumns, int nCount,
         *pnCodePage = static_cast<unsigned>(_nGetCodePage());
         return 1;
     }
-    // A NULL value is an empty text to libpq: only an empty text needs the NULL question. The result
-    // and the function are taken once for the row: nothing the loop calls changes them.
+    // The result is taken once for the row: nothing the loop calls changes it. A row the measure
+    // counts has its texts' lengths added up as they are taken, rather than read again after the
+    // loop; that loop is a call of its own, so that the other rows' loop keeps its registers.
     const PGresult* pstResult = m_pstResult;
-    const auto pfnGetValue = __PQgetvalue;
+    const bool bMeasure = m_bMeasureOnFill && bEveryColumn && nCount == m_nNbColumn;
+    uint64_t nLengths = 0;
     if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 14, [&] {
-            STServerText* pstText = pstTexts;
-            const int32_t* const pnEnd = pnColumns + (nCount > 0 ? nCount : 0);
-            for (const int32_t* pn = pnColumns; pn != pnEnd; ++pn, ++pstText) {
-                const char* t = pfnGetValue(pstResult, r, *pn);
-                // Kept before the NULL question, so that the text need not outlive that call in a
-                // register of the loop's own.
-                pstText->pszText = t;
-                if (t != nullptr && (*t != 0 || __PQgetisnull(pstResult, r, *pn) != 1)) {
-                    pstText->bNull = 0;
-                    pstText->nLength = static_cast<uint64_t>(strlen(pstText->pszText));
-                } else {
-                    pstText->bNull = 1;
-                    pstText->pszText = nullptr;
-                    pstText->nLength = 0;
-                }
-            }
+            if (bMeasure)
+                nLengths = __nTakeMeasuredRowTexts(pstResult, r, pnColumns, nCount, pstTexts);
+            else
+                __nTakeRowTexts<false>(pstResult, r, pnColumns, nCount, pstTexts);
         })) {
         *pbFailed = 1;
         return 0;
     }
-    if (m_bMeasureOnFill && bEveryColumn && nCount == m_nNbColumn) _MeasureFilledRow(r, nCount, pstTexts);
+    if (bMeasure) _MeasureFilledRow(r, nCount, nLengths);
     *pnCodePage = static_cast<unsigned>(_nGetCodePage());
     return 1;
 }
 
-[[gnu::noinline]] void CPSQLStatementSQL::_MeasureFilledRow(int64_t r, int nCount,
-                                                            const STServerText* pstTexts) {
+[[gnu::noinline]] void CPSQLStatementSQL::_MeasureFilledRow(int64_t r, int nCount, uint64_t nLengths) {
     // Only a row next to those counted extends them (the first starts them); a row read again or
     // out of turn is left to the measure.
     if (m_llFilledTo > m_llFilledFrom && r != m_llFilledTo) return;
     // A NULL's text is empty to libpq as to the fill.
-    int64_t llRow = static_cast<int64_t>(nCount) * (1 + static_cast<int64_t>(2 * sizeof(void*)));
-    for (const STServerText* pst = pstTexts; pst != pstTexts + nCount; ++pst)
-        llRow += static_cast<int64_t>(pst->nLength);
+    const int64_t llRow = static_cast<int64_t>(nCount) * (1 + static_cast<int64_t>(2 * sizeof(void*))) +
+                          static_cast<int64_t>(nLengths);
     if (m_llFilledTo == m_llFilledFrom) {
         m_llFilledFrom = r;
         m_llFilledTo = r;

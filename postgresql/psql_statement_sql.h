@@ -159,8 +159,9 @@ private:
         m_llFilledTo = 0;
         m_llFilledMaxLen = 0;
     }
-    // The row r of the fill's texts, every column of the result, counted.
-    void _MeasureFilledRow(int64_t r, int nCount, const STServerText* pstTexts);
+    // The row r of the fill's texts, every column of the result, counted: nLengths is the sum of
+    // their lengths.
+    void _MeasureFilledRow(int64_t r, int nCount, uint64_t nLengths);
     // Row-by-row reading: allowed for this statement; the result is read so; more results are still
     // to come from the server; the server connection closed before they came.
     int32_t m_bRowByRowAllowed = 0;
