@@ -89,8 +89,9 @@ ExecStatusType __eStatus(const PGresult* pst) {
 // otherwise). A NULL value is an empty text to libpq: only an empty text needs the NULL question.
 // The function is taken once for the row: nothing the loop calls changes it.
 template <bool bSum>
-[[gnu::always_inline]] inline uint64_t __nTakeRowTexts(const PGresult* pstResult, int r, const int32_t* pnColumns,
-                                                       int nCount, STServerText* pstTexts) {
+[[gnu::always_inline]] inline uint64_t __nTakeRowTexts(const PGresult* pstResult, int r,
+                                                       const int32_t* pnColumns, int nCount,
+                                                       STServerText* pstTexts) {
     const auto pfnGetValue = __PQgetvalue;
     uint64_t nLengths = 0;
     STServerText* pstText = pstTexts;
