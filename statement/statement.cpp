@@ -237,16 +237,23 @@ int CNAStatement::bExecuteDirect(NA_WRITEPARSEFLAGS, eNA_ST_PREPARE, CNAError* p
         m_pclCommand->pszGetFormatedSQLA(static_cast<CNACommand::ePARAMTYPECONV>(0), pclError);
     if (pszText == nullptr) return 0;
     if (*pszText != '\0') {
+        bool bReset = false;
         if (m_pclStatementSQL == nullptr) {
             if (!_bMakeStatementSQL(pclError)) return 0;
         } else {
             _bResetStatementSQL();
+            bReset = true;
         }
-        // The PostgreSQL statement also binds the command's binary parameters.
+        // The PostgreSQL statement also binds the command's binary parameters. One just reset has
+        // nothing left for its own reset to close: no result, no rows coming, no columns.
         CPSQLStatementSQL* pclPSQL = m_pclPSQLStatementSQL;
-        const int bExecuted =
-            pclPSQL != nullptr ? pclPSQL->bExecuteDirectParameter(pszText, m_pclCommand, Flags(0), pclError)
-                               : m_pclStatementSQL->bExecuteDirect(pszText, Flags(0), pclError);
+        int bExecuted = 0;
+        if (pclPSQL == nullptr)
+            bExecuted = m_pclStatementSQL->bExecuteDirect(pszText, Flags(0), pclError);
+        else if (bReset)
+            bExecuted = pclPSQL->_bExecuteDirectParameter(pszText, m_pclCommand, Flags(0), pclError);
+        else
+            bExecuted = pclPSQL->bExecuteDirectParameter(pszText, m_pclCommand, Flags(0), pclError);
         if (!bExecuted) return 0;
         if (m_pclCommand->eGetQueryType() == QT_UPDATE) {
             uint64_t nAffected = 0;
