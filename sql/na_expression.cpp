@@ -177,8 +177,8 @@ void CNAExpression::ResetAsLeaf(eNAOperator eOp, CNAColumn* pclColonne, CNAConve
     ResetAsLeaf(eOp, pclColonne, pclValeur, dwFlags, sqlval::pclColumnSourceQuery(pclColonne));
 }
 
-void CNAExpression::ResetAsLeaf(eNAOperator eOp, CNAColumn* pclColonne, CNAConvertVariant* pclValeur,
-                                unsigned dwFlags, const CSQLParserInfo* pclColumnInfo) {
+void CNAExpression::_ResetAsLeafWhole(eNAOperator eOp, CNAColumn* pclColonne, CNAConvertVariant* pclValeur,
+                                      unsigned dwFlags, const CSQLParserInfo* pclColumnInfo) {
     // A leaf kept on the same column and value (a seek again, its value made anew in place) holds
     // already what InitExpression would take again: only the operator and flags are set.
     if (m_pclGauche == nullptr && m_pclDroite == nullptr && pclColonne == m_pclColonne &&

@@ -72,9 +72,20 @@ public:
     // left (the NULL rows it selected).
     void ResetAsLeaf(eNAOperator eOp, CNAColumn* pclColonne, CNAConvertVariant* pclValeur, unsigned dwFlags);
     // The same, with the column's source query (sqlval::pclColumnSourceQuery) found by a caller that
-    // sets several leaves on the one column.
+    // sets several leaves on the one column. A seek again sets its three leaves so at every seek:
+    // the leaf kept on the same column, value and source query, with no NULL rows left and flags a
+    // value does not change, takes its operator and flags here; any other goes the whole way.
     void ResetAsLeaf(eNAOperator eOp, CNAColumn* pclColonne, CNAConvertVariant* pclValeur, unsigned dwFlags,
-                     const CSQLParserInfo* pclColumnInfo);
+                     const CSQLParserInfo* pclColumnInfo) {
+        if (m_pclGauche == nullptr && m_pclDroite == nullptr && pclColonne == m_pclColonne &&
+            pclValeur == m_pclValeur && m_pclInfo == pclColumnInfo && m_pclNullValues == nullptr &&
+            (dwFlags & (FLAG_GENERIQUE | FLAG_COMPOSANTE)) != (FLAG_GENERIQUE | FLAG_COMPOSANTE)) {
+            m_eOperateur = eOp;
+            m_dwFlags = dwFlags;
+            return;
+        }
+        _ResetAsLeafWhole(eOp, pclColonne, pclValeur, dwFlags, pclColumnInfo);
+    }
     CNAExpression* pclAddOperation(eNAOperator eOp, CNAExpression* pclAutre);
     CNAExpression* pclClone();
     void Insert(CNAExpression* pclAncien, CNAExpression* pclNouveau);
@@ -121,6 +132,8 @@ public:
 
 protected:
     void _SetFlag(unsigned dwFlags);
+    void _ResetAsLeafWhole(eNAOperator eOp, CNAColumn* pclColonne, CNAConvertVariant* pclValeur, unsigned dwFlags,
+                           const CSQLParserInfo* pclColumnInfo);
     void _Process(CNAConnectionDescription* pclConnexion);
     void _ProcessBoolean();
     void _ProcessString(CNAConnectionDescription* pclConnexion);

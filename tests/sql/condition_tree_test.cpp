@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/runtime/sql_parse.h"
+#include "sql/column_null_value_excluded.h"
 #include "sql/na_command.h"
 #include "sql/na_expression.h"
 #include "sql/na_recherche.h"
@@ -204,33 +205,46 @@ TEST(ConditionSearch, FilterOfARawConditionWritesItAsTheWhereText) {
     pclRequete->Release();
 }
 
+// A leaf whose last writing left the NULL rows it selected.
+class CFeuilleEcrite : public CNAExpression {
+public:
+    void LaisseLignesNull() { m_pclNullValues = new CColumnNullValueExcluded(); }
+};
+
 // A leaf made a leaf again takes the operator and flags given, whatever a writing folded it to
 // since, and the value given: kept with its references when it is the one held, else exchanged.
+// The NULL rows a writing left go, on the same value as on another.
 TEST(ConditionLeaf, MadeALeafAgainTakesWhatItIsGiven) {
     struct {
         eNAOperator ePlie;  // what a writing left in the leaf
         eNAOperator eNouveau;
         uint32_t dwFlags;
         bool bMemeValeur;
+        bool bLignesNull;
     } const ast[] = {
-        {NAOP_VRAI, NAOP_SUP, 0, true},
-        {NAOP_FAUX, NAOP_INF, CNAExpression::FLAG_GENERIQUE, true},
-        {NAOP_DIFFERENT, NAOP_EGAL, 0, false},
-        {NAOP_SUP, NAOP_SUP, CNAExpression::FLAG_ENREG, true},
+        {NAOP_VRAI, NAOP_SUP, 0, true, false},
+        {NAOP_FAUX, NAOP_INF, CNAExpression::FLAG_GENERIQUE, true, false},
+        {NAOP_DIFFERENT, NAOP_EGAL, 0, false, false},
+        {NAOP_SUP, NAOP_SUP, CNAExpression::FLAG_ENREG, true, false},
         // A generic search on a component: without a text column the flags stay as given.
-        {NAOP_VRAI, NAOP_EGAL, CNAExpression::FLAG_GENERIQUE | CNAExpression::FLAG_COMPOSANTE, true},
-        {NAOP_SUP, NAOP_EGAL, CNAExpression::FLAG_COMPOSANTE, true},
+        {NAOP_VRAI, NAOP_EGAL, CNAExpression::FLAG_GENERIQUE | CNAExpression::FLAG_COMPOSANTE, true, false},
+        {NAOP_SUP, NAOP_EGAL, CNAExpression::FLAG_COMPOSANTE, true, false},
+        {NAOP_VRAI, NAOP_INF, 0, true, true},
+        {NAOP_SUP, NAOP_EGAL, CNAExpression::FLAG_GENERIQUE | CNAExpression::FLAG_COMPOSANTE, true, true},
+        {NAOP_FAUX, NAOP_SUP, CNAExpression::FLAG_ENREG, false, true},
     };
     for (const auto& st : ast) {
         SCOPED_TRACE(static_cast<int>(st.eNouveau));
+        SCOPED_TRACE(st.bLignesNull);
         auto* pclValeur = new CNAConvertVariant(nullptr);
         pclValeur->AddRef();
         auto* pclAutre = new CNAConvertVariant(nullptr);
         pclAutre->AddRef();
-        CNAExpression clFabrique;
-        CNAExpression* pcl = clFabrique.pclAllocExpression(NAOP_EGAL, nullptr, pclValeur, 0);
+        auto* pcl = new CFeuilleEcrite();
+        pcl->InitExpression(NAOP_EGAL, nullptr, pclValeur, 0);
         pcl->AddRef();
         pcl->SetOperator(st.ePlie);
+        if (st.bLignesNull) pcl->LaisseLignesNull();
         CNAConvertVariant* pclDonnee = st.bMemeValeur ? pclValeur : pclAutre;
         pcl->ResetAsLeaf(st.eNouveau, nullptr, pclDonnee, st.dwFlags);
         EXPECT_EQ(pcl->eGetOperator(), st.eNouveau);
