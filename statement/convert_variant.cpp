@@ -183,8 +183,8 @@ bool CNAConvertVariant::_bRefillable(INAItemDescription* piHost, INAItemDescript
 }
 
 int CNAConvertVariant::nRefillValue(INAItemDescription* piHost, INAItemDescription* piDatabase,
-                                    unsigned short wType, uint64_t nSize, const CAny* pclSource,
-                                    CNAError* pclError, CAny* pclGivenUp) {
+                                    unsigned short wType, uint64_t nSize, const CAny* pclSource, CNAError*,
+                                    CAny* pclGivenUp) {
     const uint16_t wTenu = wTypeTenu(wType);
     if (!_bRefillable(piHost, piDatabase, wTenu) || pclSource == nullptr || pclSource->bEstNull() ||
         pclSource->nGetType() != wTenu)
@@ -196,7 +196,10 @@ int CNAConvertVariant::nRefillValue(INAItemDescription* piHost, INAItemDescripti
         m_clValue.swap(*pclGivenUp);
         return 1;
     }
-    return bSetValue(pclSource, pclError);
+    // What bSetValue comes down to here: a value variant of the type held, its change marker
+    // cleared above, given a value of that type that is not NULL.
+    if (pclSource != &m_clValue) m_clValue = *pclSource;
+    return 1;
 }
 
 void CNAConvertVariant::_ResetForRefill(uint64_t nSize) {
