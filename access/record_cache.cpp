@@ -122,13 +122,11 @@ void CNARecordCache::_HashDeleteID(int nRow) {
     m_tabHashed[nRow] = 0;
     unsigned char* pbyKey = m_tabIds.pbyGetBytes(nRow, nullptr);
     if (pbyKey == nullptr) return;
+    // The table is a plain one: its own removal by the stored key, one lookup for every row let go.
+    if (m_pclIdHash->bDeleteStoredKey(pbyKey)) return;
+    // Identical records of one browse hash alike: find this row's own entry.
     void* pValue = nullptr;
     void* pStored = nullptr;
-    if (m_pclIdHash->bGetElement(pbyKey, &pValue, &pStored) && pStored == pbyKey) {
-        m_pclIdHash->bDeleteElement(pbyKey, nullptr, nullptr);
-        return;
-    }
-    // Identical records of one browse hash alike: find this row's own entry.
     unsigned nPosition = 0;
     while (true) {
         const unsigned nAt = nPosition;

@@ -254,11 +254,23 @@ bool CHashTableBounce::bDeleteElement(const void* pKey, void** ppValue, void** p
     if (nSlot == 0) return false;
     if (ppValue) *ppValue = __pstSlot(nSlot)->pValue;
     if (ppStoredKey) *ppStoredKey = __pstSlot(nSlot)->pKey;
+    __RemoveFound(nSlot, nBucket);
+    return true;
+}
+
+bool CHashTableBounce::bDeleteStoredKey(const void* pKey) {
+    uint32_t nBucket = 0;
+    const uint32_t nSlot = __nFind(pKey, &nBucket);
+    if (nSlot == 0 || __pstSlot(nSlot)->pKey != pKey) return false;
+    __RemoveFound(nSlot, nBucket);
+    return true;
+}
+
+void CHashTableBounce::__RemoveFound(uint32_t nSlot, uint32_t nBucket) {
     __Unlink(nSlot, nBucket);
     if (m_nParseNesting == 0 && m_nPrimeIndex >= 1 &&
         static_cast<uint32_t>(m_nCount) < g__ToutPretToutChaud[m_nPrimeIndex - 1] / 4)
         __bReduce();  // a table that cannot shrink keeps its size; the removal stands
-    return true;
 }
 
 bool CHashTableBounce::__bReduce() {

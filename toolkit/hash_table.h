@@ -70,6 +70,11 @@ public:
     // release and free.
     virtual bool bDeleteElement(const void* pKey, void** ppValue, void** ppStoredKey);
     virtual bool bGetElement(const void* pKey, void** ppValue, void** ppStoredKey) const;
+    // Removes the element bGetElement finds for pKey when the key it stores is pKey itself (the
+    // same address, not only an equal key), as bDeleteElement removes it; false, nothing removed,
+    // otherwise. One lookup for an owner that tells equal keys apart by their address. It uses this
+    // class's own lookup and removal, never an override of them.
+    bool bDeleteStoredKey(const void* pKey);
     // *pnPosition is the caller's 0-based slot cursor, 0 to start. With bRemove the element
     // returned leaves the table (the table does not shrink during a parse).
     virtual bool bParseTable(unsigned* pnPosition, int bRemove, void** ppValue, void** ppKey);
@@ -118,6 +123,8 @@ private:
     uint32_t __nFind(const void* pKey, uint32_t* pnBucket) const;
     // Takes slot nSlot out of its chain and onto the free list.
     void __Unlink(uint32_t nSlot, uint32_t nBucket);
+    // Unlinks the slot a lookup found in nBucket, then shrinks the table as a removal does.
+    void __RemoveFound(uint32_t nSlot, uint32_t nBucket);
     uint32_t __nBucketOfSlot(uint32_t nSlot) const;
     // Takes the new buckets of prime index nIndex (the pool already resized) and rehashes.
     void __InstallBuckets(uint32_t* pBuckets, int nIndex);

@@ -320,6 +320,87 @@ TEST(CHashTableBounce, AgreesWithAModelThroughGrowthAndShrink) {
     }
 }
 
+// Keys equal by the number they point at, at different addresses: the removal by the stored key
+// must do exactly what a lookup, a check of the stored address and a removal do together, through
+// growth, shrink and parses that hold the size.
+int nCompareValeur(const void* pA, const void* pB) {
+    return *static_cast<const int*>(pA) == *static_cast<const int*>(pB) ? 0 : 1;
+}
+uint32_t dwHashValeur(const void* pKey) {
+    return static_cast<uint32_t>(*static_cast<const int*>(pKey));
+}
+uint32_t dwHashValeurConstant(const void*) {
+    return 3;
+}
+
+TEST(CHashTableBounce, ARemovalByTheStoredKeyIsTheLookupTheCheckAndTheRemovalInOne) {
+    // Three copies of each of 40 numbers: an equal key stands at two other addresses.
+    std::vector<int> anCles(120);
+    for (size_t i = 0; i < anCles.size(); ++i) anCles[i] = static_cast<int>(i % 40);
+    for (auto pfHash : {dwHashValeur, dwHashValeurConstant}) {
+        CHashTableBounce clDeuxPas(7);
+        CHashTableBounce clUnPas(7);
+        for (CHashTableBounce* pcl : {&clDeuxPas, &clUnPas}) {
+            pcl->SetCmp(nCompareValeur);
+            pcl->SetHashVal(pfHash);
+        }
+        EXPECT_FALSE(clUnPas.bDeleteStoredKey(&anCles[0]));  // nothing stored yet
+        std::mt19937 gen(20261216);
+        std::multiset<const int*> setStockees;
+        uint32_t nPlusGrand = clUnPas.dwGetPoolSize();
+        bool bRetreci = false;
+        for (int nTour = 0; nTour < 4000; ++nTour) {
+            const unsigned nChoix = gen() % 100;
+            const bool bCroissance = (nTour / 500) % 2 == 0;
+            int* pnCle = &anCles[gen() % anCles.size()];
+            // Half the keys drawn are the address the lookup finds for their number: removals then
+            // succeed often enough for the table to shrink.
+            if (gen() % 2 == 0) {
+                void* pTrouvee = nullptr;
+                if (clDeuxPas.bGetElement(pnCle, nullptr, &pTrouvee)) pnCle = static_cast<int*>(pTrouvee);
+            }
+            if (nChoix < (bCroissance ? 60u : 10u)) {
+                ASSERT_TRUE(clDeuxPas.bAddElement(pnCle, pnCle));
+                ASSERT_TRUE(clUnPas.bAddElement(pnCle, pnCle));
+                setStockees.insert(pnCle);
+                continue;
+            }
+            // Some removals while a parse holds the size.
+            unsigned nA = 0, nB = 0;
+            const bool bParse = nChoix >= 95 && clDeuxPas.dwGetNumElement() != 0;
+            if (bParse) {
+                ASSERT_TRUE(clDeuxPas.bParseTable(&nA, 0, nullptr, nullptr));
+                ASSERT_TRUE(clUnPas.bParseTable(&nB, 0, nullptr, nullptr));
+            }
+            void* pStockee = nullptr;
+            const bool bAttendu = clDeuxPas.bGetElement(pnCle, nullptr, &pStockee) && pStockee == pnCle &&
+                                  clDeuxPas.bDeleteElement(pnCle, nullptr, nullptr);
+            ASSERT_EQ(clUnPas.bDeleteStoredKey(pnCle), bAttendu) << nTour;
+            if (bAttendu) setStockees.erase(setStockees.find(pnCle));
+            if (bParse) {
+                clDeuxPas.StopParsing();
+                clUnPas.StopParsing();
+            }
+            ASSERT_EQ(clUnPas.dwGetNumElement(), setStockees.size());
+            ASSERT_EQ(Taille(clUnPas), Taille(clDeuxPas)) << nTour;
+            nPlusGrand = std::max(nPlusGrand, clUnPas.dwGetPoolSize());
+            if (clUnPas.dwGetPoolSize() < nPlusGrand) bRetreci = true;
+        }
+        EXPECT_TRUE(bRetreci);
+        // The same elements, in the same slots.
+        for (CHashTableBounce* pcl : {&clDeuxPas, &clUnPas}) EXPECT_EQ(pcl->nGetParseNesting(), 0);
+        unsigned nA = 0, nB = 0;
+        void* pA = nullptr;
+        void* pB = nullptr;
+        while (clDeuxPas.bParseTable(&nA, 0, nullptr, &pA)) {
+            ASSERT_TRUE(clUnPas.bParseTable(&nB, 0, nullptr, &pB));
+            EXPECT_EQ(nA, nB);
+            EXPECT_EQ(pA, pB);
+        }
+        EXPECT_FALSE(clUnPas.bParseTable(&nB, 0, nullptr, &pB));
+    }
+}
+
 // --- Reference tables -----------------------------------------------------------------------------
 
 using CObjet = pgntest::CObjetSurveille<CInterf>;
