@@ -282,6 +282,20 @@ void CNAKQRecord::SetItemValue(const INAItemDescription* piItem, const void* pDa
     if (pby == nullptr) return;
     const size_t nSlot = _nGetSlotSize(piItem, nSlotElement);
     const eNA_ITEMTYPE eType = piItem->eNAGetItemType();
+    const bool bRaw = !bIsTextSlot(eType) && eType != NA_IT_UNICODE && eType != NA_IT_MEMOUNICODE &&
+                      eType != NA_IT_BINAIRE;
+    // Raw bytes that fill the whole slot from outside it are copied over it as they stand: the zeros
+    // written first would all be overwritten (every add writes each of its numbers so). Bytes that
+    // lie within the slot take the road below, which zeroes first, as they always did.
+    if (bRaw && pData != nullptr && nLength >= nSlot && nSlot > 0) {
+        const auto nData = reinterpret_cast<uintptr_t>(pData);
+        const auto nSlotStart = reinterpret_cast<uintptr_t>(pby);
+        if (nData + nSlot <= nSlotStart || nSlotStart + nSlot <= nData) {
+            memcpy(pby, pData, nSlot);
+            SetItemValueDefined(piItem, 1, nElement);
+            return;
+        }
+    }
     memset(pby, 0, nSlot);
     if (bIsTextSlot(eType)) {
         if (pData != nullptr && nSlot > 0) {

@@ -126,6 +126,42 @@ TEST(KQRecord, RawStoresFollowTheSlotEncodings) {
     EXPECT_EQ(t.record.bItemValueDefined(&t.i8, 0), 1);
 }
 
+// Raw bytes over a slot that held other bytes: the slot is the bytes given, zeros after them when
+// they are fewer, whatever their number; the slot's own bytes given back leave it zero, as a store
+// that zeroes the slot before it copies has always left it.
+TEST(KQRecord, RawStoresReplaceTheWholeSlot) {
+    const unsigned char aby[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    struct {
+        const char* pszCase;
+        bool bI8;  // else the 4-byte item
+        size_t nLength;
+        bool bOwnBytes;
+        std::vector<unsigned char> vSlot;
+    } const aCases[] = {
+        {"fewer bytes than the slot", true, 3, false, {1, 2, 3, 0, 0, 0, 0, 0}},
+        {"as many as the slot", true, 8, false, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"more than the slot", true, 12, false, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"as many as a 4-byte slot", false, 4, false, {1, 2, 3, 4}},
+        {"more than a 4-byte slot", false, 9, false, {1, 2, 3, 4}},
+        {"the slot's own bytes", true, 8, true, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {"the 4-byte slot's own bytes", false, 4, true, {0, 0, 0, 0}},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.pszCase);
+        CNineItems t;
+        const CFakeItem& item = c.bI8 ? t.i8 : t.i0;
+        unsigned char* pby = t.record.pbyGetItemValue(&item, 0);
+        ASSERT_NE(pby, nullptr);
+        memset(pby, 0xEE, c.vSlot.size());
+        t.record.SetItemValue(&item, c.bOwnBytes ? static_cast<const void*>(pby) : aby, c.nLength, 0);
+        EXPECT_EQ(Bytes(t.record.pbyGetItemValue(&item, 0), c.vSlot.size()), c.vSlot);
+        EXPECT_EQ(t.record.bItemValueDefined(&item, 0), 1);
+        // The neighbouring slots are untouched.
+        EXPECT_EQ(t.record.bItemValueDefined(&t.text, 0), 0);
+        EXPECT_EQ(Bytes(t.record.pbyGetItemValue(&t.text, 0), 6), std::vector<unsigned char>(6, 0));
+    }
+}
+
 TEST(KQRecord, MemoMarkersAndNullSlots) {
     CNineItems t;
     t.record.SetItemValueDefined(&t.memo, 0, 0);
