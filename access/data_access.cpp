@@ -346,9 +346,18 @@ void CNADataAccess::_InitAliasFichierColonne(INADataSourceDescription* piDescrip
         if (pclColumn == nullptr || pclItem == nullptr) continue;
         const wchar_t* pszFile = pclItem->pszGetSourcePhysicalName();
         if (bEmpty(pszFile)) continue;
+        // The item's output item names its logical table; a table the query's FROM clause renames
+        // is known to the server by its alias alone, in the browse's order and conditions too.
+        const wchar_t* pszAlias = nullptr;
+        IInfoRubrique* piOutput =
+            m_pclSourceQuery != nullptr ? m_pclSourceQuery->piGetRubriqueOUT(i) : nullptr;
+        if (piOutput != nullptr && piOutput->nGetExpression() == 0 &&
+            CNADataSourceDescription::g_bSameName(piOutput->pszGetNom(), pclItem->pszGetName(), 0))
+            pszAlias = m_pclSourceQuery->pszGetFromAlias(piOutput->pszGetNomTable());
         const wchar_t* pszPhysical =
             m_pclSourceQuery != nullptr ? m_pclSourceQuery->pszGetPhysicalName(pszFile) : nullptr;
         const wchar_t* pszTable = !bEmpty(pszPhysical) ? pszPhysical : pszFile;
+        if (pszAlias != nullptr) pszTable = pszAlias;
         CTString csFormated;
         if (m_pclConnection != nullptr) m_pclConnection->bFormatTableName(nullptr, pszTable, &csFormated);
         pclColumn->SetAliasNomTable(pszTable, csFormated.pszGet());

@@ -142,13 +142,18 @@ int CNACommand::_bFormatExpressionItemName(CSQLParserInfo* pclInfo, CSQLParserIn
     const bool bNomSource = eClause == CNASqlElt::SQLELT_SELECT || eClause == CNASqlElt::SQLELT_WHERE ||
                             eClause == CNASqlElt::SQLELT_HAVING;
     INAItemDescription* piItem = piInfo ? piInfo->piGetItemDescriptionTable(T.pszGet(), I.pszGet()) : nullptr;
-    if (piItem == nullptr)
+    if (piItem == nullptr) {
+        // A table the FROM clause renames is known to the server by its alias alone.
+        if (const wchar_t* pszAlias = pclInfo ? pclInfo->pszGetFromAlias(clTable.pszGet()) : nullptr)
+            clTable.Set(pszAlias);
         return _FormatExpressionItemName(pclOut, eClause, piParent, ppiItem ? *ppiItem : nullptr, clTable.pszGet(),
                                          bNomSource ? I.pszGet() : clNom.pszGet(), pclErreur);
+    }
     I.Set(piItem->pszGetName());
     if (__bVide(clTable.pszGet()) || STR_nCompareW(clTable.pszGet(), T.pszGet(), 3) == 0) {
-        const wchar_t* pszPhysique = pclInfo->pszGetPhysicalName(T.pszGet());
-        if (pszPhysique) {
+        if (const wchar_t* pszAlias = pclInfo->pszGetFromAlias(T.pszGet())) {
+            clTable.Set(pszAlias);
+        } else if (const wchar_t* pszPhysique = pclInfo->pszGetPhysicalName(T.pszGet())) {
             clTable.Set(pszPhysique);
         } else if (INADataSourceDescription* pi = piInfo->piGetDataSourceDescription(T.pszGet())) {
             clTable.Set(__bVide(pi->pszGetDBTableName()) ? T.pszGet() : pi->pszGetDBTableName());
@@ -179,7 +184,8 @@ int CNACommand::_bDoExpressionColonne(CSQLParserInfo* pclInfo, const wchar_t* ps
     if (!__bVide(clTable.pszGet())) {
         INADataSourceDescription* piDescription = nullptr;
         if (!pclInfo->bIsTableAlias(clTable.pszGet(), &piDescription)) {
-            const wchar_t* psz = pclInfo->pszGetPhysicalName(clTable.pszGet());
+            const wchar_t* pszAlias = pclInfo->pszGetFromAlias(clTable.pszGet());
+            const wchar_t* psz = pszAlias ? pszAlias : pclInfo->pszGetPhysicalName(clTable.pszGet());
             if (psz) clTable.Set(psz);
         } else if (INADataSourceDescription* pi =
                        pclInfo->piGetInfoNoRef()->piGetDataSourceDescription(clTable.pszGet())) {

@@ -98,9 +98,11 @@ void CNACommand::_GetOriginalTableNameAndItemName(CSQLParserInfo* pclInfo, CTStr
     if (pclInfo == nullptr) return;
     INADataSourceDescription* piDescription = nullptr;
     if (!pclInfo->bIsTableAlias(pclTable->pszGet(), &piDescription)) {
-        const wchar_t* pszPhysique = pclInfo->pszGetPhysicalName(pclTable->pszGet());
-        if (pszPhysique)
-            pclTable->Set(pszPhysique);
+        // A table the FROM clause renames is known to the server by its alias alone.
+        const wchar_t* pszNom = pclInfo->pszGetFromAlias(pclTable->pszGet());
+        if (pszNom == nullptr) pszNom = pclInfo->pszGetPhysicalName(pclTable->pszGet());
+        if (pszNom)
+            pclTable->Set(pszNom);
         else if (piDescription && !__bVide(piDescription->pszGetDBTableName()))
             pclTable->Set(piDescription->pszGetDBTableName());
     }
@@ -685,8 +687,9 @@ int CNACommand::_bFormatGROUPBY(CSQLParserInfo* pclInfo, uint64_t* pnPosition, c
             _FormatRubriqueAlias(pnPosition, pszQ, pclInfo, piRubrique, &clTexte, 1, CNASqlElt::SQLELT_GROUPBY,
                                  pclErreur);
         } else {
-            const wchar_t* pszPhysique = pclInfo->pszGetPhysicalName(pi->vpszGetAlias());
-            _FormatTableAndItemName(&clTexte, pszPhysique ? pszPhysique : pi->vpszGetAlias(), pszNom, pclErreur);
+            const wchar_t* pszTable = pclInfo->pszGetFromAlias(pi->vpszGetAlias());
+            if (pszTable == nullptr) pszTable = pclInfo->pszGetPhysicalName(pi->vpszGetAlias());
+            _FormatTableAndItemName(&clTexte, pszTable ? pszTable : pi->vpszGetAlias(), pszNom, pclErreur);
         }
         bComplete(clTexte.pszGet());
         *pnPosition = static_cast<uint64_t>(st.nFin + 1);

@@ -257,6 +257,22 @@ int CSQLParserInfo::bIsTableAlias(const wchar_t* pszNom, INADataSourceDescriptio
     return 0;
 }
 
+const wchar_t* CSQLParserInfo::pszGetFromAlias(const wchar_t* pszTable) const {
+    if (pszTable == nullptr || *pszTable == 0) return nullptr;
+    const wchar_t* pszTrouve = nullptr;
+    int nEntrees = 0;
+    for (int i = 0; i < m_tabFrom.nGetNbElement(); ++i) {
+        IInfoFrom* pi = m_tabFrom[i];
+        if (STR_nCompareW(pi->pszGetNomTable(), pszTable, 3) != 0) continue;
+        // Twice in the FROM clause, the table's columns need the query's own qualifier.
+        if (++nEntrees > 1) return nullptr;
+        const wchar_t* pszAlias = pi->pszGetAlias();
+        if (pszAlias != nullptr && *pszAlias != 0 && STR_nCompareW(pszAlias, pszTable, 3) != 0)
+            pszTrouve = pszAlias;
+    }
+    return pszTrouve;
+}
+
 IInfoGroupe* CSQLParserInfo::piGetRubriqueClauseGroupe(const CNAColumn* pclColonne) {
     return sqlitem::piGroupeDeColonne(m_tabGroupes, pclColonne);
 }

@@ -97,6 +97,9 @@ public:
     IInfoRubrique* piGetRubriqueOUT(int n) const;
     IInfoRubrique* piEnumRubriqueOUT(const wchar_t* pszNom) const;
     int bIsTableAlias(const wchar_t* pszNom, INADataSourceDescription** ppiDescription);
+    // The alias the FROM clause gives a logical table when it names that table once, with an
+    // alias: the server then knows the table's columns only under that alias. Null otherwise.
+    const wchar_t* pszGetFromAlias(const wchar_t* pszTable) const;
     INADataSourceDescription* piGetNADataSourceDescription(const wchar_t* pszTable);
     CTString csGetFichierFrom_DBTableName(int nIndice);
     IInfoGroupe* piGetRubriqueClauseGroupe(const CNAColumn* pclColonne);

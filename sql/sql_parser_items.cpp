@@ -91,8 +91,12 @@ IInfoOrderBy* piOrdreDeColonne(CSQLParserInfo* pclInfo, const CRefArray<IInfoOrd
         IInfoRubrique* piRubrique = pclInfo->piGetRubriqueOUT(piOrdre->nGetIndiceRubrique());
         if (piRubrique == nullptr) continue;
         if (__bMemeNom(piRubrique->pszGetNom(), pclCol->pszGetName())) return piOrdre;
+        // The column carries the table's name as the query's SQL writes it: its FROM alias when it
+        // has one.
+        const wchar_t* pszAlias = pclInfo->pszGetFromAlias(piRubrique->pszGetNomTable());
         if (__bMemeNom(piRubrique->pszGetNomOrigine(), pclCol->pszGetOriginalName()) &&
-            __bMemeNom(pclInfo->pszGetPhysicalName(piRubrique), pclCol->pszGetAliasNomTable()))
+            __bMemeNom(pszAlias != nullptr ? pszAlias : pclInfo->pszGetPhysicalName(piRubrique),
+                       pclCol->pszGetAliasNomTable()))
             return piOrdre;
     }
     return nullptr;

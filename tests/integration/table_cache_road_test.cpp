@@ -238,4 +238,59 @@ TEST_F(TableCacheRoad, AComputedItemThatCannotHoldItsValueFailsWithItsError) {
     Run(L"DROP TABLE IF EXISTS tc_calc");
 }
 
+// A translated query whose FROM clause renames its table: the server knows the table's columns
+// by the alias alone, so every column is written with it, in the query's condition and in the
+// browse's order and seek; the rows read are the condition's.
+TEST_F(TableCacheRoad, ATranslatedQueryOnARenamedTableReadsItsRows) {
+    pgntest::CTestConnection clHote;
+    OpenSQL(clHote.piHost());
+    Run(L"DROP TABLE IF EXISTS tc_alias");
+    Run(L"CREATE TABLE tc_alias (id integer PRIMARY KEY, nom varchar(20), qte integer)");
+    Run(L"INSERT INTO tc_alias VALUES (1, 'alice', 0), (2, 'bob', 5), (3, 'carol', 2), (4, 'dave', 1), "
+        L"(5, 'eve', 9)");
+    ASSERT_EQ(m_piDriver->bOpenConnection(clHote.piHost(), m_piError), 1) << sErreur(m_piError);
+
+    const STKeyAndText stTable(L"tc_alias");
+    auto* piQte = new tavrin::CRuntimeItemDescription(L"qte", NA_IT_I4, 4);
+    stTable.pclTable->AddItem(piQte);
+    const std::wstring sQ = L"SELECT * FROM tc_alias t WHERE qte>1";
+    auto* q = new tavrin::CRequeteSQL(sQ, static_cast<eTYPEREQUETE>(1));
+    q->Description(L"tc_alias", stTable.pclTable);
+    q->DescriptionRubrique(L"tc_alias", L"id", stTable.piId);
+    q->DescriptionRubrique(L"tc_alias", L"nom", stTable.piNom);
+    q->DescriptionRubrique(L"tc_alias", L"qte", piQte);
+    q->From(L"tc_alias", L"t", q->nPosition(L"FROM"));
+    // The parse's items of "*" answer the table's logical name.
+    q->Rubrique(L"", L"id", L"tc_alias", L"", 0)->m_nTypeKQ = 5;
+    q->Rubrique(L"", L"nom", L"tc_alias", L"", 0);
+    q->Rubrique(L"", L"qte", L"tc_alias", L"", 0)->m_nTypeKQ = 5;
+    const int64_t W = q->nPosition(L"WHERE");
+    auto* pclSup = new tavrin::CExpressionSQL(13, q->stPosition(L"qte>1", W));
+    pclSup->Operande((new tavrin::CExpressionSQL(47, q->stPosition(L"qte", W)))->Colonne(L"", L"qte"));
+    pclSup->Operande(
+        (new tavrin::CExpressionSQL(48, q->stPosition(L"1", W)))->Valeur(tavrin::STValeurSQL::Entier(1)));
+    q->Where(pclSup, L"WHERE", L"1");
+
+    INATable* piTable = nullptr;
+    const int bRan = m_piDriver->bQExecuteRequeteSQL(&piTable, &m_clContext, L"REQ_ALIAS", clHote.piHost(), q,
+                                                     0, nullptr, m_piError);
+    q->Release();
+    ASSERT_EQ(bRan, 1) << sErreur(m_piError);
+    ASSERT_NE(piTable, nullptr);
+    EXPECT_EQ(sWalk(piTable, L"id", L"nom", true), L"bob;carol;eve;");
+    EXPECT_EQ(sWalk(piTable, L"nom", L"id", false), L"5;3;2;");
+    const CAny clTrois = pgntest::clFixed(VG_I4, int32_t{3});
+    eNA_LOCKTYPE eOut = Lock(0);
+    ASSERT_EQ(piTable->bQRecherche(&m_clContext, L"id", &clTrois, 0, 1, Lock(0), &eOut, 1, 0, m_piError), 1)
+        << sErreur(m_piError);
+    EXPECT_EQ(sValue(piTable, L"nom"), L"carol");
+    int64_t llCount = 0;
+    ASSERT_EQ(piTable->bQNbEnr(&m_clContext, &llCount, 0x10, 0, m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(llCount, 3);
+    piTable->nExternalRelease();
+    piQte->nExternalRelease();
+    EXPECT_EQ(m_piDriver->bCloseConnection(clHote.piHost(), m_piError), 1) << sErreur(m_piError);
+    Run(L"DROP TABLE IF EXISTS tc_alias");
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // Runtime queries translated into server SQL: golden texts of whole commands.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -494,6 +495,104 @@ TEST_F(QueryTranslation, ValueTable) {
     t.m_tabValeurs.push_back({STValeurSQL::Entier(3), q->nPosition(L"3"), 1, 0});
     EXPECT_EQ(sTraduit(), L"CALL verifie(\"CLIENT\".\"Nom\", 'Lyon' , 3 )");
     EXPECT_EQ(m_nParametres, 2);
+}
+
+// A table the FROM clause renames is known to the server by its alias alone: every column of it is
+// written with the alias, in the select list, the conditions, JOIN, GROUP BY and ORDER BY, whether
+// the query names the column bare, by its table or by the alias.
+TEST_F(QueryTranslation, ColumnsOfARenamedTableTakeItsAlias) {
+    struct {
+        const wchar_t* pszQ;
+        std::function<void(CRequeteSQL*)> Construit;
+        const wchar_t* pszAttendu;
+    } const ast[] = {
+        {L"SELECT * FROM CLIENT C WHERE Age>18",
+         [this](CRequeteSQL* q) {
+             q->From(L"CLIENT", L"C", q->nPosition(L"FROM"));
+             q->Rubrique(L"", L"Nom", L"CLIENT", L"", 0);
+             q->Rubrique(L"", L"Age", L"CLIENT", L"", 0);
+             q->Where(Comparaison(13, L"Age>18", L"Age", L"18", STValeurSQL::Entier(18)), L"WHERE", L"18");
+         },
+         L"SELECT \"C\".\"Nom\",\"C\".\"Age\" FROM \"public\".\"client\" \"C\" WHERE \"C\".\"Age\">18"},
+        // A column the query qualifies with the table's own name.
+        {L"SELECT Nom FROM CLIENT AS C WHERE CLIENT.Age>18",
+         [this](CRequeteSQL* q) {
+             q->From(L"CLIENT", L"C", q->nPosition(L"FROM"));
+             q->Rubrique(L"", L"Nom", L"CLIENT", L"Nom", 0);
+             const int64_t W = q->nPosition(L"WHERE");
+             auto* pcl = Noeud(13, L"CLIENT.Age>18", W);
+             pcl->Operande(Colonne(L"CLIENT.Age", L"CLIENT", L"Age", W));
+             pcl->Operande(Litteral(L"18", STValeurSQL::Entier(18), W));
+             q->Where(pcl, L"WHERE", L"18");
+         },
+         L"SELECT \"C\".\"Nom\" FROM \"public\".\"client\" AS \"C\" WHERE \"C\".\"Age\">18"},
+        // Qualified by the alias: the alias stays.
+        {L"SELECT C.Nom FROM CLIENT C WHERE C.Age>18 ORDER BY C.Nom",
+         [this](CRequeteSQL* q) {
+             q->From(L"CLIENT", L"C", q->nPosition(L"FROM"));
+             q->Rubrique(L"C", L"Nom", L"CLIENT", L"C.Nom", 0);
+             const int64_t W = q->nPosition(L"WHERE");
+             auto* pcl = Noeud(13, L"C.Age>18", W);
+             pcl->Operande(Colonne(L"C.Age", L"C", L"Age", W));
+             pcl->Operande(Litteral(L"18", STValeurSQL::Entier(18), W));
+             q->Where(pcl, L"WHERE", L"18");
+             q->OrderBy(0, SENSTRI_ASCENDANT, L"C.Nom", q->nPosition(L"ORDER BY"));
+         },
+         L"SELECT \"C\".\"Nom\" FROM \"public\".\"client\" \"C\" WHERE \"C\".\"Age\">18 ORDER BY "
+         L"\"C\".\"Nom\""},
+        // Of two tables, only the renamed one takes an alias.
+        {L"SELECT Nom, Libelle FROM CLIENT C JOIN VILLE ON C.Ville=VILLE.Libelle",
+         [this](CRequeteSQL* q) {
+             q->From(L"CLIENT", L"C", q->nPosition(L"FROM"));
+             q->From(L"VILLE", L"", q->nPosition(L"JOIN"));
+             q->Rubrique(L"", L"Nom", L"CLIENT", L"Nom", 0);
+             q->Rubrique(L"", L"Libelle", L"VILLE", L"Libelle", 0);
+             const int64_t J = q->nPosition(L"ON");
+             auto* pcl = Noeud(9, L"C.Ville=VILLE.Libelle", J);
+             pcl->Operande(Colonne(L"C.Ville", L"C", L"Ville", J));
+             pcl->Operande(Colonne(L"VILLE.Libelle", L"VILLE", L"Libelle", J));
+             q->Jointure(pcl);
+         },
+         L"SELECT \"C\".\"Nom\", \"public\".\"ville\".\"Libelle\" FROM \"public\".\"client\" \"C\" JOIN "
+         L"\"public\".\"ville\" ON \"C\".\"Ville\"=\"public\".\"ville\".\"Libelle\""},
+        // The same table twice: each column keeps the alias the query gives it.
+        {L"SELECT A.Nom FROM CLIENT A, CLIENT B WHERE A.Age>B.Age",
+         [this](CRequeteSQL* q) {
+             q->From(L"CLIENT", L"A", q->nPosition(L"FROM"));
+             q->From(L"CLIENT", L"B", q->nPosition(L", CLIENT"));
+             q->Rubrique(L"A", L"Nom", L"CLIENT", L"A.Nom", 0);
+             const int64_t W = q->nPosition(L"WHERE");
+             auto* pcl = Noeud(13, L"A.Age>B.Age", W);
+             pcl->Operande(Colonne(L"A.Age", L"A", L"Age", W));
+             pcl->Operande(Colonne(L"B.Age", L"B", L"Age", W));
+             q->Where(pcl, L"WHERE", L"B.Age");
+         },
+         L"SELECT \"A\".\"Nom\" FROM \"public\".\"client\" \"A\", \"public\".\"client\" \"B\" WHERE "
+         L"\"A\".\"Age\">\"B\".\"Age\""},
+        {L"SELECT Ville, COUNT(*) AS N FROM CLIENT C GROUP BY Ville ORDER BY Ville",
+         [this](CRequeteSQL* q) {
+             q->From(L"CLIENT", L"C", q->nPosition(L"FROM"));
+             q->Rubrique(L"", L"Ville", L"CLIENT", L"Ville", 0);
+             q->RubriqueCalculee(L"N", Noeud(27, L"COUNT(*)"), 1, L"COUNT(*)", 0);
+             q->GroupBy(L"", L"Ville", L"Ville", q->nPosition(L"GROUP BY"));
+             q->OrderBy(0, SENSTRI_ASCENDANT, L"Ville", q->nPosition(L"ORDER BY"));
+         },
+         L"SELECT \"C\".\"Ville\", COUNT(*) AS \"N\" FROM \"public\".\"client\" \"C\" GROUP BY "
+         L"\"C\".\"Ville\" "
+         L"ORDER BY \"C\".\"Ville\""},
+        // A group item that is no output item, named by its table.
+        {L"SELECT COUNT(*) AS N FROM CLIENT C GROUP BY CLIENT.Ville",
+         [this](CRequeteSQL* q) {
+             q->From(L"CLIENT", L"C", q->nPosition(L"FROM"));
+             q->RubriqueCalculee(L"N", Noeud(27, L"COUNT(*)"), 1, L"COUNT(*)", 0);
+             q->GroupBy(L"CLIENT", L"Ville", L"CLIENT.Ville", q->nPosition(L"GROUP BY"));
+         },
+         L"SELECT COUNT(*) AS \"N\" FROM \"public\".\"client\" \"C\" GROUP BY \"C\".\"Ville\""},
+    };
+    for (const auto& st : ast) {
+        st.Construit(Nouvelle(st.pszQ));
+        EXPECT_EQ(sTraduit(), st.pszAttendu) << st.pszQ;
+    }
 }
 
 }  // namespace
