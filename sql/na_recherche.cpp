@@ -1205,7 +1205,15 @@ int CNAFilter::bSetFilter(CNARecord* pclRecord, INAItemDescription* piItem, cons
         pclBrut->InitExpression(piCondition, 0);
         pclBornes = Et(pclBornes, pclBrut);
     }
-    if (pclBornes == nullptr) return (pclInf || pclSup || piCondition) ? 0 : 1;
+    if (pclBornes == nullptr) {
+        if (!(pclInf || pclSup || piCondition)) return 1;
+        // Bounds on the item's own column that every value lies within (an included lower bound ""
+        // of a text, the smallest value of a number's type, the largest marker alone) fold to
+        // true: the filter holds and selects every record, writing no condition. Read from the
+        // current record, a missing condition is a value that could not be read.
+        if (dwFlags & FLAG_VALEUR_ENREG) return 0;
+        return sqlval::pclRecordColumn(pclRecord, piItem) != nullptr ? 1 : 0;
+    }
     pclBornes->AddRef();
     m_pclBase = pclBornes;
     _SetActive(m_pclBase);

@@ -516,6 +516,38 @@ TEST_F(TableRead, FilterOnOneValueWithAnEndLeftOut) {
     }
 }
 
+// Bounds that every value lies within (an included lower bound "" on a text, the smallest or largest
+// value of the item's integer type) are a filter like any other: the verb answers 1 and the browse
+// and the count see every record, both ways.
+TEST_F(TableRead, FilterWhoseBoundsCoverEveryValue) {
+    const CAny clVide = clTextA("");
+    const CAny clMin = clFixed(VG_I4, int32_t{INT32_MIN});
+    const CAny clMax = clFixed(VG_I4, int32_t{INT32_MAX});
+    struct {
+        const wchar_t* pszItem;
+        const CAny* pclInf;
+        const CAny* pclSup;
+    } const aCas[] = {
+        {L"Nom", &clVide, nullptr},     {L"Ville", &clVide, nullptr},  {L"IDClient", &clMin, nullptr},
+        {L"IDClient", nullptr, &clMax}, {L"IDClient", &clMin, &clMax},
+    };
+    for (const auto& c : aCas) {
+        SCOPED_TRACE(testing::Message()
+                     << c.pszItem << (c.pclInf ? " lower" : "") << (c.pclSup ? " upper" : ""));
+        ASSERT_EQ(m_piTable->bQFiltre(&m_clContexte, c.pszItem, c.pclInf, 1, c.pclSup, 1, nullptr, m_piError),
+                  1)
+            << sErreur(m_piError);
+        for (const auto& [eDebut, eSuite] : {std::pair{PREMIER, SUIVANT}, std::pair{DERNIER, PRECEDENT}}) {
+            ASSERT_EQ(bLit(c.pszItem, eDebut), 1) << sErreur(m_piError);
+            std::vector<int> v{nId()};
+            for (int n : vParcours(c.pszItem, eSuite, NB_CLIENTS + 5)) v.push_back(n);
+            std::sort(v.begin(), v.end());
+            EXPECT_EQ(v, vSuite(1, NB_CLIENTS));
+        }
+        EXPECT_EQ(nCompte(0x4000), NB_CLIENTS);
+    }
+}
+
 // A saved position brings the browse back to its record, from far away in another window; the
 // browse goes on from there.
 TEST_F(TableRead, SavedPositionReturnsToItsRecord) {

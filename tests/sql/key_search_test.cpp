@@ -82,11 +82,11 @@ protected:
     std::wstring sFiltre(const wchar_t* pszItem, const CAny* pclInf, int bInf, const CAny* pclSup, int bSup) {
         auto* pclFiltre = new CNAFilter(m_t.m_pclConnexion);
         pclFiltre->AddRef();
-        // Bounds that bound nothing leave the filter without condition, and it says so.
+        CNAError clErreur;
         if (!pclFiltre->bSetFilter(m_t.m_pclRecord, m_t.piItem(pszItem), pclInf, bInf, pclSup, bSup, nullptr,
-                                   0, nullptr)) {
+                                   0, &clErreur)) {
             pclFiltre->nRelease();
-            return L"<none>";
+            return L"<failed " + std::to_wstring(clErreur.nGetUserErrorCode()) + L">";
         }
         pclFiltre->ActivateFilter(1);
         auto* pcl = new CNARecherche(m_t.m_pclConnexion);
@@ -293,10 +293,16 @@ TEST_F(KeySearch, FilterBoundsWithTheSmallestAndLargestMarkers) {
          L"(\"nom\">'ab' OR \"nom\"='ab' AND \"age\">=5 ) AND (\"nom\"<'cd' OR \"nom\"='cd' AND \"age\"<9 )"},
         // The largest text below a beginning: every text below it or starting with it.
         {L"nom", &clM, 1, &clMMax, 1, L"\"nom\">='m' AND (\"nom\"<'m' OR \"nom\" LIKE 'm%' )"},
-        {L"nom", nullptr, 0, &clMaxSeul, 1, L"<none>"},
+        {L"nom", nullptr, 0, &clMaxSeul, 1, L""},
+        {L"nom", &clVide, 1, nullptr, 0, L""},
+        {L"nom", &clVide, 1, &clMaxSeul, 1, L""},
+        {L"nom", &clVide, 1, &clM, 1, L"\"nom\"<='m'"},
+        {L"nom", &clVide, 0, nullptr, 0, L"\"nom\">''"},
         // The smallest and largest numbers bound nothing; zero may stand for NULL in the engine.
         {L"age", &clZero, 1, &clMax, 1, L"(\"age\">=0 OR \"age\" IS NULL)"},
-        {L"age", &clMin, 1, nullptr, 0, L"<none>"},
+        {L"age", &clMin, 1, nullptr, 0, L""},
+        {L"age", nullptr, 0, &clMax, 1, L""},
+        {L"id", &clMin, 1, &clMax, 1, L""},
         {L"age", &clZero, 1, &clZero, 1, L"(\"age\"=0 OR \"age\" IS NULL)"},
         // One value with either end left out: nothing lies between.
         {L"age", &clZero, 0, &clZero, 1, L"0=1"},
@@ -305,7 +311,8 @@ TEST_F(KeySearch, FilterBoundsWithTheSmallestAndLargestMarkers) {
         {L"age", &clZero, 0, nullptr, 0, L"\"age\">0"},
     };
     for (const auto& st : ast)
-        EXPECT_EQ(sFiltre(st.pszItem, st.pclInf, st.bInf, st.pclSup, st.bSup), st.pszTexte);
+        EXPECT_EQ(sFiltre(st.pszItem, st.pclInf, st.bInf, st.pclSup, st.bSup), st.pszTexte)
+            << st.pszItem << " " << (st.pclInf ? "lower " : "") << (st.pclSup ? "upper" : "");
 }
 
 // On a descending key the runtime gives the larger value first; each inclusion flag follows its value.
