@@ -233,6 +233,69 @@ int CNACommand::_bDoExpressionColonne(CSQLParserInfo* pclInfo, CSQLParserInfo* p
     return 1;
 }
 
+int CNACommand::_bExpressionColonneToSQL(CSQLParserInfo* pclInfo, CSQLParserInfo* pclInfoInterne,
+                                         const wchar_t* pszQ, IExpOpExpression* piParent,
+                                         IExpOpExpression* piNoeud, CNASqlElt::eSQLELT eClause,
+                                         uint64_t* pnPosition, CTStringConcatAW* pclTexte,
+                                         CNAError* pclErreur) {
+    if (piNoeud == nullptr) return 1;
+    if (__nCode(piNoeud) == OPEXP_COLONNE) {
+        INAItemDescription* piItem = nullptr;
+        const int b = _bDoExpressionColonne(pclInfo, pclInfoInterne, pszQ, piParent, piNoeud, eClause,
+                                            pnPosition, pclTexte, &piItem, pclErreur);
+        __Libere(&piItem);
+        return b;
+    }
+    intptr_t nCurseur = 0;
+    while (IExpOpExpression* pi = piNoeud->piGetOperandeSuivant(&nCurseur)) {
+        const int b = _bExpressionColonneToSQL(pclInfo, pclInfoInterne, pszQ, piNoeud, pi, eClause,
+                                               pnPosition, pclTexte, pclErreur);
+        pi->Release();
+        if (!b) return 0;
+    }
+    return 1;
+}
+
+namespace {
+
+// The first column node at or under a node, depth first (referenced); null when there is none.
+IExpOpExpression* __piPremiereColonne(IExpOpExpression* piNoeud) {
+    if (__nCode(piNoeud) == OPEXP_COLONNE) {
+        piNoeud->AddRef();
+        return piNoeud;
+    }
+    intptr_t nCurseur = 0;
+    while (IExpOpExpression* pi = piNoeud->piGetOperandeSuivant(&nCurseur)) {
+        IExpOpExpression* piColonne = __piPremiereColonne(pi);
+        pi->Release();
+        if (piColonne) return piColonne;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int CNACommand::_bCaseInsensitive(CSQLParserInfo* pclInfo, IExpOpExpression* piNoeud) {
+    ISQLParserInformation* piInfo = pclInfo ? pclInfo->piGetInfoNoRef() : nullptr;
+    if (piInfo == nullptr || piNoeud == nullptr) return 0;
+    IExpOpExpression* piColonne = __piPremiereColonne(piNoeud);
+    if (piColonne == nullptr) return 0;
+    // The item as the column step finds it: an output item named so stands for its source item.
+    CTString T(piColonne->pszGetNomTable());
+    CTString I(piColonne->pszGetNomRubrique());
+    piColonne->Release();
+    if (IInfoRubrique* pi = _piGetInfoRubriqueFromAlias(piInfo, T.pszGet(), I.pszGet())) {
+        if (pi->nGetExpression() != 0) return 0;
+        T.Set(pi->pszGetNomTable());
+        I.Set(pi->pszGetNomOrigine());
+    }
+    INAItemDescription* piItem = piInfo->piGetItemDescriptionTable(T.pszGet(), I.pszGet());
+    if (piItem == nullptr) return 0;
+    const int b = piItem->bGetIgnoreCase(-1) ? 1 : 0;
+    piItem->nExternalRelease();
+    return b;
+}
+
 // The old outer-join mark after a column ("a.x = b.y(+)") is not SQL that PostgreSQL reads, and
 // written through it would either fail on the server with a syntax error far from its cause or,
 // dropped, turn the outer join into an inner one that loses the unmatched rows. The query is

@@ -335,6 +335,16 @@ public:
     // --- Expression translation -------------------------------------------------------------------
 
     int _bRefuseJointureExterne(IExpOpExpression* piNoeud, CNAError* pclErreur);
+    // Writes every column node of the tree under piNoeud with its database name (as the translator
+    // writes it), copying Q between them: operators, functions and literals stay as the query
+    // wrote them. The caller copies what follows the tree.
+    int _bExpressionColonneToSQL(CSQLParserInfo* pclInfo, CSQLParserInfo* pclInfoInterne, const wchar_t* pszQ,
+                                 IExpOpExpression* piParent, IExpOpExpression* piNoeud,
+                                 CNASqlElt::eSQLELT eClause, uint64_t* pnPosition, CTStringConcatAW* pclTexte,
+                                 CNAError* pclErreur);
+    // Whether the column under a node (the node itself, else the first column of its operands,
+    // depth first) ignores case for every language: 0 without a column or an item known to the parse.
+    int _bCaseInsensitive(CSQLParserInfo* pclInfo, IExpOpExpression* piNoeud);
     int _bDoExpressionColonne(CSQLParserInfo* pclInfo, const wchar_t* pszQ, IExpOpExpression* piNoeud,
                               uint64_t* pnPosition, CTStringConcatAW* pclTexte, CNAError* pclErreur);
     int _bDoExpressionColonne(CSQLParserInfo* pclInfo, CSQLParserInfo* pclInfoInterne, const wchar_t* pszQ,

@@ -595,4 +595,108 @@ TEST_F(QueryTranslation, ColumnsOfARenamedTableTakeItsAlias) {
     }
 }
 
+// Every column of a tree written with its database name, and nothing else: literals stay in the
+// text (no parameter), functions keep the query's names.
+TEST_F(QueryTranslation, ColumnsOfATreeAloneAreWritten) {
+    const std::wstring sQ = L"SELECT Nom FROM CLIENT WHERE LEFT(Nom,2)='Du' AND Age>18";
+    CRequeteSQL* q = Requete(sQ);
+    q->From(L"CLIENT", L"", q->nPosition(L"FROM"));
+    q->Rubrique(L"", L"Nom", L"CLIENT", L"Nom", 0);
+    const int64_t W = q->nPosition(L"WHERE");
+    auto* pclLeft = Noeud(42, L"LEFT(Nom,2)", W)->PositionTexte(q->stPosition(L"LEFT", W));
+    pclLeft->Operande(Colonne(L"Nom", L"", L"Nom", W));
+    pclLeft->Operande(Litteral(L"2", STValeurSQL::Entier(2), W));
+    auto* pclEgal = Noeud(9, L"LEFT(Nom,2)='Du'", W);
+    pclEgal->Operande(pclLeft);
+    pclEgal->Operande(Litteral(L"'Du'", STValeurSQL::Texte(L"Du"), W));
+    auto* pclEt = Noeud(2, L"LEFT(Nom,2)='Du' AND Age>18", W);
+    pclEt->Operande(pclEgal);
+    pclEt->Operande(Comparaison(13, L"Age>18", L"Age", L"18", STValeurSQL::Entier(18)));
+    q->Where(pclEt, L"WHERE", L"18");
+
+    auto* pcl = new CNACommand(m_pclConnexion);
+    pcl->AddRef();
+    CNAError clErreur;
+    uint64_t nPosition = static_cast<uint64_t>(pclEt->stGetPosition().nDebut);
+    EXPECT_TRUE(pcl->_bExpressionColonneToSQL(Info(), nullptr, sQ.c_str(), nullptr, pclEt,
+                                              CNASqlElt::SQLELT_WHERE, &nPosition, nullptr, &clErreur));
+    pcl->bComplete(sQ.c_str() + nPosition);
+    EXPECT_EQ(std::wstring(pcl->pszGetOriginalSQL()),
+              L"LEFT(\"public\".\"client\".\"Nom\",2)='Du' AND \"Age\">18");
+    EXPECT_EQ(pcl->nGetParameterNbr(), 0);
+    pcl->nRelease();
+
+    // A column the translation refuses stops the walk with its error.
+    CRequeteSQL* q2 =
+        Nouvelle(L"SELECT Nom FROM CLIENT, VILLE WHERE Age>1 AND CLIENT.Ville=VILLE.Libelle(+)");
+    q2->From(L"CLIENT", L"", q2->nPosition(L"FROM"));
+    q2->From(L"VILLE", L"", q2->nPosition(L"VILLE"));
+    const int64_t W2 = q2->nPosition(L"WHERE");
+    auto* pclJointure = Noeud(9, L"CLIENT.Ville=VILLE.Libelle(+)", W2);
+    pclJointure->Operande(Colonne(L"CLIENT.Ville", L"CLIENT", L"Ville", W2));
+    pclJointure->Operande(Colonne(L"VILLE.Libelle(+)", L"VILLE", L"Libelle", W2)->JointureExterne());
+    auto* pclEt2 = Noeud(2, L"Age>1 AND CLIENT.Ville=VILLE.Libelle(+)", W2);
+    pclEt2->Operande(Comparaison(13, L"Age>1", L"Age", L"1", STValeurSQL::Entier(1)));
+    pclEt2->Operande(pclJointure);
+    q2->Where(pclEt2, L"WHERE", L"(+)");
+    pcl = new CNACommand(m_pclConnexion);
+    pcl->AddRef();
+    nPosition = static_cast<uint64_t>(pclEt2->stGetPosition().nDebut);
+    EXPECT_FALSE(pcl->_bExpressionColonneToSQL(Info(), nullptr, q2->pszGetRequete(), nullptr, pclEt2,
+                                               CNASqlElt::SQLELT_WHERE, &nPosition, nullptr, &clErreur));
+    EXPECT_EQ(clErreur.nGetUserErrorCode(), 42u);
+    pcl->nRelease();
+}
+
+// Whether the column under a node ignores case: the node's own column, else the first column of
+// its operands, found as the translation finds it (an output item stands for its source item).
+TEST_F(QueryTranslation, CaseInsensitivityOfTheColumnUnderANode) {
+    CRuntimeItemDescription::STKey stCle;
+    stCle.bKey = true;
+    stCle.bDuplicates = true;
+    stCle.bIgnoreCase = true;
+    m_tabRubriques[2]->SetKey(stCle, 1);  // Ville
+    CRequeteSQL* q = Requete(L"SELECT V, Nom, Age*2 AS D FROM CLIENT");
+    q->From(L"CLIENT", L"", q->nPosition(L"FROM"));
+    q->Rubrique(L"", L"V", L"CLIENT", L"V", 0)->m_sNomOrigine = L"Ville";
+    q->Rubrique(L"", L"Nom", L"CLIENT", L"Nom", 0);
+    auto* pclFois = Noeud(30, L"Age*2");
+    pclFois->Operande(Colonne(L"Age", L"", L"Age"));
+    q->RubriqueCalculee(L"D", pclFois, 1, L"Age*2", 0);
+
+    auto Fonction = [](int nCode, CExpressionSQL* pclOperande) {
+        return (new CExpressionSQL(nCode, {0, 0}))->Operande(pclOperande);
+    };
+    auto Col = [](const wchar_t* pszTable, const wchar_t* pszNom) {
+        return (new CExpressionSQL(47, {0, 0}))->Colonne(pszTable, pszNom);
+    };
+    auto Lit = [] { return (new CExpressionSQL(48, {0, 0}))->Valeur(STValeurSQL::Texte(L"x")); };
+    struct {
+        const char* pszCas;
+        CExpressionSQL* pclNoeud;
+        int bAttendu;
+    } const ast[] = {
+        {"the column", Col(L"", L"Ville"), 1},
+        {"qualified by its table", Col(L"CLIENT", L"Ville"), 1},
+        {"another column", Col(L"", L"Nom"), 0},
+        {"under a function", Fonction(60, Col(L"", L"Ville")), 1},
+        {"first column of a comparison", Fonction(9, Col(L"", L"Ville"))->Operande(Col(L"", L"Nom")), 1},
+        {"first column, depth first",
+         Fonction(9, Lit())->Operande(Fonction(60, Col(L"", L"Nom")))->Operande(Col(L"", L"Ville")), 0},
+        {"an output item named for its source", Col(L"", L"V"), 1},
+        {"a computed output item", Col(L"", L"D"), 0},
+        {"no column", Fonction(60, Lit()), 0},
+        {"an item the parse does not know", Col(L"", L"Inconnu"), 0},
+    };
+    auto* pcl = new CNACommand(m_pclConnexion);
+    pcl->AddRef();
+    for (const auto& st : ast) {
+        EXPECT_EQ(pcl->_bCaseInsensitive(Info(), st.pclNoeud), st.bAttendu) << st.pszCas;
+        EXPECT_EQ(st.pclNoeud->nGetNbReferences(), 1) << st.pszCas;
+        st.pclNoeud->Release();
+    }
+    EXPECT_EQ(pcl->_bCaseInsensitive(Info(), nullptr), 0);
+    pcl->nRelease();
+}
+
 }  // namespace
