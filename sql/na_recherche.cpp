@@ -211,6 +211,35 @@ int CNARecherche::bGetSQL(CNACommand* pclCommande, CNAFilter* pclFiltre, CNAReco
     return b;
 }
 
+int CNARecherche::bAddExpression(CNAExpression* pclExpression, eNAOperator eJointure) {
+    if (pclExpression == nullptr || (eJointure != NAOP_AND && eJointure != NAOP_OR)) return 0;
+    CNAExpression** const appcl[] = {&m_pclBase, &m_pclApres, &m_pclAvant};
+    CNAExpression* apclNeuf[3] = {};
+    // Every join made before any condition changes: one that cannot be made leaves the search as
+    // it was.
+    for (size_t i = 0; i < 3; ++i) {
+        CNAExpression* pclAncien = *appcl[i];
+        if (pclAncien == nullptr) {
+            apclNeuf[i] = i == 0 ? pclExpression : nullptr;
+        } else {
+            apclNeuf[i] = pclAncien->pclAddOperation(eJointure, pclExpression);
+            if (apclNeuf[i] == nullptr) {
+                for (size_t j = 0; j < i; ++j)
+                    if (apclNeuf[j] != nullptr && apclNeuf[j] != pclExpression) CInterf::g_Drop(apclNeuf[j]);
+                return 0;
+            }
+        }
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        if (apclNeuf[i] != nullptr) apclNeuf[i]->AddRef();
+        if (*appcl[i] != nullptr) (*appcl[i])->nRelease();
+        *appcl[i] = apclNeuf[i];
+    }
+    m_nEtat = 1;
+    _SetActive(m_pclBase);
+    return 1;
+}
+
 // --- Setting up a seek --------------------------------------------------------------------------------
 
 int CNARecherche::bIsComposedKeySearch() const {

@@ -79,6 +79,11 @@ public:
     static void s_SetAnyToMin(CAny* pclValeur);
     static void s_SetAnyToMax(CAny* pclValeur);
 
+    // Joins a condition (eJointure: NAOP_AND or NAOP_OR) to the seek's own condition and to the
+    // browse's conditions after and before it, and makes the seek's condition the active one. A
+    // seek without a condition takes the one given; a search without browse conditions (equality
+    // only) is given none. 0, nothing changed, for no condition, another operator or no memory.
+    int bAddExpression(CNAExpression* pclExpression, eNAOperator eJointure);
     CNAExpression* pclGetExpression() const { return m_pclActive; }
     CNAExpression* pclGetBaseNoRef() const { return m_pclBase; }
     CNAExpression* pclGetAfterNoRef() const { return m_pclApres; }

@@ -6,6 +6,7 @@
 
 #include "host/runtime/sql_parse.h"
 #include "key_search_fixture.h"
+#include "sql/na_expression.h"
 #include "statement/any_data.h"
 #include "tests/statement/value_helpers.h"
 
@@ -237,6 +238,64 @@ TEST_F(KeySearch, SeeksOnACompositeKeyAreLexicographicRanges) {
     for (const auto& st : ast) EXPECT_EQ(vSeek(L"NomAge", st.cl, st.bExacte), st.v);
 }
 
+// A condition added to a search joins the seek's own condition and the browse's conditions after
+// and before it, and the seek is active again on it.
+TEST_F(KeySearch, AConditionAddedJoinsTheSeekAndItsBrowses) {
+    auto* pclAutre = new CNARecherche(m_t.m_pclConnexion);
+    pclAutre->AddRef();
+    const CAny cl7 = clEntier(7);
+    ASSERT_TRUE(pclAutre->bSetRecherche(m_t.m_pclRecord, m_t.piItem(L"age"), &cl7, PREMIER, 1, 0, nullptr));
+    CNAExpression* pclAge = pclAutre->pclGetBaseNoRef();
+    struct {
+        eNAOperator eJointure;
+        std::vector<std::wstring> v;  // seek, after, before
+    } const ast[] = {
+        {NAOP_AND, {L"\"id\"=5 AND \"age\"=7", L"\"id\">5 AND \"age\"=7", L"\"id\"<5 AND \"age\"=7"}},
+        {NAOP_OR, {L"\"id\"=5 OR \"age\"=7", L"\"id\">5 OR \"age\"=7", L"\"id\"<5 OR \"age\"=7"}},
+    };
+    const CAny cl5 = clEntier(5);
+    for (const auto& st : ast) {
+        ASSERT_TRUE(
+            m_pclRecherche->bSetRecherche(m_t.m_pclRecord, m_t.piItem(L"id"), &cl5, PREMIER, 1, 0, nullptr));
+        // Continuing, then inactive: the search is made active on its seek's condition.
+        m_pclRecherche->bSetContinueParcours(PREMIER);
+        m_pclRecherche->Desactivate();
+        EXPECT_EQ(m_pclRecherche->bAddExpression(pclAge, st.eJointure), 1);
+        EXPECT_EQ(m_pclRecherche->nGetState(), 1);
+        EXPECT_EQ(m_pclRecherche->pclGetExpression(), m_pclRecherche->pclGetBaseNoRef());
+        EXPECT_EQ(vTrois(), st.v) << st.eJointure;
+        EXPECT_EQ(m_t.m_nParametres, 2);
+    }
+
+    // A search without a condition takes the one given, and no browse conditions.
+    auto* pclVide = new CNARecherche(m_t.m_pclConnexion);
+    pclVide->AddRef();
+    EXPECT_EQ(pclVide->bAddExpression(pclAge, NAOP_AND), 1);
+    EXPECT_EQ(pclVide->nGetState(), 1);
+    EXPECT_EQ(m_t.sWhere(pclVide), L"\"age\"=7");
+    EXPECT_EQ(pclVide->pclGetAfterNoRef(), nullptr);
+    EXPECT_EQ(pclVide->pclGetBeforeNoRef(), nullptr);
+    pclVide->nRelease();
+
+    // An equality alone (no browse after or before it) stays so.
+    m_t.Valeur(L"id", clEntier(3));
+    ASSERT_TRUE(
+        m_pclRecherche->bRechercheEnreg(m_t.m_pclRecord, m_t.piItem(L"nom"), PREMIER, 1, nullptr, nullptr));
+    EXPECT_EQ(m_pclRecherche->bAddExpression(pclAge, NAOP_AND), 1);
+    EXPECT_EQ(m_t.sWhere(m_pclRecherche), L"\"id\"=3 AND \"age\"=7");
+    EXPECT_EQ(m_pclRecherche->pclGetAfterNoRef(), nullptr);
+    EXPECT_EQ(m_pclRecherche->pclGetBeforeNoRef(), nullptr);
+
+    // No condition, or an operator that joins nothing: refused, the search as it was.
+    CNAExpression* pclBase = m_pclRecherche->pclGetBaseNoRef();
+    m_pclRecherche->Desactivate();
+    EXPECT_EQ(m_pclRecherche->bAddExpression(nullptr, NAOP_AND), 0);
+    EXPECT_EQ(m_pclRecherche->bAddExpression(pclAge, NAOP_EGAL), 0);
+    EXPECT_EQ(m_pclRecherche->pclGetBaseNoRef(), pclBase);
+    EXPECT_EQ(m_pclRecherche->nGetState(), 0);
+    pclAutre->nRelease();
+}
+
 TEST_F(KeySearch, SeekPositionedOnTheCurrentRecord) {
     m_t.Valeur(L"id", clEntier(3));
     m_t.Valeur(L"nom", clTexte(L"zz"));
@@ -267,7 +326,10 @@ TEST_F(KeySearch, SeekPositionedOnTheCurrentRecord) {
     EXPECT_EQ(m_t.sWhere(m_pclRecherche), L"\"id\"=3");
 }
 
+// A bound every value lies within writes nothing: the filter holds and selects every record (an
+// empty text is the filter's own answer, not a failure).
 TEST_F(KeySearch, FilterBoundsWithTheSmallestAndLargestMarkers) {
+    const CAny clVide = clTexte(L"");
     const CAny clZero = clEntier(0);
     const CAny clMax = clEntier(2147483647);
     const CAny clMin = clEntier(-2147483647 - 1);
