@@ -481,6 +481,10 @@ int CNAStatement::bSetFilter(const wchar_t* pszItem, const CAny* pclLow, int nLo
     if (pclFilter != nullptr)
         bOk = pclFilter->bSetFilter(m_pclCurrentRecord, piItem, pclLow, nLowFlags, pclHigh, nHighFlags,
                                     piInfo, 0, pclError);
+    // The one refusal the filter cannot word itself: the item is described but has no column in
+    // the current record, so it cannot be filtered on.
+    if (!bOk && pclError != nullptr && pclError->eGetErrorLevel() == NA_ERRORLEVEL_NONE)
+        _AddError(pclError, NA_ERRORTYPE_GENERIC, 14, ERR_ITEM_UNKNOWN, pszItem);
     piItem->nExternalRelease();
     return bOk;
 }
