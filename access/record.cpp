@@ -22,6 +22,8 @@
 
 namespace {
 constexpr int kSourceRecord = 11;
+// "Erreur interne : description de colonne incorrecte.", with the item's name.
+constexpr unsigned knErrItemDescription = 4;
 
 // A record buffer is counted by its owners: internal references here, external ones by the
 // runtime; it goes when both are gone.
@@ -232,11 +234,27 @@ int CNARecord::bInitRecord(INADataSourceDescription* piDescription, CNADataSourc
     naccess::ReleaseConnection(m_pclConnection);
     m_pclConnection = pclConnection;
 
-    const int n = piDescription != nullptr ? piDescription->nGetNumItems() : 0;
-    if (n <= 0) {
+    // A description without items is that of a table without columns: its record has no column,
+    // and its rows are counted and read all the same.
+    const int n = piDescription != nullptr ? piDescription->nGetNumItems() : -1;
+    if (n < 0) {
         CNAError::g_AddErrorIE(pclError, static_cast<eNA_ERRORTYPE>(0), kSourceRecord, 2, m_pclConnection,
                                pszGetTableName(), nullptr, 1);
         return 0;
+    }
+    // An item without a place in the record (no offset: a description the driver made, handed back
+    // as it is) would read and write nowhere: every value read would be 0 and every value written
+    // lost, each verb answering success.
+    for (int i = 0; i < n; ++i) {
+        INAItemDescription* piItem = piDescription->piNAGetItem(static_cast<unsigned>(i));
+        if (piItem == nullptr) continue;
+        const bool bPlaced = piItem->bIsComposedKey() || piItem->nGetOffset(0) >= 0;
+        if (!bPlaced)
+            CNAError::g_AddErrorIE(pclError, static_cast<eNA_ERRORTYPE>(0), kSourceRecord, 3, m_pclConnection,
+                                   piDescription->pszGetLogicalName(), piItem->pszGetName(),
+                                   knErrItemDescription);
+        piItem->nExternalRelease();
+        if (!bPlaced) return 0;
     }
     _ForgetColumnPlan();
     if (!_bAllocRecordsBuffer(piDescription, pclError)) return 0;
@@ -305,7 +323,10 @@ void CNARecord::_AddColumnOrder(CNAColumn* pclColumn) {
     if (pclColumn == nullptr) return;
     if (nGetNbColumnOrder() >= naccess::nGetOrderByMaxExpressionNbr(m_pclConnection)) return;
     if (!pclColumn->bIsComposedKey()) {
-        if (!bContains(m_ptabOrderColumns, pclColumn)) AppendRef(m_ptabOrderColumns, pclColumn);
+        // A column the database cannot sort would make it refuse every browse whose order it
+        // completes.
+        if (pclColumn->bDBSortable() && !bContains(m_ptabOrderColumns, pclColumn))
+            AppendRef(m_ptabOrderColumns, pclColumn);
         return;
     }
     for (int i = 0; i < nGetNbColumnOrder(); ++i)
@@ -314,7 +335,8 @@ void CNARecord::_AddColumnOrder(CNAColumn* pclColumn) {
     if (ptabComponents == nullptr) return;
     for (int i = 0; i < ptabComponents->nGetNbElement(); ++i) {
         if (nGetNbColumnOrder() >= naccess::nGetOrderByMaxExpressionNbr(m_pclConnection)) return;
-        if ((*ptabComponents)[i] != nullptr) AppendRef(m_ptabOrderColumns, (*ptabComponents)[i]);
+        if ((*ptabComponents)[i] != nullptr && (*ptabComponents)[i]->bDBSortable())
+            AppendRef(m_ptabOrderColumns, (*ptabComponents)[i]);
     }
 }
 

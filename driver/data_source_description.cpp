@@ -535,6 +535,7 @@ int CNADataSourceDescription::_bImportItems(int nOptions, CNAError* pclError) {
         CNADriver::s_pclDriver != nullptr ? CNADriver::s_pclDriver->pclGetDriverSQL(pclError) : nullptr;
     if (pclDriverSQL == nullptr) return 0;
     CXYStringConcat<wchar_t> clQuery(1024);
+    m_bFoundWithoutColumns = false;
     if (!_bGetQueryShowColumns(&clQuery, pclError)) return 0;
     CNAStatementSQL* pclStatement = nullptr;
     if (!pclDriverSQL->bExecute(pclError, &pclStatement, m_pclConnection, clQuery.pszGet(), nullptr, 0))
@@ -544,7 +545,7 @@ int CNADataSourceDescription::_bImportItems(int nOptions, CNAError* pclError) {
         pclStatement->nRelease();
         if (!bRead) return 0;
     }
-    if (nGetNumItems() == 0) {
+    if (nGetNumItems() == 0 && !m_bFoundWithoutColumns) {
         CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichier, 3, m_pclConnection,
                                m_clLogicalName.pszGet(), nullptr, knErrNoSuchFile, m_clLogicalName.pszGet());
         return 0;

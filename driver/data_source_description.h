@@ -142,6 +142,10 @@ public:
     // null when there is none.
     const std::vector<CTString>* ptabGetUniqueIndexItems(const wchar_t* pszName) const;
 
+    // The column query of the import found the table, and the table has no column: the description
+    // has no item, and the table is there all the same.
+    void _SetFoundWithoutColumns() { m_bFoundWithoutColumns = true; }
+
     int nGetSubItemCount() const { return m_nSubItemCount; }
 
     // The item type of a runtime engine item type code.
@@ -194,4 +198,5 @@ private:
         std::vector<CTString> tabItems;
     };
     std::vector<STUniqueIndex> m_tabUniqueIndexes;
+    bool m_bFoundWithoutColumns = false;
 };

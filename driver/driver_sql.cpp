@@ -173,7 +173,7 @@ int CNADriverSQL::bExecute(CNAError* pclError, CNAStatementSQL** ppclStatement,
         pclStatement->nRelease();
         return 0;
     }
-    if (pclStatement->nGetColumnNbr() > 0)
+    if (pclStatement->bHasRowSet())
         *ppclStatement = pclStatement;
     else
         pclStatement->nRelease();

@@ -190,6 +190,10 @@ public:
     void SetDBTypeCode(uint32_t dwCode) { m_dwDBTypeCode = dwCode; }
     void SetDBType(const wchar_t* pszType) { m_clDBType = pszType; }
     eNA_ITEMTYPE eNAGetDBType(CNAConnectionDescription* pclConnection) const;
+    // Whether the database can sort the column's values (an ORDER BY on it is accepted): what the
+    // database's catalogue says of its type; an item it did not describe counts as sortable.
+    bool bDBSortable() const { return m_bDBSortable; }
+    void SetDBSortable(bool b) { m_bDBSortable = b; }
 
     // Position of the column in the database's result (-1: none).
     int nGetPhysicalIndiceDB() const { return m_nPhysicalIndexDB; }
@@ -261,6 +265,7 @@ private:
     int32_t m_nExpressionFlag = 0;
     uint32_t m_dwColumnFlags = 0;
     CTTableau<CNAItemDescription*> m_tabComponents{1, 30};
+    bool m_bDBSortable = true;
 };
 
 // Arrays of item descriptions (the keys, memos and items of a data-source description) hold runtime

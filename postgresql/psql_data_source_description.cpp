@@ -33,23 +33,53 @@ constexpr const wchar_t* kpszShowColumns =
 // Identity columns exist from version 10 on; older servers answer an empty kind.
 constexpr const wchar_t* kpszShowColumnsIdentity = L"pg_attribute.attidentity ";
 constexpr const wchar_t* kpszShowColumnsNoIdentity = L"'' as attidentity ";
+// Whether the server can sort the column (its type, or the types it is made of, have a default btree
+// operator class), found as the server finds an ORDER BY's operator: a domain by its base type, an
+// array by its element, a composite by its fields, an enumeration or a range always; any other type
+// by an operator class of its own or of a type it converts to without work. Recursive queries exist
+// from 8.4 on; before, every column counts as sortable.
+constexpr const wchar_t* kpszShowColumnsSortable =
+    L", NOT EXISTS (WITH RECURSIVE part(typ) AS (SELECT pg_attribute.atttypid UNION SELECT unnest(CASE "
+    L"WHEN t.typtype = 'd' THEN ARRAY[t.typbasetype] WHEN t.typelem <> 0 AND t.typlen = -1 THEN "
+    L"ARRAY[t.typelem] WHEN t.typtype = 'c' THEN ARRAY(SELECT ca.atttypid FROM pg_attribute ca WHERE "
+    L"ca.attrelid = t.typrelid AND ca.attnum > 0 AND NOT ca.attisdropped) END) FROM part JOIN pg_type t "
+    L"ON t.oid = part.typ) SELECT 1 FROM part JOIN pg_type pt ON pt.oid = part.typ WHERE pt.typtype NOT "
+    L"IN ('d', 'e', 'r', 'm', 'c') AND NOT (pt.typelem <> 0 AND pt.typlen = -1) AND NOT EXISTS (SELECT "
+    L"1 FROM pg_opclass oc JOIN pg_am am ON am.oid = oc.opcmethod WHERE am.amname = 'btree' AND "
+    L"oc.opcdefault AND (oc.opcintype = pt.oid OR EXISTS (SELECT 1 FROM pg_cast pc WHERE pc.castsource "
+    L"= pt.oid AND pc.casttarget = oc.opcintype AND pc.castmethod = 'b' AND pc.castcontext = 'i')))) AS "
+    L"sortable ";
+constexpr const wchar_t* kpszShowColumnsAllSortable = L", true AS sortable ";
+
+// The columns are joined to the table rather than selected with it, so that a table without any
+// column still answers a row (its column fields NULL) and is not taken for a missing table.
 constexpr const wchar_t* kpszShowColumnsFrom =
-    L"FROM       pg_class JOIN pg_namespace ON (pg_class.relnamespace = pg_namespace.oid) \t  JOIN "
+    L"FROM       pg_class JOIN pg_namespace ON (pg_class.relnamespace = pg_namespace.oid) \t  LEFT JOIN "
     L"pg_attribute ON "
-    L"(pg_attribute.attrelid = pg_class.oid)       LEFT JOIN pg_type as real_type "
+    L"(pg_attribute.attrelid = pg_class.oid AND pg_attribute.attnum>0 AND pg_attribute.attisdropped=false)  "
+    L"     LEFT JOIN pg_type as real_type "
     L"ON(real_type.oid=pg_attribute.atttypid)       LEFT JOIN pg_attrdef  ON (pg_class.oid = "
     L"pg_attrdef.adrelid "
     L"AND pg_attribute.attnum=pg_attrdef.adnum) WHERE ";
 
-constexpr const wchar_t* kpszShowColumnsFin =
-    L" AND pg_attribute.attnum>0 AND pg_attribute.attisdropped=false ORDER BY pg_attribute.attnum";
+constexpr const wchar_t* kpszShowColumnsFin = L" ORDER BY pg_attribute.attnum";
 
 constexpr const wchar_t* kpszShowIndex =
-    L"SELECT pg_class2.relname AS IndexName, pg_index.indisunique, pg_index.indisprimary, pg_index.indnatts, "
-    L"pg_index.indkey FROM pg_index LEFT JOIN pg_class AS pg_class1 ON (pg_index.indrelid = pg_class1.oid) "
+    L"SELECT pg_class2.relname AS IndexName, pg_index.indisunique, pg_index.indisprimary, ";
+// The columns an index includes beside its key (from version 11 on) are no part of the key.
+constexpr const wchar_t* kpszShowIndexKeyColumns = L"pg_index.indnkeyatts";
+constexpr const wchar_t* kpszShowIndexColumns = L"pg_index.indnatts";
+constexpr const wchar_t* kpszShowIndexFrom =
+    L", pg_index.indkey FROM pg_index LEFT JOIN pg_class AS pg_class1 ON (pg_index.indrelid = pg_class1.oid) "
     L"LEFT "
     L"JOIN pg_class AS pg_class2 ON (pg_index.indexrelid = pg_class2.oid) LEFT JOIN pg_namespace ON "
     L"(pg_class1.relnamespace = pg_namespace.oid) WHERE ";
+// Only an index whose method gives an order can serve a browse: a GiST, SP-GiST, BRIN or hash index
+// is no key. The method's properties are asked through a function from version 9.6 on, read from
+// its row before.
+constexpr const wchar_t* kpszShowIndexOrders = L" AND pg_indexam_has_property(pg_class2.relam, 'can_order')";
+constexpr const wchar_t* kpszShowIndexOrdersAm =
+    L" AND pg_class2.relam IN (SELECT pg_am.oid FROM pg_am WHERE pg_am.amcanorder)";
 
 // Reads the columns of the current row through two working values (text and integer).
 class CLecteur {
@@ -125,6 +155,17 @@ std::vector<CTString> __tabNomsDesColonnes(const CNADataSourceDescription* pclDe
         p = pszFin;
     }
     return tabNoms;
+}
+
+// Cuts a list of column numbers ("1 3 2") after its first n numbers.
+void __KeepKeyColumns(CTString* pclColonnes, int n) {
+    const wchar_t* psz = pclColonnes->pszGet();
+    const wchar_t* p = psz;
+    for (int i = 0; i < n && *p != 0; ++i) {
+        while (*p == L' ') ++p;
+        while (*p != 0 && *p != L' ') ++p;
+    }
+    if (*p != 0) *pclColonnes = CTString(psz, static_cast<long>(p - psz));
 }
 
 bool __bTypeNumerique(eNA_ITEMTYPE e) {
@@ -241,8 +282,11 @@ int CPSQLDataSourceDescription::_bGetQueryShowColumns(CXYStringConcat<wchar_t>* 
     CXYString<wchar_t> clCondition;
     if (!_bGetTableNameAndSchemaCondition(L"pg_class", &clCondition, pclError)) return 0;
     __Add(pclQuery, kpszShowColumns);
-    __Add(pclQuery, pclGetConnectionNoRef()->m_nServerMajor >= 10 ? kpszShowColumnsIdentity
-                                                                 : kpszShowColumnsNoIdentity);
+    const CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    const int nMajor = pclConnection->m_nServerMajor;
+    __Add(pclQuery, nMajor >= 10 ? kpszShowColumnsIdentity : kpszShowColumnsNoIdentity);
+    const bool bRecursive = nMajor > 8 || (nMajor == 8 && pclConnection->m_nServerMinor >= 4);
+    __Add(pclQuery, bRecursive ? kpszShowColumnsSortable : kpszShowColumnsAllSortable);
     __Add(pclQuery, kpszShowColumnsFrom);
     __Add(pclQuery, clCondition.pszGet());
     __Add(pclQuery, L" AND ");
@@ -254,8 +298,14 @@ int CPSQLDataSourceDescription::_bGetQueryShowColumns(CXYStringConcat<wchar_t>* 
 int CPSQLDataSourceDescription::_bGetQueryShowIndex(CXYStringConcat<wchar_t>* pclQuery, CNAError* pclError) {
     CXYString<wchar_t> clCondition;
     if (!_bGetTableNameAndSchemaCondition(L"pg_class1", &clCondition, pclError)) return 0;
+    const CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    const int nMajor = pclConnection->m_nServerMajor;
     __Add(pclQuery, kpszShowIndex);
+    __Add(pclQuery, nMajor >= 11 ? kpszShowIndexKeyColumns : kpszShowIndexColumns);
+    __Add(pclQuery, kpszShowIndexFrom);
     __Add(pclQuery, clCondition.pszGet());
+    const bool bPropertyFunction = nMajor > 9 || (nMajor == 9 && pclConnection->m_nServerMinor >= 6);
+    __Add(pclQuery, bPropertyFunction ? kpszShowIndexOrders : kpszShowIndexOrdersAm);
     return 1;
 }
 
@@ -269,16 +319,22 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
         if (pclResult->bEOD()) return 1;
 
         CTString clNom;
+        bool bSansColonne = false;
+        if (!clLecteur.bTexte(0, &clNom, &bSansColonne)) return 0;
+        if (bSansColonne) {
+            // The table's only row, its column fields NULL: a table without any column.
+            _SetFoundWithoutColumns();
+            continue;
+        }
         int nType = 0;
         int nDimension = 0;
         int nModificateur = -1;
         int bNotNull = 0;
         int bDefaut = 0;
         int nColonne = 0;
-        if (!clLecteur.bTexte(0, &clNom) || !clLecteur.bEntier(1, &nType) ||
-            !clLecteur.bEntier(3, &nDimension) || !clLecteur.bEntier(4, &nModificateur) ||
-            !clLecteur.bBooleen(5, &bNotNull) || !clLecteur.bBooleen(6, &bDefaut) ||
-            !clLecteur.bEntier(7, &nColonne))
+        if (!clLecteur.bEntier(1, &nType) || !clLecteur.bEntier(3, &nDimension) ||
+            !clLecteur.bEntier(4, &nModificateur) || !clLecteur.bBooleen(5, &bNotNull) ||
+            !clLecteur.bBooleen(6, &bDefaut) || !clLecteur.bEntier(7, &nColonne))
             return 0;
         if (nDimension == 0) nDimension = 1;
         CTString clGenre;
@@ -352,6 +408,8 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
             return 0;
         }
         pclItem->SetPhysicalIndiceDB(nColonne);
+        int bTriable = 1;
+        if (clLecteur.bBooleen(14, &bTriable) && !bTriable) pclItem->SetDBSortable(false);
         if (bNotNull) pclItem->SetNullable(0);
         if (bValeurDefaut) pclItem->SetDefaultValue(&clDefaut, -1);
         if (clCommentaire.nTaille() > 0) pclItem->SetCaption(clCommentaire.pszGet());
@@ -375,6 +433,8 @@ int CPSQLDataSourceDescription::_bInitKeysFromQueryShowIndex(CNAStatementSQL* pc
             !clLecteur.bBooleen(2, &bPrimaire) || !clLecteur.bEntier(3, &nNombre) ||
             !clLecteur.bTexte(4, &clColonnes))
             return 0;
+        // The numbers of the key's columns come first, those of the included columns after them.
+        __KeepKeyColumns(&clColonnes, nNombre);
         if (bUnique || bPrimaire) _AddUniqueIndex(clNom.pszGet(), __tabNomsDesColonnes(this, clColonnes));
         const unsigned short wMot = bPrimaire ? 0xC000 : (bUnique ? 0x4000 : 0x2000);
         if (nNombre == 1) {

@@ -56,6 +56,8 @@ bool __bReadItsOwnWay(Oid nType) {
     return nType == 16 || nType == 17 || nType == 1560 || nType == 1562 || nType == 2950;
 }
 
+constexpr Oid knOidInterval = 1186;
+
 // Server types whose text the runtime's SQL functions read without punctuation.
 bool __bTypeDate(Oid nType) {
     switch (nType) {
@@ -655,10 +657,7 @@ int CPSQLStatementSQL::_bInitTabNAColumn(CNAError* pclError) {
                                              [&] { nColonnes = __PQnfields(m_pstResult); }))
         return 0;
     m_nNbColumn = nColonnes;
-    if (nColonnes <= 0) {
-        m_nNbColumn = 0;
-        return 1;
-    }
+    // A result without columns still has its rows (SELECT * of a table without columns).
     int nLignes = 0;
     if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 8,
                                              [&] { nLignes = __PQntuples(m_pstResult); })) {
@@ -666,6 +665,10 @@ int CPSQLStatementSQL::_bInitTabNAColumn(CNAError* pclError) {
         return 0;
     }
     m_llNbRow = nLignes;
+    if (nColonnes <= 0) {
+        m_nNbColumn = 0;
+        return 1;
+    }
 
     bool bReprise = false;
     if (_pclNewTabNAColumn(nColonnes, &bReprise) == nullptr) {
@@ -790,6 +793,11 @@ int64_t CPSQLStatementSQL::nGetRowMaxLen() const {
     return llMax;
 }
 
+int CPSQLStatementSQL::_nDatePunctuation(Oid nType) const {
+    if (!__bTypeDate(nType) || !m_pclConnexion->m_bOpenedBySQLDriver) return 0;
+    return nType == knOidInterval ? STServerText::DURATION_PUNCTUATION : STServerText::DATE_PUNCTUATION;
+}
+
 int CPSQLStatementSQL::_bGetServerText(unsigned nColumn, STServerText* pstText) {
     const int c = static_cast<int>(nColumn);
     if (m_pstResult == nullptr || m_pclTabColumn == nullptr || c >= m_nNbColumn || m_llCurrentRow < 0 ||
@@ -806,7 +814,7 @@ int CPSQLStatementSQL::_bGetServerText(unsigned nColumn, STServerText* pstText) 
         pstText->bNull = stValue.pszText == nullptr;
         pstText->pszText = stValue.pszText;
         pstText->nLength = stValue.nLength;
-        pstText->bDropDatePunctuation = __bTypeDate(nType) && m_pclConnexion->m_bOpenedBySQLDriver;
+        pstText->bDropDatePunctuation = _nDatePunctuation(nType);
         pstText->nCodePage = _nGetCodePage();
         return 1;
     }
@@ -815,7 +823,7 @@ int CPSQLStatementSQL::_bGetServerText(unsigned nColumn, STServerText* pstText) 
         pstText->pszText = pstText->bNull ? nullptr : __PQgetvalue(m_pstResult, r, c);
         pstText->nLength =
             pstText->pszText != nullptr ? static_cast<uint64_t>(__PQgetlength(m_pstResult, r, c)) : 0;
-        pstText->bDropDatePunctuation = __bTypeDate(nType) && m_pclConnexion->m_bOpenedBySQLDriver;
+        pstText->bDropDatePunctuation = _nDatePunctuation(nType);
         pstText->nCodePage = _nGetCodePage();
     });
 }
@@ -968,7 +976,12 @@ int CPSQLStatementSQL::bGetValue(CNAConvertVariant* pclValue, unsigned nColumn, 
     }
     if (__bTypeDate(nType) && m_pclConnexion->m_bOpenedBySQLDriver) {
         CTString clDate = __clWide(t, 1252);
-        CNAConnectionDescription::s_DateStandardise(&clDate);
+        if (nType == knOidInterval) {
+            // A duration's '-' is the sign of the duration or of one of its parts, not a separator.
+            for (const wchar_t* psz : {L":", L" ", L"/", L"."}) clDate.Remplace(psz, L"");
+        } else {
+            CNAConnectionDescription::s_DateStandardise(&clDate);
+        }
         return pclValue->bSetValue(clDate.pszGet(), static_cast<uint64_t>(clDate.nTaille()), pclError);
     }
     const size_t nLength = strlen(t);

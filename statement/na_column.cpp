@@ -259,6 +259,10 @@ int CNAColumn::bIsMemoDB() const {
     return bIsMemo();
 }
 
+int CNAColumn::bDBSortable() const {
+    return m_pclImported == nullptr || m_pclImported->bDBSortable() ? 1 : 0;
+}
+
 int CNAColumn::bLiteral() const {
     return m_piItem != nullptr && m_piItem->bLiteral() ? 1 : 0;
 }

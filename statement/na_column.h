@@ -104,6 +104,9 @@ public:
     int bIsMemoText() const;
     int bIsMemoBin() const;
     int bIsMemoDB() const;
+    // Whether the database can sort the column's values, as the table's description from the
+    // database says (a column it did not describe counts as sortable).
+    int bDBSortable() const;
     int bLiteral() const;
     int bBinaryString() const;
     int bIsComposedKey() const { return m_piItem != nullptr && m_piItem->bIsComposedKey() ? 1 : 0; }

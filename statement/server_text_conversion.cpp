@@ -588,6 +588,20 @@ int CNAConvertVariant::_bSetValue(const char* pszText, uint64_t nLength, unsigne
     };
     if (bAnsiTarget) {
         if (nCapacity == 0 || (nCapacity == 1 && nType != VG_CARA)) return Rien();
+        if (bFromUTF8 && nType == VG_CARA) {
+            // A character slot has no room for a text beside its terminator: it takes the byte of
+            // the text's first character in the connection's code page.
+            const auto byLead = static_cast<unsigned char>(pszText[0]);
+            const size_t nLead = byLead < 0x80 ? 1 : byLead < 0xE0 ? 2 : byLead < 0xF0 ? 3 : 4;
+            const size_t nFirst = std::min(n, nLead);
+            char szOut[8] = {};
+            if (UTF8ToMultiByte(nAnsiCP, pszText, nFirst, szOut, sizeof szOut, 0, nullptr, nullptr) == 0)
+                return Rien();
+            memset(m_pbyData, 0, nCapacity);
+            m_pbyData[0] = static_cast<unsigned char>(szOut[0]);
+            m_nLength = 1;
+            return 1;
+        }
         if (bFromUTF8) {
             std::string s(nCapacity, '\0');
             const size_t nOut =

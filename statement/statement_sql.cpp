@@ -87,7 +87,9 @@ bool __bAddServerText(CXYStringConcat<wchar_t>* pclOut, const STServerText& st) 
     for (size_t i = 0; i < n;) {
         uint32_t nCode = 0;
         i += __nUTF8(pby + i, n - i, &nCode);
-        if (st.bDropDatePunctuation && __bDatePunctuation(nCode)) continue;
+        if (st.bDropDatePunctuation && __bDatePunctuation(nCode) &&
+            !(nCode == '-' && st.bDropDatePunctuation == STServerText::DURATION_PUNCTUATION))
+            continue;
         aBloc[nBloc++] = static_cast<wchar_t>(nCode);
         if (nBloc == sizeof aBloc / sizeof aBloc[0]) {
             pclOut->Add(aBloc, static_cast<long>(nBloc));

@@ -39,10 +39,15 @@ class CTabValParser;
 // connection's code page (with the date punctuation dropped where the runtime's SQL functions read
 // dates without it).
 struct STServerText {
+    // What bDropDatePunctuation asks: a date's punctuation (':', '-', ' ', '/', '.') goes; a
+    // duration's goes too but for its '-', which is a sign there.
+    static constexpr int DATE_PUNCTUATION = 1;
+    static constexpr int DURATION_PUNCTUATION = 2;
+
     const char* pszText = nullptr;  // zero-terminated
     uint64_t nLength = 0;
     int bNull = 0;
-    int bDropDatePunctuation = 0;
+    int bDropDatePunctuation = 0;  // 0, DATE_PUNCTUATION or DURATION_PUNCTUATION
     int nCodePage = 0;
 };
 
@@ -111,6 +116,8 @@ public:
     int bExecuteDirect(const char* pszSQL, NA_WRITEPARSEFLAGS eFlags, CNAError* pclError);
 
     int nGetColumnNbr() const { return m_nNbColumn; }
+    // The execution answered rows (a SELECT's, with columns or without), not a command's status.
+    bool bHasRowSet() const { return m_nNbColumn > 0 || m_llNbRow >= 0; }
     // The description of column n (0-based; built on first use), no reference; null with error 50
     // (n at or past the count) or 51 (n negative).
     CNAColumnSQL* pclGetNAColumnSQL(int n, CNAError* pclError);

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "access/record.h"
+#include "driver/na_error.h"
+#include "statement/fake_items.h"
 #include "statement/na_column.h"
 #include "statement/statement_table_fixture.h"
 #include "statement/value_helpers.h"
@@ -79,6 +82,56 @@ TEST(RecordModel, OrderByColumnsOfATable) {
         ASSERT_TRUE(t.bReady()) << c.pszWhat << ": "
                                 << std::string(t.sInitError().begin(), t.sInitError().end());
         EXPECT_EQ(sOrderBy(t.pclRecord()), c.pszOrderBy) << c.pszWhat;
+    }
+}
+
+// A record whose columns are made without a driver.
+class CLayoutRecord : public CNARecord {
+public:
+    CLayoutRecord() : CNARecord(nullptr) {}
+    CNAColumn* _pclAllocColumn(CNAError*, INAItemDescription* piItem) override {
+        return new CNAColumn(piItem);
+    }
+};
+
+// Every item the record reads and writes has a place in it: an item without an offset (as in the
+// description the driver gives of a table, handed back unchanged) is refused with the item's name,
+// rather than every value reading 0. A description without items is a table without columns.
+TEST(RecordModel, ItemsWithoutAPlaceAreRefused) {
+    struct Case {
+        const char* pszWhat;
+        int nOffsetN;
+        int nOffsetT;
+        int nItems;
+        const wchar_t* pszRefused;  // null: the record is built
+    };
+    const Case aCases[] = {
+        {"every item placed", 0, 4, 2, nullptr},
+        {"the second item without a place", 0, -1, 2, L"T"},
+        {"no item placed, the first one named", -1, -1, 2, L"N"},
+        {"no item at all", 0, 0, 0, nullptr},
+    };
+    for (const Case& c : aCases) {
+        pgntest::CFakeItem clN(L"N", NA_IT_I4, c.nOffsetN, 4, 0);
+        pgntest::CFakeItem clT(L"T", NA_IT_TEXTE, c.nOffsetT, 8, 1);
+        std::vector<pgntest::CFakeItem*> vItems{&clN, &clT};
+        vItems.resize(static_cast<size_t>(c.nItems));
+        pgntest::CFakeSource clSource(vItems, 12, c.nItems);
+        auto* pclRecord = new CLayoutRecord();
+        pclRecord->AddRef();
+        CNAError clError;
+        EXPECT_EQ(pclRecord->bInitRecord(&clSource, nullptr, nullptr, &clError),
+                  c.pszRefused == nullptr ? 1 : 0)
+            << c.pszWhat;
+        if (c.pszRefused != nullptr) {
+            EXPECT_EQ(clError.nGetUserErrorCode(), 4u) << c.pszWhat;
+            const std::wstring sDump = clError.StringDump().pszGet();
+            EXPECT_NE(sDump.find(L"<" + std::wstring(c.pszRefused) + L">"), std::wstring::npos)
+                << c.pszWhat << ": " << std::string(sDump.begin(), sDump.end());
+        } else {
+            EXPECT_EQ(pclRecord->nGetNbColumn(), c.nItems) << c.pszWhat;
+        }
+        pclRecord->nRelease();
     }
 }
 

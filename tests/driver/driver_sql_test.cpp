@@ -19,8 +19,13 @@ namespace {
 // A statement of a back end that answers as told and says when it goes.
 class CTestStatement final : public CNAStatementSQL {
 public:
-    CTestStatement(int nColumns, bool bSucceeds, bool* pbDetruit)
-        : CNAStatementSQL(nullptr), m_nColumns(nColumns), m_bSucceeds(bSucceeds), m_pbDetruit(pbDetruit) {}
+    // nRows -1: the answer of a command, which has no rows.
+    CTestStatement(int nColumns, int64_t nRows, bool bSucceeds, bool* pbDetruit)
+        : CNAStatementSQL(nullptr),
+          m_nColumns(nColumns),
+          m_nRows(nRows),
+          m_bSucceeds(bSucceeds),
+          m_pbDetruit(pbDetruit) {}
     ~CTestStatement() override {
         if (m_pbDetruit != nullptr) *m_pbDetruit = true;
     }
@@ -33,12 +38,14 @@ public:
             return 0;
         }
         m_nNbColumn = m_nColumns;
+        m_llNbRow = m_nRows;
         return 1;
     }
     std::wstring m_sSQL;
 
 private:
     int m_nColumns;
+    int64_t m_nRows;
     bool m_bSucceeds;
     bool* m_pbDetruit;
 };
@@ -48,23 +55,25 @@ public:
     CTestDriverSQL() : CNADriverSQL(nullptr) {}
     CNAStatementSQL* pclAllocStatementSQL(CNAConnectionDescription*, CNAError*) override {
         if (!m_bFactory) return nullptr;
-        m_pclLast = new CTestStatement(m_nColumns, m_bSucceeds, &m_bDetruit);
+        m_pclLast = new CTestStatement(m_nColumns, m_nRows, m_bSucceeds, &m_bDetruit);
         m_bDetruit = false;
         return m_pclLast;
     }
     bool m_bFactory = true;
     int m_nColumns = 0;
+    int64_t m_nRows = -1;
     bool m_bSucceeds = true;
     bool m_bDetruit = false;
     CTestStatement* m_pclLast = nullptr;
 };
 
-TEST(DriverSQL, ExecutingKeepsOnlyStatementsWithColumns) {
+TEST(DriverSQL, ExecutingKeepsOnlyStatementsWithRows) {
     CTestDriverSQL cl;
     CNAStatementSQL* pclStatement = reinterpret_cast<CNAStatementSQL*>(1);
 
     // A result with columns stays with the caller's reference.
     cl.m_nColumns = 2;
+    cl.m_nRows = 0;
     CNAError clError;
     ASSERT_EQ(cl.bExecute(&clError, &pclStatement, nullptr, L"SELECT 1, 2", nullptr, 0), 1);
     ASSERT_EQ(pclStatement, cl.m_pclLast);
@@ -73,8 +82,17 @@ TEST(DriverSQL, ExecutingKeepsOnlyStatementsWithColumns) {
     pclStatement->nRelease();
     EXPECT_TRUE(cl.m_bDetruit);
 
-    // Without columns: success, no statement, nothing left alive.
+    // Rows without columns (SELECT * of a table without columns) are a result all the same.
     cl.m_nColumns = 0;
+    cl.m_nRows = 2;
+    ASSERT_EQ(cl.bExecute(&clError, &pclStatement, nullptr, L"SELECT * FROM t", nullptr, 0), 1);
+    ASSERT_EQ(pclStatement, cl.m_pclLast);
+    EXPECT_EQ(pclStatement->llGetNbRow(), 2);
+    pclStatement->nRelease();
+    EXPECT_TRUE(cl.m_bDetruit);
+
+    // A command's answer: success, no statement, nothing left alive.
+    cl.m_nRows = -1;
     ASSERT_EQ(cl.bExecute(&clError, &pclStatement, nullptr, L"DELETE FROM t", nullptr, 0), 1);
     EXPECT_EQ(pclStatement, nullptr);
     EXPECT_TRUE(cl.m_bDetruit);

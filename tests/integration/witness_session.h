@@ -3,9 +3,19 @@
 // the driver's declarations of the same types cannot meet in one.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace pgntest {
+
+// A result as the client library reads it: its column names and its rows, every value as the
+// server's text (UTF-8 on the test server) or null.
+struct STWitnessResult {
+    std::string sError;  // empty when the query succeeded
+    std::vector<std::string> vColumns;
+    std::vector<std::vector<std::optional<std::string>>> vRows;  // no value for NULL
+};
 
 class CWitnessSession {
 public:
@@ -19,6 +29,8 @@ public:
     std::string sError() const;
     // The rows of a query as "a|b;" each (NULL as empty), or "ERROR: " and the server's message.
     std::string sRows(const std::string& sSQL);
+    // The whole result of a query, NULLs told from empty texts.
+    STWitnessResult stResult(const std::string& sSQL);
 
 private:
     void* m_pConn;

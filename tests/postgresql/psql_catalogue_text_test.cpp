@@ -74,6 +74,50 @@ TEST_F(PsqlCatalogueConnection, TableListFiltersFollowTheFlagsAndTheNamePattern)
     }
 }
 
+// What the description of a table asks of each server: the key columns of an index without its
+// included ones from 11 on, the order of an index's method through the function that exists from
+// 9.6 on (from its row before), whether a column's type can be sorted from 8.4 on (recursive queries).
+TEST_F(PsqlCatalogueConnection, DescriptionQueriesFollowTheServerVersion) {
+    struct {
+        int nMajor;
+        int nMinor;
+        bool bKeyColumns;
+        bool bMethodFunction;
+        bool bSortable;
+    } const aCases[] = {
+        {8, 3, false, false, false}, {8, 4, false, false, true}, {9, 5, false, false, true},
+        {9, 6, false, true, true},   {10, 0, false, true, true}, {11, 0, true, true, true},
+        {15, 0, true, true, true},
+    };
+    for (const auto& c : aCases) {
+        pcl->m_nServerMajor = c.nMajor;
+        pcl->m_nServerMinor = c.nMinor;
+        auto* pclDescription = new CPSQLDataSourceDescription(pcl);
+        pclDescription->AddRef();
+        pclDescription->SetDBName(L"s.t");
+        CXYStringConcat<wchar_t> clColumns(4096);
+        CXYStringConcat<wchar_t> clIndex(4096);
+        CNAError clError;
+        ASSERT_EQ(pclDescription->_bGetQueryShowColumns(&clColumns, &clError), 1);
+        ASSERT_EQ(pclDescription->_bGetQueryShowIndex(&clIndex, &clError), 1);
+        pclDescription->nRelease();
+        const std::wstring sColumns = clColumns.pszGet();
+        const std::wstring sIndex = clIndex.pszGet();
+        const auto bHas = [](const std::wstring& s, const wchar_t* psz) {
+            return s.find(psz) != std::wstring::npos;
+        };
+        EXPECT_EQ(bHas(sIndex, L"pg_index.indnkeyatts, pg_index.indkey"), c.bKeyColumns) << c.nMajor;
+        EXPECT_EQ(bHas(sIndex, L"pg_index.indnatts, pg_index.indkey"), !c.bKeyColumns) << c.nMajor;
+        EXPECT_EQ(bHas(sIndex, L"pg_indexam_has_property(pg_class2.relam, 'can_order')"), c.bMethodFunction)
+            << c.nMajor;
+        EXPECT_EQ(bHas(sIndex, L"pg_am.amcanorder"), !c.bMethodFunction) << c.nMajor;
+        EXPECT_EQ(bHas(sColumns, L"WITH RECURSIVE"), c.bSortable) << c.nMajor;
+        EXPECT_TRUE(bHas(sColumns, L" AS sortable FROM")) << c.nMajor;
+        // The method's condition follows the table's.
+        EXPECT_TRUE(bHas(sIndex, L"pg_class1.relname='t' AND pg_namespace.nspname='s' AND ")) << c.nMajor;
+    }
+}
+
 struct PsqlLinkList : ::testing::Test {
     tavrin::CConnectionDescription* piHost = new tavrin::CConnectionDescription;
     CPSQLConnection* pcl = new CPSQLConnection(L"test", piHost);

@@ -451,6 +451,26 @@ TEST_F(ConvertVariant, ServerTextIsReencodedForTheRuntimesCodePage) {
     EXPECT_EQ(Bytes(abyW, 8), (std::vector<unsigned char>{'a', 0, 0xE9, 0, 'z', 0, 0, 0}));
 }
 
+// A one-character slot has no room for a text beside a terminator: from a UTF-8 server it takes the
+// first character's byte in the runtime's code page.
+TEST_F(ConvertVariant, ServerTextIntoACharacterSlotOfAnEightBitCodePage) {
+    tavrin::pclGetInfoLocale()->SetCurrent(0, 1252, 1036);
+    struct {
+        const char* pszText;
+        unsigned char byExpected;
+    } const aCases[] = {
+        {"a", 'a'}, {"\xC3\xA9", 0xE9}, {"\xE2\x82\xAC", 0x80}, {"ab", 'a'}, {"\xC3\xBCx", 0xFC},
+    };
+    for (const auto& c : aCases) {
+        unsigned char by = 0x77;
+        CVar v;
+        v->bInitTypeVariant(NA_VARTYPE_BOUND, &by, 1, VG_CARA, nullptr);
+        CNAError clError;
+        EXPECT_EQ(v->bSetValueDB(c.pszText, strlen(c.pszText), 65001, &clError), 1) << c.pszText;
+        EXPECT_EQ(by, c.byExpected) << c.pszText;
+    }
+}
+
 TEST_F(ConvertVariant, ServerBinariesAreCutBehindTheirLength) {
     unsigned char aby[6];
     CVar v;

@@ -1,0 +1,516 @@
+// Tables of the shapes a real schema holds, as a program meets them: it asks the driver to describe a
+// table of the database, lays the items out in its own record, opens the table through the table
+// verbs and browses it on every key the driver described, and it runs SELECT * through direct SQL.
+// Every value read either way must be the value the client library reads of the same rows, and a
+// table that exists is never said to be missing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/connection_description.h"
+#include "driver/driver.h"
+#include "driver_road_fixture.h"
+#include "host/runtime/context.h"
+#include "host/runtime/runtime_description.h"
+#include "interfaces/INADataSourceDescription.h"
+#include "interfaces/INAItemDescription.h"
+#include "interfaces/INATable.h"
+#include "statement/kq_record.h"
+#include "values/any.h"
+#include "witness_session.h"
+
+namespace {
+
+using namespace pgntest::verbs;
+
+using pgntest::sErreur;
+using tavrin::CRuntimeDataSourceDescription;
+using tavrin::CRuntimeItemDescription;
+
+// The count the runtime asks for: every record the browse sees.
+constexpr unsigned COMPTE = 0x10;
+
+// One table of the schema: how it is made and filled, and the keys the driver must describe of
+// it, in key order: "name unique" or "name dup", a composite key with its parts "name(a,b) unique".
+struct STShape {
+    const char* pszTable;
+    std::vector<const char*> vSetUp;
+    const char* pszKeys;
+    // A column that direct SQL reads as the runtime's SQL functions read durations (without their
+    // punctuation): its text is compared with the column named "expected" rather than with itself.
+    const char* pszDuration = nullptr;
+    // Read through the table verbs too (a duration below zero is no date-time of the runtime).
+    bool bTableVerbs = true;
+};
+
+const std::vector<STShape>& vShapes() {
+    static const std::vector<STShape> s_v = {
+        // One-character texts read into an 8-bit code page from a UTF-8 server; a character the code
+        // page holds in one byte, a text of the same letters, and NULLs.
+        {"letters",
+         {"CREATE TABLE shapes_pgn.letters (k int PRIMARY KEY, c char(1), v varchar(1), w varchar(4))",
+          "INSERT INTO shapes_pgn.letters VALUES (1, 'a', 'b', 'abcd'), (2, '\xc3\xa9', '\xc3\xbc', "
+          "'d\xc3\xa9j\xc3\xa0'), (3, NULL, NULL, NULL), (4, '\xe2\x82\xac', 'z', '\xe2\x82\xac')"},
+         "k unique"},
+        // Keys whose indexes carry included columns, one of which the server cannot order.
+        {"covering",
+         {"CREATE TABLE shapes_pgn.covering (a int, b int, p point, t text, n int, PRIMARY KEY (a) "
+          "INCLUDE (p, t))",
+          "CREATE UNIQUE INDEX covering_bn ON shapes_pgn.covering (b, n) INCLUDE (p)",
+          "INSERT INTO shapes_pgn.covering VALUES (1, 10, '(1,2)', 'one', 1), (2, 10, '(3,4)', 'two', 2), "
+          "(3, 5, NULL, NULL, 1)"},
+         "a unique;covering_bn(b,n) unique"},
+        // Indexes of every method that gives no order: none of them is a key.
+        {"unordered",
+         {"CREATE TABLE shapes_pgn.unordered (id int PRIMARY KEY, p point, r int4range, h int, "
+          "t text, b box)",
+          "CREATE INDEX unordered_p ON shapes_pgn.unordered USING gist (p)",
+          "CREATE INDEX unordered_r ON shapes_pgn.unordered USING gist (r)",
+          "CREATE INDEX unordered_id ON shapes_pgn.unordered USING brin (id)",
+          "CREATE INDEX unordered_h ON shapes_pgn.unordered USING hash (h)",
+          "CREATE INDEX unordered_t ON shapes_pgn.unordered USING spgist (t)",
+          "CREATE INDEX unordered_b ON shapes_pgn.unordered USING brin (b)",
+          "INSERT INTO shapes_pgn.unordered VALUES (1, '(0,0)', '[1,5)', 7, 'x', '(1,1),(0,0)'), "
+          "(2, '(1,1)', 'empty', 7, 'y', NULL), (3, NULL, NULL, NULL, NULL, '(2,2),(1,1)')"},
+         "id unique"},
+        // No unique key: a browse on the non-unique key completes its order with the other columns,
+        // among which the server can order none of json, xml, point and box.
+        {"unkeyed",
+         {"CREATE TABLE shapes_pgn.unkeyed (k int, n int, j json, x xml, p point, b box, jb jsonb)",
+          "CREATE INDEX unkeyed_k ON shapes_pgn.unkeyed (k)",
+          "INSERT INTO shapes_pgn.unkeyed VALUES (1, 2, '{\"a\": 1}', '<a/>', '(1,1)', '(1,1),(0,0)', "
+          "'{\"b\": 2}'), (1, 1, '[]', '<b>t</b>', '(2,2)', '(2,2),(1,1)', 'null'), (2, 3, NULL, NULL, "
+          "NULL, NULL, NULL), (0, 4, '{}', '<c/>', '(0,0)', '(0,0),(0,0)', '[1]')"},
+         "k dup"},
+        // Tables without columns, with rows and without.
+        {"bare",
+         {"CREATE TABLE shapes_pgn.bare ()", "INSERT INTO shapes_pgn.bare DEFAULT VALUES",
+          "INSERT INTO shapes_pgn.bare DEFAULT VALUES"},
+         ""},
+        {"bare_empty", {"CREATE TABLE shapes_pgn.bare_empty ()"}, ""},
+        // Durations either side of zero, read through direct SQL.
+        {"durations",
+         {"CREATE TABLE shapes_pgn.durations (k int PRIMARY KEY, d interval, expected text)",
+          "INSERT INTO shapes_pgn.durations VALUES (1, '-00:00:14', '-000014'), (2, '00:00:14', '000014'), "
+          "(3, '-1 day', '-1days'), (4, '-1 year -2 mons -00:00:01.5', '-1years-2mons-0000015'), "
+          "(5, '-3 days +04:05:06', '-3days+040506'), (6, NULL, NULL)"},
+         "k unique",
+         "d",
+         false},
+    };
+    return s_v;
+}
+
+// UTF-8 text (the test server's) as wide text.
+std::wstring sWide(const std::string& s) {
+    std::wstring sOut;
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const int nSuite = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        uint32_t n = nSuite == 0 ? c : c & (0x3F >> nSuite);
+        for (int j = 1; j <= nSuite && i + j < s.size(); ++j)
+            n = (n << 6) | (static_cast<unsigned char>(s[i + j]) & 0x3F);
+        i += static_cast<size_t>(nSuite) + 1;
+        if (n > 0xFFFF && sizeof(wchar_t) == 2) {
+            n -= 0x10000;
+            sOut += static_cast<wchar_t>(0xD800 + (n >> 10));
+            sOut += static_cast<wchar_t>(0xDC00 + (n & 0x3FF));
+        } else {
+            sOut += static_cast<wchar_t>(n);
+        }
+    }
+    return sOut;
+}
+
+// A value as the client library reads it, "NULL" for none.
+std::wstring sWitness(const std::optional<std::string>& s) {
+    return s ? sWide(*s) : L"NULL";
+}
+
+// A runtime value as text: the bytes of a binary value are the server's text of it.
+std::wstring sValue(const CAny& cl) {
+    if (cl.bEstNull()) return L"NULL";
+    if (cl.nGetType() == VG_BIN) {
+        uint64_t nSize = 0;
+        void* p = nullptr;
+        cl->nGetUtilDataSize(&nSize);
+        cl->nGetDataAdr(&p);
+        return p != nullptr ? sWide(std::string(static_cast<const char*>(p), static_cast<size_t>(nSize)))
+                            : L"";
+    }
+    return pgntest::sTexte(cl);
+}
+
+class TableShapes : public pgntest::CDriverRoadTest {
+protected:
+    static void SetUpTestSuite() {
+        if (!pgntest::bHasServer()) return;
+        pgntest::CWitnessSession clSession;
+        for (const char* psz : {"DROP SCHEMA IF EXISTS shapes_pgn CASCADE", "CREATE SCHEMA shapes_pgn"})
+            ASSERT_EQ(clSession.stResult(psz).sError, "") << psz;
+        for (const STShape& st : vShapes())
+            for (const char* psz : st.vSetUp) ASSERT_EQ(clSession.stResult(psz).sError, "") << psz;
+    }
+    static void TearDownTestSuite() {
+        if (!pgntest::bHasServer()) return;
+        pgntest::CWitnessSession().stResult("DROP SCHEMA IF EXISTS shapes_pgn CASCADE");
+    }
+    void SetUp() override {
+        pgntest::CDriverRoadTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        m_pclHote = new pgntest::CTestConnection();
+        ASSERT_EQ(m_piDriver->bOpenConnection(m_pclHote->piHost(), m_piError), 1) << sErreur(m_piError);
+        OpenSQL(m_pclHote->piHost());
+    }
+    void TearDown() override {
+        if (m_pclHote != nullptr) {
+            m_piDriver->bCloseConnection(m_pclHote->piHost(), m_piError);
+            delete m_pclHote;
+        }
+        pgntest::CDriverRoadTest::TearDown();
+    }
+
+    static std::string sFullName(const STShape& st) { return std::string("shapes_pgn.") + st.pszTable; }
+    static std::wstring sFullNameW(const STShape& st) {
+        const std::string s = sFullName(st);
+        return std::wstring(s.begin(), s.end());
+    }
+
+    // The keys of a description, as STShape writes them.
+    static std::string sKeys(INADataSourceDescription* pi) {
+        std::string s;
+        for (int i = 0; i < pi->nGetNumItems(); ++i) {
+            INAItemDescription* piItem = pi->piNAGetItem(static_cast<unsigned>(i));
+            if (piItem == nullptr) continue;
+            if (piItem->bIsKey()) {
+                if (!s.empty()) s += ";";
+                const std::wstring sName = piItem->pszGetName();
+                s += std::string(sName.begin(), sName.end());
+                if (piItem->bIsComposedKey()) {
+                    s += "(";
+                    for (int j = 1; j <= piItem->nGetNumComponents(); ++j) {
+                        INAItemDescription* piPart = piItem->piGetItemComponent(j);
+                        if (piPart == nullptr) continue;
+                        const std::wstring sPart = piPart->pszGetName();
+                        s += (j > 1 ? "," : "") + std::string(sPart.begin(), sPart.end());
+                        piPart->nExternalRelease();
+                    }
+                    s += ")";
+                }
+                s += piItem->bUnique() ? " unique" : " dup";
+            }
+            piItem->nExternalRelease();
+        }
+        return s;
+    }
+
+    // The program's own record layout of a table the driver described: every item at the next
+    // offset, memos as their 8-byte marker, composite keys over the items of their parts.
+    static CRuntimeDataSourceDescription* pclLayout(INADataSourceDescription* piDriver, const STShape& st) {
+        auto* pcl = new CRuntimeDataSourceDescription(sFullNameW(st).c_str(), sFullNameW(st).c_str());
+        int nOffset = 0;
+        int nKey = 0;
+        for (int i = 0; i < piDriver->nGetNumItems(); ++i) {
+            INAItemDescription* piItem = piDriver->piNAGetItem(static_cast<unsigned>(i));
+            const int nSize = piItem->bMemo() ? 8 : piItem->bIsComposedKey() ? 0 : piItem->nGetItemSize();
+            auto* pclItem =
+                new CRuntimeItemDescription(piItem->pszGetName(), piItem->eNAGetItemType(), nSize);
+            if (piItem->bIsKey()) {
+                pclItem->SetKey({.bKey = true,
+                                 .bPrimary = piItem->bPrimary() != 0,
+                                 .bUnique = piItem->bUnique() != 0,
+                                 .bDuplicates = piItem->bDuplicates() != 0,
+                                 .bComposed = piItem->bIsComposedKey() != 0},
+                                nKey++);
+                for (int j = 1; j <= piItem->nGetNumComponents(); ++j) {
+                    INAItemDescription* piPart = piItem->piGetItemComponent(j);
+                    auto* pclPart =
+                        static_cast<CRuntimeItemDescription*>(pcl->piNAGetItem(piPart->pszGetName()));
+                    pclItem->AddComponent(pclPart);
+                    pclPart->nExternalRelease();
+                    piPart->nExternalRelease();
+                }
+            }
+            pclItem->SetPhysicalIndice(i);
+            pclItem->SetOffset(nOffset);
+            nOffset += nSize;
+            pcl->AddItem(pclItem);
+            pclItem->nExternalRelease();
+            piItem->nExternalRelease();
+        }
+        return pcl;
+    }
+
+    // The current record of the table, its values in item order (composite keys left out).
+    std::vector<std::wstring> vRecord(INATable* piTable, tavrin::CContext* pclContexte) {
+        std::vector<std::wstring> v;
+        CNAKQRecord* pclRecord = nullptr;
+        if (!piTable->bGetRecord(pclContexte, &pclRecord, m_piError) || pclRecord == nullptr) {
+            ADD_FAILURE() << "no record: " << sErreur(m_piError);
+            return v;
+        }
+        unsigned nMemo = 0;
+        for (int i = 0; i < m_pclFichier->nGetNumItems(); ++i) {
+            INAItemDescription* piItem = m_pclFichier->piNAGetItem(static_cast<unsigned>(i));
+            if (!piItem->bIsComposedKey()) {
+                CAny cl;
+                if (piItem->bMemo()) {
+                    if (pclRecord->vbItemValueDefined(piItem, 0)) {
+                        EXPECT_EQ(piTable->bGetBLOB(pclContexte, nMemo, &cl, m_piError), 1)
+                            << sErreur(m_piError);
+                        v.push_back(sValue(cl));
+                    } else {
+                        v.emplace_back(L"NULL");
+                    }
+                    ++nMemo;
+                } else if (pclRecord->vbItemValueDefined(piItem, 0)) {
+                    pclRecord->vGetItemValue(&cl, piItem, 0);
+                    v.push_back(sValue(cl));
+                } else {
+                    v.emplace_back(L"NULL");
+                }
+            }
+            piItem->nExternalRelease();
+        }
+        piTable->bSetRecord(pclContexte, pclRecord, m_piError);
+        return v;
+    }
+
+    // The records met by a browse on a key from one end to the other.
+    std::vector<std::vector<std::wstring>> vBrowse(INATable* piTable, tavrin::CContext* pclContexte,
+                                                   const wchar_t* pszKey, bool bFromFirst) {
+        std::vector<std::vector<std::wstring>> v;
+        eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+        for (eNA_PARSEDIRECTION e = bFromFirst ? PREMIER : DERNIER;; e = bFromFirst ? SUIVANT : PRECEDENT) {
+            if (piTable->bQLitxxx(pclContexte, pszKey, e, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError) != 1) {
+                ADD_FAILURE() << "browse on " << pszKey << ": " << sErreur(m_piError);
+                break;
+            }
+            int bDehors = 1;
+            EXPECT_EQ(piTable->bQEnDehors(pclContexte, pszKey, &bDehors, m_piError), 1) << sErreur(m_piError);
+            if (bDehors) break;
+            v.push_back(vRecord(piTable, pclContexte));
+            if (v.size() > 100) {
+                ADD_FAILURE() << "browse on " << pszKey << " does not end";
+                break;
+            }
+        }
+        return v;
+    }
+
+    static std::vector<std::vector<std::wstring>> vWitnessRows(const pgntest::STWitnessResult& st) {
+        std::vector<std::vector<std::wstring>> v;
+        for (const auto& vLigne : st.vRows) {
+            auto& vOut = v.emplace_back();
+            for (const auto& s : vLigne) vOut.push_back(sWitness(s));
+        }
+        return v;
+    }
+
+    pgntest::CTestConnection* m_pclHote = nullptr;
+};
+
+// The driver's description of each table, its keys, and every key browsed both ways through the
+// table verbs, every value the client library's.
+TEST_F(TableShapes, TableVerbsReadEveryShapeAsTheClientLibrary) {
+    CNAConnectionDescription* pclConnexion = CNADriver::s_pclDriver->_pclFindConnection(m_pclHote->piHost());
+    ASSERT_NE(pclConnexion, nullptr);
+    // The runtime's 8-bit texts are in code page 1252, the server's in UTF-8.
+    EXPECT_EQ(pclConnexion->m_nAnsiCodePage, 1252);
+    pclConnexion->nRelease();
+    pgntest::CWitnessSession clTemoin;
+    for (const STShape& st : vShapes()) {
+        SCOPED_TRACE(st.pszTable);
+        INADataSourceDescription* piDriver =
+            m_piDriver->piGetTableDesc(sFullNameW(st).c_str(), m_pclHote->piHost(), m_piError);
+        if (piDriver == nullptr) {
+            ADD_FAILURE() << "no description of the table: " << sErreur(m_piError);
+            continue;
+        }
+        EXPECT_EQ(sKeys(piDriver), st.pszKeys);
+        const pgntest::STWitnessResult stTous = clTemoin.stResult("SELECT * FROM " + sFullName(st));
+        ASSERT_EQ(stTous.sError, "");
+        std::vector<std::string> vNoms;
+        for (int i = 0; i < piDriver->nGetNumItems(); ++i) {
+            INAItemDescription* piItem = piDriver->piNAGetItem(static_cast<unsigned>(i));
+            const std::wstring s = piItem->pszGetName();
+            if (!piItem->bIsComposedKey()) vNoms.emplace_back(s.begin(), s.end());
+            piItem->nExternalRelease();
+        }
+        EXPECT_EQ(vNoms, stTous.vColumns);
+        if (!st.bTableVerbs) {
+            piDriver->nExternalRelease();
+            continue;
+        }
+        m_pclFichier = pclLayout(piDriver, st);
+        piDriver->nExternalRelease();
+
+        INATable* piTable = m_piDriver->piGetTable(m_pclHote->piHost(), m_pclFichier, m_piError);
+        ASSERT_NE(piTable, nullptr) << sErreur(m_piError);
+        tavrin::CContext clContexte(1, 1);
+        ASSERT_EQ(piTable->bQOuvre(&clContexte, ACCES_LE, L"", m_piError), 1) << sErreur(m_piError);
+        int64_t n = -1;
+        EXPECT_EQ(piTable->bQNbEnr(&clContexte, &n, COMPTE, 0, m_piError), 1) << sErreur(m_piError);
+        EXPECT_EQ(n, static_cast<int64_t>(stTous.vRows.size()));
+
+        auto vAttendu = vWitnessRows(stTous);
+        std::sort(vAttendu.begin(), vAttendu.end());
+        for (int i = 0; i < m_pclFichier->nGetNumItems(); ++i) {
+            INAItemDescription* piKey = m_pclFichier->piNAGetItem(static_cast<unsigned>(i));
+            const std::wstring sKey = piKey->pszGetName();
+            std::string sOrdre;
+            if (piKey->bIsComposedKey()) {
+                for (int j = 1; j <= piKey->nGetNumComponents(); ++j) {
+                    INAItemDescription* piPart = piKey->piGetItemComponent(j);
+                    const std::wstring s = piPart->pszGetName();
+                    sOrdre += (j > 1 ? "," : "") + std::string(s.begin(), s.end());
+                    piPart->nExternalRelease();
+                }
+            } else {
+                sOrdre = std::string(sKey.begin(), sKey.end());
+            }
+            const bool bKey = piKey->bIsKey() != 0;
+            piKey->nExternalRelease();
+            if (!bKey) continue;
+            SCOPED_TRACE(sOrdre);
+            const auto vPremier = vBrowse(piTable, &clContexte, sKey.c_str(), true);
+            const auto vDernier = vBrowse(piTable, &clContexte, sKey.c_str(), false);
+            // Last to first meets the records of first to last in the opposite order.
+            EXPECT_TRUE(std::equal(vPremier.begin(), vPremier.end(), vDernier.rbegin(), vDernier.rend()));
+            // The records are the table's rows, and they come in the order of the key.
+            auto vLus = vPremier;
+            std::sort(vLus.begin(), vLus.end());
+            EXPECT_EQ(vLus, vAttendu);
+            const pgntest::STWitnessResult stOrdre =
+                clTemoin.stResult("SELECT " + sOrdre + " FROM " + sFullName(st) + " ORDER BY " + sOrdre);
+            if (!stOrdre.sError.empty()) {
+                ADD_FAILURE() << "no key orders by " << sOrdre << ": " << stOrdre.sError;
+                continue;
+            }
+            std::vector<std::vector<std::wstring>> vCles;
+            for (const auto& vRecord : vPremier) {
+                auto& vCle = vCles.emplace_back();
+                for (const std::string& sColonne : stOrdre.vColumns) {
+                    const auto it = std::find(stTous.vColumns.begin(), stTous.vColumns.end(), sColonne);
+                    vCle.push_back(vRecord[static_cast<size_t>(it - stTous.vColumns.begin())]);
+                }
+            }
+            EXPECT_EQ(vCles, vWitnessRows(stOrdre));
+        }
+        if (st.pszKeys[0] == 0) {
+            // Without a key the browse follows no item, and meets every record either way.
+            for (const bool bFromFirst : {true, false}) {
+                auto vLus = vBrowse(piTable, &clContexte, L"", bFromFirst);
+                std::sort(vLus.begin(), vLus.end());
+                EXPECT_EQ(vLus, vAttendu) << bFromFirst;
+            }
+        }
+        EXPECT_EQ(piTable->bQFerme(&clContexte, m_piError), 1) << sErreur(m_piError);
+        piTable->nExternalRelease();
+        m_pclFichier->nExternalRelease();
+        m_pclFichier = nullptr;
+    }
+}
+
+// The description the driver gives of a table places no item in a record: handed back unchanged, it
+// is refused when the table is opened, with the item's name, and nothing is read.
+TEST_F(TableShapes, TheDriversOwnDescriptionHandedBackIsRefused) {
+    INADataSourceDescription* piDriver =
+        m_piDriver->piGetTableDesc(L"shapes_pgn.letters", m_pclHote->piHost(), m_piError);
+    ASSERT_NE(piDriver, nullptr) << sErreur(m_piError);
+    INATable* piTable = m_piDriver->piGetTable(m_pclHote->piHost(), piDriver, m_piError);
+    ASSERT_NE(piTable, nullptr) << sErreur(m_piError);
+    tavrin::CContext clContexte(1, 1);
+    EXPECT_EQ(piTable->bQOuvre(&clContexte, ACCES_LE, L"", m_piError), 0);
+    ASSERT_NE(m_piError, nullptr);
+    EXPECT_EQ(m_piError->dwGetErrorId(), 4u) << sErreur(m_piError);
+    EXPECT_STREQ(m_piError->pszGetItemName(), L"k") << sErreur(m_piError);
+    eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+    EXPECT_EQ(piTable->bQLitxxx(&clContexte, L"k", PREMIER, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError), 0);
+    piTable->bQFerme(&clContexte, m_piError);
+    piTable->nExternalRelease();
+    piDriver->nExternalRelease();
+}
+
+// SELECT * of each table through direct SQL: its rows, every value the client library's, and the
+// description of its result, which has no item for a table without columns.
+TEST_F(TableShapes, DirectSQLReadsEveryShapeAsTheClientLibrary) {
+    pgntest::CWitnessSession clTemoin;
+    for (const STShape& st : vShapes()) {
+        SCOPED_TRACE(st.pszTable);
+        const std::string sSelect = "SELECT * FROM " + sFullName(st);
+        const pgntest::STWitnessResult stTous = clTemoin.stResult(sSelect);
+        ASSERT_EQ(stTous.sError, "");
+        const std::wstring sSelectW(sSelect.begin(), sSelect.end());
+        int nStatement = 0;
+        ASSERT_EQ(m_pclSQL->bExecute(&nStatement, m_nSQL, sSelectW.c_str(), nullptr, 0, m_piError), 1)
+            << sErreur(m_piError);
+        EXPECT_NE(nStatement, 0) << "a SELECT has a result, with columns or without";
+        int nColonnes = -1;
+        EXPECT_EQ(m_pclSQL->bGetColumnNbr(&nColonnes, m_nSQL, nStatement, 0, m_piError), 1);
+        EXPECT_EQ(nColonnes, static_cast<int>(stTous.vColumns.size()));
+
+        const auto itDuree = st.pszDuration != nullptr
+                                 ? std::find(stTous.vColumns.begin(), stTous.vColumns.end(), st.pszDuration)
+                                 : stTous.vColumns.end();
+        const auto itAttendu = std::find(stTous.vColumns.begin(), stTous.vColumns.end(), "expected");
+        std::vector<std::vector<std::wstring>> vLus;
+        while (nStatement != 0 && m_pclSQL->bFetch(m_nSQL, nStatement, 0, m_piError)) {
+            auto& vLigne = vLus.emplace_back();
+            std::wstring sJoint;
+            for (int i = 1; i <= nColonnes; ++i) {
+                CAny cl;
+                EXPECT_EQ(
+                    m_pclSQL->bGetValue(&cl, m_nSQL, nStatement, static_cast<unsigned>(i), 0, m_piError), 1)
+                    << sErreur(m_piError);
+                vLigne.push_back(sValue(cl));
+                sJoint += (i > 1 ? L"|" : L"") + (vLigne.back() == L"NULL" ? std::wstring() : vLigne.back());
+            }
+            // The row as one text holds the same values (a NULL as no text).
+            CAny clLigne;
+            EXPECT_EQ(m_pclSQL->bGetRow(&clLigne, m_nSQL, nStatement, L"|", 0, 0, m_piError), 1)
+                << sErreur(m_piError);
+            EXPECT_EQ(pgntest::sTexte(clLigne), sJoint);
+            ASSERT_LE(vLus.size(), 100u);
+            // Another statement on the connection after the first row: the rows still to come are
+            // kept for the fetches that follow.
+            if (vLus.size() == 1) Run(L"SELECT 1");
+        }
+        std::vector<std::vector<std::wstring>> vAttendu;
+        for (const auto& vLigne : stTous.vRows) {
+            auto& vOut = vAttendu.emplace_back();
+            for (size_t i = 0; i < vLigne.size(); ++i) {
+                const bool bDuree =
+                    itDuree != stTous.vColumns.end() && i == size_t(itDuree - stTous.vColumns.begin());
+                vOut.push_back(
+                    sWitness(bDuree ? vLigne[size_t(itAttendu - stTous.vColumns.begin())] : vLigne[i]));
+            }
+        }
+        std::sort(vLus.begin(), vLus.end());
+        std::sort(vAttendu.begin(), vAttendu.end());
+        EXPECT_EQ(vLus, vAttendu);
+
+        // The description of the result: one item per column, named after it.
+        INADataSourceDescription* piResult = m_pclSQL->piGetTableDesc(m_nSQL, nStatement, 0, m_piError);
+        if (piResult == nullptr) {
+            ADD_FAILURE() << "no description of the result: " << sErreur(m_piError);
+            continue;
+        }
+        std::vector<std::string> vNoms;
+        for (int i = 0; i < piResult->nGetNumItems(); ++i) {
+            INAItemDescription* piItem = piResult->piNAGetItem(static_cast<unsigned>(i));
+            const std::wstring s = piItem->pszGetName();
+            vNoms.emplace_back(s.begin(), s.end());
+            piItem->nExternalRelease();
+        }
+        EXPECT_EQ(vNoms, stTous.vColumns);
+        piResult->nExternalRelease();
+        m_pclSQL->bFreeStmt(m_nSQL, nStatement, 0, m_piError);
+    }
+}
+
+}  // namespace
