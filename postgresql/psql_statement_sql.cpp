@@ -57,6 +57,8 @@ bool __bReadItsOwnWay(Oid nType) {
 }
 
 constexpr Oid knOidInterval = 1186;
+constexpr Oid knOidTimestampTz = 1184;
+constexpr Oid knOidTimeTz = 1266;
 
 // Server types whose text the runtime's SQL functions read without punctuation.
 bool __bTypeDate(Oid nType) {
@@ -795,7 +797,9 @@ int64_t CPSQLStatementSQL::nGetRowMaxLen() const {
 
 int CPSQLStatementSQL::_nDatePunctuation(Oid nType) const {
     if (!__bTypeDate(nType) || !m_pclConnexion->m_bOpenedBySQLDriver) return 0;
-    return nType == knOidInterval ? STServerText::DURATION_PUNCTUATION : STServerText::DATE_PUNCTUATION;
+    if (nType == knOidInterval) return STServerText::DURATION_PUNCTUATION;
+    if (nType == knOidTimestampTz || nType == knOidTimeTz) return STServerText::ZONED_PUNCTUATION;
+    return STServerText::DATE_PUNCTUATION;
 }
 
 int CPSQLStatementSQL::_bGetServerText(unsigned nColumn, STServerText* pstText) {
@@ -975,14 +979,14 @@ int CPSQLStatementSQL::bGetValue(CNAConvertVariant* pclValue, unsigned nColumn, 
             break;
     }
     if (__bTypeDate(nType) && m_pclConnexion->m_bOpenedBySQLDriver) {
-        CTString clDate = __clWide(t, 1252);
-        if (nType == knOidInterval) {
-            // A duration's '-' is the sign of the duration or of one of its parts, not a separator.
-            for (const wchar_t* psz : {L":", L" ", L"/", L"."}) clDate.Remplace(psz, L"");
-        } else {
-            CNAConnectionDescription::s_DateStandardise(&clDate);
-        }
-        return pclValue->bSetValue(clDate.pszGet(), static_cast<uint64_t>(clDate.nTaille()), pclError);
+        // The server writes dates, times and durations in ASCII: each byte is its character.
+        const int nMode = _nDatePunctuation(nType);
+        std::wstring sDate;
+        bool bTimeSeen = false;
+        for (const char* p = t; *p != '\0'; ++p)
+            if (!STServerText::s_bDropped(nMode, static_cast<unsigned char>(*p), &bTimeSeen))
+                sDate.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*p)));
+        return pclValue->bSetValue(sDate.c_str(), static_cast<uint64_t>(sDate.size()), pclError);
     }
     const size_t nLength = strlen(t);
     int bResult = 0;

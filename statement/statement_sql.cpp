@@ -65,10 +65,6 @@ size_t __nUTF8(const unsigned char* p, size_t n, uint32_t* pnCode) {
     return nLength;
 }
 
-bool __bDatePunctuation(uint32_t n) {
-    return n == ':' || n == '-' || n == ' ' || n == '/' || n == '.';
-}
-
 // A value's server text appended as the general reading gives it: UTF-8 decoded (dates: ASCII only,
 // their punctuation dropped). False, with nothing appended, for a text it does not cover.
 bool __bAddServerText(CXYStringConcat<wchar_t>* pclOut, const STServerText& st) {
@@ -84,12 +80,11 @@ bool __bAddServerText(CXYStringConcat<wchar_t>* pclOut, const STServerText& st) 
     }
     wchar_t aBloc[256];
     size_t nBloc = 0;
+    bool bTimeSeen = false;
     for (size_t i = 0; i < n;) {
         uint32_t nCode = 0;
         i += __nUTF8(pby + i, n - i, &nCode);
-        if (st.bDropDatePunctuation && __bDatePunctuation(nCode) &&
-            !(nCode == '-' && st.bDropDatePunctuation == STServerText::DURATION_PUNCTUATION))
-            continue;
+        if (STServerText::s_bDropped(st.bDropDatePunctuation, nCode, &bTimeSeen)) continue;
         aBloc[nBloc++] = static_cast<wchar_t>(nCode);
         if (nBloc == sizeof aBloc / sizeof aBloc[0]) {
             pclOut->Add(aBloc, static_cast<long>(nBloc));

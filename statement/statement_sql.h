@@ -40,14 +40,26 @@ class CTabValParser;
 // dates without it).
 struct STServerText {
     // What bDropDatePunctuation asks: a date's punctuation (':', '-', ' ', '/', '.') goes; a
-    // duration's goes too but for its '-', which is a sign there.
+    // duration's goes too but for its '-', which is a sign there; a value with its time zone keeps
+    // the '-' of a zone west of Greenwich, the only '-' after its first ':'.
     static constexpr int DATE_PUNCTUATION = 1;
     static constexpr int DURATION_PUNCTUATION = 2;
+    static constexpr int ZONED_PUNCTUATION = 3;
+
+    // Whether the character goes from a value read under that mode; *pbTimeSeen starts false and
+    // follows the characters of one value in order.
+    static bool s_bDropped(int nMode, uint32_t nCode, bool* pbTimeSeen) {
+        if (nCode == ':') *pbTimeSeen = true;
+        if (nMode == 0) return false;
+        if (nCode == '-')
+            return nMode == DATE_PUNCTUATION || (nMode == ZONED_PUNCTUATION && !*pbTimeSeen);
+        return nCode == ':' || nCode == ' ' || nCode == '/' || nCode == '.';
+    }
 
     const char* pszText = nullptr;  // zero-terminated
     uint64_t nLength = 0;
     int bNull = 0;
-    int bDropDatePunctuation = 0;  // 0, DATE_PUNCTUATION or DURATION_PUNCTUATION
+    int bDropDatePunctuation = 0;  // 0 or one of the modes above
     int nCodePage = 0;
 };
 

@@ -40,8 +40,9 @@ struct STShape {
     const char* pszTable;
     std::vector<const char*> vSetUp;
     const char* pszKeys;
-    // A column that direct SQL reads as the runtime's SQL functions read durations (without their
-    // punctuation): its text is compared with the column named "expected" rather than with itself.
+    // A column that direct SQL reads as the runtime's SQL functions read durations and times
+    // (without their punctuation): its text is compared with the column named "expected" rather
+    // than with itself.
     const char* pszDuration = nullptr;
     // Read through the table verbs too (a duration below zero is no date-time of the runtime).
     bool bTableVerbs = true;
@@ -98,6 +99,14 @@ const std::vector<STShape>& vShapes() {
           "INSERT INTO shapes_pgn.durations VALUES (1, '-00:00:14', '-000014'), (2, '00:00:14', '000014'), "
           "(3, '-1 day', '-1days'), (4, '-1 year -2 mons -00:00:01.5', '-1years-2mons-0000015'), "
           "(5, '-3 days +04:05:06', '-3days+040506'), (6, NULL, NULL)"},
+         "k unique",
+         "d",
+         false},
+        // Times with their zone, either side of Greenwich: the zone's sign stays.
+        {"zoned_times",
+         {"CREATE TABLE shapes_pgn.zoned_times (k int PRIMARY KEY, d timetz, expected text)",
+          "INSERT INTO shapes_pgn.zoned_times VALUES (1, '10:11:12-05', '101112-05'), "
+          "(2, '10:11:12+05', '101112+05'), (3, '23:59:59.5-03:30', '2359595-0330'), (4, NULL, NULL)"},
          "k unique",
          "d",
          false},
