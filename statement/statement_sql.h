@@ -51,8 +51,7 @@ struct STServerText {
     static bool s_bDropped(int nMode, uint32_t nCode, bool* pbTimeSeen) {
         if (nCode == ':') *pbTimeSeen = true;
         if (nMode == 0) return false;
-        if (nCode == '-')
-            return nMode == DATE_PUNCTUATION || (nMode == ZONED_PUNCTUATION && !*pbTimeSeen);
+        if (nCode == '-') return nMode == DATE_PUNCTUATION || (nMode == ZONED_PUNCTUATION && !*pbTimeSeen);
         return nCode == ':' || nCode == ' ' || nCode == '/' || nCode == '.';
     }
 
