@@ -133,56 +133,6 @@ CPSQLStatementSQL::~CPSQLStatementSQL() {
     _bDropRestOfRows(nullptr);
 }
 
-bool CPSQLStatementSQL::s_bSingleStatement(const char* pszSQL) {
-    if (pszSQL == nullptr) return true;
-    const char* p = pszSQL;
-    bool bEnded = false;
-    while (*p != 0) {
-        const char c = *p;
-        if (c == '-' && p[1] == '-') {
-            while (*p != 0 && *p != '\n') ++p;
-            continue;
-        }
-        if (c == '/' && p[1] == '*') {
-            p = psql::pszAfterComment(p, 0);
-            if (p == nullptr) return false;
-            continue;
-        }
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
-            ++p;
-            continue;
-        }
-        // Past the first statement's end only blanks, comments and further ends may come.
-        if (c == ';') {
-            bEnded = true;
-            ++p;
-            continue;
-        }
-        if (bEnded || c == '$' || c == '\\') return false;
-        if (c == '\'' || c == '"') {
-            // Quoted text or name, the quote doubled inside; a backslash may escape under the
-            // server's settings: left to the whole reading.
-            ++p;
-            for (;;) {
-                if (*p == 0) return false;
-                if (*p == '\\') return false;
-                if (*p == c) {
-                    if (p[1] == c) {
-                        p += 2;
-                        continue;
-                    }
-                    ++p;
-                    break;
-                }
-                ++p;
-            }
-            continue;
-        }
-        ++p;
-    }
-    return true;
-}
-
 CPSQLConnection* CPSQLStatementSQL::_pclGetPSQLConnexion() const {
     return static_cast<CPSQLConnection*>(m_pclConnexion);
 }
@@ -215,7 +165,8 @@ int CPSQLStatementSQL::_bExecuteDirectParameter(const char* pszSQL, CNACommand* 
     STBinds stBinds;
     if (!_bGetBinds(pclCommand, &stBinds, pclError)) return 0;
     // With parameters the server takes one statement at most.
-    if (stBinds.nCount == 0 && !_bNoCopyAmongSeveral(pszTexte, eFlags, pclError)) return 0;
+    bool bSeveral = false;
+    if (stBinds.nCount == 0 && !_bNoCopyAmongSeveral(pszTexte, eFlags, &bSeveral, pclError)) return 0;
     // The session stays this statement's until its result is known (a COPY it started is ended
     // before any other call may use the session). The waits let go of the driver lock: they read
     // only the text, the binds and the session.
@@ -225,8 +176,7 @@ int CPSQLStatementSQL::_bExecuteDirectParameter(const char* pszSQL, CNACommand* 
     // Rows of another statement still on their way occupy the server connection.
     if (m_pclConnexion != nullptr && !_pclGetPSQLConnexion()->bFreeForCommand(pclError)) {
         return 0;
-    } else if (stBinds.nCount == 0 && m_bRowByRowAllowed && s_bSingleStatement(pszTexte) &&
-               __bRowByRowBound()) {
+    } else if (stBinds.nCount == 0 && m_bRowByRowAllowed && !bSeveral && __bRowByRowBound()) {
         if (!_bSendRowByRow(pszTexte, &pstResult, &bRowByRow, pclError)) return 0;
     } else if (stBinds.nCount > 0) {
         if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 20, [&] {
@@ -548,24 +498,30 @@ void CPSQLStatementSQL::_RaiseCopyError(int nSite, const wchar_t* pszWhat, const
     _DumpQueryInError(pszSQL, -1, static_cast<unsigned>(eFlags), pclError);
 }
 
-int CPSQLStatementSQL::_bNoCopyAmongSeveral(const char* pszSQL, NA_WRITEPARSEFLAGS eFlags,
+int CPSQLStatementSQL::_bNoCopyAmongSeveral(const char* pszSQL, NA_WRITEPARSEFLAGS eFlags, bool* pbSeveral,
                                             CNAError* pclError) {
+    *pbSeveral = false;
     if (std::strchr(pszSQL, ';') == nullptr) return 1;
-    // How the server reads a backslash in a plain quoted text; both ways when it does not say.
-    int bStandard = 0;
-    int bNotStandard = 0;
+    // How the server reads a backslash in a plain quoted text (both ways when it does not say), and
+    // the encoding it reads the text in: the one it reports, which the code page names otherwise.
+    int nStandard = -1;
+    bool bEncoding = false;
+    psql::ETextEncoding eEncoding = psql::ETextEncoding::BYTES;
     CNAFunctionLoader::g_bCallProtected(nullptr, m_pclConnexion, knFichier, 42, [&] {
         CNAConnectionUse clUse(m_pclConnexion);
         PGconn* pstConn = _pstGetPGConn();
-        const char* psz =
-            pstConn != nullptr ? __PQparameterStatus(pstConn, "standard_conforming_strings") : nullptr;
-        bStandard = psz != nullptr && std::strcmp(psz, "on") == 0;
-        bNotStandard = psz != nullptr && std::strcmp(psz, "off") == 0;
+        if (pstConn == nullptr) return;
+        const char* psz = __PQparameterStatus(pstConn, "standard_conforming_strings");
+        if (psz != nullptr && std::strcmp(psz, "on") == 0) nStandard = 1;
+        if (psz != nullptr && std::strcmp(psz, "off") == 0) nStandard = 0;
+        psz = __PQparameterStatus(pstConn, "client_encoding");
+        bEncoding = psz != nullptr;
+        if (bEncoding) eEncoding = psql::eTextEncodingNamed(psz);
     });
-    const int nCodePage = _nGetCodePage();
-    if ((bNotStandard || !psql::bCopyAmongSeveralStatements(pszSQL, nCodePage, false)) &&
-        (bStandard || !psql::bCopyAmongSeveralStatements(pszSQL, nCodePage, true)))
-        return 1;
+    if (!bEncoding) eEncoding = psql::eTextEncodingOfCodePage(_nGetCodePage());
+    const psql::STStatementsRead st = psql::stReadStatements(pszSQL, eEncoding, nStandard);
+    *pbSeveral = st.bSeveral;
+    if (!st.bCopyAmongSeveral) return 1;
     // The COPY would be refused once sent, while the server ran the statements after it anyway: the
     // text is refused before anything runs.
     _RaiseCopyError(43, L"le texte de plusieurs instructions qui en contient un n'a pas été exécuté.", pszSQL,

@@ -92,10 +92,6 @@ public:
     // connection's traffic lock held.
     static PGresult* s_pstCommandAnswer(PGconn* pstConn, PGresult* pstFirst);
 
-    // Whether a text holds one statement at most (a final ';' and blanks or comments may follow it).
-    // False whenever it cannot tell for sure: a backslash in a quoted text, a dollar sign outside one.
-    static bool s_bSingleStatement(const char* pszSQL);
-
     // The next row without the row-count test (not used by the driver).
     int _bFetch();
     // The libpq connection of the statement's connection, or null.
@@ -127,9 +123,11 @@ private:
     // Error 8 for a COPY through the client, what became of it, and the statement's text.
     void _RaiseCopyError(int nSite, const wchar_t* pszWhat, const char* pszSQL, NA_WRITEPARSEFLAGS eFlags,
                          CNAError* pclError);
-    // 0 with error 8, before anything is sent, for a text of several statements holding a COPY
-    // through the client.
-    int _bNoCopyAmongSeveral(const char* pszSQL, NA_WRITEPARSEFLAGS eFlags, CNAError* pclError);
+    // The text read as the server will read it, before anything is sent: 0 with error 8 for several
+    // statements holding a COPY through the client; *pbSeveral whether it holds several statements
+    // (a text of one statement may be read row by row).
+    int _bNoCopyAmongSeveral(const char* pszSQL, NA_WRITEPARSEFLAGS eFlags, bool* pbSeveral,
+                             CNAError* pclError);
     // Takes the connection out of the COPY of status eStatus and drains its remaining results.
     void _EndCopy(ExecStatusType eStatus);
 

@@ -167,6 +167,9 @@ int CNAFastValue::s_bSetServerText(CNAConvertVariant* pcl, const char* pszText, 
             std::memset(pbySlot + nOut, 0, static_cast<size_t>(nCapacity - static_cast<uint64_t>(nOut)));
             pcl->m_nLength = static_cast<uint64_t>(nOut);
         } else {
+            // A slot with room for its terminator only holds nothing of a text that is not empty:
+            // the general conversion reports it.
+            if (nCapacity < 2) return 0;
             if (pcl->nGetDBFormState() == CNAConvertVariant::DBFORM_NONE && !pcl->bInitBufferDB(nullptr))
                 return 0;
             const uint64_t nCopy = nLength < nCapacity - 1 ? nLength : nCapacity - 1;
@@ -285,6 +288,9 @@ void CNAFastValue::s_PlanRoad(STRoad* pst, const CNAConvertVariant* pcl, unsigne
         pst->nIntegerCopy = static_cast<uint16_t>(nCopy < nWidth ? nCopy : nWidth);
         pst->eKind = STRoad::RD_INTEGER;
     } else if (any_data::bIsAnsiText(nType) && nType != VG_CARA) {
+        // A slot with room for its terminator only takes no text: every value is the general
+        // conversion's (an empty one, or its error).
+        if (pst->nCapacity < 2) return;
         const int32_t nAnsi = variant_connection::nGetAnsiCodePage(pcl->m_pclConnection);
         pst->nAnsiCodePage = nAnsi;
         if (nServerCodePage != knUTF8 || static_cast<unsigned>(nAnsi) == knUTF8)

@@ -1,5 +1,6 @@
 #include "utilities/compressor.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,6 +10,10 @@ constexpr uint32_t TAILLE_ENTETE_COPIE = 5;
 constexpr uint32_t TAILLE_ENTETE_DICO = 11;
 // Inputs this short never pay for a header and a code stream.
 constexpr uint32_t TAILLE_MINI_COMPRESSION = 19;
+// The decoder's dictionary: its first entry after the 256 bytes, the end and the reset codes, and
+// the number of codes.
+constexpr uint64_t PREMIERE_ENTREE = 258;
+constexpr uint64_t NB_CODES_DICO = 65536;
 
 uint32_t __dwLit32(const unsigned char* pby) {
     return static_cast<uint32_t>(pby[0]) | static_cast<uint32_t>(pby[1]) << 8 |
@@ -24,6 +29,53 @@ void __Ecrit32(unsigned char* pby, uint32_t dw) {
 
 bool __bMethodeDico(unsigned char by) {
     return by == 2 || by == 4;
+}
+
+// The most a code stream of nFlux bytes can decode to, as the decoder reads it. Its first code is
+// one byte; each later one writes one dictionary string, at most one byte longer than the string
+// the code before it wrote, and adds the entry that holds it, so the n-th code writes n bytes at
+// most until the dictionary is full (its last entry 65 279 bytes long), and 65 279 after. Codes are
+// 9 bits wide while the next entry is below 512, and one bit wider at each power of two, up to 16
+// bits from entry 32 768 on. A reset code only starts the strings and the widths again, for less
+// per bit. The bits left after the last whole code make one more, cut short: its high bits are
+// zero, so it names an entry below 2^bits.
+uint64_t __nPlusLongDecodage(uint64_t nFlux) {
+    constexpr uint64_t knPlusLongue = NB_CODES_DICO - 1 - 256;
+    // The bytes the codes first to last write, in order, up to the dictionary's last entry.
+    const auto nSomme = [](uint64_t nPremier, uint64_t nDernier) {
+        uint64_t n = 0;
+        if (nPremier <= knPlusLongue) {
+            const uint64_t nFin = nDernier < knPlusLongue ? nDernier : knPlusLongue;
+            n = (nPremier + nFin) * (nFin - nPremier + 1) / 2;
+            nPremier = nFin + 1;
+        }
+        if (nDernier >= nPremier) n += (nDernier - nPremier + 1) * knPlusLongue;
+        return n;
+    };
+    uint64_t nBits = 8 * nFlux;
+    uint64_t nTotal = 0;
+    // The code read next, counted from 1: the n-th is read while the next entry is 256 + n (258 for
+    // the first two: the first adds none).
+    uint64_t nCode = 1;
+    uint64_t nLargeur = 9;
+    for (;; ++nLargeur) {
+        // The last code read at this width: the one read while the next entry is 2^width - 1.
+        const uint64_t nDernier = nLargeur < 16 ? (uint64_t{1} << nLargeur) - 1 - 256 : UINT64_MAX;
+        const uint64_t nPossibles = nBits / nLargeur;
+        const uint64_t nCodes = nDernier - nCode + 1 < nPossibles ? nDernier - nCode + 1 : nPossibles;
+        if (nCodes > 0) nTotal += nSomme(nCode, nCode + nCodes - 1);
+        nBits -= nCodes * nLargeur;
+        nCode += nCodes;
+        if (nBits < nLargeur) break;
+    }
+    if (nBits > 0) {
+        // The widest value of the bits left that names an entry already made: a string of one byte
+        // when it names no entry.
+        const uint64_t nEntreeSuivante = nCode == 1 ? PREMIERE_ENTREE : std::min(256 + nCode, NB_CODES_DICO);
+        const uint64_t nValeur = std::min((uint64_t{1} << nBits) - 1, nEntreeSuivante - 1);
+        nTotal += nValeur >= PREMIERE_ENTREE ? nValeur - 256 : 1;
+    }
+    return nTotal;
 }
 
 }  // namespace
@@ -52,16 +104,8 @@ uint32_t CCompresseurBase::dwTailleDecompressionPossible(const unsigned char* pb
     if (pbyBloc[0] == COMPRESSEUR_COPIE) return dwPlein;  // its bytes are all there
     if (pbyBloc[0] != COMPRESSEUR_DICO) return INVALIDE;
     // The most the code stream's bytes can decode to, checked before a reader allocates what the
-    // header claims. Codes are 9 bits wide at least (the last one may be cut short), and each
-    // writes one dictionary string: at most one byte longer than any string before it, so the n-th
-    // code writes n bytes at most, and never more than the dictionary has codes. A reset only
-    // shortens the strings that follow it.
-    const uint64_t nFlux = dwEntree - TAILLE_ENTETE_DICO;
-    const uint64_t nCodes = (8 * nFlux + 8) / 9;
-    constexpr uint64_t knPlusLongue = 65536;
-    const uint64_t nMax = nCodes <= knPlusLongue ? nCodes * (nCodes + 1) / 2
-                                                 : knPlusLongue * (knPlusLongue + 1) / 2 +
-                                                       (nCodes - knPlusLongue) * knPlusLongue;
+    // header claims.
+    const uint64_t nMax = __nPlusLongDecodage(dwEntree - TAILLE_ENTETE_DICO);
     return dwPlein <= nMax ? dwPlein : INVALIDE;
 }
 

@@ -12,6 +12,7 @@
 #include "driver/na_error.h"
 #include "driver_road_fixture.h"
 #include "postgresql/psql_statement_sql.h"
+#include "postgresql/psql_statement_text.h"
 #include "psql_test_server.h"
 #include "values/any.h"
 
@@ -177,6 +178,99 @@ TEST_F(DriverSQLRows, SeveralStatementsInOneTextAnswerWithTheLast) {
     EXPECT_EQ(sRows(L"SELECT 'a;b' AS \"c;d\" -- a comment; with a semicolon\n;"), L"a;b;");
 }
 
+// Texts read before they are sent as the server reads them, in the session's client encoding and
+// under its reading of backslashes: a COPY among several statements is refused before anything
+// runs, what only looks like one runs, and a text of several statements is never read as one
+// (whose rows would be the first statement's, and a later statement's error lost). What ran is
+// read from the server.
+TEST_F(DriverSQLRows, TextsAreReadAsTheServerReadsThem) {
+    struct STCase {
+        int nCodePage;
+        const wchar_t* pszEncoding;
+        const wchar_t* pszStandard;  // standard_conforming_strings
+        const wchar_t* pszSQL;
+        const wchar_t* pszRows;  // the rows answered; null when the text fails with nError
+        unsigned nError;
+        const wchar_t* pszLeft;  // the rows left in the table
+    };
+    const STCase astCases[] = {
+        // An escaped text continued on the next line keeps its escapes: the COPY is a statement.
+        {65001, L"UTF8", L"on",
+         L"SELECT E'a'\n'\\';SELECT ';COPY pgn_reading TO STDOUT;DELETE FROM pgn_reading", nullptr, 8,
+         L"1,2,3"},
+        {65001, L"UTF8", L"off",
+         L"SELECT E'a'\n'\\';SELECT ';COPY pgn_reading TO STDOUT;DELETE FROM pgn_reading", nullptr, 8,
+         L"1,2,3"},
+        {65001, L"UTF8", L"on",
+         L"SELECT E'a' -- note\n'\\';SELECT ';COPY pgn_reading TO STDOUT;DELETE FROM pgn_reading", nullptr, 8,
+         L"1,2,3"},
+        // ... and the COPY a continued text holds is none.
+        {65001, L"UTF8", L"on",
+         L"SELECT E'x'\n'\\'; COPY pgn_reading TO STDOUT; SELECT '; DELETE FROM pgn_reading WHERE id = 1; "
+         L"SELECT count(*) FROM pgn_reading",
+         L"2;", 0, L"2,3"},
+        // A dollar-quote tag whose character's second byte is a backslash: 932 and 936.
+        {932, L"SJIS", L"on",
+         L"SELECT $\u30bd$'$\u30bd$; COPY pgn_reading TO STDOUT; DELETE FROM pgn_reading", nullptr, 8,
+         L"1,2,3"},
+        {932, L"SJIS", L"on",
+         L"SELECT $\u30bd$; COPY pgn_reading TO STDOUT; $\u30bd$; DELETE FROM pgn_reading WHERE id = 1; "
+         L"SELECT count(*) FROM pgn_reading",
+         L"2;", 0, L"2,3"},
+        {936, L"GBK", L"on", L"SELECT $\u4e57$'$\u4e57$; COPY pgn_reading TO STDOUT; DELETE FROM pgn_reading",
+         nullptr, 8, L"1,2,3"},
+        {936, L"GBK", L"off",
+         L"SELECT $\u4e57$; COPY pgn_reading TO STDOUT; $\u4e57$; DELETE FROM pgn_reading WHERE id = 1; "
+         L"SELECT count(*) FROM pgn_reading",
+         L"2;", 0, L"2,3"},
+        // An escaped text ending in a character whose second byte is a backslash.
+        {932, L"SJIS", L"off", L"SELECT E'\u8868'; COPY pgn_reading TO STDOUT; DELETE FROM pgn_reading",
+         nullptr, 8, L"1,2,3"},
+        // A "--" comment ends at '\r': the server runs three statements, and the last one answers; an
+        // error of a later one is the text's, and the server ran nothing of it.
+        {65001, L"UTF8", L"on",
+         L"SELECT 1 -- note\r; INSERT INTO pgn_reading VALUES (4); SELECT count(*) FROM pgn_reading", L"4;",
+         0, L"1,2,3,4"},
+        {65001, L"UTF8", L"on", L"SELECT 1 -- note\r; INSERT INTO pgn_reading VALUES (4); SELECT 1 / 0",
+         nullptr, 80, L"1,2,3"},
+    };
+    CNAConnectionDescription* pclConnection = m_pclSQL->_pclGetConnection(m_nSQL);
+    ASSERT_NE(pclConnection, nullptr);
+    Run(L"CREATE TEMP TABLE pgn_reading (id int)");
+    for (const STCase& st : astCases) {
+        SCOPED_TRACE(::testing::Message() << st.nCodePage << L", standard_conforming_strings "
+                                          << st.pszStandard << L": " << st.pszSQL);
+        pclConnection->m_nConnectionCodePage = 65001;
+        Run(L"SET client_encoding TO 'UTF8'");
+        Run(L"TRUNCATE pgn_reading");
+        Run(L"INSERT INTO pgn_reading VALUES (1), (2), (3)");
+        Run(std::wstring(L"SET standard_conforming_strings = ") + st.pszStandard);
+        Run(std::wstring(L"SET client_encoding TO '") + st.pszEncoding + L"'");
+        pclConnection->m_nConnectionCodePage = st.nCodePage;
+
+        int nStatement = 0;
+        const int bOk = m_pclSQL->bExecute(&nStatement, m_nSQL, st.pszSQL, nullptr, 0, m_piError);
+        if (st.pszRows != nullptr) {
+            EXPECT_EQ(bOk, 1) << sErreur(m_piError);
+            std::wstring sLignes;
+            for (std::wstring s = sNextRow(nStatement); s != L"(end)"; s = sNextRow(nStatement))
+                sLignes += s + L";";
+            m_pclSQL->bFreeStmt(m_nSQL, nStatement, 0, m_piError);
+            EXPECT_EQ(sLignes, st.pszRows);
+        } else {
+            EXPECT_EQ(bOk, 0);
+            EXPECT_EQ(m_piError != nullptr ? m_piError->dwGetErrorId() : 0u, st.nError) << sErreur(m_piError);
+        }
+
+        pclConnection->m_nConnectionCodePage = 65001;
+        Run(L"SET client_encoding TO 'UTF8'");
+        EXPECT_EQ(sRows(L"SELECT string_agg(id::text, ',' ORDER BY id) FROM pgn_reading"),
+                  std::wstring(st.pszLeft) + L";");
+    }
+    Run(L"RESET standard_conforming_strings");
+    CNADriver::s_pclDriver->nReleaseConnection(pclConnection);
+}
+
 TEST(SingleStatement, TextsTheDriverMayReadRowByRow) {
     struct STCase {
         const char* pszSQL;
@@ -191,16 +285,21 @@ TEST(SingleStatement, TextsTheDriverMayReadRowByRow) {
         {"SELECT 1; SELECT 2", false},
         {"SELECT 1;;x", false},
         {"INSERT INTO t VALUES (1); --\nSELECT 2", false},
-        // What the server's settings could read either way is left to the whole reading.
+        {"SELECT 1 -- note\r; SELECT 2", false},
+        // What the server's settings could read either way is several statements.
         {"SELECT 'a\\'; SELECT 1", false},
-        {"SELECT E'\\n'", false},
-        {"SELECT $$;$$", false},
-        {"SELECT $1", false},
-        {"SELECT 'unterminated", false},
-        {"SELECT 1 /* unterminated", false},
+        // Escapes, dollar quotes and parameters are read as the server reads them.
+        {"SELECT E'\\n'", true},
+        {"SELECT E'\\';'", true},
+        {"SELECT $$;$$", true},
+        {"SELECT $1", true},
+        // A text the server refuses whole runs nothing on either road.
+        {"SELECT 'unterminated", true},
+        {"SELECT 1 /* unterminated", true},
     };
     for (const STCase& st : astCases)
-        EXPECT_EQ(CPSQLStatementSQL::s_bSingleStatement(st.pszSQL), st.bSingle) << st.pszSQL;
+        EXPECT_EQ(psql::stReadStatements(st.pszSQL, psql::ETextEncoding::BYTES, -1).bSeveral, !st.bSingle)
+            << st.pszSQL;
 }
 
 }  // namespace

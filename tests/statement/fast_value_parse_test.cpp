@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/na_error.h"
 #include "fake_items.h"
 #include "host/runtime/locale_service.h"
 #include "statement/convert_variant.h"
@@ -48,12 +49,14 @@ struct STResult {
     int32_t nChanged = -1;
     uint64_t nSize = 0;
     int32_t nDBForm = -1;
+    // The error a failed value carries.
+    unsigned nError = 0;
     bool operator==(const STResult&) const = default;
 };
 
 std::string sShow(const STResult& st) {
-    std::string s = "answer " + std::to_string(st.bResult) + ", NULL " + std::to_string(st.bNull) + ", size " +
-                    std::to_string(st.nSize) + ", bytes";
+    std::string s = "answer " + std::to_string(st.bResult) + " (error " + std::to_string(st.nError) +
+                    "), NULL " + std::to_string(st.bNull) + ", size " + std::to_string(st.nSize) + ", bytes";
     char sz[4];
     for (unsigned char by : st.aby) {
         std::snprintf(sz, sizeof sz, " %02x", by);
@@ -110,7 +113,9 @@ STResult stRun(const STCase& c, eROAD eRoad, bool* pbTaken, bool bPrimed = false
         *pbTaken = CNAFastValue::s_bSetServerText(v.p, c.pszText, n, c.nServerCodePage, &st.bResult) != 0;
     else if (eRoad == ROAD_PLANNED)
         *pbTaken = CNAFastValue::s_bSetByRoad(&stRoad, v.p, c.pszText, n, c.nServerCodePage, &st.bResult) != 0;
-    if (!*pbTaken) st.bResult = v->bSetValueDB(c.pszText, n, c.nServerCodePage, nullptr);
+    CNAError clError;
+    if (!*pbTaken) st.bResult = v->bSetValueDB(c.pszText, n, c.nServerCodePage, &clError);
+    st.nError = clError.nGetUserErrorCode();
     st.bNull = v->bIsNull();
     st.nChanged = v->nGetChangeMarker();
     st.nSize = v->nGetUtilDataSize();
@@ -261,6 +266,39 @@ TEST_F(FastValueParse, TextsIntoEightBitSlots) {
         // A one-character slot keeps its own rule.
         {NA_IT_CHAR, 2, "ab", false},
     });
+}
+
+// 8-bit slots of one to three bytes, the last the terminator's: every road answers as the general
+// conversion, for texts that fit, texts cut at the slot and a slot with room for no character at all
+// (the conversion error, never an empty text answered as read).
+TEST_F(FastValueParse, TextsIntoTheSmallestSlotsAnswerAsTheGeneralConversion) {
+    const struct {
+        unsigned nServer;
+        unsigned nAnsi;
+    } astPages[] = {{65001, 1252}, {65001, 28591}, {65001, 65001}, {1252, 1252}, {65001, 1250}};
+    const char* const apszTexts[] = {"a",        "ab",        "abc",       "abcdefghij",
+                                     "\xc3\xa9", "a\xc3\xa9", "\xc3\xa9z", "\xe2\x82\xac"};
+    for (const auto& stPages : astPages)
+        for (int nSize = 1; nSize <= 3; ++nSize)
+            for (const char* psz : apszTexts) {
+                const STCase c{NA_IT_TEXTE, nSize, psz, false, stPages.nServer, stPages.nAnsi};
+                SCOPED_TRACE(::testing::Message() << psz << " into " << nSize << " bytes, server code page "
+                                                  << stPages.nServer << ", runtime's " << stPages.nAnsi);
+                tavrin::pclGetInfoLocale()->SetCurrent(0, stPages.nAnsi, 1036);
+                bool bTaken = false;
+                const STResult stGeneral = stRun(c, ROAD_GENERAL, &bTaken);
+                if (nSize == 1) {
+                    EXPECT_EQ(stGeneral.bResult, 0);
+                    EXPECT_NE(stGeneral.nError, 0u);
+                }
+                const STResult stShort = stRun(c, ROAD_SHORT, &bTaken);
+                EXPECT_TRUE(stShort == stGeneral)
+                    << "general: " << sShow(stGeneral) << "\n  short:   " << sShow(stShort);
+                const STResult stGeneralNext = stRun(c, ROAD_GENERAL, &bTaken, true);
+                const STResult stPlanned = stRun(c, ROAD_PLANNED, &bTaken, true);
+                EXPECT_TRUE(stPlanned == stGeneralNext)
+                    << "general: " << sShow(stGeneralNext) << "\n  planned: " << sShow(stPlanned);
+            }
 }
 
 TEST_F(FastValueParse, NumbersIntoDecimalSlots) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -206,6 +207,94 @@ TEST(CCompresseur, MethodSelection) {
     EXPECT_EQ(cl.dwDecompression(), v.size());
     EXPECT_TRUE(vSortie == v);
     EXPECT_EQ(cl.byGetMethode(), 0);
+}
+
+// The code stream of nFlux bytes that decodes to the most any stream of that length can, written as
+// the decoder reads codes: least significant bit first, 9 bits wide while the decoder's next entry
+// is below 512 and one bit wider at each power of two, up to 16. A first byte, then each code the
+// entry it defines (the string before it and that string's first byte: one byte longer each time),
+// then, once the dictionary is full, its longest entry again and again; the bits left after the last
+// whole code make one more, cut short, naming the longest entry it can. *pnPlein: the plain length.
+Octets FluxLePlusLong(uint32_t nFlux, uint64_t* pnPlein) {
+    Octets v(nFlux, 0);
+    const uint64_t nBits = 8 * uint64_t{nFlux};
+    uint64_t nPos = 0;
+    *pnPlein = 0;
+    const auto Ecrit = [&](uint64_t nCode, uint64_t nLargeur) {
+        for (uint64_t b = 0; b < nLargeur && nPos < nBits; ++b, ++nPos)
+            if ((nCode >> b) & 1) v[nPos / 8] = static_cast<unsigned char>(v[nPos / 8] | (1u << (nPos % 8)));
+    };
+    for (uint64_t n = 1; nPos < nBits; ++n) {
+        const uint64_t nEntree = n == 1 ? 258 : std::min<uint64_t>(256 + n, 65536);
+        uint64_t nLargeur = 9;
+        while (nLargeur < 16 && nEntree >= (uint64_t{1} << nLargeur)) ++nLargeur;
+        const uint64_t nReste = nBits - nPos;
+        uint64_t nCode = n == 1 ? 'a' + 1 : std::min<uint64_t>(nEntree, 65535);
+        if (nReste < nLargeur) nCode = std::min((uint64_t{1} << nReste) - 1, n == 1 ? 255 : nEntree - 1);
+        *pnPlein += nCode > 257 ? nCode - 256 : 1;
+        Ecrit(nCode, nLargeur);
+    }
+    return v;
+}
+
+Octets BlocDico(const Octets& vFlux, uint32_t nPlein) {
+    const auto nFlux = static_cast<uint32_t>(vFlux.size());
+    unsigned char abyEntete[11] = {4};
+    std::memcpy(abyEntete + 1, &nFlux, 4);
+    std::memcpy(abyEntete + 5, &nPlein, 4);
+    Octets v(vFlux.size() + sizeof abyEntete);
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = i < sizeof abyEntete ? abyEntete[i] : vFlux[i - sizeof abyEntete];
+    return v;
+}
+
+// A block's claimed plain length is taken only when its code stream's length can decode to it: the
+// tightest claim a stream of each length can carry is taken, and decodes to that length, and one
+// byte more is refused before anything is allocated.
+TEST(CCompresseur, AClaimIsTakenUpToTheMostTheStreamsLengthDecodesTo) {
+    CZLWCompresseur cl;
+    // Every length up to the first wider codes, and the lengths around each later widening (the
+    // codes of 10, 11 and 12 bits end 927, 2335 and 5407 bytes in).
+    std::vector<uint32_t> tabFlux;
+    for (uint32_t n = 0; n <= 300; ++n) tabFlux.push_back(n);
+    for (const uint32_t n :
+         {919u, 920u, 921u, 922u,  923u,  924u,  925u,  926u,  927u,  928u,  929u,  930u,  931u, 932u,
+          933u, 934u, 935u, 2331u, 2333u, 2334u, 2335u, 2336u, 2337u, 2339u, 5406u, 5407u, 5408u})
+        tabFlux.push_back(n);
+    for (const uint32_t nFlux : tabFlux) {
+        SCOPED_TRACE(nFlux);
+        uint64_t nPlein = 0;
+        const Octets vFlux = FluxLePlusLong(nFlux, &nPlein);
+        ASSERT_LT(nPlein, uint64_t{0xFFFFFFFFu});
+        const Octets vBloc = BlocDico(vFlux, static_cast<uint32_t>(nPlein));
+        const auto nBloc = static_cast<uint32_t>(vBloc.size());
+        ASSERT_EQ(cl.dwTailleDecompressionPossible(vBloc.data(), nBloc), nPlein);
+        Octets vSortie(nPlein);
+        ASSERT_EQ(cl.dwDecompression(vBloc.data(), nBloc, vSortie.data(), static_cast<uint32_t>(nPlein)),
+                  nPlein);
+        const Octets vPlusUn = BlocDico(vFlux, static_cast<uint32_t>(nPlein + 1));
+        EXPECT_EQ(cl.dwTailleDecompressionPossible(vPlusUn.data(), nBloc), CCompresseurBase::INVALIDE);
+    }
+    // Streams too long to decode here, their codes up to 16 bits wide and their dictionary full: a
+    // 110 000-byte stream decodes to 1 737 639 931 bytes at most, a 40 000-byte one to 273 340 017.
+    struct {
+        uint32_t nFlux;
+        uint32_t nPlein;
+        uint32_t nAttendu;
+    } const tabGrands[] = {
+        {110000, 1737639931u, 1737639931u},
+        {110000, 1737639932u, CCompresseurBase::INVALIDE},
+        {110000, 4260528128u, CCompresseurBase::INVALIDE},
+        {40000, 273340017u, 273340017u},
+        {40000, 273340018u, CCompresseurBase::INVALIDE},
+        {40000, 632000000u, CCompresseurBase::INVALIDE},
+    };
+    for (const auto& st : tabGrands) {
+        const Octets vBloc = BlocDico(Octets(st.nFlux, 0), st.nPlein);
+        EXPECT_EQ(cl.dwTailleDecompressionPossible(vBloc.data(), static_cast<uint32_t>(vBloc.size())),
+                  st.nAttendu)
+            << st.nFlux << " bytes claiming " << st.nPlein;
+    }
 }
 
 }  // namespace

@@ -217,7 +217,7 @@ TEST_F(ZTBufferFuzz, PackedHeadersClaimNoMoreThanTheirBytesHold) {
     const STCas tabCas[] = {
         {"dictionary, no stream, 4 GiB claimed", vBloc(COMPRESSEUR_DICO, 0, 0xFFFFFFFFu, 11)},
         {"dictionary, 8 bytes of stream, 1 MiB claimed", vBloc(COMPRESSEUR_DICO, 8, 1u << 20, 19)},
-        // Its 35 556 codes write 1, 2, 3... bytes at most: 632 MB, not 1 GiB.
+        // Its codes, widening from 9 to 16 bits, write 1, 2, 3... bytes at most: 273 MB, not 1 GiB.
         {"dictionary, 40 KB of stream, 1 GiB claimed", vBloc(COMPRESSEUR_DICO, 40000, 1u << 30, 40011)},
         {"dictionary, stream longer than the bytes", vBloc(COMPRESSEUR_DICO, 1000, 10, 19)},
         {"stored, length past the end", vBloc(COMPRESSEUR_COPIE, 100, 0, 9)},
