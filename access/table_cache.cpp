@@ -34,7 +34,7 @@ void GetBytes(const CAny& clValue, const unsigned char** ppby, size_t* pn) {
     *ppby = nullptr;
     *pn = 0;
     if (clValue.bEstNull()) return;
-    uint64_t nSize = 0;
+    unsigned long nSize = 0;
     void* p = nullptr;
     if (clValue->nGetUtilDataSize(&nSize) != VG_OK || nSize == 0) return;
     if (clValue->nGetDataAdr(&p) != VG_OK || p == nullptr) return;

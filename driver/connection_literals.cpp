@@ -90,7 +90,7 @@ bool __bTexteLarge(uint16_t nType) {
 // False when the value's storage is not what its type says: the general conversion decides then.
 bool __bEcritEntier(CTStringConcatAW* pclOut, const CAny& clValeur) {
     void* p = nullptr;
-    uint64_t nTaille = 0;
+    unsigned long nTaille = 0;
     clValeur->nGetDataAdr(&p);
     clValeur->nGetDataSize(&nTaille);
     if (p == nullptr) return false;
@@ -232,7 +232,7 @@ bool __bEcritDecimal(CTStringConcatAW* pclOut, const CAny& clValeur) {
 // literal ('YYYY-MM-DD'); false for anything else, which the general reading handles.
 bool __bDateSimple(const CAny& clValeur, wchar_t (&szLitteral)[13]) {
     void* p = nullptr;
-    uint64_t nTaille = 0;
+    unsigned long nTaille = 0;
     clValeur->nGetDataAdr(&p);
     clValeur->nGetDataSize(&nTaille);
     if (p == nullptr || nTaille < 8) return false;
@@ -356,7 +356,7 @@ int CNAConnectionDescription::bConvertValueToString(CNAError* pclError, CTString
         case VG_UUID_128:
         case VG_UUID_256: {
             void* pData = nullptr;
-            uint64_t nTaille = 0;
+            unsigned long nTaille = 0;
             clValeur->nGetDataAdr(&pData);
             clValeur->nGetDataSize(&nTaille);
             if (pData == nullptr) return __bEcrit(pclOut, {L"NULL"}) ? 1 : 0;

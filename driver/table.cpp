@@ -1,5 +1,7 @@
 #include "driver/table.h"
 
+#include <climits>
+
 #include "access/data_access.h"
 #include "access/data_access_quick.h"
 #include "driver/connection_description.h"
@@ -420,29 +422,29 @@ int CNATable::bQAjoute(INAContext* piContext, unsigned nFlags, eNA_LOCKTYPE eLoc
     });
 }
 
-int CNATable::bQEcrit(INAContext* piContext, int64_t llEnr, unsigned nFlags, eNA_LOCKTYPE eLock,
+int CNATable::bQEcrit(INAContext* piContext, long nEnr, unsigned nFlags, eNA_LOCKTYPE eLock,
                       INAError*& rpiError) {
     return _nForward(piContext, rpiError, [&](CNADataAccess* pcl, CNAError* pclError) {
-        return pcl->bQEcrit(llEnr, __eFlags(nFlags), eLock, pclError);
+        return pcl->bQEcrit(nEnr, __eFlags(nFlags), eLock, pclError);
     });
 }
 
-int CNATable::bQRaye(INAContext* piContext, int64_t llEnr, eNA_LOCKTYPE eLock, INAError*& rpiError) {
+int CNATable::bQRaye(INAContext* piContext, long nEnr, eNA_LOCKTYPE eLock, INAError*& rpiError) {
     return _nForward(piContext, rpiError, [&](CNADataAccess* pcl, CNAError* pclError) {
-        return pcl->bQRaye(llEnr, eLock, pclError);
+        return pcl->bQRaye(nEnr, eLock, pclError);
     });
 }
 
-int CNATable::bQSupprime(INAContext* piContext, int64_t llEnr, eNA_LOCKTYPE eLock, INAError*& rpiError) {
+int CNATable::bQSupprime(INAContext* piContext, long nEnr, eNA_LOCKTYPE eLock, INAError*& rpiError) {
     return _nForward(piContext, rpiError, [&](CNADataAccess* pcl, CNAError* pclError) {
-        return pcl->bQSupprime(llEnr, eLock, pclError);
+        return pcl->bQSupprime(nEnr, eLock, pclError);
     });
 }
 
-int CNATable::bQModifie(INAContext* piContext, int64_t llEnr, unsigned nFlags, eNA_LOCKTYPE eLock,
+int CNATable::bQModifie(INAContext* piContext, long nEnr, unsigned nFlags, eNA_LOCKTYPE eLock,
                         INAError*& rpiError) {
     return _nForward(piContext, rpiError, [&](CNADataAccess* pcl, CNAError* pclError) {
-        return pcl->bQModifie(llEnr, __eFlags(nFlags), eLock, pclError);
+        return pcl->bQModifie(nEnr, __eFlags(nFlags), eLock, pclError);
     });
 }
 
@@ -460,10 +462,10 @@ int CNATable::bQLibere(INAContext* piContext, INAError*& rpiError) {
                      [&](CNADataAccess* pcl, CNAError* pclError) { return pcl->bQLibere(pclError); });
 }
 
-int CNATable::bQLit(INAContext* piContext, int64_t llEnr, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu,
+int CNATable::bQLit(INAContext* piContext, long nEnr, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu,
                     INAError*& rpiError) {
     return _nForward(piContext, rpiError, [&](CNADataAccess* pcl, CNAError* pclError) {
-        return pcl->bQLit(llEnr, eLock, peLockObtenu, pclError);
+        return pcl->bQLit(nEnr, eLock, peLockObtenu, pclError);
     });
 }
 
@@ -475,10 +477,10 @@ int CNATable::bQLitxxx(INAContext* piContext, const wchar_t* pszItem, eNA_PARSED
 }
 
 int CNATable::bSkipRecord(INAContext* piContext, const wchar_t* pszItem, eNA_PARSEDIRECTION eSens,
-                          int64_t llNombre, int n, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu,
+                          long nNombre, int n, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu,
                           unsigned nFlags, INAError*& rpiError) {
     return _nForward(piContext, rpiError, [&](CNADataAccess* pcl, CNAError* pclError) {
-        return pcl->bSkipRecord(pszItem, eSens, llNombre, n, eLock, peLockObtenu, __eFlags(nFlags), pclError);
+        return pcl->bSkipRecord(pszItem, eSens, nNombre, n, eLock, peLockObtenu, __eFlags(nFlags), pclError);
     });
 }
 
@@ -495,16 +497,16 @@ int CNATable::bQDebloqueFichier(INAContext* piContext, INAError*& rpiError) {
     });
 }
 
-int CNATable::bQBloqueNumEnr(INAContext* piContext, int64_t llEnr, eNA_LOCKTYPE eLock,
-                             eNA_LOCKTYPE* peLockObtenu, INAError*& rpiError) {
+int CNATable::bQBloqueNumEnr(INAContext* piContext, long nEnr, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu,
+                             INAError*& rpiError) {
     return _nForward(piContext, rpiError, [&](CNADataAccess* pcl, CNAError* pclError) {
-        return pcl->bQBloqueNumEnr(llEnr, eLock, peLockObtenu, pclError);
+        return pcl->bQBloqueNumEnr(nEnr, eLock, peLockObtenu, pclError);
     });
 }
 
-int CNATable::bQDebloqueNumEnr(INAContext* piContext, int64_t llEnr, INAError*& rpiError) {
+int CNATable::bQDebloqueNumEnr(INAContext* piContext, long nEnr, INAError*& rpiError) {
     return _nForward(piContext, rpiError, [&](CNADataAccess* pcl, CNAError* pclError) {
-        return pcl->bQDebloqueNumEnr(llEnr, pclError);
+        return pcl->bQDebloqueNumEnr(nEnr, pclError);
     });
 }
 
@@ -536,9 +538,9 @@ int64_t CNATable::llGetRecNum(INAContext* piContext) {
     return clDataAccess ? clDataAccess->llGetRecNum() : 0;
 }
 
-int CNATable::bGetRecNumState(INAContext* piContext, int64_t llEnr, unsigned* pnEtat, INAError*& rpiError) {
+int CNATable::bGetRecNumState(INAContext* piContext, long nEnr, unsigned* pnEtat, INAError*& rpiError) {
     return _nForward(piContext, rpiError, [&](CNADataAccess* pcl, CNAError* pclError) {
-        return pcl->bGetRecNumState(llEnr, pnEtat, pclError);
+        return pcl->bGetRecNumState(nEnr, pnEtat, pclError);
     });
 }
 
@@ -582,12 +584,14 @@ int CNATable::bQVersion(INAContext* piContext, int* pnVersion, INAError*& rpiErr
                      [&](CNADataAccess* pcl, CNAError*) { return pcl->bQVersion(pnVersion); });
 }
 
-int CNATable::bQNbEnr(INAContext* piContext, int64_t* pllNombre, unsigned n, unsigned nFlags,
+int CNATable::bQNbEnr(INAContext* piContext, long* pnNombre, unsigned n, unsigned nFlags,
                       INAError*& rpiError) {
     return _nForward(piContext, rpiError, [&](CNADataAccess* pcl, CNAError* pclError) {
         int64_t llNombre = 0;
         const int bResultat = pcl->bQNbEnr(&llNombre, pclError, n, __eFlags(nFlags));
-        if (pllNombre != nullptr) *pllNombre = llNombre;
+        // The runtime's long is 32 bits where its compiler makes it so: a count beyond it reads as
+        // the largest it can hold, never as a cut (negative) number.
+        if (pnNombre != nullptr) *pnNombre = llNombre > LONG_MAX ? LONG_MAX : static_cast<long>(llNombre);
         return bResultat;
     });
 }

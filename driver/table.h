@@ -68,37 +68,37 @@ public:
     int bQMode(INAContext* piContext, _eNA_QMODE eMode, INAError*& rpiError) override;
     int bQFerme(INAContext* piContext, INAError*& rpiError) override;
     int bQAjoute(INAContext* piContext, unsigned nFlags, eNA_LOCKTYPE eLock, INAError*& rpiError) override;
-    int bQEcrit(INAContext* piContext, int64_t llEnr, unsigned nFlags, eNA_LOCKTYPE eLock,
+    int bQEcrit(INAContext* piContext, long nEnr, unsigned nFlags, eNA_LOCKTYPE eLock,
                 INAError*& rpiError) override;
-    int bQRaye(INAContext* piContext, int64_t llEnr, eNA_LOCKTYPE eLock, INAError*& rpiError) override;
-    int bQSupprime(INAContext* piContext, int64_t llEnr, eNA_LOCKTYPE eLock, INAError*& rpiError) override;
-    int bQModifie(INAContext* piContext, int64_t llEnr, unsigned nFlags, eNA_LOCKTYPE eLock,
+    int bQRaye(INAContext* piContext, long nEnr, eNA_LOCKTYPE eLock, INAError*& rpiError) override;
+    int bQSupprime(INAContext* piContext, long nEnr, eNA_LOCKTYPE eLock, INAError*& rpiError) override;
+    int bQModifie(INAContext* piContext, long nEnr, unsigned nFlags, eNA_LOCKTYPE eLock,
                   INAError*& rpiError) override;
     int bQRecherche(INAContext* piContext, const wchar_t* pszItem, const CAny* pclValeur, int bGenerique,
                     int bLecture, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu, int bAvant, unsigned nFlags,
                     INAError*& rpiError) override;
     int bQLibere(INAContext* piContext, INAError*& rpiError) override;
-    int bQLit(INAContext* piContext, int64_t llEnr, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu,
+    int bQLit(INAContext* piContext, long nEnr, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu,
               INAError*& rpiError) override;
     int bQLitxxx(INAContext* piContext, const wchar_t* pszItem, eNA_PARSEDIRECTION eSens, int n,
                  eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu, unsigned nFlags,
                  INAError*& rpiError) override;
-    int bSkipRecord(INAContext* piContext, const wchar_t* pszItem, eNA_PARSEDIRECTION eSens, int64_t llNombre,
+    int bSkipRecord(INAContext* piContext, const wchar_t* pszItem, eNA_PARSEDIRECTION eSens, long nNombre,
                     int n, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu, unsigned nFlags,
                     INAError*& rpiError) override;
     int bQBloqueFichier(INAContext* piContext, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu,
                         INAError*& rpiError) override;
     int bQDebloqueFichier(INAContext* piContext, INAError*& rpiError) override;
-    int bQBloqueNumEnr(INAContext* piContext, int64_t llEnr, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu,
+    int bQBloqueNumEnr(INAContext* piContext, long nEnr, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu,
                        INAError*& rpiError) override;
-    int bQDebloqueNumEnr(INAContext* piContext, int64_t llEnr, INAError*& rpiError) override;
+    int bQDebloqueNumEnr(INAContext* piContext, long nEnr, INAError*& rpiError) override;
     int bQEnDehors(INAContext* piContext, const wchar_t* pszItem, int* pbEnDehors,
                    INAError*& rpiError) override;
     int bEvalQTrouve(INAContext* piContext, const wchar_t* pszItem, int* pbTrouve, int* pbDedans,
                      INAError*& rpiError) override;
     int bSetNextOperation(INAContext* piContext, eNA_OPERATION eOperation, INAError*& rpiError) override;
     int64_t llGetRecNum(INAContext* piContext) override;
-    int bGetRecNumState(INAContext* piContext, int64_t llEnr, unsigned* pnEtat, INAError*& rpiError) override;
+    int bGetRecNumState(INAContext* piContext, long nEnr, unsigned* pnEtat, INAError*& rpiError) override;
     int bQFiltre(INAContext* piContext, ISQLParserInformation* piCondition, wchar_t* pszItem,
                  INAError*& rpiError) override;
     int bQFiltre(INAContext* piContext, const wchar_t* pszItem, const CAny* pclMin, int nMin,
@@ -114,7 +114,7 @@ public:
     int bQSauvePosition(INAContext* piContext, const wchar_t* pszItem, int* pnPosition, unsigned nGenre,
                         INAError*& rpiError) override;
     int bQVersion(INAContext* piContext, int* pnVersion, INAError*& rpiError) override;
-    int bQNbEnr(INAContext* piContext, int64_t* pllNombre, unsigned n, unsigned nFlags,
+    int bQNbEnr(INAContext* piContext, long* pnNombre, unsigned n, unsigned nFlags,
                 INAError*& rpiError) override;
     int bQPositionCourante(INAContext* piContext, const wchar_t* pszItem, int* pnPosition,
                            eNA_PRECISION ePrecision, unsigned n, INAError*& rpiError) override;
@@ -141,7 +141,7 @@ public:
     int bCompareTablePosition(INAContext* piContext, int nPosition1, int nPosition2, int* pnResultat,
                               INAError*& rpiError) override;
     int bTableVirtualMoveSupported() override { return 0; }
-    int bTableVirtualMove(INAContext* /*piContext*/, const wchar_t* /*pszItem*/, int64_t* /*pllDeplacement*/,
+    int bTableVirtualMove(INAContext* /*piContext*/, const wchar_t* /*pszItem*/, long* /*pnDeplacement*/,
                           unsigned /*nFlags*/, int /*n*/, INAError*& /*rpiError*/) override {
         return 0;
     }

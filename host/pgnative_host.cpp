@@ -109,10 +109,10 @@ public:
         return bResult != 0;
     }
     bool bCount() {
-        int64_t llNombre = -1;
+        long nNombre = -1;
         // Mode 0x10 asks for the records themselves to be counted (without it the answer is 0).
-        if (!bStep("bQNbEnr", m_piTable->bQNbEnr(&m_clContexte, &llNombre, 0x10, 0, m_piError))) return false;
-        std::printf("  %lld records\n", static_cast<long long>(llNombre));
+        if (!bStep("bQNbEnr", m_piTable->bQNbEnr(&m_clContexte, &nNombre, 0x10, 0, m_piError))) return false;
+        std::printf("  %ld records\n", nNombre);
         return true;
     }
 

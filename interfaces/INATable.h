@@ -1,6 +1,10 @@
 // A table (a data file on a connection, or a query's result) as the runtime holds it. Every verb
 // names the runtime context it works in; the runtime calls by slot position: the order below is the
 // binary contract and never changes.
+//
+// Record numbers and counts are the runtime's long, as its compiler sizes it: 32 bits on Windows
+// (and i386), 64 on Linux x86-64. A wider type here would read the undefined upper half of the
+// register the runtime passes them in.
 #pragma once
 
 #include <cstdint>
@@ -39,11 +43,11 @@ public:
     virtual int bQMode(INAContext* piContext, _eNA_QMODE eMode, INAError*& rpiError) = 0;
     virtual int bQFerme(INAContext* piContext, INAError*& rpiError) = 0;
     virtual int bQAjoute(INAContext* piContext, unsigned nFlags, eNA_LOCKTYPE eLock, INAError*& rpiError) = 0;
-    virtual int bQEcrit(INAContext* piContext, int64_t llEnr, unsigned nFlags, eNA_LOCKTYPE eLock,
+    virtual int bQEcrit(INAContext* piContext, long nEnr, unsigned nFlags, eNA_LOCKTYPE eLock,
                         INAError*& rpiError) = 0;
-    virtual int bQRaye(INAContext* piContext, int64_t llEnr, eNA_LOCKTYPE eLock, INAError*& rpiError) = 0;
-    virtual int bQSupprime(INAContext* piContext, int64_t llEnr, eNA_LOCKTYPE eLock, INAError*& rpiError) = 0;
-    virtual int bQModifie(INAContext* piContext, int64_t llEnr, unsigned nFlags, eNA_LOCKTYPE eLock,
+    virtual int bQRaye(INAContext* piContext, long nEnr, eNA_LOCKTYPE eLock, INAError*& rpiError) = 0;
+    virtual int bQSupprime(INAContext* piContext, long nEnr, eNA_LOCKTYPE eLock, INAError*& rpiError) = 0;
+    virtual int bQModifie(INAContext* piContext, long nEnr, unsigned nFlags, eNA_LOCKTYPE eLock,
                           INAError*& rpiError) = 0;
     // Seeks a value of an item: generic (the value is a beginning) or exact, reading the record or
     // not, forwards from the first match or backwards from the last.
@@ -51,28 +55,27 @@ public:
                             int bGenerique, int bLecture, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu,
                             int bAvant, unsigned nFlags, INAError*& rpiError) = 0;
     virtual int bQLibere(INAContext* piContext, INAError*& rpiError) = 0;
-    virtual int bQLit(INAContext* piContext, int64_t llEnr, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu,
+    virtual int bQLit(INAContext* piContext, long nEnr, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu,
                       INAError*& rpiError) = 0;
     virtual int bQLitxxx(INAContext* piContext, const wchar_t* pszItem, eNA_PARSEDIRECTION eSens, int n,
                          eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu, unsigned nFlags,
                          INAError*& rpiError) = 0;
     virtual int bSkipRecord(INAContext* piContext, const wchar_t* pszItem, eNA_PARSEDIRECTION eSens,
-                            int64_t llNombre, int n, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu,
+                            long nNombre, int n, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu,
                             unsigned nFlags, INAError*& rpiError) = 0;
     virtual int bQBloqueFichier(INAContext* piContext, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockObtenu,
                                 INAError*& rpiError) = 0;
     virtual int bQDebloqueFichier(INAContext* piContext, INAError*& rpiError) = 0;
-    virtual int bQBloqueNumEnr(INAContext* piContext, int64_t llEnr, eNA_LOCKTYPE eLock,
+    virtual int bQBloqueNumEnr(INAContext* piContext, long nEnr, eNA_LOCKTYPE eLock,
                                eNA_LOCKTYPE* peLockObtenu, INAError*& rpiError) = 0;
-    virtual int bQDebloqueNumEnr(INAContext* piContext, int64_t llEnr, INAError*& rpiError) = 0;
+    virtual int bQDebloqueNumEnr(INAContext* piContext, long nEnr, INAError*& rpiError) = 0;
     virtual int bQEnDehors(INAContext* piContext, const wchar_t* pszItem, int* pbEnDehors,
                            INAError*& rpiError) = 0;
     virtual int bEvalQTrouve(INAContext* piContext, const wchar_t* pszItem, int* pbTrouve, int* pbDedans,
                              INAError*& rpiError) = 0;
     virtual int bSetNextOperation(INAContext* piContext, eNA_OPERATION eOperation, INAError*& rpiError) = 0;
     virtual int64_t llGetRecNum(INAContext* piContext) = 0;
-    virtual int bGetRecNumState(INAContext* piContext, int64_t llEnr, unsigned* pnEtat,
-                                INAError*& rpiError) = 0;
+    virtual int bGetRecNumState(INAContext* piContext, long nEnr, unsigned* pnEtat, INAError*& rpiError) = 0;
     // Overloads in Microsoft's slot order under PGN_MSVC_LAYOUT (interfaces/msvc_layout.h).
 #if !PGN_MSVC_LAYOUT
     virtual int bQFiltre(INAContext* piContext, ISQLParserInformation* piCondition, wchar_t* pszItem,
@@ -95,7 +98,7 @@ public:
     virtual int bQSauvePosition(INAContext* piContext, const wchar_t* pszItem, int* pnPosition,
                                 unsigned nGenre, INAError*& rpiError) = 0;
     virtual int bQVersion(INAContext* piContext, int* pnVersion, INAError*& rpiError) = 0;
-    virtual int bQNbEnr(INAContext* piContext, int64_t* pllNombre, unsigned n, unsigned nFlags,
+    virtual int bQNbEnr(INAContext* piContext, long* pnNombre, unsigned n, unsigned nFlags,
                         INAError*& rpiError) = 0;
     virtual int bQPositionCourante(INAContext* piContext, const wchar_t* pszItem, int* pnPosition,
                                    eNA_PRECISION ePrecision, unsigned n, INAError*& rpiError) = 0;
@@ -124,7 +127,7 @@ public:
     virtual int bCompareTablePosition(INAContext* piContext, int nPosition1, int nPosition2, int* pnResultat,
                                       INAError*& rpiError) = 0;
     virtual int bTableVirtualMoveSupported() = 0;
-    virtual int bTableVirtualMove(INAContext* piContext, const wchar_t* pszItem, int64_t* pllDeplacement,
+    virtual int bTableVirtualMove(INAContext* piContext, const wchar_t* pszItem, long* pnDeplacement,
                                   unsigned nFlags, int n, INAError*& rpiError) = 0;
     virtual int bSupprimeTout(INAContext* piContext, INAError*& rpiError) = 0;
     // Reserved: the layout never moves when later operations arrive.

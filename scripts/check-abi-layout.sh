@@ -7,8 +7,8 @@
 # from either side.
 #
 # The boundary classes are every class and structure that interfaces/ defines, and the plug-in's own
-# classes whose objects the runtime calls or reads: the error record, the record buffer and the
-# variant value. Both layouts are clang's dumps (-fdump-vtable-layouts, -fdump-record-layouts) of
+# classes whose objects the runtime calls or reads: the error record, the record buffer, the variant
+# value and the shared wide string that the driver's and the item description's slots pass. Both layouts are clang's dumps (-fdump-vtable-layouts, -fdump-record-layouts) of
 # one source that asks for each class's table and size; the GNU side reads the MinGW-w64 compiler's
 # own C++ headers, the Microsoft side the stand-ins of tests/abi/msvc_std.
 #
@@ -23,7 +23,7 @@ mingw=${PGN_MINGW_CXX:-x86_64-w64-mingw32-g++-posix}
 # --- The classes -------------------------------------------------------------------------------------
 boundary_headers=("$root"/interfaces/*.h)
 extra_classes=("toolkit/interf.h CZTUnknown" "toolkit/xerror.h CXError" "statement/kq_record.h CNAKQRecord"
-    "values/any.h CAny_Intern" "values/any.h CAny")
+    "values/any.h CAny_Intern" "values/any.h CAny" "toolkit/xy_string.h CXYString<wchar_t>")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -83,10 +83,15 @@ dump() {
 }
 
 # The dumps as lines "Class slot N signature" and "Class field OFFSET name", with what differs in
-# form only made alike: a destructor's slots named by kind, a structure getter's result pointer
-# written as the returned value, table pointers and base annotations of one spelling.
+# form only made alike: a destructor's slots named by kind, table pointers and base annotations of
+# one spelling. How a slot returns a structure is compared, not made alike: Microsoft's ABI passes
+# `this` first and the result's address second, which GCC's Windows form declares as it is (the
+# result's address as the first argument, answered back); a slot that GCC returns by value takes
+# the result's address before `this` and must not compare equal. Microsoft's side is written in that
+# explicit form: T C::f(A) as T *C::f(T *, A) when T is a structure or class. The dump is read twice:
+# first for the names of the records it lays out.
 normalise() {
-    local side=$1
+    local side=$1 raw=$2
     local list
     list=$(printf '%s\n' "${classes[@]}")
     awk -v side="$side" -v list="$list" '
@@ -94,19 +99,23 @@ normalise() {
         n = split(list, names, "\n")
         for (i = 1; i <= n; i++) wanted[names[i]] = 1
     }
-    function entry(text,    m) {
+    NR == FNR {
+        if (header && match($0, /^ *0 \| (class|struct|union) /)) records[substr($0, RSTART + RLENGTH)] = 1
+        header = /^\*\*\* Dumping AST Record Layout/
+        next
+    }
+    function entry(text,    ret, rest, args) {
         sub(/^ *[0-9]+ \| /, "", text)
         gsub(/ \[(pure|T = [^]]*)\]/, "", text)
         if (text ~ /\[scalar deleting\]$/ || text ~ /::__DeletingDestructor\(unsigned int\)$/) return "<deleting destructor>"
         if (text ~ /::~[A-Za-z_0-9<>, ]+\(\) \[complete\]$/) return "<destructor>"
         if (text ~ /::~[A-Za-z_0-9<>, ]+\(\) \[deleting\]$/) return "<destructor, deleting>"
-        # T *C::f(T *) is the form of T C::f() that both conventions pass alike.
-        if (match(text, /^[A-Za-z_0-9]+ \*[A-Za-z_0-9:]+\(/)) {
-            split(text, m, " \\*")
-            ret = m[1]
-            if (index(text, "(" ret " *)") > 0) {
-                sub(/^[A-Za-z_0-9]+ \*/, ret " ", text)
-                sub("\\(" ret " \\*\\)", "()", text)
+        if (side == "msvc" && match(text, /^[A-Za-z_][A-Za-z_0-9]* [A-Za-z_][A-Za-z_0-9:<>]*\(/)) {
+            ret = substr(text, 1, index(text, " ") - 1)
+            if (ret in records) {
+                rest = substr(text, index(text, " ") + 1)
+                args = substr(rest, index(rest, "(") + 1)
+                text = ret " *" substr(rest, 1, index(rest, "(")) ret " *" (args ~ /^\)/ ? "" : ", ") args
             }
         }
         return text
@@ -147,7 +156,7 @@ normalise() {
     inrec && /^ +\| +nvsize=/ { next }
     inrec && /^ *[0-9:-]+ \| / {
         off = $0; sub(/^ */, "", off); sub(/ \|.*$/, "", off)
-        body = $0; sub(/^ *[0-9:-]+ \| /, "", body)
+        body = $0; sub(/^ *[0-9:-]+ \| /, "", body); sub(/ \(empty\)$/, "", body)
         depth = 0
         while (substr(body, 1, 2) == "  ") { depth++; body = substr(body, 3) }
         if (depth == 0) {
@@ -168,7 +177,7 @@ normalise() {
         next
     }
     END { if (intable) flush_table() }
-    ' | sort -s -k1,1 -k2,2 -k3,3n
+    ' "$raw" "$raw" | sort -s -k1,1 -k2,2 -k3,3n
 }
 
 layout() {
@@ -178,7 +187,7 @@ layout() {
         cat "$work/$side.err" >&2
         exit 2
     }
-    normalise "$side" <"$work/$side.raw"
+    normalise "$side" "$work/$side.raw"
 }
 
 if [ "${1:-}" = --dump ]; then

@@ -9,7 +9,7 @@ namespace any_data {
 void SetBytes(CAny* pcl, const void* pData, uint64_t nLength) {
     const unsigned nType = pcl->nGetType();
     if (bIsFixedSize(nType)) {
-        uint64_t nSize = 0;
+        unsigned long nSize = 0;
         (*pcl)->nGetSize(&nSize);
         if (pData == nullptr || nLength < nSize) {
             unsigned char aby[VG_TAILLE_ZONE] = {};

@@ -27,12 +27,12 @@ inline const void* pGetData(const CAny& cl) {
     return p;
 }
 inline uint64_t nGetDataSize(const CAny& cl) {
-    uint64_t n = 0;
+    unsigned long n = 0;
     if (!VG_bSucces(cl->nGetDataSize(&n))) return 0;
     return n;
 }
 inline uint64_t nGetUtilDataSize(const CAny& cl) {
-    uint64_t n = 0;
+    unsigned long n = 0;
     if (!VG_bSucces(cl->nGetUtilDataSize(&n))) return 0;
     return n;
 }

@@ -792,7 +792,7 @@ int CNAConvertVariant::_bInitBufferDB_Any(CNAError*) {
     if (n == VG_VIDE) {
         m_clValue.SetNull(true);
     } else if ((n >= 1 && n <= 14) || n == 17 || (n >= 24 && n <= 27) || n == 81 || n == 128 || n == 129) {
-        uint64_t nSize = 0;
+        unsigned long nSize = 0;
         m_clValue->nGetSize(&nSize);
         m_pbyData = m_clValue.pbyGetZone();
         m_nCapacity = n == VG_DECIMAL ? 0 : nSize;

@@ -89,7 +89,7 @@ bool __bIntegerSlotType(unsigned nType) {
 
 // The bytes of an integer value the slot takes: the smaller of the value's size and the slot's.
 uint64_t __nIntegerCopy(CNAConvertVariant* pcl) {
-    uint64_t nSize = 0;
+    unsigned long nSize = 0;
     pcl->pclGetValue()->clGetIntern().nGetSize(&nSize);
     return nSize < pcl->nGetCapacity() ? nSize : pcl->nGetCapacity();
 }

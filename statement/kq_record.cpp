@@ -47,7 +47,7 @@ void CNAKQRecord::_FreeBlock() {
 CNAKQRecord* CNAKQRecord::vpclGetClone() const {
     return pclGetClone();
 }
-void CNAKQRecord::vSetValues(const unsigned char* pbyValues, size_t nSize) {
+void CNAKQRecord::vSetValues(const unsigned char* pbyValues, unsigned long nSize) {
     SetValues(pbyValues, nSize);
 }
 unsigned char* CNAKQRecord::vpbyGetItemValue(const INAItemDescription* piItem, int nElement) {
@@ -56,7 +56,7 @@ unsigned char* CNAKQRecord::vpbyGetItemValue(const INAItemDescription* piItem, i
 const unsigned char* CNAKQRecord::vpbyGetItemValue(const INAItemDescription* piItem, int nElement) const {
     return pbyGetItemValue(piItem, nElement);
 }
-void CNAKQRecord::vSetItemValue(const INAItemDescription* piItem, const void* pData, size_t nLength,
+void CNAKQRecord::vSetItemValue(const INAItemDescription* piItem, const void* pData, unsigned long nLength,
                                 unsigned int nElement) {
     SetItemValue(piItem, pData, nLength, nElement);
 }
@@ -528,7 +528,7 @@ bool CNAKQRecord::bGetItemValueAgain(CAny* pclValue, const INAItemDescription* p
     // would keep the one before; both are read afresh instead.
     if (wType != VG_DSTRA || n == 0) return false;
     any_data::SetAnsiText(pclValue, reinterpret_cast<const char*>(pby), n);
-    uint64_t nLength = 0;
+    unsigned long nLength = 0;
     (*pclValue)->nGetUtilDataSize(&nLength);
     pclValue->EffaceFlags();
     return nLength == n;

@@ -29,18 +29,19 @@ public:
 
     // --- Virtual slots, in the runtime's order ----------------------------------------------------
     // In Microsoft's layout (interfaces/msvc_layout.h) the destructor is one slot and GCC places it
-    // after the others, and each pair of overloads is in the reverse order.
+    // after the others, and each pair of overloads is in the reverse order. Lengths are the runtime's
+    // unsigned long, 32 bits on Windows whatever size_t is.
 #if PGN_MSVC_LAYOUT
     PGN_DELETING_DESTRUCTOR;
 #else
     virtual ~CNAKQRecord();
 #endif
     virtual CNAKQRecord* vpclGetClone() const;
-    virtual void vSetValues(const unsigned char* pbyValues, size_t nSize);
+    virtual void vSetValues(const unsigned char* pbyValues, unsigned long nSize);
 #if !PGN_MSVC_LAYOUT
     virtual unsigned char* vpbyGetItemValue(const INAItemDescription* piItem, int nElement);
     virtual const unsigned char* vpbyGetItemValue(const INAItemDescription* piItem, int nElement) const;
-    virtual void vSetItemValue(const INAItemDescription* piItem, const void* pData, size_t nLength,
+    virtual void vSetItemValue(const INAItemDescription* piItem, const void* pData, unsigned long nLength,
                                unsigned int nElement);
     virtual void vSetItemValue(const INAItemDescription* piItem, const CAny* pclValue, unsigned int nElement);
     virtual void vGetItemValue(CAny* pclValue, const INAItemDescription* piItem, int nElement) const;
@@ -49,7 +50,7 @@ public:
     virtual const unsigned char* vpbyGetItemValue(const INAItemDescription* piItem, int nElement) const;
     virtual unsigned char* vpbyGetItemValue(const INAItemDescription* piItem, int nElement);
     virtual void vSetItemValue(const INAItemDescription* piItem, const CAny* pclValue, unsigned int nElement);
-    virtual void vSetItemValue(const INAItemDescription* piItem, const void* pData, size_t nLength,
+    virtual void vSetItemValue(const INAItemDescription* piItem, const void* pData, unsigned long nLength,
                                unsigned int nElement);
     virtual void vGetItemValue(void* pDestination, const INAItemDescription* piItem, int nElement) const;
     virtual void vGetItemValue(CAny* pclValue, const INAItemDescription* piItem, int nElement) const;

@@ -97,7 +97,7 @@ int CNAVariant::gbLoadFile(CAny* pclValue, const wchar_t* pszPath, CNAError* pcl
 
 int CNAVariant::gbStoreFile(CAny* pclValue, const wchar_t* pszPath, CNAError* pclError) {
     void* pData = nullptr;
-    uint64_t nSize = 0;
+    unsigned long nSize = 0;
     if (!VG_bSucces((*pclValue)->nGetDataAdr(&pData)) || !VG_bSucces((*pclValue)->nGetDataSize(&nSize)))
         return 0;
     if (nSize > 0 && pData == nullptr) return 0;

@@ -474,12 +474,12 @@ int CNAConvertVariant::_bSetNumberFromText(const wchar_t* pszText, CNAError* pcl
         _RaiseServerTextError(pszText, pclError);
         return 0;
     }
-    uint64_t nSize = 0;
+    unsigned long nSize = 0;
     m_clValue->nGetSize(&nSize);
     if (m_eVarType == NA_VARTYPE_VALUE || m_eVarType == NA_VARTYPE_UNREAD)
         memcpy(m_clValue.pbyGetZone(), aby, static_cast<size_t>(std::min<uint64_t>(nSize, VG_TAILLE_ZONE)));
     else if (m_pbyData != nullptr)
-        memcpy(m_pbyData, aby, static_cast<size_t>(std::min(nSize, m_nCapacity)));
+        memcpy(m_pbyData, aby, static_cast<size_t>(std::min<uint64_t>(nSize, m_nCapacity)));
     return 1;
 }
 
@@ -521,7 +521,7 @@ int CNAConvertVariant::_bSetValueDB_AndConvertToDate(const char* pszText, uint64
     unsigned char* pbyStorage = nullptr;
     size_t nStorage = 0;
     if (m_eVarType == NA_VARTYPE_VALUE || m_eVarType == NA_VARTYPE_UNREAD) {
-        uint64_t nSize = 0;
+        unsigned long nSize = 0;
         m_clValue->nGetSize(&nSize);
         pbyStorage = m_clValue.pbyGetZone();
         nStorage = static_cast<size_t>(std::min<uint64_t>(nSize, VG_TAILLE_ZONE));

@@ -286,11 +286,11 @@ T* STRG_pszCreate(size_t n) {
 template char* STRG_pszCreate<char>(size_t);
 template wchar_t* STRG_pszCreate<wchar_t>(size_t);
 
-PGN_EXPORT char* STRG_pszCreate(size_t n) {
+PGN_EXPORT char* STRG_pszCreate(unsigned long n) {
     return STRG_pszCreate<char>(n);
 }
 
-PGN_EXPORT wchar_t* STRG_pszCreateW(size_t n) {
+PGN_EXPORT wchar_t* STRG_pszCreateW(unsigned long n) {
     return STRG_pszCreate<wchar_t>(n);
 }
 

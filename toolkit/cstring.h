@@ -87,9 +87,10 @@ void STR_DeleteW(wchar_t* psz);
 // The buffers the runtime asks the plug-in for: room for n characters and the terminator.
 template <class T>
 T* STRG_pszCreate(size_t n);
-// The exported C names of STRG_pszCreate<char> and STRG_pszCreate<wchar_t>.
-PGN_EXPORT char* STRG_pszCreate(size_t n);
-PGN_EXPORT wchar_t* STRG_pszCreateW(size_t n);
+// The exported C names of STRG_pszCreate<char> and STRG_pszCreate<wchar_t>. The count is the
+// runtime's unsigned long, 32 bits on Windows and i386.
+PGN_EXPORT char* STRG_pszCreate(unsigned long n);
+PGN_EXPORT wchar_t* STRG_pszCreateW(unsigned long n);
 
 // --- Trims and fills, in place (answer the text) -------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include "toolkit/vgbin.h"
 #include "toolkit/xerror.h"
 #include "utilities/disk_file.h"
+#include "utilities/disk_file_stream_common.h"
 #include "utilities/file_system_common.h"
 
 // --- Errors -------------------------------------------------------------------------------------
@@ -48,6 +49,55 @@ bool CDiskFile::bSauveFichier(const unsigned char* pbyData, int n, const wchar_t
 
 bool CDiskFile::bSauveFichier(const CVGBIN& clData, const wchar_t* pszName, CXError* pclError) {
     return bSauveFichier(clData.pbyGet(), clData.nGetTaille(), pszName, pclError);
+}
+
+// --- Copying, moving -----------------------------------------------------------------------------
+
+bool file_system::bCopieParBlocs(const wchar_t* pszNewName, const wchar_t* pszOldName) {
+    CDiskFile clSource, clCible;
+    bool bOk = clSource.bOpen(pszOldName, CDiskFile::ACCESS_LECTURE, CDiskFile::SHARE_AUCUN,
+                              CDiskFile::CREATE_EXISTANT, CDiskFile::FLAG_AUCUN, nullptr) &&
+               clCible.bOpen(pszNewName, CDiskFile::ACCESS_ECRITURE, CDiskFile::SHARE_AUCUN,
+                             CDiskFile::CREATE_ECRASE, CDiskFile::FLAG_AUCUN, nullptr);
+    unsigned char tab[4096];
+    while (bOk) {
+        unsigned nLus = 0;
+        if (!clSource.bRead(tab, sizeof(tab), &nLus)) {
+            bOk = false;
+            break;
+        }
+        if (nLus > 0 && !clCible.bWrite(tab, nLus, nullptr)) bOk = false;
+        if (nLus < sizeof(tab)) break;
+    }
+    const unsigned nSysteme = disk_file_stream::nErreurSysteme();
+    clSource.Close();
+    clCible.Close();
+    disk_file_stream::PoseErreurSysteme(nSysteme);
+    return bOk;
+}
+
+bool file_system::bFinDeplacement(const wchar_t* pszNewName, const wchar_t* pszOldName) {
+    if (!bMemeFichier(pszOldName, pszNewName)) return true;
+    const std::wstring sAncien(pszOldName);
+    std::wstring sEchange;
+    for (int i = 0;; ++i) {
+        if (i == 100) {
+            PoseParametreInvalide();
+            return false;
+        }
+        sEchange = sAncien + L".~" + std::to_wstring(i);
+        if (!CDiskFile::bExist(sEchange.c_str(), nullptr)) break;
+    }
+    if (!CDiskFile::bRename(sEchange.c_str(), pszOldName, nullptr)) return false;
+    // Two entries: the new name is still there and the spare one goes. One entry: it left with the
+    // old name and comes back under the new one.
+    if (!bMemeFichier(sEchange.c_str(), pszNewName))
+        return CDiskFile::bRename(pszNewName, sEchange.c_str(), nullptr);
+    if (CDiskFile::bDelete(sEchange.c_str(), nullptr)) return true;
+    const unsigned nSysteme = disk_file_stream::nErreurSysteme();
+    CDiskFile::bRename(pszOldName, sEchange.c_str(), nullptr);
+    disk_file_stream::PoseErreurSysteme(nSysteme);
+    return false;
 }
 
 // --- Attributes, temporary names, space ---------------------------------------------------------

@@ -55,7 +55,7 @@ void CAny_Intern::Duplique(CAny* pclCible) const {
     _CopieFlags(pclCible);
 }
 
-int CAny_Intern::nGetSize(uint64_t* pnTaille) const {
+int CAny_Intern::nGetSize(unsigned long* pnTaille) const {
     if (pnTaille) *pnTaille = 0;
     return VG_ERR_PAS_DE_DONNEE;
 }
@@ -69,7 +69,7 @@ int CAny_Intern::nFillBuffer(void*) const {
     return VG_ERR_PAS_DE_DONNEE;
 }
 
-int CAny_Intern::nGetDataSize(uint64_t* pnTaille) const {
+int CAny_Intern::nGetDataSize(unsigned long* pnTaille) const {
     if (pnTaille) *pnTaille = 0;
     return VG_ERR_PAS_DE_DONNEE;
 }
@@ -85,7 +85,7 @@ int CAny_Intern::nFillDataBuffer(void*) const {
 
 void CAny_Intern::SetValue(const void*) {}
 
-void CAny_Intern::SetValue(const void* p, uint64_t) {
+void CAny_Intern::SetValue(const void* p, unsigned long) {
     SetValue(p);
 }
 
@@ -99,7 +99,7 @@ int CAny_Intern::nGetPCWSTR(const wchar_t** ppsz) const {
     return VG_ERR_TYPE;
 }
 
-int CAny_Intern::nGetSTRLEN(uint64_t* pnLongueur) const {
+int CAny_Intern::nGetSTRLEN(unsigned long* pnLongueur) const {
     if (pnLongueur) *pnLongueur = 0;
     return VG_ERR_TYPE;
 }
@@ -108,7 +108,7 @@ bool CAny_Intern::bIsPositive() const {
     return true;
 }
 
-int CAny_Intern::nGetUtilDataSize(uint64_t* pnTaille) const {
+int CAny_Intern::nGetUtilDataSize(unsigned long* pnTaille) const {
     return nGetDataSize(pnTaille);
 }
 
@@ -128,7 +128,7 @@ void CAny_Intern::SetValueFromANSI(const void* p) {
     SetValue(p);
 }
 
-void CAny_Intern::SetValueFromANSI(const void* p, uint64_t nLongueur) {
+void CAny_Intern::SetValueFromANSI(const void* p, unsigned long nLongueur) {
     SetValue(p, nLongueur);
 }
 
@@ -136,7 +136,7 @@ void CAny_Intern::SetValueFromUNICODE(const void* p) {
     SetValue(p);
 }
 
-void CAny_Intern::SetValueFromUNICODE(const void* p, uint64_t nLongueur) {
+void CAny_Intern::SetValueFromUNICODE(const void* p, unsigned long nLongueur) {
     SetValue(p, nLongueur);
 }
 
@@ -144,7 +144,7 @@ void CAny_Intern::SetValueFromANSI_CP(int, const void* p) {
     SetValueFromANSI(p);
 }
 
-void CAny_Intern::SetValueFromANSI_CP(int, const void* p, uint64_t nLongueur) {
+void CAny_Intern::SetValueFromANSI_CP(int, const void* p, unsigned long nLongueur) {
     SetValueFromANSI(p, nLongueur);
 }
 
@@ -152,11 +152,11 @@ void CAny_Intern::SetValueFromUNICODE_CP(int, const void* p) {
     SetValueFromUNICODE(p);
 }
 
-void CAny_Intern::SetValueFromUNICODE_CP(int, const void* p, uint64_t nLongueur) {
+void CAny_Intern::SetValueFromUNICODE_CP(int, const void* p, unsigned long nLongueur) {
     SetValueFromUNICODE(p, nLongueur);
 }
 
-void CAny_Intern::SetValueOption(const void* p, uint64_t nLongueur, unsigned) {
+void CAny_Intern::SetValueOption(const void* p, unsigned long nLongueur, unsigned) {
     SetValue(p, nLongueur);
 }
 
@@ -384,7 +384,7 @@ int CAny::__nFillString(CXYString<char>& clTexte, const STOCAW* pstOptions) cons
 namespace {
 
 int __nDepuisBinaire8(CAny* pcl, uint16_t nType) {
-    uint64_t nTaille = 0;
+    unsigned long nTaille = 0;
     if (pcl->nGetType() != VG_BIN || (*pcl)->nGetUtilDataSize(&nTaille) != VG_OK || nTaille != 8)
         return VG_ERR_BINAIRE;
     unsigned char aby[8];
@@ -547,7 +547,7 @@ int CAny::nUnshare() {
 uint32_t CAny::dwGetHash() const {
     const uint16_t nType = nGetType();
     const void* pData = nullptr;
-    uint64_t nTaille = 0;
+    unsigned long nTaille = 0;
     if (nType == VG_DECIMAL) {
         // A decimal without object (no factory) hashes as an empty value.
         if (const auto* piDecimal = tLitZone<const IVMDecimal*>(pbyGetZone())) {
@@ -564,7 +564,7 @@ uint32_t CAny::dwGetHash() const {
     if (nTaille == 0 || pData == nullptr) return nType;
     uint32_t h = 5381;
     const auto* pby = static_cast<const unsigned char*>(pData);
-    for (uint64_t i = 0; i < nTaille; ++i) h = h * 33 + pby[i];
+    for (unsigned long i = 0; i < nTaille; ++i) h = h * 33 + pby[i];
     return h + 33u * nType;
 }
 
@@ -581,7 +581,7 @@ int CAny::nGetString(CXYString<wchar_t>* pclTexte, const CAny& cl, const wchar_t
         Ajoute(L"<Empty>");
         return VG_OK;
     }
-    uint64_t nTaille = 0;
+    unsigned long nTaille = 0;
     cl->nGetDataSize(&nTaille);
     if (bDetails) {
         wchar_t szEnTete[64];
@@ -616,7 +616,7 @@ int CAny::nGetString(CXYString<wchar_t>* pclTexte, const CAny& cl, const wchar_t
         static constexpr wchar_t szChiffres[] = L"0123456789ABCDEF";
         std::wstring sHexa;
         sHexa.reserve(static_cast<size_t>(nTaille) * 2);
-        for (uint64_t i = 0; i < nTaille; ++i) {
+        for (unsigned long i = 0; i < nTaille; ++i) {
             const unsigned char by = static_cast<const unsigned char*>(pData)[i];
             sHexa.push_back(szChiffres[by >> 4]);
             sHexa.push_back(szChiffres[by & 15]);

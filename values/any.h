@@ -12,7 +12,8 @@
 // Statuses: below 100 success (1 to 99 a remark of the runtime), 102 no such data, 103 a NULL
 // operand, 104 a binary that cannot be read as the type, 105 not of the requested type, 108 a text
 // too long, other values above 99 the runtime's own failures. Sizes and lengths are in bytes
-// unless a name says characters.
+// unless a name says characters, and are the runtime's unsigned long as its compiler sizes it (32
+// bits on Windows and i386): a length of all ones means up to the text's terminator.
 //
 // Values are never aligned beyond 4 bytes: the value area is read and written byte-wise.
 #pragma once
@@ -55,51 +56,51 @@ public:
     // Copies the value into another (re-typed as the class decides), with the marks.
     virtual void Duplique(CAny* pclCible) const;
     // The inline form: what the value area holds for the type.
-    virtual int nGetSize(uint64_t* pnTaille) const;
+    virtual int nGetSize(unsigned long* pnTaille) const;
     virtual int nGetAdr(void** pp) const;
     virtual int nFillBuffer(void* p) const;
     // The data bytes, a text's terminator included.
-    virtual int nGetDataSize(uint64_t* pnTaille) const;
+    virtual int nGetDataSize(unsigned long* pnTaille) const;
     virtual int nGetDataAdr(void** pp) const;
     virtual int nFillDataBuffer(void* p) const;
 #if !PGN_MSVC_LAYOUT
     virtual void SetValue(const void* p);
-    virtual void SetValue(const void* p, uint64_t nLongueur);
+    virtual void SetValue(const void* p, unsigned long nLongueur);
 #else
-    virtual void SetValue(const void* p, uint64_t nLongueur);
+    virtual void SetValue(const void* p, unsigned long nLongueur);
     virtual void SetValue(const void* p);
 #endif
     virtual int nGetPCASTR(const char** ppsz) const;
     virtual int nGetPCWSTR(const wchar_t** ppsz) const;
     // Length of the text in characters.
-    virtual int nGetSTRLEN(uint64_t* pnLongueur) const;
+    virtual int nGetSTRLEN(unsigned long* pnLongueur) const;
     virtual bool bIsPositive() const;
     // The useful bytes, a text's terminator excluded.
-    virtual int nGetUtilDataSize(uint64_t* pnTaille) const;
+    virtual int nGetUtilDataSize(unsigned long* pnTaille) const;
     virtual int nFillUtilDataBuffer(void* p) const;
     // Add or subtract 1 in place; 1 when the result left the type's range (the value wraps).
     virtual int nIncremente();
     virtual int nDecremente();
 #if !PGN_MSVC_LAYOUT
     virtual void SetValueFromANSI(const void* p);
-    virtual void SetValueFromANSI(const void* p, uint64_t nLongueur);
+    virtual void SetValueFromANSI(const void* p, unsigned long nLongueur);
     virtual void SetValueFromUNICODE(const void* p);
-    virtual void SetValueFromUNICODE(const void* p, uint64_t nLongueur);
+    virtual void SetValueFromUNICODE(const void* p, unsigned long nLongueur);
     virtual void SetValueFromANSI_CP(int nCodePage, const void* p);
-    virtual void SetValueFromANSI_CP(int nCodePage, const void* p, uint64_t nLongueur);
+    virtual void SetValueFromANSI_CP(int nCodePage, const void* p, unsigned long nLongueur);
     virtual void SetValueFromUNICODE_CP(int nCodePage, const void* p);
-    virtual void SetValueFromUNICODE_CP(int nCodePage, const void* p, uint64_t nLongueur);
+    virtual void SetValueFromUNICODE_CP(int nCodePage, const void* p, unsigned long nLongueur);
 #else
-    virtual void SetValueFromANSI(const void* p, uint64_t nLongueur);
+    virtual void SetValueFromANSI(const void* p, unsigned long nLongueur);
     virtual void SetValueFromANSI(const void* p);
-    virtual void SetValueFromUNICODE(const void* p, uint64_t nLongueur);
+    virtual void SetValueFromUNICODE(const void* p, unsigned long nLongueur);
     virtual void SetValueFromUNICODE(const void* p);
-    virtual void SetValueFromANSI_CP(int nCodePage, const void* p, uint64_t nLongueur);
+    virtual void SetValueFromANSI_CP(int nCodePage, const void* p, unsigned long nLongueur);
     virtual void SetValueFromANSI_CP(int nCodePage, const void* p);
-    virtual void SetValueFromUNICODE_CP(int nCodePage, const void* p, uint64_t nLongueur);
+    virtual void SetValueFromUNICODE_CP(int nCodePage, const void* p, unsigned long nLongueur);
     virtual void SetValueFromUNICODE_CP(int nCodePage, const void* p);
 #endif
-    virtual void SetValueOption(const void* p, uint64_t nLongueur, unsigned nOptions);
+    virtual void SetValueOption(const void* p, unsigned long nLongueur, unsigned nOptions);
 #if PGN_MSVC_LAYOUT
     virtual ~CAny_Intern() = default;
 #endif

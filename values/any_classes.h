@@ -61,14 +61,14 @@ public:
     static constexpr size_t knTaille = N;
     using CAny_Intern::SetValue;
     void Duplique(CAny* pclCible) const override;
-    int nGetSize(uint64_t* pnTaille) const override;
+    int nGetSize(unsigned long* pnTaille) const override;
     int nGetAdr(void** pp) const override;
     int nFillBuffer(void* p) const override;
-    int nGetDataSize(uint64_t* pnTaille) const override;
+    int nGetDataSize(unsigned long* pnTaille) const override;
     int nGetDataAdr(void** pp) const override;
     int nFillDataBuffer(void* p) const override;
     void SetValue(const void* p) override;
-    int nGetUtilDataSize(uint64_t* pnTaille) const override;
+    int nGetUtilDataSize(unsigned long* pnTaille) const override;
     int nFillUtilDataBuffer(void* p) const override;
 };
 
@@ -76,7 +76,7 @@ class CAny_VGBOOL final : public CAny_VGFixe<4> {
 public:
     using CAny_VGFixe<4>::SetValue;
     // At most 4 bytes into the low bytes of a cleared 32-bit value.
-    void SetValue(const void* p, uint64_t nLongueur) override;
+    void SetValue(const void* p, unsigned long nLongueur) override;
 };
 
 // Integers of 8, 16 and 32 bits: steps wrap and report leaving the type's range; an unsigned value
@@ -144,7 +144,7 @@ class CAny_VGUUID_128 final : public CAny_VGFixe<16> {
 public:
     using CAny_VGFixe<16>::SetValue;
     // Exactly 16 bytes; any other length changes nothing.
-    void SetValue(const void* p, uint64_t nLongueur) override;
+    void SetValue(const void* p, unsigned long nLongueur) override;
 };
 
 // The runtime's decimal object does the work; the area holds its pointer.
@@ -152,17 +152,17 @@ class CAny_VGDECIMAL final : public CAny_Intern {
 public:
     ~CAny_VGDECIMAL() override;
     void Duplique(CAny* pclCible) const override;
-    int nGetSize(uint64_t* pnTaille) const override;
+    int nGetSize(unsigned long* pnTaille) const override;
     int nGetAdr(void** pp) const override;
     int nFillBuffer(void* p) const override;
-    int nGetDataSize(uint64_t* pnTaille) const override;
+    int nGetDataSize(unsigned long* pnTaille) const override;
     int nGetDataAdr(void** pp) const override;
     int nFillDataBuffer(void* p) const override;
     // From another decimal object; from its 18-byte binary form and the length.
     void SetValue(const void* p) override;
-    void SetValue(const void* p, uint64_t nLongueur) override;
+    void SetValue(const void* p, unsigned long nLongueur) override;
     bool bIsPositive() const override;
-    int nGetUtilDataSize(uint64_t* pnTaille) const override;
+    int nGetUtilDataSize(unsigned long* pnTaille) const override;
 
     IVMDecimal* piGetDecimal() const;
 };
@@ -174,9 +174,9 @@ public:
 template <class T>
 class CAny_VGTexteParPointeur : public CAny_Intern {
 public:
-    int nGetSize(uint64_t* pnTaille) const override;
+    int nGetSize(unsigned long* pnTaille) const override;
     int nGetAdr(void** pp) const override;
-    int nGetDataSize(uint64_t* pnTaille) const override;
+    int nGetDataSize(unsigned long* pnTaille) const override;
     int nGetDataAdr(void** pp) const override;
     int nFillDataBuffer(void* p) const override;
     int nGetPCASTR(const char** ppsz) const override;
@@ -198,9 +198,9 @@ public:
     // Shares the buffer of a CXYString<T>.
     void SetValue(const void* p) override;
     // Copies a text of nLongueur bytes (all ones: up to its terminator); empty releases the buffer.
-    void SetValue(const void* p, uint64_t nLongueur) override;
-    int nGetSTRLEN(uint64_t* pnLongueur) const override;
-    int nGetUtilDataSize(uint64_t* pnTaille) const override;
+    void SetValue(const void* p, unsigned long nLongueur) override;
+    int nGetSTRLEN(unsigned long* pnLongueur) const override;
+    int nGetUtilDataSize(unsigned long* pnTaille) const override;
 
     T* ptGetTampon() const;
 };
@@ -210,9 +210,9 @@ class CAny_VGDSTRW final : public CAny_VGDSTR<wchar_t> {
 public:
     // 8-bit text of the current code page (of the given one), up to its terminator or nLongueur bytes.
     void SetValueFromANSI(const void* p) override;
-    void SetValueFromANSI(const void* p, uint64_t nLongueur) override;
+    void SetValueFromANSI(const void* p, unsigned long nLongueur) override;
     void SetValueFromANSI_CP(int nCodePage, const void* p) override;
-    void SetValueFromANSI_CP(int nCodePage, const void* p, uint64_t nLongueur) override;
+    void SetValueFromANSI_CP(int nCodePage, const void* p, unsigned long nLongueur) override;
     // UTF-16 units, surrogate pairs joined.
     static void s_SetFromUTF16(CAny* pcl, const uint16_t* pUnites, int nUnites);
 };
@@ -229,12 +229,12 @@ public:
     int nFillBuffer(void* p) const override;
     void SetValue(const void* p) override;
     // nLongueur bytes of text.
-    void SetValue(const void* p, uint64_t nLongueur) override;
-    int nGetSTRLEN(uint64_t* pnLongueur) const override;
-    int nGetUtilDataSize(uint64_t* pnTaille) const override;
+    void SetValue(const void* p, unsigned long nLongueur) override;
+    int nGetSTRLEN(unsigned long* pnLongueur) const override;
+    int nGetUtilDataSize(unsigned long* pnTaille) const override;
     // Bit 0 of the options: an always allocated, cleared buffer of nLongueur bytes of characters and
     // a terminator, holding at most that much of the text, for the caller to write into.
-    void SetValueOption(const void* p, uint64_t nLongueur, unsigned nOptions) override;
+    void SetValueOption(const void* p, unsigned long nLongueur, unsigned nOptions) override;
 
     // A copy of the text (of its first nCount characters); nothing for a null or empty text.
     virtual void __CreateStr(const T* psz);
@@ -252,9 +252,9 @@ class CAny_VGPSTRW final : public CAny_VGPSTR<wchar_t> {
 public:
     // 8-bit text of code page 1252 (of the given one), up to its terminator or nLongueur bytes.
     void SetValueFromANSI(const void* p) override;
-    void SetValueFromANSI(const void* p, uint64_t nLongueur) override;
+    void SetValueFromANSI(const void* p, unsigned long nLongueur) override;
     void SetValueFromANSI_CP(int nCodePage, const void* p) override;
-    void SetValueFromANSI_CP(int nCodePage, const void* p, uint64_t nLongueur) override;
+    void SetValueFromANSI_CP(int nCodePage, const void* p, unsigned long nLongueur) override;
     static void s_SetFromUTF16(CAny* pcl, const uint16_t* pUnites, int nUnites);
 };
 
@@ -266,24 +266,24 @@ public:
     void SetValue(const void* p) override;
     int nGetPCASTR(const char** ppsz) const override;
     int nGetPCWSTR(const wchar_t** ppsz) const override;
-    int nGetSTRLEN(uint64_t* pnLongueur) const override;
+    int nGetSTRLEN(unsigned long* pnLongueur) const override;
 };
 
 class CAny_VGCARA final : public CAny_VGCar<char> {
 public:
     // One wide character into code page 1252 (into the given code page): at most one byte.
     void SetValueFromUNICODE(const void* p) override;
-    void SetValueFromUNICODE(const void* p, uint64_t nLongueur) override;
+    void SetValueFromUNICODE(const void* p, unsigned long nLongueur) override;
     void SetValueFromUNICODE_CP(int nCodePage, const void* p) override;
-    void SetValueFromUNICODE_CP(int nCodePage, const void* p, uint64_t nLongueur) override;
+    void SetValueFromUNICODE_CP(int nCodePage, const void* p, unsigned long nLongueur) override;
 };
 class CAny_VGCARW final : public CAny_VGCar<wchar_t> {
 public:
     // One byte from code page 1252 (from the given code page).
     void SetValueFromANSI(const void* p) override;
-    void SetValueFromANSI(const void* p, uint64_t nLongueur) override;
+    void SetValueFromANSI(const void* p, unsigned long nLongueur) override;
     void SetValueFromANSI_CP(int nCodePage, const void* p) override;
-    void SetValueFromANSI_CP(int nCodePage, const void* p, uint64_t nLongueur) override;
+    void SetValueFromANSI_CP(int nCodePage, const void* p, unsigned long nLongueur) override;
     static void s_SetFromUTF16(CAny* pcl, const uint16_t* pUnites, int nUnites);
 };
 
@@ -294,24 +294,24 @@ public:
     using CAny_Intern::SetValue;
     using CAny_Intern::SetValueFromUNICODE;
     void Duplique(CAny* pclCible) const override;
-    int nGetSize(uint64_t* pnTaille) const override;
+    int nGetSize(unsigned long* pnTaille) const override;
     int nGetAdr(void** pp) const override;
     // The N characters without terminator.
     int nFillBuffer(void* p) const override;
-    int nGetDataSize(uint64_t* pnTaille) const override;
+    int nGetDataSize(unsigned long* pnTaille) const override;
     int nGetDataAdr(void** pp) const override;
     int nFillDataBuffer(void* p) const override;
     // At most N characters, terminated after the Nth.
     void SetValue(const void* p) override;
     int nGetPCASTR(const char** ppsz) const override;
     int nGetPCWSTR(const wchar_t** ppsz) const override;
-    int nGetSTRLEN(uint64_t* pnLongueur) const override;
+    int nGetSTRLEN(unsigned long* pnLongueur) const override;
     // A date: N characters; a time: the text's current length.
-    int nGetUtilDataSize(uint64_t* pnTaille) const override;
+    int nGetUtilDataSize(unsigned long* pnTaille) const override;
     int nFillUtilDataBuffer(void* p) const override;
     // Wide classes: 8-bit text of code page 1252. 8-bit classes: wide text into code page 1252.
     void SetValueFromANSI(const void* p) override;
-    void SetValueFromANSI(const void* p, uint64_t nLongueur) override;
+    void SetValueFromANSI(const void* p, unsigned long nLongueur) override;
     void SetValueFromUNICODE(const void* p) override;
 
 private:
@@ -331,7 +331,7 @@ class CAny_VGBinairePartage : public CAny_Intern {
 public:
     using CAny_Intern::SetValue;
     ~CAny_VGBinairePartage() override;
-    int nGetSize(uint64_t* pnTaille) const override;
+    int nGetSize(unsigned long* pnTaille) const override;
     int nGetAdr(void** pp) const override;
     // Makes a CVGBIN share this buffer.
     int nFillBuffer(void* p) const override;
@@ -343,11 +343,11 @@ class CAny_VGBIN final : public CAny_VGBinairePartage {
 public:
     using CAny_VGBinairePartage::SetValue;
     void Duplique(CAny* pclCible) const override;
-    int nGetDataSize(uint64_t* pnTaille) const override;
+    int nGetDataSize(unsigned long* pnTaille) const override;
     int nGetDataAdr(void** pp) const override;
     int nFillDataBuffer(void* p) const override;
     // Copies nLongueur bytes.
-    void SetValue(const void* p, uint64_t nLongueur) override;
+    void SetValue(const void* p, unsigned long nLongueur) override;
 };
 
 // A 32-byte identifier.
@@ -355,27 +355,27 @@ class CAny_VGUUID_256 final : public CAny_VGBinairePartage {
 public:
     using CAny_VGBinairePartage::SetValue;
     void Duplique(CAny* pclCible) const override;
-    int nGetDataSize(uint64_t* pnTaille) const override;
+    int nGetDataSize(unsigned long* pnTaille) const override;
     int nGetDataAdr(void** pp) const override;
     int nFillDataBuffer(void* p) const override;
     // Exactly 32 bytes; any other length changes nothing.
-    void SetValue(const void* p, uint64_t nLongueur) override;
+    void SetValue(const void* p, unsigned long nLongueur) override;
 };
 
 // Borrowed bytes (STVGBuffer), never freed by the value.
 class CAny_VGBUFFER final : public CAny_Intern {
 public:
     void Duplique(CAny* pclCible) const override;
-    int nGetSize(uint64_t* pnTaille) const override;
+    int nGetSize(unsigned long* pnTaille) const override;
     int nGetAdr(void** pp) const override;
     // Writes the data pointer.
     int nFillBuffer(void* p) const override;
-    int nGetDataSize(uint64_t* pnTaille) const override;
+    int nGetDataSize(unsigned long* pnTaille) const override;
     int nGetDataAdr(void** pp) const override;
     int nFillDataBuffer(void* p) const override;
     // The pointer with length 0; the pointer and the length.
     void SetValue(const void* p) override;
-    void SetValue(const void* p, uint64_t nLongueur) override;
+    void SetValue(const void* p, unsigned long nLongueur) override;
 };
 
 // --- Object references -----------------------------------------------------------------------------------
@@ -384,13 +384,13 @@ public:
 // pointer itself.
 class CAny_VGPointeurObjet : public CAny_Intern {
 public:
-    int nGetSize(uint64_t* pnTaille) const override;
+    int nGetSize(unsigned long* pnTaille) const override;
     int nGetAdr(void** pp) const override;
     int nFillBuffer(void* p) const override;
-    int nGetDataSize(uint64_t* pnTaille) const override;
+    int nGetDataSize(unsigned long* pnTaille) const override;
     int nGetDataAdr(void** pp) const override;
     int nFillDataBuffer(void* p) const override;
-    int nGetUtilDataSize(uint64_t* pnTaille) const override;
+    int nGetUtilDataSize(unsigned long* pnTaille) const override;
     int nFillUtilDataBuffer(void* p) const override;
 };
 

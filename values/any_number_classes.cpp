@@ -53,7 +53,7 @@ void CAny_VGFixe<N>::Duplique(CAny* pclCible) const {
 }
 
 template <size_t N>
-int CAny_VGFixe<N>::nGetSize(uint64_t* pnTaille) const {
+int CAny_VGFixe<N>::nGetSize(unsigned long* pnTaille) const {
     if (pnTaille) *pnTaille = N;
     return VG_OK;
 }
@@ -71,7 +71,7 @@ int CAny_VGFixe<N>::nFillBuffer(void* p) const {
 }
 
 template <size_t N>
-int CAny_VGFixe<N>::nGetDataSize(uint64_t* pnTaille) const {
+int CAny_VGFixe<N>::nGetDataSize(unsigned long* pnTaille) const {
     return nGetSize(pnTaille);
 }
 
@@ -91,7 +91,7 @@ void CAny_VGFixe<N>::SetValue(const void* p) {
 }
 
 template <size_t N>
-int CAny_VGFixe<N>::nGetUtilDataSize(uint64_t* pnTaille) const {
+int CAny_VGFixe<N>::nGetUtilDataSize(unsigned long* pnTaille) const {
     return nGetSize(pnTaille);
 }
 
@@ -107,13 +107,13 @@ template class CAny_VGFixe<8>;
 template class CAny_VGFixe<10>;
 template class CAny_VGFixe<16>;
 
-void CAny_VGBOOL::SetValue(const void* p, uint64_t nLongueur) {
+void CAny_VGBOOL::SetValue(const void* p, unsigned long nLongueur) {
     unsigned char aby[4] = {};
     if (p) memcpy(aby, p, nLongueur < 4 ? static_cast<size_t>(nLongueur) : 4);
     memcpy(_pbyZone(), aby, sizeof aby);
 }
 
-void CAny_VGUUID_128::SetValue(const void* p, uint64_t nLongueur) {
+void CAny_VGUUID_128::SetValue(const void* p, unsigned long nLongueur) {
     if (p && nLongueur == 16) memcpy(_pbyZone(), p, 16);
 }
 
@@ -216,7 +216,7 @@ void CAny_VGDECIMAL::Duplique(CAny* pclCible) const {
     _RemplaceFlags(pclCible);
 }
 
-int CAny_VGDECIMAL::nGetSize(uint64_t* pnTaille) const {
+int CAny_VGDECIMAL::nGetSize(unsigned long* pnTaille) const {
     if (pnTaille) *pnTaille = sizeof(IVMDecimal*);
     return VG_OK;
 }
@@ -231,12 +231,12 @@ int CAny_VGDECIMAL::nFillBuffer(void* p) const {
     return VG_OK;
 }
 
-int CAny_VGDECIMAL::nGetDataSize(uint64_t* pnTaille) const {
+int CAny_VGDECIMAL::nGetDataSize(unsigned long* pnTaille) const {
     if (pnTaille) *pnTaille = VM_DECIMAL_TAILLE_BINAIRE;
     return VG_OK;
 }
 
-int CAny_VGDECIMAL::nGetUtilDataSize(uint64_t* pnTaille) const {
+int CAny_VGDECIMAL::nGetUtilDataSize(unsigned long* pnTaille) const {
     return nGetDataSize(pnTaille);
 }
 
@@ -257,7 +257,7 @@ void CAny_VGDECIMAL::SetValue(const void* p) {
     if (piDecimal && p) piDecimal->nSetDecimal(static_cast<const IVMDecimal*>(p));
 }
 
-void CAny_VGDECIMAL::SetValue(const void* p, uint64_t nLongueur) {
+void CAny_VGDECIMAL::SetValue(const void* p, unsigned long nLongueur) {
     IVMDecimal* piDecimal = piGetDecimal();
     if (piDecimal && p) piDecimal->nSetBinaire(p, nLongueur);
 }

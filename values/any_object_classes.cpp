@@ -12,12 +12,12 @@ unsigned char* __pbyTampon(const unsigned char* pbyZone) {
     return tLitZone<unsigned char*>(pbyZone);
 }
 
-uint64_t __nLongueurTampon(const unsigned char* pbyZone) {
+unsigned long __nLongueurTampon(const unsigned char* pbyZone) {
     const unsigned char* p = __pbyTampon(pbyZone);
-    return p ? static_cast<uint64_t>(CBaseStrMem::s_pstHeader(p)->nLength) : 0;
+    return p ? static_cast<unsigned long>(CBaseStrMem::s_pstHeader(p)->nLength) : 0;
 }
 
-int __nTaillePointeur(uint64_t* pnTaille) {
+int __nTaillePointeur(unsigned long* pnTaille) {
     if (pnTaille) *pnTaille = sizeof(void*);
     return VG_OK;
 }
@@ -53,7 +53,7 @@ CAny_VGBinairePartage::~CAny_VGBinairePartage() {
     CBaseStrMem::s_ReleaseStrMem(__pbyTampon(_pbyZone()));
 }
 
-int CAny_VGBinairePartage::nGetSize(uint64_t* pnTaille) const {
+int CAny_VGBinairePartage::nGetSize(unsigned long* pnTaille) const {
     return __nTaillePointeur(pnTaille);
 }
 
@@ -76,7 +76,7 @@ void CAny_VGBIN::Duplique(CAny* pclCible) const {
     _RemplaceFlags(pclCible);
 }
 
-int CAny_VGBIN::nGetDataSize(uint64_t* pnTaille) const {
+int CAny_VGBIN::nGetDataSize(unsigned long* pnTaille) const {
     if (pnTaille) *pnTaille = __nLongueurTampon(_pbyZone());
     return VG_OK;
 }
@@ -87,13 +87,13 @@ int CAny_VGBIN::nGetDataAdr(void** pp) const {
 }
 
 int CAny_VGBIN::nFillDataBuffer(void* p) const {
-    const uint64_t n = __nLongueurTampon(_pbyZone());
+    const unsigned long n = __nLongueurTampon(_pbyZone());
     if (n) memcpy(p, __pbyTampon(_pbyZone()), static_cast<size_t>(n));
     return VG_OK;
 }
 
-void CAny_VGBIN::SetValue(const void* p, uint64_t nLongueur) {
-    if (nLongueur > static_cast<uint64_t>(XYSTR_LONGUEUR_MAX)) return;
+void CAny_VGBIN::SetValue(const void* p, unsigned long nLongueur) {
+    if (nLongueur > static_cast<unsigned long>(XYSTR_LONGUEUR_MAX)) return;
     CTamponZone<CVGBIN> cl(_pbyZone());
     cl->nAssign(static_cast<const unsigned char*>(p), p ? static_cast<int>(nLongueur) : 0);
 }
@@ -106,7 +106,7 @@ void CAny_VGUUID_256::Duplique(CAny* pclCible) const {
     _RemplaceFlags(pclCible);
 }
 
-int CAny_VGUUID_256::nGetDataSize(uint64_t* pnTaille) const {
+int CAny_VGUUID_256::nGetDataSize(unsigned long* pnTaille) const {
     if (pnTaille) *pnTaille = 32;
     return VG_OK;
 }
@@ -119,14 +119,14 @@ int CAny_VGUUID_256::nGetDataAdr(void** pp) const {
 
 int CAny_VGUUID_256::nFillDataBuffer(void* p) const {
     // Always 32 bytes: a shorter buffer given by the runtime is completed with zeros.
-    const uint64_t n = __nLongueurTampon(_pbyZone());
+    const unsigned long n = __nLongueurTampon(_pbyZone());
     const size_t nCopie = n < 32 ? static_cast<size_t>(n) : 32;
     if (nCopie) memcpy(p, __pbyTampon(_pbyZone()), nCopie);
     memset(static_cast<unsigned char*>(p) + nCopie, 0, 32 - nCopie);
     return VG_OK;
 }
 
-void CAny_VGUUID_256::SetValue(const void* p, uint64_t nLongueur) {
+void CAny_VGUUID_256::SetValue(const void* p, unsigned long nLongueur) {
     if (p == nullptr || nLongueur != 32) return;
     CTamponZone<CVGBIN> cl(_pbyZone());
     cl->nAssign(static_cast<const unsigned char*>(p), 32);
@@ -142,7 +142,7 @@ void CAny_VGBUFFER::Duplique(CAny* pclCible) const {
     _RemplaceFlags(pclCible);
 }
 
-int CAny_VGBUFFER::nGetSize(uint64_t* pnTaille) const {
+int CAny_VGBUFFER::nGetSize(unsigned long* pnTaille) const {
     return __nTaillePointeur(pnTaille);
 }
 
@@ -154,7 +154,7 @@ int CAny_VGBUFFER::nFillBuffer(void* p) const {
     return __nCopiePointeur(_pbyZone(), p);
 }
 
-int CAny_VGBUFFER::nGetDataSize(uint64_t* pnTaille) const {
+int CAny_VGBUFFER::nGetDataSize(unsigned long* pnTaille) const {
     if (pnTaille) *pnTaille = tLitZone<STVGBuffer>(_pbyZone()).nLongueur;
     return VG_OK;
 }
@@ -174,14 +174,14 @@ void CAny_VGBUFFER::SetValue(const void* p) {
     SetValue(p, 0);
 }
 
-void CAny_VGBUFFER::SetValue(const void* p, uint64_t nLongueur) {
+void CAny_VGBUFFER::SetValue(const void* p, unsigned long nLongueur) {
     EcritZone(_pbyZone(), STVGBuffer{p, nLongueur});
 }
 
 // --- Object references
 // ---------------------------------------------------------------------------------------
 
-int CAny_VGPointeurObjet::nGetSize(uint64_t* pnTaille) const {
+int CAny_VGPointeurObjet::nGetSize(unsigned long* pnTaille) const {
     return __nTaillePointeur(pnTaille);
 }
 
@@ -193,7 +193,7 @@ int CAny_VGPointeurObjet::nFillBuffer(void* p) const {
     return __nCopiePointeur(_pbyZone(), p);
 }
 
-int CAny_VGPointeurObjet::nGetDataSize(uint64_t* pnTaille) const {
+int CAny_VGPointeurObjet::nGetDataSize(unsigned long* pnTaille) const {
     return __nTaillePointeur(pnTaille);
 }
 
@@ -205,7 +205,7 @@ int CAny_VGPointeurObjet::nFillDataBuffer(void* p) const {
     return __nCopiePointeur(_pbyZone(), p);
 }
 
-int CAny_VGPointeurObjet::nGetUtilDataSize(uint64_t* pnTaille) const {
+int CAny_VGPointeurObjet::nGetUtilDataSize(unsigned long* pnTaille) const {
     return __nTaillePointeur(pnTaille);
 }
 

@@ -1,4 +1,5 @@
 // Value classes of texts: shared strings, C-allocated texts, single characters, date and time texts.
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -46,15 +47,15 @@ int __nCodePageCourant() {
 
 // A length in bytes as a count of characters of T: -1 (all bits set) stays -1, up to the terminator.
 template <class T>
-int64_t __nCaracteres(uint64_t nOctets) {
-    if (nOctets == UINT64_MAX) return -1;
+int64_t __nCaracteres(unsigned long nOctets) {
+    if (nOctets == ULONG_MAX) return -1;
     return static_cast<int64_t>(nOctets / sizeof(T));
 }
 
 // 8-bit text of a code page into a shared wide string (nLongueur bytes; all bits set: up to the NUL).
-void __ConvertitAnsi(unsigned char* pbyZone, int nCodePage, const void* p, uint64_t nLongueur) {
-    if (nLongueur != UINT64_MAX && nLongueur > static_cast<uint64_t>(XYSTR_LONGUEUR_MAX)) return;
-    const int nOctets = nLongueur == UINT64_MAX ? -1 : static_cast<int>(nLongueur);
+void __ConvertitAnsi(unsigned char* pbyZone, int nCodePage, const void* p, unsigned long nLongueur) {
+    if (nLongueur != ULONG_MAX && nLongueur > static_cast<unsigned long>(XYSTR_LONGUEUR_MAX)) return;
+    const int nOctets = nLongueur == ULONG_MAX ? -1 : static_cast<int>(nLongueur);
     CTamponZone<CXYString<wchar_t>> cl(pbyZone);
     cl->__nConversion(static_cast<const char*>(p), nOctets, 0, nCodePage, 0);
 }
@@ -69,7 +70,7 @@ const T* CAny_VGTexteParPointeur<T>::_ptCaracteres() const {
 }
 
 template <class T>
-int CAny_VGTexteParPointeur<T>::nGetSize(uint64_t* pnTaille) const {
+int CAny_VGTexteParPointeur<T>::nGetSize(unsigned long* pnTaille) const {
     if (pnTaille) *pnTaille = sizeof(T*);
     return VG_OK;
 }
@@ -81,8 +82,8 @@ int CAny_VGTexteParPointeur<T>::nGetAdr(void** pp) const {
 }
 
 template <class T>
-int CAny_VGTexteParPointeur<T>::nGetDataSize(uint64_t* pnTaille) const {
-    uint64_t n = 0;
+int CAny_VGTexteParPointeur<T>::nGetDataSize(unsigned long* pnTaille) const {
+    unsigned long n = 0;
     nGetUtilDataSize(&n);
     if (pnTaille) *pnTaille = n + sizeof(T);
     return VG_OK;
@@ -97,7 +98,7 @@ int CAny_VGTexteParPointeur<T>::nGetDataAdr(void** pp) const {
 
 template <class T>
 int CAny_VGTexteParPointeur<T>::nFillDataBuffer(void* p) const {
-    uint64_t n = 0;
+    unsigned long n = 0;
     nGetUtilDataSize(&n);
     if (n) memcpy(p, _ptCaracteres(), static_cast<size_t>(n));
     memset(static_cast<unsigned char*>(p) + n, 0, sizeof(T));
@@ -120,7 +121,7 @@ int CAny_VGTexteParPointeur<T>::nGetPCWSTR(const wchar_t** ppsz) const {
 
 template <class T>
 int CAny_VGTexteParPointeur<T>::nFillUtilDataBuffer(void* p) const {
-    uint64_t n = 0;
+    unsigned long n = 0;
     nGetUtilDataSize(&n);
     if (n) memcpy(p, _ptCaracteres(), static_cast<size_t>(n));
     return VG_OK;
@@ -160,7 +161,7 @@ void CAny_VGDSTR<T>::SetValue(const void* p) {
 }
 
 template <class T>
-void CAny_VGDSTR<T>::SetValue(const void* p, uint64_t nLongueur) {
+void CAny_VGDSTR<T>::SetValue(const void* p, unsigned long nLongueur) {
     const T* pt = static_cast<const T*>(p);
     int64_t n = __nCaracteres<T>(nLongueur);
     if (pt && n == -1) n = static_cast<int64_t>(STR_nLength(pt));
@@ -174,17 +175,17 @@ void CAny_VGDSTR<T>::SetValue(const void* p, uint64_t nLongueur) {
 }
 
 template <class T>
-int CAny_VGDSTR<T>::nGetSTRLEN(uint64_t* pnLongueur) const {
-    uint64_t n = 0;
+int CAny_VGDSTR<T>::nGetSTRLEN(unsigned long* pnLongueur) const {
+    unsigned long n = 0;
     nGetUtilDataSize(&n);
     if (pnLongueur) *pnLongueur = n / sizeof(T);
     return VG_OK;
 }
 
 template <class T>
-int CAny_VGDSTR<T>::nGetUtilDataSize(uint64_t* pnTaille) const {
+int CAny_VGDSTR<T>::nGetUtilDataSize(unsigned long* pnTaille) const {
     const T* pt = ptGetTampon();
-    if (pnTaille) *pnTaille = pt ? static_cast<uint64_t>(CBaseStrMem::s_pstHeader(pt)->nLength) : 0;
+    if (pnTaille) *pnTaille = pt ? static_cast<unsigned long>(CBaseStrMem::s_pstHeader(pt)->nLength) : 0;
     return VG_OK;
 }
 
@@ -195,7 +196,7 @@ void CAny_VGDSTRW::SetValueFromANSI(const void* p) {
     SetValueFromANSI_CP(__nCodePageCourant(), p);
 }
 
-void CAny_VGDSTRW::SetValueFromANSI(const void* p, uint64_t nLongueur) {
+void CAny_VGDSTRW::SetValueFromANSI(const void* p, unsigned long nLongueur) {
     SetValueFromANSI_CP(__nCodePageCourant(), p, nLongueur);
 }
 
@@ -204,7 +205,7 @@ void CAny_VGDSTRW::SetValueFromANSI_CP(int nCodePage, const void* p) {
     SetValueFromANSI_CP(nCodePage, p, p ? strlen(static_cast<const char*>(p)) : 0);
 }
 
-void CAny_VGDSTRW::SetValueFromANSI_CP(int nCodePage, const void* p, uint64_t nLongueur) {
+void CAny_VGDSTRW::SetValueFromANSI_CP(int nCodePage, const void* p, unsigned long nLongueur) {
     __ConvertitAnsi(_pbyZone(), nCodePage, p, nLongueur);
 }
 
@@ -279,7 +280,7 @@ void CAny_VGPSTR<T>::SetValue(const void* p) {
 }
 
 template <class T>
-void CAny_VGPSTR<T>::SetValue(const void* p, uint64_t nLongueur) {
+void CAny_VGPSTR<T>::SetValue(const void* p, unsigned long nLongueur) {
     T* pszAncien = const_cast<T*>(ptGetTexte());
     _SetTexte(nullptr);
     __CreateStr(static_cast<const T*>(p), nLongueur / sizeof(T));
@@ -287,34 +288,34 @@ void CAny_VGPSTR<T>::SetValue(const void* p, uint64_t nLongueur) {
 }
 
 template <class T>
-int CAny_VGPSTR<T>::nGetSTRLEN(uint64_t* pnLongueur) const {
+int CAny_VGPSTR<T>::nGetSTRLEN(unsigned long* pnLongueur) const {
     const T* psz = ptGetTexte();
     if (pnLongueur) *pnLongueur = STR_nLength(psz);
     return VG_OK;
 }
 
 template <class T>
-int CAny_VGPSTR<T>::nGetUtilDataSize(uint64_t* pnTaille) const {
-    uint64_t n = 0;
+int CAny_VGPSTR<T>::nGetUtilDataSize(unsigned long* pnTaille) const {
+    unsigned long n = 0;
     nGetSTRLEN(&n);
     if (pnTaille) *pnTaille = n * sizeof(T);
     return VG_OK;
 }
 
 template <class T>
-void CAny_VGPSTR<T>::SetValueOption(const void* p, uint64_t nLongueur, unsigned nOptions) {
+void CAny_VGPSTR<T>::SetValueOption(const void* p, unsigned long nLongueur, unsigned nOptions) {
     if ((nOptions & 1) == 0) {
         SetValue(p, nLongueur);
         return;
     }
     // A writable buffer of the requested capacity, whatever the text.
-    const uint64_t nCount = nLongueur / sizeof(T);
+    const unsigned long nCount = nLongueur / sizeof(T);
     T* pszNouveau = nCount < SIZE_MAX / sizeof(T)
                         ? static_cast<T*>(calloc(static_cast<size_t>(nCount) + 1, sizeof(T)))
                         : nullptr;
     if (pszNouveau && p) {
         const auto* pt = static_cast<const T*>(p);
-        for (uint64_t i = 0; i < nCount && pt[i]; ++i) pszNouveau[i] = pt[i];
+        for (unsigned long i = 0; i < nCount && pt[i]; ++i) pszNouveau[i] = pt[i];
     }
     free(const_cast<T*>(ptGetTexte()));
     _SetTexte(pszNouveau);
@@ -327,7 +328,7 @@ void CAny_VGPSTRW::SetValueFromANSI(const void* p) {
     SetValueFromANSI_CP(1252, p);
 }
 
-void CAny_VGPSTRW::SetValueFromANSI(const void* p, uint64_t nLongueur) {
+void CAny_VGPSTRW::SetValueFromANSI(const void* p, unsigned long nLongueur) {
     SetValueFromANSI_CP(1252, p, nLongueur);
 }
 
@@ -335,9 +336,9 @@ void CAny_VGPSTRW::SetValueFromANSI_CP(int nCodePage, const void* p) {
     SetValueFromANSI_CP(nCodePage, p, p ? strlen(static_cast<const char*>(p)) : 0);
 }
 
-void CAny_VGPSTRW::SetValueFromANSI_CP(int nCodePage, const void* p, uint64_t nLongueur) {
+void CAny_VGPSTRW::SetValueFromANSI_CP(int nCodePage, const void* p, unsigned long nLongueur) {
     __DeleteStr();
-    if (p == nullptr || nLongueur == 0 || nLongueur > static_cast<uint64_t>(INT32_MAX)) return;
+    if (p == nullptr || nLongueur == 0 || nLongueur > static_cast<unsigned long>(INT32_MAX)) return;
     wchar_t* psz = nullptr;
     int nCount = 0;
     if (__STR_CharToWChar(static_cast<const char*>(p), static_cast<int>(nLongueur),
@@ -376,7 +377,7 @@ int CAny_VGCar<T>::nGetPCWSTR(const wchar_t** ppsz) const {
 }
 
 template <class T>
-int CAny_VGCar<T>::nGetSTRLEN(uint64_t* pnLongueur) const {
+int CAny_VGCar<T>::nGetSTRLEN(unsigned long* pnLongueur) const {
     if (pnLongueur) *pnLongueur = 1;
     return VG_OK;
 }
@@ -390,7 +391,7 @@ void CAny_VGCARA::SetValueFromUNICODE(const void* p) {
     SetValue(&c);
 }
 
-void CAny_VGCARA::SetValueFromUNICODE(const void* p, uint64_t) {
+void CAny_VGCARA::SetValueFromUNICODE(const void* p, unsigned long) {
     SetValueFromUNICODE(p);
 }
 
@@ -403,7 +404,7 @@ void CAny_VGCARA::SetValueFromUNICODE_CP(int nCodePage, const void* p) {
         SetValue(&cOctet);
 }
 
-void CAny_VGCARA::SetValueFromUNICODE_CP(int nCodePage, const void* p, uint64_t) {
+void CAny_VGCARA::SetValueFromUNICODE_CP(int nCodePage, const void* p, unsigned long) {
     SetValueFromUNICODE_CP(nCodePage, p);
 }
 
@@ -413,7 +414,7 @@ void CAny_VGCARW::SetValueFromANSI(const void* p) {
     SetValue(&c);
 }
 
-void CAny_VGCARW::SetValueFromANSI(const void* p, uint64_t) {
+void CAny_VGCARW::SetValueFromANSI(const void* p, unsigned long) {
     SetValueFromANSI(p);
 }
 
@@ -424,7 +425,7 @@ void CAny_VGCARW::SetValueFromANSI_CP(int nCodePage, const void* p) {
         SetValue(&c);
 }
 
-void CAny_VGCARW::SetValueFromANSI_CP(int nCodePage, const void* p, uint64_t) {
+void CAny_VGCARW::SetValueFromANSI_CP(int nCodePage, const void* p, unsigned long) {
     SetValueFromANSI_CP(nCodePage, p);
 }
 
@@ -461,7 +462,7 @@ void CAny_VGTexteFixe<T, N>::Duplique(CAny* pclCible) const {
 }
 
 template <class T, size_t N>
-int CAny_VGTexteFixe<T, N>::nGetSize(uint64_t* pnTaille) const {
+int CAny_VGTexteFixe<T, N>::nGetSize(unsigned long* pnTaille) const {
     if (pnTaille) *pnTaille = N * sizeof(T);
     return VG_OK;
 }
@@ -479,7 +480,7 @@ int CAny_VGTexteFixe<T, N>::nFillBuffer(void* p) const {
 }
 
 template <class T, size_t N>
-int CAny_VGTexteFixe<T, N>::nGetDataSize(uint64_t* pnTaille) const {
+int CAny_VGTexteFixe<T, N>::nGetDataSize(unsigned long* pnTaille) const {
     if (pnTaille) *pnTaille = (N + 1) * sizeof(T);
     return VG_OK;
 }
@@ -513,13 +514,13 @@ int CAny_VGTexteFixe<T, N>::nGetPCWSTR(const wchar_t** ppsz) const {
 }
 
 template <class T, size_t N>
-int CAny_VGTexteFixe<T, N>::nGetSTRLEN(uint64_t* pnLongueur) const {
+int CAny_VGTexteFixe<T, N>::nGetSTRLEN(unsigned long* pnLongueur) const {
     if (pnLongueur) *pnLongueur = _nLongueur();
     return VG_OK;
 }
 
 template <class T, size_t N>
-int CAny_VGTexteFixe<T, N>::nGetUtilDataSize(uint64_t* pnTaille) const {
+int CAny_VGTexteFixe<T, N>::nGetUtilDataSize(unsigned long* pnTaille) const {
     // A date always counts its 8 characters; a time, the digits it holds.
     if (pnTaille) *pnTaille = (N == 8 ? N : _nLongueur()) * sizeof(T);
     return VG_OK;
@@ -536,7 +537,7 @@ void CAny_VGTexteFixe<T, N>::SetValueFromANSI(const void* p) {
 }
 
 template <class T, size_t N>
-void CAny_VGTexteFixe<T, N>::SetValueFromANSI(const void* p, uint64_t nLongueur) {
+void CAny_VGTexteFixe<T, N>::SetValueFromANSI(const void* p, unsigned long nLongueur) {
     if constexpr (std::is_same_v<T, wchar_t>) {
         if (p == nullptr) return;
         wchar_t at[N + 1] = {};

@@ -495,7 +495,7 @@ public:
         m_clValeur = *pclSource;
         if (!VG_bSucces(m_clValeur.nCastTo(m_wType, nullptr, 0))) return false;
         const uint16_t nType = m_clValeur.nGetType();
-        uint64_t nTaille = 0;
+        unsigned long nTaille = 0;
         switch (nType) {
             case VG_DECIMAL: {
                 const auto& cl = static_cast<const CAny_VGDECIMAL&>(m_clValeur.clGetIntern());

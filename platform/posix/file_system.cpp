@@ -296,7 +296,9 @@ bool CDiskFile::bMove(const wchar_t* pszNewName, const wchar_t* pszOldName, CXEr
     if (bSameFileName(pszNewName, pszOldName)) return true;
     // The target is replaced in the rename's one step, never deleted before: a move that fails (a
     // missing source) leaves the target as it was.
-    return __bRenommeRapporte(__bRenomme(pszOldName, pszNewName, true), pszNewName, pszOldName, pclError);
+    const bool bOk =
+        __bRenomme(pszOldName, pszNewName, true) && file_system::bFinDeplacement(pszNewName, pszOldName);
+    return __bRenommeRapporte(bOk, pszNewName, pszOldName, pclError);
 }
 
 bool CDiskFile::bCopy(const wchar_t* pszNewName, const wchar_t* pszOldName, CXError* pclError) {
@@ -312,25 +314,7 @@ bool CDiskFile::bCopy(const wchar_t* pszNewName, const wchar_t* pszOldName, CXEr
             bOk = false;
         }
     }
-    if (bOk) {
-        CDiskFile clSource, clCible;
-        bOk = clSource.bOpen(pszOldName, ACCESS_LECTURE, SHARE_AUCUN, CREATE_EXISTANT, FLAG_AUCUN, nullptr) &&
-              clCible.bOpen(pszNewName, ACCESS_ECRITURE, SHARE_AUCUN, CREATE_ECRASE, FLAG_AUCUN, nullptr);
-        unsigned char tab[4096];
-        while (bOk) {
-            unsigned nLus = 0;
-            if (!clSource.bRead(tab, sizeof(tab), &nLus)) {
-                bOk = false;
-                break;
-            }
-            if (nLus > 0 && !clCible.bWrite(tab, nLus, nullptr)) bOk = false;
-            if (nLus < sizeof(tab)) break;
-        }
-        const int nErrno = errno;
-        clSource.Close();
-        clCible.Close();
-        errno = nErrno;
-    }
+    if (bOk) bOk = file_system::bCopieParBlocs(pszNewName, pszOldName);
     if (_bOnError(bOk, pclError)) {
         pclError->AddUserMessage(&gstMyModuleInfo39, 28125, pszNewName ? pszNewName : L"",
                                  pszOldName ? pszOldName : L"");
@@ -792,4 +776,13 @@ bool file_system::bLienOuInconnu(const wchar_t* pszName) {
 
 void file_system::PoseParametreInvalide() {
     errno = EINVAL;
+}
+
+bool file_system::bMemeFichier(const wchar_t* pszA, const wchar_t* pszB) {
+    const int nErrno = errno;
+    struct stat stA, stB;
+    const bool bMeme = CDiskFile::Unix_lstat(pszA, &stA) == 0 && CDiskFile::Unix_lstat(pszB, &stB) == 0 &&
+                       stA.st_dev == stB.st_dev && stA.st_ino == stB.st_ino;
+    errno = nErrno;
+    return bMeme;
 }

@@ -66,11 +66,12 @@ bool __bMemeIdentite(const BY_HANDLE_FILE_INFORMATION& stA, const BY_HANDLE_FILE
 }
 
 // Whether two names reach the same file, whatever their spelling (case, separators, links); false
-// when either cannot be examined.
-bool __bMemeFichier(const wchar_t* pszA, const wchar_t* pszB) {
-    const auto Ouvre = [](const wchar_t* psz) {
+// when either cannot be examined. With FILE_FLAG_OPEN_REPARSE_POINT a link at the end of a name is
+// the file examined, not what it leads to.
+bool __bMemeFichier(const wchar_t* pszA, const wchar_t* pszB, DWORD nOptions = 0) {
+    const auto Ouvre = [nOptions](const wchar_t* psz) {
         return CreateFileW(psz, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | nOptions, nullptr);
     };
     CModeErreurSansDialogue clMode;
     const DWORD nAvant = GetLastError();
@@ -224,7 +225,8 @@ bool CDiskFile::bMove(const wchar_t* pszNewName, const wchar_t* pszOldName, CXEr
     } else {
         // The target is replaced in the same step as the move: a move that fails leaves it as it was.
         CModeErreurSansDialogue clMode;
-        bOk = MoveFileExW(pszOldName, pszNewName, MOVEFILE_REPLACE_EXISTING) != 0;
+        bOk = MoveFileExW(pszOldName, pszNewName, MOVEFILE_REPLACE_EXISTING) != 0 &&
+              file_system::bFinDeplacement(pszNewName, pszOldName);
     }
     __RapporteDeux(bOk, pclError, 28124, pszNewName, pszOldName);
     return bOk;
@@ -236,8 +238,10 @@ bool CDiskFile::bCopy(const wchar_t* pszNewName, const wchar_t* pszOldName, CXEr
         __bMemeFichier(pszNewName, pszOldName)) {
         SetLastError(ERROR_INVALID_PARAMETER);
     } else {
+        // The copy loop of both systems, not the system's copy: that one carries the source's
+        // attributes over, and the copy of a read-only file would be read-only here alone.
         CModeErreurSansDialogue clMode;
-        bOk = CopyFileW(pszOldName, pszNewName, FALSE) != 0;
+        bOk = file_system::bCopieParBlocs(pszNewName, pszOldName);
     }
     __RapporteDeux(bOk, pclError, 28125, pszNewName, pszOldName);
     return bOk;
@@ -650,4 +654,8 @@ bool file_system::bLienOuInconnu(const wchar_t* pszName) {
 
 void file_system::PoseParametreInvalide() {
     SetLastError(ERROR_INVALID_PARAMETER);
+}
+
+bool file_system::bMemeFichier(const wchar_t* pszA, const wchar_t* pszB) {
+    return __bMemeFichier(pszA, pszB, FILE_FLAG_OPEN_REPARSE_POINT);
 }

@@ -3,6 +3,7 @@
 // the runtime's arguments in the data access's order, and removed with its close.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,8 +144,8 @@ protected:
 };
 
 TEST_F(Table, VerbsOfAContextThatNeverOpenedTheTableAnswerErrorNineteen) {
-    int64_t llNombre = 0;
-    EXPECT_EQ(m_piTable->bQNbEnr(&m_clContexte, &llNombre, 0, 0, m_clOut.pi), 0);
+    long nNombre = 0;
+    EXPECT_EQ(m_piTable->bQNbEnr(&m_clContexte, &nNombre, 0, 0, m_clOut.pi), 0);
     ASSERT_NE(m_clOut.pi, nullptr);
     EXPECT_EQ(m_clOut.pi->dwGetErrorId(), 19u);
     EXPECT_NE(sError().find(L"La table <Client> n'est pas ouverte."), std::wstring::npos) << sError();
@@ -227,16 +228,17 @@ TEST_F(Table, OpenForwardsAndCloseLeavesNoDataAccessBehind) {
     ASSERT_EQ(m_piTable->bQOuvre(&m_clContexte, static_cast<eNA_ACCESS>(0), L"", m_clOut.pi), 1);
     EXPECT_EQ(m_pclDriver->m_nDataAccess, 1);
 
-    // Arguments reach the data access in its own order; a count beyond 32 bits survives.
+    // Arguments reach the data access in its own order.
     int nPosition = 0;
     EXPECT_EQ(m_piTable->bQSauvePosition(&m_clContexte, L"NOM", &nPosition, 2, m_clOut.pi), 1);
     EXPECT_EQ(nPosition, 7);
-    int64_t llNombre = 0;
-    EXPECT_EQ(m_piTable->bQNbEnr(&m_clContexte, &llNombre, 3, 0x40, m_clOut.pi), 1);
-    EXPECT_EQ(llNombre, 5000000000LL);
-    EXPECT_EQ(
-        m_piTable->bQLit(&m_clContexte, 4000000000LL, static_cast<eNA_LOCKTYPE>(0), nullptr, m_clOut.pi), 1);
-    EXPECT_EQ(sJournal(), L"open,open,save NOM 2,count 3 64 err,read 4000000000");
+    long nNombre = 0;
+    EXPECT_EQ(m_piTable->bQNbEnr(&m_clContexte, &nNombre, 3, 0x40, m_clOut.pi), 1);
+    // The runtime's long: where it has 32 bits the count reads as the largest it holds.
+    EXPECT_EQ(nNombre, sizeof(long) >= 8 ? static_cast<long>(5000000000LL) : LONG_MAX);
+    EXPECT_EQ(m_piTable->bQLit(&m_clContexte, 2000000000L, static_cast<eNA_LOCKTYPE>(0), nullptr, m_clOut.pi),
+              1);
+    EXPECT_EQ(sJournal(), L"open,open,save NOM 2,count 3 64 err,read 2000000000");
 
     // The runs of verbs are answered from the cache: two identifier requests per verb.
     m_clContexte.ResetRequests();
@@ -260,8 +262,8 @@ TEST_F(Table, FailedOpenInAFreshContextLeavesNothing) {
     EXPECT_EQ(m_clOut.pi->dwGetErrorId(), 30u);
     EXPECT_EQ(m_piTable->bIsOpened(&m_clContexte), 0);
     EXPECT_EQ(CDataAccessTest::ms_nVivants, 0);
-    int64_t llNombre = 0;
-    EXPECT_EQ(m_piTable->bQNbEnr(&m_clContexte, &llNombre, 0, 0, m_clOut.pi), 0);
+    long nNombre = 0;
+    EXPECT_EQ(m_piTable->bQNbEnr(&m_clContexte, &nNombre, 0, 0, m_clOut.pi), 0);
     EXPECT_EQ(m_clOut.pi->dwGetErrorId(), 19u);
 }
 

@@ -235,7 +235,7 @@ TEST_P(HostileText, ValuesThroughAddSeekGenericSeekAndFilter) {
         const CAny cl = clTextW(s);
         ASSERT_EQ(piTable->bQFiltre(pclContexte(), kpszNom, &cl, 1, &cl, 1, nullptr, m_piError), 1)
             << s << L" " << sErreur(m_piError);
-        int64_t n = -1;
+        long n = -1;
         EXPECT_EQ(piTable->bQNbEnr(pclContexte(), &n, COMPTE, COMPTE_FILTRE, m_piError), 1)
             << sErreur(m_piError);
         EXPECT_EQ(n, 1) << s;

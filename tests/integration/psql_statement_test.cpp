@@ -78,7 +78,7 @@ struct PsqlStatement : ::testing::Test {
     void ExpectFirstColumnBytes(const std::string& sBytes) {
         CAny clBlob;
         ASSERT_EQ(pcl->bGetBLOBValue(&clBlob, 0, 0, &clError), 1) << pgntest::sDump(clError).c_str();
-        uint64_t nSize = 0;
+        unsigned long nSize = 0;
         void* p = nullptr;
         clBlob->nGetUtilDataSize(&nSize);
         clBlob->nGetDataAdr(&p);

@@ -168,9 +168,9 @@ TEST_F(TableCacheRoad, AQueryRunAsWrittenIsBrowsedInAnyItemsOrder) {
               1)
         << sErreur(m_piError);
     EXPECT_EQ(nPerMille, 400);
-    int64_t llCount = 0;
-    ASSERT_EQ(piTable->bQNbEnr(&m_clContext, &llCount, 0x10, 0, m_piError), 1) << sErreur(m_piError);
-    EXPECT_EQ(llCount, 5);
+    long nCount = 0;
+    ASSERT_EQ(piTable->bQNbEnr(&m_clContext, &nCount, 0x10, 0, m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(nCount, 5);
 
     piTable->nExternalRelease();
     EXPECT_EQ(m_piDriver->bCloseConnection(clHote.piHost(), m_piError), 1) << sErreur(m_piError);

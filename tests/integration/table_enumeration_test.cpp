@@ -62,7 +62,7 @@ public:
     bool bValeurVersOctets(const CAny* pcl, void* p, uint32_t nTaille, CXError*) override {
         CAny clOctets(*pcl);
         if (!VG_bSucces(clOctets.__nCastTo(VG_BIN, nullptr, 1))) return false;
-        uint64_t n = 0;
+        unsigned long n = 0;
         void* pOctets = nullptr;
         if (clOctets->nGetUtilDataSize(&n) != VG_OK || n > nTaille) return false;
         std::memset(p, 0, nTaille);
@@ -92,7 +92,7 @@ std::wstring sValeur(const CAny& cl) {
         return L"i" + std::to_wstring(n);
     }
     if (cl.nGetType() == VG_BIN) {
-        uint64_t n = 0;
+        unsigned long n = 0;
         void* p = nullptr;
         cl->nGetUtilDataSize(&n);
         cl->nGetDataAdr(&p);

@@ -124,7 +124,7 @@ protected:
                                       &eObtenu, 1, 0, m_piError);
     }
     int64_t nCompte(unsigned nFlags = 0) {
-        int64_t n = -1;
+        long n = -1;
         EXPECT_EQ(m_piTable->bQNbEnr(&m_clContexte, &n, COMPTE, nFlags, m_piError), 1) << sErreur(m_piError);
         return n;
     }
@@ -1360,7 +1360,7 @@ TEST_F(TableRead, ServerFailureIsTheVerbsError) {
     Run(L"DROP TABLE read_client");
     EXPECT_EQ(bLit(L"Nom", PREMIER), 0);
     EXPECT_NE(sErreur(m_piError).find(L"read_client"), std::wstring::npos) << sErreur(m_piError);
-    int64_t n = -1;
+    long n = -1;
     EXPECT_EQ(m_piTable->bQNbEnr(&m_clContexte, &n, COMPTE, 0, m_piError), 0);
     EXPECT_NE(sErreur(m_piError), L"(no error)");
 }

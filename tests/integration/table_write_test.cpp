@@ -209,7 +209,7 @@ TEST_F(TableWrite, MemosAreWrittenWithTheRecordAndReadBack) {
     ASSERT_FALSE(clLu.bEstNull());
     CAny clOctets = clLu;
     ASSERT_TRUE(VG_bSucces(clOctets.__nCastTo(VG_BIN, nullptr, 1)));
-    uint64_t nTaille = 0;
+    unsigned long nTaille = 0;
     ASSERT_EQ(clOctets->nGetUtilDataSize(&nTaille), VG_OK);
     ASSERT_EQ(nTaille, vPhoto.size());
     void* pOctets = nullptr;

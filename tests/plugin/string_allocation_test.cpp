@@ -1,6 +1,7 @@
 // The runtime asks the plug-in for string buffers that the plug-in releases with free.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -12,8 +13,8 @@ namespace {
 TEST(Plugin, TheRuntimeAllocatesStringsThroughTheExports) {
     tavrin::CPluginModule clPlugin;
     ASSERT_TRUE(clPlugin.bLoad(PGN_PLUGIN_PATH)) << clPlugin.sGetError();
-    auto pfNarrow = reinterpret_cast<char* (*)(size_t)>(clPlugin.pGetSymbol("STRG_pszCreate"));
-    auto pfWide = reinterpret_cast<wchar_t* (*)(size_t)>(clPlugin.pGetSymbol("STRG_pszCreateW"));
+    auto pfNarrow = reinterpret_cast<char* (*)(unsigned long)>(clPlugin.pGetSymbol("STRG_pszCreate"));
+    auto pfWide = reinterpret_cast<wchar_t* (*)(unsigned long)>(clPlugin.pGetSymbol("STRG_pszCreateW"));
     ASSERT_NE(pfNarrow, nullptr);
     ASSERT_NE(pfWide, nullptr);
     char* psz = pfNarrow(4);  // room for 4 characters and the terminator
@@ -24,7 +25,10 @@ TEST(Plugin, TheRuntimeAllocatesStringsThroughTheExports) {
     ASSERT_NE(pszW, nullptr);
     wcscpy(pszW, L"abcd");
     free(pszW);
-    EXPECT_EQ(pfWide(SIZE_MAX / 2), nullptr);
+    // A count beyond what the address space can hold (a 32-bit count on 64-bit Windows always fits).
+    if constexpr (sizeof(unsigned long) == sizeof(size_t)) {
+        EXPECT_EQ(pfWide(ULONG_MAX / 2), nullptr);
+    }
 }
 
 }  // namespace

@@ -249,7 +249,7 @@ TEST_F(Column, MemoAttachedFromAFileAndExtractedToOne) {
     ASSERT_EQ(pclNote->bGetCurrentValue(&clMemo, 0, nullptr), 1);
     CAny clBytes(clMemo);
     const void* p = nullptr;
-    uint64_t n = 0;
+    unsigned long n = 0;
     ASSERT_TRUE(VG_bSucces(clBytes->nGetDataAdr(const_cast<void**>(&p))));
     ASSERT_TRUE(VG_bSucces(clBytes->nGetDataSize(&n)));
     EXPECT_EQ(std::string(static_cast<const char*>(p), n), "memo text");

@@ -156,7 +156,7 @@ TEST_F(ConvertVariant, EnumerationAndCombinationSlotsAreAnIntegerAndBytes) {
     EXPECT_EQ(Bytes(abySlot, 3), (std::vector<unsigned char>{0x05, 0x80, 0x01}));
     ASSERT_EQ(vComb->bGetValue(&clOut), 1);
     EXPECT_EQ(clOut.wGetType(), VG_BIN);
-    uint64_t nTaille = 0;
+    unsigned long nTaille = 0;
     clOut->nGetUtilDataSize(&nTaille);
     EXPECT_EQ(nTaille, 3u);
 

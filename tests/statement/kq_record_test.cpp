@@ -284,7 +284,7 @@ TEST(KQRecord, ReadingGivesTheItemsHostTypeWithoutMarks) {
     t.record.GetItemValue(&cl, &t.uni, 0);
     EXPECT_EQ(cl.wGetType(), VG_DSTRW);
     // Every unit of the slot, trailing zeros included.
-    uint64_t nLength = 0;
+    unsigned long nLength = 0;
     cl->nGetSTRLEN(&nLength);
     EXPECT_EQ(nLength, 5u);
 
@@ -294,7 +294,7 @@ TEST(KQRecord, ReadingGivesTheItemsHostTypeWithoutMarks) {
     EXPECT_EQ(cl.wGetType(), VG_BIN);
     void* p = nullptr;
     cl->nGetDataAdr(&p);
-    uint64_t nSize = 0;
+    unsigned long nSize = 0;
     cl->nGetDataSize(&nSize);
     ASSERT_EQ(nSize, 3u);
     EXPECT_EQ(memcmp(p, aby, 3), 0);
@@ -332,7 +332,7 @@ std::string sHeld(const CAny& cl) {
         for (size_t i = 0; i < VG_TAILLE_ZONE; ++i) s += std::to_string(cl.pbyGetZone()[i]) + ",";
         return s;
     }
-    uint64_t n = 0;
+    unsigned long n = 0;
     cl->nGetDataSize(&n);
     void* p = nullptr;
     cl->nGetDataAdr(&p);

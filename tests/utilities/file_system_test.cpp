@@ -72,6 +72,66 @@ TEST_F(FileSystem, RenameMoveCopyDelete) {
     EXPECT_FALSE(CDiskFile::bForceDelete(sC.c_str(), nullptr));
 }
 
+// A second name of a file, as the system makes one.
+bool bSecondNom(const std::wstring& sExistant, const std::wstring& sNouveau) {
+#ifdef _WIN32
+    return CreateHardLinkW(sNouveau.c_str(), sExistant.c_str(), nullptr) != 0;
+#else
+    return link(std::string(sExistant.begin(), sExistant.end()).c_str(),
+                std::string(sNouveau.begin(), sNouveau.end()).c_str()) == 0;
+#endif
+}
+
+// The system's rename does nothing when both names are links of one file, and answers success.
+TEST_F(FileSystem, AMoveOntoAnotherNameOfItsFileLeavesOnlyTheNewName) {
+    CXError cl(&gstMyModuleInfo39);
+    const std::wstring sA = Fichier("a", "AAA"), sB = Nom("b");
+    ASSERT_TRUE(bSecondNom(sA, sB));
+    EXPECT_TRUE(CDiskFile::bMove(sB.c_str(), sA.c_str(), &cl));
+    EXPECT_FALSE(CDiskFile::bExist(sA.c_str(), nullptr));
+    EXPECT_EQ(Contenu(sB), "AAA");
+
+    // Another spelling of the very same entry is one file too: moving onto it keeps the file.
+    const std::wstring sRep = Nom("");
+#ifdef _WIN32
+    const std::wstring sAutreGraphie = sRep.substr(0, sRep.size() - 1) + L"/./B";
+#else
+    const std::wstring sAutreGraphie = sRep + L"./b";
+#endif
+    EXPECT_TRUE(CDiskFile::bMove(sAutreGraphie.c_str(), sB.c_str(), &cl));
+    EXPECT_EQ(Contenu(sB), "AAA");
+
+    std::set<std::wstring> tabNoms;
+    CFindFile clF;
+    for (bool b = clF.bFindFirst((sRep + L"*").c_str(), 0, CDiskFile::ATTR_DIRECTORY, &cl); b;
+         b = clF.bFindNext(&cl))
+        tabNoms.insert(clF.stGet().szName);
+#ifdef _WIN32
+    const wchar_t* pszReste = L"B";  // names keep the case of the move's target
+#else
+    const wchar_t* pszReste = L"b";
+#endif
+    EXPECT_EQ(tabNoms, std::set<std::wstring>{pszReste}) << "no spare name is left behind";
+}
+
+// What the block copy gives, on both systems: a file of the copy's own, writable.
+TEST_F(FileSystem, TheCopyOfAReadOnlyFileIsWritable) {
+    CXError cl(&gstMyModuleInfo39);
+    const std::wstring sSource = Fichier("lecture", "RRR"), sCopie = Nom("copie");
+    ASSERT_TRUE(CDiskFile::bSetFileAttributes(sSource.c_str(), -1, &cl));
+    int nAttributs = 0;
+    ASSERT_TRUE(CDiskFile::bGetFileAttributes(&nAttributs, sSource.c_str(), &cl));
+    ASSERT_EQ(nAttributs & 0222, 0) << "the source is read-only";
+
+    ASSERT_TRUE(CDiskFile::bCopy(sCopie.c_str(), sSource.c_str(), &cl));
+    EXPECT_EQ(Contenu(sCopie), "RRR");
+    ASSERT_TRUE(CDiskFile::bGetFileAttributes(&nAttributs, sCopie.c_str(), &cl));
+    EXPECT_NE(nAttributs & 0200, 0);
+    const unsigned char tab[] = {'W'};
+    EXPECT_TRUE(CDiskFile::bSauveFichier(tab, 1, sCopie.c_str(), &cl));
+    EXPECT_EQ(Contenu(sCopie), "W");
+}
+
 TEST_F(FileSystem, DirectoriesLevelByLevel) {
     CXError cl(&gstMyModuleInfo39);
     const std::wstring sProfond = Nom("un/deux/trois/");

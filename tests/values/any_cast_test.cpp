@@ -160,7 +160,7 @@ TEST(AnyCast, TextsOfBothWidthsInCodePages) {
     // Binaries and 8-bit texts exchange their bytes as they are.
     CAny clBin = clBinaire(std::string("\x00\xFF", 2));
     EXPECT_EQ(clBin.__nCastTo(VG_DSTRA, nullptr, 0), VG_OK);
-    uint64_t n = 0;
+    unsigned long n = 0;
     clBin->nGetUtilDataSize(&n);
     EXPECT_EQ(n, 2u);
     EXPECT_EQ(clBin.__nCastTo(VG_BIN, nullptr, 0), VG_OK);
@@ -199,7 +199,7 @@ TEST(AnyCast, UuidsAndBinaries) {
     EXPECT_EQ(cl.__nCastTo(VG_UUID_128, nullptr, 0), VM_ERR_FORMAT);  // 32 bytes are no 16-byte UUID
     CAny clUuid = clDepuisTexte(L"0123456789abcdef0123456789abcdef", VG_UUID_128);
     EXPECT_EQ(clUuid.__nCastTo(VG_BIN, nullptr, 0), VG_OK);
-    uint64_t n = 0;
+    unsigned long n = 0;
     clUuid->nGetUtilDataSize(&n);
     EXPECT_EQ(n, 16u);
 }

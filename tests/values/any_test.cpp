@@ -101,7 +101,7 @@ TEST(Any, EachTypeCodeSelectsItsClassWithItsSizes) {
         CAny cl;
         cl.SetType(st.nType, 0);
         EXPECT_EQ(cl.wGetType(), st.nStocke);
-        uint64_t n = 99;
+        unsigned long n = 99;
         EXPECT_EQ(cl->nGetSize(&n), VG_OK);
         EXPECT_EQ(n, st.nTaille);
         EXPECT_EQ(cl->nGetDataSize(&n), VG_OK);
@@ -117,7 +117,7 @@ TEST(Any, CodesWithoutClassAreEmptyValues) {
         CAny cl;
         cl.SetType(nType, 0);
         EXPECT_EQ(cl.wGetType(), VG_VIDE);
-        uint64_t n = 7;
+        unsigned long n = 7;
         void* p = &n;
         EXPECT_EQ(cl->nGetSize(&n), VG_ERR_PAS_DE_DONNEE);
         EXPECT_EQ(n, 0u);
@@ -177,7 +177,7 @@ TEST(Any, ExtraTextCodesBehaveAsTextsOfTheirWidth) {
         CAny cl = clTexte(L"abc", nType);
         EXPECT_EQ(cl.nGetType(), nType);
         EXPECT_EQ(sTexteDe(cl), L"abc");
-        uint64_t n = 0;
+        unsigned long n = 0;
         cl->nGetSTRLEN(&n);
         EXPECT_EQ(n, 3u);
     }
@@ -523,7 +523,7 @@ TEST(Any, SettersThatRefuseOtherLengths) {
 TEST(Any, CharactersAndFixedTexts) {
     CAny clCar;
     clCar.SetType(VG_CARA, 0);
-    uint64_t n = 0;
+    unsigned long n = 0;
     clCar->nGetSTRLEN(&n);
     EXPECT_EQ(n, 1u);  // also when it holds the terminator
     const wchar_t cEuro = L'€';
@@ -590,7 +590,7 @@ TEST(Any, HeapTexts) {
     EXPECT_EQ(sTexteDe(clW), L"café");
     const uint16_t anUnites[3] = {'o', 0xD83D, 0xDE00};
     CAny_VGPSTRW::s_SetFromUTF16(&clW, anUnites, 3);
-    uint64_t n = 0;
+    unsigned long n = 0;
     // Lengths count wide characters: the pair is two of them where wide text is UTF-16.
     const uint64_t nCaracteres = pgntest::kWideIsUTF16 ? 3u : 2u;
     clW->nGetSTRLEN(&n);
@@ -609,7 +609,7 @@ TEST(Any, SharedStringsFromOtherWidths) {
     const uint16_t anUnites[3] = {'a', 0xD83D, 0xDE00};
     CAny_VGDSTRW::s_SetFromUTF16(&cl, anUnites, 3);
     EXPECT_EQ(sTexteDe(cl), pgntest::sWide({'a', 0x1F600}));
-    cl->SetValue(L"", static_cast<uint64_t>(-1));
+    cl->SetValue(L"", static_cast<unsigned long>(-1));
     void* p = &cl;
     cl->nGetDataAdr(&p);
     EXPECT_STREQ(static_cast<const wchar_t*>(p), L"");
