@@ -284,9 +284,9 @@ TEST_F(TableCacheRoad, ATranslatedQueryOnARenamedTableReadsItsRows) {
     ASSERT_EQ(piTable->bQRecherche(&m_clContext, L"id", &clTrois, 0, 1, Lock(0), &eOut, 1, 0, m_piError), 1)
         << sErreur(m_piError);
     EXPECT_EQ(sValue(piTable, L"nom"), L"carol");
-    int64_t llCount = 0;
-    ASSERT_EQ(piTable->bQNbEnr(&m_clContext, &llCount, 0x10, 0, m_piError), 1) << sErreur(m_piError);
-    EXPECT_EQ(llCount, 3);
+    long nCount = 0;
+    ASSERT_EQ(piTable->bQNbEnr(&m_clContext, &nCount, 0x10, 0, m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(nCount, 3);
     piTable->nExternalRelease();
     piQte->nExternalRelease();
     EXPECT_EQ(m_piDriver->bCloseConnection(clHote.piHost(), m_piError), 1) << sErreur(m_piError);

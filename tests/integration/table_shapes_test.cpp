@@ -144,7 +144,7 @@ std::wstring sWitness(const std::optional<std::string>& s) {
 std::wstring sValue(const CAny& cl) {
     if (cl.bEstNull()) return L"NULL";
     if (cl.nGetType() == VG_BIN) {
-        uint64_t nSize = 0;
+        unsigned long nSize = 0;
         void* p = nullptr;
         cl->nGetUtilDataSize(&nSize);
         cl->nGetDataAdr(&p);
@@ -362,9 +362,9 @@ TEST_F(TableShapes, TableVerbsReadEveryShapeAsTheClientLibrary) {
         ASSERT_NE(piTable, nullptr) << sErreur(m_piError);
         tavrin::CContext clContexte(1, 1);
         ASSERT_EQ(piTable->bQOuvre(&clContexte, ACCES_LE, L"", m_piError), 1) << sErreur(m_piError);
-        int64_t n = -1;
+        long n = -1;
         EXPECT_EQ(piTable->bQNbEnr(&clContexte, &n, COMPTE, 0, m_piError), 1) << sErreur(m_piError);
-        EXPECT_EQ(n, static_cast<int64_t>(stTous.vRows.size()));
+        EXPECT_EQ(n, static_cast<long>(stTous.vRows.size()));
 
         auto vAttendu = vWitnessRows(stTous);
         std::sort(vAttendu.begin(), vAttendu.end());

@@ -617,7 +617,9 @@ TEST_F(QueryTranslation, ColumnsOfATreeAloneAreWritten) {
     auto* pcl = new CNACommand(m_pclConnexion);
     pcl->AddRef();
     CNAError clErreur;
-    uint64_t nPosition = static_cast<uint64_t>(pclEt->stGetPosition().nDebut);
+    // Through the interface: the parse's own class hides the getter's by-value form on Windows.
+    uint64_t nPosition =
+        static_cast<uint64_t>(static_cast<IExpOpExpression*>(pclEt)->stGetPosition().nDebut);
     EXPECT_TRUE(pcl->_bExpressionColonneToSQL(Info(), nullptr, sQ.c_str(), nullptr, pclEt,
                                               CNASqlElt::SQLELT_WHERE, &nPosition, nullptr, &clErreur));
     pcl->bComplete(sQ.c_str() + nPosition);
@@ -641,7 +643,7 @@ TEST_F(QueryTranslation, ColumnsOfATreeAloneAreWritten) {
     q2->Where(pclEt2, L"WHERE", L"(+)");
     pcl = new CNACommand(m_pclConnexion);
     pcl->AddRef();
-    nPosition = static_cast<uint64_t>(pclEt2->stGetPosition().nDebut);
+    nPosition = static_cast<uint64_t>(static_cast<IExpOpExpression*>(pclEt2)->stGetPosition().nDebut);
     EXPECT_FALSE(pcl->_bExpressionColonneToSQL(Info(), nullptr, q2->pszGetRequete(), nullptr, pclEt2,
                                                CNASqlElt::SQLELT_WHERE, &nPosition, nullptr, &clErreur));
     EXPECT_EQ(clErreur.nGetUserErrorCode(), 42u);
