@@ -205,7 +205,8 @@ protected:
                         INAItemDescription* piPart = piItem->piGetItemComponent(j);
                         if (piPart == nullptr) continue;
                         const std::wstring sPart = piPart->pszGetName();
-                        s += (j > 1 ? "," : "") + std::string(sPart.begin(), sPart.end());
+                        if (j > 1) s += ',';
+                        s.append(sPart.begin(), sPart.end());
                         piPart->nExternalRelease();
                     }
                     s += ")";
@@ -376,7 +377,8 @@ TEST_F(TableShapes, TableVerbsReadEveryShapeAsTheClientLibrary) {
                 for (int j = 1; j <= piKey->nGetNumComponents(); ++j) {
                     INAItemDescription* piPart = piKey->piGetItemComponent(j);
                     const std::wstring s = piPart->pszGetName();
-                    sOrdre += (j > 1 ? "," : "") + std::string(s.begin(), s.end());
+                    if (j > 1) sOrdre += ',';
+                    sOrdre.append(s.begin(), s.end());
                     piPart->nExternalRelease();
                 }
             } else {
