@@ -746,7 +746,7 @@ int CNADataAccess::_bRelanceParcoursSurErreur(CNAStatement* pclStatement, NA_WRI
 int CNADataAccess::_bCheckReccordId(CNAPosition*, CNAPosition*, int*) {
     return 0;
 }
-int CNADataAccess::_bGetQueryRestartSequenceIdAuto(CTString*, CNAColumn*, int64_t, CNAError*) {
+int CNADataAccess::_bGetQueryRestartSequenceIdAuto(CTString*, CNAColumn*, int64_t, int64_t, CNAError*) {
     return 0;
 }
 int CNADataAccess::_bUpdateIdAutoAfterInsertFailure(CNAColumn*, CNAError*) {

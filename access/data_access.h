@@ -145,8 +145,12 @@ public:
     virtual void _Close();                                                                               // 64
     virtual int _bOperation(CNAStatement* pclStatement, eNAQUERYTYPE eType, NA_WRITEPARSEFLAGS eFlags,
                             CNARecordValue* pclOld, CNAError* pclError);  // 65
+    // The text that takes the column's sequence forward, never back, until the next identifier it
+    // gives is at least nValue. nTaken, when not 0, is an identifier found taken: where nValue lies
+    // too far ahead to be reached at once, the sequence is taken past the run of identifiers taken
+    // from it on, and with nTaken 0 it is left where it is.
     virtual int _bGetQueryRestartSequenceIdAuto(CTString* pcsQuery, CNAColumn* pclColumn, int64_t nValue,
-                                                CNAError* pclError);         // 66
+                                                int64_t nTaken, CNAError* pclError);  // 66
     virtual int _bIsValidRecordNumber(int64_t nRecord, CNAError* pclError);  // 67
     // The read takes the next or previous row of a browse under way, whose statement needs no update,
     // by the step below without this call: none of the driver's data accesses overrides it.
@@ -361,7 +365,7 @@ public:
     CNAIDAuto* pclGetIDAuto(CNAError* pclError);
     int bSetNewAutoId(CNAError* pclError);
     int _bUpdateSequenceIdAutoAfterInsert(CNAError* pclError);
-    int _bRestartSequenceIdAuto(CNAColumn* pclColumn, int64_t nValue, CNAError* pclError);
+    int _bRestartSequenceIdAuto(CNAColumn* pclColumn, int64_t nValue, int64_t nTaken, CNAError* pclError);
     int bSetNextOperation(eNA_OPERATION eOperation, CNAError* pclError);
     void _NotifyOperation(eNAQUERYTYPE eType, CNAStatement* pclStatement, NA_WRITEPARSEFLAGS eFlags,
                           CNARecordValue* pclOld, CNAError* pclError);

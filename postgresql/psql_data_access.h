@@ -14,10 +14,10 @@ public:
 
     // A table counts without a browse; a query answers as the generic data access.
     int bNbEnrNeedParse(int* pbNeed, const wchar_t* pszItem) override;
-    // "SELECT setval('<sequence>', <value>, false)" for the column's sequence: the next identifier it
-    // gives is the value.
+    // Values drawn from the column's sequence (never a value set) until the next identifier it
+    // gives is at least nValue; an empty text when nothing is left to draw.
     int _bGetQueryRestartSequenceIdAuto(CTString* pcsQuery, CNAColumn* pclColumn, int64_t nValue,
-                                        CNAError* pclError) override;
+                                        int64_t nTaken, CNAError* pclError) override;
     // The column takes the current value of its sequence.
     int _bUpdateIdAutoAfterInsertFailure(CNAColumn* pclColumn, CNAError* pclError) override;
 
