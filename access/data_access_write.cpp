@@ -217,24 +217,20 @@ int CNADataAccess::_bBuildAndExecuteQuery(CNAStatement* pclStatement, eNAQUERYTY
         return _bBuildAndExecute(pclStatement, eType, eFlags, pclError);
     // Inside a transaction a failed statement dooms the whole transaction: the recovery of an
     // identifier that a record already holds could run none of its statements. Such an add runs
-    // under a savepoint that the recovery returns to; the session stays this thread's meanwhile.
+    // under a savepoint that the recovery returns to, made and released in the add's own message;
+    // the session stays this thread's meanwhile.
     CNAConnectionHold clHold(m_pclConnection);
     CNAError clRows;
     m_pclConnection->bReadRowsComing(&clRows);
     if (m_pclConnection->eGetServerTransaction() != NA_SERVERTRANSACTION_RUNNING)
         return _bBuildAndExecute(pclStatement, eType, eFlags, pclError);
-    if (!m_pclConnection->bWriteSavepointDirect(pclError, CNAConnectionDescription::NA_WRITESAVEPOINT_MAKE))
-        return 0;
-    m_bWriteSavepoint = 1;
-    const int b = _bBuildAndExecute(pclStatement, eType, eFlags, pclError);
-    m_bWriteSavepoint = 0;
-    // An add that failed for another reason leaves the transaction failed, as every failed statement
+    // An add that fails for another reason leaves the transaction failed, as every failed statement
     // does, and the savepoint with it: whatever ends the transaction or its level ends the savepoint.
-    if (m_pclConnection->eGetServerTransaction() != NA_SERVERTRANSACTION_FAILED) {
-        CNAError clRelease;
-        m_pclConnection->bWriteSavepointDirect(&clRelease,
-                                               CNAConnectionDescription::NA_WRITESAVEPOINT_RELEASE);
-    }
+    m_bWriteSavepoint = 1;
+    pclStatement->SetUnderWriteSavepoint(1);
+    const int b = _bBuildAndExecute(pclStatement, eType, eFlags, pclError);
+    pclStatement->SetUnderWriteSavepoint(0);
+    m_bWriteSavepoint = 0;
     return b;
 }
 

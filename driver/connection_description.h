@@ -257,10 +257,12 @@ public:
     int bTransactionReleaseDirect(CNAError* pclError, int nLevel);
     int bTransactionRollBackToDirect(CNAError* pclError, int nLevel);
     // A write of the driver inside a transaction, whose failure the driver may recover from, runs
-    // under a savepoint of its own: made before the write, returned to when the write failed (the
-    // transaction goes on as before it), released after.
+    // under a savepoint of its own: made before the write, released after it, both in the write's
+    // own message where the back end can; returned to when the write failed (the transaction goes on
+    // as before it, and the savepoint ends: every attempt of the write makes its own).
     enum eWRITESAVEPOINT { NA_WRITESAVEPOINT_MAKE, NA_WRITESAVEPOINT_RETURN, NA_WRITESAVEPOINT_RELEASE };
     int bWriteSavepointDirect(CNAError* pclError, eWRITESAVEPOINT eStep);
+    static const char* s_pszWriteSavepointSQL(eWRITESAVEPOINT eStep);
     // When the driver believes a transaction runs and the server says there is none, every level
     // ends (nothing is sent) and the answer is 1.
     int _bTransactionLost();

@@ -1,6 +1,7 @@
 // Adds of several connections, each on a thread of its own, on a table whose identifier the
 // server's sequence makes, while other sessions take identifiers ahead of it: an identifier is never
-// given twice, and an add never waits on another connection's transaction for an identifier.
+// given twice, an add never waits on another connection's transaction for an identifier, and an add
+// in a transaction costs one round trip, as in autocommit.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -20,6 +21,7 @@
 #include "interfaces/INATable.h"
 #include "psql_test_server.h"
 #include "statement/kq_record.h"
+#include "test_sockets.h"
 #include "tests/statement/value_helpers.h"
 #include "witness_session.h"
 
@@ -313,6 +315,44 @@ TEST_F(IdentifierConcurrency, IdentifiersFarAheadAreSkippedWhenMet) {
     EXPECT_EQ(
         m_clTemoin.sRows("SELECT \"IDPiece\", \"Ref\" FROM idc_piece WHERE \"Ref\" <> 'devant' ORDER BY 1"),
         "2|suivant;6|repris;10000000|donne;");
+}
+
+// The round trips a connection asks of the server for its adds, counted by a relay between the
+// two: one per add, in autocommit as in a transaction (the savepoint that lets an add recover its
+// identifier inside a transaction travels in the add's own message), and an identifier found taken
+// in a transaction is still recovered.
+TEST_F(IdentifierConcurrency, AnAddCostsOneRoundTripInATransactionAsInAutocommit) {
+    pgntest::CCountingRelay clRelais(std::string(std::getenv("PGHOST")), std::atoi(std::getenv("PGPORT")));
+    ASSERT_NE(clRelais.nPort(), 0);
+    SConnexion& st = stNouvelle(L"compte", L"SSL Mode=disable;gssencmode=disable", clRelais.nPort());
+    m_vOuvertes.push_back(&st);
+    ASSERT_NO_FATAL_FAILURE(Ouvre(st));
+    INAConnectionDescription* piHote = st.clHote.piHost();
+    // The first add of the table reads what it needs once.
+    ASSERT_GT(nAjoute(st, "premier", m_piError), 0) << sErreur(m_piError);
+
+    constexpr int knAjouts = 5;
+    const auto nAllers = [&](const char* pszRef) {
+        const int64_t nAvant = clRelais.nRoundTrips();
+        for (int i = 0; i < knAjouts; ++i) EXPECT_GT(nAjoute(st, pszRef, m_piError), 0) << sErreur(m_piError);
+        return clRelais.nRoundTrips() - nAvant;
+    };
+    EXPECT_EQ(nAllers("autocommit"), knAjouts);
+    ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T", m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(nAllers("transaction"), knAjouts);
+    ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T2", m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(nAllers("inner level"), knAjouts);
+
+    // The next identifier taken behind the driver's back: the add inside the transaction recovers.
+    const std::string sSuivant = m_clTemoin.sRows("SELECT last_value + 1 FROM \"idc_piece_IDPiece_seq\"");
+    ASSERT_EQ(m_clTemoin.sRows("INSERT INTO idc_piece VALUES (" + sSuivant.substr(0, sSuivant.size() - 1) +
+                               ", 'devant')"),
+              "");
+    EXPECT_GT(nAjoute(st, "repris", m_piError), 0) << sErreur(m_piError);
+    EXPECT_EQ(m_piDriver->bTransactionCommit(piHote, L"T2", m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(m_piDriver->bTransactionCommit(piHote, L"T", m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(m_clTemoin.sRows("SELECT count(*), count(DISTINCT \"IDPiece\") FROM idc_piece"),
+              std::to_string(3 * knAjouts + 3) + "|" + std::to_string(3 * knAjouts + 3) + ";");
 }
 
 }  // namespace
