@@ -330,7 +330,9 @@ int CPSQLStatementSQL::_bSendRowByRow(const char* pszSQL, PGresult** ppstResult,
 
 int CPSQLStatementSQL::_bSendUnderWriteSavepoint(const char* pszSQL, PGresult** ppstResult,
                                                  CNAError* pclError) {
-    std::string sTexte =
+    // The text is made again in the same storage at every add.
+    std::string& sTexte = m_sUnderWriteSavepoint;
+    sTexte =
         CNAConnectionDescription::s_pszWriteSavepointSQL(CNAConnectionDescription::NA_WRITESAVEPOINT_MAKE);
     sTexte += "; ";
     sTexte += pszSQL;

@@ -184,4 +184,6 @@ private:
     std::deque<PGresult*> m_dqKeptRows;
     int32_t m_bKeptRowCurrent = 0;
     std::string m_sRowByRowSQL;
+    // The last write sent with the write savepoint and its release.
+    std::string m_sUnderWriteSavepoint;
 };

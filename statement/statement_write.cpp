@@ -1,6 +1,7 @@
 // The statement engine's writes, counts and table creation: INSERT, UPDATE and DELETE of the
 // current record (a written row is identified by its values as read), DELETE of every row, DROP
 // TABLE, CREATE TABLE with its column definitions, the COUNT query and the count by reading.
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <memory>
@@ -21,7 +22,9 @@
 #include "sql/na_parameter.h"
 #include "interfaces/sql_parser.h"
 #include "sql/na_recherche.h"
+#include "statement/fast_value_parse.h"
 #include "statement/na_column.h"
+#include "statement/statement_sql.h"
 #include "statement/kq_record.h"
 #include "statement/item_type.h"
 #include "statement/statement.h"
@@ -524,7 +527,19 @@ int CNAStatement::bUpdateRecordAfterInsert(eNAQUERYTYPE, int nFlags, CNAError* p
     CAny clValue;
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
     if (pclConnection != nullptr && pclConnection->bSupportInsertReturning()) {
-        if (!bGetResultValue(&clValue, 0, pclError)) return 0;
+        if (m_pclStatementSQL == nullptr || !m_pclStatementSQL->bFetch(0, pclError)) return 0;
+        // The whole number the server made goes straight into its slot: every add of a table whose
+        // identifier the server makes reads one back.
+        STServerText stText{};
+        bool bNegative = false;
+        uint64_t nMagnitude = 0;
+        if (m_pclStatementSQL->_bGetServerText(0, &stText) && !stText.bNull && stText.pszText != nullptr &&
+            CNAFastValue::s_bReadInteger(stText.pszText, stText.nLength, &bNegative, &nMagnitude) &&
+            nMagnitude <= static_cast<uint64_t>(INT64_MAX) &&
+            pclAuto->bSetIdentifier(bNegative ? -static_cast<int64_t>(nMagnitude)
+                                              : static_cast<int64_t>(nMagnitude)))
+            return 1;
+        if (!bGetSQLColumnValue(&clValue, 0, pclError)) return 0;
     } else if (m_pclDataAccess != nullptr) {
         CNAIDAuto* pclIdAuto = m_pclDataAccess->pclGetIDAuto(pclError);
         if (pclIdAuto != nullptr)
