@@ -139,7 +139,7 @@ TEST_F(OpenFailure, ATableNeverKeepsAConnectionAFailedOpenDropped) {
     int nCas = 0;
     for (const auto& c : aCas) {
         SCOPED_TRACE(c.pszCas);
-        const std::string sApplication = "pgn_flip_" + std::to_string(nCas++);
+        const std::string sApplication = std::string("pgn_flip_") + std::to_string(nCas++);
         const std::wstring sExtended =
             L"application_name=" + std::wstring(sApplication.begin(), sApplication.end());
         const std::wstring sRoleW(sRole.begin(), sRole.end());

@@ -178,7 +178,8 @@ TEST_F(IdentifierConcurrency, AnIdentifierTakenMeanwhileIsNeverGivenAgain) {
     EXPECT_GT(nIdA, 12) << sErreur(piErreurA);
     if (piErreurA != nullptr) piErreurA->Release();
 
-    EXPECT_EQ(m_clTemoin.sRows("SELECT \"Ref\" FROM idc_piece WHERE \"IDPiece\" = " + std::to_string(nIdA)),
+    EXPECT_EQ(m_clTemoin.sRows(std::string("SELECT \"Ref\" FROM idc_piece WHERE \"IDPiece\" = ") +
+                               std::to_string(nIdA)),
               "a;");
     EXPECT_EQ(
         m_clTemoin.sRows("SELECT count(*), count(DISTINCT \"IDPiece\"), min(\"IDPiece\") FROM idc_piece"),
@@ -208,7 +209,7 @@ TEST_F(IdentifierConcurrency, ConnectionsAddingWhileIdentifiersAreTakenAheadEach
         for (int i = 0; !bFin; ++i) {
             // One to three identifiers past the last the sequence gave.
             const std::string s = clSession.sRows(
-                "INSERT INTO idc_piece SELECT last_value + " + std::to_string(1 + i % 3) +
+                std::string("INSERT INTO idc_piece SELECT last_value + ") + std::to_string(1 + i % 3) +
                 ", 'devant' FROM \"idc_piece_IDPiece_seq\" ON CONFLICT DO NOTHING RETURNING 1");
             if (s == "1;") ++nDevant;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -229,10 +230,10 @@ TEST_F(IdentifierConcurrency, ConnectionsAddingWhileIdentifiersAreTakenAheadEach
         std::map<int64_t, std::string> mapEnCours;
         for (int n = 0; std::chrono::steady_clock::now() - clDebut < std::chrono::seconds(3); ++n) {
             if (bTransactions && n % 5 == 0 && !m_piDriver->bTransactionBegin(piHote, L"", piErreur)) {
-                st.vEchecs.push_back("begin: " + std::to_string(n));
+                st.vEchecs.push_back(std::string("begin: ") + std::to_string(n));
                 break;
             }
-            const std::string sRef = "c" + std::to_string(nConnexion) + "-" + std::to_string(n);
+            const std::string sRef = std::string("c") + std::to_string(nConnexion) + "-" + std::to_string(n);
             const int64_t nId = nAjoute(stC, sRef.c_str(), piErreur);
             if (nId < 0) {
                 const std::wstring s = sErreur(piErreur);
@@ -243,7 +244,7 @@ TEST_F(IdentifierConcurrency, ConnectionsAddingWhileIdentifiersAreTakenAheadEach
                 st.vEchecs.push_back(sRef + ": identifier given twice");
             if (bTransactions && n % 5 == 4) {
                 if (!m_piDriver->bTransactionCommit(piHote, L"", piErreur)) {
-                    st.vEchecs.push_back("commit: " + std::to_string(n));
+                    st.vEchecs.push_back(std::string("commit: ") + std::to_string(n));
                     break;
                 }
             }
