@@ -752,6 +752,9 @@ int CNADataAccess::_bGetQueryRestartSequenceIdAuto(CTString*, CNAColumn*, int64_
 int CNADataAccess::_bUpdateIdAutoAfterInsertFailure(CNAColumn*, CNAError*) {
     return 0;
 }
+int CNADataAccess::_bIdentifierArbiter(CNAColumn*, CNAError*) {
+    return 0;
+}
 int CNADataAccess::_bInvertFetch(CNAStatement*, eNA_PARSEDIRECTION) {
     return 0;
 }

@@ -175,6 +175,10 @@ public:
                                     CNAError* pclError);                               // 77
     virtual int _bCheckReccordId(CNAPosition* pclA, CNAPosition* pclB, int* pbEqual);  // 78
     virtual void _AllocTableCache();                                                   // 79
+    // Whether an add whose identifier the server makes may take the identifier's unique key as the
+    // arbiter of its conflicts (INSERT ... ON CONFLICT (identifier) DO NOTHING): a conflict on it then
+    // adds no row and fails nothing, even inside a transaction. The base answers no.
+    virtual int _bIdentifierArbiter(CNAColumn* pclColumn, CNAError* pclError);
 
     // ---- Binding and descriptions ---------------------------------------------------------------------
     void SetTable(CNATable* pclTable) { m_pclTable = pclTable; }
@@ -357,6 +361,9 @@ public:
                                               CNAStatement* pclStatement, eNAQUERYTYPE eType,
                                               NA_WRITEPARSEFLAGS eFlags, CNAError* pclError);
     int _bInitErrorDuplicateItemName(eNAQUERYTYPE eType, CNAError* pclError);
+    // An add whose identifier the server made was taken, and no other could be found: a duplicate
+    // of the identifier, with the failed step's error or error 59.
+    void _SetIdentifierTakenError(CNAColumn* pclColumn, CNAError* pclError);
     int _bInitErrorNeedItemValueItemName(eNAQUERYTYPE eType, CNAError* pclError);
     INAItemDescription* piGetDuplicateItem(int bForce, CNAError* pclError);
     int bIsDuplicateItem(int bForce, CNAColumn* pclColumn, CNAError* pclError);

@@ -260,6 +260,15 @@ int CNADataAccess::_bBuildAndExecute(CNAStatement* pclStatement, eNAQUERYTYPE eT
     if (b) {
         if (!pclStatement->bExecute(eFlags, CNAStatement::NA_ST_PREPARE, pclError)) {
             b = _bProcessError(pclCommand, pclStatement, eType, eFlags, pclError);
+        } else if (pclStatement->bAddSkippedOnIdentifier()) {
+            // The identifier the server made was taken: nothing was added, nothing failed. Without
+            // another one the add fails as a duplicate of its identifier.
+            CNAColumn* pclIdAuto =
+                m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetColumnIDAutoNoRef() : nullptr;
+            b = _bProcessErrorDuplicateIdAutoSequence(pclIdAuto, pclCommand, pclStatement, eType, eFlags,
+                                                      pclError);
+            if (b && pclError != nullptr) pclError->Reset();
+            if (!b && pclIdAuto != nullptr) _SetIdentifierTakenError(pclIdAuto, pclError);
         } else {
             const int32_t nType = static_cast<int32_t>(eType);
             if (nType == NAQT::UPDATE || nType == NAQT::INSERT) {
@@ -507,8 +516,9 @@ int CNADataAccess::_bProcessErrorDuplicateIdAutoSequence(CNAColumn* pclColumn, C
             // The statements that find the identifier's place cannot run in a transaction the
             // failure doomed: only the savepoint made with the add brings it back.
             CNAError clReturn;
-            if (!m_bWriteSavepoint || !m_pclConnection->bWriteSavepointDirect(
-                                          &clReturn, CNAConnectionDescription::NA_WRITESAVEPOINT_RETURN))
+            if (!m_bWriteSavepoint || pclStatement->bInsertArbiter() ||
+                !m_pclConnection->bWriteSavepointDirect(&clReturn,
+                                                        CNAConnectionDescription::NA_WRITESAVEPOINT_RETURN))
                 return 0;
         }
         CAny clValue;
@@ -539,19 +549,35 @@ int CNADataAccess::_bProcessErrorDuplicateIdAutoSequence(CNAColumn* pclColumn, C
         }
         const int b =
             pclStatement->bExecuteDirectNewCommand(pclCommand, eFlags, CNAStatement::NA_ST_PREPARE, pclError);
-        if (b) {
+        const bool bSkipped = b && pclStatement->bAddSkippedOnIdentifier();
+        if (b && !bSkipped) {
             _bUpdateRecordAfterInsert(pclStatement, eType, eFlags, pclError);
             return 1;
         }
         // Taken again by another session between the move and the add: once more, past it. Any other
         // failure is the add's.
-        if (nAttempt >= knIdAutoAttempts || static_cast<int32_t>(eGetNAErrorType(pclError)) != 3) return 0;
+        if (nAttempt >= knIdAutoAttempts) return 0;
+        if (bSkipped) continue;
+        if (static_cast<int32_t>(eGetNAErrorType(pclError)) != 3) return 0;
         INAItemDescription* piTaken = _piGetTakenKeyItem(pclStatement);
         const bool bIdentifier = piTaken == nullptr || piTaken == pclColumn->piGetItemDesc();
         if (piTaken != nullptr) piTaken->nExternalRelease();
         if (!bIdentifier) return 0;
         if (pclError != nullptr) pclError->Reset();
     }
+}
+
+void CNADataAccess::_SetIdentifierTakenError(CNAColumn* pclColumn, CNAError* pclError) {
+    if (pclError == nullptr) return;
+    const wchar_t* pszItem = pclColumn->pszGetName();
+    // A step of the recovery that failed said why; otherwise the identifiers drawn were all taken.
+    if (pclError->eGetErrorLevel() == NA_ERRORLEVEL_NONE) {
+        CNAError::g_AddErrorIE(pclError, kTypeNone, kSource, 29, m_pclConnection, pszGetLogicalName(),
+                               pszItem, 59, pszGetLogicalName(), pszItem);
+        pclError->AddUserMessageNoFormat(L"Les identifiants donnés par la séquence étaient déjà pris.");
+    }
+    pclError->SetErrorType(static_cast<eNA_ERRORTYPE>(3));
+    pclError->SetInfoNames(pszGetLogicalName(), pszItem);
 }
 
 CNAIDAuto* CNADataAccess::pclGetIDAuto(CNAError* pclError) {

@@ -180,6 +180,53 @@ int64_t CPSQLDataAccess::_nGetSequenceCurrentVal(CNAColumn* pclColumn, CNAError*
     return clValeur.nGetINT_64(&n) == VG_OK ? n : -1;
 }
 
+int CPSQLDataAccess::_bIdentifierArbiter(CNAColumn* pclColumn, CNAError* /*pclError*/) {
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    if (pclConnection == nullptr || pclColumn == nullptr || bSourceIsQuery()) return 0;
+    if (m_nIdentifierArbiter != -1 && m_pclArbiterColumn == pclColumn) return m_nIdentifierArbiter;
+    const int nMajor = pclConnection->nGetServerMajor();
+    if (nMajor < 9 || (nMajor == 9 && pclConnection->nGetServerMinor() < 5)) {
+        m_nIdentifierArbiter = 0;
+        m_pclArbiterColumn = pclColumn;
+        return 0;
+    }
+    const wchar_t* pszTable = pszGetDBTableName();
+    if (pszTable == nullptr || *pszTable == 0) pszTable = pclColumn->pszGetSourceName();
+    CTString clTable;
+    CTString clTableLitteral;
+    CTString clColonneLitteral;
+    CNAError clLocal;
+    if (!pclConnection->bFormatTableName(&clLocal, pszTable, &clTable) ||
+        !__bLitteral(pclConnection, clTable.pszGet(), &clTableLitteral, &clLocal) ||
+        !__bLitteral(pclConnection, pclColumn->pszGetOriginalName(), &clColonneLitteral, &clLocal))
+        return 0;
+    // to_regclass answers NULL for a table that is not there: the question never fails, and never
+    // dooms the program's transaction.
+    CTString clSQL(
+        L"SELECT CASE WHEN EXISTS (SELECT 1 FROM pg_catalog.pg_index i JOIN pg_catalog.pg_class c ON c.oid = "
+        L"i.indrelid JOIN pg_catalog.pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[0] "
+        L"WHERE i.indrelid = pg_catalog.to_regclass(");
+    clSQL.Add(clTableLitteral.pszGet());
+    clSQL.Add(
+        L") AND c.relkind IN ('r', 'p') AND NOT c.relhasrules AND i.indisunique AND i.indimmediate "
+        L"AND i.indisvalid AND i.indnatts = 1 AND i.indpred IS NULL AND i.indexprs IS NULL AND "
+        L"a.attname = ");
+    clSQL.Add(clColonneLitteral.pszGet());
+    clSQL.Add(L") THEN 1 ELSE 0 END");
+    CTString clReponse;
+    if (!pclConnection->bGetRequestedValueString(&clLocal, &clReponse, 0, clSQL.pszGet())) return 0;
+    m_nIdentifierArbiter = clReponse == L"1" ? 1 : 0;
+    m_pclArbiterColumn = pclColumn;
+    return m_nIdentifierArbiter;
+}
+
+void CPSQLDataAccess::_Close() {
+    // The table's indexes may be others at the next open.
+    m_nIdentifierArbiter = -1;
+    m_pclArbiterColumn = nullptr;
+    CNADataAccess::_Close();
+}
+
 int CPSQLDataAccess::_bUpdateIdAutoAfterInsertFailure(CNAColumn* pclColumn, CNAError* pclError) {
     const int64_t n = _nGetSequenceCurrentVal(pclColumn, pclError);
     if (n == -1) return 0;

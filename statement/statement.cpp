@@ -248,15 +248,16 @@ int CNAStatement::bExecuteDirect(NA_WRITEPARSEFLAGS, eNA_ST_PREPARE, CNAError* p
         // The PostgreSQL statement also binds the command's binary parameters. One just reset has
         // nothing left for its own reset to close: no result, no rows coming, no columns.
         CPSQLStatementSQL* pclPSQL = m_pclPSQLStatementSQL;
+        const int bSavepoint = m_bUnderWriteSavepoint && !m_bInsertArbiter ? 1 : 0;
         int bExecuted = 0;
         if (pclPSQL == nullptr)
             bExecuted = _bExecuteDirectOther(pszText, pclError);
         else if (bReset)
-            bExecuted = pclPSQL->_bExecuteDirectParameter(pszText, m_pclCommand, Flags(0), pclError,
-                                                          m_bUnderWriteSavepoint);
+            bExecuted =
+                pclPSQL->_bExecuteDirectParameter(pszText, m_pclCommand, Flags(0), pclError, bSavepoint);
         else
-            bExecuted = pclPSQL->bExecuteDirectParameter(pszText, m_pclCommand, Flags(0), pclError,
-                                                         m_bUnderWriteSavepoint);
+            bExecuted =
+                pclPSQL->bExecuteDirectParameter(pszText, m_pclCommand, Flags(0), pclError, bSavepoint);
         if (!bExecuted) return 0;
         if (m_pclCommand->eGetQueryType() == QT_UPDATE) {
             uint64_t nAffected = 0;
@@ -275,7 +276,7 @@ int CNAStatement::bExecuteDirect(NA_WRITEPARSEFLAGS, eNA_ST_PREPARE, CNAError* p
 
 int CNAStatement::_bExecuteDirectOther(const char* pszText, CNAError* pclError) {
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
-    if (!m_bUnderWriteSavepoint || pclConnection == nullptr)
+    if (!m_bUnderWriteSavepoint || m_bInsertArbiter || pclConnection == nullptr)
         return m_pclStatementSQL->bExecuteDirect(pszText, Flags(0), pclError);
     // A back end that cannot send the savepoint with the write sends it on its own.
     if (!pclConnection->bWriteSavepointDirect(pclError, CNAConnectionDescription::NA_WRITESAVEPOINT_MAKE))

@@ -31,6 +31,12 @@ using namespace pgntest::verbs;
 
 using pgntest::sErreur;
 
+// The pieces' table with a key the server checks only at the end of each statement: it cannot
+// arbitrate an add's conflicts, and an add in a transaction runs under a savepoint.
+constexpr const char* kpszTableDifferee =
+    "CREATE TABLE idc_piece (\"IDPiece\" bigserial PRIMARY KEY DEFERRABLE INITIALLY IMMEDIATE, \"Ref\" "
+    "varchar(20))";
+
 // A runtime connection of its own name, the table opened on it in a context of its own.
 struct SConnexion {
     SConnexion(const std::wstring& sNom, uintptr_t dwContexte, const std::wstring& sExtended = L"",
@@ -127,6 +133,9 @@ protected:
         return s;
     }
 
+    // Four connections adding for two seconds while another session takes identifiers ahead.
+    void AjoutsPendantQueDesIdentifiantsSontPrisDevant();
+
     pgntest::CWitnessSession m_clTemoin;
     tavrin::CRuntimeItemDescription* m_pclId = nullptr;
     tavrin::CRuntimeItemDescription* m_pclRef = nullptr;
@@ -190,14 +199,29 @@ TEST_F(IdentifierConcurrency, AnIdentifierTakenMeanwhileIsNeverGivenAgain) {
               "t;");
 }
 
-// Four connections add for a few seconds, two in autocommit and two in transactions of a few adds
-// each, while another session keeps taking identifiers just ahead of the sequence. No add is
-// refused, and every identifier an add answered is on the server once, with the add's row.
+// Four connections add for two seconds, two in autocommit and two in transactions of a few adds
+// each, while another session keeps taking identifiers just ahead of the sequence: on the driver's
+// own table, whose identifier's key arbitrates the adds' conflicts, and on a table whose key is
+// deferrable, where an add in a transaction recovers through its savepoint. No add is refused, and
+// every identifier an add answered is on the server once, with the add's row.
 TEST_F(IdentifierConcurrency, ConnectionsAddingWhileIdentifiersAreTakenAheadEachGetTheirOwn) {
+    for (const char* pszTable : {static_cast<const char*>(nullptr), kpszTableDifferee}) {
+        SCOPED_TRACE(pszTable == nullptr ? "the driver's table" : "a deferrable key");
+        if (pszTable != nullptr) {
+            ASSERT_EQ(m_clTemoin.sRows("DROP TABLE idc_piece"), "");
+            ASSERT_EQ(m_clTemoin.sRows(pszTable), "");
+        }
+        ASSERT_NO_FATAL_FAILURE(AjoutsPendantQueDesIdentifiantsSontPrisDevant());
+    }
+}
+
+void IdentifierConcurrency::AjoutsPendantQueDesIdentifiantsSontPrisDevant() {
     constexpr int knConnexions = 4;
+    std::vector<SConnexion*> vConnexions;
     for (int i = 0; i < knConnexions; ++i) {
-        SConnexion& st = stNouvelle(L"C" + std::to_wstring(i));
+        SConnexion& st = stNouvelle(L"C" + std::to_wstring(m_vConnexions.size()));
         m_vOuvertes.push_back(&st);
+        vConnexions.push_back(&st);
         ASSERT_NO_FATAL_FAILURE(Ouvre(st));
     }
     std::atomic<bool> bFin{false};
@@ -207,10 +231,10 @@ TEST_F(IdentifierConcurrency, ConnectionsAddingWhileIdentifiersAreTakenAheadEach
         if (!clSession.sError().empty()) return;
         clSession.sRows("SET lock_timeout = 5000");
         for (int i = 0; !bFin; ++i) {
-            // One to three identifiers past the last the sequence gave.
-            const std::string s = clSession.sRows(
-                std::string("INSERT INTO idc_piece SELECT last_value + ") + std::to_string(1 + i % 3) +
-                ", 'devant' FROM \"idc_piece_IDPiece_seq\" ON CONFLICT DO NOTHING RETURNING 1");
+            // One to three identifiers past the last the sequence gave; refused when an add took it.
+            const std::string s = clSession.sRows(std::string("INSERT INTO idc_piece SELECT last_value + ") +
+                                                  std::to_string(1 + i % 3) +
+                                                  ", 'devant' FROM \"idc_piece_IDPiece_seq\" RETURNING 1");
             if (s == "1;") ++nDevant;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -223,12 +247,12 @@ TEST_F(IdentifierConcurrency, ConnectionsAddingWhileIdentifiersAreTakenAheadEach
     const auto clDebut = std::chrono::steady_clock::now();
     const auto fnAjouts = [&](int nConnexion) {
         STResultat st;
-        SConnexion& stC = *m_vOuvertes[static_cast<size_t>(nConnexion)];
+        SConnexion& stC = *vConnexions[static_cast<size_t>(nConnexion)];
         INAConnectionDescription* piHote = stC.clHote.piHost();
         const bool bTransactions = nConnexion % 2 == 1;
         INAError* piErreur = nullptr;
         std::map<int64_t, std::string> mapEnCours;
-        for (int n = 0; std::chrono::steady_clock::now() - clDebut < std::chrono::seconds(3); ++n) {
+        for (int n = 0; std::chrono::steady_clock::now() - clDebut < std::chrono::seconds(2); ++n) {
             if (bTransactions && n % 5 == 0 && !m_piDriver->bTransactionBegin(piHote, L"", piErreur)) {
                 st.vEchecs.push_back(std::string("begin: ") + std::to_string(n));
                 break;
@@ -287,6 +311,7 @@ TEST_F(IdentifierConcurrency, ConnectionsAddingWhileIdentifiersAreTakenAheadEach
         sAttendu);
     EXPECT_EQ(m_clTemoin.sRows("SELECT count(*) FROM idc_piece WHERE \"Ref\" = 'devant'"),
               std::to_string(nDevant.load()) + ";");
+    for (SConnexion* pst : vConnexions) Ferme(*pst);
 }
 
 // An identifier given far ahead of the sequence is kept without drawing the sequence up to it; an
@@ -319,41 +344,60 @@ TEST_F(IdentifierConcurrency, IdentifiersFarAheadAreSkippedWhenMet) {
 }
 
 // The round trips a connection asks of the server for its adds, counted by a relay between the
-// two: one per add, in autocommit as in a transaction (the savepoint that lets an add recover its
-// identifier inside a transaction travels in the add's own message), and an identifier found taken
-// in a transaction is still recovered.
+// two: one per add, in autocommit as in a transaction, and an identifier found taken in a transaction
+// is still recovered. On the driver's own table the identifier's key arbitrates the add's conflicts;
+// on a table whose key the server checks only at the end of each statement (deferrable), an add in
+// a transaction runs under a savepoint that travels in the add's own message.
 TEST_F(IdentifierConcurrency, AnAddCostsOneRoundTripInATransactionAsInAutocommit) {
     pgntest::CCountingRelay clRelais(std::string(std::getenv("PGHOST")), std::atoi(std::getenv("PGPORT")));
     ASSERT_NE(clRelais.nPort(), 0);
-    SConnexion& st = stNouvelle(L"compte", L"SSL Mode=disable;gssencmode=disable", clRelais.nPort());
-    m_vOuvertes.push_back(&st);
-    ASSERT_NO_FATAL_FAILURE(Ouvre(st));
-    INAConnectionDescription* piHote = st.clHote.piHost();
-    // The first add of the table reads what it needs once.
-    ASSERT_GT(nAjoute(st, "premier", m_piError), 0) << sErreur(m_piError);
-
-    constexpr int knAjouts = 5;
-    const auto nAllers = [&](const char* pszRef) {
-        const int64_t nAvant = clRelais.nRoundTrips();
-        for (int i = 0; i < knAjouts; ++i) EXPECT_GT(nAjoute(st, pszRef, m_piError), 0) << sErreur(m_piError);
-        return clRelais.nRoundTrips() - nAvant;
+    const struct {
+        const char* pszCas;
+        const char* pszTable;  // made again by the test's own session; null: the driver's
+    } aCas[] = {
+        {"the driver's table", nullptr},
+        {"a deferrable key", kpszTableDifferee},
     };
-    EXPECT_EQ(nAllers("autocommit"), knAjouts);
-    ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T", m_piError), 1) << sErreur(m_piError);
-    EXPECT_EQ(nAllers("transaction"), knAjouts);
-    ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T2", m_piError), 1) << sErreur(m_piError);
-    EXPECT_EQ(nAllers("inner level"), knAjouts);
+    int nCas = 0;
+    for (const auto& c : aCas) {
+        SCOPED_TRACE(c.pszCas);
+        if (c.pszTable != nullptr) {
+            ASSERT_EQ(m_clTemoin.sRows("DROP TABLE idc_piece"), "");
+            ASSERT_EQ(m_clTemoin.sRows(c.pszTable), "");
+        }
+        SConnexion& st = stNouvelle(L"compte" + std::to_wstring(nCas++),
+                                    L"SSL Mode=disable;gssencmode=disable", clRelais.nPort());
+        m_vOuvertes.push_back(&st);
+        ASSERT_NO_FATAL_FAILURE(Ouvre(st));
+        INAConnectionDescription* piHote = st.clHote.piHost();
+        // The first add of the table reads what it needs once.
+        ASSERT_GT(nAjoute(st, "premier", m_piError), 0) << sErreur(m_piError);
 
-    // The next identifier taken behind the driver's back: the add inside the transaction recovers.
-    const std::string sSuivant = m_clTemoin.sRows("SELECT last_value + 1 FROM \"idc_piece_IDPiece_seq\"");
-    ASSERT_EQ(m_clTemoin.sRows("INSERT INTO idc_piece VALUES (" + sSuivant.substr(0, sSuivant.size() - 1) +
-                               ", 'devant')"),
-              "");
-    EXPECT_GT(nAjoute(st, "repris", m_piError), 0) << sErreur(m_piError);
-    EXPECT_EQ(m_piDriver->bTransactionCommit(piHote, L"T2", m_piError), 1) << sErreur(m_piError);
-    EXPECT_EQ(m_piDriver->bTransactionCommit(piHote, L"T", m_piError), 1) << sErreur(m_piError);
-    EXPECT_EQ(m_clTemoin.sRows("SELECT count(*), count(DISTINCT \"IDPiece\") FROM idc_piece"),
-              std::to_string(3 * knAjouts + 3) + "|" + std::to_string(3 * knAjouts + 3) + ";");
+        constexpr int knAjouts = 5;
+        const auto nAllers = [&](const char* pszRef) {
+            const int64_t nAvant = clRelais.nRoundTrips();
+            for (int i = 0; i < knAjouts; ++i)
+                EXPECT_GT(nAjoute(st, pszRef, m_piError), 0) << sErreur(m_piError);
+            return clRelais.nRoundTrips() - nAvant;
+        };
+        EXPECT_EQ(nAllers("autocommit"), knAjouts);
+        ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T", m_piError), 1) << sErreur(m_piError);
+        EXPECT_EQ(nAllers("transaction"), knAjouts);
+        ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T2", m_piError), 1) << sErreur(m_piError);
+        EXPECT_EQ(nAllers("inner level"), knAjouts);
+
+        // The next identifier taken behind the driver's back: the add inside the transaction recovers.
+        const std::string sSuivant = m_clTemoin.sRows("SELECT last_value + 1 FROM \"idc_piece_IDPiece_seq\"");
+        ASSERT_EQ(m_clTemoin.sRows("INSERT INTO idc_piece VALUES (" +
+                                   sSuivant.substr(0, sSuivant.size() - 1) + ", 'devant')"),
+                  "");
+        EXPECT_GT(nAjoute(st, "repris", m_piError), 0) << sErreur(m_piError);
+        EXPECT_EQ(m_piDriver->bTransactionCommit(piHote, L"T2", m_piError), 1) << sErreur(m_piError);
+        EXPECT_EQ(m_piDriver->bTransactionCommit(piHote, L"T", m_piError), 1) << sErreur(m_piError);
+        EXPECT_EQ(m_clTemoin.sRows("SELECT count(*), count(DISTINCT \"IDPiece\") FROM idc_piece"),
+                  std::to_string(3 * knAjouts + 3) + "|" + std::to_string(3 * knAjouts + 3) + ";");
+        Ferme(st);
+    }
 }
 
 }  // namespace
