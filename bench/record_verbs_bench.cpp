@@ -11,7 +11,8 @@
 //   read forward / backward in windows of 100 and of 1,000 rows ("ZT Cache Size"), and with no window
 //   option (the driver's own rule: 100 rows until a row length is known, then about 1 MiB per window);
 //   seeks on the key; adds to a table whose identifier the server makes (a bigserial key read back from
-//   the add), in one transaction and in autocommit; one SELECT of the whole table through bFetch / bGetRow,
+//   the add), in one transaction and in autocommit, against libpq's plain INSERT and, in a transaction,
+//   against libpq sending the driver's own text; one SELECT of the whole table through bFetch / bGetRow,
 //   and the same SELECT interrupted after its first row by another statement on the connection (the
 //   rest of its rows kept in memory; libpq reads it whole).
 // Each line runs --repeat times, the two sides alternating and taking the first turn in every other
@@ -325,12 +326,15 @@ void TruncateAdded(PGconn* pst) {
 }
 
 // The adds as a program written against libpq makes them: the server's identifier read back from each.
-STSum stAddLibpq(PGconn* pst, int nAdds, bool bPrepared, bool bTransaction) {
+// bArbiter: with the clause the driver adds so that an identifier found taken fails nothing (the
+// server's speculative insertion then costs both sides alike).
+STSum stAddLibpq(PGconn* pst, int nAdds, bool bPrepared, bool bTransaction, bool bArbiter = false) {
     STSum stSum;
     if (bTransaction) PQclear(pstExec(pst, "BEGIN"));
     const char* const pszInsert =
         "INSERT INTO \"pgn_bench_add\" (\"nom\",\"ville\",\"qte\",\"prix\",\"jour\") VALUES ";
-    const char* const pszReturning = " RETURNING \"id\"";
+    const char* const pszReturning =
+        bArbiter ? " ON CONFLICT (\"id\") DO NOTHING RETURNING \"id\"" : " RETURNING \"id\"";
     if (bPrepared) {
         PQclear(pstExec(pst, "DEALLOCATE ALL"));
         PQclear(PQprepare(pst, "add",
@@ -945,6 +949,10 @@ int main(int argc, char** argv) {
                          return stAddLibpq(pstConn, nAdds, bPrepared, bTransaction);
                      },
                      [pstConn] { TruncateAdded(pstConn); }, false});
+        tabLines.push_back({"adds in a transaction, libpq same text", "-", nAdds, &clAdd,
+                            [nAdds](CTableRun& cl) { return cl.stAdd(nAdds, true); },
+                            [pstConn, nAdds] { return stAddLibpq(pstConn, nAdds, false, true, true); },
+                            [pstConn] { TruncateAdded(pstConn); }, false});
         tabLines.push_back({"direct SQL, bFetch / bGetRow", "whole SELECT", stOptions.nRows, nullptr,
                             [&clSQL, &sDirectSQL](CTableRun&) { return clSQL.stRows(sDirectSQL); },
                             [pstConn, &sDirectSQL] { return stDirectLibpq(pstConn, sDirectSQL); }, nullptr, true});
