@@ -5,7 +5,9 @@
 // through INADriver, INATable and INADriverSQL with the stand-in runtime's objects; each record read
 // goes through the runtime's loop (read, out-of-range test, record taken, its items read, record given
 // back). The libpq side sends the SQL texts the driver sends for the same work and converts every value
-// into a binary form, as a program written directly against libpq would.
+// into a binary form, as a program written directly against libpq would; its adds are the plain
+// INSERT ... RETURNING such a program sends, and once the driver's own text, whose ON CONFLICT clause
+// lets an identifier found taken fail nothing.
 //
 // Lines:
 //   read forward / backward in windows of 100 and of 1,000 rows ("ZT Cache Size"), and with no window
