@@ -755,10 +755,13 @@ int CNADataAccess::_bRelanceParcoursSurErreur(CNAStatement* pclStatement, NA_WRI
 int CNADataAccess::_bCheckReccordId(CNAPosition*, CNAPosition*, int*) {
     return 0;
 }
-int CNADataAccess::_bGetQueryRestartSequenceIdAuto(CTString*, CNAColumn*, int64_t, CNAError*) {
+int CNADataAccess::_bGetQueryRestartSequenceIdAuto(CTString*, CNAColumn*, int64_t, int64_t, CNAError*) {
     return 0;
 }
 int CNADataAccess::_bUpdateIdAutoAfterInsertFailure(CNAColumn*, CNAError*) {
+    return 0;
+}
+int CNADataAccess::_bIdentifierArbiter(CNAColumn*, CNAError*) {
     return 0;
 }
 int CNADataAccess::_bInvertFetch(CNAStatement*, eNA_PARSEDIRECTION) {

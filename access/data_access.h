@@ -145,8 +145,12 @@ public:
     virtual void _Close();                                                                               // 64
     virtual int _bOperation(CNAStatement* pclStatement, eNAQUERYTYPE eType, NA_WRITEPARSEFLAGS eFlags,
                             CNARecordValue* pclOld, CNAError* pclError);  // 65
+    // The text that takes the column's sequence forward, never back, until the next identifier it
+    // gives is at least nValue. nTaken, when not 0, is an identifier found taken: where nValue lies
+    // too far ahead to be reached at once, the sequence is taken past the run of identifiers taken
+    // from it on, and with nTaken 0 it is left where it is.
     virtual int _bGetQueryRestartSequenceIdAuto(CTString* pcsQuery, CNAColumn* pclColumn, int64_t nValue,
-                                                CNAError* pclError);         // 66
+                                                int64_t nTaken, CNAError* pclError);  // 66
     virtual int _bIsValidRecordNumber(int64_t nRecord, CNAError* pclError);  // 67
     // The read takes the next or previous row of a browse under way, whose statement needs no update,
     // by the step below without this call: none of the driver's data accesses overrides it.
@@ -171,6 +175,10 @@ public:
                                     CNAError* pclError);                               // 77
     virtual int _bCheckReccordId(CNAPosition* pclA, CNAPosition* pclB, int* pbEqual);  // 78
     virtual void _AllocTableCache();                                                   // 79
+    // Whether an add whose identifier the server makes may take the identifier's unique key as the
+    // arbiter of its conflicts (INSERT ... ON CONFLICT (identifier) DO NOTHING): a conflict on it then
+    // adds no row and fails nothing, even inside a transaction. The base answers no.
+    virtual int _bIdentifierArbiter(CNAColumn* pclColumn, CNAError* pclError);
 
     // ---- Binding and descriptions ---------------------------------------------------------------------
     void SetTable(CNATable* pclTable) { m_pclTable = pclTable; }
@@ -353,6 +361,9 @@ public:
                                               CNAStatement* pclStatement, eNAQUERYTYPE eType,
                                               NA_WRITEPARSEFLAGS eFlags, CNAError* pclError);
     int _bInitErrorDuplicateItemName(eNAQUERYTYPE eType, CNAError* pclError);
+    // An add whose identifier the server made was taken, and no other could be found: a duplicate
+    // of the identifier, with the failed step's error or error 59.
+    void _SetIdentifierTakenError(CNAColumn* pclColumn, CNAError* pclError);
     int _bInitErrorNeedItemValueItemName(eNAQUERYTYPE eType, CNAError* pclError);
     INAItemDescription* piGetDuplicateItem(int bForce, CNAError* pclError);
     int bIsDuplicateItem(int bForce, CNAColumn* pclColumn, CNAError* pclError);
@@ -361,7 +372,7 @@ public:
     CNAIDAuto* pclGetIDAuto(CNAError* pclError);
     int bSetNewAutoId(CNAError* pclError);
     int _bUpdateSequenceIdAutoAfterInsert(CNAError* pclError);
-    int _bRestartSequenceIdAuto(CNAColumn* pclColumn, int64_t nValue, CNAError* pclError);
+    int _bRestartSequenceIdAuto(CNAColumn* pclColumn, int64_t nValue, int64_t nTaken, CNAError* pclError);
     int bSetNextOperation(eNA_OPERATION eOperation, CNAError* pclError);
     void _NotifyOperation(eNAQUERYTYPE eType, CNAStatement* pclStatement, NA_WRITEPARSEFLAGS eFlags,
                           CNARecordValue* pclOld, CNAError* pclError);

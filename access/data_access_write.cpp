@@ -3,6 +3,7 @@
 // a write to the other browses of the context.
 #include "access/data_access.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "access/data_access_internal.h"
@@ -216,24 +217,20 @@ int CNADataAccess::_bBuildAndExecuteQuery(CNAStatement* pclStatement, eNAQUERYTY
         return _bBuildAndExecute(pclStatement, eType, eFlags, pclError);
     // Inside a transaction a failed statement dooms the whole transaction: the recovery of an
     // identifier that a record already holds could run none of its statements. Such an add runs
-    // under a savepoint that the recovery returns to; the session stays this thread's meanwhile.
+    // under a savepoint that the recovery returns to, made and released in the add's own message;
+    // the session stays this thread's meanwhile.
     CNAConnectionHold clHold(m_pclConnection);
     CNAError clRows;
     m_pclConnection->bReadRowsComing(&clRows);
     if (m_pclConnection->eGetServerTransaction() != NA_SERVERTRANSACTION_RUNNING)
         return _bBuildAndExecute(pclStatement, eType, eFlags, pclError);
-    if (!m_pclConnection->bWriteSavepointDirect(pclError, CNAConnectionDescription::NA_WRITESAVEPOINT_MAKE))
-        return 0;
-    m_bWriteSavepoint = 1;
-    const int b = _bBuildAndExecute(pclStatement, eType, eFlags, pclError);
-    m_bWriteSavepoint = 0;
-    // An add that failed for another reason leaves the transaction failed, as every failed statement
+    // An add that fails for another reason leaves the transaction failed, as every failed statement
     // does, and the savepoint with it: whatever ends the transaction or its level ends the savepoint.
-    if (m_pclConnection->eGetServerTransaction() != NA_SERVERTRANSACTION_FAILED) {
-        CNAError clRelease;
-        m_pclConnection->bWriteSavepointDirect(&clRelease,
-                                               CNAConnectionDescription::NA_WRITESAVEPOINT_RELEASE);
-    }
+    m_bWriteSavepoint = 1;
+    pclStatement->SetUnderWriteSavepoint(1);
+    const int b = _bBuildAndExecute(pclStatement, eType, eFlags, pclError);
+    pclStatement->SetUnderWriteSavepoint(0);
+    m_bWriteSavepoint = 0;
     return b;
 }
 
@@ -263,6 +260,15 @@ int CNADataAccess::_bBuildAndExecute(CNAStatement* pclStatement, eNAQUERYTYPE eT
     if (b) {
         if (!pclStatement->bExecute(eFlags, CNAStatement::NA_ST_PREPARE, pclError)) {
             b = _bProcessError(pclCommand, pclStatement, eType, eFlags, pclError);
+        } else if (pclStatement->bAddSkippedOnIdentifier()) {
+            // The identifier the server made was taken: nothing was added, nothing failed. Without
+            // another one the add fails as a duplicate of its identifier.
+            CNAColumn* pclIdAuto =
+                m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetColumnIDAutoNoRef() : nullptr;
+            b = _bProcessErrorDuplicateIdAutoSequence(pclIdAuto, pclCommand, pclStatement, eType, eFlags,
+                                                      pclError);
+            if (b && pclError != nullptr) pclError->Reset();
+            if (!b && pclIdAuto != nullptr) _SetIdentifierTakenError(pclIdAuto, pclError);
         } else {
             const int32_t nType = static_cast<int32_t>(eType);
             if (nType == NAQT::UPDATE || nType == NAQT::INSERT) {
@@ -490,47 +496,88 @@ INAItemDescription* CNADataAccess::pclGetIdAutoItem() const {
     return nullptr;
 }
 
+namespace {
+
+// Adds tried again after their identifier was found taken, each after the sequence was moved past
+// the identifiers then seen: another session may take the next one meanwhile, never endlessly.
+constexpr int knIdAutoAttempts = 10;
+
+}  // namespace
+
 int CNADataAccess::_bProcessErrorDuplicateIdAutoSequence(CNAColumn* pclColumn, CNACommand* pclCommand,
                                                          CNAStatement* pclStatement, eNAQUERYTYPE eType,
                                                          NA_WRITEPARSEFLAGS eFlags, CNAError* pclError) {
     if (NAWP_Has(eFlags, NAWP::NO_IDAUTO_RECOVERY) || pclColumn == nullptr ||
         !pclColumn->bIsAutoIncrementOnDataBase())
         return 0;
-    if (m_pclConnection != nullptr &&
-        m_pclConnection->eGetServerTransaction() == NA_SERVERTRANSACTION_FAILED) {
-        // The statements that find the identifier's place cannot run in a transaction the failure
-        // doomed: only the savepoint made before the add brings it back.
-        CNAError clReturn;
-        if (!m_bWriteSavepoint || !m_pclConnection->bWriteSavepointDirect(
-                                      &clReturn, CNAConnectionDescription::NA_WRITESAVEPOINT_RETURN))
+    for (int nAttempt = 1;; ++nAttempt) {
+        if (m_pclConnection != nullptr &&
+            m_pclConnection->eGetServerTransaction() == NA_SERVERTRANSACTION_FAILED) {
+            // The statements that find the identifier's place cannot run in a transaction the
+            // failure doomed: only the savepoint made with the add brings it back.
+            CNAError clReturn;
+            if (!m_bWriteSavepoint || pclStatement->bInsertArbiter() ||
+                !m_pclConnection->bWriteSavepointDirect(&clReturn,
+                                                        CNAConnectionDescription::NA_WRITESAVEPOINT_RETURN))
+                return 0;
+        }
+        CAny clValue;
+        int64_t v = 0;
+        if (!_bUpdateIdAutoAfterInsertFailure(pclColumn, pclError) ||
+            !bIsDuplicateItem(1, pclColumn, pclError) ||
+            !pclColumn->bGetCurrentValue(&clValue, 0, pclError) || clValue.bEstNull() ||
+            clValue.nGetINT_64(&v) != 0)
             return 0;
-    }
-    CAny clValue;
-    int64_t v = 0;
-    if (!_bUpdateIdAutoAfterInsertFailure(pclColumn, pclError) || !bIsDuplicateItem(1, pclColumn, pclError) ||
-        !pclColumn->bGetCurrentValue(&clValue, 0, pclError) || clValue.bEstNull() ||
-        clValue.nGetINT_64(&v) != 0)
-        return 0;
-    CNAIDAuto* pclIDAuto = pclGetIDAuto(pclError);
-    if (pclIDAuto == nullptr) return 0;
-    CAny clMax;
-    int64_t M = 0;
-    const int bMax = pclIDAuto->bGetMaxCurrentValue(this, pclColumn, pclError, &clMax);
-    pclIDAuto->nRelease();
-    if (!bMax) return 0;
-    if (!clMax.bEstNull() && clMax.nGetINT_64(&M) != 0) return 0;
-    if (M + 1 < v) return 0;
-    if (_bRestartSequenceIdAuto(pclColumn, M + 1, pclError)) {
+        CNAIDAuto* pclIDAuto = pclGetIDAuto(pclError);
+        if (pclIDAuto == nullptr) return 0;
+        CAny clMax;
+        int64_t M = 0;
+        const int bMax = pclIDAuto->bGetMaxCurrentValue(this, pclColumn, pclError, &clMax);
+        pclIDAuto->nRelease();
+        if (!bMax) return 0;
+        if (!clMax.bEstNull() && clMax.nGetINT_64(&M) != 0) return 0;
+        // No identifier lies past the largest one.
+        if (M == INT64_MAX || M + 1 < v) return 0;
+        // The sequence goes forward only: other sessions hold the identifiers it gave them, in
+        // transactions not yet committed or committed after the maximum was read.
+        if (!_bRestartSequenceIdAuto(pclColumn, M + 1, v, pclError)) {
+            CAny clNext;
+            naccess::SetInt64(&clNext, M + 1);
+            if (!pclColumn->bSetValue(&clNext, 0, pclError)) return 0;
+            return _bBuildAndExecuteQuery(pclStatement, eType, NAWP_Add(eFlags, NAWP::IDAUTO_SET_BY_DRIVER),
+                                          pclError);
+        }
         const int b =
             pclStatement->bExecuteDirectNewCommand(pclCommand, eFlags, CNAStatement::NA_ST_PREPARE, pclError);
-        if (b) _bUpdateRecordAfterInsert(pclStatement, eType, eFlags, pclError);
-        return b;
+        const bool bSkipped = b && pclStatement->bAddSkippedOnIdentifier();
+        if (b && !bSkipped) {
+            _bUpdateRecordAfterInsert(pclStatement, eType, eFlags, pclError);
+            return 1;
+        }
+        // Taken again by another session between the move and the add: once more, past it. Any other
+        // failure is the add's.
+        if (nAttempt >= knIdAutoAttempts) return 0;
+        if (bSkipped) continue;
+        if (static_cast<int32_t>(eGetNAErrorType(pclError)) != 3) return 0;
+        INAItemDescription* piTaken = _piGetTakenKeyItem(pclStatement);
+        const bool bIdentifier = piTaken == nullptr || piTaken == pclColumn->piGetItemDesc();
+        if (piTaken != nullptr) piTaken->nExternalRelease();
+        if (!bIdentifier) return 0;
+        if (pclError != nullptr) pclError->Reset();
     }
-    CAny clNext;
-    naccess::SetInt64(&clNext, M + 1);
-    if (!pclColumn->bSetValue(&clNext, 0, pclError)) return 0;
-    return _bBuildAndExecuteQuery(pclStatement, eType, NAWP_Add(eFlags, NAWP::IDAUTO_SET_BY_DRIVER),
-                                  pclError);
+}
+
+void CNADataAccess::_SetIdentifierTakenError(CNAColumn* pclColumn, CNAError* pclError) {
+    if (pclError == nullptr) return;
+    const wchar_t* pszItem = pclColumn->pszGetName();
+    // A step of the recovery that failed said why; otherwise the identifiers drawn were all taken.
+    if (pclError->eGetErrorLevel() == NA_ERRORLEVEL_NONE) {
+        CNAError::g_AddErrorIE(pclError, kTypeNone, kSource, 29, m_pclConnection, pszGetLogicalName(),
+                               pszItem, 59, pszGetLogicalName(), pszItem);
+        pclError->AddUserMessageNoFormat(L"Les identifiants donnés par la séquence étaient déjà pris.");
+    }
+    pclError->SetErrorType(static_cast<eNA_ERRORTYPE>(3));
+    pclError->SetInfoNames(pszGetLogicalName(), pszItem);
 }
 
 CNAIDAuto* CNADataAccess::pclGetIDAuto(CNAError* pclError) {
@@ -566,14 +613,17 @@ int CNADataAccess::_bUpdateSequenceIdAutoAfterInsert(CNAError* pclError) {
     CAny clValue;
     int64_t v = 0;
     if (!pclColumn->bGetCurrentValue(&clValue, 0, nullptr) || clValue.bEstNull() ||
-        clValue.nGetINT_64(&v) != 0)
+        clValue.nGetINT_64(&v) != 0 || v == INT64_MAX)
         return 1;
-    return _bRestartSequenceIdAuto(pclColumn, v + 1, pclError);
+    return _bRestartSequenceIdAuto(pclColumn, v + 1, 0, pclError);
 }
 
-int CNADataAccess::_bRestartSequenceIdAuto(CNAColumn* pclColumn, int64_t nValue, CNAError* pclError) {
+int CNADataAccess::_bRestartSequenceIdAuto(CNAColumn* pclColumn, int64_t nValue, int64_t nTaken,
+                                           CNAError* pclError) {
     CTString csQuery;
-    if (!_bGetQueryRestartSequenceIdAuto(&csQuery, pclColumn, nValue, pclError)) return 0;
+    if (!_bGetQueryRestartSequenceIdAuto(&csQuery, pclColumn, nValue, nTaken, pclError)) return 0;
+    // Nothing to move: nothing is sent.
+    if (csQuery.nTaille() == 0) return 1;
     return m_pclConnection != nullptr && m_pclConnection->bExecuteQueryNoResult(pclError, csQuery.pszGet());
 }
 

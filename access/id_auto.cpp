@@ -53,26 +53,27 @@ void CNAIDAuto::_CloseInternalParseMaxCurrentValue() {
     Release(m_pclMaxCurrentValue);
 }
 
-int CNAIDAuto::_bBuildQueryGetMax(CXYStringConcat<wchar_t>* pclText, CNADataAccess* pclDataAccess,
-                                  CNAColumn* pclColumn, int bNext, CNAError* pclError) {
-    if (pclText == nullptr || pclDataAccess == nullptr || pclColumn == nullptr) return 0;
+int CNAIDAuto::s_bGetTableAndColumn(CNADataAccess* pclDataAccess, CNAColumn* pclColumn, CTString* pcsTable,
+                                    CTString* pcsColumn, CNAError* pclError) {
+    if (pclDataAccess == nullptr || pclColumn == nullptr) return 0;
     if (!pclDataAccess->bSourceIsQuery()) {
-        pclText->Add(L"SELECT MAX(");
-        pclText->Add(pclColumn->pszGetFormatedOriginalName());
-        pclText->Add(L")");
-        if (bNext) pclText->Add(L"+1");
-        pclText->Add(L" FROM ");
-        pclText->Add(pclDataAccess->pszGetFormatedTableName());
+        pcsColumn->Set(pclColumn->pszGetFormatedOriginalName());
+        pcsTable->Set(pclDataAccess->pszGetFormatedTableName());
         return 1;
     }
     INAItemDescription* piItem = pclColumn->piGetItemDesc();
     CNAConnectionDescription* pclConnection = pclDataAccess->pclGetConnectionNoRef();
     if (piItem == nullptr || pclConnection == nullptr) return 0;
+    return pclConnection->bFormatItemName(pclError, piItem->pszGetNameInSource(), pcsColumn) &&
+           pclConnection->bFormatTableName(pclError, piItem->pszGetSourceName(), pcsTable);
+}
+
+int CNAIDAuto::_bBuildQueryGetMax(CXYStringConcat<wchar_t>* pclText, CNADataAccess* pclDataAccess,
+                                  CNAColumn* pclColumn, int bNext, CNAError* pclError) {
+    if (pclText == nullptr) return 0;
     CTString csItem;
     CTString csTable;
-    if (!pclConnection->bFormatItemName(pclError, piItem->pszGetNameInSource(), &csItem) ||
-        !pclConnection->bFormatTableName(pclError, piItem->pszGetSourceName(), &csTable))
-        return 0;
+    if (!s_bGetTableAndColumn(pclDataAccess, pclColumn, &csTable, &csItem, pclError)) return 0;
     pclText->Add(L"SELECT MAX(");
     pclText->Add(csItem.pszGet());
     pclText->Add(L")");

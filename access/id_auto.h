@@ -9,6 +9,7 @@ class CNAColumn;
 class CNAError;
 class CNAInternalParse;
 class CAny;
+class CTString;
 
 class CNAIDAuto : public CInterf {
 public:
@@ -29,6 +30,9 @@ public:
     void _CloseInternalParseNextValue();
     void _CloseInternalParseMaxCurrentValue();
 
+    // The column's name and its table's, as SQL names them, for a table or a query source.
+    static int s_bGetTableAndColumn(CNADataAccess* pclDataAccess, CNAColumn* pclColumn, CTString* pcsTable,
+                                    CTString* pcsColumn, CNAError* pclError);
     // The query text: SELECT MAX(column)[+1] FROM table, for a table or a query source.
     static int _bBuildQueryGetMax(CXYStringConcat<wchar_t>* pclText, CNADataAccess* pclDataAccess,
                                   CNAColumn* pclColumn, int bNext, CNAError* pclError);

@@ -5,20 +5,25 @@
 // through INADriver, INATable and INADriverSQL with the stand-in runtime's objects; each record read
 // goes through the runtime's loop (read, out-of-range test, record taken, its items read, record given
 // back). The libpq side sends the SQL texts the driver sends for the same work and converts every value
-// into a binary form, as a program written directly against libpq would.
+// into a binary form, as a program written directly against libpq would; its adds are the plain
+// INSERT ... RETURNING such a program sends, and once the driver's own text, whose ON CONFLICT clause
+// lets an identifier found taken fail nothing.
 //
 // Lines:
 //   read forward / backward in windows of 100 and of 1,000 rows ("ZT Cache Size"), and with no window
 //   option (the driver's own rule: 100 rows until a row length is known, then about 1 MiB per window);
-//   seeks on the key; adds in one transaction; one SELECT of the whole table through bFetch / bGetRow,
+//   seeks on the key; adds to a table whose identifier the server makes (a bigserial key read back from
+//   the add), in one transaction and in autocommit, against libpq's plain INSERT and, in a transaction,
+//   against libpq sending the driver's own text; one SELECT of the whole table through bFetch / bGetRow,
 //   and the same SELECT interrupted after its first row by another statement on the connection (the
 //   rest of its rows kept in memory; libpq reads it whole).
 // Each line runs --repeat times, the two sides alternating and taking the first turn in every other
 // run; the report gives the median times, the median of the ratios (plug-in / libpq), the client CPU
 // per row and the peak memory of each side.
 //
-// The table pgn_bench (and pgn_bench_add for the adds) is made on first use: the driver creates it from
-// the file's description, then one INSERT ... SELECT fills it. A table of another size is made again.
+// The table pgn_bench (and pgn_bench_add for the adds, its key a bigserial) is made on first use: the
+// driver creates it from the file's description, then one INSERT ... SELECT fills it. A table of
+// another size or layout is made again.
 //
 // Needs the server settings of scripts/pgcluster.sh (PGHOST, PGPORT, PGUSER, PGPASSWORD, PGDATABASE).
 // A run whose two sides read different values fails (exit status 1): the smoke run relies on it.
@@ -302,7 +307,6 @@ STSum stSeekLibpq(PGconn* pst, const std::vector<int64_t>& tabKeys, bool bPrepar
 
 // The values of the n-th added row.
 struct STAdded {
-    int64_t nId;
     std::string sNom;
     std::string sVille;
     int32_t nQte;
@@ -313,42 +317,57 @@ struct STAdded {
 STAdded stAdded(int i) {
     static const char* const apszPrix[] = {"12.50", "-3.75", "0.00", "99999999.99", "7.05"};
     static const char* const apszJour[] = {"20240229", "19991231", "20000101", "20351107", "19700101"};
-    return {i + 1, "Ajout " + std::to_string(i), "Ville " + std::to_string(i % 97), i % 1000 - 500,
-            apszPrix[i % 5], apszJour[i % 5]};
+    return {"Ajout " + std::to_string(i), "Ville " + std::to_string(i % 97), i % 1000 - 500, apszPrix[i % 5],
+            apszJour[i % 5]};
 }
 
+// Both sides start from an empty table and a sequence at its start, so that they are given the same
+// identifiers.
 void TruncateAdded(PGconn* pst) {
-    PQclear(pstExec(pst, "TRUNCATE \"pgn_bench_add\""));
+    PQclear(pstExec(pst, "TRUNCATE \"pgn_bench_add\" RESTART IDENTITY"));
 }
 
-void AddLibpq(PGconn* pst, int nAdds, bool bPrepared) {
-    PQclear(pstExec(pst, "BEGIN"));
+// The adds as a program written against libpq makes them: the server's identifier read back from each.
+// bArbiter: with the clause the driver adds so that an identifier found taken fails nothing (the
+// server's speculative insertion then costs both sides alike).
+STSum stAddLibpq(PGconn* pst, int nAdds, bool bPrepared, bool bTransaction, bool bArbiter = false) {
+    STSum stSum;
+    if (bTransaction) PQclear(pstExec(pst, "BEGIN"));
     const char* const pszInsert =
-        "INSERT INTO \"pgn_bench_add\" (\"id\",\"nom\",\"ville\",\"qte\",\"prix\",\"jour\") VALUES ";
+        "INSERT INTO \"pgn_bench_add\" (\"nom\",\"ville\",\"qte\",\"prix\",\"jour\") VALUES ";
+    const char* const pszReturning =
+        bArbiter ? " ON CONFLICT (\"id\") DO NOTHING RETURNING \"id\"" : " RETURNING \"id\"";
     if (bPrepared) {
         PQclear(pstExec(pst, "DEALLOCATE ALL"));
-        PQclear(PQprepare(pst, "add", (std::string(pszInsert) + "( $1 , $2 , $3 , $4 , $5 , $6 )").c_str(), 6,
+        PQclear(PQprepare(pst, "add",
+                          (std::string(pszInsert) + "( $1 , $2 , $3 , $4 , $5 )" + pszReturning).c_str(), 5,
                           nullptr));
     }
     std::string sSQL;
     for (int i = 0; i < nAdds; ++i) {
         const STAdded st = stAdded(i);
-        const std::string sId = std::to_string(st.nId);
         const std::string sQte = std::to_string(st.nQte);
         const std::string sJour = std::string(st.pszJour, 4) + "-" + std::string(st.pszJour + 4, 2) + "-" +
                                   std::string(st.pszJour + 6, 2);
+        PGresult* pstResult = nullptr;
         if (bPrepared) {
-            const char* apsz[] = {sId.c_str(), st.sNom.c_str(), st.sVille.c_str(), sQte.c_str(), st.pszPrix,
+            const char* apsz[] = {st.sNom.c_str(), st.sVille.c_str(), sQte.c_str(), st.pszPrix,
                                   sJour.c_str()};
-            PQclear(PQexecPrepared(pst, "add", 6, apsz, nullptr, nullptr, 0));
+            pstResult = PQexecPrepared(pst, "add", 5, apsz, nullptr, nullptr, 0);
         } else {
             sSQL = pszInsert;
-            sSQL += "( " + sId + " , '" + st.sNom + "' , '" + st.sVille + "' , " + sQte + " , " + st.pszPrix +
-                    " , '" + sJour + "' )";
-            PQclear(pstExec(pst, sSQL));
+            sSQL += "( '" + st.sNom + "' , '" + st.sVille + "' , " + sQte + " , " + st.pszPrix + " , '" +
+                    sJour + "' )" + pszReturning;
+            pstResult = pstExec(pst, sSQL);
         }
+        if (PQntuples(pstResult) == 1) {
+            ++stSum.nRows;
+            stSum.nIds += std::strtoll(PQgetvalue(pstResult, 0, 0), nullptr, 10);
+        }
+        PQclear(pstResult);
     }
-    PQclear(pstExec(pst, "COMMIT"));
+    if (bTransaction) PQclear(pstExec(pst, "COMMIT"));
+    return stSum;
 }
 
 // The statement run on the connection while the rows of a SELECT are read.
@@ -408,7 +427,8 @@ struct STFile {
     tavrin::CRuntimeDataSourceDescription* pclFile = nullptr;
     std::vector<tavrin::CRuntimeItemDescription*> tabItems;
 
-    explicit STFile(const wchar_t* pszTable) {
+    // bIdAuto: the key is an identifier the server makes.
+    STFile(const wchar_t* pszTable, bool bIdAuto) {
         pclFile = new tavrin::CRuntimeDataSourceDescription(pszTable, pszTable);
         struct STItem {
             const wchar_t* pszName;
@@ -421,7 +441,8 @@ struct STFile {
         int nOffset = 0;
         int nIndex = 0;
         for (const STItem& st : astItems) {
-            auto* pcl = new tavrin::CRuntimeItemDescription(st.pszName, st.eType, st.nSize);
+            const eNA_ITEMTYPE eType = nIndex == 0 && bIdAuto ? NA_IT_IDAUTO : st.eType;
+            auto* pcl = new tavrin::CRuntimeItemDescription(st.pszName, eType, st.nSize);
             if (nIndex == 0) pcl->SetKey({.bKey = true, .bPrimary = true, .bUnique = true}, 0);
             if (st.eType == NA_IT_DECIMAL) pcl->SetParts(8, 2);
             pcl->SetPhysicalIndice(nIndex++);
@@ -511,8 +532,9 @@ tavrin::CConnectionDescription* piNewConnection(const char* pszName, int64_t nCa
 // One file of the runtime opened on one connection in one context.
 class CTableRun {
 public:
-    CTableRun(CPlugin& clPlugin, tavrin::CConnectionDescription* piHost, const wchar_t* pszTable)
-        : m_clPlugin(clPlugin), m_piHost(piHost), m_stFile(pszTable) {
+    CTableRun(CPlugin& clPlugin, tavrin::CConnectionDescription* piHost, const wchar_t* pszTable,
+              bool bIdAuto = false)
+        : m_clPlugin(clPlugin), m_piHost(piHost), m_stFile(pszTable, bIdAuto) {
         clPlugin.Check(clPlugin.piDriver()->bOpenConnection(piHost, clPlugin.rpiError()), "bOpenConnection");
         m_piTable = clPlugin.piDriver()->piGetTable(piHost, m_stFile.pclFile, clPlugin.rpiError());
         clPlugin.Check(m_piTable != nullptr, "piGetTable");
@@ -577,16 +599,19 @@ public:
         return stSum;
     }
 
-    void Add(int nAdds) {
+    // The adds of a file whose identifier the server makes, each identifier read back from the
+    // record the add leaves, as a program reads it.
+    STSum stAdd(int nAdds, bool bTransaction) {
+        STSum stSum;
         INAError*& rpi = m_clPlugin.rpiError();
         INADriver* piDriver = m_clPlugin.piDriver();
-        m_clPlugin.Check(piDriver->bTransactionBegin(m_piHost, L"", rpi), "bTransactionBegin");
+        if (bTransaction)
+            m_clPlugin.Check(piDriver->bTransactionBegin(m_piHost, L"", rpi), "bTransactionBegin");
         const std::vector<tavrin::CRuntimeItemDescription*>& tab = m_stFile.tabItems;
+        CNAKQRecord* pclRecord = nullptr;
+        m_clPlugin.Check(m_piTable->bGetRecord(&m_clContext, &pclRecord, rpi), "bGetRecord");
         for (int i = 0; i < nAdds; ++i) {
             const STAdded st = stAdded(i);
-            CNAKQRecord* pclRecord = nullptr;
-            m_clPlugin.Check(m_piTable->bGetRecord(&m_clContext, &pclRecord, rpi), "bGetRecord");
-            pclRecord->vSetItemValue(tab[0], &st.nId, sizeof st.nId, 0);
             pclRecord->vSetItemValue(tab[1], st.sNom.c_str(), st.sNom.size() + 1, 0);
             pclRecord->vSetItemValue(tab[2], st.sVille.c_str(), st.sVille.size() + 1, 0);
             pclRecord->vSetItemValue(tab[3], &st.nQte, sizeof st.nQte, 0);
@@ -596,8 +621,16 @@ public:
             pclRecord->vSetItemValue(tab[5], st.pszJour, 9, 0);
             m_clPlugin.Check(m_piTable->bSetRecord(&m_clContext, pclRecord, rpi), "bSetRecord");
             m_clPlugin.Check(m_piTable->bQAjoute(&m_clContext, 0, knNoLock, rpi), "bQAjoute");
+            m_clPlugin.Check(m_piTable->bGetRecord(&m_clContext, &pclRecord, rpi), "bGetRecord");
+            int64_t nId = 0;
+            std::memcpy(&nId, pclRecord->vpbyGetItemValue(tab[0], 0), sizeof nId);
+            ++stSum.nRows;
+            stSum.nIds += nId;
         }
-        m_clPlugin.Check(piDriver->bTransactionCommit(m_piHost, L"", rpi), "bTransactionCommit");
+        m_clPlugin.Check(m_piTable->bSetRecord(&m_clContext, pclRecord, rpi), "bSetRecord");
+        if (bTransaction)
+            m_clPlugin.Check(piDriver->bTransactionCommit(m_piHost, L"", rpi), "bTransactionCommit");
+        return stSum;
     }
 
 private:
@@ -690,6 +723,19 @@ int64_t nCount(PGconn* pst, const char* pszTable) {
     return n;
 }
 
+// Whether the column of a table has a default (a bigserial's sequence); false without the column.
+bool bHasDefault(PGconn* pst, const char* pszTable, const char* pszColumn) {
+    PGresult* pstResult =
+        PQexec(pst, (std::string("SELECT column_default IS NOT NULL FROM information_schema.columns "
+                                 "WHERE table_name = '") +
+                     pszTable + "' AND column_name = '" + pszColumn + "'")
+                        .c_str());
+    const bool b = PQresultStatus(pstResult) == PGRES_TUPLES_OK && PQntuples(pstResult) == 1 &&
+                   std::strcmp(PQgetvalue(pstResult, 0, 0), "t") == 0;
+    PQclear(pstResult);
+    return b;
+}
+
 // pgn_bench of nRows rows and an empty pgn_bench_add, both made by the driver from the description.
 void PrepareTables(CPlugin& clPlugin, PGconn* pst, int64_t nRows) {
     if (nCount(pst, "pgn_bench") != nRows) {
@@ -711,9 +757,10 @@ void PrepareTables(CPlugin& clPlugin, PGconn* pst, int64_t nRows) {
                                  std::to_string(nRows) + ") AS g"));
         PQclear(pstExec(pst, "VACUUM ANALYZE \"pgn_bench\""));
     }
-    if (nCount(pst, "pgn_bench_add") < 0) {
+    if (!bHasDefault(pst, "pgn_bench_add", "id")) {
+        PQclear(PQexec(pst, "DROP TABLE IF EXISTS \"pgn_bench_add\""));
         tavrin::CConnectionDescription* piHost = piNewConnection("bench-create", -2, nullptr);
-        CTableRun clTable(clPlugin, piHost, L"pgn_bench_add");
+        CTableRun clTable(clPlugin, piHost, L"pgn_bench_add", true);
         clTable.Create();
         piHost->nExternalRelease();
     }
@@ -864,7 +911,7 @@ int main(int argc, char** argv) {
         CTableRun clDefault(clPlugin, piDefault, L"pgn_bench");
         CTableRun cl100(clPlugin, pi100, L"pgn_bench");
         CTableRun cl1000(clPlugin, pi1000, L"pgn_bench");
-        CTableRun clAdd(clPlugin, pi100, L"pgn_bench_add");
+        CTableRun clAdd(clPlugin, pi100, L"pgn_bench_add", true);
         CSQLConnection clSQL(clPlugin, piSQL);
 
         std::vector<STLine> tabLines;
@@ -893,18 +940,21 @@ int main(int argc, char** argv) {
                                 [pstConn, &tabKeys, bPrepared] { return stSeekLibpq(pstConn, tabKeys, bPrepared); },
                                 nullptr});
         const int nAdds = stOptions.nAdds;
-        for (const bool bPrepared : {false, true})
-            tabLines.push_back({std::string("adds in a transaction, libpq ") + (bPrepared ? "prepared" : "literal"),
-                                "-", nAdds, &clAdd,
-                                [nAdds](CTableRun& cl) {
-                                    cl.Add(nAdds);
-                                    return STSum{};
-                                },
-                                [pstConn, nAdds, bPrepared] {
-                                    AddLibpq(pstConn, nAdds, bPrepared);
-                                    return STSum{};
-                                },
-                                [pstConn] { TruncateAdded(pstConn); }, false});
+        for (const bool bTransaction : {true, false})
+            for (const bool bPrepared : {false, true})
+                tabLines.push_back(
+                    {std::string(bTransaction ? "adds in a transaction" : "adds in autocommit") + ", libpq " +
+                         (bPrepared ? "prepared" : "literal"),
+                     "-", nAdds, &clAdd,
+                     [nAdds, bTransaction](CTableRun& cl) { return cl.stAdd(nAdds, bTransaction); },
+                     [pstConn, nAdds, bPrepared, bTransaction] {
+                         return stAddLibpq(pstConn, nAdds, bPrepared, bTransaction);
+                     },
+                     [pstConn] { TruncateAdded(pstConn); }, false});
+        tabLines.push_back({"adds in a transaction, libpq same text", "-", nAdds, &clAdd,
+                            [nAdds](CTableRun& cl) { return cl.stAdd(nAdds, true); },
+                            [pstConn, nAdds] { return stAddLibpq(pstConn, nAdds, false, true, true); },
+                            [pstConn] { TruncateAdded(pstConn); }, false});
         tabLines.push_back({"direct SQL, bFetch / bGetRow", "whole SELECT", stOptions.nRows, nullptr,
                             [&clSQL, &sDirectSQL](CTableRun&) { return clSQL.stRows(sDirectSQL); },
                             [pstConn, &sDirectSQL] { return stDirectLibpq(pstConn, sDirectSQL); }, nullptr, true});

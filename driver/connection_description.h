@@ -157,10 +157,16 @@ public:
     // the server reads.
     const wchar_t* _pszAsServerReads(const wchar_t* psz, CTString* pclRead) const;
     wchar_t _cAsServerReads(wchar_t c) const;
-    // A text as the server reads it (above) made a quoted literal for a server of that major
-    // version reading the code page: quotes and backslashes doubled, in the escape form when the
-    // server needs it to read the backslashes alike whatever its setting.
-    static void s_QuoteServerText(CTString* pclText, int nServerMajor, int nCodePage);
+    // Whether a server of that version reads the escape form E'...' of a text literal: from 8.1 on.
+    // Before it the form does not exist, and a backslash in a plain literal is always an escape.
+    static bool s_bEscapeStringForm(int nServerMajor, int nServerMinor) {
+        return nServerMajor > 8 || (nServerMajor == 8 && nServerMinor >= 1);
+    }
+    bool bEscapeStringForm() const { return s_bEscapeStringForm(m_nServerMajor, m_nServerMinor); }
+    // A text as the server reads it (above) made a quoted literal for a server reading the code
+    // page: quotes and backslashes doubled, in the escape form where the server has it, so that it
+    // reads the backslashes alike whatever its setting.
+    static void s_QuoteServerText(CTString* pclText, bool bEscapeForm, int nCodePage);
     // Quoted literal of a text value given as raw data and its size in bytes.
     virtual int _bEscapeString(CNAError* pclError, CTStringConcatAW* pclOut, unsigned short nType,
                                unsigned char* pbyData, unsigned long nSize);
@@ -251,10 +257,12 @@ public:
     int bTransactionReleaseDirect(CNAError* pclError, int nLevel);
     int bTransactionRollBackToDirect(CNAError* pclError, int nLevel);
     // A write of the driver inside a transaction, whose failure the driver may recover from, runs
-    // under a savepoint of its own: made before the write, returned to when the write failed (the
-    // transaction goes on as before it), released after.
+    // under a savepoint of its own: made before the write, released after it, both in the write's
+    // own message where the back end can; returned to when the write failed (the transaction goes on
+    // as before it, and the savepoint ends: every attempt of the write makes its own).
     enum eWRITESAVEPOINT { NA_WRITESAVEPOINT_MAKE, NA_WRITESAVEPOINT_RETURN, NA_WRITESAVEPOINT_RELEASE };
     int bWriteSavepointDirect(CNAError* pclError, eWRITESAVEPOINT eStep);
+    static const char* s_pszWriteSavepointSQL(eWRITESAVEPOINT eStep);
     // When the driver believes a transaction runs and the server says there is none, every level
     // ends (nothing is sent) and the answer is 1.
     int _bTransactionLost();

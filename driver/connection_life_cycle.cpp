@@ -216,11 +216,17 @@ int CNAConnectionDescription::bTransactionRollBackToDirect(CNAError* pclError, i
     return bExecuteQueryNoResult(pclError, clSQL.pszGet());
 }
 
+const char* CNAConnectionDescription::s_pszWriteSavepointSQL(eWRITESAVEPOINT eStep) {
+    static constexpr const char* kapszSQL[] = {
+        "SAVEPOINT \"pgnative_write\"",
+        "ROLLBACK TO SAVEPOINT \"pgnative_write\"; RELEASE SAVEPOINT \"pgnative_write\"",
+        "RELEASE SAVEPOINT \"pgnative_write\""};
+    return kapszSQL[eStep];
+}
+
 int CNAConnectionDescription::bWriteSavepointDirect(CNAError* pclError, eWRITESAVEPOINT eStep) {
-    static constexpr const wchar_t* kapszSQL[] = {L"SAVEPOINT \"pgnative_write\"",
-                                                  L"ROLLBACK TO SAVEPOINT \"pgnative_write\"",
-                                                  L"RELEASE SAVEPOINT \"pgnative_write\""};
-    return bExecuteQueryNoResult(pclError, kapszSQL[eStep]);
+    const CTString clSQL(s_pszWriteSavepointSQL(eStep));
+    return bExecuteQueryNoResult(pclError, clSQL.pszGet());
 }
 
 eSERVERTRANSACTION CNAConnectionDescription::eGetServerTransaction() {

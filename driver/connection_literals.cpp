@@ -660,19 +660,20 @@ int CNAConnectionDescription::_bEscapeString(CNAError* /*pclError*/, CTStringCon
                    ? 1
                    : 0;
     }
-    s_QuoteServerText(&clTexte, m_nServerMajor, m_nConnectionCodePage);
+    s_QuoteServerText(&clTexte, bEscapeStringForm(), m_nConnectionCodePage);
     return __bEcrit(pclOut, {clTexte.pszGet()}) ? 1 : 0;
 }
 
-void CNAConnectionDescription::s_QuoteServerText(CTString* pclText, int nServerMajor, int nCodePage) {
-    // A server that reads backslashes as escapes in plain literals (8 and older always, later
-    // ones when so configured) must not see a single one: there the text travels doubled. From 9
-    // on, a text with a backslash is written in the escape form, which the server reads the same
-    // way whatever its configuration, so that no backslash can hide a closing quote.
+void CNAConnectionDescription::s_QuoteServerText(CTString* pclText, bool bEscapeForm, int nCodePage) {
+    // A server that reads backslashes as escapes in plain literals (before 8.1 always, later ones
+    // when so configured) must not see a single one: there the text travels doubled. Where the
+    // server has the escape form, a text with a backslash is written in it: the server reads it
+    // the same way whatever its configuration, so that no backslash can hide a closing quote, and
+    // a doubled backslash is never read as two. Before 8.1 the plain literal is that form.
     const bool bBackslash = wcschr(pclText->pszGet(), L'\\') != nullptr;
     if (bBackslash) pclText->Remplace(L"\\", L"\\\\");
     pclText->Remplace(L"'", L"''");
-    pclText->Set(bBackslash && nServerMajor > 8 ? L"E'" : L"'", pclText->pszGet(), L"'", nullptr);
+    pclText->Set(bBackslash && bEscapeForm ? L"E'" : L"'", pclText->pszGet(), L"'", nullptr);
     // A code page that writes the backslash byte for another character (the won sign in 1361)
     // gets that character.
     if (!bBackslash || nCodePage == CODEPAGE_UTF8 || nCodePage == CODEPAGE_NONE ||

@@ -910,6 +910,16 @@ int CNADriver::_bOpenConnection(CNAConnectionDescription* pclConnexion, CNAError
     return 1;
 }
 
+CNAConnectionDescription* CNADriver::pclConnectionOfKey(CNAConnectionDescription* pclHeld) {
+    CNAHostCallGuard clGuard(true);
+    const wchar_t* pszKey = pclHeld->pszGetIdentification();
+    CNAConnectionDescription* pclConnexion = _pclFindConnection(pszKey);
+    if (pclConnexion != nullptr) return pclConnexion;
+    if (!m_clConnexions.bAjoute(pszKey, pclHeld)) return nullptr;
+    pclHeld->AddRef();
+    return pclHeld;
+}
+
 int CNADriver::_bCountClose(CNAConnectionDescription* pclConnexion) {
     auto it = m_mapOuvertures.find(pclConnexion);
     if (it == m_mapOuvertures.end() || it->second <= 0) return 0;

@@ -234,6 +234,10 @@ public:
     CNAConnectionDescription* _pclGetConnection(INAConnectionDescription* piConnexion);
     CNAConnectionDescription* _pclAddConnection(const wchar_t* pszKey, INAConnectionDescription* piConnexion);
     int _bOpenConnection(CNAConnectionDescription* pclConnexion, CNAError* pclError);
+    // The connection of the driver's table under the key of pclHeld, with a reference: the one the
+    // connection's transactions run on. When the table has none under that key (an open that
+    // failed took it out), pclHeld goes back into it. Null only when the table cannot grow.
+    CNAConnectionDescription* pclConnectionOfKey(CNAConnectionDescription* pclHeld);
     // Gives one reference back; answers what remains (0 when the connection went or left the table).
     int nReleaseConnection(CNAConnectionDescription* pclConnexion);
     void _CloseConnection(CNAConnectionDescription* pclConnexion);

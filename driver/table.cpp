@@ -1,6 +1,7 @@
 #include "driver/table.h"
 
 #include <climits>
+#include <vector>
 
 #include "access/data_access.h"
 #include "access/data_access_quick.h"
@@ -290,11 +291,48 @@ int CNATable::bIsOpened(INAContext* piContext) const {
 
 // --- Open, create, mode, close, delete -------------------------------------------------------------
 
+CNAConnectionDescription* CNATable::_pclConnexionCourante(CNAError* pclError) {
+    CNAHostCallGuard clGuard(true);
+    CNADriver* pclDriver = CNADriver::s_pclDriver;
+    if (pclDriver == nullptr || m_pclConnexion == nullptr) {
+        if (m_pclConnexion != nullptr) m_pclConnexion->AddRef();
+        return m_pclConnexion;
+    }
+    CNAConnectionDescription* pclCourante = pclDriver->pclConnectionOfKey(m_pclConnexion);
+    if (pclCourante == nullptr) {
+        CNADriver::g_SetNoMemoryError(pclError);
+        return nullptr;
+    }
+    if (pclCourante == m_pclConnexion) return pclCourante;
+    // The data accesses made on the connection left behind would open it again, a session apart
+    // from the transactions': they go with it, and their contexts open the table again.
+    std::vector<CNADataAccess*> tabAnciens;
+    unsigned nPosition = 0;
+    CNADataAccess* pclDataAccess = nullptr;
+    while (m_clDataAccess.bParseTable(&nPosition, 0, &pclDataAccess, nullptr))
+        if (pclDataAccess->pclGetConnectionNoRef() == m_pclConnexion) tabAnciens.push_back(pclDataAccess);
+    for (CNADataAccess* pcl : tabAnciens) {
+        pcl->AddRef();
+        if (CNAContext* pclContext = pcl->pclGetContextNoRef()) pclContext->_ForgetDataAccess(pcl);
+        _ForgetDataAccess(pcl);
+        pcl->nRelease();
+    }
+    CNAConnectionDescription* pclAncienne = m_pclConnexion;
+    pclCourante->AddRef();
+    m_pclConnexion = pclCourante;
+    pclDriver->nReleaseConnection(pclAncienne);
+    return pclCourante;
+}
+
 template <class F>
 int CNATable::_nOuvre(INAContext* piContext, bool bCreate, INAError*& rpiError, F fnCall) {
     CNAHostCall clCall(rpiError, true);
     CNAError* pclError = clCall.pclGetError();
-    const int bOuverte = bCreate ? m_pclConnexion->bOpenCreate(pclError) : m_pclConnexion->bOpen(pclError);
+    CNAConnectionDescription* pclConnexion = _pclConnexionCourante(pclError);
+    if (pclConnexion == nullptr) return clCall.nEnd(0);
+    const int bOuverte = bCreate ? pclConnexion->bOpenCreate(pclError) : pclConnexion->bOpen(pclError);
+    // The table keeps its own reference; another thread may have replaced it during the open.
+    pclConnexion->nRelease();
     if (!bOuverte) return clCall.nEnd(0);
     int bCree = 0;
     CDataAccessRef clDataAccess(_pclGetDataAccess(piContext, &bCree, pclError));
@@ -352,7 +390,11 @@ int CNATable::bQFerme(INAContext* piContext, INAError*& rpiError) {
 
 int CNATable::bSupprimeFichier(INAContext* piContext, CNAError* pclError) {
     CNAHostCallGuard clGuard(true);
-    if (!m_pclConnexion->bOpenCreate(pclError)) return 0;
+    CNAConnectionDescription* pclConnexion = _pclConnexionCourante(pclError);
+    if (pclConnexion == nullptr) return 0;
+    const int bOuverte = pclConnexion->bOpenCreate(pclError);
+    pclConnexion->nRelease();
+    if (!bOuverte) return 0;
     CDataAccessRef clDataAccess(_pclGetDataAccess(piContext, nullptr, pclError));
     if (!clDataAccess) return 0;
     const int bResultat = clDataAccess->bSupprimeFichier(pclError);

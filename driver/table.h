@@ -266,6 +266,11 @@ private:
     // Open, create and create-when-missing share their steps.
     template <class F>
     int _nOuvre(INAContext* piContext, bool bCreate, INAError*& rpiError, F fnCall);
+    // The connection the table's verbs run on, with a reference for the caller: the driver's own
+    // for the table's key. A connection an open took out of the driver's table meanwhile is
+    // replaced (its data accesses closed with it), so that the table's verbs and the connection's
+    // transactions share one session. Null without memory, with the error set.
+    CNAConnectionDescription* _pclConnexionCourante(CNAError* pclError);
 
     uint32_t m_nRefCount = 0;
     uint32_t m_nExternalRefCount = 0;

@@ -103,7 +103,11 @@ int CNATransaction::bCommit(CNAError* pclError, const wchar_t* pszNom) {
             }
             return _bCommit(pclError);
         }
-        return pclInterne != nullptr ? pclInterne->bCommit(pclError, pszNom) : 0;
+        if (pclInterne != nullptr) return pclInterne->bCommit(pclError, pszNom);
+        // No level of the chain bears the name: the program is told so, as a rollback tells it.
+        CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichierTransaction, 4, m_pclConnexion,
+                               nullptr, nullptr, knErreurTransactionInvalide, pszNom);
+        return 0;
     }
     if (pclInterne != nullptr) return pclInterne->bCommit(pclError, nullptr);
     return _bCommit(pclError);

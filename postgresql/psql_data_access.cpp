@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "access/id_auto.h"
 #include "driver/connection_description.h"
 #include "postgresql/psql_connection.h"
 #include "driver/na_error.h"
@@ -27,6 +28,9 @@ namespace {
 constexpr int knFichier = 104;
 // "La valeur du dernier identifiant automatique <%2> du fichier <%1> n'a pas pu être récupérée."
 constexpr unsigned knErreurSequence = 59;
+// Values a move of a sequence draws at most to reach an identifier ahead (a few hundredths of a
+// second of the server's time).
+constexpr int64_t knSequenceReach = 100000;
 
 // A text as a literal of the connection, whatever it holds.
 bool __bLitteral(CNAConnectionDescription* pclConnection, const wchar_t* psz, CTString* pclOut,
@@ -83,21 +87,76 @@ int CPSQLDataAccess::_bGetSequenceNameEscaped(CTString* pcsOut, CNAColumn* pclCo
 }
 
 int CPSQLDataAccess::_bGetQueryRestartSequenceIdAuto(CTString* pcsQuery, CNAColumn* pclColumn, int64_t nValue,
-                                                     CNAError* pclError) {
-    // The name comes from the server, already quoted as an identifier; setval reads it from a
-    // literal. setval moves the sequence at once and keeps no lock: ALTER SEQUENCE ... RESTART inside a
-    // transaction would keep every other session's next identifier waiting until the transaction ends.
-    CTString clNom;
-    CTString clLitteral;
-    if (!_bGetSequenceNameEscaped(&clNom, pclColumn, pclError) ||
-        !__bLitteral(pclGetConnectionNoRef(), clNom.pszGet(), &clLitteral, pclError))
-        return 0;
+                                                     int64_t nTaken, CNAError* pclError) {
     pcsQuery->Vide();
-    pcsQuery->Add(L"SELECT setval(");
-    pcsQuery->Add(clLitteral.pszGet());
-    pcsQuery->Add(L", ");
-    pcsQuery->AddI8(nValue);
-    pcsQuery->Add(L", false)");
+    // The last identifier the sequence must not give again.
+    const int64_t nLast = nValue - 1;
+    // The identifier found taken is the last one this session drew: the sequence stands there or
+    // further on, and nothing is left to draw once it is past the last one to skip.
+    if (nTaken != 0 && nLast <= nTaken) return 1;
+    // The sequence only ever moves by drawing from it. A value set with setval would take it back
+    // whenever other sessions drew beyond that value between its reading and its setting, and hand
+    // out again identifiers they hold (in transactions not yet committed, or committed after the
+    // table's maximum was read); ALTER SEQUENCE would keep their draws waiting until the transaction
+    // ends. Every value drawn here is given to nobody else, whatever the others do meanwhile.
+    CTString clNom;
+    CTString clSequence;
+    if (!_bGetSequenceNameEscaped(&clNom, pclColumn, pclError) ||
+        !__bLitteral(pclGetConnectionNoRef(), clNom.pszGet(), &clSequence, pclError))
+        return 0;
+    const wchar_t* pszSequence = clSequence.pszGet();
+    if (nTaken != 0) {
+        pcsQuery->Add(L"SELECT max(nextval(");
+        pcsQuery->Add(pszSequence);
+        pcsQuery->Add(L")) FROM generate_series(");
+        pcsQuery->AddI8(nTaken + 1);
+        pcsQuery->Add(L", ");
+        // nLast lies past nTaken: their distance is exact in unsigned arithmetic.
+        if (static_cast<uint64_t>(nLast) - static_cast<uint64_t>(nTaken) <=
+            static_cast<uint64_t>(knSequenceReach)) {
+            pcsQuery->AddI8(nLast);
+        } else {
+            // An identifier far ahead is not drawn up to: the sequence goes past the identifiers
+            // taken one after the other from the one found taken, its next value a free one.
+            CTString csTable;
+            CTString csColonne;
+            if (!CNAIDAuto::s_bGetTableAndColumn(this, pclColumn, &csTable, &csColonne, pclError)) return 0;
+            pcsQuery->Add(L"COALESCE((SELECT a.");
+            pcsQuery->Add(csColonne.pszGet());
+            pcsQuery->Add(L" FROM ");
+            pcsQuery->Add(csTable.pszGet());
+            pcsQuery->Add(L" AS a WHERE a.");
+            pcsQuery->Add(csColonne.pszGet());
+            pcsQuery->Add(L" >= ");
+            pcsQuery->AddI8(nTaken);
+            pcsQuery->Add(L" AND NOT EXISTS (SELECT 1 FROM ");
+            pcsQuery->Add(csTable.pszGet());
+            pcsQuery->Add(L" AS b WHERE b.");
+            pcsQuery->Add(csColonne.pszGet());
+            pcsQuery->Add(L" = a.");
+            pcsQuery->Add(csColonne.pszGet());
+            pcsQuery->Add(L" + 1) ORDER BY a.");
+            pcsQuery->Add(csColonne.pszGet());
+            pcsQuery->Add(L" LIMIT 1), ");
+            pcsQuery->AddI8(nTaken);
+            pcsQuery->Add(L")");
+        }
+        pcsQuery->Add(L")");
+        return 1;
+    }
+    // Where the sequence stands is known by drawing once; an identifier given far ahead is left to
+    // the add that meets it, rather than drawn up to now.
+    pcsQuery->Add(L"SELECT CASE WHEN ");
+    pcsQuery->AddI8(nLast);
+    pcsQuery->Add(L" - d.n <= ");
+    pcsQuery->AddI8(knSequenceReach);
+    pcsQuery->Add(L" THEN (SELECT max(nextval(");
+    pcsQuery->Add(pszSequence);
+    pcsQuery->Add(L")) FROM generate_series(d.n + 1, ");
+    pcsQuery->AddI8(nLast);
+    pcsQuery->Add(L")) END FROM (SELECT nextval(");
+    pcsQuery->Add(pszSequence);
+    pcsQuery->Add(L") AS n) AS d");
     return 1;
 }
 
@@ -119,6 +178,53 @@ int64_t CPSQLDataAccess::_nGetSequenceCurrentVal(CNAColumn* pclColumn, CNAError*
     }
     int64_t n = -1;
     return clValeur.nGetINT_64(&n) == VG_OK ? n : -1;
+}
+
+int CPSQLDataAccess::_bIdentifierArbiter(CNAColumn* pclColumn, CNAError* /*pclError*/) {
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    if (pclConnection == nullptr || pclColumn == nullptr || bSourceIsQuery()) return 0;
+    if (m_nIdentifierArbiter != -1 && m_pclArbiterColumn == pclColumn) return m_nIdentifierArbiter;
+    const int nMajor = pclConnection->nGetServerMajor();
+    if (nMajor < 9 || (nMajor == 9 && pclConnection->nGetServerMinor() < 5)) {
+        m_nIdentifierArbiter = 0;
+        m_pclArbiterColumn = pclColumn;
+        return 0;
+    }
+    const wchar_t* pszTable = pszGetDBTableName();
+    if (pszTable == nullptr || *pszTable == 0) pszTable = pclColumn->pszGetSourceName();
+    CTString clTable;
+    CTString clTableLitteral;
+    CTString clColonneLitteral;
+    CNAError clLocal;
+    if (!pclConnection->bFormatTableName(&clLocal, pszTable, &clTable) ||
+        !__bLitteral(pclConnection, clTable.pszGet(), &clTableLitteral, &clLocal) ||
+        !__bLitteral(pclConnection, pclColumn->pszGetOriginalName(), &clColonneLitteral, &clLocal))
+        return 0;
+    // to_regclass answers NULL for a table that is not there: the question never fails, and never
+    // dooms the program's transaction.
+    CTString clSQL(
+        L"SELECT CASE WHEN EXISTS (SELECT 1 FROM pg_catalog.pg_index i JOIN pg_catalog.pg_class c ON c.oid = "
+        L"i.indrelid JOIN pg_catalog.pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[0] "
+        L"WHERE i.indrelid = pg_catalog.to_regclass(");
+    clSQL.Add(clTableLitteral.pszGet());
+    clSQL.Add(
+        L") AND c.relkind IN ('r', 'p') AND NOT c.relhasrules AND i.indisunique AND i.indimmediate "
+        L"AND i.indisvalid AND i.indnatts = 1 AND i.indpred IS NULL AND i.indexprs IS NULL AND "
+        L"a.attname = ");
+    clSQL.Add(clColonneLitteral.pszGet());
+    clSQL.Add(L") THEN 1 ELSE 0 END");
+    CTString clReponse;
+    if (!pclConnection->bGetRequestedValueString(&clLocal, &clReponse, 0, clSQL.pszGet())) return 0;
+    m_nIdentifierArbiter = clReponse == L"1" ? 1 : 0;
+    m_pclArbiterColumn = pclColumn;
+    return m_nIdentifierArbiter;
+}
+
+void CPSQLDataAccess::_Close() {
+    // The table's indexes may be others at the next open.
+    m_nIdentifierArbiter = -1;
+    m_pclArbiterColumn = nullptr;
+    CNADataAccess::_Close();
 }
 
 int CPSQLDataAccess::_bUpdateIdAutoAfterInsertFailure(CNAColumn* pclColumn, CNAError* pclError) {

@@ -14,12 +14,17 @@ public:
 
     // A table counts without a browse; a query answers as the generic data access.
     int bNbEnrNeedParse(int* pbNeed, const wchar_t* pszItem) override;
-    // "SELECT setval('<sequence>', <value>, false)" for the column's sequence: the next identifier it
-    // gives is the value.
+    // Values drawn from the column's sequence (never a value set) until the next identifier it
+    // gives is at least nValue; an empty text when nothing is left to draw.
     int _bGetQueryRestartSequenceIdAuto(CTString* pcsQuery, CNAColumn* pclColumn, int64_t nValue,
-                                        CNAError* pclError) override;
+                                        int64_t nTaken, CNAError* pclError) override;
     // The column takes the current value of its sequence.
     int _bUpdateIdAutoAfterInsertFailure(CNAColumn* pclColumn, CNAError* pclError) override;
+    // From 9.5 on, when the table (a plain or partitioned one, without rules) has a unique index on
+    // the column alone that the server takes as an arbiter: not partial, not on an expression,
+    // checked at once, valid. Asked of the server once while the table is open.
+    int _bIdentifierArbiter(CNAColumn* pclColumn, CNAError* pclError) override;
+    void _Close() override;
 
     // The server's lookup of the sequence behind the column, as an SQL expression:
     // pg_get_serial_sequence('<quoted table>', '<column>').
@@ -29,4 +34,10 @@ public:
     int _bGetSequenceNameEscaped(CTString* pcsOut, CNAColumn* pclColumn, CNAError* pclError);
     // The sequence's current value in this session; -1 when it cannot be read.
     int64_t _nGetSequenceCurrentVal(CNAColumn* pclColumn, CNAError* pclError);
+
+private:
+    // The server's answer for the identifier's arbiter: -1 not asked yet, else 0 or 1, and the column
+    // it is for.
+    int32_t m_nIdentifierArbiter = -1;
+    const CNAColumn* m_pclArbiterColumn = nullptr;
 };

@@ -24,7 +24,7 @@ void __AddLitteral(CXYStringConcat<wchar_t>* pclOut, const wchar_t* pszName,
     CTString clName(pszName != nullptr ? pszName : L"");
     if (pclConnection != nullptr) pclConnection->_AsServerReads(&clName);
     CNAConnectionDescription::s_QuoteServerText(
-        &clName, pclConnection != nullptr ? pclConnection->m_nServerMajor : 15,
+        &clName, pclConnection == nullptr || pclConnection->bEscapeStringForm(),
         pclConnection != nullptr ? pclConnection->m_nConnectionCodePage
                                  : CNAConnectionDescription::CODEPAGE_NONE);
     __Add(pclOut, clName.pszGet());

@@ -153,13 +153,15 @@ int CPSQLStatementSQL::_bExecuteDirect(const char* pszSQL, CTabValParser*, NA_WR
 }
 
 int CPSQLStatementSQL::bExecuteDirectParameter(const char* pszSQL, CNACommand* pclCommand,
-                                               NA_WRITEPARSEFLAGS eFlags, CNAError* pclError) {
+                                               NA_WRITEPARSEFLAGS eFlags, CNAError* pclError,
+                                               int bUnderWriteSavepoint) {
     if (!bReset(pclError)) return 0;
-    return _bExecuteDirectParameter(pszSQL, pclCommand, eFlags, pclError);
+    return _bExecuteDirectParameter(pszSQL, pclCommand, eFlags, pclError, bUnderWriteSavepoint);
 }
 
 int CPSQLStatementSQL::_bExecuteDirectParameter(const char* pszSQL, CNACommand* pclCommand,
-                                                NA_WRITEPARSEFLAGS eFlags, CNAError* pclError) {
+                                                NA_WRITEPARSEFLAGS eFlags, CNAError* pclError,
+                                                int bUnderWriteSavepoint) {
     // libpq refuses a null text; the server answers an empty one as an empty query.
     const char* pszTexte = pszSQL != nullptr ? pszSQL : "";
     STBinds stBinds;
@@ -173,9 +175,18 @@ int CPSQLStatementSQL::_bExecuteDirectParameter(const char* pszSQL, CNACommand* 
     CNAConnectionHold clHold(m_pclConnexion);
     PGresult* pstResult = nullptr;
     int bRowByRow = 0;
+    // One message carries the savepoint, the write and the release: a statement with parameters is
+    // one message of its own, and a library that cannot read several results takes the last only.
+    const bool bSavepointApart =
+        bUnderWriteSavepoint && m_pclConnexion != nullptr && (stBinds.nCount > 0 || !__bRowByRowBound());
     // Rows of another statement still on their way occupy the server connection.
     if (m_pclConnexion != nullptr && !_pclGetPSQLConnexion()->bFreeForCommand(pclError)) {
         return 0;
+    } else if (bSavepointApart && !m_pclConnexion->bWriteSavepointDirect(
+                                      pclError, CNAConnectionDescription::NA_WRITESAVEPOINT_MAKE)) {
+        return 0;
+    } else if (bUnderWriteSavepoint && !bSavepointApart) {
+        if (!_bSendUnderWriteSavepoint(pszTexte, &pstResult, pclError)) return 0;
     } else if (stBinds.nCount == 0 && m_bRowByRowAllowed && !bSeveral && __bRowByRowBound()) {
         if (!_bSendRowByRow(pszTexte, &pstResult, &bRowByRow, pclError)) return 0;
     } else if (stBinds.nCount > 0) {
@@ -204,14 +215,17 @@ int CPSQLStatementSQL::_bExecuteDirectParameter(const char* pszSQL, CNACommand* 
     if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 6,
                                              [&] { eStatus = __PQresultStatus(m_pstResult); }))
         return 0;
+    int bRes = -1;
     switch (eStatus) {
         case PGRES_EMPTY_QUERY:
         case PGRES_COMMAND_OK:
-            return 1;
+            bRes = 1;
+            break;
         case PGRES_TUPLES_OK:
         case PGRES_NONFATAL_ERROR:
         case PGRES_SINGLE_TUPLE:
-            return _bInitTabNAColumn(pclError);
+            bRes = _bInitTabNAColumn(pclError);
+            break;
         case PGRES_COPY_OUT:
         case PGRES_COPY_IN:
         case PGRES_COPY_BOTH:
@@ -219,6 +233,11 @@ int CPSQLStatementSQL::_bExecuteDirectParameter(const char* pszSQL, CNACommand* 
         default:
             break;
     }
+    // A write that failed keeps its savepoint, which the recovery returns to.
+    if (bRes == 1 && bSavepointApart)
+        return m_pclConnexion->bWriteSavepointDirect(pclError,
+                                                     CNAConnectionDescription::NA_WRITESAVEPOINT_RELEASE);
+    if (bRes != -1) return bRes;
     const CTString clSQL = __clWide(pszTexte, _nGetCodePage());
     _InitExecuteError(knFichier, 19, clSQL.pszGet(), clSQL.nTaille(), static_cast<unsigned>(eFlags),
                       pclError);
@@ -261,6 +280,54 @@ int CPSQLStatementSQL::_bSendRowByRow(const char* pszSQL, PGresult** ppstResult,
     });
     *ppstResult = pstLast;
     return bOk;
+}
+
+int CPSQLStatementSQL::_bSendUnderWriteSavepoint(const char* pszSQL, PGresult** ppstResult,
+                                                 CNAError* pclError) {
+    // The text is made again in the same storage at every add.
+    std::string& sTexte = m_sUnderWriteSavepoint;
+    sTexte =
+        CNAConnectionDescription::s_pszWriteSavepointSQL(CNAConnectionDescription::NA_WRITESAVEPOINT_MAKE);
+    sTexte += "; ";
+    sTexte += pszSQL;
+    sTexte += "; ";
+    sTexte +=
+        CNAConnectionDescription::s_pszWriteSavepointSQL(CNAConnectionDescription::NA_WRITESAVEPOINT_RELEASE);
+    int bSent = 0;
+    if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 44, [&] {
+            CNAConnectionUse clUse(m_pclConnexion);
+            bSent = __PQsendQuery(_pstGetPGConn(), sTexte.c_str());
+        }))
+        return 0;
+    // Not sent: no result, the connection tells why.
+    if (!bSent) return 1;
+    return CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 45, [&] {
+        CNAServerWait clWait(m_pclConnexion);
+        *ppstResult = s_pstStatementAnswer(_pstGetPGConn(), 1);
+    });
+}
+
+PGresult* CPSQLStatementSQL::s_pstStatementAnswer(PGconn* pstConn, int nStatement) {
+    PGresult* pstAnswer = nullptr;
+    // An error or a COPY is the answer whatever comes after it.
+    bool bFinal = false;
+    int nIndex = 0;
+    for (PGresult* pst = pstConn != nullptr ? __PQgetResult(pstConn) : nullptr; pst != nullptr;
+         pst = __PQgetResult(pstConn), ++nIndex) {
+        const ExecStatusType e = __eStatus(pst);
+        const bool bCopy = e == PGRES_COPY_IN || e == PGRES_COPY_OUT || e == PGRES_COPY_BOTH;
+        const bool bError = e == PGRES_FATAL_ERROR || e == PGRES_BAD_RESPONSE;
+        if (!bFinal && (nIndex == nStatement || bError || bCopy)) {
+            if (pstAnswer != nullptr) __PQclear(pstAnswer);
+            pstAnswer = pst;
+            bFinal = bError || bCopy;
+        } else {
+            __PQclear(pst);
+        }
+        // The COPY is ended by whoever reads the answer.
+        if (bCopy) break;
+    }
+    return pstAnswer;
 }
 
 PGresult* CPSQLStatementSQL::s_pstCommandAnswer(PGconn* pstConn, PGresult* pstFirst) {

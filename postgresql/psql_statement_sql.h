@@ -54,11 +54,14 @@ public:
                         CNAError* pclError) override;
 
     // Resets, then runs 8-bit text of the connection's code page with the command's binds (binary
-    // buffers) as $1, $2 ... parameters. pclCommand may be null.
+    // buffers) as $1, $2 ... parameters. pclCommand may be null. bUnderWriteSavepoint: the text is
+    // a write made under the connection's write savepoint and released after it, the three in one
+    // message when the text has no binds (the write's own result answers); with binds, the
+    // savepoint and its release go on their own.
     int bExecuteDirectParameter(const char* pszSQL, CNACommand* pclCommand, NA_WRITEPARSEFLAGS eFlags,
-                                CNAError* pclError);
+                                CNAError* pclError, int bUnderWriteSavepoint = 0);
     int _bExecuteDirectParameter(const char* pszSQL, CNACommand* pclCommand, NA_WRITEPARSEFLAGS eFlags,
-                                 CNAError* pclError);
+                                 CNAError* pclError, int bUnderWriteSavepoint = 0);
 
     // The longest row of the result as it lies in client memory: each value's text, its terminator and
     // libpq's descriptor of the value. Measured once per result, when first asked.
@@ -91,6 +94,10 @@ public:
     // it: the last one, a first error kept, a COPY where it starts. Inside a protected call, with the
     // connection's traffic lock held.
     static PGresult* s_pstCommandAnswer(PGconn* pstConn, PGresult* pstFirst);
+    // The results of a text of several statements as the answer of its statement nStatement (from
+    // 0): that statement's own result, unless one of them failed (the first error then) or a COPY
+    // started (its result). Same conditions.
+    static PGresult* s_pstStatementAnswer(PGconn* pstConn, int nStatement);
 
     // The next row without the row-count test (not used by the driver).
     int _bFetch();
@@ -131,6 +138,8 @@ private:
     // Takes the connection out of the COPY of status eStatus and drains its remaining results.
     void _EndCopy(ExecStatusType eStatus);
 
+    // A write sent between the write savepoint and its release, in one message: its own result.
+    int _bSendUnderWriteSavepoint(const char* pszSQL, PGresult** ppstResult, CNAError* pclError);
     // The row-by-row reading: the text sent, what comes after the row held, its end.
     int _bSendRowByRow(const char* pszSQL, PGresult** ppstResult, int* pbRowByRow, CNAError* pclError);
     int _bFetchRowByRow(CNAError* pclError);
@@ -176,4 +185,6 @@ private:
     std::deque<PGresult*> m_dqKeptRows;
     int32_t m_bKeptRowCurrent = 0;
     std::string m_sRowByRowSQL;
+    // The last write sent with the write savepoint and its release.
+    std::string m_sUnderWriteSavepoint;
 };

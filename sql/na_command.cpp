@@ -873,8 +873,8 @@ int CNACommand::_nGetCodePageSortie() const {
     return sqlcnx::nGetCodePageSortie(m_pclConnexion);
 }
 
-int CNACommand::_nGetServerMajorVersion() {
-    return sqlcnx::nGetServerMajorVersion(m_pclConnexion);
+bool CNACommand::_bEscapeStringForm() const {
+    return sqlcnx::bEscapeStringForm(m_pclConnexion);
 }
 
 void CNACommand::_GetIdentifierQuotes(CTString* pclOuvrant, CTString* pclFermant) {

@@ -410,7 +410,7 @@ protected:
     int _bFormatTableName(const wchar_t* pszNom, CTString* pclOut, CNAError* pclErreur);
     int _bConvertValueToString(CTStringConcatAW* pclOut, const CAny* pclValeur, eNA_ITEMTYPE eTypeBase,
                                eNA_ITEMTYPE eTypeHote, CNAError* pclErreur);
-    int _nGetServerMajorVersion();
+    bool _bEscapeStringForm() const;
     int _nGetCodePageTexte() const;
     int _nGetCodePageSortie() const;
     void _GetIdentifierQuotes(CTString* pclOuvrant, CTString* pclFermant);

@@ -56,8 +56,8 @@ void GetIdentifierQuotes(CNAConnectionDescription* pclConnexion, CTString* pclOu
     pclFermant->Set(pclConnexion->m_clCloseQuote.pszGet());
 }
 
-int nGetServerMajorVersion(CNAConnectionDescription* pclConnexion) {
-    return pclConnexion ? pclConnexion->nGetServerMajor() : 0;
+bool bEscapeStringForm(CNAConnectionDescription* pclConnexion) {
+    return pclConnexion != nullptr && pclConnexion->bEscapeStringForm();
 }
 
 int bFormatItemName(CNAConnectionDescription* pclConnexion, CNAError* pclErreur, const wchar_t* pszNom,

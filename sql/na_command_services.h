@@ -29,7 +29,8 @@ int nGetCodePageSortie(CNAConnectionDescription* pclConnexion);
 int nGetCodePageConnexion(CNAConnectionDescription* pclConnexion);
 const wchar_t* pszGetNoLockHint(CNAConnectionDescription* pclConnexion);
 void GetIdentifierQuotes(CNAConnectionDescription* pclConnexion, CTString* pclOuvrant, CTString* pclFermant);
-int nGetServerMajorVersion(CNAConnectionDescription* pclConnexion);
+// Whether the connection's server reads the escape form E'...' of a text literal.
+bool bEscapeStringForm(CNAConnectionDescription* pclConnexion);
 int bFormatItemName(CNAConnectionDescription* pclConnexion, CNAError* pclErreur, const wchar_t* pszNom,
                     CTString* pclOut);
 int bFormatTableName(CNAConnectionDescription* pclConnexion, CNAError* pclErreur, const wchar_t* pszNom,

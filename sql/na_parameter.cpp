@@ -597,10 +597,10 @@ void CNACommand::vAddEscapeLikeIfNeeded(CNAParameter* pclParametre, const wchar_
     if (e == L'\\') {
         // The escape form reads the same whether the server takes backslashes in plain literals as
         // escapes or not; a plain '\' opens a literal that never closes on a server that does.
-        if (_nGetServerMajorVersion() <= 8)
-            _CompleteFormatedSQL(L" ESCAPE '\\\\'");
-        else
+        if (_bEscapeStringForm())
             _CompleteFormatedSQL(L" ESCAPE E'\\\\'");
+        else
+            _CompleteFormatedSQL(L" ESCAPE '\\\\'");
         return;
     }
     // A quote as escape character is doubled inside its literal.

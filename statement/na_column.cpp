@@ -1,6 +1,7 @@
 #include "statement/na_column.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <vector>
@@ -461,6 +462,22 @@ int CNAColumn::bSetValue(const CAny* pclValue, unsigned int nElement, CNAError* 
             m_pclVariant->SetNull();
     }
     return 1;
+}
+
+bool CNAColumn::bSetIdentifier(int64_t nValue) {
+    const eNA_ITEMTYPE eType = eNAGetItemType();
+    if ((eType != NA_IT_IDAUTO && eType != NA_IT_IDAUTO4) || bIsMemo()) return false;
+    CNAKQRecord* pclKQ = _pclGetCurrentKQ();
+    if (pclKQ == nullptr) return false;
+    if (eType == NA_IT_IDAUTO) {
+        pclKQ->SetItemValue(m_piItem, &nValue, sizeof nValue, 0);
+    } else {
+        if (nValue < INT32_MIN || nValue > INT32_MAX) return false;
+        const auto n = static_cast<int32_t>(nValue);
+        pclKQ->SetItemValue(m_piItem, &n, sizeof n, 0);
+    }
+    if (m_pclVariant != nullptr) m_pclVariant->pclGetValue()->SetNull(false);
+    return true;
 }
 
 int CNAColumn::bSetValueNULL(CNAError* pclError) {

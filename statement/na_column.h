@@ -44,6 +44,10 @@ public:
     virtual int bGetOriginalValue(CAny* pclValue, unsigned int nElement);
     virtual int bCurrentValueToString(CXYStringConcat<wchar_t>* pclText, int bWithName, CNAError* pclError);
     virtual int bSetValue(const CAny* pclValue, unsigned int nElement, CNAError* pclError);
+    // An identifier the server made written into the slot of an automatic identifier of 8 or 4 bytes,
+    // as bSetValue writes the same number; false, nothing touched, for any other column or a number
+    // the slot cannot hold.
+    bool bSetIdentifier(int64_t nValue);
     virtual int bValueModified(CNAError* pclError);
     virtual int bValueDefined(CNAError* pclError);
     virtual int bOriginalValueDefined();

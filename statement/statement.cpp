@@ -12,6 +12,7 @@
 #include "access/record_cache.h"
 #include "access/record_id.h"
 #include "access/table_cache.h"
+#include "driver/connection_description.h"
 #include "driver/data_source_description.h"
 #include "driver/driver.h"
 #include "driver/driver_sql.h"
@@ -247,13 +248,16 @@ int CNAStatement::bExecuteDirect(NA_WRITEPARSEFLAGS, eNA_ST_PREPARE, CNAError* p
         // The PostgreSQL statement also binds the command's binary parameters. One just reset has
         // nothing left for its own reset to close: no result, no rows coming, no columns.
         CPSQLStatementSQL* pclPSQL = m_pclPSQLStatementSQL;
+        const int bSavepoint = m_bUnderWriteSavepoint && !m_bInsertArbiter ? 1 : 0;
         int bExecuted = 0;
         if (pclPSQL == nullptr)
-            bExecuted = m_pclStatementSQL->bExecuteDirect(pszText, Flags(0), pclError);
+            bExecuted = _bExecuteDirectOther(pszText, pclError);
         else if (bReset)
-            bExecuted = pclPSQL->_bExecuteDirectParameter(pszText, m_pclCommand, Flags(0), pclError);
+            bExecuted =
+                pclPSQL->_bExecuteDirectParameter(pszText, m_pclCommand, Flags(0), pclError, bSavepoint);
         else
-            bExecuted = pclPSQL->bExecuteDirectParameter(pszText, m_pclCommand, Flags(0), pclError);
+            bExecuted =
+                pclPSQL->bExecuteDirectParameter(pszText, m_pclCommand, Flags(0), pclError, bSavepoint);
         if (!bExecuted) return 0;
         if (m_pclCommand->eGetQueryType() == QT_UPDATE) {
             uint64_t nAffected = 0;
@@ -268,6 +272,20 @@ int CNAStatement::bExecuteDirect(NA_WRITEPARSEFLAGS, eNA_ST_PREPARE, CNAError* p
     }
     _SetWindow();
     return 1;
+}
+
+int CNAStatement::_bExecuteDirectOther(const char* pszText, CNAError* pclError) {
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    if (!m_bUnderWriteSavepoint || m_bInsertArbiter || pclConnection == nullptr)
+        return m_pclStatementSQL->bExecuteDirect(pszText, Flags(0), pclError);
+    // A back end that cannot send the savepoint with the write sends it on its own.
+    if (!pclConnection->bWriteSavepointDirect(pclError, CNAConnectionDescription::NA_WRITESAVEPOINT_MAKE))
+        return 0;
+    return m_pclStatementSQL->bExecuteDirect(pszText, Flags(0), pclError) &&
+                   pclConnection->bWriteSavepointDirect(pclError,
+                                                        CNAConnectionDescription::NA_WRITESAVEPOINT_RELEASE)
+               ? 1
+               : 0;
 }
 
 void CNAStatement::_SetWindow() {

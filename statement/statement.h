@@ -416,6 +416,14 @@ public:
     int32_t nGetRecordSaveEntry(int64_t nRow) const;
     int32_t nGetOrderByCompletion() const { return m_nOrderByCompletion; }
     void SetOrderByCompletion(int32_t n) { m_nOrderByCompletion = n; }
+    // The statement's writes run under the connection's write savepoint until told otherwise; an
+    // INSERT whose identifier's key arbitrates its conflicts needs none.
+    void SetUnderWriteSavepoint(int b) { m_bUnderWriteSavepoint = b; }
+    // The INSERT just run added no row: the identifier the server made was taken.
+    bool bAddSkippedOnIdentifier() const;
+    // The command's INSERT takes the identifier's unique key as the arbiter of its conflicts, and so
+    // runs under no savepoint.
+    bool bInsertArbiter() const { return m_bInsertArbiter; }
 
 protected:
     int _bExecute(NA_WRITEPARSEFLAGS eFlags, eNA_ST_PREPARE ePrepare, CNAError* pclError);
@@ -457,6 +465,11 @@ protected:
     int _bBrowseItemUnchanged();
     // The columns whose NULL rows a condition excludes stay excluded in the command it goes into.
     void _CopyNullExclusions(CNACommand* pclCondition, CNAError* pclError);
+    // Whether an INSERT of these flags takes the identifier's unique key as the arbiter of its
+    // conflicts: the identifier is the server's, and the data access says the key can.
+    bool _bIdentifierArbiter(unsigned int nFlags, CNAError* pclError);
+    // The execution of a text through a direct statement other than PostgreSQL's.
+    int _bExecuteDirectOther(const char* pszText, CNAError* pclError);
     // Raises a driver error of this statement (logical table name, browse item name, debug site).
     void _AddError(CNAError* pclError, int nErrorType, int nSite, unsigned int nCode,
                    const wchar_t* pszInsert);
@@ -500,6 +513,9 @@ private:
     NA_WRITEPARSEFLAGS m_eBrowseFlags;
     int32_t m_bRecordRestored = 0;
     int32_t m_bRecordFetched = 0;
+    int32_t m_bUnderWriteSavepoint = 0;
+    // The command's INSERT takes the identifier's unique key as the arbiter of its conflicts.
+    bool m_bInsertArbiter = false;
     CRefArray<CNAStmtDefine>* m_pclBinds = nullptr;
     CNAFilter* m_pclFilter = nullptr;
     CNAFilterSave* m_pclFilterAtStart = nullptr;

@@ -1,6 +1,7 @@
 // The statement engine's writes, counts and table creation: INSERT, UPDATE and DELETE of the
 // current record (a written row is identified by its values as read), DELETE of every row, DROP
 // TABLE, CREATE TABLE with its column definitions, the COUNT query and the count by reading.
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <memory>
@@ -21,7 +22,9 @@
 #include "sql/na_parameter.h"
 #include "interfaces/sql_parser.h"
 #include "sql/na_recherche.h"
+#include "statement/fast_value_parse.h"
 #include "statement/na_column.h"
+#include "statement/statement_sql.h"
 #include "statement/kq_record.h"
 #include "statement/item_type.h"
 #include "statement/statement.h"
@@ -89,6 +92,8 @@ struct CNAStatement::STKeptInsert {
     std::wstring sReturning;
     uint64_t nTextLength = 0;
     int nParameters = 0;
+    // The text takes the identifier's unique key as the arbiter of its conflicts.
+    bool bArbiter = false;
     // Per column of the record, of the refill under way: WRITTEN, and AUTO_ID for an automatic
     // identifier written.
     std::vector<uint8_t> tabWritten;
@@ -166,8 +171,12 @@ int CNAStatement::_bBuildQueryInsertUpdate(CNACommand* pclCommand, eNAQUERYTYPE 
                                            CNAError* pclError) {
     if (eType == QT_INSERT) {
         const int n = _nRefillKeptInsert(pclCommand, static_cast<unsigned>(nFlags), pclError);
-        if (n >= 0) return n;
+        if (n >= 0) {
+            m_bInsertArbiter = m_pstKeptInsert != nullptr && m_pstKeptInsert->bArbiter;
+            return n;
+        }
     }
+    m_bInsertArbiter = false;
     // The kept INSERT's text is about to go.
     if (m_pstKeptInsert != nullptr && m_pstKeptInsert->pclCommand == pclCommand) _ForgetKeptInsert();
     if (!_bBuildQueryStart(pclCommand, eType, pclError)) return 0;
@@ -244,6 +253,15 @@ int CNAStatement::_bBuildQueryInsertUpdate(CNACommand* pclCommand, eNAQUERYTYPE 
     else
         pclValues->nRelease();
     if (!bOk) return 0;
+    if (eType == QT_INSERT && _bIdentifierArbiter(static_cast<unsigned>(nFlags), pclError)) {
+        // A conflict on the identifier the server makes adds no row and fails nothing, not even a
+        // transaction: the data access then takes another identifier.
+        CNAColumn* pclAuto = m_pclCurrentRecord->pclGetColumnIDAutoNoRef();
+        m_pclCommand->bComplete(L" ON CONFLICT (", -1);
+        m_pclCommand->bComplete(pclAuto->pszGetFormatedName(), -1);
+        m_pclCommand->bComplete(L") DO NOTHING", -1);
+        m_bInsertArbiter = true;
+    }
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
     if (pclConnection != nullptr && pclConnection->bSupportInsertReturning() &&
         !_bAddClauseReturning(eType, nFlags, pclError))
@@ -396,6 +414,7 @@ void CNAStatement::_KeepInsert(CNACommand* pclCommand, unsigned int nFlags) {
     pst->sTable = pszGetTableName();
     pst->nTextLength = pclCommand->nGetOriginalSQLLength();
     pst->nParameters = pclCommand->nGetParameterNbr();
+    pst->bArbiter = m_bInsertArbiter;
     pst->tabWritten.resize(static_cast<size_t>(n));
     pclCommand->AddRef();
     // The next adds write only their values into the text (see ResetFormatedValue in the refill).
@@ -509,6 +528,26 @@ int CNAStatement::_nRefillKeptInsert(CNACommand* pclCommand, unsigned int nFlags
     return 1;
 }
 
+bool CNAStatement::_bIdentifierArbiter(unsigned int nFlags, CNAError* pclError) {
+    if (m_pclCurrentRecord == nullptr || m_pclDataAccess == nullptr || m_pclDataAccess->bSourceIsQuery())
+        return false;
+    CNAColumn* pclAuto = m_pclCurrentRecord->pclGetColumnIDAutoNoRef();
+    // The identifier is the server's only when the add does not write it: a given one that is taken
+    // must fail as a duplicate.
+    if (pclAuto == nullptr || !pclAuto->bIsAutoIncrementOnDataBase() ||
+        _bNeedToUpdate(pclAuto, QT_INSERT, nFlags, nullptr))
+        return false;
+    return m_pclDataAccess->_bIdentifierArbiter(pclAuto, pclError) != 0;
+}
+
+bool CNAStatement::bAddSkippedOnIdentifier() const {
+    if (!m_bInsertArbiter || m_pclStatementSQL == nullptr || m_pclCommand == nullptr ||
+        m_pclCommand->eGetQueryType() != QT_INSERT)
+        return false;
+    uint64_t nRows = 1;
+    return m_pclStatementSQL->bGetAffected_rows(&nRows, nullptr) && nRows == 0;
+}
+
 int CNAStatement::_bAddClauseReturning(eNAQUERYTYPE eType, int, CNAError*) {
     if (eType != QT_INSERT || m_pclCurrentRecord == nullptr) return 1;
     CNAColumn* pclAuto = m_pclCurrentRecord->pclGetColumnIDAutoNoRef();
@@ -524,7 +563,19 @@ int CNAStatement::bUpdateRecordAfterInsert(eNAQUERYTYPE, int nFlags, CNAError* p
     CAny clValue;
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
     if (pclConnection != nullptr && pclConnection->bSupportInsertReturning()) {
-        if (!bGetResultValue(&clValue, 0, pclError)) return 0;
+        if (m_pclStatementSQL == nullptr || !m_pclStatementSQL->bFetch(0, pclError)) return 0;
+        // The whole number the server made goes straight into its slot: every add of a table whose
+        // identifier the server makes reads one back.
+        STServerText stText{};
+        bool bNegative = false;
+        uint64_t nMagnitude = 0;
+        if (m_pclStatementSQL->_bGetServerText(0, &stText) && !stText.bNull && stText.pszText != nullptr &&
+            CNAFastValue::s_bReadInteger(stText.pszText, stText.nLength, &bNegative, &nMagnitude) &&
+            nMagnitude <= static_cast<uint64_t>(INT64_MAX) &&
+            pclAuto->bSetIdentifier(bNegative ? -static_cast<int64_t>(nMagnitude)
+                                              : static_cast<int64_t>(nMagnitude)))
+            return 1;
+        if (!bGetSQLColumnValue(&clValue, 0, pclError)) return 0;
     } else if (m_pclDataAccess != nullptr) {
         CNAIDAuto* pclIdAuto = m_pclDataAccess->pclGetIDAuto(pclError);
         if (pclIdAuto != nullptr)

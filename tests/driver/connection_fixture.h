@@ -27,13 +27,14 @@ public:
     void _InitKQ2NativeType() override { ++m_nInitTypes; }
 
     // The dialect texts the PostgreSQL back end sets.
-    void SetPostgreSQL(int nServerMajor = 15) {
+    void SetPostgreSQL(int nServerMajor = 15, int nServerMinor = 0) {
         m_eDataSource = NA_DATASOURCE_POSTGRESQL;
         m_clOpenQuote.Set(L"\"");
         m_nOpenQuoteLen = 1;
         m_clCloseQuote.Set(L"\"");
         m_nCloseQuoteLen = 1;
         m_nServerMajor = nServerMajor;
+        m_nServerMinor = nServerMinor;
     }
 
     int m_bOpenAnswer = 1;

@@ -93,16 +93,73 @@ TEST_F(Literals, TextsBetweenQuotes) {
 TEST_F(Literals, BackslashesCannotCloseTheLiteral) {
     struct Cas {
         int nMajeur;
+        int nMineur;
         const wchar_t* pszTexte;
         const wchar_t* pszAttendu;
     } const aCas[] = {
-        {8, L"a\\b", L"'a\\\\b'"},  {8, L"x\\'; DROP TABLE t; --", L"'x\\\\''; DROP TABLE t; --'"},
-        {9, L"a\\b", L"E'a\\\\b'"}, {15, L"x\\'; DROP TABLE t; --", L"E'x\\\\''; DROP TABLE t; --'"},
-        {15, L"plain", L"'plain'"},
+        {8, 0, L"a\\b", L"'a\\\\b'"},  {8, 0, L"x\\'; DROP TABLE t; --", L"'x\\\\''; DROP TABLE t; --'"},
+        {8, 1, L"a\\b", L"E'a\\\\b'"}, {8, 4, L"x\\'; DROP TABLE t; --", L"E'x\\\\''; DROP TABLE t; --'"},
+        {9, 0, L"a\\b", L"E'a\\\\b'"}, {15, 0, L"x\\'; DROP TABLE t; --", L"E'x\\\\''; DROP TABLE t; --'"},
+        {15, 0, L"plain", L"'plain'"},
     };
     for (const Cas& c : aCas) {
-        m_pcl->m_nServerMajor = c.nMajeur;
-        EXPECT_EQ(sLiteral(clTexte(c.pszTexte)), c.pszAttendu) << c.nMajeur << L" " << c.pszTexte;
+        m_pcl->SetPostgreSQL(c.nMajeur, c.nMineur);
+        EXPECT_EQ(sLiteral(clTexte(c.pszTexte)), c.pszAttendu)
+            << c.nMajeur << L"." << c.nMineur << L" " << c.pszTexte;
+    }
+}
+
+// What a server reads of a text that should be one literal: its value, or nothing when the text is
+// not one literal for it. bEscapeForm: the server has the escape form E'...' (from 8.1 on);
+// bStandard: its plain literals take a backslash as it stands (standard_conforming_strings on).
+bool bLitteralLu(const std::wstring& s, bool bEscapeForm, bool bStandard, std::wstring* psValeur) {
+    const bool bFormeE = !s.empty() && s[0] == L'E';
+    // Before 8.1 the letter is a name of its own, and the quote after it opens a second token.
+    if (bFormeE && !bEscapeForm) return false;
+    const bool bEchappe = bFormeE || !bStandard;
+    size_t i = bFormeE ? 1 : 0;
+    if (i >= s.size() || s[i] != L'\'') return false;
+    psValeur->clear();
+    for (++i; i < s.size(); ++i) {
+        if (bEchappe && s[i] == L'\\' && i + 1 < s.size()) {
+            *psValeur += s[++i];
+        } else if (s[i] == L'\'') {
+            if (i + 1 < s.size() && s[i + 1] == L'\'') {
+                *psValeur += s[++i];
+                continue;
+            }
+            return i == s.size() - 1;
+        } else {
+            *psValeur += s[i];
+        }
+    }
+    return false;
+}
+
+// Every server reads a literal as the text written, under each setting of its plain literals it can
+// have: before 8.1 a backslash is always an escape and there is no escape form; from 8.1 on the
+// setting may be either (on by default from 9.1).
+TEST_F(Literals, EveryServerReadsTheTextWrittenUnderEitherSetting) {
+    const struct {
+        int nMajeur;
+        int nMineur;
+    } aVersions[] = {{7, 4}, {8, 0}, {8, 1}, {8, 4}, {9, 0}, {9, 1}, {15, 0}};
+    const wchar_t* const apszTextes[] = {L"a\\b", L"\\",     L"x\\'; DROP TABLE t; --",
+                                         L"it's", L"\\'\\'", L"plain"};
+    for (const auto& v : aVersions) {
+        m_pcl->SetPostgreSQL(v.nMajeur, v.nMineur);
+        const bool bEscapeForm = v.nMajeur > 8 || (v.nMajeur == 8 && v.nMineur >= 1);
+        for (const wchar_t* psz : apszTextes) {
+            const std::wstring sLitteral = sLiteral(clTexte(psz));
+            for (const bool bStandard : {false, true}) {
+                if (bStandard && !bEscapeForm) continue;
+                std::wstring sValeur;
+                EXPECT_TRUE(bLitteralLu(sLitteral, bEscapeForm, bStandard, &sValeur))
+                    << v.nMajeur << L"." << v.nMineur << L" standard " << bStandard << L": " << sLitteral;
+                EXPECT_EQ(sValeur, psz)
+                    << v.nMajeur << L"." << v.nMineur << L" standard " << bStandard << L": " << sLitteral;
+            }
+        }
     }
 }
 

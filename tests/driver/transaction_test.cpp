@@ -141,7 +141,7 @@ TEST_F(Transaction, CommitsAndRollbacksByNameAndWithout) {
         {L"commit of the innermost by name, case ignored", true, L"t3", 1, ksRelease3, L"110", 0},
         {L"commit of an outer level while its inner runs", true, L"T2", 0, L"", L"111", 10},
         {L"commit of the outermost while its inner runs", true, L"T1", 0, L"", L"111", 10},
-        {L"commit of an unknown name: no error", true, L"T9", 0, L"", L"111", 0},
+        {L"commit of an unknown name: error 9, as its rollback", true, L"T9", 0, L"", L"111", 9},
         {L"rollback without name: the innermost only", false, nullptr, 1, ksBack3, L"110", 0},
         {L"rollback by outer name: the whole transaction", false, L"T1", 1, L"ROLLBACK", L"000", 0},
         {L"rollback by middle name: that level and the inner one", false, L"t2", 1, ksBack2, L"100", 0},
@@ -172,8 +172,17 @@ TEST_F(Transaction, ErrorTenNamesBothTransactions) {
     EXPECT_NE(sTexte.find(L"IEZTPSQL=2.1"), std::wstring::npos) << sTexte;
     EXPECT_EQ(m_clConnexion.sJournal(), L"");
 
+    // A commit of a name no level bears names it, as its rollback does.
+    m_clError.Reset();
+    EXPECT_EQ(m_pclOuter->bCommit(&m_clError, L"inconnue"), 0);
+    const std::wstring sInconnue = m_clError.pszGetError();
+    EXPECT_NE(sInconnue.find(L"<inconnue>"), std::wstring::npos) << sInconnue;
+    EXPECT_NE(sInconnue.find(L"IEZTPSQL=2.4"), std::wstring::npos) << sInconnue;
+    EXPECT_EQ(m_clConnexion.sJournal(), L"");
+
     // Without an error object the refusal is reported by the answer alone.
     EXPECT_EQ(m_pclOuter->bRollBack(nullptr, L"inconnue"), 0);
+    EXPECT_EQ(m_pclOuter->bCommit(nullptr, L"inconnue"), 0);
 }
 
 TEST_F(Transaction, RollbackOfAnInactiveTransactionSendsNothing) {

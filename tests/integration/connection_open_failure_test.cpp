@@ -12,12 +12,15 @@
 #include "host/runtime/runtime_description.h"
 #include "interfaces/INATable.h"
 #include "psql_test_server.h"
+#include "statement/kq_record.h"
 #include "test_sockets.h"
+#include "tests/statement/value_helpers.h"
 #include "witness_session.h"
 
 namespace {
 
 using pgntest::sErreur;
+using namespace pgntest::verbs;
 
 class OpenFailure : public pgntest::CDriverRoadTest {
 protected:
@@ -104,6 +107,92 @@ TEST_F(OpenFailure, SecondOpenerNeverHoldsAConnectionTheTableLost) {
     EXPECT_EQ(m_piDriver->bCloseConnection(clHote.piHost(), m_piError), 1);
     EXPECT_EQ(sSessions("pgn_two_opens", "0;"), "0;");
     EXPECT_EQ(CNADriver::s_pclDriver->_pclFindConnection(clHote.piHost()), nullptr);
+}
+
+// A table taken before an open of its connection failed (the driver then takes the connection out
+// of its table) runs on the session the connection's transactions run on once an open succeeds:
+// one session on the server, and a transaction begun and rolled back takes the table's add with
+// it. The failed open is the runtime's, on the test's thread or on another one; then the runtime
+// opens the connection again, or the table opens it first.
+TEST_F(OpenFailure, ATableNeverKeepsAConnectionAFailedOpenDropped) {
+    ASSERT_EQ(m_clTemoin.sError(), "");
+    const std::string sRole = "pgn_open_flip";
+    const auto sTemoin = [&](const std::string& sSQL) { return m_clTemoin.sRows(sSQL); };
+    ASSERT_EQ(sTemoin("DROP TABLE IF EXISTS open_flip"), "");
+    ASSERT_EQ(sTemoin("DROP ROLE IF EXISTS " + sRole), "");
+    ASSERT_EQ(sTemoin("CREATE ROLE " + sRole + " LOGIN PASSWORD 'flip-pw'"), "");
+    ASSERT_EQ(sTemoin("CREATE TABLE open_flip (\"IDFlip\" bigserial PRIMARY KEY, \"Ref\" varchar(20))"), "");
+    ASSERT_EQ(sTemoin("GRANT ALL ON open_flip, \"open_flip_IDFlip_seq\" TO " + sRole), "");
+    m_pclFichier = new tavrin::CRuntimeDataSourceDescription(L"Flip", L"open_flip");
+    pclAddItem(L"IDFlip", NA_IT_IDAUTO, 8, {.bKey = true, .bPrimary = true, .bUnique = true});
+    tavrin::CRuntimeItemDescription* pclRef = pclAddItem(L"Ref", NA_IT_TEXTE, 21);
+
+    const struct {
+        const char* pszCas;
+        bool bAutreThread;  // the failed open runs on another thread
+        bool bTableDabord;  // the table opens the connection before the runtime opens it again
+    } aCas[] = {
+        {"failed open on this thread, then the runtime's open", false, false},
+        {"failed open on another thread, then the runtime's open", true, false},
+        {"failed open, then the table's open first", false, true},
+    };
+    int nCas = 0;
+    for (const auto& c : aCas) {
+        SCOPED_TRACE(c.pszCas);
+        const std::string sApplication = std::string("pgn_flip_") + std::to_string(nCas++);
+        const std::wstring sExtended =
+            L"application_name=" + std::wstring(sApplication.begin(), sApplication.end());
+        const std::wstring sRoleW(sRole.begin(), sRole.end());
+        pgntest::CTestConnection clHote(pgntest::STTestLogin{
+            .sExtended = sExtended, .pszPassword = L"flip-pw", .pszUser = sRoleW.c_str()});
+        INAConnectionDescription* piHote = clHote.piHost();
+        ASSERT_EQ(sTemoin("ALTER ROLE " + sRole + " NOLOGIN"), "");
+        INATable* piTable = m_piDriver->piGetTable(piHote, m_pclFichier, m_piError);
+        ASSERT_NE(piTable, nullptr) << sErreur(m_piError);
+        int bEchec = -1;
+        if (c.bAutreThread) {
+            std::thread clAutre([&] {
+                INAError* piErreur = nullptr;
+                bEchec = m_piDriver->bOpenConnection(piHote, piErreur);
+                if (piErreur != nullptr) piErreur->Release();
+            });
+            clAutre.join();
+        } else {
+            bEchec = m_piDriver->bOpenConnection(piHote, m_piError);
+        }
+        EXPECT_EQ(bEchec, 0);
+        EXPECT_EQ(CNADriver::s_pclDriver->_pclFindConnection(piHote), nullptr);
+        ASSERT_EQ(sTemoin("ALTER ROLE " + sRole + " LOGIN"), "");
+
+        tavrin::CContext clContexte(1, 1);
+        if (c.bTableDabord) {
+            ASSERT_EQ(piTable->bQOuvre(&clContexte, ACCES_LE, L"", m_piError), 1) << sErreur(m_piError);
+            ASSERT_EQ(m_piDriver->bOpenConnection(piHote, m_piError), 1) << sErreur(m_piError);
+        } else {
+            ASSERT_EQ(m_piDriver->bOpenConnection(piHote, m_piError), 1) << sErreur(m_piError);
+            ASSERT_EQ(piTable->bQOuvre(&clContexte, ACCES_LE, L"", m_piError), 1) << sErreur(m_piError);
+        }
+        EXPECT_EQ(sSessions(sApplication, "1;"), "1;");
+
+        ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T", m_piError), 1) << sErreur(m_piError);
+        CNAKQRecord* pclRecord = nullptr;
+        ASSERT_EQ(piTable->bGetRecord(&clContexte, &pclRecord, m_piError), 1) << sErreur(m_piError);
+        const CAny clRef = pgntest::clTextA("annulee");
+        pclRecord->vSetItemValue(pclRef, &clRef, 0);
+        ASSERT_EQ(piTable->bSetRecord(&clContexte, pclRecord, m_piError), 1) << sErreur(m_piError);
+        EXPECT_EQ(piTable->bQAjoute(&clContexte, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+        EXPECT_EQ(m_piDriver->bTransactionRollBack(piHote, L"T", m_piError), 1) << sErreur(m_piError);
+        EXPECT_EQ(sTemoin("SELECT count(*) FROM open_flip"), "0;");
+        EXPECT_EQ(sSessions(sApplication, "1;"), "1;");
+
+        piTable->bQFerme(&clContexte, m_piError);
+        piTable->nExternalRelease();
+        EXPECT_EQ(m_piDriver->bCloseConnection(piHote, m_piError), 1);
+        EXPECT_EQ(sSessions(sApplication, "0;"), "0;");
+        sTemoin("DELETE FROM open_flip");
+    }
+    sTemoin("DROP TABLE IF EXISTS open_flip");
+    sTemoin("DROP ROLE IF EXISTS " + sRole);
 }
 
 }  // namespace

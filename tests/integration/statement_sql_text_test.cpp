@@ -561,12 +561,16 @@ TEST_F(StatementOnServer, SeeksAndAddsSendTheSameTextsVerbAfterVerb) {
         "SELECT \"IDClient\",\"Nom\",\"Ville\",\"Code\" FROM \"golden_client\" WHERE ";
     const std::string sFilter = "(\"Ville\">'L' AND \"Ville\"<'M' ) AND ";
     const std::vector<std::string> vExpected = {
-        sInsert + "'Martin' , 'Paris' , 'C1' ) RETURNING \"IDClient\"",
-        sInsert + "'O''Brien' , NULL , 'C2' ) RETURNING \"IDClient\"",
-        sInsert + "E'back\\\\slash' , 'L''Isle' , 'C3' ) RETURNING \"IDClient\"",
-        sInsert + "'' , 'Lyon' , 'C''4' ) RETURNING \"IDClient\"",
-        sInsert + "'Martin' , 'Lyon' , 'C5' ) RETURNING \"IDClient\"",
-        sInsert + "'H\xc3\xa9l\xc3\xa8ne' , 'Li\xc3\xa8ge' , 'C6' ) RETURNING \"IDClient\"",
+        sInsert + "'Martin' , 'Paris' , 'C1' ) ON CONFLICT (\"IDClient\") DO NOTHING RETURNING \"IDClient\"",
+        sInsert + "'O''Brien' , NULL , 'C2' ) ON CONFLICT (\"IDClient\") DO NOTHING RETURNING \"IDClient\"",
+        sInsert +
+            "E'back\\\\slash' , 'L''Isle' , 'C3' ) ON CONFLICT (\"IDClient\") DO NOTHING RETURNING "
+            "\"IDClient\"",
+        sInsert + "'' , 'Lyon' , 'C''4' ) ON CONFLICT (\"IDClient\") DO NOTHING RETURNING \"IDClient\"",
+        sInsert + "'Martin' , 'Lyon' , 'C5' ) ON CONFLICT (\"IDClient\") DO NOTHING RETURNING \"IDClient\"",
+        sInsert +
+            "'H\xc3\xa9l\xc3\xa8ne' , 'Li\xc3\xa8ge' , 'C6' ) ON CONFLICT (\"IDClient\") DO NOTHING "
+            "RETURNING \"IDClient\"",
         sSelect + "\"IDClient\"=3 \r\nORDER BY 1 LIMIT 4",
         sSelect + "\"IDClient\"=4 \r\nORDER BY 1 LIMIT 4",
         sSelect + "\"IDClient\"=2 \r\nORDER BY 1 DESC LIMIT 4",
@@ -661,23 +665,23 @@ TEST_F(StatementOnServer, WritesAfterWritesSendTheTextsOfAFreshWriter) {
     } const aSteps[] = {
         {3, "Martin", "Paris", "C1", false,
          "INSERT INTO \"golden_client\" (\"Nom\",\"Ville\",\"Code\") VALUES ( 'Martin' , 'Paris' , 'C1' ) "
-         "RETURNING \"IDClient\""},
+         "ON CONFLICT (\"IDClient\") DO NOTHING RETURNING \"IDClient\""},
         {3, "O'Brien", nullptr, "C2", false,
          "INSERT INTO \"golden_client\" (\"Nom\",\"Ville\",\"Code\") VALUES ( 'O''Brien' , NULL , 'C2' ) "
-         "RETURNING \"IDClient\""},
+         "ON CONFLICT (\"IDClient\") DO NOTHING RETURNING \"IDClient\""},
         {2, "O'Neil", "Lyon", "C2", false,
          "UPDATE \"golden_client\" SET \"Nom\" = 'O''Neil' , \"Ville\" = 'Lyon' WHERE \"IDClient\"=2"},
         {3, "back\\slash", "L'Isle", "C3", true,
          "INSERT INTO \"golden_client\" (\"Nom\",\"Ville\",\"Code\") VALUES ( E'back\\\\slash' , 'L''Isle' , "
-         "'C3' ) RETURNING \"IDClient\""},
+         "'C3' ) ON CONFLICT (\"IDClient\") DO NOTHING RETURNING \"IDClient\""},
         {3, "", nullptr, "C'4", false,
          "INSERT INTO \"golden_client\" (\"Nom\",\"Ville\",\"Code\") VALUES ( '' , NULL , 'C''4' ) "
-         "RETURNING \"IDClient\""},
+         "ON CONFLICT (\"IDClient\") DO NOTHING RETURNING \"IDClient\""},
         {2, "Vide", nullptr, "C5", false,
          "UPDATE \"golden_client\" SET \"Nom\" = 'Vide' , \"Code\" = 'C5' WHERE \"IDClient\"=4"},
         {3, "H\xe9l\xe8ne", "Li\xe8ge", "C6", false,
          "INSERT INTO \"golden_client\" (\"Nom\",\"Ville\",\"Code\") VALUES ( 'H\xc3\xa9l\xc3\xa8ne' , "
-         "'Li\xc3\xa8ge' , 'C6' ) RETURNING \"IDClient\""},
+         "'Li\xc3\xa8ge' , 'C6' ) ON CONFLICT (\"IDClient\") DO NOTHING RETURNING \"IDClient\""},
     };
     for (const auto& stStep : aSteps) {
         if (stStep.nType == 2) {
@@ -738,7 +742,9 @@ TEST_F(StatementOnServer, AddsBetweenOtherVerbsSendTheTextsOfAFreshWriter) {
     constexpr auto knNoLock = static_cast<eNA_LOCKTYPE>(0);
     enum eBefore { NOTHING, READ_FIRST, MODIFY_TOWN, SEQUENCE_BACK, REOPEN };
     const std::string sInsert = "INSERT INTO \"golden_client\" (\"Nom\",\"Ville\",\"Code\") VALUES ( ";
-    const std::string sReturning = " ) RETURNING \"IDClient\"";
+    // The identifier the server makes is the arbiter of the add's conflicts; a given one is not.
+    const std::string sReturning = " ) ON CONFLICT (\"IDClient\") DO NOTHING RETURNING \"IDClient\"";
+    const std::string sGivenReturning = " ) RETURNING \"IDClient\"";
     struct {
         eBefore eStep;
         const char* pszNom;
@@ -759,7 +765,7 @@ TEST_F(StatementOnServer, AddsBetweenOtherVerbsSendTheTextsOfAFreshWriter) {
         {NOTHING, "Donne", "Brest", "C7", 100, true,
          "INSERT INTO \"golden_client\" (\"IDClient\",\"Nom\",\"Ville\",\"Code\") VALUES ( 100 , 'Donne' , "
          "'Brest' , 'C7'" +
-             sReturning},
+             sGivenReturning},
         {NOTHING, "Suivant", "", "C8", 0, true, sInsert + "'Suivant' , '' , 'C8'" + sReturning},
         {SEQUENCE_BACK, "Repris", "Dax", "C9", 0, true, sInsert + "'Repris' , 'Dax' , 'C9'" + sReturning},
         {NOTHING, "Apr\xe8s", "Pau", "C10", 0, true, sInsert + "'Apr\xc3\xa8s' , 'Pau' , 'C10'" + sReturning},
@@ -959,7 +965,8 @@ TEST_F(StatementOnServer, AddsOfNumbersDecimalsAndDatesSendTheSameTextsVerbAfter
         pclCommand->AddRef();
         const std::string sText = Text(pclWriter, pclCommand);
         EXPECT_EQ(sText, "INSERT INTO \"golden_mesure\" (\"Qte\",\"Prix\",\"Jour\",\"Nom\") VALUES ( " +
-                             std::string(stRow.pszValues) + " ) RETURNING \"IDMesure\"");
+                             std::string(stRow.pszValues) +
+                             " ) ON CONFLICT (\"IDMesure\") DO NOTHING RETURNING \"IDMesure\"");
         EXPECT_EQ(sText, sFresh);
         ASSERT_EQ(pclWriter->bExecute(knNoFlags, CNAStatement::NA_ST_DIRECT, &clError), 1)
             << pgntest::sDump(clError).c_str();
@@ -1007,7 +1014,8 @@ TEST_F(StatementOnServer, AddsOfNumbersDecimalsAndDatesSendTheSameTextsVerbAfter
         EXPECT_EQ(std::string(pclSent->pclGetCommandNoRef()->pszGetFormatedSQLA(
                       static_cast<CNACommand::ePARAMTYPECONV>(0), &clError)),
                   "INSERT INTO \"golden_mesure\" (\"Qte\",\"Prix\",\"Jour\",\"Nom\") VALUES ( " +
-                      std::string(stAdd.pszValues) + " ) RETURNING \"IDMesure\"");
+                      std::string(stAdd.pszValues) +
+                      " ) ON CONFLICT (\"IDMesure\") DO NOTHING RETURNING \"IDMesure\"");
         pclSent->nRelease();
         // The empty date is no value of the record any more; the other columns are.
         CNAColumn* pclJour = pclRecord->pclGetColumnNoRef(L"Jour");

@@ -82,11 +82,14 @@ tSocket __Connect(const std::string& sHost, int nPort) {
     return n;
 }
 
-// Passes what one side has to the other; false when that side ended.
-bool __bPass(tSocket nFrom, tSocket nTo) {
+// Passes what one side has to the other, each block read shown to fnSeen first; false when that
+// side ended.
+template <class F>
+bool __bPass(tSocket nFrom, tSocket nTo, F fnSeen) {
     char ab[16384];
     const auto n = recv(nFrom, ab, sizeof ab, 0);
     if (n <= 0) return false;
+    fnSeen(ab, static_cast<size_t>(n));
     for (decltype(recv(nFrom, ab, 0, 0)) nSent = 0; nSent < n;) {
         const auto nPart = send(nTo, ab + nSent, static_cast<int>(n - nSent), 0);
         if (nPart <= 0) return false;
@@ -162,8 +165,100 @@ void CHoldingRelay::_Relay(intptr_t nClient) {
         bool bOpen = true;
         while (bOpen && !m_bStop) {
             if (__nPoll(tab, 2, 50) <= 0) continue;
-            if (tab[0].revents != 0) bOpen = __bPass(__Of(nClient), nServer);
-            if (bOpen && tab[1].revents != 0) bOpen = __bPass(nServer, __Of(nClient));
+            if (tab[0].revents != 0) bOpen = __bPass(__Of(nClient), nServer, [](const char*, size_t) {});
+            if (bOpen && tab[1].revents != 0)
+                bOpen = __bPass(nServer, __Of(nClient), [](const char*, size_t) {});
+        }
+        __Close(nServer);
+    }
+    __Close(__Of(nClient));
+}
+
+// --- The counting relay ----------------------------------------------------------------------------
+
+namespace {
+
+// Reads the messages a client sends, from the bytes as they come: the start-up message first (its
+// length, no type), then a type byte and a length each.
+class CClientMessages {
+public:
+    // The round trips the bytes complete.
+    int nRead(const char* p, size_t n) {
+        int nRoundTrips = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const auto by = static_cast<unsigned char>(p[i]);
+            if (m_nSkip > 0) {
+                --m_nSkip;
+                continue;
+            }
+            if (!m_bStarted && m_nHeader == 0) m_cType = 0;
+            if (m_bStarted && m_nHeader == 0 && m_cType == 0) {
+                m_cType = static_cast<char>(by);
+                // A simple query, or the synchronisation that ends an extended exchange.
+                if (m_cType == 'Q' || m_cType == 'S') ++nRoundTrips;
+                continue;
+            }
+            m_nLength = (m_nLength << 8) | by;
+            if (++m_nHeader < 4) continue;
+            // The length counts itself, never the type.
+            m_nSkip = m_nLength > 4 ? m_nLength - 4 : 0;
+            m_nHeader = 0;
+            m_nLength = 0;
+            m_cType = 0;
+            m_bStarted = true;
+        }
+        return nRoundTrips;
+    }
+
+private:
+    bool m_bStarted = false;
+    char m_cType = 0;
+    int m_nHeader = 0;
+    uint32_t m_nLength = 0;
+    uint32_t m_nSkip = 0;
+};
+
+}  // namespace
+
+CCountingRelay::CCountingRelay(const std::string& sHost, int nServerPort)
+    : m_sHost(sHost), m_nServerPort(nServerPort), m_nSocket(static_cast<intptr_t>(__Listen(&m_nPort))) {
+    if (__Of(m_nSocket) == kInvalid) {
+        m_nPort = 0;
+        return;
+    }
+    m_clAccept = std::thread([this] { _Accept(); });
+}
+
+CCountingRelay::~CCountingRelay() {
+    m_bStop = true;
+    if (m_clAccept.joinable()) m_clAccept.join();
+    if (__Of(m_nSocket) != kInvalid) __Close(__Of(m_nSocket));
+    for (std::thread& cl : m_vecThreads) cl.join();
+}
+
+void CCountingRelay::_Accept() {
+    while (!m_bStop) {
+        pollfd st{__Of(m_nSocket), POLLIN, 0};
+        if (__nPoll(&st, 1, 50) <= 0) continue;
+        const tSocket nClient = accept(__Of(m_nSocket), nullptr, nullptr);
+        if (nClient == kInvalid) continue;
+        std::lock_guard<std::mutex> clGuard(m_clLock);
+        m_vecThreads.emplace_back([this, nClient] { _Relay(static_cast<intptr_t>(nClient)); });
+    }
+}
+
+void CCountingRelay::_Relay(intptr_t nClient) {
+    const tSocket nServer = __Connect(m_sHost, m_nServerPort);
+    if (nServer != kInvalid) {
+        CClientMessages clMessages;
+        const auto fnCount = [&](const char* p, size_t n) { m_nRoundTrips += clMessages.nRead(p, n); };
+        pollfd tab[2] = {{__Of(nClient), POLLIN, 0}, {nServer, POLLIN, 0}};
+        bool bOpen = true;
+        while (bOpen && !m_bStop) {
+            if (__nPoll(tab, 2, 50) <= 0) continue;
+            if (tab[0].revents != 0) bOpen = __bPass(__Of(nClient), nServer, fnCount);
+            if (bOpen && tab[1].revents != 0)
+                bOpen = __bPass(nServer, __Of(nClient), [](const char*, size_t) {});
         }
         __Close(nServer);
     }

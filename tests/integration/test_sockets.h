@@ -63,4 +63,35 @@ private:
     std::thread m_clAccept;
 };
 
+// A relay on 127.0.0.1 in front of a server that counts the round trips its clients ask for: the
+// messages of the protocol after which the client waits for the server (a query, or the end of an
+// extended-protocol exchange). The clients must not ask for encryption, whose messages it cannot
+// read.
+class CCountingRelay {
+public:
+    CCountingRelay(const std::string& sHost, int nServerPort);
+    ~CCountingRelay();
+    CCountingRelay(const CCountingRelay&) = delete;
+    CCountingRelay& operator=(const CCountingRelay&) = delete;
+
+    // 0 when the socket could not be made.
+    int nPort() const { return m_nPort; }
+    // Round trips asked so far, by every client.
+    int64_t nRoundTrips() const { return m_nRoundTrips.load(); }
+
+private:
+    void _Accept();
+    void _Relay(intptr_t nClient);
+
+    std::string m_sHost;
+    int m_nServerPort;
+    int m_nPort = 0;
+    intptr_t m_nSocket;
+    std::atomic<bool> m_bStop{false};
+    std::atomic<int64_t> m_nRoundTrips{0};
+    std::mutex m_clLock;
+    std::vector<std::thread> m_vecThreads;
+    std::thread m_clAccept;
+};
+
 }  // namespace pgntest

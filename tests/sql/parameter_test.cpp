@@ -77,20 +77,26 @@ TEST_F(ParameterWriting, LikePatternsAndTheirEscapeClause) {
     struct {
         const wchar_t* pszValeur;
         wchar_t cEscape;
-        int nVersion;
+        int nMajeur;
+        int nMineur;
         const wchar_t* pszApres;
         const wchar_t* pszAttendu;
     } const ast[] = {
-        {L"50\\%", 0, 15, L"", L"a LIKE '50\\%' ESCAPE E'\\\\'"},
-        {L"50\\%", 0, 8, L"", L"a LIKE '50\\%' ESCAPE '\\\\'"},
-        {L"c\\d", 0, 15, L"", L"a LIKE 'c\\\\d' ESCAPE E'\\\\'"},
-        {L"ab%", 0, 15, L"", L"a LIKE 'ab%'"},
-        {L"5!%", L'!', 15, L"", L"a LIKE '5!%' ESCAPE '!'"},
-        {L"50\\%", 0, 15, L" ESCAPE '\\'", L"a LIKE '50\\%' ESCAPE '\\'"},
+        {L"50\\%", 0, 15, 0, L"", L"a LIKE '50\\%' ESCAPE E'\\\\'"},
+        // Before 8.1 there is no escape form, and a backslash in a plain literal is always an escape.
+        {L"50\\%", 0, 8, 0, L"", L"a LIKE '50\\%' ESCAPE '\\\\'"},
+        {L"c\\d", 0, 8, 0, L"", L"a LIKE 'c\\\\d' ESCAPE '\\\\'"},
+        // From 8.1 on the server may read plain literals either way: the escape form reads the same.
+        {L"50\\%", 0, 8, 1, L"", L"a LIKE '50\\%' ESCAPE E'\\\\'"},
+        {L"c\\d", 0, 8, 4, L"", L"a LIKE 'c\\\\d' ESCAPE E'\\\\'"},
+        {L"c\\d", 0, 15, 0, L"", L"a LIKE 'c\\\\d' ESCAPE E'\\\\'"},
+        {L"ab%", 0, 15, 0, L"", L"a LIKE 'ab%'"},
+        {L"5!%", L'!', 15, 0, L"", L"a LIKE '5!%' ESCAPE '!'"},
+        {L"50\\%", 0, 15, 0, L" ESCAPE '\\'", L"a LIKE '50\\%' ESCAPE '\\'"},
     };
     for (const auto& st : ast) {
         m_pclCommande->ResetCommand(0);
-        m_pclConnexion->SetPostgreSQL(st.nVersion);
+        m_pclConnexion->SetPostgreSQL(st.nMajeur, st.nMineur);
         EXPECT_EQ(sLike(st.pszValeur, st.cEscape, st.pszApres), st.pszAttendu) << st.pszValeur;
     }
 }

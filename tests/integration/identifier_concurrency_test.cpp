@@ -1,0 +1,403 @@
+// Adds of several connections, each on a thread of its own, on a table whose identifier the
+// server's sequence makes, while other sessions take identifiers ahead of it: an identifier is never
+// given twice, an add never waits on another connection's transaction for an identifier, and an add
+// in a transaction costs one round trip, as in autocommit.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <future>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver_road_fixture.h"
+#include "host/runtime/context.h"
+#include "host/runtime/runtime_description.h"
+#include "interfaces/INATable.h"
+#include "psql_test_server.h"
+#include "statement/kq_record.h"
+#include "test_sockets.h"
+#include "tests/statement/value_helpers.h"
+#include "witness_session.h"
+
+namespace {
+
+using namespace pgntest::verbs;
+
+using pgntest::sErreur;
+
+// The pieces' table with a key the server checks only at the end of each statement: it cannot
+// arbitrate an add's conflicts, and an add in a transaction runs under a savepoint.
+constexpr const char* kpszTableDifferee =
+    "CREATE TABLE idc_piece (\"IDPiece\" bigserial PRIMARY KEY DEFERRABLE INITIALLY IMMEDIATE, \"Ref\" "
+    "varchar(20))";
+
+// A runtime connection of its own name, the table opened on it in a context of its own.
+struct SConnexion {
+    SConnexion(const std::wstring& sNom, uintptr_t dwContexte, const std::wstring& sExtended = L"",
+               int nPort = -1)
+        : clHote(sExtended, nullptr, nPort), clContexte(dwContexte, 1) {
+        clHote.piHost()->Name(sNom.c_str());
+    }
+    pgntest::CTestConnection clHote;
+    tavrin::CContext clContexte;
+    INATable* piTable = nullptr;
+    int nPid = 0;
+};
+
+class IdentifierConcurrency : public pgntest::CDriverRoadTest {
+protected:
+    void SetUp() override {
+        CDriverRoadTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_EQ(m_clTemoin.sError(), "");
+        ASSERT_EQ(m_clTemoin.sRows("DROP TABLE IF EXISTS idc_piece"), "");
+        m_pclFichier = new tavrin::CRuntimeDataSourceDescription(L"Piece", L"idc_piece");
+        m_pclId = pclAddItem(L"IDPiece", NA_IT_IDAUTO, 8, {.bKey = true, .bPrimary = true, .bUnique = true});
+        m_pclRef = pclAddItem(L"Ref", NA_IT_TEXTE, 21);
+        // The table is the driver's own: a bigserial key and its sequence.
+        SConnexion stCreation(L"creation", 99);
+        ASSERT_NO_FATAL_FAILURE(Ouvre(stCreation, true));
+        Ferme(stCreation);
+    }
+    void TearDown() override {
+        for (SConnexion* pst : m_vOuvertes) Ferme(*pst);
+        if (!IsSkipped()) m_clTemoin.sRows("DROP TABLE IF EXISTS idc_piece");
+        CDriverRoadTest::TearDown();
+    }
+
+    void Ouvre(SConnexion& st, bool bCreation = false) {
+        ASSERT_EQ(m_piDriver->bOpenConnection(st.clHote.piHost(), m_piError), 1) << sErreur(m_piError);
+        st.piTable = m_piDriver->piGetTable(st.clHote.piHost(), m_pclFichier, m_piError);
+        ASSERT_NE(st.piTable, nullptr) << sErreur(m_piError);
+        const int bOk = bCreation ? st.piTable->bQCreation(&st.clContexte, L"", m_piError)
+                                  : st.piTable->bQOuvre(&st.clContexte, ACCES_LE, L"", m_piError);
+        ASSERT_EQ(bOk, 1) << sErreur(m_piError);
+        CNAConnectionDescription* pcl = CNADriver::s_pclDriver->_pclFindConnection(st.clHote.piHost());
+        ASSERT_NE(pcl, nullptr);
+        CTString clPid;
+        CNAError clErreur;
+        pcl->bGetRequestedValueString(&clErreur, &clPid, 0, L"SELECT pg_backend_pid()");
+        pcl->nRelease();
+        st.nPid = static_cast<int>(wcstol(clPid.pszGet(), nullptr, 10));
+        ASSERT_GT(st.nPid, 0) << pgntest::sDump(clErreur);
+    }
+    void Ferme(SConnexion& st) {
+        if (st.piTable == nullptr) return;
+        // A transaction a failed check left running would keep its locks and the table.
+        CNAConnectionDescription* pcl = CNADriver::s_pclDriver->_pclFindConnection(st.clHote.piHost());
+        for (int i = 0; pcl != nullptr && i < 5 && pcl->_bTransactionOpened(); ++i)
+            m_piDriver->bTransactionRollBack(st.clHote.piHost(), nullptr, m_piError);
+        if (pcl != nullptr) pcl->nRelease();
+        st.piTable->bQFerme(&st.clContexte, m_piError);
+        st.piTable->nExternalRelease();
+        st.piTable = nullptr;
+        m_piDriver->bCloseConnection(st.clHote.piHost(), m_piError);
+    }
+    SConnexion& stNouvelle(const std::wstring& sNom, const std::wstring& sExtended = L"", int nPort = -1) {
+        m_vConnexions.push_back(
+            std::make_unique<SConnexion>(sNom, 10 + m_vConnexions.size(), sExtended, nPort));
+        return *m_vConnexions.back();
+    }
+
+    // Adds a piece through the connection's table: the identifier the add answers, or -1 with the
+    // error in rpiError.
+    int64_t nAjoute(SConnexion& st, const char* pszRef, INAError*& rpiError) {
+        CNAKQRecord* pclRecord = nullptr;
+        if (!st.piTable->bGetRecord(&st.clContexte, &pclRecord, rpiError) || pclRecord == nullptr) return -1;
+        const CAny clRef = pgntest::clTextA(pszRef);
+        pclRecord->vSetItemValue(m_pclRef, &clRef, 0);
+        if (!st.piTable->bSetRecord(&st.clContexte, pclRecord, rpiError)) return -1;
+        if (!st.piTable->bQAjoute(&st.clContexte, 0, SANS_BLOCAGE, rpiError)) return -1;
+        if (!st.piTable->bGetRecord(&st.clContexte, &pclRecord, rpiError) || pclRecord == nullptr) return -1;
+        int64_t nId = -1;
+        if (pclRecord->vbItemValueDefined(m_pclId, 0)) {
+            CAny clId;
+            pclRecord->vGetItemValue(&clId, m_pclId, 0);
+            if (clId.nGetINT_64(&nId) != 0) nId = -1;
+        }
+        st.piTable->bSetRecord(&st.clContexte, pclRecord, rpiError);
+        return nId;
+    }
+    // What the server says a session waits on ("Lock" for a lock), empty when it waits on nothing.
+    std::string sAttente(const SConnexion& st) {
+        std::string s =
+            m_clTemoin.sRows("SELECT coalesce(wait_event_type, '') FROM pg_stat_activity WHERE pid = " +
+                             std::to_string(st.nPid));
+        if (!s.empty() && s.back() == ';') s.pop_back();
+        return s;
+    }
+
+    // Four connections adding for two seconds while another session takes identifiers ahead.
+    void AjoutsPendantQueDesIdentifiantsSontPrisDevant();
+
+    pgntest::CWitnessSession m_clTemoin;
+    tavrin::CRuntimeItemDescription* m_pclId = nullptr;
+    tavrin::CRuntimeItemDescription* m_pclRef = nullptr;
+    std::vector<std::unique_ptr<SConnexion>> m_vConnexions;
+    std::vector<SConnexion*> m_vOuvertes;
+};
+
+// Another session takes identifier 11 ahead of the sequence, in a transaction: connection A's add
+// gets 11 from the sequence and waits on it. Meanwhile connection B, in a transaction, adds and gets
+// 12. The other session commits, and A's add recovers from the identifier taken: it must take one
+// that nobody holds, without waiting on B's transaction, and never set the sequence back under the
+// identifiers handed out.
+TEST_F(IdentifierConcurrency, AnIdentifierTakenMeanwhileIsNeverGivenAgain) {
+    SConnexion& stA = stNouvelle(L"A");
+    SConnexion& stB = stNouvelle(L"B");
+    for (SConnexion* pst : {&stA, &stB}) {
+        m_vOuvertes.push_back(pst);
+        ASSERT_NO_FATAL_FAILURE(Ouvre(*pst));
+    }
+    ASSERT_EQ(m_clTemoin.sRows("SELECT setval(pg_get_serial_sequence('idc_piece', 'IDPiece'), 10)"), "10;");
+    pgntest::CWitnessSession clDevant;
+    ASSERT_EQ(clDevant.sRows("BEGIN"), "");
+    ASSERT_EQ(clDevant.sRows("INSERT INTO idc_piece VALUES (11, 'devant')"), "");
+
+    INAError* piErreurA = nullptr;
+    auto clA = std::async(std::launch::async, [&] { return nAjoute(stA, "a", piErreurA); });
+    std::string sA;
+    for (int i = 0; i < 3000 && sA != "Lock"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        sA = sAttente(stA);
+    }
+    ASSERT_EQ(sA, "Lock") << "A's add does not wait on the identifier taken ahead";
+
+    INAConnectionDescription* piB = stB.clHote.piHost();
+    ASSERT_EQ(m_piDriver->bTransactionBegin(piB, L"TB", m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(nAjoute(stB, "b", m_piError), 12) << sErreur(m_piError);
+    ASSERT_EQ(clDevant.sRows("COMMIT"), "");
+
+    // A completes while B's transaction still runs; should it wait on B instead, B commits so that
+    // the test ends.
+    bool bAFini = false;
+    for (int i = 0; i < 1000 && !bAFini; ++i) {
+        bAFini = clA.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready;
+        if (!bAFini && i > 100 && sAttente(stA) == "Lock") break;
+    }
+    EXPECT_TRUE(bAFini) << "A's add waits on B's transaction";
+    EXPECT_EQ(m_piDriver->bTransactionCommit(piB, L"TB", m_piError), 1) << sErreur(m_piError);
+    const int64_t nIdA = clA.get();
+    EXPECT_GT(nIdA, 12) << sErreur(piErreurA);
+    if (piErreurA != nullptr) piErreurA->Release();
+
+    EXPECT_EQ(m_clTemoin.sRows(std::string("SELECT \"Ref\" FROM idc_piece WHERE \"IDPiece\" = ") +
+                               std::to_string(nIdA)),
+              "a;");
+    EXPECT_EQ(
+        m_clTemoin.sRows("SELECT count(*), count(DISTINCT \"IDPiece\"), min(\"IDPiece\") FROM idc_piece"),
+        "3|3|11;");
+    // The sequence stands past every identifier on the server: the next one taken is free.
+    EXPECT_EQ(m_clTemoin.sRows("INSERT INTO idc_piece (\"Ref\") VALUES ('suivant') RETURNING \"IDPiece\" > " +
+                               std::to_string(nIdA)),
+              "t;");
+}
+
+// Four connections add for two seconds, two in autocommit and two in transactions of a few adds
+// each, while another session keeps taking identifiers just ahead of the sequence: on the driver's
+// own table, whose identifier's key arbitrates the adds' conflicts, and on a table whose key is
+// deferrable, where an add in a transaction recovers through its savepoint. No add is refused, and
+// every identifier an add answered is on the server once, with the add's row.
+TEST_F(IdentifierConcurrency, ConnectionsAddingWhileIdentifiersAreTakenAheadEachGetTheirOwn) {
+    for (const char* pszTable : {static_cast<const char*>(nullptr), kpszTableDifferee}) {
+        SCOPED_TRACE(pszTable == nullptr ? "the driver's table" : "a deferrable key");
+        if (pszTable != nullptr) {
+            ASSERT_EQ(m_clTemoin.sRows("DROP TABLE idc_piece"), "");
+            ASSERT_EQ(m_clTemoin.sRows(pszTable), "");
+        }
+        ASSERT_NO_FATAL_FAILURE(AjoutsPendantQueDesIdentifiantsSontPrisDevant());
+    }
+}
+
+void IdentifierConcurrency::AjoutsPendantQueDesIdentifiantsSontPrisDevant() {
+    constexpr int knConnexions = 4;
+    std::vector<SConnexion*> vConnexions;
+    for (int i = 0; i < knConnexions; ++i) {
+        SConnexion& st = stNouvelle(L"C" + std::to_wstring(m_vConnexions.size()));
+        m_vOuvertes.push_back(&st);
+        vConnexions.push_back(&st);
+        ASSERT_NO_FATAL_FAILURE(Ouvre(st));
+    }
+    std::atomic<bool> bFin{false};
+    std::atomic<int> nDevant{0};
+    std::thread clDevant([&] {
+        pgntest::CWitnessSession clSession;
+        if (!clSession.sError().empty()) return;
+        clSession.sRows("SET lock_timeout = 5000");
+        for (int i = 0; !bFin; ++i) {
+            // One to three identifiers past the last the sequence gave; refused when an add took it.
+            const std::string s = clSession.sRows(std::string("INSERT INTO idc_piece SELECT last_value + ") +
+                                                  std::to_string(1 + i % 3) +
+                                                  ", 'devant' FROM \"idc_piece_IDPiece_seq\" RETURNING 1");
+            if (s == "1;") ++nDevant;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+
+    struct STResultat {
+        std::map<int64_t, std::string> mapIds;
+        std::vector<std::string> vEchecs;
+    };
+    const auto clDebut = std::chrono::steady_clock::now();
+    const auto fnAjouts = [&](int nConnexion) {
+        STResultat st;
+        SConnexion& stC = *vConnexions[static_cast<size_t>(nConnexion)];
+        INAConnectionDescription* piHote = stC.clHote.piHost();
+        const bool bTransactions = nConnexion % 2 == 1;
+        INAError* piErreur = nullptr;
+        std::map<int64_t, std::string> mapEnCours;
+        for (int n = 0; std::chrono::steady_clock::now() - clDebut < std::chrono::seconds(2); ++n) {
+            if (bTransactions && n % 5 == 0 && !m_piDriver->bTransactionBegin(piHote, L"", piErreur)) {
+                st.vEchecs.push_back(std::string("begin: ") + std::to_string(n));
+                break;
+            }
+            const std::string sRef = std::string("c") + std::to_string(nConnexion) + "-" + std::to_string(n);
+            const int64_t nId = nAjoute(stC, sRef.c_str(), piErreur);
+            if (nId < 0) {
+                const std::wstring s = sErreur(piErreur);
+                st.vEchecs.push_back(sRef + ": " + std::string(s.begin(), s.end()));
+                break;
+            }
+            if (!mapEnCours.emplace(nId, sRef).second)
+                st.vEchecs.push_back(sRef + ": identifier given twice");
+            if (bTransactions && n % 5 == 4) {
+                if (!m_piDriver->bTransactionCommit(piHote, L"", piErreur)) {
+                    st.vEchecs.push_back(std::string("commit: ") + std::to_string(n));
+                    break;
+                }
+            }
+            if (!bTransactions || n % 5 == 4) {
+                st.mapIds.insert(mapEnCours.begin(), mapEnCours.end());
+                mapEnCours.clear();
+            }
+        }
+        if (bTransactions && !mapEnCours.empty()) {
+            if (m_piDriver->bTransactionCommit(piHote, L"", piErreur))
+                st.mapIds.insert(mapEnCours.begin(), mapEnCours.end());
+            else
+                st.vEchecs.push_back("last commit");
+        }
+        if (piErreur != nullptr) piErreur->Release();
+        return st;
+    };
+    std::vector<std::future<STResultat>> vAjouts;
+    for (int i = 0; i < knConnexions; ++i) vAjouts.push_back(std::async(std::launch::async, fnAjouts, i));
+    std::vector<STResultat> vResultats;
+    for (auto& cl : vAjouts) vResultats.push_back(cl.get());
+    bFin = true;
+    clDevant.join();
+
+    std::map<int64_t, std::string> mapTous;
+    size_t nAjouts = 0;
+    for (const STResultat& st : vResultats) {
+        EXPECT_TRUE(st.vEchecs.empty()) << st.vEchecs.front();
+        nAjouts += st.mapIds.size();
+        for (const auto& [nId, sRef] : st.mapIds)
+            EXPECT_TRUE(mapTous.emplace(nId, sRef).second) << "identifier " << nId << " answered twice";
+    }
+    EXPECT_GT(nAjouts, 20u);
+    EXPECT_GT(nDevant.load(), 0);
+    // Every identifier answered holds the add's row, once.
+    std::string sAttendu;
+    for (const auto& [nId, sRef] : mapTous) sAttendu += std::to_string(nId) + "|" + sRef + ";";
+    EXPECT_EQ(
+        m_clTemoin.sRows("SELECT \"IDPiece\", \"Ref\" FROM idc_piece WHERE \"Ref\" <> 'devant' ORDER BY 1"),
+        sAttendu);
+    EXPECT_EQ(m_clTemoin.sRows("SELECT count(*) FROM idc_piece WHERE \"Ref\" = 'devant'"),
+              std::to_string(nDevant.load()) + ";");
+    for (SConnexion* pst : vConnexions) Ferme(*pst);
+}
+
+// An identifier given far ahead of the sequence is kept without drawing the sequence up to it; an
+// add that meets identifiers taken just ahead, with one far beyond them, goes past those just ahead
+// only. Either way the sequence is never drawn millions of times for identifiers nobody may meet.
+TEST_F(IdentifierConcurrency, IdentifiersFarAheadAreSkippedWhenMet) {
+    constexpr unsigned IDAUTO_DONNE = 0x100;
+    SConnexion& st = stNouvelle(L"loin");
+    m_vOuvertes.push_back(&st);
+    ASSERT_NO_FATAL_FAILURE(Ouvre(st));
+    CNAKQRecord* pclRecord = nullptr;
+    ASSERT_EQ(st.piTable->bGetRecord(&st.clContexte, &pclRecord, m_piError), 1) << sErreur(m_piError);
+    const CAny clId = pgntest::clFixed(VG_I8, int64_t{10000000});
+    const CAny clRef = pgntest::clTextA("donne");
+    pclRecord->vSetItemValue(m_pclId, &clId, 0);
+    pclRecord->vSetItemValue(m_pclRef, &clRef, 0);
+    ASSERT_EQ(st.piTable->bSetRecord(&st.clContexte, pclRecord, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(st.piTable->bQAjoute(&st.clContexte, IDAUTO_DONNE, SANS_BLOCAGE, m_piError), 1)
+        << sErreur(m_piError);
+    // Where the sequence stood was read by drawing once.
+    EXPECT_EQ(nAjoute(st, "suivant", m_piError), 2) << sErreur(m_piError);
+
+    ASSERT_EQ(m_clTemoin.sRows("INSERT INTO idc_piece VALUES (3, 'devant'), (4, 'devant'), (5, 'devant')"),
+              "");
+    EXPECT_EQ(nAjoute(st, "repris", m_piError), 6) << sErreur(m_piError);
+    EXPECT_EQ(m_clTemoin.sRows("SELECT last_value FROM \"idc_piece_IDPiece_seq\""), "6;");
+    EXPECT_EQ(
+        m_clTemoin.sRows("SELECT \"IDPiece\", \"Ref\" FROM idc_piece WHERE \"Ref\" <> 'devant' ORDER BY 1"),
+        "2|suivant;6|repris;10000000|donne;");
+}
+
+// The round trips a connection asks of the server for its adds, counted by a relay between the
+// two: one per add, in autocommit as in a transaction, and an identifier found taken in a transaction
+// is still recovered. On the driver's own table the identifier's key arbitrates the add's conflicts;
+// on a table whose key the server checks only at the end of each statement (deferrable), an add in
+// a transaction runs under a savepoint that travels in the add's own message.
+TEST_F(IdentifierConcurrency, AnAddCostsOneRoundTripInATransactionAsInAutocommit) {
+    pgntest::CCountingRelay clRelais(std::string(std::getenv("PGHOST")), std::atoi(std::getenv("PGPORT")));
+    ASSERT_NE(clRelais.nPort(), 0);
+    const struct {
+        const char* pszCas;
+        const char* pszTable;  // made again by the test's own session; null: the driver's
+    } aCas[] = {
+        {"the driver's table", nullptr},
+        {"a deferrable key", kpszTableDifferee},
+    };
+    int nCas = 0;
+    for (const auto& c : aCas) {
+        SCOPED_TRACE(c.pszCas);
+        if (c.pszTable != nullptr) {
+            ASSERT_EQ(m_clTemoin.sRows("DROP TABLE idc_piece"), "");
+            ASSERT_EQ(m_clTemoin.sRows(c.pszTable), "");
+        }
+        SConnexion& st = stNouvelle(L"compte" + std::to_wstring(nCas++),
+                                    L"SSL Mode=disable;gssencmode=disable", clRelais.nPort());
+        m_vOuvertes.push_back(&st);
+        ASSERT_NO_FATAL_FAILURE(Ouvre(st));
+        INAConnectionDescription* piHote = st.clHote.piHost();
+        // The first add of the table reads what it needs once.
+        ASSERT_GT(nAjoute(st, "premier", m_piError), 0) << sErreur(m_piError);
+
+        constexpr int knAjouts = 5;
+        const auto nAllers = [&](const char* pszRef) {
+            const int64_t nAvant = clRelais.nRoundTrips();
+            for (int i = 0; i < knAjouts; ++i)
+                EXPECT_GT(nAjoute(st, pszRef, m_piError), 0) << sErreur(m_piError);
+            return clRelais.nRoundTrips() - nAvant;
+        };
+        EXPECT_EQ(nAllers("autocommit"), knAjouts);
+        ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T", m_piError), 1) << sErreur(m_piError);
+        EXPECT_EQ(nAllers("transaction"), knAjouts);
+        ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T2", m_piError), 1) << sErreur(m_piError);
+        EXPECT_EQ(nAllers("inner level"), knAjouts);
+
+        // The next identifier taken behind the driver's back: the add inside the transaction recovers.
+        const std::string sSuivant = m_clTemoin.sRows("SELECT last_value + 1 FROM \"idc_piece_IDPiece_seq\"");
+        ASSERT_EQ(m_clTemoin.sRows("INSERT INTO idc_piece VALUES (" +
+                                   sSuivant.substr(0, sSuivant.size() - 1) + ", 'devant')"),
+                  "");
+        EXPECT_GT(nAjoute(st, "repris", m_piError), 0) << sErreur(m_piError);
+        EXPECT_EQ(m_piDriver->bTransactionCommit(piHote, L"T2", m_piError), 1) << sErreur(m_piError);
+        EXPECT_EQ(m_piDriver->bTransactionCommit(piHote, L"T", m_piError), 1) << sErreur(m_piError);
+        EXPECT_EQ(m_clTemoin.sRows("SELECT count(*), count(DISTINCT \"IDPiece\") FROM idc_piece"),
+                  std::to_string(3 * knAjouts + 3) + "|" + std::to_string(3 * knAjouts + 3) + ";");
+        Ferme(st);
+    }
+}
+
+}  // namespace
