@@ -72,7 +72,7 @@ TEST_F(OpenFailure, SettingRefusedAfterTheSessionWasMadeLeavesItClosed) {
 // opened is the one every later verb and close of the runtime reaches.
 TEST_F(OpenFailure, SecondOpenerNeverHoldsAConnectionTheTableLost) {
     ASSERT_EQ(m_clTemoin.sError(), "");
-    pgntest::CHoldingRelay clRelais(std::string(std::getenv("PGHOST")), std::atoi(std::getenv("PGPORT")));
+    pgntest::CRelay clRelais(std::string(std::getenv("PGHOST")), std::atoi(std::getenv("PGPORT")), true);
     ASSERT_NE(clRelais.nPort(), 0);
     // One attempt per open: neither encryption is tried first.
     pgntest::CTestConnection clHote(L"SSL Mode=disable;gssencmode=disable;application_name=pgn_two_opens",

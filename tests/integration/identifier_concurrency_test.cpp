@@ -349,7 +349,7 @@ TEST_F(IdentifierConcurrency, IdentifiersFarAheadAreSkippedWhenMet) {
 // on a table whose key the server checks only at the end of each statement (deferrable), an add in
 // a transaction runs under a savepoint that travels in the add's own message.
 TEST_F(IdentifierConcurrency, AnAddCostsOneRoundTripInATransactionAsInAutocommit) {
-    pgntest::CCountingRelay clRelais(std::string(std::getenv("PGHOST")), std::atoi(std::getenv("PGPORT")));
+    pgntest::CRelay clRelais(std::string(std::getenv("PGHOST")), std::atoi(std::getenv("PGPORT")), false);
     ASSERT_NE(clRelais.nPort(), 0);
     const struct {
         const char* pszCas;

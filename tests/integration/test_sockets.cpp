@@ -116,65 +116,7 @@ void CSilentListener::Close() {
     m_nSocket = static_cast<intptr_t>(kInvalid);
 }
 
-// --- The holding relay -----------------------------------------------------------------------------
-
-CHoldingRelay::CHoldingRelay(const std::string& sHost, int nServerPort)
-    : m_sHost(sHost), m_nServerPort(nServerPort), m_nSocket(static_cast<intptr_t>(__Listen(&m_nPort))) {
-    if (__Of(m_nSocket) == kInvalid) {
-        m_nPort = 0;
-        return;
-    }
-    m_clAccept = std::thread([this] { _Accept(); });
-}
-
-CHoldingRelay::~CHoldingRelay() {
-    m_bStop = true;
-    if (m_clAccept.joinable()) m_clAccept.join();
-    if (__Of(m_nSocket) != kInvalid) __Close(__Of(m_nSocket));
-    for (std::thread& cl : m_vecThreads) cl.join();
-    Release();
-}
-
-void CHoldingRelay::Release() {
-    std::lock_guard<std::mutex> clGuard(m_clLock);
-    m_bReleased = true;
-    for (intptr_t n : m_vecHeld) __Close(__Of(n));
-    m_vecHeld.clear();
-}
-
-void CHoldingRelay::_Accept() {
-    while (!m_bStop) {
-        pollfd st{__Of(m_nSocket), POLLIN, 0};
-        if (__nPoll(&st, 1, 50) <= 0) continue;
-        const tSocket nClient = accept(__Of(m_nSocket), nullptr, nullptr);
-        if (nClient == kInvalid) continue;
-        std::lock_guard<std::mutex> clGuard(m_clLock);
-        if (!m_bReleased) {
-            m_vecHeld.push_back(static_cast<intptr_t>(nClient));
-            ++m_nHeld;
-            continue;
-        }
-        m_vecThreads.emplace_back([this, nClient] { _Relay(static_cast<intptr_t>(nClient)); });
-    }
-}
-
-void CHoldingRelay::_Relay(intptr_t nClient) {
-    const tSocket nServer = __Connect(m_sHost, m_nServerPort);
-    if (nServer != kInvalid) {
-        pollfd tab[2] = {{__Of(nClient), POLLIN, 0}, {nServer, POLLIN, 0}};
-        bool bOpen = true;
-        while (bOpen && !m_bStop) {
-            if (__nPoll(tab, 2, 50) <= 0) continue;
-            if (tab[0].revents != 0) bOpen = __bPass(__Of(nClient), nServer, [](const char*, size_t) {});
-            if (bOpen && tab[1].revents != 0)
-                bOpen = __bPass(nServer, __Of(nClient), [](const char*, size_t) {});
-        }
-        __Close(nServer);
-    }
-    __Close(__Of(nClient));
-}
-
-// --- The counting relay ----------------------------------------------------------------------------
+// --- The relay -------------------------------------------------------------------------------------
 
 namespace {
 
@@ -220,8 +162,11 @@ private:
 
 }  // namespace
 
-CCountingRelay::CCountingRelay(const std::string& sHost, int nServerPort)
-    : m_sHost(sHost), m_nServerPort(nServerPort), m_nSocket(static_cast<intptr_t>(__Listen(&m_nPort))) {
+CRelay::CRelay(const std::string& sHost, int nServerPort, bool bHold)
+    : m_sHost(sHost),
+      m_nServerPort(nServerPort),
+      m_nSocket(static_cast<intptr_t>(__Listen(&m_nPort))),
+      m_bReleased(!bHold) {
     if (__Of(m_nSocket) == kInvalid) {
         m_nPort = 0;
         return;
@@ -229,25 +174,38 @@ CCountingRelay::CCountingRelay(const std::string& sHost, int nServerPort)
     m_clAccept = std::thread([this] { _Accept(); });
 }
 
-CCountingRelay::~CCountingRelay() {
+CRelay::~CRelay() {
     m_bStop = true;
     if (m_clAccept.joinable()) m_clAccept.join();
     if (__Of(m_nSocket) != kInvalid) __Close(__Of(m_nSocket));
     for (std::thread& cl : m_vecThreads) cl.join();
+    Release();
 }
 
-void CCountingRelay::_Accept() {
+void CRelay::Release() {
+    std::lock_guard<std::mutex> clGuard(m_clLock);
+    m_bReleased = true;
+    for (intptr_t n : m_vecHeld) __Close(__Of(n));
+    m_vecHeld.clear();
+}
+
+void CRelay::_Accept() {
     while (!m_bStop) {
         pollfd st{__Of(m_nSocket), POLLIN, 0};
         if (__nPoll(&st, 1, 50) <= 0) continue;
         const tSocket nClient = accept(__Of(m_nSocket), nullptr, nullptr);
         if (nClient == kInvalid) continue;
         std::lock_guard<std::mutex> clGuard(m_clLock);
+        if (!m_bReleased) {
+            m_vecHeld.push_back(static_cast<intptr_t>(nClient));
+            ++m_nHeld;
+            continue;
+        }
         m_vecThreads.emplace_back([this, nClient] { _Relay(static_cast<intptr_t>(nClient)); });
     }
 }
 
-void CCountingRelay::_Relay(intptr_t nClient) {
+void CRelay::_Relay(intptr_t nClient) {
     const tSocket nServer = __Connect(m_sHost, m_nServerPort);
     if (nServer != kInvalid) {
         CClientMessages clMessages;

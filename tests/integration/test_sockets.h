@@ -31,51 +31,24 @@ private:
     intptr_t m_nSocket;
 };
 
-// A relay on 127.0.0.1 in front of a server. Until Release(), each connection it takes is held
-// without a word; Release() closes those, and every later connection is relayed to the server.
-class CHoldingRelay {
+// A relay on 127.0.0.1 in front of a server. A holding relay keeps each connection it takes
+// without a word until Release(), which closes those; every later connection (every one, for a
+// relay that does not hold) is relayed to the server. The relay counts the round trips its clients
+// ask for: the messages of the protocol after which the client waits for the server (a query, or
+// the end of an extended-protocol exchange); for that count the clients must not ask for
+// encryption, whose messages it cannot read.
+class CRelay {
 public:
-    CHoldingRelay(const std::string& sHost, int nServerPort);
-    ~CHoldingRelay();
-    CHoldingRelay(const CHoldingRelay&) = delete;
-    CHoldingRelay& operator=(const CHoldingRelay&) = delete;
+    CRelay(const std::string& sHost, int nServerPort, bool bHold);
+    ~CRelay();
+    CRelay(const CRelay&) = delete;
+    CRelay& operator=(const CRelay&) = delete;
 
     // 0 when the socket could not be made.
     int nPort() const { return m_nPort; }
     // Connections held so far.
     int nHeld() const { return m_nHeld.load(); }
     void Release();
-
-private:
-    void _Accept();
-    void _Relay(intptr_t nClient);
-
-    std::string m_sHost;
-    int m_nServerPort;
-    int m_nPort = 0;
-    intptr_t m_nSocket;
-    std::atomic<bool> m_bStop{false};
-    std::atomic<bool> m_bReleased{false};
-    std::atomic<int> m_nHeld{0};
-    std::mutex m_clLock;
-    std::vector<intptr_t> m_vecHeld;
-    std::vector<std::thread> m_vecThreads;
-    std::thread m_clAccept;
-};
-
-// A relay on 127.0.0.1 in front of a server that counts the round trips its clients ask for: the
-// messages of the protocol after which the client waits for the server (a query, or the end of an
-// extended-protocol exchange). The clients must not ask for encryption, whose messages it cannot
-// read.
-class CCountingRelay {
-public:
-    CCountingRelay(const std::string& sHost, int nServerPort);
-    ~CCountingRelay();
-    CCountingRelay(const CCountingRelay&) = delete;
-    CCountingRelay& operator=(const CCountingRelay&) = delete;
-
-    // 0 when the socket could not be made.
-    int nPort() const { return m_nPort; }
     // Round trips asked so far, by every client.
     int64_t nRoundTrips() const { return m_nRoundTrips.load(); }
 
@@ -88,8 +61,11 @@ private:
     int m_nPort = 0;
     intptr_t m_nSocket;
     std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bReleased{false};
+    std::atomic<int> m_nHeld{0};
     std::atomic<int64_t> m_nRoundTrips{0};
     std::mutex m_clLock;
+    std::vector<intptr_t> m_vecHeld;
     std::vector<std::thread> m_vecThreads;
     std::thread m_clAccept;
 };
