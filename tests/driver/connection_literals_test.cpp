@@ -163,28 +163,6 @@ TEST_F(Literals, EveryServerReadsTheTextWrittenUnderEitherSetting) {
     }
 }
 
-// What a server whose plain literals take backslashes as escapes reads of a text that should be one
-// literal ('...' or E'...'): its value, or nothing when the literal ends before the text does.
-bool bUnLitteral(const std::wstring& s, std::wstring* psValeur) {
-    size_t i = !s.empty() && s[0] == L'E' ? 1 : 0;
-    if (i >= s.size() || s[i] != L'\'') return false;
-    psValeur->clear();
-    for (++i; i < s.size(); ++i) {
-        if (s[i] == L'\\' && i + 1 < s.size()) {
-            *psValeur += s[++i];
-        } else if (s[i] == L'\'') {
-            if (i + 1 < s.size() && s[i + 1] == L'\'') {
-                *psValeur += s[++i];
-                continue;
-            }
-            return i == s.size() - 1;
-        } else {
-            *psValeur += s[i];
-        }
-    }
-    return false;
-}
-
 // A literal is escaped in the bytes the server receives: a character that the connection's code
 // page writes as a quote or a backslash byte (the yen sign in 932, best-fit forms) is escaped as
 // that byte, so that no text leaves its literal; the literal holds what the server reads the text as.
@@ -203,8 +181,9 @@ TEST_F(Literals, TextsStayInsideTheirLiteralInEveryCodePage) {
                 const std::wstring sTexte = std::wstring(L"x") + c + L"'; SELECT pg_sleep(10); --";
                 const std::wstring sLu = pgntest::sReadByServer(nCodePage, sLiteral(clTexte(sTexte.c_str())));
                 std::wstring sValeur;
-                EXPECT_TRUE(bUnLitteral(sLu, &sValeur)) << nCodePage << L" " << nMajeur << L" U+" << std::hex
-                                                        << static_cast<uint32_t>(c) << L": " << sLu;
+                EXPECT_TRUE(bLitteralLu(sLu, true, false, &sValeur))
+                    << nCodePage << L" " << nMajeur << L" U+" << std::hex << static_cast<uint32_t>(c) << L": "
+                    << sLu;
                 EXPECT_EQ(sValeur, pgntest::sReadByServer(nCodePage, sTexte))
                     << nCodePage << L" U+" << std::hex << static_cast<uint32_t>(c);
             }
@@ -235,9 +214,9 @@ TEST_F(Literals, EightBitTextsWriteWhatTheSameTextGivenWideWrites) {
     // what the short road takes: the printable bounds, a quote or a backslash anywhere, control
     // and 8-bit bytes, a trailing blank, and one longer than the builder's first room.
     const std::string sLong(3000, 'x');
-    const char* const apszTextes[] = {"Martin", "Ville 7",  "~{}|`^_",      "",         "l'\xe9t\xe9",
-                                      "a\\b",   "tab\there", "\x7f",         "caf\xe9",   " ",
-                                      "ab ",    "O'Neil",   "'",            "end\\",   "\x1f",
+    const char* const apszTextes[] = {"Martin", "Ville 7",     "~{}|`^_",     "",        "l'\xe9t\xe9",
+                                      "a\\b",   "tab\there",   "\x7f",        "caf\xe9", " ",
+                                      "ab ",    "O'Neil",      "'",           "end\\",   "\x1f",
                                       "\x80",   "caf\xc3\xa9", sLong.c_str(), "x\\'y'"};
     for (const int nApplication : {static_cast<int>(CNAConnectionDescription::CODEPAGE_NONE), 1252, 65001}) {
         m_pcl->m_nAnsiCodePage = nApplication;
@@ -339,7 +318,7 @@ TEST_F(Literals, WholeNumbersAndDatesReadAsTheGeneralConversion) {
 
     const char* const apszDates[] = {"20240229", "20230229", "19991231",  "00010101", "99991231", "00000101",
                                      "20241301", "20240001", "20240100",  "20240431", "21000229", "20000229",
-                                     "2024022",  "2024-02-", "20240229 ", "1",         "2024:229", "2024/229",
+                                     "2024022",  "2024-02-", "20240229 ", "1",        "2024:229", "2024/229",
                                      "20240230", "20230228", "20240931",  "19000229", "20241231", "20240131",
                                      "2:240229", "20240228"};
     for (const char* psz : apszDates) {
