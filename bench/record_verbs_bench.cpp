@@ -18,19 +18,28 @@
 //   and the same SELECT interrupted after its first row by another statement on the connection (the
 //   rest of its rows kept in memory; libpq reads it whole).
 // Each line runs --repeat times, the two sides alternating and taking the first turn in every other
-// run; the report gives the median times, the median of the ratios (plug-in / libpq), the client CPU
-// per row and the peak memory of each side.
+// run; the adds alternate in turns of 100 adds within a run, each side taking the first turn of every
+// other turn, so that a change in the machine's load meets both sides alike. The report gives the
+// median times, the median of the ratios (plug-in / libpq), the client CPU per row and the peak
+// memory of each side.
 //
 // The table pgn_bench (and pgn_bench_add for the adds, its key a bigserial) is made on first use: the
 // driver creates it from the file's description, then one INSERT ... SELECT fills it. A table of
-// another size or layout is made again.
+// another size or layout is made again. The libpq side adds to a copy of pgn_bench_add in a schema of
+// its own, made again at every start.
+//
+// --cpus CLIENT,SERVER runs the program on one processor and the server's processes on another (the
+// server on this machine), so that neither side's round trips depend on where the scheduler put its
+// server process.
 //
 // Needs the server settings of scripts/pgcluster.sh (PGHOST, PGPORT, PGUSER, PGPASSWORD, PGDATABASE).
 // A run whose two sides read different values fails (exit status 1): the smoke run relies on it.
 #include <libpq-fe.h>
+#include <sched.h>
 #include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -76,6 +85,8 @@ struct STOptions {
     int nAdds = 10000;
     std::string sPlugin = PGN_PLUGIN_PATH;
     std::string sOnly;
+    int nClientCPU = -1;  // --cpus: the processors of the client and of the server, or -1
+    int nServerCPU = -1;
 };
 
 // --- Measures -----------------------------------------------------------------------------------
@@ -131,7 +142,82 @@ struct STSum {
     int64_t nTextBytes = 0;
     int64_t nDates = 0;
     bool operator==(const STSum&) const = default;
+    STSum& operator+=(const STSum& st) {
+        nRows += st.nRows;
+        nIds += st.nIds;
+        nQuantities += st.nQuantities;
+        nNulls += st.nNulls;
+        nTextBytes += st.nTextBytes;
+        nDates += st.nDates;
+        return *this;
+    }
 };
+
+// --- Where the processes run -----------------------------------------------------------------------
+
+// Left to the scheduler, the server process of each side's connection runs on the client's processor
+// or on another one for seconds at a time, and a round trip to another processor costs more than one
+// on the same: the two sides of a line would differ by where the scheduler put their server processes.
+// --cpus puts the client on one processor and the server's processes on another.
+pid_t g_nServerMain = 0;
+cpu_set_t g_stServerMainCPUs;
+
+void GiveBackServerCPUs() {
+    if (g_nServerMain > 0) sched_setaffinity(g_nServerMain, sizeof g_stServerMainCPUs, &g_stServerMainCPUs);
+}
+
+bool bPin(pid_t n, int nCPU) {
+    cpu_set_t st;
+    CPU_ZERO(&st);
+    CPU_SET(nCPU, &st);
+    return sched_setaffinity(n, sizeof st, &st) == 0;
+}
+
+// A process of this machine's server: its parent, or 0 when it is not a server process here.
+pid_t nServerParent(pid_t n) {
+    const auto bServer = [](pid_t nPid) {
+        char szPath[64];
+        std::snprintf(szPath, sizeof szPath, "/proc/%d/comm", static_cast<int>(nPid));
+        char szName[32] = {};
+        FILE* pf = std::fopen(szPath, "r");
+        if (pf == nullptr) return false;
+        const bool bRead = std::fgets(szName, sizeof szName, pf) != nullptr;
+        std::fclose(pf);
+        return bRead && std::strncmp(szName, "postgres", 8) == 0;
+    };
+    if (n <= 0 || !bServer(n)) return 0;
+    char szPath[64];
+    std::snprintf(szPath, sizeof szPath, "/proc/%d/stat", static_cast<int>(n));
+    char szStat[512] = {};
+    FILE* pf = std::fopen(szPath, "r");
+    if (pf == nullptr) return 0;
+    const size_t nRead = std::fread(szStat, 1, sizeof szStat - 1, pf);
+    std::fclose(pf);
+    szStat[nRead] = 0;
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+    const char* psz = std::strrchr(szStat, ')');
+    int nParent = 0;
+    if (psz == nullptr || std::sscanf(psz + 1, " %*c %d", &nParent) != 1 || nParent <= 1) return 0;
+    return bServer(nParent) ? nParent : 0;
+}
+
+// The client on one processor; the server process of the first connection and the server's main
+// process on another, so that every later connection's server process starts there. The main
+// process takes its processors back when the program ends.
+bool bPinProcesses(PGconn* pst, int nClient, int nServer) {
+    const pid_t nBackend = PQbackendPID(pst);
+    const pid_t nMain = nServerParent(nBackend);
+    if (nMain == 0) {
+        std::fprintf(stderr, "--cpus: the server does not run on this machine\n");
+        return false;
+    }
+    if (sched_getaffinity(nMain, sizeof g_stServerMainCPUs, &g_stServerMainCPUs) != 0) return false;
+    g_nServerMain = nMain;
+    std::atexit(GiveBackServerCPUs);
+    if (bPin(0, nClient) && bPin(nMain, nServer) && bPin(nBackend, nServer)) return true;
+    std::fprintf(stderr, "--cpus: cannot set the processors: %s\n", std::strerror(errno));
+    return false;
+}
 
 // --- Raw libpq ----------------------------------------------------------------------------------
 
@@ -321,34 +407,51 @@ STAdded stAdded(int i) {
             apszJour[i % 5]};
 }
 
-// Both sides start from an empty table and a sequence at its start, so that they are given the same
-// identifiers.
+// The libpq side's adds go to a table of its own with a sequence of its own: the two sides' adds run
+// in turns, and each side is given the same identifiers as the other. The table has the same name in
+// a schema of its own, which the adds' connection puts first on its search path, so that the texts
+// sent are the same.
+constexpr char kpszLibpqSchema[] = "pgn_bench_libpq";
+
+// Both tables empty, their sequences at their start.
 void TruncateAdded(PGconn* pst) {
-    PQclear(pstExec(pst, "TRUNCATE \"pgn_bench_add\" RESTART IDENTITY"));
+    std::string sSQL = "TRUNCATE \"pgn_bench_add\", \"";
+    sSQL += kpszLibpqSchema;
+    sSQL += "\".\"pgn_bench_add\" RESTART IDENTITY";
+    PQclear(pstExec(pst, sSQL));
 }
 
-// The adds as a program written against libpq makes them: the server's identifier read back from each.
-// bArbiter: with the clause the driver adds so that an identifier found taken fails nothing (the
-// server's speculative insertion then costs both sides alike).
-STSum stAddLibpq(PGconn* pst, int nAdds, bool bPrepared, bool bTransaction, bool bArbiter = false) {
+// The adds nFrom to nTo - 1 of nAdds as a program written against libpq makes them: the server's
+// identifier read back from each. The first step begins the transaction and prepares the statement,
+// the last one commits. bArbiter: with the clause the driver adds so that an identifier found taken
+// fails nothing (the server's speculative insertion then costs both sides alike).
+STSum stAddLibpq(PGconn* pst, int nFrom, int nTo, int nAdds, bool bPrepared, bool bTransaction,
+                 bool bArbiter = false) {
     STSum stSum;
-    if (bTransaction) PQclear(pstExec(pst, "BEGIN"));
     const char* const pszInsert =
         "INSERT INTO \"pgn_bench_add\" (\"nom\",\"ville\",\"qte\",\"prix\",\"jour\") VALUES ";
     const char* const pszReturning =
         bArbiter ? " ON CONFLICT (\"id\") DO NOTHING RETURNING \"id\"" : " RETURNING \"id\"";
-    if (bPrepared) {
-        PQclear(pstExec(pst, "DEALLOCATE ALL"));
-        PQclear(PQprepare(pst, "add",
-                          (std::string(pszInsert) + "( $1 , $2 , $3 , $4 , $5 )" + pszReturning).c_str(), 5,
-                          nullptr));
-    }
     std::string sSQL;
-    for (int i = 0; i < nAdds; ++i) {
+    if (nFrom == 0) {
+        if (bTransaction) PQclear(pstExec(pst, "BEGIN"));
+        if (bPrepared) {
+            PQclear(pstExec(pst, "DEALLOCATE ALL"));
+            sSQL = pszInsert;
+            sSQL += "( $1 , $2 , $3 , $4 , $5 )";
+            sSQL += pszReturning;
+            PQclear(PQprepare(pst, "add", sSQL.c_str(), 5, nullptr));
+        }
+    }
+    std::string sJour;
+    for (int i = nFrom; i < nTo; ++i) {
         const STAdded st = stAdded(i);
         const std::string sQte = std::to_string(st.nQte);
-        const std::string sJour = std::string(st.pszJour, 4) + "-" + std::string(st.pszJour + 4, 2) + "-" +
-                                  std::string(st.pszJour + 6, 2);
+        sJour.assign(st.pszJour, 4);
+        sJour += '-';
+        sJour.append(st.pszJour + 4, 2);
+        sJour += '-';
+        sJour.append(st.pszJour + 6, 2);
         PGresult* pstResult = nullptr;
         if (bPrepared) {
             const char* apsz[] = {st.sNom.c_str(), st.sVille.c_str(), sQte.c_str(), st.pszPrix,
@@ -356,8 +459,18 @@ STSum stAddLibpq(PGconn* pst, int nAdds, bool bPrepared, bool bTransaction, bool
             pstResult = PQexecPrepared(pst, "add", 5, apsz, nullptr, nullptr, 0);
         } else {
             sSQL = pszInsert;
-            sSQL += "( '" + st.sNom + "' , '" + st.sVille + "' , " + sQte + " , " + st.pszPrix + " , '" +
-                    sJour + "' )" + pszReturning;
+            sSQL += "( '";
+            sSQL += st.sNom;
+            sSQL += "' , '";
+            sSQL += st.sVille;
+            sSQL += "' , ";
+            sSQL += sQte;
+            sSQL += " , ";
+            sSQL += st.pszPrix;
+            sSQL += " , '";
+            sSQL += sJour;
+            sSQL += "' )";
+            sSQL += pszReturning;
             pstResult = pstExec(pst, sSQL);
         }
         if (PQntuples(pstResult) == 1) {
@@ -366,7 +479,7 @@ STSum stAddLibpq(PGconn* pst, int nAdds, bool bPrepared, bool bTransaction, bool
         }
         PQclear(pstResult);
     }
-    if (bTransaction) PQclear(pstExec(pst, "COMMIT"));
+    if (nTo == nAdds && bTransaction) PQclear(pstExec(pst, "COMMIT"));
     return stSum;
 }
 
@@ -599,37 +712,43 @@ public:
         return stSum;
     }
 
-    // The adds of a file whose identifier the server makes, each identifier read back from the
-    // record the add leaves, as a program reads it.
-    STSum stAdd(int nAdds, bool bTransaction) {
+    // The adds nFrom to nTo - 1 of nAdds to a file whose identifier the server makes, each identifier
+    // read back from the record the add leaves, as a program reads it. The first step begins the
+    // transaction and takes the record, the last one gives it back and commits; between steps the
+    // record stays with the program.
+    STSum stAdd(int nFrom, int nTo, int nAdds, bool bTransaction) {
         STSum stSum;
         INAError*& rpi = m_clPlugin.rpiError();
         INADriver* piDriver = m_clPlugin.piDriver();
-        if (bTransaction)
-            m_clPlugin.Check(piDriver->bTransactionBegin(m_piHost, L"", rpi), "bTransactionBegin");
+        if (nFrom == 0) {
+            if (bTransaction)
+                m_clPlugin.Check(piDriver->bTransactionBegin(m_piHost, L"", rpi), "bTransactionBegin");
+            m_clPlugin.Check(m_piTable->bGetRecord(&m_clContext, &m_pclRecord, rpi), "bGetRecord");
+        }
         const std::vector<tavrin::CRuntimeItemDescription*>& tab = m_stFile.tabItems;
-        CNAKQRecord* pclRecord = nullptr;
-        m_clPlugin.Check(m_piTable->bGetRecord(&m_clContext, &pclRecord, rpi), "bGetRecord");
-        for (int i = 0; i < nAdds; ++i) {
+        for (int i = nFrom; i < nTo; ++i) {
             const STAdded st = stAdded(i);
-            pclRecord->vSetItemValue(tab[1], st.sNom.c_str(), st.sNom.size() + 1, 0);
-            pclRecord->vSetItemValue(tab[2], st.sVille.c_str(), st.sVille.size() + 1, 0);
-            pclRecord->vSetItemValue(tab[3], &st.nQte, sizeof st.nQte, 0);
+            m_pclRecord->vSetItemValue(tab[1], st.sNom.c_str(), st.sNom.size() + 1, 0);
+            m_pclRecord->vSetItemValue(tab[2], st.sVille.c_str(), st.sVille.size() + 1, 0);
+            m_pclRecord->vSetItemValue(tab[3], &st.nQte, sizeof st.nQte, 0);
             m_clPrix.SetType(VG_PSTRA, 0);
             m_clPrix->SetValue(st.pszPrix, std::strlen(st.pszPrix));
-            pclRecord->vSetItemValue(tab[4], &m_clPrix, 0);
-            pclRecord->vSetItemValue(tab[5], st.pszJour, 9, 0);
-            m_clPlugin.Check(m_piTable->bSetRecord(&m_clContext, pclRecord, rpi), "bSetRecord");
+            m_pclRecord->vSetItemValue(tab[4], &m_clPrix, 0);
+            m_pclRecord->vSetItemValue(tab[5], st.pszJour, 9, 0);
+            m_clPlugin.Check(m_piTable->bSetRecord(&m_clContext, m_pclRecord, rpi), "bSetRecord");
             m_clPlugin.Check(m_piTable->bQAjoute(&m_clContext, 0, knNoLock, rpi), "bQAjoute");
-            m_clPlugin.Check(m_piTable->bGetRecord(&m_clContext, &pclRecord, rpi), "bGetRecord");
+            m_clPlugin.Check(m_piTable->bGetRecord(&m_clContext, &m_pclRecord, rpi), "bGetRecord");
             int64_t nId = 0;
-            std::memcpy(&nId, pclRecord->vpbyGetItemValue(tab[0], 0), sizeof nId);
+            std::memcpy(&nId, m_pclRecord->vpbyGetItemValue(tab[0], 0), sizeof nId);
             ++stSum.nRows;
             stSum.nIds += nId;
         }
-        m_clPlugin.Check(m_piTable->bSetRecord(&m_clContext, pclRecord, rpi), "bSetRecord");
-        if (bTransaction)
-            m_clPlugin.Check(piDriver->bTransactionCommit(m_piHost, L"", rpi), "bTransactionCommit");
+        if (nTo == nAdds) {
+            m_clPlugin.Check(m_piTable->bSetRecord(&m_clContext, m_pclRecord, rpi), "bSetRecord");
+            m_pclRecord = nullptr;
+            if (bTransaction)
+                m_clPlugin.Check(piDriver->bTransactionCommit(m_piHost, L"", rpi), "bTransactionCommit");
+        }
         return stSum;
     }
 
@@ -666,6 +785,7 @@ private:
     tavrin::CContext m_clContext{1, 1};
     bool m_bOpen = false;
     CAny m_clPrix;
+    CNAKQRecord* m_pclRecord = nullptr;  // the record taken between the steps of the adds
 };
 
 // A connection of the SQL driver, opened once for the runs.
@@ -723,11 +843,12 @@ int64_t nCount(PGconn* pst, const char* pszTable) {
     return n;
 }
 
-// Whether the column of a table has a default (a bigserial's sequence); false without the column.
+// Whether the column of a table of the current schema has a default (a bigserial's sequence); false
+// without the column.
 bool bHasDefault(PGconn* pst, const char* pszTable, const char* pszColumn) {
     PGresult* pstResult =
         PQexec(pst, (std::string("SELECT column_default IS NOT NULL FROM information_schema.columns "
-                                 "WHERE table_name = '") +
+                                 "WHERE table_schema = current_schema() AND table_name = '") +
                      pszTable + "' AND column_name = '" + pszColumn + "'")
                         .c_str());
     const bool b = PQresultStatus(pstResult) == PGRES_TUPLES_OK && PQntuples(pstResult) == 1 &&
@@ -764,6 +885,27 @@ void PrepareTables(CPlugin& clPlugin, PGconn* pst, int64_t nRows) {
         clTable.Create();
         piHost->nExternalRelease();
     }
+    // The libpq side's table, made again at every start: the driver's columns, key and indexes, and a
+    // sequence of its own as the driver's bigserial has.
+    const std::string sSchema = std::string("\"") + kpszLibpqSchema + "\"";
+    std::string sSQL = "DROP SCHEMA IF EXISTS ";
+    sSQL += sSchema;
+    sSQL += " CASCADE; CREATE SCHEMA ";
+    sSQL += sSchema;
+    sSQL += "; CREATE TABLE ";
+    sSQL += sSchema;
+    sSQL +=
+        ".\"pgn_bench_add\" (LIKE \"pgn_bench_add\" INCLUDING ALL EXCLUDING DEFAULTS); "
+        "CREATE SEQUENCE ";
+    sSQL += sSchema;
+    sSQL += ".\"pgn_bench_add_id_seq\" OWNED BY ";
+    sSQL += sSchema;
+    sSQL += ".\"pgn_bench_add\".\"id\"; ALTER TABLE ";
+    sSQL += sSchema;
+    sSQL += ".\"pgn_bench_add\" ALTER \"id\" SET DEFAULT nextval('";
+    sSQL += sSchema;
+    sSQL += ".\"pgn_bench_add_id_seq\"')";
+    PQclear(pstExec(pst, sSQL));
 }
 
 // --- Report ---------------------------------------------------------------------------------------
@@ -780,20 +922,26 @@ struct STLine {
     std::function<void()> fnBefore;
     // Only the row counts compare (the rows' texts differ in form between the two sides).
     bool bRowsOnly = false;
+    // Work run in turns (the adds), in place of fnPlugin and fnLibpq: the units nFrom to nTo - 1.
+    std::function<STSum(CTableRun&, int nFrom, int nTo)> fnPluginSteps = nullptr;
+    std::function<STSum(int nFrom, int nTo)> fnLibpqSteps = nullptr;
 };
+
+// The units of one turn of a line run in turns.
+constexpr int knTurn = 100;
 
 bool g_bSameValues = true;
 
-STRun stMeasure(const std::function<STSum()>& fn, STSum* pstSum) {
+// One step of a side measured and added to the side's run. The peak memory is the highest of the
+// steps', each started again from the current size.
+void Measure(const std::function<STSum()>& fn, STRun* pstRun, STSum* pstSum) {
     ResetPeakMemory();
     const double dWall = dNow();
     const double dCPUStart = dCPU();
-    *pstSum = fn();
-    STRun st;
-    st.dCPU = dCPU() - dCPUStart;
-    st.dWall = dNow() - dWall;
-    st.dPeakMiB = dPeakMemoryMiB();
-    return st;
+    *pstSum += fn();
+    pstRun->dCPU += dCPU() - dCPUStart;
+    pstRun->dWall += dNow() - dWall;
+    pstRun->dPeakMiB = std::max(pstRun->dPeakMiB, dPeakMemoryMiB());
 }
 
 void PrintSum(const char* pszSide, const STSum& st) {
@@ -802,31 +950,68 @@ void PrintSum(const char* pszSide, const STSum& st) {
                 pszSide, st.nRows, st.nIds, st.nQuantities, st.nNulls, st.nTextBytes, st.nDates);
 }
 
-void RunLine(const STLine& stLine, int nRepeat) {
-    std::vector<double> tabPlugin, tabLibpq, tabRatio, tabCPU, tabCPULibpq, tabPeak, tabPeakLibpq;
-    for (int i = 0; i < nRepeat; ++i) {
-        STSum stPlugin, stLibpq;
-        STRun stA, stB;
+// Run i of a line, each side whole, one after the other. The side that runs first meets the server
+// and the caches as the other side left them; each side takes the first turn in every other run so
+// that neither carries it alone.
+void RunWhole(const STLine& stLine, int i, STRun* pstPlugin, STRun* pstLibpq, STSum* pstSumPlugin,
+              STSum* pstSumLibpq) {
+    const auto RunPlugin = [&] {
+        if (stLine.fnBefore) stLine.fnBefore();
+        CTableRun* pclTable = stLine.pclTable;
+        if (pclTable != nullptr) pclTable->Open();
+        Measure([&] { return stLine.fnPlugin(*pclTable); }, pstPlugin, pstSumPlugin);
+        if (pclTable != nullptr) pclTable->Close();
+    };
+    const auto RunLibpq = [&] {
+        if (stLine.fnBefore) stLine.fnBefore();
+        Measure(stLine.fnLibpq, pstLibpq, pstSumLibpq);
+    };
+    if (i % 2 == 0) {
+        RunPlugin();
+        RunLibpq();
+    } else {
+        RunLibpq();
+        RunPlugin();
+    }
+}
+
+// Run i of a line in turns of knTurn units, the two sides alternating and taking the first turn of
+// every other turn, so that both meet the same conditions of the machine however these change during
+// the run; each side's times are the sums of its turns'.
+void RunInTurns(const STLine& stLine, int i, STRun* pstPlugin, STRun* pstLibpq, STSum* pstSumPlugin,
+                STSum* pstSumLibpq) {
+    if (stLine.fnBefore) stLine.fnBefore();
+    CTableRun& rclTable = *stLine.pclTable;
+    rclTable.Open();
+    const int nUnits = static_cast<int>(stLine.nUnits);
+    for (int nFrom = 0, nTurn = i; nFrom < nUnits; nFrom += knTurn, ++nTurn) {
+        const int nTo = std::min(nUnits, nFrom + knTurn);
         const auto RunPlugin = [&] {
-            if (stLine.fnBefore) stLine.fnBefore();
-            CTableRun* pclTable = stLine.pclTable;
-            if (pclTable != nullptr) pclTable->Open();
-            stA = stMeasure([&] { return stLine.fnPlugin(*pclTable); }, &stPlugin);
-            if (pclTable != nullptr) pclTable->Close();
+            Measure([&] { return stLine.fnPluginSteps(rclTable, nFrom, nTo); }, pstPlugin, pstSumPlugin);
         };
         const auto RunLibpq = [&] {
-            if (stLine.fnBefore) stLine.fnBefore();
-            stB = stMeasure(stLine.fnLibpq, &stLibpq);
+            Measure([&] { return stLine.fnLibpqSteps(nFrom, nTo); }, pstLibpq, pstSumLibpq);
         };
-        // The side that runs first meets the server and the caches as the other side left them; each
-        // side takes the first turn in every other run so that neither carries it alone.
-        if (i % 2 == 0) {
+        if (nTurn % 2 == 0) {
             RunPlugin();
             RunLibpq();
         } else {
             RunLibpq();
             RunPlugin();
         }
+    }
+    rclTable.Close();
+}
+
+void RunLine(const STLine& stLine, int nRepeat) {
+    std::vector<double> tabPlugin, tabLibpq, tabRatio, tabCPU, tabCPULibpq, tabPeak, tabPeakLibpq;
+    for (int i = 0; i < nRepeat; ++i) {
+        STSum stPlugin, stLibpq;
+        STRun stA, stB;
+        if (stLine.fnPluginSteps)
+            RunInTurns(stLine, i, &stA, &stB, &stPlugin, &stLibpq);
+        else
+            RunWhole(stLine, i, &stA, &stB, &stPlugin, &stLibpq);
         const bool bSame = stLine.bRowsOnly ? stPlugin.nRows == stLibpq.nRows : stPlugin == stLibpq;
         if (!bSame) {
             g_bSameValues = false;
@@ -854,7 +1039,7 @@ void RunLine(const STLine& stLine, int nRepeat) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: record_verbs_bench [--rows N] [--repeat N] [--seeks N] [--adds N] [--only TEXT] "
-                 "[--plugin PATH]\n");
+                 "[--plugin PATH] [--cpus CLIENT,SERVER]\n");
     return 2;
 }
 
@@ -876,6 +1061,11 @@ int main(int argc, char** argv) {
             stOptions.sOnly = argv[++i];
         else if (std::strcmp(argv[i], "--plugin") == 0 && bValue)
             stOptions.sPlugin = argv[++i];
+        else if (std::strcmp(argv[i], "--cpus") == 0 && bValue &&
+                 std::sscanf(argv[i + 1], "%d,%d", &stOptions.nClientCPU, &stOptions.nServerCPU) == 2 &&
+                 stOptions.nClientCPU >= 0 && stOptions.nServerCPU >= 0 &&
+                 stOptions.nClientCPU < CPU_SETSIZE && stOptions.nServerCPU < CPU_SETSIZE)
+            ++i;
         else
             return Usage();
     }
@@ -890,13 +1080,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "libpq: %s", PQerrorMessage(pstConn));
         return 1;
     }
+    if (stOptions.nClientCPU >= 0 && !bPinProcesses(pstConn, stOptions.nClientCPU, stOptions.nServerCPU))
+        return 1;
     PQclear(pstExec(pstConn, "SET client_min_messages = warning"));
+    // The libpq side's adds run on a connection of their own, which finds that side's table first.
+    PGconn* pstAddConn = PQconnectdb("");
+    if (PQstatus(pstAddConn) != CONNECTION_OK) {
+        std::fprintf(stderr, "libpq: %s", PQerrorMessage(pstAddConn));
+        return 1;
+    }
     CPlugin clPlugin;
     if (!clPlugin.bStart(stOptions.sPlugin)) {
         std::fprintf(stderr, "the plug-in did not start\n");
         return 1;
     }
     PrepareTables(clPlugin, pstConn, stOptions.nRows);
+    {
+        std::string sSQL = "SET search_path = \"";
+        sSQL += kpszLibpqSchema;
+        sSQL += "\"";
+        PQclear(pstExec(pstAddConn, sSQL));
+    }
 
     const std::vector<int64_t> tabKeys = tabSeekKeys(stOptions.nSeeks, stOptions.nRows);
     const std::string sDirectSQL = std::string(kpszSelect) + " ORDER BY \"id\"";
@@ -940,21 +1144,25 @@ int main(int argc, char** argv) {
                                 [pstConn, &tabKeys, bPrepared] { return stSeekLibpq(pstConn, tabKeys, bPrepared); },
                                 nullptr});
         const int nAdds = stOptions.nAdds;
+        const auto AddLine = [&](bool bTransaction, bool bPrepared, bool bArbiter) {
+            STLine st{};
+            st.sName = bTransaction ? "adds in a transaction" : "adds in autocommit";
+            st.sName += bArbiter ? ", libpq same text" : (bPrepared ? ", libpq prepared" : ", libpq literal");
+            st.sWindow = "-";
+            st.nUnits = nAdds;
+            st.pclTable = &clAdd;
+            st.fnBefore = [pstConn] { TruncateAdded(pstConn); };
+            st.fnPluginSteps = [nAdds, bTransaction](CTableRun& cl, int nFrom, int nTo) {
+                return cl.stAdd(nFrom, nTo, nAdds, bTransaction);
+            };
+            st.fnLibpqSteps = [pstAddConn, nAdds, bPrepared, bTransaction, bArbiter](int nFrom, int nTo) {
+                return stAddLibpq(pstAddConn, nFrom, nTo, nAdds, bPrepared, bTransaction, bArbiter);
+            };
+            tabLines.push_back(st);
+        };
         for (const bool bTransaction : {true, false})
-            for (const bool bPrepared : {false, true})
-                tabLines.push_back(
-                    {std::string(bTransaction ? "adds in a transaction" : "adds in autocommit") + ", libpq " +
-                         (bPrepared ? "prepared" : "literal"),
-                     "-", nAdds, &clAdd,
-                     [nAdds, bTransaction](CTableRun& cl) { return cl.stAdd(nAdds, bTransaction); },
-                     [pstConn, nAdds, bPrepared, bTransaction] {
-                         return stAddLibpq(pstConn, nAdds, bPrepared, bTransaction);
-                     },
-                     [pstConn] { TruncateAdded(pstConn); }, false});
-        tabLines.push_back({"adds in a transaction, libpq same text", "-", nAdds, &clAdd,
-                            [nAdds](CTableRun& cl) { return cl.stAdd(nAdds, true); },
-                            [pstConn, nAdds] { return stAddLibpq(pstConn, nAdds, false, true, true); },
-                            [pstConn] { TruncateAdded(pstConn); }, false});
+            for (const bool bPrepared : {false, true}) AddLine(bTransaction, bPrepared, false);
+        AddLine(true, false, true);
         tabLines.push_back({"direct SQL, bFetch / bGetRow", "whole SELECT", stOptions.nRows, nullptr,
                             [&clSQL, &sDirectSQL](CTableRun&) { return clSQL.stRows(sDirectSQL); },
                             [pstConn, &sDirectSQL] { return stDirectLibpq(pstConn, sDirectSQL); }, nullptr, true});
@@ -966,6 +1174,9 @@ int main(int argc, char** argv) {
         std::printf("\n%" PRId64 " rows, %d seeks, %d adds; median of %d runs. Times in seconds; client CPU in "
                     "microseconds per row or verb; peak resident memory in MiB\n",
                     stOptions.nRows, stOptions.nSeeks, stOptions.nAdds, stOptions.nRepeat);
+        if (stOptions.nClientCPU >= 0)
+            std::printf("client on processor %d, server on processor %d\n", stOptions.nClientCPU,
+                        stOptions.nServerCPU);
         std::printf("%-40s %-25s %8s %8s %6s %8s %8s %8s %8s\n", "work", "window", "plug-in", "libpq", "ratio",
                     "CPU p-in", "CPU lpq", "RSS p-in", "RSS lpq");
         for (const STLine& st : tabLines) {
@@ -977,6 +1188,7 @@ int main(int argc, char** argv) {
 
     for (tavrin::CConnectionDescription* pi : {piDefault, pi100, pi1000, piSQL}) pi->nExternalRelease();
     clPlugin.Stop();
+    PQfinish(pstAddConn);
     PQfinish(pstConn);
     if (!g_bSameValues) {
         std::printf("record_verbs_bench: the plug-in and libpq read different values\n");
