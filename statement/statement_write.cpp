@@ -94,6 +94,8 @@ struct CNAStatement::STKeptInsert {
     int nParameters = 0;
     // The text takes the identifier's unique key as the arbiter of its conflicts.
     bool bArbiter = false;
+    // Built for an add under a write savepoint (in a transaction), where the arbiter is wanted.
+    bool bUnderSavepoint = false;
     // Per column of the record, of the refill under way: WRITTEN, and AUTO_ID for an automatic
     // identifier written.
     std::vector<uint8_t> tabWritten;
@@ -415,6 +417,7 @@ void CNAStatement::_KeepInsert(CNACommand* pclCommand, unsigned int nFlags) {
     pst->nTextLength = pclCommand->nGetOriginalSQLLength();
     pst->nParameters = pclCommand->nGetParameterNbr();
     pst->bArbiter = m_bInsertArbiter;
+    pst->bUnderSavepoint = m_bUnderWriteSavepoint != 0;
     pst->tabWritten.resize(static_cast<size_t>(n));
     pclCommand->AddRef();
     // The next adds write only their values into the text (see ResetFormatedValue in the refill).
@@ -448,7 +451,8 @@ int CNAStatement::_nRefillKeptInsert(CNACommand* pclCommand, unsigned int nFlags
     STKeptInsert* pst = m_pstKeptInsert;
     if (pst == nullptr || pclCommand == nullptr || pst->pclCommand != pclCommand ||
         m_pclDataAccess == nullptr || m_pclCurrentRecord == nullptr || pst->pclRecord != m_pclCurrentRecord ||
-        pst->piDescription != m_piDescription || pst->nFlags != nFlags || m_pclDataAccess->bSourceIsQuery() ||
+        pst->piDescription != m_piDescription || pst->nFlags != nFlags ||
+        pst->bUnderSavepoint != (m_bUnderWriteSavepoint != 0) || m_pclDataAccess->bSourceIsQuery() ||
         !bSameText(pst->sTable, pszGetTableName()))
         return -1;
     // The command as its build left it: nothing added to it or taken from it since.
@@ -529,7 +533,9 @@ int CNAStatement::_nRefillKeptInsert(CNACommand* pclCommand, unsigned int nFlags
 }
 
 bool CNAStatement::_bIdentifierArbiter(unsigned int nFlags, CNAError* pclError) {
-    if (m_pclCurrentRecord == nullptr || m_pclDataAccess == nullptr || m_pclDataAccess->bSourceIsQuery())
+    // Only inside a transaction does a taken identifier's failure doom anything: an add in autocommit
+    // fails alone and is recovered after it, and spares the server the clause's work.
+    if (!m_bUnderWriteSavepoint || m_pclCurrentRecord == nullptr || m_pclDataAccess == nullptr || m_pclDataAccess->bSourceIsQuery())
         return false;
     CNAColumn* pclAuto = m_pclCurrentRecord->pclGetColumnIDAutoNoRef();
     // The identifier is the server's only when the add does not write it: a given one that is taken

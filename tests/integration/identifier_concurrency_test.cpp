@@ -345,9 +345,9 @@ TEST_F(IdentifierConcurrency, IdentifiersFarAheadAreSkippedWhenMet) {
 
 // The round trips a connection asks of the server for its adds, counted by a relay between the
 // two: one per add, in autocommit as in a transaction, and an identifier found taken in a transaction
-// is still recovered. On the driver's own table the identifier's key arbitrates the add's conflicts;
-// on a table whose key the server checks only at the end of each statement (deferrable), an add in
-// a transaction runs under a savepoint that travels in the add's own message.
+// is still recovered. In a transaction, the identifier's key of the driver's own table arbitrates
+// the add's conflicts; on a table whose key the server checks only at the end of each statement
+// (deferrable), the add runs under a savepoint that travels in the add's own message.
 TEST_F(IdentifierConcurrency, AnAddCostsOneRoundTripInATransactionAsInAutocommit) {
     pgntest::CRelay clRelais(std::string(std::getenv("PGHOST")), std::atoi(std::getenv("PGPORT")), false);
     ASSERT_NE(clRelais.nPort(), 0);
@@ -370,7 +370,8 @@ TEST_F(IdentifierConcurrency, AnAddCostsOneRoundTripInATransactionAsInAutocommit
         m_vOuvertes.push_back(&st);
         ASSERT_NO_FATAL_FAILURE(Ouvre(st));
         INAConnectionDescription* piHote = st.clHote.piHost();
-        // The first add of the table reads what it needs once.
+        // The first add of the table in a transaction reads what it needs once.
+        ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T", m_piError), 1) << sErreur(m_piError);
         ASSERT_GT(nAjoute(st, "premier", m_piError), 0) << sErreur(m_piError);
 
         constexpr int knAjouts = 5;
@@ -380,8 +381,6 @@ TEST_F(IdentifierConcurrency, AnAddCostsOneRoundTripInATransactionAsInAutocommit
                 EXPECT_GT(nAjoute(st, pszRef, m_piError), 0) << sErreur(m_piError);
             return clRelais.nRoundTrips() - nAvant;
         };
-        EXPECT_EQ(nAllers("autocommit"), knAjouts);
-        ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T", m_piError), 1) << sErreur(m_piError);
         EXPECT_EQ(nAllers("transaction"), knAjouts);
         ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T2", m_piError), 1) << sErreur(m_piError);
         EXPECT_EQ(nAllers("inner level"), knAjouts);
@@ -394,6 +393,7 @@ TEST_F(IdentifierConcurrency, AnAddCostsOneRoundTripInATransactionAsInAutocommit
         EXPECT_GT(nAjoute(st, "repris", m_piError), 0) << sErreur(m_piError);
         EXPECT_EQ(m_piDriver->bTransactionCommit(piHote, L"T2", m_piError), 1) << sErreur(m_piError);
         EXPECT_EQ(m_piDriver->bTransactionCommit(piHote, L"T", m_piError), 1) << sErreur(m_piError);
+        EXPECT_EQ(nAllers("autocommit"), knAjouts);
         EXPECT_EQ(m_clTemoin.sRows("SELECT count(*), count(DISTINCT \"IDPiece\") FROM idc_piece"),
                   std::to_string(3 * knAjouts + 3) + "|" + std::to_string(3 * knAjouts + 3) + ";");
         Ferme(st);

@@ -169,10 +169,12 @@ protected:
     }
     // The INSERT a statement made for this add alone writes, for the record as it stands (what went
     // wrong instead, when it could not be built).
-    std::string sFreshInsert(NA_WRITEPARSEFLAGS eFlags) {
+    std::string sFreshInsert(NA_WRITEPARSEFLAGS eFlags, bool bInTransaction = false) {
         CNAError clError;
         CNAStatement* pclFresh = pclNewStatement();
         if (pclFresh == nullptr) return "(no statement)";
+        // An add in a transaction is built under the savepoint its recovery may return to.
+        pclFresh->SetUnderWriteSavepoint(bInTransaction ? 1 : 0);
         CNACommand* pclCommand = m_pclAccess->pclAllocCommand(&clError);
         pclCommand->AddRef();
         std::string s;
@@ -242,8 +244,8 @@ protected:
         CNAStatement* pclFresh = pclAccess->pclAllocStatement();
         if (pclFresh == nullptr) return "no statement";
         pclFresh->AddRef();
-        const std::string s = sSeekText(pclAccess, pclFresh, pszBrowse, pszSearch, clValue, bForward, bGeneric,
-                                        bFilter);
+        const std::string s =
+            sSeekText(pclAccess, pclFresh, pszBrowse, pszSearch, clValue, bForward, bGeneric, bFilter);
         pclFresh->nRelease();
         return s;
     }
@@ -561,15 +563,15 @@ TEST_F(StatementOnServer, SeeksAndAddsSendTheSameTextsVerbAfterVerb) {
         "SELECT \"IDClient\",\"Nom\",\"Ville\",\"Code\" FROM \"golden_client\" WHERE ";
     const std::string sFilter = "(\"Ville\">'L' AND \"Ville\"<'M' ) AND ";
     const std::vector<std::string> vExpected = {
-        sInsert + "'Martin' , 'Paris' , 'C1' ) ON CONFLICT (\"IDClient\") DO NOTHING RETURNING \"IDClient\"",
-        sInsert + "'O''Brien' , NULL , 'C2' ) ON CONFLICT (\"IDClient\") DO NOTHING RETURNING \"IDClient\"",
+        sInsert + "'Martin' , 'Paris' , 'C1' ) RETURNING \"IDClient\"",
+        sInsert + "'O''Brien' , NULL , 'C2' ) RETURNING \"IDClient\"",
         sInsert +
-            "E'back\\\\slash' , 'L''Isle' , 'C3' ) ON CONFLICT (\"IDClient\") DO NOTHING RETURNING "
+            "E'back\\\\slash' , 'L''Isle' , 'C3' ) RETURNING "
             "\"IDClient\"",
-        sInsert + "'' , 'Lyon' , 'C''4' ) ON CONFLICT (\"IDClient\") DO NOTHING RETURNING \"IDClient\"",
-        sInsert + "'Martin' , 'Lyon' , 'C5' ) ON CONFLICT (\"IDClient\") DO NOTHING RETURNING \"IDClient\"",
+        sInsert + "'' , 'Lyon' , 'C''4' ) RETURNING \"IDClient\"",
+        sInsert + "'Martin' , 'Lyon' , 'C5' ) RETURNING \"IDClient\"",
         sInsert +
-            "'H\xc3\xa9l\xc3\xa8ne' , 'Li\xc3\xa8ge' , 'C6' ) ON CONFLICT (\"IDClient\") DO NOTHING "
+            "'H\xc3\xa9l\xc3\xa8ne' , 'Li\xc3\xa8ge' , 'C6' ) "
             "RETURNING \"IDClient\"",
         sSelect + "\"IDClient\"=3 \r\nORDER BY 1 LIMIT 4",
         sSelect + "\"IDClient\"=4 \r\nORDER BY 1 LIMIT 4",
@@ -665,23 +667,23 @@ TEST_F(StatementOnServer, WritesAfterWritesSendTheTextsOfAFreshWriter) {
     } const aSteps[] = {
         {3, "Martin", "Paris", "C1", false,
          "INSERT INTO \"golden_client\" (\"Nom\",\"Ville\",\"Code\") VALUES ( 'Martin' , 'Paris' , 'C1' ) "
-         "ON CONFLICT (\"IDClient\") DO NOTHING RETURNING \"IDClient\""},
+         "RETURNING \"IDClient\""},
         {3, "O'Brien", nullptr, "C2", false,
          "INSERT INTO \"golden_client\" (\"Nom\",\"Ville\",\"Code\") VALUES ( 'O''Brien' , NULL , 'C2' ) "
-         "ON CONFLICT (\"IDClient\") DO NOTHING RETURNING \"IDClient\""},
+         "RETURNING \"IDClient\""},
         {2, "O'Neil", "Lyon", "C2", false,
          "UPDATE \"golden_client\" SET \"Nom\" = 'O''Neil' , \"Ville\" = 'Lyon' WHERE \"IDClient\"=2"},
         {3, "back\\slash", "L'Isle", "C3", true,
          "INSERT INTO \"golden_client\" (\"Nom\",\"Ville\",\"Code\") VALUES ( E'back\\\\slash' , 'L''Isle' , "
-         "'C3' ) ON CONFLICT (\"IDClient\") DO NOTHING RETURNING \"IDClient\""},
+         "'C3' ) RETURNING \"IDClient\""},
         {3, "", nullptr, "C'4", false,
          "INSERT INTO \"golden_client\" (\"Nom\",\"Ville\",\"Code\") VALUES ( '' , NULL , 'C''4' ) "
-         "ON CONFLICT (\"IDClient\") DO NOTHING RETURNING \"IDClient\""},
+         "RETURNING \"IDClient\""},
         {2, "Vide", nullptr, "C5", false,
          "UPDATE \"golden_client\" SET \"Nom\" = 'Vide' , \"Code\" = 'C5' WHERE \"IDClient\"=4"},
         {3, "H\xe9l\xe8ne", "Li\xe8ge", "C6", false,
          "INSERT INTO \"golden_client\" (\"Nom\",\"Ville\",\"Code\") VALUES ( 'H\xc3\xa9l\xc3\xa8ne' , "
-         "'Li\xc3\xa8ge' , 'C6' ) ON CONFLICT (\"IDClient\") DO NOTHING RETURNING \"IDClient\""},
+         "'Li\xc3\xa8ge' , 'C6' ) RETURNING \"IDClient\""},
     };
     for (const auto& stStep : aSteps) {
         if (stStep.nType == 2) {
@@ -726,25 +728,28 @@ TEST_F(StatementOnServer, WritesAfterWritesSendTheTextsOfAFreshWriter) {
     EXPECT_EQ(Text(pclHeld), sHeldText);
     pclHeld->nRelease();
     pclWriter->nRelease();
-    EXPECT_EQ(Rows(L"SELECT \"IDClient\" || ' ' || \"Nom\" || ' ' || coalesce(\"Ville\", '-') || ' ' || \"Code\" "
-                   L"FROM golden_client ORDER BY 1"),
-              (std::vector<std::wstring>{L"1 Martin Paris C1", L"2 O'Neil Lyon C2", L"3 back\\slash L'Isle C3",
-                                         L"4 Vide - C5", L"5 H\u00e9l\u00e8ne Li\u00e8ge C6"}));
+    EXPECT_EQ(
+        Rows(L"SELECT \"IDClient\" || ' ' || \"Nom\" || ' ' || coalesce(\"Ville\", '-') || ' ' || \"Code\" "
+             L"FROM golden_client ORDER BY 1"),
+        (std::vector<std::wstring>{L"1 Martin Paris C1", L"2 O'Neil Lyon C2", L"3 back\\slash L'Isle C3",
+                                   L"4 Vide - C5", L"5 H\u00e9l\u00e8ne Li\u00e8ge C6"}));
 }
 
 TEST_F(StatementOnServer, AddsBetweenOtherVerbsSendTheTextsOfAFreshWriter) {
     // Adds through the data access, the writer's command taken again from one add to the next, with a
     // NULL, texts to escape, a duplicate key, a read, a modify, an identifier given, a sequence set back
-    // (the identifier recovered) and the table closed and opened between them: each text sent is the
-    // one a statement made for that add alone writes, and the server holds what was asked.
+    // (the identifier recovered) and the table closed and opened between them, in autocommit and in
+    // transactions: each text sent is the one a statement made for that add alone writes, and the
+    // server holds what was asked.
     CNAError clError;
     ASSERT_EQ(m_pclAccess->bQCreation(L"", 1, &clError), 1) << pgntest::sDump(clError).c_str();
     constexpr auto knNoLock = static_cast<eNA_LOCKTYPE>(0);
     enum eBefore { NOTHING, READ_FIRST, MODIFY_TOWN, SEQUENCE_BACK, REOPEN };
     const std::string sInsert = "INSERT INTO \"golden_client\" (\"Nom\",\"Ville\",\"Code\") VALUES ( ";
-    // The identifier the server makes is the arbiter of the add's conflicts; a given one is not.
-    const std::string sReturning = " ) ON CONFLICT (\"IDClient\") DO NOTHING RETURNING \"IDClient\"";
-    const std::string sGivenReturning = " ) RETURNING \"IDClient\"";
+    // In a transaction the identifier the server makes is the arbiter of the add's conflicts, so that a
+    // taken one fails nothing; a given one is not, and an add in autocommit fails alone.
+    const std::string sReturning = " ) RETURNING \"IDClient\"";
+    const std::string sArbiter = " ) ON CONFLICT (\"IDClient\") DO NOTHING RETURNING \"IDClient\"";
     struct {
         eBefore eStep;
         const char* pszNom;
@@ -753,6 +758,7 @@ TEST_F(StatementOnServer, AddsBetweenOtherVerbsSendTheTextsOfAFreshWriter) {
         int64_t nGivenId;  // 0: the server's
         bool bAdded;
         std::string sExpected;
+        bool bInTransaction = false;
     } const aSteps[] = {
         {NOTHING, "Martin", "Paris", "C1", 0, true, sInsert + "'Martin' , 'Paris' , 'C1'" + sReturning},
         {NOTHING, "O'Brien", nullptr, "C2", 0, true, sInsert + "'O''Brien' , NULL , 'C2'" + sReturning},
@@ -760,20 +766,31 @@ TEST_F(StatementOnServer, AddsBetweenOtherVerbsSendTheTextsOfAFreshWriter) {
          sInsert + "E'back\\\\slash' , 'L''Isle' , 'C3'" + sReturning},
         {NOTHING, "Doublon", "Lyon", "C1", 0, false, sInsert + "'Doublon' , 'Lyon' , 'C1'" + sReturning},
         {NOTHING, "Durand", "Lyon", "C4", 0, true, sInsert + "'Durand' , 'Lyon' , 'C4'" + sReturning},
-        {READ_FIRST, "Petit", "Nice", "C5", 0, true, sInsert + "'Petit' , 'Nice' , 'C5'" + sReturning},
-        {MODIFY_TOWN, "Grand", "Metz", "C6", 0, true, sInsert + "'Grand' , 'Metz' , 'C6'" + sReturning},
+        {READ_FIRST, "Petit", "Nice", "C5", 0, true, sInsert + "'Petit' , 'Nice' , 'C5'" + sArbiter, true},
+        {MODIFY_TOWN, "Grand", "Metz", "C6", 0, true, sInsert + "'Grand' , 'Metz' , 'C6'" + sArbiter, true},
         {NOTHING, "Donne", "Brest", "C7", 100, true,
          "INSERT INTO \"golden_client\" (\"IDClient\",\"Nom\",\"Ville\",\"Code\") VALUES ( 100 , 'Donne' , "
          "'Brest' , 'C7'" +
-             sGivenReturning},
+             sReturning,
+         true},
         {NOTHING, "Suivant", "", "C8", 0, true, sInsert + "'Suivant' , '' , 'C8'" + sReturning},
-        {SEQUENCE_BACK, "Repris", "Dax", "C9", 0, true, sInsert + "'Repris' , 'Dax' , 'C9'" + sReturning},
-        {NOTHING, "Apr\xe8s", "Pau", "C10", 0, true, sInsert + "'Apr\xc3\xa8s' , 'Pau' , 'C10'" + sReturning},
+        {SEQUENCE_BACK, "Repris", "Dax", "C9", 0, true, sInsert + "'Repris' , 'Dax' , 'C9'" + sArbiter, true},
+        {NOTHING, "Apr\xe8s", "Pau", "C10", 0, true, sInsert + "'Apr\xc3\xa8s' , 'Pau' , 'C10'" + sArbiter,
+         true},
         {REOPEN, "Rouvert", "Albi", "C11", 0, true, sInsert + "'Rouvert' , 'Albi' , 'C11'" + sReturning},
         {NOTHING, "Dernier", nullptr, "C12", 0, true, sInsert + "'Dernier' , NULL , 'C12'" + sReturning},
+        {SEQUENCE_BACK, "Encore", "Sens", "C13", 0, true, sInsert + "'Encore' , 'Sens' , 'C13'" + sReturning},
     };
+    bool bInTransaction = false;
     for (const auto& stStep : aSteps) {
         SCOPED_TRACE(stStep.sExpected);
+        if (stStep.bInTransaction != bInTransaction) {
+            bInTransaction = stStep.bInTransaction;
+            ASSERT_EQ(bInTransaction ? (*m_pclConnection)->bTransactionBegin(&clError, L"")
+                                     : (*m_pclConnection)->bTransactionCommit(&clError, L""),
+                      1)
+                << pgntest::sDump(clError).c_str();
+        }
         eNA_LOCKTYPE eObtained = knNoLock;
         switch (stStep.eStep) {
             case READ_FIRST:
@@ -808,7 +825,7 @@ TEST_F(StatementOnServer, AddsBetweenOtherVerbsSendTheTextsOfAFreshWriter) {
         ASSERT_TRUE(bSet(L"Ville", stStep.pszVille != nullptr ? pgntest::clTextA(stStep.pszVille) : CAny()));
         ASSERT_TRUE(bSet(L"Code", pgntest::clTextA(stStep.pszCode)));
         const auto eFlags = static_cast<NA_WRITEPARSEFLAGS>(stStep.nGivenId != 0 ? NAWP::IDAUTO_GIVEN : 0);
-        const std::string sFresh = sFreshInsert(eFlags);
+        const std::string sFresh = sFreshInsert(eFlags, bInTransaction && stStep.nGivenId == 0);
 
         CNAError clAdd;
         EXPECT_EQ(m_pclAccess->bQAjoute(eFlags, knNoLock, &clAdd), stStep.bAdded ? 1 : 0)
@@ -817,12 +834,12 @@ TEST_F(StatementOnServer, AddsBetweenOtherVerbsSendTheTextsOfAFreshWriter) {
         EXPECT_EQ(sSent, stStep.sExpected);
         EXPECT_EQ(sSent, sFresh);
     }
-    EXPECT_EQ(
-        ClientRows(),
-        (std::vector<std::wstring>{
-            L"1 Martin Rome C1", L"2 O'Brien - C2", L"3 back\\slash L'Isle C3", L"5 Durand Lyon C4",
-            L"6 Petit Nice C5", L"7 Grand Metz C6", L"100 Donne Brest C7", L"101 Suivant  C8",
-            L"102 Repris Dax C9", L"103 Apr\u00e8s Pau C10", L"104 Rouvert Albi C11", L"105 Dernier - C12"}));
+    EXPECT_EQ(ClientRows(),
+              (std::vector<std::wstring>{L"1 Martin Rome C1", L"2 O'Brien - C2", L"3 back\\slash L'Isle C3",
+                                         L"5 Durand Lyon C4", L"6 Petit Nice C5", L"7 Grand Metz C6",
+                                         L"100 Donne Brest C7", L"101 Suivant  C8", L"102 Repris Dax C9",
+                                         L"103 Apr\u00e8s Pau C10", L"104 Rouvert Albi C11",
+                                         L"105 Dernier - C12", L"106 Encore Sens C13"}));
 }
 
 TEST_F(StatementOnServer, AddsWhoseIdentifierTheDriverMakesSendTheTextsOfAFreshWriter) {
@@ -858,8 +875,8 @@ TEST_F(StatementOnServer, AddsWhoseIdentifierTheDriverMakesSendTheTextsOfAFreshW
         ASSERT_TRUE(bSet(L"Nom", pgntest::clTextA(stStep.pszNom)));
         ASSERT_TRUE(bSet(L"Ville", stStep.pszVille != nullptr ? pgntest::clTextA(stStep.pszVille) : CAny()));
         ASSERT_TRUE(bSet(L"Code", pgntest::clTextA(stStep.pszCode)));
-        const auto eFlags =
-            static_cast<NA_WRITEPARSEFLAGS>(stStep.nGivenId != 0 ? NAWP::IDAUTO_GIVEN : NAWP::IDAUTO_BY_DRIVER);
+        const auto eFlags = static_cast<NA_WRITEPARSEFLAGS>(stStep.nGivenId != 0 ? NAWP::IDAUTO_GIVEN
+                                                                                 : NAWP::IDAUTO_BY_DRIVER);
         const std::string sFresh = sFreshInsert(eFlags);
         // The fresh build made the identifier into the record: the add must make it again, not find it.
         if (stStep.nGivenId == 0) {
@@ -872,10 +889,9 @@ TEST_F(StatementOnServer, AddsWhoseIdentifierTheDriverMakesSendTheTextsOfAFreshW
         EXPECT_EQ(sSent, stStep.sExpected);
         EXPECT_EQ(sSent, sFresh);
     }
-    EXPECT_EQ(
-        ClientRows(),
-        (std::vector<std::wstring>{L"1 Martin Paris C1", L"2 O'Brien - C2", L"3 Durand Lyon C3",
-                                   L"40 Donne Brest C4", L"41 Suivant  C5", L"42 Dernier Pau C6"}));
+    EXPECT_EQ(ClientRows(),
+              (std::vector<std::wstring>{L"1 Martin Paris C1", L"2 O'Brien - C2", L"3 Durand Lyon C3",
+                                         L"40 Donne Brest C4", L"41 Suivant  C5", L"42 Dernier Pau C6"}));
 }
 
 TEST_F(StatementOnServer, AddsOfNumbersDecimalsAndDatesSendTheSameTextsVerbAfterVerb) {
@@ -965,8 +981,7 @@ TEST_F(StatementOnServer, AddsOfNumbersDecimalsAndDatesSendTheSameTextsVerbAfter
         pclCommand->AddRef();
         const std::string sText = Text(pclWriter, pclCommand);
         EXPECT_EQ(sText, "INSERT INTO \"golden_mesure\" (\"Qte\",\"Prix\",\"Jour\",\"Nom\") VALUES ( " +
-                             std::string(stRow.pszValues) +
-                             " ) ON CONFLICT (\"IDMesure\") DO NOTHING RETURNING \"IDMesure\"");
+                             std::string(stRow.pszValues) + " ) RETURNING \"IDMesure\"");
         EXPECT_EQ(sText, sFresh);
         ASSERT_EQ(pclWriter->bExecute(knNoFlags, CNAStatement::NA_ST_DIRECT, &clError), 1)
             << pgntest::sDump(clError).c_str();
@@ -1014,8 +1029,7 @@ TEST_F(StatementOnServer, AddsOfNumbersDecimalsAndDatesSendTheSameTextsVerbAfter
         EXPECT_EQ(std::string(pclSent->pclGetCommandNoRef()->pszGetFormatedSQLA(
                       static_cast<CNACommand::ePARAMTYPECONV>(0), &clError)),
                   "INSERT INTO \"golden_mesure\" (\"Qte\",\"Prix\",\"Jour\",\"Nom\") VALUES ( " +
-                      std::string(stAdd.pszValues) +
-                      " ) ON CONFLICT (\"IDMesure\") DO NOTHING RETURNING \"IDMesure\"");
+                      std::string(stAdd.pszValues) + " ) RETURNING \"IDMesure\"");
         pclSent->nRelease();
         // The empty date is no value of the record any more; the other columns are.
         CNAColumn* pclJour = pclRecord->pclGetColumnNoRef(L"Jour");

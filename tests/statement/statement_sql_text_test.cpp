@@ -593,6 +593,24 @@ TEST(StatementConditionText, FilterGoesIntoTheBrowseAndTheCount) {
     }
 }
 
+TEST(StatementConditionText, FilterOnAnItemWithoutAColumnSaysWhy) {
+    // An item the runtime describes after the record was made has no column in it: the filter is
+    // refused with an error that names the item, never a bare 0.
+    std::unique_ptr<CStatementTable> pcl(pclClients());
+    ASSERT_TRUE(pcl->bReady());
+    auto* pclItem = new tavrin::CRuntimeItemDescription(L"Remarque", NA_IT_TEXTE, 20);
+    pcl->pclFile()->AddItem(pclItem);
+    pclItem->nExternalRelease();
+    CNAStatement* pclStatement = pcl->pclStatement();
+    const CAny clLow = pgntest::clTextA("B");
+    CNAError clError;
+    EXPECT_EQ(pclStatement->bSetFilter(L"Remarque", &clLow, 1, nullptr, 0, nullptr, &clError), 0);
+    EXPECT_NE(clError.eGetErrorLevel(), NA_ERRORLEVEL_NONE);
+    EXPECT_EQ(clError.dwGetErrorId(), 6u);
+    const std::wstring sDump = clError.StringDump().pszGet();
+    EXPECT_NE(sDump.find(L"Remarque"), std::wstring::npos) << s8(sDump);
+}
+
 TEST(StatementConditionText, SeekAndTheBrowseThatContinuesAfterIt) {
     struct Case {
         const wchar_t* pszItem;

@@ -157,6 +157,7 @@ public:
     CGoldenDataAccess* pclAccess() const { return m_pclAccess; }
     CGoldenConnection* pclConnection() const { return m_pclConnection; }
     CNARecord* pclRecord() const { return m_pclAccess->pclGetCurrentRecordNoRef(); }
+    tavrin::CRuntimeDataSourceDescription* pclFile() const { return m_pclFile; }
 
     // A new statement of the data access, kept until the table goes.
     CNAStatement* pclStatement() {
