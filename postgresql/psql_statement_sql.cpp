@@ -841,7 +841,7 @@ int CPSQLStatementSQL::_bGetServerText(unsigned nColumn, STServerText* pstText) 
         pstText->bNull = stValue.pszText == nullptr;
         pstText->pszText = stValue.pszText;
         pstText->nLength = stValue.nLength;
-        pstText->bDropDatePunctuation = _nDatePunctuation(nType);
+        pstText->nDatePunctuation = _nDatePunctuation(nType);
         pstText->nCodePage = _nGetCodePage();
         return 1;
     }
@@ -850,7 +850,7 @@ int CPSQLStatementSQL::_bGetServerText(unsigned nColumn, STServerText* pstText) 
         pstText->pszText = pstText->bNull ? nullptr : __PQgetvalue(m_pstResult, r, c);
         pstText->nLength =
             pstText->pszText != nullptr ? static_cast<uint64_t>(__PQgetlength(m_pstResult, r, c)) : 0;
-        pstText->bDropDatePunctuation = _nDatePunctuation(nType);
+        pstText->nDatePunctuation = _nDatePunctuation(nType);
         pstText->nCodePage = _nGetCodePage();
     });
 }

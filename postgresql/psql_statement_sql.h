@@ -122,7 +122,7 @@ private:
     int _bInitResultError(const PGresult* pstResult, unsigned nFichier, unsigned nSite, CNAError* pclError);
     int _nGetCodePage() const;
     // What the runtime's SQL functions drop of a value's text of that server type (STServerText's
-    // bDropDatePunctuation): nothing (0) but for dates, times and durations.
+    // nDatePunctuation): nothing (0) but for dates, times and durations.
     int _nDatePunctuation(Oid nType) const;
     // A COPY from or to the client: ended, and answered with error 8 and the statement's text.
     int _bRefuseCopy(ExecStatusType eStatus, const char* pszSQL, NA_WRITEPARSEFLAGS eFlags,

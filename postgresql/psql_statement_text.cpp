@@ -310,25 +310,19 @@ psql::STStatementsRead __stRead(const char* pszSQL, ETextEncoding eEncoding, boo
     return st;
 }
 
-bool __bSameName(const char* psz, const char* pszUpper) {
-    for (; *psz != 0 && *pszUpper != 0; ++psz, ++pszUpper) {
-        const char c = *psz >= 'a' && *psz <= 'z' ? static_cast<char>(*psz - 'a' + 'A') : *psz;
-        if (c != *pszUpper) return false;
-    }
-    return *psz == *pszUpper;
-}
-
 }  // namespace
 
 namespace psql {
 
 ETextEncoding eTextEncodingNamed(const char* pszName) {
     if (pszName == nullptr) return ETextEncoding::BYTES;
-    if (__bSameName(pszName, "SJIS") || __bSameName(pszName, "SHIFT_JIS_2004")) return ETextEncoding::SJIS;
-    if (__bSameName(pszName, "BIG5") || __bSameName(pszName, "GBK") || __bSameName(pszName, "UHC"))
-        return ETextEncoding::TWO_BYTES;
-    if (__bSameName(pszName, "GB18030")) return ETextEncoding::GB18030;
-    if (__bSameName(pszName, "JOHAB")) return ETextEncoding::JOHAB;
+    const auto bNamed = [pszName](const char* pszUpper) {
+        return __bIsWord(pszName, std::strlen(pszName), pszUpper);
+    };
+    if (bNamed("SJIS") || bNamed("SHIFT_JIS_2004")) return ETextEncoding::SJIS;
+    if (bNamed("BIG5") || bNamed("GBK") || bNamed("UHC")) return ETextEncoding::TWO_BYTES;
+    if (bNamed("GB18030")) return ETextEncoding::GB18030;
+    if (bNamed("JOHAB")) return ETextEncoding::JOHAB;
     return ETextEncoding::BYTES;
 }
 

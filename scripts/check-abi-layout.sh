@@ -8,9 +8,10 @@
 #
 # The boundary classes are every class and structure that interfaces/ defines, and the plug-in's own
 # classes whose objects the runtime calls or reads: the error record, the record buffer, the variant
-# value and the shared wide string that the driver's and the item description's slots pass. Both layouts are clang's dumps (-fdump-vtable-layouts, -fdump-record-layouts) of
-# one source that asks for each class's table and size; the GNU side reads the MinGW-w64 compiler's
-# own C++ headers, the Microsoft side the stand-ins of tests/abi/msvc_std.
+# value and the shared wide string that the driver's and the item description's slots pass. Both
+# layouts are clang's dumps (-fdump-vtable-layouts, -fdump-record-layouts) of one source that asks
+# for each class's table and size; the GNU side reads the MinGW-w64 compiler's own C++ headers, the
+# Microsoft side the stand-ins of tests/abi/msvc_std.
 #
 #   check-abi-layout.sh                 compare
 #   check-abi-layout.sh --dump SIDE     print one side's layout as compared: msvc, gnu (the Windows

@@ -151,10 +151,8 @@ int CNACommand::_bFormatExpressionItemName(CSQLParserInfo* pclInfo, CSQLParserIn
     }
     I.Set(piItem->pszGetName());
     if (__bVide(clTable.pszGet()) || STR_nCompareW(clTable.pszGet(), T.pszGet(), 3) == 0) {
-        if (const wchar_t* pszAlias = pclInfo->pszGetFromAlias(T.pszGet())) {
-            clTable.Set(pszAlias);
-        } else if (const wchar_t* pszPhysique = pclInfo->pszGetPhysicalName(T.pszGet())) {
-            clTable.Set(pszPhysique);
+        if (const wchar_t* pszNom = pclInfo->pszGetNameInQuery(T.pszGet())) {
+            clTable.Set(pszNom);
         } else if (INADataSourceDescription* pi = piInfo->piGetDataSourceDescription(T.pszGet())) {
             clTable.Set(__bVide(pi->pszGetDBTableName()) ? T.pszGet() : pi->pszGetDBTableName());
             pi->nExternalRelease();
@@ -184,9 +182,7 @@ int CNACommand::_bDoExpressionColonne(CSQLParserInfo* pclInfo, const wchar_t* ps
     if (!__bVide(clTable.pszGet())) {
         INADataSourceDescription* piDescription = nullptr;
         if (!pclInfo->bIsTableAlias(clTable.pszGet(), &piDescription)) {
-            const wchar_t* pszAlias = pclInfo->pszGetFromAlias(clTable.pszGet());
-            const wchar_t* psz = pszAlias ? pszAlias : pclInfo->pszGetPhysicalName(clTable.pszGet());
-            if (psz) clTable.Set(psz);
+            if (const wchar_t* psz = pclInfo->pszGetNameInQuery(clTable.pszGet())) clTable.Set(psz);
         } else if (INADataSourceDescription* pi =
                        pclInfo->piGetInfoNoRef()->piGetDataSourceDescription(clTable.pszGet())) {
             clTable.Set(pi->pszGetDBTableName());

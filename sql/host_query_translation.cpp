@@ -99,9 +99,7 @@ void CNACommand::_GetOriginalTableNameAndItemName(CSQLParserInfo* pclInfo, CTStr
     INADataSourceDescription* piDescription = nullptr;
     if (!pclInfo->bIsTableAlias(pclTable->pszGet(), &piDescription)) {
         // A table the FROM clause renames is known to the server by its alias alone.
-        const wchar_t* pszNom = pclInfo->pszGetFromAlias(pclTable->pszGet());
-        if (pszNom == nullptr) pszNom = pclInfo->pszGetPhysicalName(pclTable->pszGet());
-        if (pszNom)
+        if (const wchar_t* pszNom = pclInfo->pszGetNameInQuery(pclTable->pszGet()))
             pclTable->Set(pszNom);
         else if (piDescription && !__bVide(piDescription->pszGetDBTableName()))
             pclTable->Set(piDescription->pszGetDBTableName());
@@ -687,8 +685,7 @@ int CNACommand::_bFormatGROUPBY(CSQLParserInfo* pclInfo, uint64_t* pnPosition, c
             _FormatRubriqueAlias(pnPosition, pszQ, pclInfo, piRubrique, &clTexte, 1, CNASqlElt::SQLELT_GROUPBY,
                                  pclErreur);
         } else {
-            const wchar_t* pszTable = pclInfo->pszGetFromAlias(pi->vpszGetAlias());
-            if (pszTable == nullptr) pszTable = pclInfo->pszGetPhysicalName(pi->vpszGetAlias());
+            const wchar_t* pszTable = pclInfo->pszGetNameInQuery(pi->vpszGetAlias());
             _FormatTableAndItemName(&clTexte, pszTable ? pszTable : pi->vpszGetAlias(), pszNom, pclErreur);
         }
         bComplete(clTexte.pszGet());

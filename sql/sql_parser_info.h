@@ -100,6 +100,12 @@ public:
     // The alias the FROM clause gives a logical table when it names that table once, with an
     // alias: the server then knows the table's columns only under that alias. Null otherwise.
     const wchar_t* pszGetFromAlias(const wchar_t* pszTable) const;
+    // The name the server knows a logical table by in this query: its FROM alias, else its physical
+    // name; null when it has neither.
+    const wchar_t* pszGetNameInQuery(const wchar_t* pszTable) {
+        const wchar_t* pszAlias = pszGetFromAlias(pszTable);
+        return pszAlias != nullptr ? pszAlias : pszGetPhysicalName(pszTable);
+    }
     INADataSourceDescription* piGetNADataSourceDescription(const wchar_t* pszTable);
     CTString csGetFichierFrom_DBTableName(int nIndice);
     IInfoGroupe* piGetRubriqueClauseGroupe(const CNAColumn* pclColonne);

@@ -75,7 +75,7 @@ bool __bAddServerText(CXYStringConcat<wchar_t>* pclOut, const STServerText& st) 
     for (size_t i = 0; i < n;) {
         uint32_t nCode = 0;
         const size_t nChar = __nUTF8(pby + i, n - i, &nCode);
-        if (nChar == 0 || (st.bDropDatePunctuation && nCode >= 0x80)) return false;
+        if (nChar == 0 || (st.nDatePunctuation && nCode >= 0x80)) return false;
         i += nChar;
     }
     wchar_t aBloc[256];
@@ -84,7 +84,7 @@ bool __bAddServerText(CXYStringConcat<wchar_t>* pclOut, const STServerText& st) 
     for (size_t i = 0; i < n;) {
         uint32_t nCode = 0;
         i += __nUTF8(pby + i, n - i, &nCode);
-        if (STServerText::s_bDropped(st.bDropDatePunctuation, nCode, &bTimeSeen)) continue;
+        if (STServerText::s_bDropped(st.nDatePunctuation, nCode, &bTimeSeen)) continue;
         aBloc[nBloc++] = static_cast<wchar_t>(nCode);
         if (nBloc == sizeof aBloc / sizeof aBloc[0]) {
             pclOut->Add(aBloc, static_cast<long>(nBloc));

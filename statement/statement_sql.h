@@ -39,7 +39,7 @@ class CTabValParser;
 // connection's code page (with the date punctuation dropped where the runtime's SQL functions read
 // dates without it).
 struct STServerText {
-    // What bDropDatePunctuation asks: a date's punctuation (':', '-', ' ', '/', '.') goes; a
+    // What nDatePunctuation asks: a date's punctuation (':', '-', ' ', '/', '.') goes; a
     // duration's goes too but for its '-', which is a sign there; a value with its time zone keeps
     // the '-' of a zone west of Greenwich, the only '-' after its first ':'.
     static constexpr int DATE_PUNCTUATION = 1;
@@ -58,7 +58,7 @@ struct STServerText {
     const char* pszText = nullptr;  // zero-terminated
     uint64_t nLength = 0;
     int bNull = 0;
-    int bDropDatePunctuation = 0;  // 0 or one of the modes above
+    int nDatePunctuation = 0;  // 0 or one of the modes above
     int nCodePage = 0;
 };
 

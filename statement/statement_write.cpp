@@ -535,7 +535,8 @@ int CNAStatement::_nRefillKeptInsert(CNACommand* pclCommand, unsigned int nFlags
 bool CNAStatement::_bIdentifierArbiter(unsigned int nFlags, CNAError* pclError) {
     // Only inside a transaction does a taken identifier's failure doom anything: an add in autocommit
     // fails alone and is recovered after it, and spares the server the clause's work.
-    if (!m_bUnderWriteSavepoint || m_pclCurrentRecord == nullptr || m_pclDataAccess == nullptr || m_pclDataAccess->bSourceIsQuery())
+    if (!m_bUnderWriteSavepoint || m_pclCurrentRecord == nullptr || m_pclDataAccess == nullptr ||
+        m_pclDataAccess->bSourceIsQuery())
         return false;
     CNAColumn* pclAuto = m_pclCurrentRecord->pclGetColumnIDAutoNoRef();
     // The identifier is the server's only when the add does not write it: a given one that is taken
