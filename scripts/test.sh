@@ -32,7 +32,8 @@ pgn_log "start a throw-away PostgreSQL server"
 pg_cluster_start
 
 # A tier that finds no test to run fails: a build that silently left its tests out must not pass.
-pgn_ctest() { ctest --no-tests=error "$@"; }
+# A failing test's own output is shown: the run on a build machine is all there is to read.
+pgn_ctest() { ctest --no-tests=error --output-on-failure "$@"; }
 
 status=0
 pgn_log "tests: x86-64 (sanitized)"
