@@ -715,6 +715,22 @@ CNAExpression* CNARecherche::_pclAddExpression_OneItem(CNARecord* pclRecord, CNA
             std::wstring s;
             bUtilisable = __bRetireCaractereMax(&clValeur, true) && __bTexteDe(clValeur, &s) && !s.empty();
         }
+        // A filter's bound at the far end of its own side (the lowest value below, the highest
+        // above) bounds nothing. At the other end it is a value like any other, and the largest
+        // text alone lies above every text: nothing is at or past it.
+        const bool bBorneFiltre = (dwFlags & (FLAG_BORNE_INF | FLAG_BORNE_SUP)) != 0;
+        const bool bBorneBasse = eOp == NAOP_SUPEGAL || eOp == NAOP_SUP;
+        if (!bUtilisable && bBorneFiltre && eOp != NAOP_EGAL && eMarque != (bBorneBasse ? 1 : 2)) {
+            if (!bTexteMax) {
+                bUtilisable = true;
+            } else if (bBorneBasse) {
+                CNAExpression* pclRien = pclAllocExpression();
+                if (pclRien)
+                    pclRien->InitExpression(NAOP_FAUX, static_cast<CNAExpression*>(nullptr), nullptr,
+                                            dwFlags);
+                return pclRien;
+            }
+        }
         if (!bUtilisable && eOp != NAOP_EGAL) return nullptr;
         if (bUtilisable && bTexteMax && eOp != NAOP_EGAL) {
             if (eOp == NAOP_INFEGAL && (w == VG_DATETIME || w == VG_DATEA || w == VG_TIMEA)) {

@@ -371,6 +371,13 @@ TEST_F(KeySearch, FilterBoundsWithTheSmallestAndLargestMarkers) {
         {L"id", &clMax, 1, &clMax, 0, L"0=1"},
         {L"nom", &clM, 0, &clM, 0, L"0=1"},
         {L"age", &clZero, 0, nullptr, 0, L"\"age\">0"},
+        // The end of the other side is a value like any other; the largest text alone lies above
+        // every text.
+        {L"age", &clMax, 1, nullptr, 0, L"\"age\">=2147483647"},
+        {L"age", &clMax, 0, nullptr, 0, L"\"age\">2147483647"},
+        {L"age", nullptr, 0, &clMin, 1, L"\"age\"<=-2147483648"},
+        {L"age", &clZero, 1, &clMin, 1, L"(\"age\">=0 OR \"age\" IS NULL) AND \"age\"<=-2147483648"},
+        {L"nom", &clMaxSeul, 1, nullptr, 0, L"0=1"},
     };
     for (const auto& st : ast)
         EXPECT_EQ(sFiltre(st.pszItem, st.pclInf, st.bInf, st.pclSup, st.bSup), st.pszTexte)
