@@ -358,7 +358,12 @@ int CNAConnectionDescription::bConvertValueToString(CNAError* pclError, CTString
             void* pData = nullptr;
             unsigned long nTaille = 0;
             clValeur->nGetDataAdr(&pData);
-            clValeur->nGetDataSize(&nTaille);
+            if (const int nStatut = clValeur->nGetDataSize(&nTaille); !VG_bSucces(nStatut)) {
+                // Longer than the runtime's length can say: refused, never written cut.
+                if (pclError != nullptr)
+                    pclError->SetAnyError(nStatut, nType, nType, 1, 19, this, nullptr, nullptr);
+                return 0;
+            }
             if (pData == nullptr) return __bEcrit(pclOut, {L"NULL"}) ? 1 : 0;
             if (nType == VG_CARA && *static_cast<const char*>(pData) == 0) nTaille = 0;
             if (nType == VG_CARW && *static_cast<const wchar_t*>(pData) == 0) nTaille = 0;

@@ -1,6 +1,7 @@
 // Value classes of binaries (shared binaries, 32-byte identifiers, borrowed buffers) and of the
 // runtime's objects.
 #include <atomic>
+#include <climits>
 #include <cstring>
 
 #include "values/any_classes.h"
@@ -138,7 +139,8 @@ void CAny_VGUUID_256::SetValue(const void* p, unsigned long nLongueur) {
 void CAny_VGBUFFER::Duplique(CAny* pclCible) const {
     const auto st = tLitZone<STVGBuffer>(_pbyZone());
     pclCible->__SetType(VG_BUFFER, 0);
-    (*pclCible)->SetValue(st.pData, st.nLongueur);
+    // The area itself: its length may be beyond what a 32-bit unsigned long carries.
+    EcritZone(pclCible->pbyGetZone(), st);
     _RemplaceFlags(pclCible);
 }
 
@@ -155,7 +157,13 @@ int CAny_VGBUFFER::nFillBuffer(void* p) const {
 }
 
 int CAny_VGBUFFER::nGetDataSize(unsigned long* pnTaille) const {
-    if (pnTaille) *pnTaille = tLitZone<STVGBuffer>(_pbyZone()).nLongueur;
+    const uint64_t nLongueur = tLitZone<STVGBuffer>(_pbyZone()).nLongueur;
+    // Where unsigned long is 32 bits, a longer buffer is refused rather than cut.
+    if (nLongueur > ULONG_MAX) {
+        if (pnTaille) *pnTaille = 0;
+        return VG_ERR_TROP_LONG;
+    }
+    if (pnTaille) *pnTaille = static_cast<unsigned long>(nLongueur);
     return VG_OK;
 }
 

@@ -15,6 +15,7 @@
 #include "driver/na_error.h"
 #include "interfaces/vm_values.h"
 #include "toolkit/code_page_conversion.h"
+#include "values/value_area.h"
 #include "values/any.h"
 
 namespace {
@@ -426,6 +427,18 @@ TEST_F(Literals, FailedCastIsRefusedWithItsErrorAndWritesNothing) {
     EXPECT_EQ(sLiteral(clTexte(L"abc"), NA_IT_I4, 0, 0), L"");
     EXPECT_EQ(m_clErreur.eGetErrorType(), NA_ERRORTYPE_GENERIC);
     EXPECT_NE(m_clErreur.pclGetXError()->eGetErrorLevel(), CXError::EL_NOERROR);
+
+    // A borrowed buffer longer than the runtime's unsigned long can say (32 bits on Windows and
+    // i386) is refused, not written as its length's low half.
+    if (sizeof(unsigned long) < sizeof(uint64_t)) {
+        static const char szBuffer[] = "abc";
+        CAny clBuffer;
+        clBuffer.SetType(VG_BUFFER, 0);
+        EcritZone(clBuffer.pbyGetZone(), STVGBuffer{szBuffer, uint64_t{0x100000003}});
+        m_clErreur.Reset();
+        EXPECT_EQ(sLiteral(clBuffer, NA_IT_EMPTY, 0, 0), L"");
+        EXPECT_NE(m_clErreur.pclGetXError()->eGetErrorLevel(), CXError::EL_NOERROR);
+    }
 }
 
 // Infinities and NaN are words of the server between quotes; bare they would name columns.

@@ -12,6 +12,7 @@
 #include "toolkit/tstring.h"
 #include "values/any_classes.h"
 #include "values/money.h"
+#include "values/value_area.h"
 #include "values/value_operators.h"
 
 using namespace pgntest;
@@ -287,6 +288,29 @@ TEST(Any, CopiesShareBuffersAndCopyHeapTexts) {
 
     clCopie = clCopie;  // assigning a value to itself changes nothing
     EXPECT_EQ(sTexteDe(clCopie), L"partagé");
+}
+
+// A borrowed buffer's length is 64 bits in its area: its copy keeps it whole, and where the
+// runtime's unsigned long is 32 bits a longer length is refused, never cut to its low half.
+TEST(Any, BorrowedBufferLongerThanAnUnsignedLongIsNeverCut) {
+    const char ab[4] = "abc";
+    const uint64_t nLongueur = uint64_t{0x100000003};
+    CAny clBuffer;
+    clBuffer.SetType(VG_BUFFER, 0);
+    EcritZone(clBuffer.pbyGetZone(), STVGBuffer{ab, nLongueur});
+    const CAny clCopie(clBuffer);
+    EXPECT_EQ(tLitZone<STVGBuffer>(clCopie.pbyGetZone()).nLongueur, nLongueur);
+    for (const CAny* pcl : {static_cast<const CAny*>(&clBuffer), &clCopie}) {
+        unsigned long nTaille = 7;
+        const int nStatut = (*pcl)->nGetDataSize(&nTaille);
+        if (sizeof(unsigned long) < sizeof(uint64_t)) {
+            EXPECT_EQ(nStatut, VG_ERR_TROP_LONG);
+            EXPECT_EQ(nTaille, 0u);
+        } else {
+            EXPECT_EQ(nStatut, VG_OK);
+            EXPECT_EQ(static_cast<uint64_t>(nTaille), nLongueur);
+        }
+    }
 }
 
 // A value held whole in its area copied over one of the same class takes a short road: it must leave
