@@ -76,10 +76,12 @@ constexpr const wchar_t* kpszShowIndexFrom =
     L"(pg_class1.relnamespace = pg_namespace.oid) WHERE ";
 // Only an index whose method gives an order can serve a browse: a GiST, SP-GiST, BRIN or hash index
 // is no key. The method's properties are asked through a function from version 9.6 on, read from
-// its row before.
+// its row before (from 8.3 a flag, before it the method's ordering strategy, 0 for none).
 constexpr const wchar_t* kpszShowIndexOrders = L" AND pg_indexam_has_property(pg_class2.relam, 'can_order')";
 constexpr const wchar_t* kpszShowIndexOrdersAm =
     L" AND pg_class2.relam IN (SELECT pg_am.oid FROM pg_am WHERE pg_am.amcanorder)";
+constexpr const wchar_t* kpszShowIndexOrdersStrategy =
+    L" AND pg_class2.relam IN (SELECT pg_am.oid FROM pg_am WHERE pg_am.amorderstrategy <> 0)";
 
 // Reads the columns of the current row through two working values (text and integer).
 class CLecteur {
@@ -304,8 +306,13 @@ int CPSQLDataSourceDescription::_bGetQueryShowIndex(CXYStringConcat<wchar_t>* pc
     __Add(pclQuery, nMajor >= 11 ? kpszShowIndexKeyColumns : kpszShowIndexColumns);
     __Add(pclQuery, kpszShowIndexFrom);
     __Add(pclQuery, clCondition.pszGet());
-    const bool bPropertyFunction = nMajor > 9 || (nMajor == 9 && pclConnection->m_nServerMinor >= 6);
-    __Add(pclQuery, bPropertyFunction ? kpszShowIndexOrders : kpszShowIndexOrdersAm);
+    const int nMinor = pclConnection->m_nServerMinor;
+    if (nMajor > 9 || (nMajor == 9 && nMinor >= 6))
+        __Add(pclQuery, kpszShowIndexOrders);
+    else if (nMajor > 8 || (nMajor == 8 && nMinor >= 3))
+        __Add(pclQuery, kpszShowIndexOrdersAm);
+    else
+        __Add(pclQuery, kpszShowIndexOrdersStrategy);
     return 1;
 }
 

@@ -82,12 +82,17 @@ TEST_F(PsqlCatalogueConnection, DescriptionQueriesFollowTheServerVersion) {
         int nMajor;
         int nMinor;
         bool bKeyColumns;
-        bool bMethodFunction;
+        const wchar_t* pszMethod;  // how the index's method is asked whether it orders
         bool bSortable;
     } const aCases[] = {
-        {8, 3, false, false, false}, {8, 4, false, false, true}, {9, 5, false, false, true},
-        {9, 6, false, true, true},   {10, 0, false, true, true}, {11, 0, true, true, true},
-        {15, 0, true, true, true},
+        {8, 2, false, L"pg_am.amorderstrategy <> 0", false},
+        {8, 3, false, L"pg_am.amcanorder", false},
+        {8, 4, false, L"pg_am.amcanorder", true},
+        {9, 5, false, L"pg_am.amcanorder", true},
+        {9, 6, false, L"pg_indexam_has_property(pg_class2.relam, 'can_order')", true},
+        {10, 0, false, L"pg_indexam_has_property(pg_class2.relam, 'can_order')", true},
+        {11, 0, true, L"pg_indexam_has_property(pg_class2.relam, 'can_order')", true},
+        {15, 0, true, L"pg_indexam_has_property(pg_class2.relam, 'can_order')", true},
     };
     for (const auto& c : aCases) {
         pcl->m_nServerMajor = c.nMajor;
@@ -108,9 +113,9 @@ TEST_F(PsqlCatalogueConnection, DescriptionQueriesFollowTheServerVersion) {
         };
         EXPECT_EQ(bHas(sIndex, L"pg_index.indnkeyatts, pg_index.indkey"), c.bKeyColumns) << c.nMajor;
         EXPECT_EQ(bHas(sIndex, L"pg_index.indnatts, pg_index.indkey"), !c.bKeyColumns) << c.nMajor;
-        EXPECT_EQ(bHas(sIndex, L"pg_indexam_has_property(pg_class2.relam, 'can_order')"), c.bMethodFunction)
-            << c.nMajor;
-        EXPECT_EQ(bHas(sIndex, L"pg_am.amcanorder"), !c.bMethodFunction) << c.nMajor;
+        EXPECT_TRUE(bHas(sIndex, c.pszMethod)) << c.nMajor << "." << c.nMinor;
+        // One way of asking only.
+        EXPECT_EQ(bHas(sIndex, L"pg_am.") + bHas(sIndex, L"pg_indexam_has_property"), 1) << c.nMajor;
         EXPECT_EQ(bHas(sColumns, L"WITH RECURSIVE"), c.bSortable) << c.nMajor;
         EXPECT_TRUE(bHas(sColumns, L" AS sortable FROM")) << c.nMajor;
         // The method's condition follows the table's.
