@@ -93,9 +93,9 @@ IInfoOrderBy* piOrdreDeColonne(CSQLParserInfo* pclInfo, const CRefArray<IInfoOrd
         if (__bMemeNom(piRubrique->pszGetNom(), pclCol->pszGetName())) return piOrdre;
         // The column carries the table's name as the query's SQL writes it: its FROM alias when it
         // has one.
-        const wchar_t* pszAlias = pclInfo->pszGetFromAlias(piRubrique->pszGetNomTable());
+        const wchar_t* pszTable = pclInfo->pszGetNameInQuery(piRubrique->pszGetNomTable());
         if (__bMemeNom(piRubrique->pszGetNomOrigine(), pclCol->pszGetOriginalName()) &&
-            __bMemeNom(pszAlias != nullptr ? pszAlias : pclInfo->pszGetPhysicalName(piRubrique),
+            __bMemeNom(pszTable != nullptr ? pszTable : piRubrique->pszGetNomTable(),
                        pclCol->pszGetAliasNomTable()))
             return piOrdre;
     }

@@ -14,6 +14,7 @@
 #include "statement/server_text.h"
 #include "statement/variant_connection.h"
 #include "toolkit/code_page_conversion.h"
+#include "toolkit/cstring.h"
 #include "toolkit/unicode.h"
 #include "values/date_time.h"
 
@@ -588,17 +589,20 @@ int CNAConvertVariant::_bSetValue(const char* pszText, uint64_t nLength, unsigne
     };
     if (bAnsiTarget) {
         if (nCapacity == 0 || (nCapacity == 1 && nType != VG_CARA)) return Rien();
-        if (bFromUTF8 && nType == VG_CARA) {
+        if (nType == VG_CARA) {
             // A character slot has no room for a text beside its terminator: it takes the byte of
-            // the text's first character in the connection's code page.
-            const auto byLead = static_cast<unsigned char>(pszText[0]);
-            const size_t nLead = byLead < 0x80 ? 1 : byLead < 0xE0 ? 2 : byLead < 0xF0 ? 3 : 4;
-            const size_t nFirst = std::min(n, nLead);
-            char szOut[8] = {};
-            if (UTF8ToMultiByte(nAnsiCP, pszText, nFirst, szOut, sizeof szOut, 0, nullptr, nullptr) == 0)
-                return Rien();
+            // the text's first character, in the connection's code page when the server's is UTF-8.
+            char chFirst = pszText[0];
+            if (bFromUTF8) {
+                const size_t nFirst =
+                    std::min(n, static_cast<size_t>(STR_nGetNbByteUTF8(static_cast<unsigned char>(chFirst))));
+                char szOut[8] = {};
+                if (UTF8ToMultiByte(nAnsiCP, pszText, nFirst, szOut, sizeof szOut, 0, nullptr, nullptr) == 0)
+                    return Rien();
+                chFirst = szOut[0];
+            }
             memset(m_pbyData, 0, nCapacity);
-            m_pbyData[0] = static_cast<unsigned char>(szOut[0]);
+            m_pbyData[0] = static_cast<unsigned char>(chFirst);
             m_nLength = 1;
             return 1;
         }
@@ -610,12 +614,6 @@ int CNAConvertVariant::_bSetValue(const char* pszText, uint64_t nLength, unsigne
             memcpy(m_pbyData, s.data(), nOut);
             m_nLength = nOut;
             return nOut > 0 ? 1 : Rien();
-        }
-        if (nType == VG_CARA) {
-            memset(m_pbyData, 0, nCapacity);
-            m_pbyData[0] = static_cast<unsigned char>(pszText[0]);
-            m_nLength = 1;
-            return 1;
         }
         const size_t nCopy = std::min(n, nCapacity - 1);
         memcpy(m_pbyData, pszText, nCopy);

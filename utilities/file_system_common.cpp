@@ -53,29 +53,6 @@ bool CDiskFile::bSauveFichier(const CVGBIN& clData, const wchar_t* pszName, CXEr
 
 // --- Copying, moving -----------------------------------------------------------------------------
 
-bool file_system::bCopieParBlocs(const wchar_t* pszNewName, const wchar_t* pszOldName) {
-    CDiskFile clSource, clCible;
-    bool bOk = clSource.bOpen(pszOldName, CDiskFile::ACCESS_LECTURE, CDiskFile::SHARE_AUCUN,
-                              CDiskFile::CREATE_EXISTANT, CDiskFile::FLAG_AUCUN, nullptr) &&
-               clCible.bOpen(pszNewName, CDiskFile::ACCESS_ECRITURE, CDiskFile::SHARE_AUCUN,
-                             CDiskFile::CREATE_ECRASE, CDiskFile::FLAG_AUCUN, nullptr);
-    unsigned char tab[4096];
-    while (bOk) {
-        unsigned nLus = 0;
-        if (!clSource.bRead(tab, sizeof(tab), &nLus)) {
-            bOk = false;
-            break;
-        }
-        if (nLus > 0 && !clCible.bWrite(tab, nLus, nullptr)) bOk = false;
-        if (nLus < sizeof(tab)) break;
-    }
-    const unsigned nSysteme = disk_file_stream::nErreurSysteme();
-    clSource.Close();
-    clCible.Close();
-    disk_file_stream::PoseErreurSysteme(nSysteme);
-    return bOk;
-}
-
 bool file_system::bFinDeplacement(const wchar_t* pszNewName, const wchar_t* pszOldName) {
     if (!bMemeFichier(pszOldName, pszNewName)) return true;
     const std::wstring sAncien(pszOldName);

@@ -23,11 +23,6 @@ void PoseParametreInvalide();
 // taken as it is (a link is not followed); false when either cannot be examined.
 bool bMemeFichier(const wchar_t* pszA, const wchar_t* pszB);
 
-// The copy of bCopy on both systems: the source read in 4096-byte blocks into the target, created or
-// emptied. The target is a new file of the copy's own, never one that takes the source's attributes
-// (a read-only source gives a writable copy). The system's error of a failure is kept.
-bool bCopieParBlocs(const wchar_t* pszNewName, const wchar_t* pszOldName);
-
 // The end of a move the system answered as done. When the two names were two links of one file the
 // system did nothing (rename's rule for that case) and the old name is still there: it is dropped so
 // that only the new name is left. The old name goes through a spare name beside it first, since a

@@ -314,7 +314,7 @@ bool CDiskFile::bCopy(const wchar_t* pszNewName, const wchar_t* pszOldName, CXEr
             bOk = false;
         }
     }
-    if (bOk) bOk = file_system::bCopieParBlocs(pszNewName, pszOldName);
+    if (bOk) bOk = CDiskFile::bExtract(pszNewName, pszOldName, 0, -1);
     if (_bOnError(bOk, pclError)) {
         pclError->AddUserMessage(&gstMyModuleInfo39, 28125, pszNewName ? pszNewName : L"",
                                  pszOldName ? pszOldName : L"");

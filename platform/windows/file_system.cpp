@@ -238,10 +238,10 @@ bool CDiskFile::bCopy(const wchar_t* pszNewName, const wchar_t* pszOldName, CXEr
         __bMemeFichier(pszNewName, pszOldName)) {
         SetLastError(ERROR_INVALID_PARAMETER);
     } else {
-        // The copy loop of both systems, not the system's copy: that one carries the source's
+        // The block copy of both systems, not the system's copy: that one carries the source's
         // attributes over, and the copy of a read-only file would be read-only here alone.
         CModeErreurSansDialogue clMode;
-        bOk = file_system::bCopieParBlocs(pszNewName, pszOldName);
+        bOk = CDiskFile::bExtract(pszNewName, pszOldName, 0, -1);
     }
     __RapporteDeux(bOk, pclError, 28125, pszNewName, pszOldName);
     return bOk;

@@ -108,15 +108,17 @@ protected:
         }
         return m_pclInfo;
     }
-    // A comparison node over a column and a literal of the query's text.
+    // A comparison node over a column (qualified by sTable when given) and a literal of the query's
+    // text.
     CExpressionSQL* Comparaison(int nCode, const std::wstring& sTexte, const std::wstring& sColonne,
-                                const std::wstring& sLitteral, const STValeurSQL& stValeur) {
+                                const std::wstring& sLitteral, const STValeurSQL& stValeur,
+                                const std::wstring& sTable = L"") {
         CRequeteSQL* q = m_pclRequete;
         const int64_t n = q->nPosition(sTexte);
+        const std::wstring sTexteColonne = sTable.empty() ? sColonne : sTable + L"." + sColonne;
         auto* pcl = new CExpressionSQL(nCode, q->stPosition(sTexte));
-        pcl->Operande((new CExpressionSQL(47, q->stPosition(sColonne, n)))->Colonne(L"", sColonne));
-        pcl->Operande((new CExpressionSQL(48, q->stPosition(sLitteral, n + static_cast<int64_t>(sColonne.size()))))
-                          ->Valeur(stValeur));
+        pcl->Operande(Colonne(sTexteColonne, sTable, sColonne, n));
+        pcl->Operande(Litteral(sLitteral, stValeur, n + static_cast<int64_t>(sTexteColonne.size())));
         return pcl;
     }
 
@@ -519,11 +521,8 @@ TEST_F(QueryTranslation, ColumnsOfARenamedTableTakeItsAlias) {
          [this](CRequeteSQL* q) {
              q->From(L"CLIENT", L"C", q->nPosition(L"FROM"));
              q->Rubrique(L"", L"Nom", L"CLIENT", L"Nom", 0);
-             const int64_t W = q->nPosition(L"WHERE");
-             auto* pcl = Noeud(13, L"CLIENT.Age>18", W);
-             pcl->Operande(Colonne(L"CLIENT.Age", L"CLIENT", L"Age", W));
-             pcl->Operande(Litteral(L"18", STValeurSQL::Entier(18), W));
-             q->Where(pcl, L"WHERE", L"18");
+             q->Where(Comparaison(13, L"CLIENT.Age>18", L"Age", L"18", STValeurSQL::Entier(18), L"CLIENT"),
+                      L"WHERE", L"18");
          },
          L"SELECT \"C\".\"Nom\" FROM \"public\".\"client\" AS \"C\" WHERE \"C\".\"Age\">18"},
         // Qualified by the alias: the alias stays.
@@ -531,11 +530,8 @@ TEST_F(QueryTranslation, ColumnsOfARenamedTableTakeItsAlias) {
          [this](CRequeteSQL* q) {
              q->From(L"CLIENT", L"C", q->nPosition(L"FROM"));
              q->Rubrique(L"C", L"Nom", L"CLIENT", L"C.Nom", 0);
-             const int64_t W = q->nPosition(L"WHERE");
-             auto* pcl = Noeud(13, L"C.Age>18", W);
-             pcl->Operande(Colonne(L"C.Age", L"C", L"Age", W));
-             pcl->Operande(Litteral(L"18", STValeurSQL::Entier(18), W));
-             q->Where(pcl, L"WHERE", L"18");
+             q->Where(Comparaison(13, L"C.Age>18", L"Age", L"18", STValeurSQL::Entier(18), L"C"), L"WHERE",
+                      L"18");
              q->OrderBy(0, SENSTRI_ASCENDANT, L"C.Nom", q->nPosition(L"ORDER BY"));
          },
          L"SELECT \"C\".\"Nom\" FROM \"public\".\"client\" \"C\" WHERE \"C\".\"Age\">18 ORDER BY "
