@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cwchar>
 #include <string>
 
+#include "driver/connection_description.h"
+#include "driver/driver.h"
 #include "driver/driver_sql.h"
 #include "driver/na_error.h"
 #include "host/runtime/context.h"
@@ -28,6 +32,39 @@ inline constexpr auto DERNIER = static_cast<eNA_PARSEDIRECTION>(1);
 inline constexpr auto SUIVANT = static_cast<eNA_PARSEDIRECTION>(2);
 inline constexpr auto PRECEDENT = static_cast<eNA_PARSEDIRECTION>(3);
 }  // namespace verbs
+
+// A runtime connection of its own name, the file's table opened on it in a context of its own, and
+// the server process of the driver's session for it.
+struct STTableSession {
+    STTableSession(const std::wstring& sName, uintptr_t dwContext, const std::wstring& sExtended = L"",
+                   int nPort = -1)
+        : clHote(sExtended, nullptr, nPort), clContexte(dwContext, 1) {
+        clHote.piHost()->Name(sName.c_str());
+    }
+    CTestConnection clHote;
+    tavrin::CContext clContexte;
+    INATable* piTable = nullptr;
+    int nPid = 0;
+};
+
+// The server process of the driver's session for a runtime connection; 0 when it cannot be read.
+inline int nSessionPid(tavrin::CConnectionDescription* piHost, CNAError* pclError = nullptr) {
+    CNAConnectionDescription* pcl = CNADriver::s_pclDriver->_pclFindConnection(piHost);
+    if (pcl == nullptr) return 0;
+    CTString clPid;
+    const int bPid = pcl->bGetRequestedValueString(pclError, &clPid, 0, L"SELECT pg_backend_pid()");
+    pcl->nRelease();
+    return bPid ? static_cast<int>(wcstol(clPid.pszGet(), nullptr, 10)) : 0;
+}
+
+// Whether the driver believes a transaction runs on a runtime connection.
+inline bool bDriverInTransaction(tavrin::CConnectionDescription* piHost) {
+    CNAConnectionDescription* pcl = CNADriver::s_pclDriver->_pclFindConnection(piHost);
+    if (pcl == nullptr) return false;
+    const bool b = pcl->_bTransactionOpened() != 0;
+    pcl->nRelease();
+    return b;
+}
 
 class CDriverRoadTest : public ::testing::Test {
 protected:
@@ -113,6 +150,28 @@ protected:
             piTable->nExternalRelease();
         }
         if (m_piDriver != nullptr) m_piDriver->bCloseConnection(piHost, m_piError);
+    }
+
+    // The session's connection opened, its table got and opened (made first when bCreate), and the
+    // process of its session read. Call through ASSERT_NO_FATAL_FAILURE.
+    void OpenSession(STTableSession& st, bool bCreate = false) {
+        ASSERT_NO_FATAL_FAILURE(OpenTable(st.clHote.piHost(), &st.piTable));
+        const int bOk = bCreate ? st.piTable->bQCreation(&st.clContexte, L"", m_piError)
+                                : st.piTable->bQOuvre(&st.clContexte, verbs::ACCES_LE, L"", m_piError);
+        ASSERT_EQ(bOk, 1) << sErreur(m_piError);
+        CNAError clErreur;
+        st.nPid = nSessionPid(st.clHote.piHost(), &clErreur);
+        ASSERT_GT(st.nPid, 0) << sDump(clErreur);
+    }
+    // A session opened by OpenSession ended: a transaction a failed check left running (it would
+    // keep its locks and the table) rolled back, the table closed and given back, the connection
+    // closed. Nothing when its table was never got.
+    void CloseSession(STTableSession& st) {
+        if (st.piTable == nullptr) return;
+        for (int i = 0; i < 5 && bDriverInTransaction(st.clHote.piHost()); ++i)
+            m_piDriver->bTransactionRollBack(st.clHote.piHost(), nullptr, m_piError);
+        CloseTable(st.clHote.piHost(), st.piTable, &st.clContexte);
+        st.piTable = nullptr;
     }
 
     // The text of an item of the context's current record, "NULL" when the item holds none.

@@ -37,18 +37,7 @@ constexpr const char* kpszTableDifferee =
     "CREATE TABLE idc_piece (\"IDPiece\" bigserial PRIMARY KEY DEFERRABLE INITIALLY IMMEDIATE, \"Ref\" "
     "varchar(20))";
 
-// A runtime connection of its own name, the table opened on it in a context of its own.
-struct SConnexion {
-    SConnexion(const std::wstring& sNom, uintptr_t dwContexte, const std::wstring& sExtended = L"",
-               int nPort = -1)
-        : clHote(sExtended, nullptr, nPort), clContexte(dwContexte, 1) {
-        clHote.piHost()->Name(sNom.c_str());
-    }
-    pgntest::CTestConnection clHote;
-    tavrin::CContext clContexte;
-    INATable* piTable = nullptr;
-    int nPid = 0;
-};
+using SConnexion = pgntest::STTableSession;
 
 class IdentifierConcurrency : public pgntest::CDriverRoadTest {
 protected:
@@ -62,43 +51,15 @@ protected:
         m_pclRef = pclAddItem(L"Ref", NA_IT_TEXTE, 21);
         // The table is the driver's own: a bigserial key and its sequence.
         SConnexion stCreation(L"creation", 99);
-        ASSERT_NO_FATAL_FAILURE(Ouvre(stCreation, true));
-        Ferme(stCreation);
+        ASSERT_NO_FATAL_FAILURE(OpenSession(stCreation, true));
+        CloseSession(stCreation);
     }
     void TearDown() override {
-        for (SConnexion* pst : m_vOuvertes) Ferme(*pst);
+        for (SConnexion* pst : m_vOuvertes) CloseSession(*pst);
         if (!IsSkipped()) m_clTemoin.sRows("DROP TABLE IF EXISTS idc_piece");
         CDriverRoadTest::TearDown();
     }
 
-    void Ouvre(SConnexion& st, bool bCreation = false) {
-        ASSERT_EQ(m_piDriver->bOpenConnection(st.clHote.piHost(), m_piError), 1) << sErreur(m_piError);
-        st.piTable = m_piDriver->piGetTable(st.clHote.piHost(), m_pclFichier, m_piError);
-        ASSERT_NE(st.piTable, nullptr) << sErreur(m_piError);
-        const int bOk = bCreation ? st.piTable->bQCreation(&st.clContexte, L"", m_piError)
-                                  : st.piTable->bQOuvre(&st.clContexte, ACCES_LE, L"", m_piError);
-        ASSERT_EQ(bOk, 1) << sErreur(m_piError);
-        CNAConnectionDescription* pcl = CNADriver::s_pclDriver->_pclFindConnection(st.clHote.piHost());
-        ASSERT_NE(pcl, nullptr);
-        CTString clPid;
-        CNAError clErreur;
-        pcl->bGetRequestedValueString(&clErreur, &clPid, 0, L"SELECT pg_backend_pid()");
-        pcl->nRelease();
-        st.nPid = static_cast<int>(wcstol(clPid.pszGet(), nullptr, 10));
-        ASSERT_GT(st.nPid, 0) << pgntest::sDump(clErreur);
-    }
-    void Ferme(SConnexion& st) {
-        if (st.piTable == nullptr) return;
-        // A transaction a failed check left running would keep its locks and the table.
-        CNAConnectionDescription* pcl = CNADriver::s_pclDriver->_pclFindConnection(st.clHote.piHost());
-        for (int i = 0; pcl != nullptr && i < 5 && pcl->_bTransactionOpened(); ++i)
-            m_piDriver->bTransactionRollBack(st.clHote.piHost(), nullptr, m_piError);
-        if (pcl != nullptr) pcl->nRelease();
-        st.piTable->bQFerme(&st.clContexte, m_piError);
-        st.piTable->nExternalRelease();
-        st.piTable = nullptr;
-        m_piDriver->bCloseConnection(st.clHote.piHost(), m_piError);
-    }
     SConnexion& stNouvelle(const std::wstring& sNom, const std::wstring& sExtended = L"", int nPort = -1) {
         m_vConnexions.push_back(
             std::make_unique<SConnexion>(sNom, 10 + m_vConnexions.size(), sExtended, nPort));
@@ -124,15 +85,6 @@ protected:
         st.piTable->bSetRecord(&st.clContexte, pclRecord, rpiError);
         return nId;
     }
-    // What the server says a session waits on ("Lock" for a lock), empty when it waits on nothing.
-    std::string sAttente(const SConnexion& st) {
-        std::string s =
-            m_clTemoin.sRows("SELECT coalesce(wait_event_type, '') FROM pg_stat_activity WHERE pid = " +
-                             std::to_string(st.nPid));
-        if (!s.empty() && s.back() == ';') s.pop_back();
-        return s;
-    }
-
     // Four connections adding for two seconds while another session takes identifiers ahead.
     void AjoutsPendantQueDesIdentifiantsSontPrisDevant();
 
@@ -153,19 +105,22 @@ TEST_F(IdentifierConcurrency, AnIdentifierTakenMeanwhileIsNeverGivenAgain) {
     SConnexion& stB = stNouvelle(L"B");
     for (SConnexion* pst : {&stA, &stB}) {
         m_vOuvertes.push_back(pst);
-        ASSERT_NO_FATAL_FAILURE(Ouvre(*pst));
+        ASSERT_NO_FATAL_FAILURE(OpenSession(*pst));
     }
     ASSERT_EQ(m_clTemoin.sRows("SELECT setval(pg_get_serial_sequence('idc_piece', 'IDPiece'), 10)"), "10;");
+    // A's add ends before the test: a failed check leaves while it waits on the session ahead, which
+    // is closed first (its transaction rolled back) so that the add can end.
+    INAError* piErreurA = nullptr;
+    std::future<int64_t> clA;
     pgntest::CWitnessSession clDevant;
     ASSERT_EQ(clDevant.sRows("BEGIN"), "");
     ASSERT_EQ(clDevant.sRows("INSERT INTO idc_piece VALUES (11, 'devant')"), "");
 
-    INAError* piErreurA = nullptr;
-    auto clA = std::async(std::launch::async, [&] { return nAjoute(stA, "a", piErreurA); });
+    clA = std::async(std::launch::async, [&] { return nAjoute(stA, "a", piErreurA); });
     std::string sA;
     for (int i = 0; i < 3000 && sA != "Lock"; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        sA = sAttente(stA);
+        sA = m_clTemoin.sActivity(stA.nPid, "wait_event_type");
     }
     ASSERT_EQ(sA, "Lock") << "A's add does not wait on the identifier taken ahead";
 
@@ -179,7 +134,7 @@ TEST_F(IdentifierConcurrency, AnIdentifierTakenMeanwhileIsNeverGivenAgain) {
     bool bAFini = false;
     for (int i = 0; i < 1000 && !bAFini; ++i) {
         bAFini = clA.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready;
-        if (!bAFini && i > 100 && sAttente(stA) == "Lock") break;
+        if (!bAFini && i > 100 && m_clTemoin.sActivity(stA.nPid, "wait_event_type") == "Lock") break;
     }
     EXPECT_TRUE(bAFini) << "A's add waits on B's transaction";
     EXPECT_EQ(m_piDriver->bTransactionCommit(piB, L"TB", m_piError), 1) << sErreur(m_piError);
@@ -222,7 +177,7 @@ void IdentifierConcurrency::AjoutsPendantQueDesIdentifiantsSontPrisDevant() {
         SConnexion& st = stNouvelle(L"C" + std::to_wstring(m_vConnexions.size()));
         m_vOuvertes.push_back(&st);
         vConnexions.push_back(&st);
-        ASSERT_NO_FATAL_FAILURE(Ouvre(st));
+        ASSERT_NO_FATAL_FAILURE(OpenSession(st));
     }
     std::atomic<bool> bFin{false};
     std::atomic<int> nDevant{0};
@@ -311,7 +266,7 @@ void IdentifierConcurrency::AjoutsPendantQueDesIdentifiantsSontPrisDevant() {
         sAttendu);
     EXPECT_EQ(m_clTemoin.sRows("SELECT count(*) FROM idc_piece WHERE \"Ref\" = 'devant'"),
               std::to_string(nDevant.load()) + ";");
-    for (SConnexion* pst : vConnexions) Ferme(*pst);
+    for (SConnexion* pst : vConnexions) CloseSession(*pst);
 }
 
 // An identifier given far ahead of the sequence is kept without drawing the sequence up to it; an
@@ -321,7 +276,7 @@ TEST_F(IdentifierConcurrency, IdentifiersFarAheadAreSkippedWhenMet) {
     constexpr unsigned IDAUTO_DONNE = 0x100;
     SConnexion& st = stNouvelle(L"loin");
     m_vOuvertes.push_back(&st);
-    ASSERT_NO_FATAL_FAILURE(Ouvre(st));
+    ASSERT_NO_FATAL_FAILURE(OpenSession(st));
     CNAKQRecord* pclRecord = nullptr;
     ASSERT_EQ(st.piTable->bGetRecord(&st.clContexte, &pclRecord, m_piError), 1) << sErreur(m_piError);
     const CAny clId = pgntest::clFixed(VG_I8, int64_t{10000000});
@@ -368,7 +323,7 @@ TEST_F(IdentifierConcurrency, AnAddCostsOneRoundTripInATransactionAsInAutocommit
         SConnexion& st = stNouvelle(L"compte" + std::to_wstring(nCas++),
                                     L"SSL Mode=disable;gssencmode=disable", clRelais.nPort());
         m_vOuvertes.push_back(&st);
-        ASSERT_NO_FATAL_FAILURE(Ouvre(st));
+        ASSERT_NO_FATAL_FAILURE(OpenSession(st));
         INAConnectionDescription* piHote = st.clHote.piHost();
         // The first add of the table in a transaction reads what it needs once.
         ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T", m_piError), 1) << sErreur(m_piError);
@@ -396,7 +351,7 @@ TEST_F(IdentifierConcurrency, AnAddCostsOneRoundTripInATransactionAsInAutocommit
         EXPECT_EQ(nAllers("autocommit"), knAjouts);
         EXPECT_EQ(m_clTemoin.sRows("SELECT count(*), count(DISTINCT \"IDPiece\") FROM idc_piece"),
                   std::to_string(3 * knAjouts + 3) + "|" + std::to_string(3 * knAjouts + 3) + ";");
-        Ferme(st);
+        CloseSession(st);
     }
 }
 

@@ -43,13 +43,7 @@ constexpr int NB_CLIENTS = 300;
 
 // The server process of a connection's session.
 std::string sSessionPid(tavrin::CConnectionDescription* piHote) {
-    CNAConnectionDescription* pcl = CNADriver::s_pclDriver->_pclFindConnection(piHote);
-    if (pcl == nullptr) return std::string("0");
-    CTString clPid;
-    pcl->bGetRequestedValueString(nullptr, &clPid, 0, L"SELECT pg_backend_pid()");
-    pcl->nRelease();
-    const std::wstring s(clPid.pszGet());
-    return std::string(s.begin(), s.end());
+    return std::to_string(pgntest::nSessionPid(piHote));
 }
 
 // The text that session received last, as another session sees it.

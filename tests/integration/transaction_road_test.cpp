@@ -26,23 +26,14 @@ namespace {
 
 using namespace pgntest::verbs;
 
+using pgntest::bDriverInTransaction;
 using pgntest::clFixed;
 using pgntest::clTextA;
 using pgntest::sErreur;
 using tavrin::CRuntimeDataSourceDescription;
 using tavrin::CRuntimeItemDescription;
 
-// A runtime connection of its own name, the lines table opened on it in a context of its own.
-struct SConnexion {
-    SConnexion(const wchar_t* pszNom, uintptr_t dwContexte) : clContexte(dwContexte, 1) {
-        clHote.piHost()->Name(pszNom);
-    }
-    pgntest::CTestConnection clHote;
-    tavrin::CContext clContexte;
-    INATable* piTable = nullptr;
-    bool bOuverte = false;
-    int nPid = 0;
-};
+using SConnexion = pgntest::STTableSession;
 
 class TransactionRoad : public pgntest::CDriverRoadTest {
 protected:
@@ -56,54 +47,12 @@ protected:
         pclAddItem(L"IDLigne", NA_IT_IDAUTO, 8, {.bKey = true, .bPrimary = true, .bUnique = true});
         m_pclRef = pclAddItem(L"Ref", NA_IT_TEXTE, 21, {.bKey = true, .bUnique = true});
         m_pclQuantite = pclAddItem(L"Quantite", NA_IT_I4, 4);
-        Ouvre(m_stA, true);
+        OpenSession(m_stA, true);
     }
     void TearDown() override {
-        // A transaction left running by a failed check would keep its locks and the table.
-        for (SConnexion* pst : {&m_stA, &m_stB}) {
-            if (!pst->bOuverte) continue;
-            for (int i = 0; i < 5 && bDriverCroitTransaction(*pst); ++i)
-                m_piDriver->bTransactionRollBack(pst->clHote.piHost(), nullptr, m_piError);
-            pst->piTable->bQFerme(&pst->clContexte, m_piError);
-            pst->piTable->nExternalRelease();
-            m_piDriver->bCloseConnection(pst->clHote.piHost(), m_piError);
-        }
+        for (SConnexion* pst : {&m_stA, &m_stB}) CloseSession(*pst);
         if (m_nSQL >= 0) Run(L"DROP TABLE IF EXISTS trs_ligne");
         CDriverRoadTest::TearDown();
-    }
-
-    void Ouvre(SConnexion& st, bool bCreation) {
-        ASSERT_EQ(m_piDriver->bOpenConnection(st.clHote.piHost(), m_piError), 1) << sErreur(m_piError);
-        st.piTable = m_piDriver->piGetTable(st.clHote.piHost(), m_pclFichier, m_piError);
-        ASSERT_NE(st.piTable, nullptr) << sErreur(m_piError);
-        st.bOuverte = true;
-        const int bOk = bCreation ? st.piTable->bQCreation(&st.clContexte, L"", m_piError)
-                                  : st.piTable->bQOuvre(&st.clContexte, ACCES_LE, L"", m_piError);
-        ASSERT_EQ(bOk, 1) << sErreur(m_piError);
-        CTString clPid;
-        CNAError clErreur;
-        CNAConnectionDescription* pcl = CNADriver::s_pclDriver->_pclFindConnection(st.clHote.piHost());
-        ASSERT_NE(pcl, nullptr);
-        const int bPid = pcl->bGetRequestedValueString(&clErreur, &clPid, 0, L"SELECT pg_backend_pid()");
-        pcl->nRelease();
-        ASSERT_EQ(bPid, 1) << pgntest::sDump(clErreur);
-        st.nPid = static_cast<int>(wcstol(clPid.pszGet(), nullptr, 10));
-        ASSERT_GT(st.nPid, 0);
-    }
-    // Whether the driver believes a transaction runs on the connection.
-    bool bDriverCroitTransaction(SConnexion& st) {
-        CNAConnectionDescription* pcl = CNADriver::s_pclDriver->_pclFindConnection(st.clHote.piHost());
-        if (pcl == nullptr) return false;
-        const bool b = pcl->_bTransactionOpened() != 0;
-        pcl->nRelease();
-        return b;
-    }
-    // What the server says the connection's session is doing ("idle", "idle in transaction"...).
-    std::string sEtatServeur(const SConnexion& st, const char* pszColonne = "state") {
-        std::string s = m_clTemoin.sRows(std::string("SELECT ") + pszColonne +
-                                         " FROM pg_stat_activity WHERE pid = " + std::to_string(st.nPid));
-        if (!s.empty() && s.back() == ';') s.pop_back();
-        return s;
     }
 
     // Adds a line through the connection's table.
@@ -257,10 +206,11 @@ TEST_F(TransactionRoad, NestedTransactionsAreSavepointsOfOneServerTransaction) {
                 << "step " << (&stPas - st.vPas.data()) << ": " << sErreur(m_piError);
         }
         EXPECT_EQ(sLignesCommitees(), st.sLignes);
-        EXPECT_EQ(bDriverCroitTransaction(m_stA), st.bTransaction);
-        EXPECT_EQ(sEtatServeur(m_stA), st.bTransaction ? "idle in transaction" : "idle");
+        EXPECT_EQ(bDriverInTransaction(m_stA.clHote.piHost()), st.bTransaction);
+        EXPECT_EQ(m_clTemoin.sActivity(m_stA.nPid, "state"),
+                  st.bTransaction ? "idle in transaction" : "idle");
 
-        while (bDriverCroitTransaction(m_stA))
+        while (bDriverInTransaction(m_stA.clHote.piHost()))
             ASSERT_EQ(m_piDriver->bTransactionRollBack(piHote, nullptr, m_piError), 1);
         Run(L"DELETE FROM trs_ligne");
     }
@@ -281,13 +231,13 @@ TEST_F(TransactionRoad, CommitOfASpoiltTransactionFailsAndRollsBack) {
         ASSERT_EQ(bAjoute(m_stA, "b"), 1) << sErreur(m_piError);
         // The same unique reference again: the server refuses it and the transaction is spoilt.
         EXPECT_EQ(bAjoute(m_stA, "b"), 0);
-        EXPECT_EQ(sEtatServeur(m_stA), "idle in transaction (aborted)");
+        EXPECT_EQ(m_clTemoin.sActivity(m_stA.nPid, "state"), "idle in transaction (aborted)");
 
         EXPECT_EQ(m_piDriver->bTransactionCommit(piHote, nullptr, m_piError), 0);
         ASSERT_NE(m_piError, nullptr);
         EXPECT_EQ(m_piError->dwGetErrorId(), 61u) << sErreur(m_piError);
-        EXPECT_EQ(bDriverCroitTransaction(m_stA), bInterne);
-        EXPECT_EQ(sEtatServeur(m_stA), bInterne ? "idle in transaction" : "idle");
+        EXPECT_EQ(bDriverInTransaction(m_stA.clHote.piHost()), bInterne);
+        EXPECT_EQ(m_clTemoin.sActivity(m_stA.nPid, "state"), bInterne ? "idle in transaction" : "idle");
         if (bInterne) {
             // The outer transaction goes on with its own work.
             ASSERT_EQ(bAjoute(m_stA, "c"), 1) << sErreur(m_piError);
@@ -378,7 +328,7 @@ TEST_F(TransactionRoad, ACommitTheServerAnswersWithARollbackFails) {
     EXPECT_EQ(pcl->bTransactionCommitDirect(&clErreur), 0);
     EXPECT_EQ(clErreur.dwGetErrorId(), 61u) << pgntest::sDump(clErreur);
     pcl->nRelease();
-    EXPECT_EQ(sEtatServeur(m_stA), "idle");
+    EXPECT_EQ(m_clTemoin.sActivity(m_stA.nPid, "state"), "idle");
     EXPECT_EQ(sLignesCommitees(), "");
 }
 
@@ -394,7 +344,7 @@ TEST_F(TransactionRoad, CommitOfATransactionTheServerLostFails) {
     EXPECT_EQ(bAjoute(m_stA, "b"), 0);
     EXPECT_EQ(m_piDriver->bTransactionCommit(piHote, nullptr, m_piError), 0);
     EXPECT_EQ(m_piDriver->bTransactionCommit(piHote, nullptr, m_piError), 0);
-    EXPECT_FALSE(bDriverCroitTransaction(m_stA));
+    EXPECT_FALSE(bDriverInTransaction(m_stA.clHote.piHost()));
     EXPECT_EQ(sLignesCommitees(), "");
 }
 
@@ -403,7 +353,7 @@ TEST_F(TransactionRoad, CommitOfATransactionTheServerLostFails) {
 // and A then completes.
 TEST_F(TransactionRoad, AWaitOnARowNeverKeepsAnotherConnectionsCommitOut) {
     ASSERT_EQ(bAjoute(m_stA, "R1"), 1) << sErreur(m_piError);
-    Ouvre(m_stB, false);
+    OpenSession(m_stB, false);
     INAConnectionDescription* piB = m_stB.clHote.piHost();
     ASSERT_EQ(m_piDriver->bTransactionBegin(piB, L"TB", m_piError), 1) << sErreur(m_piError);
     ASSERT_EQ(bLit(m_stB, "R1"), 1) << sErreur(m_piError);
@@ -416,7 +366,7 @@ TEST_F(TransactionRoad, AWaitOnARowNeverKeepsAnotherConnectionsCommitOut) {
     std::string sAttente;
     for (int i = 0; i < 3000 && sAttente != "Lock"; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        sAttente = sEtatServeur(m_stA, "wait_event_type");
+        sAttente = m_clTemoin.sActivity(m_stA.nPid, "wait_event_type");
     }
     EXPECT_EQ(sAttente, "Lock");
 

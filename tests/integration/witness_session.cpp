@@ -16,20 +16,16 @@ std::string CWitnessSession::sError() const {
 }
 
 std::string CWitnessSession::sRows(const std::string& sSQL) {
-    PGresult* pRes = PQexec(static_cast<PGconn*>(m_pConn), sSQL.c_str());
+    const STWitnessResult st = stResult(sSQL);
+    if (!st.sError.empty()) return "ERROR: " + st.sError;
     std::string s;
-    if (PQresultStatus(pRes) == PGRES_TUPLES_OK) {
-        for (int nLigne = 0; nLigne < PQntuples(pRes); ++nLigne) {
-            for (int nColonne = 0; nColonne < PQnfields(pRes); ++nColonne) {
-                if (nColonne > 0) s += '|';
-                s += PQgetvalue(pRes, nLigne, nColonne);
-            }
-            s += ';';
+    for (const auto& vLigne : st.vRows) {
+        for (size_t nColonne = 0; nColonne < vLigne.size(); ++nColonne) {
+            if (nColonne > 0) s += '|';
+            s += vLigne[nColonne].value_or("");
         }
-    } else if (PQresultStatus(pRes) != PGRES_COMMAND_OK) {
-        s = std::string("ERROR: ") + PQresultErrorMessage(pRes);
+        s += ';';
     }
-    PQclear(pRes);
     return s;
 }
 
@@ -50,9 +46,18 @@ STWitnessResult CWitnessSession::stResult(const std::string& sSQL) {
         }
     } else if (PQresultStatus(pRes) != PGRES_COMMAND_OK) {
         st.sError = PQresultErrorMessage(pRes);
+        // A result that is neither rows nor a command's status and says nothing is named by its kind.
+        if (st.sError.empty()) st.sError = PQresStatus(PQresultStatus(pRes));
     }
     PQclear(pRes);
     return st;
+}
+
+std::string CWitnessSession::sActivity(int nPid, const char* pszColumn) {
+    std::string s = sRows(std::string("SELECT ") + pszColumn +
+                          " FROM pg_stat_activity WHERE pid = " + std::to_string(nPid));
+    if (!s.empty() && s.back() == ';') s.pop_back();
+    return s;
 }
 
 }  // namespace pgntest

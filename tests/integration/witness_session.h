@@ -31,6 +31,9 @@ public:
     std::string sRows(const std::string& sSQL);
     // The whole result of a query, NULLs told from empty texts.
     STWitnessResult stResult(const std::string& sSQL);
+    // A column of the server's activity row for a session's process ("state", "wait_event_type"...),
+    // empty when NULL or when no such session runs.
+    std::string sActivity(int nPid, const char* pszColumn);
 
 private:
     void* m_pConn;
