@@ -357,13 +357,16 @@ public:
                                   CNAError* pclError);
     int _bProcessError(CNACommand* pclCommand, CNAStatement* pclStatement, eNAQUERYTYPE eType,
                        NA_WRITEPARSEFLAGS eFlags, CNAError* pclError);
+    // bTaken: the server itself said the identifier was taken (a refusal on its key, or an add its
+    // key arbitrated that added nothing); otherwise a count of the identifier must find it.
     int _bProcessErrorDuplicateIdAutoSequence(CNAColumn* pclColumn, CNACommand* pclCommand,
                                               CNAStatement* pclStatement, eNAQUERYTYPE eType,
-                                              NA_WRITEPARSEFLAGS eFlags, CNAError* pclError);
+                                              NA_WRITEPARSEFLAGS eFlags, int bTaken, CNAError* pclError);
     int _bInitErrorDuplicateItemName(eNAQUERYTYPE eType, CNAError* pclError);
     // An add whose identifier the server made was taken, and no other could be found: a duplicate
-    // of the identifier, with the failed step's error or error 59.
-    void _SetIdentifierTakenError(CNAColumn* pclColumn, CNAError* pclError);
+    // of the identifier (or of the key that refused the add taken again), with the failed step's
+    // error or error 59.
+    void _SetIdentifierTakenError(CNAColumn* pclColumn, CNAStatement* pclStatement, CNAError* pclError);
     int _bInitErrorNeedItemValueItemName(eNAQUERYTYPE eType, CNAError* pclError);
     INAItemDescription* piGetDuplicateItem(int bForce, CNAError* pclError);
     int bIsDuplicateItem(int bForce, CNAColumn* pclColumn, CNAError* pclError);
@@ -371,6 +374,9 @@ public:
     INAItemDescription* piGetNullItemDesc(int nUnused, CNAError* pclError);
     CNAIDAuto* pclGetIDAuto(CNAError* pclError);
     int bSetNewAutoId(CNAError* pclError);
+    // The column takes the identifier its sequence last gave this session (an add whose row the
+    // server did not hand back); error 59 when it cannot be read.
+    int bSetIdentifierDrawn(CNAColumn* pclColumn, CNAError* pclError);
     int _bUpdateSequenceIdAutoAfterInsert(CNAError* pclError);
     int _bRestartSequenceIdAuto(CNAColumn* pclColumn, int64_t nValue, int64_t nTaken, CNAError* pclError);
     int bSetNextOperation(eNA_OPERATION eOperation, CNAError* pclError);

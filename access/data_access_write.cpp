@@ -265,10 +265,10 @@ int CNADataAccess::_bBuildAndExecute(CNAStatement* pclStatement, eNAQUERYTYPE eT
             // another one the add fails as a duplicate of its identifier.
             CNAColumn* pclIdAuto =
                 m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetColumnIDAutoNoRef() : nullptr;
-            b = _bProcessErrorDuplicateIdAutoSequence(pclIdAuto, pclCommand, pclStatement, eType, eFlags,
+            b = _bProcessErrorDuplicateIdAutoSequence(pclIdAuto, pclCommand, pclStatement, eType, eFlags, 1,
                                                       pclError);
             if (b && pclError != nullptr) pclError->Reset();
-            if (!b && pclIdAuto != nullptr) _SetIdentifierTakenError(pclIdAuto, pclError);
+            if (!b && pclIdAuto != nullptr) _SetIdentifierTakenError(pclIdAuto, pclStatement, pclError);
         } else {
             const int32_t nType = static_cast<int32_t>(eType);
             if (nType == NAQT::UPDATE || nType == NAQT::INSERT) {
@@ -314,9 +314,15 @@ int CNADataAccess::_bProcessError(CNACommand* pclCommand, CNAStatement* pclState
             // the identifier's (or when the server's name is not known here).
             INAItemDescription* piTaken = _piGetTakenKeyItem(pclStatement);
             int b = 0;
-            if (pclIdAuto != nullptr && (piTaken == nullptr || piTaken == pclIdAuto->piGetItemDesc()))
+            if (pclIdAuto != nullptr && (piTaken == nullptr || piTaken == pclIdAuto->piGetItemDesc())) {
                 b = _bProcessErrorDuplicateIdAutoSequence(pclIdAuto, pclCommand, pclStatement, eType, eFlags,
-                                                          pclError);
+                                                          piTaken != nullptr ? 1 : 0, pclError);
+                // The add taken again may have been refused on another key: the last refusal names it.
+                if (!b) {
+                    if (piTaken != nullptr) piTaken->nExternalRelease();
+                    piTaken = _piGetTakenKeyItem(pclStatement);
+                }
+            }
             if (b) {
                 if (pclError != nullptr) pclError->Reset();
             } else if (piTaken != nullptr) {
@@ -501,12 +507,17 @@ namespace {
 // Adds tried again after their identifier was found taken, each after the sequence was moved past
 // the identifiers then seen: another session may take the next one meanwhile, never endlessly.
 constexpr int knIdAutoAttempts = 10;
+// Past an identifier refused, the identifiers a try skips grow eightfold from one try to the next
+// (none at the first, 7 at the second, then 63, 511...), up to 2^16 - 1 at once.
+constexpr int knIdAutoSkipBitsPerAttempt = 3;
+constexpr int knIdAutoSkipBitsMax = 16;
 
 }  // namespace
 
 int CNADataAccess::_bProcessErrorDuplicateIdAutoSequence(CNAColumn* pclColumn, CNACommand* pclCommand,
                                                          CNAStatement* pclStatement, eNAQUERYTYPE eType,
-                                                         NA_WRITEPARSEFLAGS eFlags, CNAError* pclError) {
+                                                         NA_WRITEPARSEFLAGS eFlags, int bTaken,
+                                                         CNAError* pclError) {
     if (NAWP_Has(eFlags, NAWP::NO_IDAUTO_RECOVERY) || pclColumn == nullptr ||
         !pclColumn->bIsAutoIncrementOnDataBase())
         return 0;
@@ -523,8 +534,11 @@ int CNADataAccess::_bProcessErrorDuplicateIdAutoSequence(CNAColumn* pclColumn, C
         }
         CAny clValue;
         int64_t v = 0;
+        // Refused on the identifier's own key, the identifier is taken, whether or not this session
+        // may see the row that holds it (row security); a refusal that named no key is proven by a
+        // count of the identifier.
         if (!_bUpdateIdAutoAfterInsertFailure(pclColumn, pclError) ||
-            !bIsDuplicateItem(1, pclColumn, pclError) ||
+            (!bTaken && !bIsDuplicateItem(1, pclColumn, pclError)) ||
             !pclColumn->bGetCurrentValue(&clValue, 0, pclError) || clValue.bEstNull() ||
             clValue.nGetINT_64(&v) != 0)
             return 0;
@@ -536,13 +550,22 @@ int CNADataAccess::_bProcessErrorDuplicateIdAutoSequence(CNAColumn* pclColumn, C
         pclIDAuto->nRelease();
         if (!bMax) return 0;
         if (!clMax.bEstNull() && clMax.nGetINT_64(&M) != 0) return 0;
+        // The last identifier to skip: the largest one seen, and at least the one refused. The rows
+        // that hold the identifiers ahead may be out of sight, so each try after the first skips more
+        // of them, until the server takes one.
+        const int nSkipBits = knIdAutoSkipBitsPerAttempt * (nAttempt - 1);
+        const int64_t nSkip =
+            (int64_t{1} << (nSkipBits < knIdAutoSkipBitsMax ? nSkipBits : knIdAutoSkipBitsMax)) - 1;
+        if (v > INT64_MAX - nSkip) return 0;
+        int64_t nLast = v + nSkip;
+        if (!clMax.bEstNull() && M > nLast) nLast = M;
         // No identifier lies past the largest one.
-        if (M == INT64_MAX || M + 1 < v) return 0;
+        if (nLast == INT64_MAX) return 0;
         // The sequence goes forward only: other sessions hold the identifiers it gave them, in
         // transactions not yet committed or committed after the maximum was read.
-        if (!_bRestartSequenceIdAuto(pclColumn, M + 1, v, pclError)) {
+        if (!_bRestartSequenceIdAuto(pclColumn, nLast + 1, v, pclError)) {
             CAny clNext;
-            naccess::SetInt64(&clNext, M + 1);
+            naccess::SetInt64(&clNext, nLast + 1);
             if (!pclColumn->bSetValue(&clNext, 0, pclError)) return 0;
             return _bBuildAndExecuteQuery(pclStatement, eType, NAWP_Add(eFlags, NAWP::IDAUTO_SET_BY_DRIVER),
                                           pclError);
@@ -557,27 +580,36 @@ int CNADataAccess::_bProcessErrorDuplicateIdAutoSequence(CNAColumn* pclColumn, C
         // Taken again by another session between the move and the add: once more, past it. Any other
         // failure is the add's.
         if (nAttempt >= knIdAutoAttempts) return 0;
-        if (bSkipped) continue;
+        if (bSkipped) {
+            bTaken = 1;
+            continue;
+        }
         if (static_cast<int32_t>(eGetNAErrorType(pclError)) != 3) return 0;
         INAItemDescription* piTaken = _piGetTakenKeyItem(pclStatement);
         const bool bIdentifier = piTaken == nullptr || piTaken == pclColumn->piGetItemDesc();
+        bTaken = piTaken != nullptr && bIdentifier ? 1 : 0;
         if (piTaken != nullptr) piTaken->nExternalRelease();
         if (!bIdentifier) return 0;
         if (pclError != nullptr) pclError->Reset();
     }
 }
 
-void CNADataAccess::_SetIdentifierTakenError(CNAColumn* pclColumn, CNAError* pclError) {
+void CNADataAccess::_SetIdentifierTakenError(CNAColumn* pclColumn, CNAStatement* pclStatement,
+                                             CNAError* pclError) {
     if (pclError == nullptr) return;
-    const wchar_t* pszItem = pclColumn->pszGetName();
+    // The add taken again with another identifier and refused on another unique key fails as a
+    // duplicate of that key.
+    INAItemDescription* piTaken = _piGetTakenKeyItem(pclStatement);
+    CTString csItem(piTaken != nullptr ? piTaken->pszGetName() : pclColumn->pszGetName());
+    if (piTaken != nullptr) piTaken->nExternalRelease();
     // A step of the recovery that failed said why; otherwise the identifiers drawn were all taken.
     if (pclError->eGetErrorLevel() == NA_ERRORLEVEL_NONE) {
         CNAError::g_AddErrorIE(pclError, kTypeNone, kSource, 29, m_pclConnection, pszGetLogicalName(),
-                               pszItem, 59, pszGetLogicalName(), pszItem);
+                               csItem.pszGet(), 59, pszGetLogicalName(), csItem.pszGet());
         pclError->AddUserMessageNoFormat(L"Les identifiants donnés par la séquence étaient déjà pris.");
     }
     pclError->SetErrorType(static_cast<eNA_ERRORTYPE>(3));
-    pclError->SetInfoNames(pszGetLogicalName(), pszItem);
+    pclError->SetInfoNames(pszGetLogicalName(), csItem.pszGet());
 }
 
 CNAIDAuto* CNADataAccess::pclGetIDAuto(CNAError* pclError) {
@@ -604,6 +636,14 @@ int CNADataAccess::bSetNewAutoId(CNAError* pclError) {
     pclIDAuto->nRelease();
     if (b) b = pclColumn->bSetValue(&clValue, 0, pclError);
     return b;
+}
+
+int CNADataAccess::bSetIdentifierDrawn(CNAColumn* pclColumn, CNAError* pclError) {
+    if (_bUpdateIdAutoAfterInsertFailure(pclColumn, pclError)) return 1;
+    if (pclError != nullptr && pclError->eGetErrorLevel() == NA_ERRORLEVEL_NONE)
+        CNAError::g_AddErrorIE(pclError, kTypeNone, kSource, 30, m_pclConnection, pszGetLogicalName(),
+                               pclColumn->pszGetName(), 59, pszGetLogicalName(), pclColumn->pszGetName());
+    return 0;
 }
 
 int CNADataAccess::_bUpdateSequenceIdAutoAfterInsert(CNAError* pclError) {

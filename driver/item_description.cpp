@@ -689,6 +689,7 @@ CNAItemDescription* CNAItemDescription::pclGetCloneItemDescription(CNADataSource
     pclClone->m_clDBType = m_clDBType;
     pclClone->m_dwDBTypeCode = m_dwDBTypeCode;
     pclClone->m_bDBSortable = m_bDBSortable;
+    pclClone->m_bIdentityAlways = m_bIdentityAlways;
     pclClone->m_nDimension = m_nDimension;
     pclClone->m_nItemSize = m_nItemSize;
     pclClone->m_nKeyIndex = pclTarget != nullptr ? pclTarget->nGetNumKeys() : 0;

@@ -194,6 +194,10 @@ public:
     // database's catalogue says of its type; an item it did not describe counts as sortable.
     bool bDBSortable() const { return m_bDBSortable; }
     void SetDBSortable(bool b) { m_bDBSortable = b; }
+    // An identity column the database always generates: a value given for it is taken only when the
+    // INSERT says it overrides the database's.
+    bool bIdentityAlways() const { return m_bIdentityAlways; }
+    void SetIdentityAlways(bool b) { m_bIdentityAlways = b; }
 
     // Position of the column in the database's result (-1: none).
     int nGetPhysicalIndiceDB() const { return m_nPhysicalIndexDB; }
@@ -266,6 +270,7 @@ private:
     uint32_t m_dwColumnFlags = 0;
     CTTableau<CNAItemDescription*> m_tabComponents{1, 30};
     bool m_bDBSortable = true;
+    bool m_bIdentityAlways = false;
 };
 
 // Arrays of item descriptions (the keys, memos and items of a data-source description) hold runtime

@@ -201,8 +201,15 @@ int CPSQLDataAccess::_bIdentifierArbiter(CNAColumn* pclColumn, CNAError* /*pclEr
         !__bLitteral(pclConnection, pclColumn->pszGetOriginalName(), &clColonneLitteral, &clLocal))
         return 0;
     // to_regclass answers NULL for a table that is not there: the question never fails, and never
-    // dooms the program's transaction.
-    CTString clSQL(
+    // dooms the program's transaction. An add that the arbiter lets through adds no row; so does one
+    // whose row a BEFORE INSERT row trigger takes (sent to another table, or dropped), on the table
+    // or on the partition the row goes to, and one that a foreign partition's server does not
+    // write: an empty answer means a taken identifier only where the row can go nowhere else.
+    CTString clSQL(L"WITH RECURSIVE r(oid) AS (SELECT pg_catalog.to_regclass(");
+    clSQL.Add(clTableLitteral.pszGet());
+    clSQL.Add(
+        L") UNION ALL SELECT h.inhrelid FROM pg_catalog.pg_inherits h JOIN r ON h.inhparent = r.oid JOIN "
+        L"pg_catalog.pg_class p ON p.oid = r.oid AND p.relkind = 'p') "
         L"SELECT CASE WHEN EXISTS (SELECT 1 FROM pg_catalog.pg_index i JOIN pg_catalog.pg_class c ON c.oid = "
         L"i.indrelid JOIN pg_catalog.pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[0] "
         L"WHERE i.indrelid = pg_catalog.to_regclass(");
@@ -212,7 +219,10 @@ int CPSQLDataAccess::_bIdentifierArbiter(CNAColumn* pclColumn, CNAError* /*pclEr
         L"AND i.indisvalid AND i.indnatts = 1 AND i.indpred IS NULL AND i.indexprs IS NULL AND "
         L"a.attname = ");
     clSQL.Add(clColonneLitteral.pszGet());
-    clSQL.Add(L") THEN 1 ELSE 0 END");
+    clSQL.Add(
+        L") AND NOT EXISTS (SELECT 1 FROM r JOIN pg_catalog.pg_class k ON k.oid = r.oid "
+        L"WHERE k.relkind NOT IN ('r', 'p')) AND NOT EXISTS (SELECT 1 FROM r JOIN pg_catalog.pg_trigger t "
+        L"ON t.tgrelid = r.oid WHERE t.tgenabled <> 'D' AND t.tgtype & 7 = 7) THEN 1 ELSE 0 END");
     CTString clReponse;
     if (!pclConnection->bGetRequestedValueString(&clLocal, &clReponse, 0, clSQL.pszGet())) return 0;
     m_nIdentifierArbiter = clReponse == L"1" ? 1 : 0;

@@ -22,7 +22,9 @@ public:
     int _bUpdateIdAutoAfterInsertFailure(CNAColumn* pclColumn, CNAError* pclError) override;
     // From 9.5 on, when the table (a plain or partitioned one, without rules) has a unique index on
     // the column alone that the server takes as an arbiter: not partial, not on an expression,
-    // checked at once, valid. Asked of the server once while the table is open.
+    // checked at once, valid; and when nothing but that arbiter can keep an add's row out: no BEFORE
+    // INSERT row trigger on the table or its partitions, no foreign partition. Asked of the server
+    // once while the table is open.
     int _bIdentifierArbiter(CNAColumn* pclColumn, CNAError* pclError) override;
     void _Close() override;
 

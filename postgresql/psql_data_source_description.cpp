@@ -363,9 +363,12 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
 
         // An identity column is the server's automatic identifier, as a serial one is.
         CTString clIdentite;
+        bool bIdentiteToujours = false;
         if (clLecteur.bTexte(13, &clIdentite) && clIdentite.nTaille() > 0) {
             if (eType == NA_IT_I4) eType = NA_IT_IDAUTO4;
             if (eType == NA_IT_I8) eType = NA_IT_IDAUTO;
+            // 'a': GENERATED ALWAYS; 'd': BY DEFAULT, which takes a value given like any default.
+            bIdentiteToujours = clIdentite.cGetChar(0) == L'a';
         }
         CAny clDefaut;
         bool bValeurDefaut = false;
@@ -417,6 +420,7 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
         pclItem->SetPhysicalIndiceDB(nColonne);
         int bTriable = 1;
         if (clLecteur.bBooleen(14, &bTriable) && !bTriable) pclItem->SetDBSortable(false);
+        if (bIdentiteToujours) pclItem->SetIdentityAlways(true);
         if (bNotNull) pclItem->SetNullable(0);
         if (bValeurDefaut) pclItem->SetDefaultValue(&clDefaut, -1);
         if (clCommentaire.nTaille() > 0) pclItem->SetCaption(clCommentaire.pszGet());

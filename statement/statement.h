@@ -290,6 +290,8 @@ public:
     int _bBuildQueryInsertUpdate(CNACommand* pclCommand, eNAQUERYTYPE eType, int nFlags, CNAError* pclError);
     int _bBuildColumnList(CColumnList* pclList, CNACommand* pclValues, eNAQUERYTYPE eType,
                           unsigned int nFlags, CNAError* pclError);
+    // Whether the add writes a value into an identity column the database always generates.
+    bool _bWritesIdentityAlways(unsigned int nFlags);
     // pbIdAuto, when given, tells whether the column is an automatic identifier (false for a computed
     // column, which is not asked).
     int _bNeedToUpdate(CNAColumn* pclColumn, eNAQUERYTYPE eType, unsigned int nFlags, CNAError* pclError,

@@ -232,7 +232,10 @@ int CNAStatement::_bBuildQueryInsertUpdate(CNACommand* pclCommand, eNAQUERYTYPE 
         } else {
             m_pclCommand->bComplete(L" (", -1);
             m_pclCommand->bComplete(clList.pszGet(), -1);
-            m_pclCommand->bComplete(L") VALUES ( ", -1);
+            m_pclCommand->bComplete(_bWritesIdentityAlways(static_cast<unsigned>(nFlags))
+                                        ? L") OVERRIDING SYSTEM VALUE VALUES ( "
+                                        : L") VALUES ( ",
+                                    -1);
             bOk = m_pclCommand->bAdd(pclValues, CNACommand::ADDMODE_PARTAGE);
             m_pclCommand->bComplete(L" )", -1);
         }
@@ -309,6 +312,19 @@ int CNAStatement::_bBuildColumnList(CColumnList* pclList, CNACommand* pclValues,
         }
     }
     return 1;
+}
+
+bool CNAStatement::_bWritesIdentityAlways(unsigned int nFlags) {
+    const int n = m_pclCurrentRecord->nGetNbColumn();
+    for (int i = 0; i < n; ++i) {
+        CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
+        if (pclColumn->bIsComposedKey()) break;
+        const CNAItemDescription* pclImported = pclColumn->pclGetImportedItemDesc();
+        if (pclImported != nullptr && pclImported->bIdentityAlways() &&
+            _bNeedToUpdate(pclColumn, QT_INSERT, nFlags, nullptr))
+            return true;
+    }
+    return false;
 }
 
 int CNAStatement::_bNeedToUpdate(CNAColumn* pclColumn, eNAQUERYTYPE eType, unsigned int nFlags,
@@ -571,6 +587,13 @@ int CNAStatement::bUpdateRecordAfterInsert(eNAQUERYTYPE, int nFlags, CNAError* p
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
     if (pclConnection != nullptr && pclConnection->bSupportInsertReturning()) {
         if (m_pclStatementSQL == nullptr || !m_pclStatementSQL->bFetch(0, pclError)) return 0;
+        // The server ran the add and handed no row back: a BEFORE trigger sent the row to another
+        // table, or dropped it. An identifier the add wrote is the record's already; one the server
+        // made is the last its sequence gave this session.
+        if (m_pclStatementSQL->bEOD()) {
+            if (_bNeedToUpdate(pclAuto, QT_INSERT, static_cast<unsigned>(nFlags), nullptr)) return 1;
+            return m_pclDataAccess != nullptr ? m_pclDataAccess->bSetIdentifierDrawn(pclAuto, pclError) : 0;
+        }
         // The whole number the server made goes straight into its slot: every add of a table whose
         // identifier the server makes reads one back.
         STServerText stText{};

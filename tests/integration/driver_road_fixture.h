@@ -41,6 +41,11 @@ struct STTableSession {
         : clHote(sExtended, nullptr, nPort), clContexte(dwContext, 1) {
         clHote.piHost()->Name(sName.c_str());
     }
+    // A session of the login's role.
+    STTableSession(const std::wstring& sName, uintptr_t dwContext, const STTestLogin& stLogin)
+        : clHote(stLogin), clContexte(dwContext, 1) {
+        clHote.piHost()->Name(sName.c_str());
+    }
     CTestConnection clHote;
     tavrin::CContext clContexte;
     INATable* piTable = nullptr;

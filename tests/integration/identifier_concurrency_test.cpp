@@ -45,7 +45,7 @@ protected:
         CDriverRoadTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_EQ(m_clTemoin.sError(), "");
-        ASSERT_EQ(m_clTemoin.sRows("DROP TABLE IF EXISTS idc_piece"), "");
+        ASSERT_EQ(m_clTemoin.sRows("DROP TABLE IF EXISTS idc_piece CASCADE"), "");
         m_pclFichier = new tavrin::CRuntimeDataSourceDescription(L"Piece", L"idc_piece");
         m_pclId = pclAddItem(L"IDPiece", NA_IT_IDAUTO, 8, {.bKey = true, .bPrimary = true, .bUnique = true});
         m_pclRef = pclAddItem(L"Ref", NA_IT_TEXTE, 21);
@@ -56,7 +56,11 @@ protected:
     }
     void TearDown() override {
         for (SConnexion* pst : m_vOuvertes) CloseSession(*pst);
-        if (!IsSkipped()) m_clTemoin.sRows("DROP TABLE IF EXISTS idc_piece");
+        if (!IsSkipped()) {
+            m_clTemoin.sRows("DROP TABLE IF EXISTS idc_piece CASCADE");
+            m_clTemoin.sRows("DROP FUNCTION IF EXISTS idc_prend()");
+            m_clTemoin.sRows("DROP SEQUENCE IF EXISTS \"idc_piece_IDPiece_seq\"");
+        }
         CDriverRoadTest::TearDown();
     }
 
@@ -65,18 +69,28 @@ protected:
             std::make_unique<SConnexion>(sNom, 10 + m_vConnexions.size(), sExtended, nPort));
         return *m_vConnexions.back();
     }
+    SConnexion& stNouvelle(const std::wstring& sNom, const pgntest::STTestLogin& stLogin) {
+        m_vConnexions.push_back(std::make_unique<SConnexion>(sNom, 10 + m_vConnexions.size(), stLogin));
+        return *m_vConnexions.back();
+    }
 
-    // Adds a piece through the connection's table: the identifier the add answers, or -1 with the
-    // error in rpiError.
-    int64_t nAjoute(SConnexion& st, const char* pszRef, INAError*& rpiError) {
+    // Adds a piece through the connection's table, with the identifier nDonne when it is not 0: the
+    // identifier the add answers (0 when the record holds none), or -1 with the error in rpiError.
+    int64_t nAjoute(SConnexion& st, const char* pszRef, INAError*& rpiError, int64_t nDonne = 0) {
+        constexpr unsigned IDAUTO_DONNE = 0x100;
         CNAKQRecord* pclRecord = nullptr;
         if (!st.piTable->bGetRecord(&st.clContexte, &pclRecord, rpiError) || pclRecord == nullptr) return -1;
         const CAny clRef = pgntest::clTextA(pszRef);
         pclRecord->vSetItemValue(m_pclRef, &clRef, 0);
+        if (nDonne != 0) {
+            const CAny clId = pgntest::clFixed(VG_I8, nDonne);
+            pclRecord->vSetItemValue(m_pclId, &clId, 0);
+        }
         if (!st.piTable->bSetRecord(&st.clContexte, pclRecord, rpiError)) return -1;
-        if (!st.piTable->bQAjoute(&st.clContexte, 0, SANS_BLOCAGE, rpiError)) return -1;
+        if (!st.piTable->bQAjoute(&st.clContexte, nDonne != 0 ? IDAUTO_DONNE : 0, SANS_BLOCAGE, rpiError))
+            return -1;
         if (!st.piTable->bGetRecord(&st.clContexte, &pclRecord, rpiError) || pclRecord == nullptr) return -1;
-        int64_t nId = -1;
+        int64_t nId = 0;
         if (pclRecord->vbItemValueDefined(m_pclId, 0)) {
             CAny clId;
             pclRecord->vGetItemValue(&clId, m_pclId, 0);
@@ -353,6 +367,187 @@ TEST_F(IdentifierConcurrency, AnAddCostsOneRoundTripInATransactionAsInAutocommit
                   std::to_string(3 * knAjouts + 3) + "|" + std::to_string(3 * knAjouts + 3) + ";");
         CloseSession(st);
     }
+}
+
+// Tables whose BEFORE INSERT row trigger takes the row from the add: a table partitioned the way it
+// was done before the server had partitions, whose trigger sends the row to a child table (or drops
+// it), and a partitioned table whose partition's trigger drops it. The server runs the INSERT once
+// and hands no row back; the add answers as the server did, 1, in autocommit as in a transaction,
+// with the identifier the server gave (the row's, where a row holds it) or the one given, and the
+// table holds one row per add kept.
+TEST_F(IdentifierConcurrency, AnAddWhoseRowATriggerTakesRunsOnceAndAnswersAsTheServerDid) {
+    ASSERT_EQ(
+        m_clTemoin.sRows("CREATE OR REPLACE FUNCTION idc_prend() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                         "BEGIN IF NEW.\"Ref\" LIKE 'perdu%' THEN RETURN NULL; END IF; "
+                         "IF TG_TABLE_NAME = 'idc_piece' THEN INSERT INTO idc_piece_c VALUES (NEW.*); "
+                         "RETURN NULL; END IF; RETURN NEW; END $$"),
+        "");
+    const struct {
+        const char* pszCas;
+        std::vector<std::string> vTable;  // the table made again
+    } aCas[] = {
+        {"a trigger sending the rows to a child table",
+         {"CREATE TABLE idc_piece (\"IDPiece\" bigserial PRIMARY KEY, \"Ref\" varchar(20))",
+          "CREATE TABLE idc_piece_c () INHERITS (idc_piece)",
+          "CREATE TRIGGER idc_prend BEFORE INSERT ON idc_piece FOR EACH ROW EXECUTE FUNCTION idc_prend()"}},
+        {"a partition's trigger",
+         {"CREATE TABLE idc_piece (\"IDPiece\" bigserial PRIMARY KEY, \"Ref\" varchar(20)) "
+          "PARTITION BY RANGE (\"IDPiece\")",
+          "CREATE TABLE idc_piece_p PARTITION OF idc_piece FOR VALUES FROM (MINVALUE) TO (MAXVALUE)",
+          "CREATE TRIGGER idc_prend BEFORE INSERT ON idc_piece_p FOR EACH ROW EXECUTE FUNCTION idc_prend()"}},
+    };
+    int nCas = 0;
+    for (const auto& c : aCas) {
+        SCOPED_TRACE(c.pszCas);
+        ASSERT_EQ(m_clTemoin.sRows("DROP TABLE idc_piece CASCADE"), "");
+        for (const std::string& sSQL : c.vTable) ASSERT_EQ(m_clTemoin.sRows(sSQL), "") << sSQL;
+        SConnexion& st = stNouvelle(L"declencheur" + std::to_wstring(nCas++));
+        m_vOuvertes.push_back(&st);
+        ASSERT_NO_FATAL_FAILURE(OpenSession(st));
+        INAConnectionDescription* piHote = st.clHote.piHost();
+        std::map<int64_t, std::string> mapGardees;
+        // Given past the identifiers the sequence gives before: the sequence moves past each.
+        int64_t nDonne = 0;
+        for (const bool bTransaction : {false, true}) {
+            SCOPED_TRACE(bTransaction ? "in a transaction" : "in autocommit");
+            const std::string sMode = bTransaction ? "-t" : "-a";
+            if (bTransaction) {
+                ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T", m_piError), 1) << sErreur(m_piError);
+            }
+            const std::string sGardee = "garde" + sMode;
+            const int64_t nGardee = nAjoute(st, sGardee.c_str(), m_piError);
+            EXPECT_GT(nGardee, 0) << sErreur(m_piError);
+            mapGardees[nGardee] = sGardee;
+            // The identifier of a row dropped is the last one the session drew.
+            const int64_t nPerdue = nAjoute(st, ("perdu" + sMode).c_str(), m_piError);
+            EXPECT_EQ(std::to_string(nPerdue) + ";",
+                      m_clTemoin.sRows("SELECT last_value FROM \"idc_piece_IDPiece_seq\""))
+                << sErreur(m_piError);
+            const std::string sDonnee = "donne" + sMode;
+            nDonne += 1000;
+            EXPECT_EQ(nAjoute(st, sDonnee.c_str(), m_piError, nDonne), nDonne) << sErreur(m_piError);
+            mapGardees[nDonne] = sDonnee;
+            if (bTransaction) {
+                EXPECT_EQ(m_piDriver->bTransactionCommit(piHote, L"T", m_piError), 1) << sErreur(m_piError);
+            }
+        }
+        std::string sAttendu;
+        for (const auto& [nId, sRef] : mapGardees) sAttendu += std::to_string(nId) + "|" + sRef + ";";
+        EXPECT_EQ(m_clTemoin.sRows("SELECT \"IDPiece\", \"Ref\" FROM idc_piece ORDER BY 1"), sAttendu);
+        CloseSession(st);
+    }
+}
+
+// The trigger sends the row to a child table, and the column's default draws from a sequence the
+// column does not own, which the server cannot name: the identifier the server gave cannot be read,
+// and the add says so with its error, in autocommit as in a transaction, though its row was written
+// once (and the transaction goes on).
+TEST_F(IdentifierConcurrency, AnIdentifierThatCannotBeReadAfterATriggerTookTheRowIsTheAddsError) {
+    for (const char* psz :
+         {"CREATE OR REPLACE FUNCTION idc_prend() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN INSERT INTO "
+          "idc_piece_c VALUES (NEW.*); RETURN NULL; END $$",
+          "CREATE TABLE idc_piece_c () INHERITS (idc_piece)",
+          "CREATE TRIGGER idc_prend BEFORE INSERT ON idc_piece FOR EACH ROW EXECUTE FUNCTION idc_prend()",
+          "ALTER SEQUENCE \"idc_piece_IDPiece_seq\" OWNED BY NONE"})
+        ASSERT_EQ(m_clTemoin.sRows(psz), "") << psz;
+    SConnexion& st = stNouvelle(L"sans_sequence");
+    m_vOuvertes.push_back(&st);
+    ASSERT_NO_FATAL_FAILURE(OpenSession(st));
+    INAConnectionDescription* piHote = st.clHote.piHost();
+    for (const bool bTransaction : {false, true}) {
+        SCOPED_TRACE(bTransaction ? "in a transaction" : "in autocommit");
+        if (bTransaction) {
+            ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T", m_piError), 1) << sErreur(m_piError);
+        }
+        EXPECT_EQ(nAjoute(st, bTransaction ? "t" : "a", m_piError), -1);
+        ASSERT_NE(m_piError, nullptr);
+        EXPECT_EQ(m_piError->dwGetErrorId(), 59u) << sErreur(m_piError);
+        EXPECT_STREQ(m_piError->pszGetItemName(), L"IDPiece") << sErreur(m_piError);
+        if (bTransaction) {
+            EXPECT_EQ(m_piDriver->bTransactionCommit(piHote, L"T", m_piError), 1) << sErreur(m_piError);
+        }
+    }
+    EXPECT_EQ(m_clTemoin.sRows("SELECT \"IDPiece\", \"Ref\" FROM ONLY idc_piece_c ORDER BY 1"), "1|a;2|t;");
+}
+
+// The identifier the sequence gives was taken ahead by another session, and the record's reference
+// is another record's under a unique index: the add taken again with the next identifier is refused
+// on the reference, and its error names the reference, not the identifier, in autocommit as in a
+// transaction. Nothing is added.
+TEST_F(IdentifierConcurrency, AfterATakenIdentifierTheErrorNamesTheKeyRefusedLast) {
+    ASSERT_EQ(m_clTemoin.sRows("CREATE UNIQUE INDEX idc_piece_ref ON idc_piece (\"Ref\")"), "");
+    ASSERT_EQ(m_clTemoin.sRows("INSERT INTO idc_piece (\"Ref\") VALUES ('double')"), "");
+    SConnexion& st = stNouvelle(L"cles");
+    m_vOuvertes.push_back(&st);
+    ASSERT_NO_FATAL_FAILURE(OpenSession(st));
+    INAConnectionDescription* piHote = st.clHote.piHost();
+    for (const bool bTransaction : {false, true}) {
+        SCOPED_TRACE(bTransaction ? "in a transaction" : "in autocommit");
+        ASSERT_EQ(m_clTemoin.sRows("INSERT INTO idc_piece SELECT last_value + 1, 'devant' || last_value FROM "
+                                   "\"idc_piece_IDPiece_seq\""),
+                  "");
+        if (bTransaction) {
+            ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T", m_piError), 1) << sErreur(m_piError);
+        }
+        EXPECT_EQ(nAjoute(st, "double", m_piError), -1);
+        ASSERT_NE(m_piError, nullptr);
+        EXPECT_EQ(m_piError->eGetErrorType(), NA_ERRORTYPE_DUPLICATE) << sErreur(m_piError);
+        EXPECT_STREQ(m_piError->pszGetItemName(), L"Ref") << sErreur(m_piError);
+        if (bTransaction) {
+            EXPECT_EQ(m_piDriver->bTransactionRollBack(piHote, L"T", m_piError), 1) << sErreur(m_piError);
+        }
+    }
+    EXPECT_EQ(m_clTemoin.sRows("SELECT count(*), count(*) FILTER (WHERE \"Ref\" = 'double') FROM idc_piece"),
+              "3|1;");
+}
+
+// Row security hides from the connection's role the rows that hold the identifiers ahead of the
+// sequence: the server still refuses those identifiers, and each add finds a free one by what the
+// server refuses, in autocommit as in a transaction, never giving one twice.
+TEST_F(IdentifierConcurrency, IdentifiersHeldByRowsTheRoleCannotSeeAreSkippedAllTheSame) {
+    ASSERT_EQ(m_clTemoin.sRows("DROP ROLE IF EXISTS pgn_idc_cache"), "");
+    for (const char* psz : {"CREATE ROLE pgn_idc_cache LOGIN PASSWORD 'cache-pw'",
+                            "GRANT SELECT, INSERT ON idc_piece TO pgn_idc_cache",
+                            "GRANT USAGE ON SEQUENCE \"idc_piece_IDPiece_seq\" TO pgn_idc_cache",
+                            "ALTER TABLE idc_piece ENABLE ROW LEVEL SECURITY",
+                            "CREATE POLICY idc_visibles ON idc_piece USING (\"Ref\" <> 'cache')",
+                            "INSERT INTO idc_piece SELECT n, 'cache' FROM generate_series(1, 300) n"})
+        ASSERT_EQ(m_clTemoin.sRows(psz), "") << psz;
+    SConnexion& stRole = stNouvelle(
+        L"role",
+        pgntest::STTestLogin{.sExtended = L"", .pszPassword = L"cache-pw", .pszUser = L"pgn_idc_cache"});
+    m_vOuvertes.push_back(&stRole);
+    ASSERT_NO_FATAL_FAILURE(OpenSession(stRole));
+    INAConnectionDescription* piHote = stRole.clHote.piHost();
+    std::map<int64_t, std::string> mapIds;
+    for (const bool bTransaction : {false, true}) {
+        SCOPED_TRACE(bTransaction ? "in a transaction" : "in autocommit");
+        if (bTransaction) {
+            // Hidden rows ahead again.
+            ASSERT_EQ(m_clTemoin.sRows("INSERT INTO idc_piece SELECT last_value + n, 'cache' FROM "
+                                       "\"idc_piece_IDPiece_seq\", generate_series(1, 300) n"),
+                      "");
+            ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T", m_piError), 1) << sErreur(m_piError);
+        }
+        for (int i = 0; i < 2; ++i) {
+            const std::string sRef = std::string(bTransaction ? "t" : "a") + std::to_string(i);
+            const int64_t nId = nAjoute(stRole, sRef.c_str(), m_piError);
+            EXPECT_GT(nId, 0) << sErreur(m_piError);
+            EXPECT_TRUE(mapIds.emplace(nId, sRef).second) << "identifier " << nId << " answered twice";
+        }
+        if (bTransaction) {
+            EXPECT_EQ(m_piDriver->bTransactionCommit(piHote, L"T", m_piError), 1) << sErreur(m_piError);
+        }
+    }
+    std::string sAttendu;
+    for (const auto& [nId, sRef] : mapIds) sAttendu += std::to_string(nId) + "|" + sRef + ";";
+    EXPECT_EQ(
+        m_clTemoin.sRows("SELECT \"IDPiece\", \"Ref\" FROM idc_piece WHERE \"Ref\" <> 'cache' ORDER BY 1"),
+        sAttendu);
+    EXPECT_EQ(m_clTemoin.sRows("SELECT count(*) FROM idc_piece WHERE \"Ref\" = 'cache'"), "600;");
+    CloseSession(stRole);
+    EXPECT_EQ(m_clTemoin.sRows("DROP TABLE idc_piece"), "");
+    EXPECT_EQ(m_clTemoin.sRows("DROP ROLE pgn_idc_cache"), "");
 }
 
 }  // namespace

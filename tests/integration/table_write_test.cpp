@@ -694,6 +694,51 @@ TEST_F(TableWrite, SequenceFollowsWhateverTheTableIsCalled) {
     }
 }
 
+// An identity column is the server's automatic identifier whichever its kind: an add leaves it to
+// the server, and an identifier the program gives is written as it is (a column the server always
+// generates takes it only when the add says it overrides the server's) with the sequence moved past
+// it, in autocommit as in a transaction; a record deleted meanwhile that a modify adds again keeps
+// its identifier.
+TEST_F(TableWrite, IdentityColumnsTakeAGivenIdentifierWhicheverTheirKind) {
+    constexpr unsigned IDAUTO_DONNE = 0x100;
+    const std::vector<STItem> vItems = {{L"IDLigne", NA_IT_IDAUTO, 8}, {L"Ref", NA_IT_TEXTE, 21}};
+    uintptr_t nContexte = 20;
+    for (const wchar_t* pszGenre : {L"ALWAYS", L"BY DEFAULT"}) {
+        SCOPED_TRACE(pszGenre);
+        Run(L"DROP TABLE IF EXISTS write_identite");
+        Run(std::wstring(L"CREATE TABLE write_identite (\"IDLigne\" bigint GENERATED ") + pszGenre +
+            L" AS IDENTITY PRIMARY KEY, \"Ref\" varchar(20))");
+        CFichierLibre cl(m_piDriver, m_clHote.piHost(), L"write_identite", vItems, nContexte++);
+        ASSERT_EQ(cl.bOuvre(), 1) << sErreur(cl.m_piError);
+        for (const bool bTransaction : {false, true}) {
+            SCOPED_TRACE(bTransaction ? "in a transaction" : "in autocommit");
+            const int64_t nDonne = bTransaction ? 80 : 50;
+            if (bTransaction) {
+                ASSERT_EQ(m_piDriver->bTransactionBegin(m_clHote.piHost(), L"", m_piError), 1)
+                    << sErreur(m_piError);
+            }
+            ASSERT_EQ(cl.bAjoute({{1, clTextA("serveur")}}), 1) << sErreur(cl.m_piError);
+            EXPECT_EQ(cl.sItem(0), bTransaction ? L"52" : L"1");
+            ASSERT_EQ(cl.bAjoute({{0, clFixed(VG_I8, nDonne)}, {1, clTextA("donne")}}, IDAUTO_DONNE), 1)
+                << sErreur(cl.m_piError);
+            EXPECT_EQ(cl.sItem(0), std::to_wstring(nDonne));
+            ASSERT_EQ(cl.bAjoute({{1, clTextA("suivant")}}), 1) << sErreur(cl.m_piError);
+            EXPECT_EQ(cl.sItem(0), std::to_wstring(nDonne + 1));
+            if (bTransaction) {
+                ASSERT_EQ(m_piDriver->bTransactionCommit(m_clHote.piHost(), L"", m_piError), 1)
+                    << sErreur(m_piError);
+            }
+        }
+        // The record just added, deleted, then modified: it is added again under its identifier.
+        ASSERT_EQ(cl.m_piTable->bQSupprime(&cl.m_clContexte, 0, SANS_BLOCAGE, cl.m_piError), 1)
+            << sErreur(cl.m_piError);
+        ASSERT_EQ(cl.bModifie({{1, clTextA("rajoute")}}), 1) << sErreur(cl.m_piError);
+        EXPECT_EQ(sRows(L"SELECT \"IDLigne\", \"Ref\" FROM write_identite ORDER BY 1"),
+                  L"1|serveur;50|donne;51|suivant;52|serveur;80|donne;81|rajoute;");
+    }
+    Run(L"DROP TABLE IF EXISTS write_identite");
+}
+
 // Nothing reaches the table that the program did not write: a date without all its digits, or
 // without month or day, is refused with its item named (completing it is for searches), on an add
 // as on a modify; infinities and NaN are stored as the server's own values.
