@@ -194,6 +194,11 @@ public:
     // database's catalogue says of its type; an item it did not describe counts as sortable.
     bool bDBSortable() const { return m_bDBSortable; }
     void SetDBSortable(bool b) { m_bDBSortable = b; }
+    // Whether the item's bytes are the database's text of a value whose type has no value class of
+    // its own (a geometric type, a bit string...), held in a binary item: written back, they are that
+    // text, never bytes.
+    bool bServerTextAsBytes() const { return m_bServerTextAsBytes; }
+    void SetServerTextAsBytes(bool b) { m_bServerTextAsBytes = b; }
 
     // Position of the column in the database's result (-1: none).
     int nGetPhysicalIndiceDB() const { return m_nPhysicalIndexDB; }
@@ -266,6 +271,7 @@ private:
     uint32_t m_dwColumnFlags = 0;
     CTTableau<CNAItemDescription*> m_tabComponents{1, 30};
     bool m_bDBSortable = true;
+    bool m_bServerTextAsBytes = false;
 };
 
 // Arrays of item descriptions (the keys, memos and items of a data-source description) hold runtime
