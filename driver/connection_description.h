@@ -121,6 +121,11 @@ public:
     virtual int bConvertValueToString(CNAError* pclError, CTStringConcatAW* pclOut, const CAny* pclValue,
                                       eNA_ITEMTYPE eItemType, eNA_ITEMTYPE eItemType2, int bEscapeDates,
                                       int bPlainReal);
+    // The literal of a value of a column whose value the connection holds as the bytes of the
+    // database's text of it (bDBTypeServerTextAsBytes): those bytes, read in the code page the
+    // command's text is sent in, are that text, written as a quoted text literal the column's type
+    // reads; a value of another kind is written as its text. Answers 1, or 0 with the error recorded.
+    int bServerTextToString(CNAError* pclError, CTStringConcatAW* pclOut, const CAny* pclValue);
     // Converts the value in place into the runtime type of the item type (of eItemType2 when
     // eItemType is 0). Answers 1 when the value is usable, 0 after recording a conversion error.
     virtual int bCastCAnyIntoDBType(CNAError* pclError, CAny* pclValue, eNA_ITEMTYPE eItemType,
@@ -139,6 +144,9 @@ public:
     virtual void AddInfoNativeXError(_CXErrorModule39* pclXError);
     virtual int bDBTypeToString(CTString* pclOut, int nDBType) const;
     virtual int bDBTypeUnkwnownByDB(int nDBType) const;
+    // Whether the connection holds a value of the database type as the bytes of the database's text
+    // of it, in a binary item (a type without a value class of its own).
+    virtual int bDBTypeServerTextAsBytes(int nDBType) const;
     // A new direct SQL statement of the SQL driver on the connection, with the caller's reference;
     // null when none can be made.
     CNAStatementSQL* _pclNewStatementSQL(CNAError* pclError);

@@ -339,6 +339,10 @@ int CNAConnectionDescription::bDBTypeUnkwnownByDB(int /*nDBType*/) const {
     return 0;
 }
 
+int CNAConnectionDescription::bDBTypeServerTextAsBytes(int /*nDBType*/) const {
+    return 0;
+}
+
 // --- Versions and files ----------------------------------------------------------------------------
 
 int CNAConnectionDescription::g_bDecomposeVersion(CNAError* /*pclError*/, const CTString* pclText,

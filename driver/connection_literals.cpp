@@ -395,6 +395,52 @@ int CNAConnectionDescription::bConvertValueToString(CNAError* pclError, CTString
     }
 }
 
+int CNAConnectionDescription::bServerTextToString(CNAError* pclError, CTStringConcatAW* pclOut,
+                                                  const CAny* pclValue) {
+    if (pclOut == nullptr) return 0;
+    pclOut->Vide();
+    if (pclValue == nullptr || pclValue->bEstNull()) return __bEcrit(pclOut, {L"NULL"}) ? 1 : 0;
+    const uint16_t nType = pclValue->nGetType();
+    CTString clTexte;
+    if (nType == VG_BIN || nType == VG_BUFFER || nType == VG_MEMOIMG) {
+        void* pData = nullptr;
+        unsigned long nTaille = 0;
+        (*pclValue)->nGetDataAdr(&pData);
+        if (const int nStatut = (*pclValue)->nGetDataSize(&nTaille); !VG_bSucces(nStatut)) {
+            if (pclError != nullptr)
+                pclError->SetAnyError(nStatut, nType, nType, 1, 21, this, nullptr, nullptr);
+            return 0;
+        }
+        // The bytes come as the server sent them, in the code page the command's text goes back in:
+        // read in it, they are written back as they were.
+        int nCodePage = m_nConnectionCodePage;
+        if (nCodePage == CODEPAGE_UNICODE || nCodePage == CODEPAGE_NONE) nCodePage = m_nAnsiCodePage;
+        if (nCodePage == CODEPAGE_NONE) nCodePage = 1252;
+        const char* psz = static_cast<const char*>(pData);
+        // A server's text holds no null byte: what a program put after one is no part of it.
+        const size_t n = psz != nullptr ? strnlen(psz, nTaille) : 0;
+        if (n > static_cast<size_t>(INT32_MAX)) {
+            if (pclError != nullptr)
+                pclError->SetAnyError(VG_ERR_TROP_LONG, nType, VG_DSTRW, 1, 21, this, nullptr, nullptr);
+            return 0;
+        }
+        if (n > 0) clTexte.SetANSIEx(psz, static_cast<int>(n), static_cast<unsigned>(nCodePage));
+    } else {
+        CAny clCopie(*pclValue);
+        if (const int nStatut = clCopie.nCastTo(VG_DSTRW, nullptr, 0); !VG_bSucces(nStatut)) {
+            if (pclError != nullptr)
+                pclError->SetAnyError(nStatut, nType, VG_DSTRW, 1, 21, this, nullptr, nullptr);
+            return 0;
+        }
+        const wchar_t* psz = nullptr;
+        clCopie.clGetIntern().nGetPCWSTR(&psz);
+        if (psz != nullptr) clTexte = psz;
+    }
+    std::wstring sTexte(clTexte.pszGet());
+    return _bEscapeString(pclError, pclOut, VG_DSTRW, reinterpret_cast<unsigned char*>(sTexte.data()),
+                          static_cast<unsigned long>(sTexte.size() * sizeof(wchar_t)));
+}
+
 int CNAConnectionDescription::bCopyString(CNAError* /*pclError*/, CXYString<wchar_t>* pclText,
                                           const CAny* pclValue) {
     if (pclText == nullptr || pclValue == nullptr) return 1;

@@ -605,6 +605,9 @@ int CNADataSourceDescription::bInitDataSourceDescriptionFromStatement(CNAStateme
         }
         pclItem->SetDBType(pclColumn->m_clText2.pszGet());
         pclItem->SetDBTypeCode(pclColumn->m_nServerType);
+        pclItem->SetServerTextAsBytes(
+            m_pclConnection != nullptr &&
+            m_pclConnection->bDBTypeServerTextAsBytes(static_cast<int>(pclColumn->m_nServerType)));
         _AddItem(pclItem);
         pclItem->nRelease();
     }

@@ -304,6 +304,7 @@ int CNAItemDescription::bChangeType(INAItemDescription* piSource, int bKeepAutoI
     m_eType = piSource->eNAGetItemType();
     m_clDBType = piSource->pszGetDBType();
     m_dwDBTypeCode = 0;
+    m_bServerTextAsBytes = false;
     if (!bKeepAutoId && (m_eType == NA_IT_IDAUTO || m_eType == NA_IT_IDAUTO4)) {
         m_eType = m_eType == NA_IT_IDAUTO ? NA_IT_I8 : NA_IT_I4;
         m_nIntegerPart = 0;
@@ -324,6 +325,7 @@ int CNAItemDescription::bChangeType(INAItemDescription* piSource, int bKeepAutoI
 int CNAItemDescription::bChangeType(CNAItemDescription* pclSource, int bKeepAutoId) {
     if (!bChangeType(static_cast<INAItemDescription*>(pclSource), bKeepAutoId)) return 0;
     m_dwDBTypeCode = pclSource->m_dwDBTypeCode;
+    m_bServerTextAsBytes = pclSource->m_bServerTextAsBytes;
     return 1;
 }
 
@@ -690,6 +692,7 @@ CNAItemDescription* CNAItemDescription::pclGetCloneItemDescription(CNADataSource
     pclClone->m_dwDBTypeCode = m_dwDBTypeCode;
     pclClone->m_bDBSortable = m_bDBSortable;
     pclClone->m_bIdentityAlways = m_bIdentityAlways;
+    pclClone->m_bServerTextAsBytes = m_bServerTextAsBytes;
     pclClone->m_nDimension = m_nDimension;
     pclClone->m_nItemSize = m_nItemSize;
     pclClone->m_nKeyIndex = pclTarget != nullptr ? pclTarget->nGetNumKeys() : 0;

@@ -198,6 +198,11 @@ public:
     // INSERT says it overrides the database's.
     bool bIdentityAlways() const { return m_bIdentityAlways; }
     void SetIdentityAlways(bool b) { m_bIdentityAlways = b; }
+    // Whether the item's bytes are the database's text of a value whose type has no value class of
+    // its own (a geometric type, a bit string...), held in a binary item: written back, they are that
+    // text, never bytes.
+    bool bServerTextAsBytes() const { return m_bServerTextAsBytes; }
+    void SetServerTextAsBytes(bool b) { m_bServerTextAsBytes = b; }
 
     // Position of the column in the database's result (-1: none).
     int nGetPhysicalIndiceDB() const { return m_nPhysicalIndexDB; }
@@ -271,6 +276,7 @@ private:
     CTTableau<CNAItemDescription*> m_tabComponents{1, 30};
     bool m_bDBSortable = true;
     bool m_bIdentityAlways = false;
+    bool m_bServerTextAsBytes = false;
 };
 
 // Arrays of item descriptions (the keys, memos and items of a data-source description) hold runtime

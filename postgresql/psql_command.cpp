@@ -2,10 +2,28 @@
 
 #include <cwchar>
 
+#include "driver/connection_description.h"
+#include "driver/item_description.h"
 #include "interfaces/sql_parser.h"
+#include "sql/na_command_services.h"
 #include "sql/na_parameter.h"
 #include "statement/convert_variant.h"
+#include "statement/na_column.h"
 #include "toolkit/string_concat_aw.h"
+#include "values/any.h"
+
+namespace {
+
+// Whether the parameter's column holds its values as the bytes of the server's text of them, as the
+// description the data access imported says.
+bool __bTexteServeurEnOctets(const CNAParameter* pclParametre) {
+    const CNAColumn* pclColonne = pclParametre->pclGetColumnNoRef();
+    const CNAItemDescription* pclImporte =
+        pclColonne != nullptr ? pclColonne->pclGetImportedItemDesc() : nullptr;
+    return pclImporte != nullptr && pclImporte->bServerTextAsBytes();
+}
+
+}  // namespace
 
 CPSQLCommand::CPSQLCommand(CNAConnectionDescription* pclConnexion) : CNACommand(pclConnexion) {}
 
@@ -16,6 +34,19 @@ int CPSQLCommand::_bAddParameterFormated(CNAParameter* pclParametre, eNA_ITEMTYP
                                          CNAError* pclErreur) {
     const eNA_ITEMTYPE eType = eTypeBase != NA_IT_EMPTY ? eTypeBase : eTypeHote;
     CNAConvertVariant* pclValeur = pclParametre != nullptr ? pclParametre->pclGetValueNoRef() : nullptr;
+    if (pclValeur != nullptr && __bTexteServeurEnOctets(pclParametre) && !pclValeur->bIsNull() &&
+        !pclParametre->bIsHostVariable()) {
+        // A point, a box, a bit string... is written in the form the server gave it: as bytes, in a
+        // bytea literal or bind, the column's type would refuse it.
+        CAny clValeur;
+        if (!sqlval::bGetValue(pclValeur, &clValeur, pclErreur)) return 0;
+        CTStringConcatAW clLitteral(CTStringConcatAW::CODEPAGE_UNICODE, _nGetCodePageSortie());
+        if (m_pclConnexion == nullptr ||
+            !m_pclConnexion->bServerTextToString(pclErreur, &clLitteral, &clValeur))
+            return 0;
+        _CompleteFormatedSQL(clLitteral.pszGetW());
+        return 1;
+    }
     if (!bGetConditionMode() && eType == NA_IT_MEMOBINAIRE && (eConv & PARAMTYPECONV_BINAIRE) == 0 &&
         pclValeur != nullptr && pclValeur->wGetVGType() == VG_BIN && !pclValeur->bIsNull()) {
         const unsigned nBind = _nAddBind(pclParametre);

@@ -92,6 +92,7 @@ public:
     // 't' or 'f'.
     int _bBoolToString(CNAError* pclError, CTStringConcatAW* pclOut, int bValue) override;
     void _InitKQ2NativeType() override;
+    int bDBTypeServerTextAsBytes(int nDBType) const override { return s_bServerTextAsBytes(nDBType) ? 1 : 0; }
 
     // --- Operations -----------------------------------------------------------------------------
 
@@ -107,6 +108,10 @@ public:
     // digits are read for numeric only). Always 1.
     int bConvertItemType(eNA_ITEMTYPE* peItemType, unsigned* pnSize, int nTypeId, int nTypeModifier,
                          int nIntegerDigits, int nDecimals);
+    // Whether a value of the column type is held as the bytes of the server's text of it: the types
+    // described as binary for want of a value class of their own (geometric types, bit strings, a
+    // row's place...). A bytea's bytes are its own.
+    static bool s_bServerTextAsBytes(int nTypeId);
     // The bytes of a bytea value received as text. With a client library older than 9.0 (or of
     // unknown version), the hexadecimal form of newer servers is decoded here; otherwise libpq
     // decodes. Release with FreeUnescapeBytea and the same text.

@@ -33,7 +33,35 @@ bool __bTypeBinaire(unsigned short wHostType) {
     }
 }
 
+// Room for the longest text the server writes of a float8, whatever its extra_float_digits: the
+// seventeen digits of the shortest exact form with sign, point and a three-digit exponent
+// ("-1.7976931348623157e+308"); "-Infinity" and "NaN" are shorter.
+constexpr unsigned knTexteReel = 24;
+// A binary item holds its bytes behind their 16-bit length.
+constexpr unsigned knLongueurBinaire = 2;
+// The texts of the fixed-size types held as they come, at their longest: "(x,y)", "[(x,y),(x,y)]",
+// "(x,y),(x,y)", and a row's place "(4294967295,65535)".
+constexpr unsigned knTextePoint = 2 * knTexteReel + 3;
+constexpr unsigned knTexteSegment = 4 * knTexteReel + 9;
+constexpr unsigned knTexteRectangle = 4 * knTexteReel + 7;
+constexpr unsigned knTextePlaceLigne = 18;
+
 }  // namespace
+
+bool CPSQLConnection::s_bServerTextAsBytes(int nTypeId) {
+    switch (nTypeId) {
+        case 22:
+        case 27:
+        case 600:
+        case 601:
+        case 603:
+        case 1560:
+        case 1562:
+            return true;
+        default:
+            return false;
+    }
+}
 
 int CPSQLConnection::bConvertItemType(eNA_ITEMTYPE* peItemType, unsigned* pnSize, int nTypeId,
                                       int nTypeModifier, int nIntegerDigits, int nDecimals) {
@@ -58,8 +86,11 @@ int CPSQLConnection::bConvertItemType(eNA_ITEMTYPE* peItemType, unsigned* pnSize
             *peItemType = NA_IT_TEXTE, *pnSize = 64;
             break;
         case 20:
-        case 27:
             *peItemType = NA_IT_I8, *pnSize = 8;
+            break;
+        case 27:
+            // A row's place is two numbers, "(block,line)": no integer holds it.
+            *peItemType = NA_IT_BINAIRE, *pnSize = knTextePlaceLigne + knLongueurBinaire;
             break;
         case 21:
             *peItemType = NA_IT_I2, *pnSize = 2;
@@ -78,12 +109,15 @@ int CPSQLConnection::bConvertItemType(eNA_ITEMTYPE* peItemType, unsigned* pnSize
         case 26:
             *peItemType = NA_IT_UI4, *pnSize = 4;
             break;
+        // The value held is the server's text, not the type's binary form: room for its longest.
         case 600:
-            *peItemType = NA_IT_BINAIRE, *pnSize = 18;
+            *peItemType = NA_IT_BINAIRE, *pnSize = knTextePoint + knLongueurBinaire;
             break;
         case 601:
+            *peItemType = NA_IT_BINAIRE, *pnSize = knTexteSegment + knLongueurBinaire;
+            break;
         case 603:
-            *peItemType = NA_IT_BINAIRE, *pnSize = 34;
+            *peItemType = NA_IT_BINAIRE, *pnSize = knTexteRectangle + knLongueurBinaire;
             break;
         case 700:
             *peItemType = NA_IT_R4, *pnSize = 4;

@@ -418,6 +418,7 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
             return 0;
         }
         pclItem->SetPhysicalIndiceDB(nColonne);
+        pclItem->SetServerTextAsBytes(CPSQLConnection::s_bServerTextAsBytes(nType));
         int bTriable = 1;
         if (clLecteur.bBooleen(14, &bTriable) && !bTriable) pclItem->SetDBSortable(false);
         if (bIdentiteToujours) pclItem->SetIdentityAlways(true);

@@ -983,7 +983,8 @@ int CPSQLStatementSQL::bGetValue(CNAConvertVariant* pclValue, unsigned nColumn, 
             if (pclValue->eGetVarType() == NA_VARTYPE_BOUND) {
                 const eNA_ITEMTYPE eType = pclValue->eNAGetItemTypeAnalyse();
                 if (eType == NA_IT_BINAIRE)
-                    bRes = pclValue->bSetValueBinaryString(pbyOctets, nLongueur);
+                    bRes = pclValue->bSetServerBinaryString(pbyOctets, nLongueur, t,
+                                                            static_cast<uint64_t>(-1), nCodePage, pclError);
                 else if (eType == NA_IT_UUID256 || eType == NA_IT_UUID256_AUTO || eType == NA_IT_COMBINAISON)
                     bRes = pclValue->bSetValue(pbyOctets, nLongueur, pclError);
                 else

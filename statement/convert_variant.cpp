@@ -510,6 +510,21 @@ int CNAConvertVariant::bSetValueBinaryString(const unsigned char* pbyData, uint6
     return 1;
 }
 
+bool CNAConvertVariant::bBinaryStringFits(uint64_t nLength) const {
+    if (m_pbyData == nullptr) return true;
+    return nLength == 0 || (m_nCapacity >= 2 && nLength <= std::min<uint64_t>(m_nCapacity - 2, 0xFFFF));
+}
+
+int CNAConvertVariant::bSetServerBinaryString(const unsigned char* pbyData, uint64_t nLength,
+                                              const char* pszText, uint64_t nTextLength,
+                                              unsigned int nCodePage, CNAError* pclError) {
+    if (!bBinaryStringFits(nLength)) {
+        RaiseServerTextError(pszText, nTextLength, nCodePage, pclError);
+        return 0;
+    }
+    return bSetValueBinaryString(pbyData, nLength);
+}
+
 int CNAConvertVariant::bSetValue(CVGBIN* pclBinary, CNAError* pclError) {
     m_clValue.SetNull(false);
     if (m_eVarType == NA_VARTYPE_VALUE && m_clValue.nGetType() == VG_BIN) {

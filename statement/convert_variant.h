@@ -114,6 +114,13 @@ public:
     void SetNull();
     int bSetValue(const unsigned char* pbyData, uint64_t nLength, CNAError* pclError);
     int bSetValueBinaryString(const unsigned char* pbyData, uint64_t nLength);
+    // Whether bSetValueBinaryString keeps all of so many bytes (a slot, if any, with room for them).
+    bool bBinaryStringFits(uint64_t nLength) const;
+    // The bytes of a value the server sent (pszText, its text as received; length -1: up to the
+    // terminating zero) into a binary slot: a value longer than the slot holds is the conversion error
+    // naming the item and that text, the slot unchanged, never a value cut with success.
+    int bSetServerBinaryString(const unsigned char* pbyData, uint64_t nLength, const char* pszText,
+                               uint64_t nTextLength, unsigned int nCodePage, CNAError* pclError);
     int bSetValue(CVGBIN* pclBinary, CNAError* pclError);
     // 8-bit text in the connection's code page; wide text. Length -1: up to the terminating zero.
     int bSetValue(const char* pszText, uint64_t nLength, CNAError* pclError);

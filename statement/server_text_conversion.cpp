@@ -749,7 +749,8 @@ int CNAConvertVariant::bSetValueDB(const char* pszText, uint64_t nLength, unsign
                 m_clValue.EffaceFlags();
                 return 1;
             }
-            return bSetValueBinaryString(reinterpret_cast<const unsigned char*>(pszText), n);
+            return bSetServerBinaryString(reinterpret_cast<const unsigned char*>(pszText), n, pszText, n,
+                                          nServerCodePage, pclError);
         case VG_UUID_128:
         case VG_UUID_256:
             if (bValue) {
@@ -803,6 +804,10 @@ int CNAConvertVariant::bSetValueFromDB(const wchar_t* pszText, uint64_t nLength,
         if (bValue) {
             m_clValue->SetValue(pby, nBytes);
             return 1;
+        }
+        if (!bBinaryStringFits(nBytes)) {
+            _RaiseServerTextError(sText.c_str(), pclError);
+            return 0;
         }
         return bSetValueBinaryString(pby, nBytes);
     }

@@ -45,6 +45,13 @@ CAny clTexteA(const char* psz, uint16_t nType) {
     return cl;
 }
 
+CAny clNul(uint16_t nType) {
+    CAny cl;
+    cl.SetType(nType, 0);
+    cl.SetNull();
+    return cl;
+}
+
 class Literals : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -189,6 +196,37 @@ TEST_F(Literals, TextsStayInsideTheirLiteralInEveryCodePage) {
                     << nCodePage << L" U+" << std::hex << static_cast<uint32_t>(c);
             }
         }
+    }
+}
+
+// A value of a column held as the bytes of the server's text (a box, a bit string) is written as that
+// text: the bytes read in the connection's code page, whatever the application's, quoted as a text of
+// the same characters is; a value of another kind as its text.
+TEST_F(Literals, ServerTextHeldAsBytesIsWrittenAsThatText) {
+    m_pcl->m_nAnsiCodePage = 1252;
+    const struct {
+        int nConnexion;
+        CAny cl;
+        const wchar_t* pszTexte;  // the text whose literal is expected; null for NULL
+    } aCas[] = {
+        {65001, clTexteA("(700,Infinity),(-Infinity,-Infinity)", VG_BIN),
+         L"(700,Infinity),(-Infinity,-Infinity)"},
+        {65001, clTexteA("1010", VG_BIN), L"1010"},
+        {65001, clTexteA("caf\xc3\xa9", VG_BIN), L"caf\u00e9"},
+        {1252, clTexteA("caf\xe9", VG_BIN), L"caf\u00e9"},
+        {65001, clTexteA("O'Neil \\x", VG_BIN), L"O'Neil \\x"},
+        {65001, clTexteA("", VG_BIN), L""},
+        {65001, clTexte(L"(1,2)"), L"(1,2)"},
+        {65001, clValeur(VG_I4, int32_t{5}), L"5"},
+        {65001, clNul(VG_BIN), nullptr},
+    };
+    for (const auto& c : aCas) {
+        m_pcl->m_nConnectionCodePage = c.nConnexion;
+        CTStringConcatAW clOut(CTStringConcatAW::CODEPAGE_UNICODE, c.nConnexion);
+        clOut.Add(L"old", 3);
+        ASSERT_EQ(m_pcl->bServerTextToString(&m_clErreur, &clOut, &c.cl), 1) << c.nConnexion;
+        const std::wstring sAttendu = c.pszTexte != nullptr ? sLiteral(clTexte(c.pszTexte)) : L"NULL";
+        EXPECT_EQ(std::wstring(clOut.pszGetW()), sAttendu) << c.nConnexion;
     }
 }
 

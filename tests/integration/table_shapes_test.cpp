@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/connection_description.h"
@@ -20,6 +21,7 @@
 #include "interfaces/INAItemDescription.h"
 #include "interfaces/INATable.h"
 #include "statement/kq_record.h"
+#include "tests/statement/value_helpers.h"
 #include "values/any.h"
 #include "witness_session.h"
 
@@ -87,6 +89,38 @@ const std::vector<STShape>& vShapes() {
           "'{\"b\": 2}'), (1, 1, '[]', '<b>t</b>', '(2,2)', '(2,2),(1,1)', 'null'), (2, 3, NULL, NULL, "
           "NULL, NULL, NULL), (0, 4, '{}', '<c/>', '(0,0)', '(0,0),(0,0)', '[1]')"},
          "k dup"},
+        // Types without a value class of their own, held as the server's text of their values:
+        // geometric values at the longest texts the server writes of them and beyond the size of
+        // their binary form, a row's place, bit strings (one of them a key), and the types read as
+        // texts; NULLs, empty values and texts holding quotes.
+        {"held",
+         {"CREATE TABLE shapes_pgn.held (k int PRIMARY KEY, drapeau bit(4), pt point, seg lseg, boite box, "
+          "place tid, bits varbit(8), bitsm varbit, vecteur int2vector, droite line, cercle circle, chemin "
+          "path, polygone polygon, doc tsvector, requete tsquery, mac macaddr, mac8 macaddr8, hote inet, "
+          "reseau cidr, plage int4range, boites box[], lsn pg_lsn, instantane txid_snapshot, balise xml, "
+          "j json)",
+          "CREATE UNIQUE INDEX held_drapeau ON shapes_pgn.held (drapeau)",
+          "INSERT INTO shapes_pgn.held VALUES (1, B'0001', "
+          "'(-1.7976931348623157e+308,-2.2250738585072014e-308)', "
+          "'[(-1.7976931348623157e+308,-2.2250738585072014e-308),(-1.2345678901234567e-300,"
+          "-1.2345678901234567e+300)]', '(-1.2345678901234567e-300,-1.2345678901234567e-300),"
+          "(-1.7976931348623157e+308,-2.2250738585072014e-308)', '(4294967295,65535)', B'10101010', B'110', "
+          "'1 -2 32767', '{-1.7976931348623157e+308,-2.2250738585072014e-308,-1.2345678901234567e-300}', "
+          "'<(-1.7976931348623157e+308,-2.2250738585072014e-308),1.2345678901234567e+300>', "
+          "'[(0,0),(1,1),(2,0)]', '((0,0),(1,1),(2,0))', 'a fat cat''s', 'fat & !rat', '08:00:2b:01:02:03', "
+          "'08:00:2b:01:02:03:04:05', '192.168.0.1/24', '10.0.0.0/8', '[1,5)', '{(1,1),(0,0);(3,3),(2,2)}', "
+          "'16/B374D848', '10:20:10,14,15', '<a>t</a>', '{\"a\": [1, 2]}'), "
+          "(2, B'0010', '(NaN,-Infinity)', '[(1,2),(3,4)]', '(700,Infinity),(-Infinity,-Infinity)', '(0,1)', "
+          "B'', B'1', '0', '{1,-1,0}', '<(0,0),0>', '((1,1),(2,2))', '((1,1))', '', 'a', "
+          "'00:00:00:00:00:00', '00:00:00:00:00:00:00:00', '::1', '::/0', 'empty', '{}', '0/0', '1:1:', "
+          "'<b/>', '[]'), "
+          "(3, B'0100', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+          "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL), "
+          "(4, B'1000', '(1,2)', '[(0,0),(1,1)]', '(700,700),(-700,-Infinity)', '(3,4)', B'01', "
+          "B'0101010101', '5 6', '{0,1,0}', '<(1,1),2>', '[(0,0),(3,3)]', '((0,0),(0,3),(3,0))', 'x y', "
+          "'x | y', '01:02:03:04:05:06', '01:02:03:04:05:06:07:08', '10.1.2.3', '10.1.0.0/16', '(,3]', "
+          "'{(1,1),(0,0)}', 'FFFFFFFF/FFFFFFFF', '5:9:5,7', '<c d=\"e\"/>', 'null')"},
+         "k unique;drapeau unique"},
         // Tables without columns, with rows and without.
         {"bare",
          {"CREATE TABLE shapes_pgn.bare ()", "INSERT INTO shapes_pgn.bare DEFAULT VALUES",
@@ -219,14 +253,19 @@ protected:
     }
 
     // The program's own record layout of a table the driver described: every item at the next
-    // offset, memos as their 8-byte marker, composite keys over the items of their parts.
-    static CRuntimeDataSourceDescription* pclLayout(INADataSourceDescription* piDriver, const STShape& st) {
+    // offset, memos as their 8-byte marker, composite keys over the items of their parts; an item
+    // named in vSizes takes the size given there instead of the driver's.
+    static CRuntimeDataSourceDescription* pclLayout(
+        INADataSourceDescription* piDriver, const STShape& st,
+        const std::vector<std::pair<std::wstring, int>>& vSizes = {}) {
         auto* pcl = new CRuntimeDataSourceDescription(sFullNameW(st).c_str(), sFullNameW(st).c_str());
         int nOffset = 0;
         int nKey = 0;
         for (int i = 0; i < piDriver->nGetNumItems(); ++i) {
             INAItemDescription* piItem = piDriver->piNAGetItem(static_cast<unsigned>(i));
-            const int nSize = piItem->bMemo() ? 8 : piItem->bIsComposedKey() ? 0 : piItem->nGetItemSize();
+            int nSize = piItem->bMemo() ? 8 : piItem->bIsComposedKey() ? 0 : piItem->nGetItemSize();
+            for (const auto& [sName, nGiven] : vSizes)
+                if (sName == piItem->pszGetName()) nSize = nGiven;
             auto* pclItem =
                 new CRuntimeItemDescription(piItem->pszGetName(), piItem->eNAGetItemType(), nSize);
             if (piItem->bIsKey()) {
@@ -424,6 +463,209 @@ TEST_F(TableShapes, TableVerbsReadEveryShapeAsTheClientLibrary) {
         piTable->nExternalRelease();
         m_pclFichier->nExternalRelease();
         m_pclFichier = nullptr;
+    }
+}
+
+// A record of any table is written back as it was read: each record of the table of types held as
+// the server's text, read through the table verbs, is added again under another key and then
+// modified into the next record's values, and every column of the row the server holds then reads as
+// the one it was taken from; a seek on a value held so (a bit string) finds the rows holding it.
+TEST_F(TableShapes, RecordsOfEveryTypeAreWrittenBackAsRead) {
+    pgntest::CWitnessSession clTemoin;
+    // Beside them real bytes, which stay bytes.
+    for (const char* psz :
+         {"CREATE TABLE shapes_pgn.held_back AS TABLE shapes_pgn.held",
+          "ALTER TABLE shapes_pgn.held_back ADD PRIMARY KEY (k), ADD COLUMN octets bytea",
+          "UPDATE shapes_pgn.held_back SET octets = CASE k WHEN 1 THEN '\\x00ff27'::bytea WHEN 2 "
+          "THEN '\\x'::bytea WHEN 4 THEN '\\x41'::bytea END",
+          "CREATE INDEX held_back_drapeau ON shapes_pgn.held_back (drapeau)"})
+        ASSERT_EQ(clTemoin.stResult(psz).sError, "") << psz;
+    const STShape st{"held_back", {}, ""};
+    INADataSourceDescription* piDriver =
+        m_piDriver->piGetTableDesc(sFullNameW(st).c_str(), m_pclHote->piHost(), m_piError);
+    ASSERT_NE(piDriver, nullptr) << sErreur(m_piError);
+    m_pclFichier = pclLayout(piDriver, st);
+    piDriver->nExternalRelease();
+    INATable* piTable = m_piDriver->piGetTable(m_pclHote->piHost(), m_pclFichier, m_piError);
+    ASSERT_NE(piTable, nullptr) << sErreur(m_piError);
+    tavrin::CContext clContexte(1, 1);
+    ASSERT_EQ(piTable->bQOuvre(&clContexte, ACCES_LE, L"", m_piError), 1) << sErreur(m_piError);
+
+    // Each record as the program holds it: its items' values (a NULL as a NULL value) and its memos.
+    struct STRecord {
+        std::vector<CAny> vItems;
+        std::vector<CAny> vMemos;
+    };
+    const int nItems = m_pclFichier->nGetNumItems();
+    auto stLit = [&]() {
+        STRecord stRecord;
+        CNAKQRecord* pclRecord = nullptr;
+        if (!piTable->bGetRecord(&clContexte, &pclRecord, m_piError) || pclRecord == nullptr) {
+            ADD_FAILURE() << "no record: " << sErreur(m_piError);
+            return stRecord;
+        }
+        for (int i = 0; i < nItems; ++i) {
+            INAItemDescription* piItem = m_pclFichier->piNAGetItem(static_cast<unsigned>(i));
+            CAny& cl = stRecord.vItems.emplace_back();
+            if (piItem->bMemo()) {
+                CAny& clMemo = stRecord.vMemos.emplace_back();
+                EXPECT_EQ(piTable->bGetBLOB(&clContexte, static_cast<unsigned>(stRecord.vMemos.size() - 1),
+                                            &clMemo, m_piError),
+                          1)
+                    << sErreur(m_piError);
+            } else if (pclRecord->vbItemValueDefined(piItem, 0)) {
+                pclRecord->vGetItemValue(&cl, piItem, 0);
+            } else {
+                cl.SetNull();
+            }
+            piItem->nExternalRelease();
+        }
+        piTable->bSetRecord(&clContexte, pclRecord, m_piError);
+        return stRecord;
+    };
+    // The program's record takes the values of a record read, under the key nKey.
+    auto bEcrit = [&](const STRecord& stRecord, int32_t nKey) {
+        CNAKQRecord* pclRecord = nullptr;
+        if (!piTable->bGetRecord(&clContexte, &pclRecord, m_piError) || pclRecord == nullptr) return false;
+        for (int i = 0; i < nItems; ++i) {
+            INAItemDescription* piItem = m_pclFichier->piNAGetItem(static_cast<unsigned>(i));
+            const CAny& cl = i == 0 ? pgntest::clFixed(VG_I4, nKey) : stRecord.vItems[static_cast<size_t>(i)];
+            if (!piItem->bMemo()) {
+                if (cl.bEstNull())
+                    pclRecord->vSetItemValueDefined(piItem, 0, 0);
+                else
+                    pclRecord->vSetItemValue(piItem, &cl, 0);
+            }
+            piItem->nExternalRelease();
+        }
+        if (!piTable->bSetRecord(&clContexte, pclRecord, m_piError)) return false;
+        for (size_t n = 0; n < stRecord.vMemos.size(); ++n)
+            if (!piTable->bSetBLOB(&clContexte, static_cast<unsigned>(n), &stRecord.vMemos[n], m_piError))
+                return false;
+        return true;
+    };
+    // A row as the client library reads it, its key left out.
+    auto vLigne = [&](int32_t nKey) {
+        pgntest::STWitnessResult stLigne =
+            clTemoin.stResult("SELECT * FROM shapes_pgn.held_back WHERE k = " + std::to_string(nKey));
+        EXPECT_EQ(stLigne.sError, "");
+        if (stLigne.vRows.size() != 1) return std::vector<std::optional<std::string>>{};
+        return std::vector<std::optional<std::string>>(stLigne.vRows[0].begin() + 1, stLigne.vRows[0].end());
+    };
+
+    std::vector<int32_t> vCles;
+    std::vector<STRecord> vRecords;
+    eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+    for (eNA_PARSEDIRECTION e = PREMIER; vRecords.size() < 10; e = SUIVANT) {
+        ASSERT_EQ(piTable->bQLitxxx(&clContexte, L"k", e, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError), 1)
+            << sErreur(m_piError);
+        int bDehors = 1;
+        ASSERT_EQ(piTable->bQEnDehors(&clContexte, L"k", &bDehors, m_piError), 1) << sErreur(m_piError);
+        if (bDehors) break;
+        vRecords.push_back(stLit());
+        int32_t nKey = 0;
+        vRecords.back().vItems[0].nGetINT(&nKey);
+        vCles.push_back(nKey);
+    }
+    ASSERT_EQ(vRecords.size(), 4u);
+
+    for (size_t i = 0; i < vRecords.size(); ++i) {
+        const int32_t nCopie = 100 + vCles[i];
+        SCOPED_TRACE(::testing::Message() << "record " << vCles[i]);
+        ASSERT_TRUE(bEcrit(vRecords[i], nCopie)) << sErreur(m_piError);
+        ASSERT_EQ(piTable->bQAjoute(&clContexte, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+        EXPECT_EQ(vLigne(nCopie), vLigne(vCles[i]));
+        const size_t nSuivant = (i + 1) % vRecords.size();
+        ASSERT_TRUE(bEcrit(vRecords[nSuivant], nCopie)) << sErreur(m_piError);
+        ASSERT_EQ(piTable->bQModifie(&clContexte, 0, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+        EXPECT_EQ(vLigne(nCopie), vLigne(vCles[nSuivant]));
+    }
+
+    for (size_t i = 0; i < vRecords.size(); ++i) {
+        const CAny& clDrapeau = vRecords[i].vItems[1];
+        SCOPED_TRACE(::testing::Message() << "drapeau " << sValue(clDrapeau));
+        ASSERT_EQ(piTable->bQRecherche(&clContexte, L"drapeau", &clDrapeau, 0, 1, SANS_BLOCAGE, &eObtenu, 1,
+                                       0, m_piError),
+                  1)
+            << sErreur(m_piError);
+        std::vector<int32_t> vTrouves;
+        for (int nGarde = 0; nGarde < 20; ++nGarde) {
+            int bTrouve = 0;
+            int bDedans = 0;
+            ASSERT_EQ(piTable->bEvalQTrouve(&clContexte, L"drapeau", &bTrouve, &bDedans, m_piError), 1)
+                << sErreur(m_piError);
+            if (!bTrouve || !bDedans) break;
+            int32_t nKey = 0;
+            stLit().vItems[0].nGetINT(&nKey);
+            vTrouves.push_back(nKey);
+            ASSERT_EQ(
+                piTable->bQLitxxx(&clContexte, L"drapeau", SUIVANT, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError),
+                1)
+                << sErreur(m_piError);
+        }
+        std::sort(vTrouves.begin(), vTrouves.end());
+        const pgntest::STWitnessResult stAttendu = clTemoin.stResult(
+            "SELECT k FROM shapes_pgn.held_back WHERE drapeau = (SELECT drapeau FROM "
+            "shapes_pgn.held WHERE k = " +
+            std::to_string(vCles[i]) + ") ORDER BY k");
+        ASSERT_EQ(stAttendu.sError, "");
+        std::vector<int32_t> vAttendus;
+        for (const auto& v : stAttendu.vRows) vAttendus.push_back(std::stoi(*v[0]));
+        EXPECT_EQ(vTrouves, vAttendus);
+    }
+    EXPECT_EQ(piTable->bQFerme(&clContexte, m_piError), 1) << sErreur(m_piError);
+    piTable->nExternalRelease();
+    clTemoin.stResult("DROP TABLE shapes_pgn.held_back");
+}
+
+// A value longer than the item the program reads it into is the conversion error naming the item
+// and the value, never a value cut to fit with success: a box's text read as the server sends it,
+// and a bit string, decoded on a road of its own.
+TEST_F(TableShapes, AValueLongerThanItsItemIsTheConversionError) {
+    const STShape& st = *std::find_if(vShapes().begin(), vShapes().end(),
+                                      [](const STShape& s) { return std::string(s.pszTable) == "held"; });
+    const struct {
+        const wchar_t* pszItem;
+        int nSize;  // with the two bytes of the length
+        const wchar_t* pszValue;
+    } aCas[] = {
+        {L"boite", 104,
+         L"(-1.2345678901234568e-300,-2.2250738585072014e-308),(-1.7976931348623157e+308,-1."
+         L"2345678901234568e-300)"},
+        {L"bits", 9, L"10101010"},
+    };
+    for (const auto& c : aCas) {
+        // Room for one byte less than the value, then for the value exactly.
+        for (const int nSize : {c.nSize, c.nSize + 1}) {
+            SCOPED_TRACE(::testing::Message() << c.pszItem << " of " << nSize << " bytes");
+            INADataSourceDescription* piDriver =
+                m_piDriver->piGetTableDesc(sFullNameW(st).c_str(), m_pclHote->piHost(), m_piError);
+            ASSERT_NE(piDriver, nullptr) << sErreur(m_piError);
+            m_pclFichier = pclLayout(piDriver, st, {{c.pszItem, nSize}});
+            piDriver->nExternalRelease();
+            INATable* piTable = m_piDriver->piGetTable(m_pclHote->piHost(), m_pclFichier, m_piError);
+            ASSERT_NE(piTable, nullptr) << sErreur(m_piError);
+            tavrin::CContext clContexte(1, 1);
+            ASSERT_EQ(piTable->bQOuvre(&clContexte, ACCES_LE, L"", m_piError), 1) << sErreur(m_piError);
+            eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+            const int bLu =
+                piTable->bQLitxxx(&clContexte, L"k", PREMIER, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError);
+            if (nSize == c.nSize) {
+                EXPECT_EQ(bLu, 0);
+                ASSERT_NE(m_piError, nullptr);
+                EXPECT_EQ(m_piError->dwGetErrorId(), 53u) << sErreur(m_piError);
+                EXPECT_STREQ(m_piError->pszGetItemName(), c.pszItem) << sErreur(m_piError);
+                EXPECT_NE(sErreur(m_piError).find(c.pszValue), std::wstring::npos) << sErreur(m_piError);
+            } else {
+                EXPECT_EQ(bLu, 1) << sErreur(m_piError);
+                const std::vector<std::wstring> vLu = vRecord(piTable, &clContexte);
+                EXPECT_NE(std::find(vLu.begin(), vLu.end(), c.pszValue), vLu.end());
+            }
+            piTable->bQFerme(&clContexte, m_piError);
+            piTable->nExternalRelease();
+            m_pclFichier->nExternalRelease();
+            m_pclFichier = nullptr;
+        }
     }
 }
 

@@ -144,8 +144,13 @@ TEST_F(PsqlConnection, ColumnTypesMapToItemTypes) {
         {23, -1, 0, 0, NA_IT_I4, 4, NA_IT_I4, 4},
         {2205, -1, 0, 0, NA_IT_I4, 4, NA_IT_I4, 4},
         {26, -1, 0, 0, NA_IT_UI4, 4, NA_IT_UI4, 4},
-        {600, -1, 0, 0, NA_IT_BINAIRE, 18, NA_IT_BINAIRE, 18},
-        {603, -1, 0, 0, NA_IT_BINAIRE, 34, NA_IT_BINAIRE, 34},
+        // Geometric values and a row's place are held as the server's text: room for the longest,
+        // two-byte length included ("(x,y)", "[(x,y),(x,y)]", "(x,y),(x,y)" of 24-character
+        // coordinates, "(4294967295,65535)").
+        {600, -1, 0, 0, NA_IT_BINAIRE, 53, NA_IT_BINAIRE, 53},
+        {601, -1, 0, 0, NA_IT_BINAIRE, 107, NA_IT_BINAIRE, 107},
+        {603, -1, 0, 0, NA_IT_BINAIRE, 105, NA_IT_BINAIRE, 105},
+        {27, -1, 0, 0, NA_IT_BINAIRE, 20, NA_IT_BINAIRE, 20},
         {700, -1, 0, 0, NA_IT_R4, 4, NA_IT_R4, 4},
         {701, -1, 0, 0, NA_IT_R8, 8, NA_IT_R8, 8},
         {1184, -1, 0, 0, NA_IT_DATETIME, 8, NA_IT_DATETIME, 8},

@@ -2,6 +2,7 @@
 // comparisons, and server text into every kind of storage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -471,12 +472,46 @@ TEST_F(ConvertVariant, ServerTextIntoACharacterSlotOfAnEightBitCodePage) {
     }
 }
 
-TEST_F(ConvertVariant, ServerBinariesAreCutBehindTheirLength) {
-    unsigned char aby[6];
-    CVar v;
-    v->bInitTypeVariant(NA_VARTYPE_BOUND, aby, sizeof aby, VG_BIN, nullptr);
-    v->bSetValueDB("\x01\x02\x03\x04\x05\x06", 6, 65001, nullptr);
-    EXPECT_EQ(Bytes(aby, 6), (std::vector<unsigned char>{4, 0, 1, 2, 3, 4}));
+// A server text held in a binary slot (a point, a box...) keeps all its bytes behind their length, or
+// is the conversion error naming the item and the text with the slot as it was: never a value cut.
+TEST_F(ConvertVariant, ServerTextsIntoBinarySlotsAreKeptWholeOrRefused) {
+    const char* const pszBox = "(700,Infinity),(-Infinity,-Infinity)";
+    const struct {
+        const char* pszText;
+        size_t nSize;
+        bool bFits;
+    } aCases[] = {
+        {pszBox, 38, true},  {pszBox, 37, false}, {pszBox, 36, false}, {"(1,2)", 7, true},
+        {"(1,2)", 6, false}, {"1", 2, false},     {"1", 1, false},     {"\x01\x02", 4, true},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(::testing::Message() << c.pszText << " into " << c.nSize << " bytes");
+        CFakeItem item{L"Contour", NA_IT_BINAIRE, 0, static_cast<int>(c.nSize), 0};
+        item.m_sSourceName = L"Parcelle";
+        std::vector<unsigned char> aby(c.nSize + 4, 0x77);
+        CVar v;
+        v->bInitTypeVariant(NA_VARTYPE_BOUND, aby.data(), c.nSize, VG_BIN, nullptr);
+        v->SetItemDesc(&item, nullptr);
+        CNAError clError;
+        const size_t n = strlen(c.pszText);
+        const int bResult = v->bSetValueDB(c.pszText, n, 65001, &clError);
+        if (c.bFits) {
+            EXPECT_EQ(bResult, 1) << clError.StringDump().pszGet();
+            std::vector<unsigned char> abyExpected(c.nSize + 4, 0);
+            abyExpected[0] = static_cast<unsigned char>(n);
+            memcpy(abyExpected.data() + 2, c.pszText, n);
+            std::fill(abyExpected.begin() + static_cast<long>(c.nSize), abyExpected.end(), 0x77);
+            EXPECT_EQ(aby, abyExpected);
+        } else {
+            EXPECT_EQ(bResult, 0);
+            EXPECT_EQ(clError.nGetUserErrorCode(), 53u);
+            const std::wstring sDump = clError.StringDump().pszGet();
+            EXPECT_NE(sDump.find(std::wstring(c.pszText, c.pszText + n)), std::wstring::npos) << sDump;
+            EXPECT_STREQ(clError.pszGetItemName(), L"Contour") << sDump;
+            EXPECT_EQ(aby, std::vector<unsigned char>(c.nSize + 4, 0x77));
+        }
+        v->ResetVariant();
+    }
 }
 
 // Server date and time texts into a bound slot of each date and time item.

@@ -301,6 +301,31 @@ TEST_F(FastValueParse, TextsIntoTheSmallestSlotsAnswerAsTheGeneralConversion) {
             }
 }
 
+// The server's text of a type held as bytes (a box, a point) into a binary slot: whole when it fits,
+// else the conversion error on every road, never a value cut to the slot with success.
+TEST_F(FastValueParse, ServerTextsIntoBinarySlotsAreNeverCut) {
+    const char* const pszBox = "(700,Infinity),(-Infinity,-Infinity)";
+    const struct {
+        const char* pszText;
+        int nSize;
+        bool bFits;
+    } aCases[] = {{pszBox, 38, true}, {pszBox, 37, false}, {"(1,2)", 7, true}, {"(1,2)", 3, false}};
+    for (const auto& c : aCases) {
+        const STCase stCase{NA_IT_BINAIRE, c.nSize, c.pszText, false};
+        SCOPED_TRACE(::testing::Message() << c.pszText << " into " << c.nSize << " bytes");
+        bool bTaken = false;
+        for (const bool bPrimed : {false, true}) {
+            const STResult stGeneral = stRun(stCase, ROAD_GENERAL, &bTaken, bPrimed);
+            EXPECT_EQ(stGeneral.bResult, c.bFits ? 1 : 0) << sShow(stGeneral);
+            EXPECT_EQ(stGeneral.nError, c.bFits ? 0u : 53u) << sShow(stGeneral);
+            const STResult stRoad = stRun(stCase, bPrimed ? ROAD_PLANNED : ROAD_SHORT, &bTaken, bPrimed);
+            EXPECT_FALSE(bTaken);
+            EXPECT_TRUE(stRoad == stGeneral)
+                << "general: " << sShow(stGeneral) << "\n  road:    " << sShow(stRoad);
+        }
+    }
+}
+
 TEST_F(FastValueParse, NumbersIntoDecimalSlots) {
     Check({
         {NA_IT_DECIMAL, 18, "-1234.50", true},
