@@ -344,10 +344,13 @@ TEST_F(IdentifierConcurrency, AnAddCostsOneRoundTripInATransactionAsInAutocommit
         ASSERT_GT(nAjoute(st, "premier", m_piError), 0) << sErreur(m_piError);
 
         constexpr int knAjouts = 5;
+        // The round trips of the adds; each sends its INSERT once, the savepoint's message included.
         const auto nAllers = [&](const char* pszRef) {
             const int64_t nAvant = clRelais.nRoundTrips();
+            const int64_t nInserts = clRelais.nInserts();
             for (int i = 0; i < knAjouts; ++i)
                 EXPECT_GT(nAjoute(st, pszRef, m_piError), 0) << sErreur(m_piError);
+            EXPECT_EQ(clRelais.nInserts() - nInserts, knAjouts) << pszRef;
             return clRelais.nRoundTrips() - nAvant;
         };
         EXPECT_EQ(nAllers("transaction"), knAjouts);

@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +19,7 @@
 #include "interfaces/INAItemDescription.h"
 #include "interfaces/INATable.h"
 #include "statement/kq_record.h"
+#include "table_shapes.h"
 #include "tests/statement/value_helpers.h"
 #include "values/any.h"
 #include "witness_session.h"
@@ -30,8 +29,9 @@ namespace {
 using namespace pgntest::verbs;
 
 using pgntest::sErreur;
-using tavrin::CRuntimeDataSourceDescription;
-using tavrin::CRuntimeItemDescription;
+using pgntest::sValue;
+using pgntest::sWitness;
+using pgntest::vWitnessRows;
 
 // The count the runtime asks for: every record the browse sees.
 constexpr unsigned COMPTE = 0x10;
@@ -148,46 +148,6 @@ const std::vector<STShape>& vShapes() {
     return s_v;
 }
 
-// UTF-8 text (the test server's) as wide text.
-std::wstring sWide(const std::string& s) {
-    std::wstring sOut;
-    for (size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const int nSuite = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        uint32_t n = nSuite == 0 ? c : c & (0x3F >> nSuite);
-        for (int j = 1; j <= nSuite && i + j < s.size(); ++j)
-            n = (n << 6) | (static_cast<unsigned char>(s[i + j]) & 0x3F);
-        i += static_cast<size_t>(nSuite) + 1;
-        if (n > 0xFFFF && sizeof(wchar_t) == 2) {
-            n -= 0x10000;
-            sOut += static_cast<wchar_t>(0xD800 + (n >> 10));
-            sOut += static_cast<wchar_t>(0xDC00 + (n & 0x3FF));
-        } else {
-            sOut += static_cast<wchar_t>(n);
-        }
-    }
-    return sOut;
-}
-
-// A value as the client library reads it, "NULL" for none.
-std::wstring sWitness(const std::optional<std::string>& s) {
-    return s ? sWide(*s) : L"NULL";
-}
-
-// A runtime value as text: the bytes of a binary value are the server's text of it.
-std::wstring sValue(const CAny& cl) {
-    if (cl.bEstNull()) return L"NULL";
-    if (cl.nGetType() == VG_BIN) {
-        unsigned long nSize = 0;
-        void* p = nullptr;
-        cl->nGetUtilDataSize(&nSize);
-        cl->nGetDataAdr(&p);
-        return p != nullptr ? sWide(std::string(static_cast<const char*>(p), static_cast<size_t>(nSize)))
-                            : L"";
-    }
-    return pgntest::sTexte(cl);
-}
-
 class TableShapes : public pgntest::CDriverRoadTest {
 protected:
     static void SetUpTestSuite() {
@@ -252,81 +212,9 @@ protected:
         return s;
     }
 
-    // The program's own record layout of a table the driver described: every item at the next
-    // offset, memos as their 8-byte marker, composite keys over the items of their parts; an item
-    // named in vSizes takes the size given there instead of the driver's.
-    static CRuntimeDataSourceDescription* pclLayout(
-        INADataSourceDescription* piDriver, const STShape& st,
-        const std::vector<std::pair<std::wstring, int>>& vSizes = {}) {
-        auto* pcl = new CRuntimeDataSourceDescription(sFullNameW(st).c_str(), sFullNameW(st).c_str());
-        int nOffset = 0;
-        int nKey = 0;
-        for (int i = 0; i < piDriver->nGetNumItems(); ++i) {
-            INAItemDescription* piItem = piDriver->piNAGetItem(static_cast<unsigned>(i));
-            int nSize = piItem->bMemo() ? 8 : piItem->bIsComposedKey() ? 0 : piItem->nGetItemSize();
-            for (const auto& [sName, nGiven] : vSizes)
-                if (sName == piItem->pszGetName()) nSize = nGiven;
-            auto* pclItem =
-                new CRuntimeItemDescription(piItem->pszGetName(), piItem->eNAGetItemType(), nSize);
-            if (piItem->bIsKey()) {
-                pclItem->SetKey({.bKey = true,
-                                 .bPrimary = piItem->bPrimary() != 0,
-                                 .bUnique = piItem->bUnique() != 0,
-                                 .bDuplicates = piItem->bDuplicates() != 0,
-                                 .bComposed = piItem->bIsComposedKey() != 0},
-                                nKey++);
-                for (int j = 1; j <= piItem->nGetNumComponents(); ++j) {
-                    INAItemDescription* piPart = piItem->piGetItemComponent(j);
-                    auto* pclPart =
-                        static_cast<CRuntimeItemDescription*>(pcl->piNAGetItem(piPart->pszGetName()));
-                    pclItem->AddComponent(pclPart);
-                    pclPart->nExternalRelease();
-                    piPart->nExternalRelease();
-                }
-            }
-            pclItem->SetPhysicalIndice(i);
-            pclItem->SetOffset(nOffset);
-            nOffset += nSize;
-            pcl->AddItem(pclItem);
-            pclItem->nExternalRelease();
-            piItem->nExternalRelease();
-        }
-        return pcl;
-    }
-
     // The current record of the table, its values in item order (composite keys left out).
     std::vector<std::wstring> vRecord(INATable* piTable, tavrin::CContext* pclContexte) {
-        std::vector<std::wstring> v;
-        CNAKQRecord* pclRecord = nullptr;
-        if (!piTable->bGetRecord(pclContexte, &pclRecord, m_piError) || pclRecord == nullptr) {
-            ADD_FAILURE() << "no record: " << sErreur(m_piError);
-            return v;
-        }
-        unsigned nMemo = 0;
-        for (int i = 0; i < m_pclFichier->nGetNumItems(); ++i) {
-            INAItemDescription* piItem = m_pclFichier->piNAGetItem(static_cast<unsigned>(i));
-            if (!piItem->bIsComposedKey()) {
-                CAny cl;
-                if (piItem->bMemo()) {
-                    if (pclRecord->vbItemValueDefined(piItem, 0)) {
-                        EXPECT_EQ(piTable->bGetBLOB(pclContexte, nMemo, &cl, m_piError), 1)
-                            << sErreur(m_piError);
-                        v.push_back(sValue(cl));
-                    } else {
-                        v.emplace_back(L"NULL");
-                    }
-                    ++nMemo;
-                } else if (pclRecord->vbItemValueDefined(piItem, 0)) {
-                    pclRecord->vGetItemValue(&cl, piItem, 0);
-                    v.push_back(sValue(cl));
-                } else {
-                    v.emplace_back(L"NULL");
-                }
-            }
-            piItem->nExternalRelease();
-        }
-        piTable->bSetRecord(pclContexte, pclRecord, m_piError);
-        return v;
+        return pgntest::vRecord(piTable, pclContexte, m_pclFichier, m_piError);
     }
 
     // The records met by a browse on a key from one end to the other.
@@ -347,15 +235,6 @@ protected:
                 ADD_FAILURE() << "browse on " << pszKey << " does not end";
                 break;
             }
-        }
-        return v;
-    }
-
-    static std::vector<std::vector<std::wstring>> vWitnessRows(const pgntest::STWitnessResult& st) {
-        std::vector<std::vector<std::wstring>> v;
-        for (const auto& vLigne : st.vRows) {
-            auto& vOut = v.emplace_back();
-            for (const auto& s : vLigne) vOut.push_back(sWitness(s));
         }
         return v;
     }
@@ -395,7 +274,7 @@ TEST_F(TableShapes, TableVerbsReadEveryShapeAsTheClientLibrary) {
             piDriver->nExternalRelease();
             continue;
         }
-        m_pclFichier = pclLayout(piDriver, st);
+        m_pclFichier = pgntest::pclLayout(piDriver, sFullNameW(st));
         piDriver->nExternalRelease();
 
         INATable* piTable = m_piDriver->piGetTable(m_pclHote->piHost(), m_pclFichier, m_piError);
@@ -484,7 +363,7 @@ TEST_F(TableShapes, RecordsOfEveryTypeAreWrittenBackAsRead) {
     INADataSourceDescription* piDriver =
         m_piDriver->piGetTableDesc(sFullNameW(st).c_str(), m_pclHote->piHost(), m_piError);
     ASSERT_NE(piDriver, nullptr) << sErreur(m_piError);
-    m_pclFichier = pclLayout(piDriver, st);
+    m_pclFichier = pgntest::pclLayout(piDriver, sFullNameW(st));
     piDriver->nExternalRelease();
     INATable* piTable = m_piDriver->piGetTable(m_pclHote->piHost(), m_pclFichier, m_piError);
     ASSERT_NE(piTable, nullptr) << sErreur(m_piError);
@@ -641,7 +520,7 @@ TEST_F(TableShapes, AValueLongerThanItsItemIsTheConversionError) {
             INADataSourceDescription* piDriver =
                 m_piDriver->piGetTableDesc(sFullNameW(st).c_str(), m_pclHote->piHost(), m_piError);
             ASSERT_NE(piDriver, nullptr) << sErreur(m_piError);
-            m_pclFichier = pclLayout(piDriver, st, {{c.pszItem, nSize}});
+            m_pclFichier = pgntest::pclLayout(piDriver, sFullNameW(st), {{c.pszItem, nSize}});
             piDriver->nExternalRelease();
             INATable* piTable = m_piDriver->piGetTable(m_pclHote->piHost(), m_pclFichier, m_piError);
             ASSERT_NE(piTable, nullptr) << sErreur(m_piError);

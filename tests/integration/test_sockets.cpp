@@ -12,7 +12,9 @@
 #include <unistd.h>
 #endif
 
+#include <cctype>
 #include <cstring>
+#include <string>
 
 namespace pgntest {
 
@@ -124,40 +126,76 @@ namespace {
 // length, no type), then a type byte and a length each.
 class CClientMessages {
 public:
-    // The round trips the bytes complete.
-    int nRead(const char* p, size_t n) {
+    struct STCounts {
         int nRoundTrips = 0;
+        int nInserts = 0;
+    };
+    // The round trips, and the texts that run an INSERT, the bytes complete.
+    STCounts stRead(const char* p, size_t n) {
+        STCounts st;
         for (size_t i = 0; i < n; ++i) {
             const auto by = static_cast<unsigned char>(p[i]);
             if (m_nSkip > 0) {
-                --m_nSkip;
+                if (m_cText != 0 && m_sText.size() < knTextKept) m_sText += static_cast<char>(by);
+                if (--m_nSkip == 0) st.nInserts += _nInsert();
                 continue;
             }
             if (!m_bStarted && m_nHeader == 0) m_cType = 0;
             if (m_bStarted && m_nHeader == 0 && m_cType == 0) {
                 m_cType = static_cast<char>(by);
                 // A simple query, or the synchronisation that ends an extended exchange.
-                if (m_cType == 'Q' || m_cType == 'S') ++nRoundTrips;
+                if (m_cType == 'Q' || m_cType == 'S') ++st.nRoundTrips;
                 continue;
             }
             m_nLength = (m_nLength << 8) | by;
             if (++m_nHeader < 4) continue;
             // The length counts itself, never the type.
             m_nSkip = m_nLength > 4 ? m_nLength - 4 : 0;
+            // A simple query's text, or the one a parse names.
+            m_cText = m_cType == 'Q' || m_cType == 'P' ? m_cType : 0;
+            m_sText.clear();
             m_nHeader = 0;
             m_nLength = 0;
             m_cType = 0;
             m_bStarted = true;
+            if (m_nSkip == 0) st.nInserts += _nInsert();
         }
-        return nRoundTrips;
+        return st;
     }
 
 private:
+    // The beginning of a text is all the count needs: a savepoint made in the same message comes
+    // before the INSERT.
+    static constexpr size_t knTextKept = 512;
+
+    // 1 when the text of the message just read runs an INSERT.
+    int _nInsert() {
+        const char cText = m_cText;
+        m_cText = 0;
+        if (cText == 0) return 0;
+        std::string s = m_sText;
+        // A parse's text follows the statement's name.
+        if (cText == 'P') {
+            const size_t nName = s.find('\0');
+            s = nName == std::string::npos ? std::string() : s.substr(nName + 1);
+        }
+        s = s.substr(0, s.find('\0'));
+        for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const size_t nStart = s.find_first_not_of(" \t\r\n");
+        return (nStart != std::string::npos && s.compare(nStart, 6, "INSERT") == 0) ||
+                       s.find("; INSERT") != std::string::npos
+                   ? 1
+                   : 0;
+    }
+
     bool m_bStarted = false;
     char m_cType = 0;
     int m_nHeader = 0;
     uint32_t m_nLength = 0;
     uint32_t m_nSkip = 0;
+    // The type of the message whose text is being read, 0 when its body is not kept.
+    char m_cText = 0;
+    std::string m_sText;
 };
 
 }  // namespace
@@ -209,7 +247,11 @@ void CRelay::_Relay(intptr_t nClient) {
     const tSocket nServer = __Connect(m_sHost, m_nServerPort);
     if (nServer != kInvalid) {
         CClientMessages clMessages;
-        const auto fnCount = [&](const char* p, size_t n) { m_nRoundTrips += clMessages.nRead(p, n); };
+        const auto fnCount = [&](const char* p, size_t n) {
+            const CClientMessages::STCounts st = clMessages.stRead(p, n);
+            m_nRoundTrips += st.nRoundTrips;
+            m_nInserts += st.nInserts;
+        };
         pollfd tab[2] = {{__Of(nClient), POLLIN, 0}, {nServer, POLLIN, 0}};
         bool bOpen = true;
         while (bOpen && !m_bStop) {

@@ -35,7 +35,8 @@ private:
 // without a word until Release(), which closes those; every later connection (every one, for a
 // relay that does not hold) is relayed to the server. The relay counts the round trips its clients
 // ask for: the messages of the protocol after which the client waits for the server (a query, or
-// the end of an extended-protocol exchange); for that count the clients must not ask for
+// the end of an extended-protocol exchange), and the INSERT statements among the texts they send (a
+// query's, or the text an extended exchange parses); for those counts the clients must not ask for
 // encryption, whose messages it cannot read.
 class CRelay {
 public:
@@ -51,6 +52,9 @@ public:
     void Release();
     // Round trips asked so far, by every client.
     int64_t nRoundTrips() const { return m_nRoundTrips.load(); }
+    // Texts sent so far, by every client, that run an INSERT: those that start with it, and those
+    // that run it after another statement of the same message (a savepoint made first).
+    int64_t nInserts() const { return m_nInserts.load(); }
 
 private:
     void _Accept();
@@ -64,6 +68,7 @@ private:
     std::atomic<bool> m_bReleased{false};
     std::atomic<int> m_nHeld{0};
     std::atomic<int64_t> m_nRoundTrips{0};
+    std::atomic<int64_t> m_nInserts{0};
     std::mutex m_clLock;
     std::vector<intptr_t> m_vecHeld;
     std::vector<std::thread> m_vecThreads;

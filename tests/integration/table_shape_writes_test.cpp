@@ -1,0 +1,806 @@
+// Writes into the shapes a real schema holds, as a program makes them: each table is made and filled
+// by SQL, described by the driver and laid out in the program's own record, then records are read,
+// added, modified and deleted through the table verbs, in autocommit, in a transaction that commits
+// and in one that rolls back. After every step another session looks at the table: a verb changes
+// its own row and no other, a step inside a transaction shows nothing until the commit, a rollback
+// leaves nothing; every verb answers as the server did, and every failure carries its error. A relay
+// between the driver and the server counts the INSERTs each verb sends: an add runs its INSERT once
+// unless its identifier is proven taken.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "driver_road_fixture.h"
+#include "host/runtime/context.h"
+#include "host/runtime/runtime_description.h"
+#include "interfaces/INADataSourceDescription.h"
+#include "interfaces/INAItemDescription.h"
+#include "interfaces/INATable.h"
+#include "psql_test_server.h"
+#include "statement/kq_record.h"
+#include "table_shapes.h"
+#include "test_sockets.h"
+#include "tests/statement/value_helpers.h"
+#include "values/any.h"
+#include "witness_session.h"
+
+namespace {
+
+using namespace pgntest::verbs;
+
+using pgntest::sErreur;
+using pgntest::sWide;
+
+// The add's flag for an automatic identifier the program gives itself.
+constexpr unsigned IDAUTO_DONNE = 0x100;
+
+// The role of the test's own, which row-level security binds (the test server's user is a
+// superuser, which it never binds).
+constexpr const char* kpszRole = "writes_pgn_role";
+constexpr const wchar_t* kpszRoleW = L"writes_pgn_role";
+constexpr const char* kpszRolePassword = "writes-pgn-pw";
+constexpr const wchar_t* kpszRolePasswordW = L"writes-pgn-pw";
+
+enum eVERBE { LIT, AJOUTE, MODIFIE, SUPPRIME, AUTRE_SESSION };
+
+// A value the program writes into an item; a null value leaves the item without one.
+struct STValeur {
+    const char* pszItem;
+    const char* pszValeur;
+};
+
+// One step of a shape's sequence and what it must answer and leave.
+struct STPas {
+    eVERBE eVerbe;
+    // LIT: the record to stand on, its values in item order joined by '|' (NULL for none), read by a
+    // browse from the first record; AUTRE_SESSION: the statement the other session runs.
+    const char* pszTexte = nullptr;
+    // Written into the record before an add or a modify; every other item of an add is left
+    // without a value, unless the add writes the record as it was read.
+    std::vector<STValeur> vValeurs = {};
+    unsigned nFlags = 0;
+    bool bDuRecord = false;
+    // The verb's answer, and for a failure its error: its id, its type and the item it names (when
+    // given; every failure carries an error id).
+    int bReponse = 1;
+    uint32_t nErreur = 0;
+    int nType = -1;
+    const char* pszItem = nullptr;
+    // A failure the server raised: the transaction it runs in can only roll back.
+    bool bTransactionPerdue = false;
+    // The rows of the other session's view the step takes away and brings.
+    std::vector<const char*> vOtees = {};
+    std::vector<const char*> vAjoutees = {};
+    // The record after the verb, as LIT writes it; null: not looked at.
+    const char* pszRecord = nullptr;
+    // The INSERTs the verb sends, at least and at most; -1: one for an add, none for another verb.
+    int nInsertsMin = -1;
+    int nInsertsMax = -1;
+};
+
+// A table of the schema, how it is made and filled, the rows the other session compares, and the
+// steps driven on it.
+struct STForme {
+    const char* pszTable;
+    std::vector<const char*> vSetUp;
+    const char* pszTemoin;
+    // The item the reads browse on, empty for none.
+    const wchar_t* pszParcours = L"";
+    // The driver connects as the test's role.
+    bool bRole = false;
+    std::vector<STPas> vPas;
+};
+
+// The longest texts the server gives of a point, a line segment and a box.
+#define PGN_MIN "-1.7976931348623157e+308"
+#define PGN_MAX "1.7976931348623157e+308"
+#define PGN_POINT "(" PGN_MIN "," PGN_MIN ")"
+#define PGN_LSEG "[(" PGN_MIN "," PGN_MIN "),(" PGN_MAX "," PGN_MAX ")]"
+#define PGN_BOX "(700,Infinity),(-Infinity,-Infinity)"
+#define PGN_GEO "(1,1),(0,0)|(1,2)|'a' 'cat' 'fat'"
+
+// A row trigger of the schema, made with its function: the body is PL/pgSQL.
+#define PGN_TRIGGER(nom, quand, table, corps)                                                           \
+    "CREATE FUNCTION writes_pgn." nom "() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN " corps " END$$", \
+        "CREATE TRIGGER " nom " " quand " ON writes_pgn." table                                         \
+        " FOR EACH ROW EXECUTE FUNCTION writes_pgn." nom "()"
+
+const std::vector<STForme>& vFormes() {
+    static const std::vector<STForme> s_v = {
+        // No key at all; the memo column is no part of the browse's order, and two rows share the
+        // other column's value.
+        {"nokey_text",
+         {"CREATE TABLE writes_pgn.nokey_text (a int, b text)",
+          "INSERT INTO writes_pgn.nokey_text VALUES (1, 'w'), (1, 'x'), (2, 'y')"},
+         "SELECT a, b FROM writes_pgn.nokey_text",
+         L"",
+         false,
+         {{.eVerbe = LIT, .pszTexte = "1|w"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"b", "z"}},
+           .vOtees = {"1|w"},
+           .vAjoutees = {"1|z"},
+           .pszRecord = "1|z"},
+          {.eVerbe = LIT, .pszTexte = "1|x"},
+          {.eVerbe = SUPPRIME, .vOtees = {"1|x"}},
+          {.eVerbe = AJOUTE, .vValeurs = {{"a", "2"}, {"b", "v"}}, .vAjoutees = {"2|v"}, .pszRecord = "2|v"},
+          {.eVerbe = MODIFIE, .vValeurs = {{"b", "u"}}, .vOtees = {"2|v"}, .vAjoutees = {"2|u"}},
+          {.eVerbe = SUPPRIME, .vOtees = {"2|u"}}}},
+        // No key, identical rows: each verb takes one of the two.
+        {"nokey_varchar",
+         {"CREATE TABLE writes_pgn.nokey_varchar (a int, b varchar(10))",
+          "INSERT INTO writes_pgn.nokey_varchar VALUES (1, 'w'), (1, 'w'), (2, 'y')"},
+         "SELECT a, b FROM writes_pgn.nokey_varchar",
+         L"",
+         false,
+         {{.eVerbe = LIT, .pszTexte = "1|w"},
+          {.eVerbe = MODIFIE, .vValeurs = {{"b", "z"}}, .vOtees = {"1|w"}, .vAjoutees = {"1|z"}},
+          {.eVerbe = LIT, .pszTexte = "1|w"},
+          {.eVerbe = SUPPRIME, .vOtees = {"1|w"}},
+          {.eVerbe = AJOUTE, .vValeurs = {{"a", "2"}, {"b", "y"}}, .vAjoutees = {"2|y"}},
+          {.eVerbe = MODIFIE, .vValeurs = {{"b", "x"}}, .vOtees = {"2|y"}, .vAjoutees = {"2|x"}},
+          {.eVerbe = SUPPRIME, .vOtees = {"2|x"}}}},
+        // The only index is not unique: the browse on it.
+        {"nonunique_index",
+         {"CREATE TABLE writes_pgn.nonunique_index (a int, b text)",
+          "CREATE INDEX nonunique_index_a ON writes_pgn.nonunique_index (a)",
+          "INSERT INTO writes_pgn.nonunique_index VALUES (1, 'w'), (1, 'x'), (2, 'y')"},
+         "SELECT a, b FROM writes_pgn.nonunique_index",
+         L"a",
+         false,
+         {{.eVerbe = LIT, .pszTexte = "1|x"},
+          {.eVerbe = MODIFIE, .vValeurs = {{"b", "z"}}, .vOtees = {"1|x"}, .vAjoutees = {"1|z"}},
+          {.eVerbe = LIT, .pszTexte = "1|w"},
+          {.eVerbe = SUPPRIME, .vOtees = {"1|w"}},
+          {.eVerbe = AJOUTE, .vValeurs = {{"a", "1"}, {"b", "v"}}, .vAjoutees = {"1|v"}},
+          {.eVerbe = SUPPRIME, .vOtees = {"1|v"}}}},
+        // A unique key with a column that allows NULL names no single row.
+        {"unique_nullable",
+         {"CREATE TABLE writes_pgn.unique_nullable (a int, b varchar(10), c int, UNIQUE (a, c))",
+          "INSERT INTO writes_pgn.unique_nullable VALUES (1, 'w', NULL), (1, 'x', NULL), (2, 'y', 1)"},
+         "SELECT a, b, c FROM writes_pgn.unique_nullable",
+         L"unique_nullable_a_c_key",
+         false,
+         {{.eVerbe = LIT, .pszTexte = "1|w|NULL"},
+          {.eVerbe = MODIFIE, .vValeurs = {{"b", "z"}}, .vOtees = {"1|w|NULL"}, .vAjoutees = {"1|z|NULL"}},
+          {.eVerbe = LIT, .pszTexte = "1|x|NULL"},
+          {.eVerbe = SUPPRIME, .vOtees = {"1|x|NULL"}},
+          {.eVerbe = AJOUTE, .vValeurs = {{"a", "1"}, {"b", "v"}}, .vAjoutees = {"1|v|NULL"}},
+          {.eVerbe = SUPPRIME, .vOtees = {"1|v|NULL"}}}},
+        // A BEFORE INSERT trigger sends the row to a child table and answers no row: the add still
+        // runs once, and the record's identifier is the row's, whether the server made it or the
+        // program gave it.
+        {"redirect_serial",
+         {"CREATE TABLE writes_pgn.redirect_serial (id bigserial PRIMARY KEY, v varchar(20))",
+          "CREATE TABLE writes_pgn.redirect_serial_c () INHERITS (writes_pgn.redirect_serial)",
+          PGN_TRIGGER("redirect_serial_row", "BEFORE INSERT", "redirect_serial",
+                      "INSERT INTO writes_pgn.redirect_serial_c VALUES (NEW.*); RETURN NULL;"),
+          "INSERT INTO writes_pgn.redirect_serial (v) VALUES ('a')"},
+         "SELECT tableoid::regclass, id, v FROM writes_pgn.redirect_serial",
+         L"id",
+         false,
+         {{.eVerbe = AJOUTE,
+           .vValeurs = {{"v", "b"}},
+           .vAjoutees = {"writes_pgn.redirect_serial_c|2|b"},
+           .pszRecord = "2|b"},
+          {.eVerbe = AJOUTE,
+           .vValeurs = {{"id", "10"}, {"v", "c"}},
+           .nFlags = IDAUTO_DONNE,
+           .vAjoutees = {"writes_pgn.redirect_serial_c|10|c"},
+           .pszRecord = "10|c"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"v", "d"}},
+           .vOtees = {"writes_pgn.redirect_serial_c|10|c"},
+           .vAjoutees = {"writes_pgn.redirect_serial_c|10|d"}},
+          {.eVerbe = SUPPRIME, .vOtees = {"writes_pgn.redirect_serial_c|10|d"}},
+          {.eVerbe = AJOUTE,
+           .vValeurs = {{"v", "e"}},
+           .vAjoutees = {"writes_pgn.redirect_serial_c|11|e"},
+           .pszRecord = "11|e"},
+          {.eVerbe = LIT, .pszTexte = "1|a"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"v", "z"}},
+           .vOtees = {"writes_pgn.redirect_serial_c|1|a"},
+           .vAjoutees = {"writes_pgn.redirect_serial_c|1|z"}}}},
+        {"redirect_given",
+         {"CREATE TABLE writes_pgn.redirect_given (id int PRIMARY KEY, v varchar(20))",
+          "CREATE TABLE writes_pgn.redirect_given_c () INHERITS (writes_pgn.redirect_given)",
+          PGN_TRIGGER("redirect_given_row", "BEFORE INSERT", "redirect_given",
+                      "INSERT INTO writes_pgn.redirect_given_c VALUES (NEW.*); RETURN NULL;"),
+          "INSERT INTO writes_pgn.redirect_given VALUES (1, 'a')"},
+         "SELECT tableoid::regclass, id, v FROM writes_pgn.redirect_given",
+         L"id",
+         false,
+         {{.eVerbe = AJOUTE,
+           .vValeurs = {{"id", "2"}, {"v", "b"}},
+           .vAjoutees = {"writes_pgn.redirect_given_c|2|b"},
+           .pszRecord = "2|b"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"v", "c"}},
+           .vOtees = {"writes_pgn.redirect_given_c|2|b"},
+           .vAjoutees = {"writes_pgn.redirect_given_c|2|c"}},
+          {.eVerbe = SUPPRIME, .vOtees = {"writes_pgn.redirect_given_c|2|c"}}}},
+        // A BEFORE INSERT trigger drops some rows: the table's choice, the add still succeeds.
+        {"dropping",
+         {"CREATE TABLE writes_pgn.dropping (id bigserial PRIMARY KEY, v varchar(20))",
+          PGN_TRIGGER("dropping_row", "BEFORE INSERT", "dropping",
+                      "IF NEW.v LIKE 'drop%' THEN RETURN NULL; END IF; RETURN NEW;"),
+          "INSERT INTO writes_pgn.dropping (v) VALUES ('a')"},
+         "SELECT id, v FROM writes_pgn.dropping",
+         L"id",
+         false,
+         {{.eVerbe = AJOUTE, .vValeurs = {{"v", "b"}}, .vAjoutees = {"2|b"}, .pszRecord = "2|b"},
+          // The identifier of a row no table holds is the one the sequence gave it.
+          {.eVerbe = AJOUTE, .vValeurs = {{"v", "drop"}}, .pszRecord = "3|drop"},
+          {.eVerbe = AJOUTE, .vValeurs = {{"v", "c"}}, .vAjoutees = {"4|c"}, .pszRecord = "4|c"},
+          {.eVerbe = MODIFIE, .vValeurs = {{"v", "d"}}, .vOtees = {"4|c"}, .vAjoutees = {"4|d"}},
+          {.eVerbe = SUPPRIME, .vOtees = {"4|d"}}}},
+        // A BEFORE UPDATE trigger changes the key: the record keeps the key it was given, so the
+        // next modify finds no row (error 13) and a delete finds none to delete.
+        {"key_change",
+         {"CREATE TABLE writes_pgn.key_change (id int PRIMARY KEY, v varchar(20))",
+          PGN_TRIGGER("key_change_row", "BEFORE UPDATE", "key_change", "NEW.id := NEW.id + 100; RETURN NEW;"),
+          "INSERT INTO writes_pgn.key_change VALUES (1, 'a'), (2, 'b')"},
+         "SELECT id, v FROM writes_pgn.key_change",
+         L"id",
+         false,
+         {{.eVerbe = LIT, .pszTexte = "1|a"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"v", "z"}},
+           .vOtees = {"1|a"},
+           .vAjoutees = {"101|z"},
+           .pszRecord = "1|z"},
+          {.eVerbe = MODIFIE, .vValeurs = {{"v", "y"}}, .bReponse = 0, .nErreur = 13},
+          {.eVerbe = SUPPRIME},
+          {.eVerbe = AJOUTE, .vValeurs = {{"id", "3"}, {"v", "c"}}, .vAjoutees = {"3|c"}}}},
+        // An AFTER trigger writes every change to an audit table: each verb runs it once.
+        {"after_audit",
+         {"CREATE TABLE writes_pgn.after_audit (id bigserial PRIMARY KEY, v varchar(20))",
+          "CREATE TABLE writes_pgn.audit (op char(1), id bigint, v varchar(20))",
+          PGN_TRIGGER("after_audit_row", "AFTER INSERT OR UPDATE OR DELETE", "after_audit",
+                      "IF TG_OP = 'DELETE' THEN INSERT INTO writes_pgn.audit VALUES ('D', OLD.id, OLD.v); "
+                      "ELSE INSERT INTO writes_pgn.audit VALUES (left(TG_OP, 1), NEW.id, NEW.v); END IF; "
+                      "RETURN NULL;"),
+          "INSERT INTO writes_pgn.after_audit (v) VALUES ('a')"},
+         "SELECT 't', id, v FROM writes_pgn.after_audit UNION ALL SELECT op, id, v FROM writes_pgn.audit",
+         L"id",
+         false,
+         {{.eVerbe = AJOUTE, .vValeurs = {{"v", "b"}}, .vAjoutees = {"t|2|b", "I|2|b"}, .pszRecord = "2|b"},
+          {.eVerbe = MODIFIE, .vValeurs = {{"v", "c"}}, .vOtees = {"t|2|b"}, .vAjoutees = {"t|2|c", "U|2|c"}},
+          {.eVerbe = SUPPRIME, .vOtees = {"t|2|c"}, .vAjoutees = {"D|2|c"}},
+          {.eVerbe = LIT, .pszTexte = "1|a"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"v", "z"}},
+           .vOtees = {"t|1|a"},
+           .vAjoutees = {"t|1|z", "U|1|z"}}}},
+        // Identity columns: one the server always makes (another session took the next one meanwhile), one
+        // it makes by default.
+        {"identity_always",
+         {"CREATE TABLE writes_pgn.identity_always (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
+          "v varchar(20))",
+          "INSERT INTO writes_pgn.identity_always (v) VALUES ('a')"},
+         "SELECT id, v FROM writes_pgn.identity_always",
+         L"id",
+         false,
+         {{.eVerbe = AUTRE_SESSION,
+           .pszTexte = "INSERT INTO writes_pgn.identity_always OVERRIDING SYSTEM VALUE VALUES (2, 'x')",
+           .vAjoutees = {"2|x"}},
+          {.eVerbe = AJOUTE,
+           .vValeurs = {{"v", "b"}},
+           .vAjoutees = {"3|b"},
+           .pszRecord = "3|b",
+           .nInsertsMin = 2,
+           .nInsertsMax = 2},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"v", "c"}},
+           .vOtees = {"3|b"},
+           .vAjoutees = {"3|c"},
+           .pszRecord = "3|c"},
+          {.eVerbe = SUPPRIME, .vOtees = {"3|c"}},
+          {.eVerbe = LIT, .pszTexte = "1|a"},
+          {.eVerbe = MODIFIE, .vValeurs = {{"v", "z"}}, .vOtees = {"1|a"}, .vAjoutees = {"1|z"}}}},
+        {"identity_default",
+         {"CREATE TABLE writes_pgn.identity_default (id bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, "
+          "v varchar(20))",
+          "INSERT INTO writes_pgn.identity_default (v) VALUES ('a')"},
+         "SELECT id, v FROM writes_pgn.identity_default",
+         L"id",
+         false,
+         {{.eVerbe = AJOUTE, .vValeurs = {{"v", "b"}}, .vAjoutees = {"2|b"}, .pszRecord = "2|b"},
+          {.eVerbe = AJOUTE,
+           .vValeurs = {{"id", "10"}, {"v", "c"}},
+           .nFlags = IDAUTO_DONNE,
+           .vAjoutees = {"10|c"},
+           .pszRecord = "10|c"},
+          {.eVerbe = AJOUTE, .vValeurs = {{"v", "d"}}, .vAjoutees = {"11|d"}, .pszRecord = "11|d"},
+          {.eVerbe = MODIFIE, .vValeurs = {{"v", "e"}}, .vOtees = {"11|d"}, .vAjoutees = {"11|e"}},
+          {.eVerbe = SUPPRIME, .vOtees = {"11|e"}}}},
+        // A stored generated column: never written, whatever the record holds; its value after a
+        // write is the server's.
+        {"generated",
+         {"CREATE TABLE writes_pgn.generated (id bigserial PRIMARY KEY, a int, "
+          "b int GENERATED ALWAYS AS (a * 2) STORED)",
+          "INSERT INTO writes_pgn.generated (a) VALUES (1)"},
+         "SELECT id, a, b FROM writes_pgn.generated",
+         L"id",
+         false,
+         {{.eVerbe = AJOUTE,
+           .vValeurs = {{"a", "2"}, {"b", "99"}},
+           .vAjoutees = {"2|2|4"},
+           .pszRecord = "2|2|4"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"a", "5"}},
+           .vOtees = {"2|2|4"},
+           .vAjoutees = {"2|5|10"},
+           .pszRecord = "2|5|10"},
+          {.eVerbe = SUPPRIME, .vOtees = {"2|5|10"}},
+          {.eVerbe = LIT, .pszTexte = "1|1|2"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"a", "3"}},
+           .vOtees = {"1|1|2"},
+           .vAjoutees = {"1|3|6"},
+           .pszRecord = "1|3|6"}}},
+        // Tables partitioned declaratively, with rows in two partitions: on the server-made key
+        // (which a modify never writes), and on a part of a composite key, which a modify moves
+        // across partitions.
+        {"partitioned",
+         {"CREATE TABLE writes_pgn.partitioned (id bigserial PRIMARY KEY, v varchar(20)) PARTITION BY RANGE "
+          "(id)",
+          "CREATE TABLE writes_pgn.partitioned_low PARTITION OF writes_pgn.partitioned FOR VALUES FROM "
+          "(MINVALUE) "
+          "TO (100)",
+          "CREATE TABLE writes_pgn.partitioned_high PARTITION OF writes_pgn.partitioned FOR VALUES FROM "
+          "(100) TO "
+          "(MAXVALUE)",
+          "INSERT INTO writes_pgn.partitioned (v) VALUES ('a')",
+          "INSERT INTO writes_pgn.partitioned VALUES (150, 'b')"},
+         "SELECT tableoid::regclass, id, v FROM writes_pgn.partitioned",
+         L"id",
+         false,
+         {{.eVerbe = AJOUTE,
+           .vValeurs = {{"v", "c"}},
+           .vAjoutees = {"writes_pgn.partitioned_low|2|c"},
+           .pszRecord = "2|c"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"v", "d"}},
+           .vOtees = {"writes_pgn.partitioned_low|2|c"},
+           .vAjoutees = {"writes_pgn.partitioned_low|2|d"}},
+          {.eVerbe = SUPPRIME, .vOtees = {"writes_pgn.partitioned_low|2|d"}},
+          {.eVerbe = LIT, .pszTexte = "150|b"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"v", "z"}},
+           .vOtees = {"writes_pgn.partitioned_high|150|b"},
+           .vAjoutees = {"writes_pgn.partitioned_high|150|z"}}}},
+        {"partitioned_list",
+         {"CREATE TABLE writes_pgn.partitioned_list (id bigserial, region char(1), v varchar(20), "
+          "PRIMARY KEY (id, region)) PARTITION BY LIST (region)",
+          "CREATE TABLE writes_pgn.partitioned_list_n PARTITION OF writes_pgn.partitioned_list FOR VALUES IN "
+          "('n')",
+          "CREATE TABLE writes_pgn.partitioned_list_s PARTITION OF writes_pgn.partitioned_list FOR VALUES IN "
+          "('s')",
+          "INSERT INTO writes_pgn.partitioned_list (region, v) VALUES ('n', 'a'), ('s', 'b')"},
+         "SELECT tableoid::regclass, id, region, v FROM writes_pgn.partitioned_list",
+         L"partitioned_list_pkey",
+         false,
+         {{.eVerbe = AJOUTE,
+           .vValeurs = {{"region", "n"}, {"v", "c"}},
+           .vAjoutees = {"writes_pgn.partitioned_list_n|3|n|c"},
+           .pszRecord = "3|n|c"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"region", "s"}},
+           .vOtees = {"writes_pgn.partitioned_list_n|3|n|c"},
+           .vAjoutees = {"writes_pgn.partitioned_list_s|3|s|c"},
+           .pszRecord = "3|s|c"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"v", "d"}},
+           .vOtees = {"writes_pgn.partitioned_list_s|3|s|c"},
+           .vAjoutees = {"writes_pgn.partitioned_list_s|3|s|d"}},
+          {.eVerbe = SUPPRIME, .vOtees = {"writes_pgn.partitioned_list_s|3|s|d"}},
+          {.eVerbe = LIT, .pszTexte = "2|s|b"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"region", "n"}},
+           .vOtees = {"writes_pgn.partitioned_list_s|2|s|b"},
+           .vAjoutees = {"writes_pgn.partitioned_list_n|2|n|b"}}}},
+        // Row-level security hides from the role the rows that hold the identifiers ahead of the
+        // sequence: the adds find free identifiers all the same, by what the server refuses.
+        {"row_security",
+         {"CREATE TABLE writes_pgn.row_security (id bigserial PRIMARY KEY, v varchar(20))",
+          "ALTER TABLE writes_pgn.row_security ENABLE ROW LEVEL SECURITY",
+          "CREATE POLICY visible ON writes_pgn.row_security USING (v NOT LIKE 'hidden%')",
+          "INSERT INTO writes_pgn.row_security VALUES (1, 'hidden1'), (2, 'hidden2'), (3, 'hidden3')"},
+         "SELECT id, v FROM writes_pgn.row_security",
+         L"id",
+         true,
+         {{.eVerbe = AJOUTE,
+           .vValeurs = {{"v", "a"}},
+           .vAjoutees = {"4|a"},
+           .pszRecord = "4|a",
+           .nInsertsMin = 2,
+           .nInsertsMax = 10},
+          {.eVerbe = MODIFIE, .vValeurs = {{"v", "b"}}, .vOtees = {"4|a"}, .vAjoutees = {"4|b"}},
+          {.eVerbe = SUPPRIME, .vOtees = {"4|b"}},
+          {.eVerbe = AJOUTE, .vValeurs = {{"v", "c"}}, .vAjoutees = {"5|c"}, .pszRecord = "5|c"}}},
+        // Another session takes the next identifier; the add's retry then meets the other unique
+        // index, which its error names.
+        {"second_unique",
+         {"CREATE TABLE writes_pgn.second_unique (id bigserial PRIMARY KEY, code varchar(10) UNIQUE, "
+          "v varchar(20))",
+          "INSERT INTO writes_pgn.second_unique (code, v) VALUES ('A', 'x')"},
+         "SELECT id, code, v FROM writes_pgn.second_unique",
+         L"id",
+         false,
+         {{.eVerbe = AJOUTE,
+           .vValeurs = {{"code", "C"}, {"v", "y"}},
+           .vAjoutees = {"2|C|y"},
+           .pszRecord = "2|C|y"},
+          {.eVerbe = MODIFIE, .vValeurs = {{"v", "z"}}, .vOtees = {"2|C|y"}, .vAjoutees = {"2|C|z"}},
+          {.eVerbe = SUPPRIME, .vOtees = {"2|C|z"}},
+          {.eVerbe = AUTRE_SESSION,
+           .pszTexte = "INSERT INTO writes_pgn.second_unique VALUES (3, 'B', 'other')",
+           .vAjoutees = {"3|B|other"}},
+          {.eVerbe = AJOUTE,
+           .vValeurs = {{"code", "A"}, {"v", "y"}},
+           .bReponse = 0,
+           .nType = NA_ERRORTYPE_DUPLICATE,
+           .pszItem = "code",
+           .bTransactionPerdue = true,
+           .nInsertsMin = 2,
+           .nInsertsMax = 2}}},
+        // Values the driver holds as bytes, written back as they were read: an add of a copy of
+        // the record read, a modify of another column.
+        {"geometry",
+         {"CREATE TABLE writes_pgn.geometry (id bigserial PRIMARY KEY, b box, p point, ts tsvector, n int)",
+          "INSERT INTO writes_pgn.geometry (b, p, ts, n) VALUES ('(1,1),(0,0)', '(1,2)', 'a fat cat', 1)"},
+         "SELECT id, b, p, ts, n FROM writes_pgn.geometry",
+         L"id",
+         false,
+         {{.eVerbe = LIT, .pszTexte = "1|" PGN_GEO "|1"},
+          {.eVerbe = AJOUTE,
+           .bDuRecord = true,
+           .vAjoutees = {"2|" PGN_GEO "|1"},
+           .pszRecord = "2|" PGN_GEO "|1"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"n", "2"}},
+           .vOtees = {"2|" PGN_GEO "|1"},
+           .vAjoutees = {"2|" PGN_GEO "|2"}},
+          {.eVerbe = LIT, .pszTexte = "1|" PGN_GEO "|1"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"n", "3"}},
+           .vOtees = {"1|" PGN_GEO "|1"},
+           .vAjoutees = {"1|" PGN_GEO "|3"}},
+          {.eVerbe = SUPPRIME, .vOtees = {"1|" PGN_GEO "|3"}}}},
+        // The longest texts of a point, a line segment and a box read whole, and written back.
+        {"long_geometry",
+         {"CREATE TABLE writes_pgn.long_geometry (id bigserial PRIMARY KEY, p point, l lseg, b box, n int)",
+          "INSERT INTO writes_pgn.long_geometry (p, l, b, n) VALUES ('" PGN_POINT "', '" PGN_LSEG
+          "', '" PGN_BOX "', 1)"},
+         "SELECT id, p, l, b, n FROM writes_pgn.long_geometry",
+         L"id",
+         false,
+         {{.eVerbe = LIT, .pszTexte = "1|" PGN_POINT "|" PGN_LSEG "|" PGN_BOX "|1"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"n", "2"}},
+           .vOtees = {"1|" PGN_POINT "|" PGN_LSEG "|" PGN_BOX "|1"},
+           .vAjoutees = {"1|" PGN_POINT "|" PGN_LSEG "|" PGN_BOX "|2"}},
+          {.eVerbe = AJOUTE,
+           .bDuRecord = true,
+           .vAjoutees = {"2|" PGN_POINT "|" PGN_LSEG "|" PGN_BOX "|2"},
+           .pszRecord = "2|" PGN_POINT "|" PGN_LSEG "|" PGN_BOX "|2"},
+          {.eVerbe = SUPPRIME, .vOtees = {"2|" PGN_POINT "|" PGN_LSEG "|" PGN_BOX "|2"}}}},
+    };
+    return s_v;
+}
+
+#undef PGN_MIN
+#undef PGN_MAX
+#undef PGN_POINT
+#undef PGN_LSEG
+#undef PGN_BOX
+#undef PGN_GEO
+#undef PGN_TRIGGER
+
+enum eMODE { AUTOCOMMIT, VALIDEE, ANNULEE };
+
+// A multiset of rows, each "a|b|c" as sWitness writes its values; a difference of two counts the
+// rows gained (above zero) and lost (below).
+using MLignes = std::map<std::wstring, int>;
+
+std::wstring sLignes(const MLignes& m) {
+    std::wstring s;
+    for (const auto& [sLigne, n] : m) {
+        if (n == 0) continue;
+        s += (n > 0 ? L"+" : L"-") + (n > 1 || n < -1 ? std::to_wstring(n > 0 ? n : -n) + L"x " : L"") +
+             sLigne + L"; ";
+    }
+    return s.empty() ? L"(none)" : s;
+}
+
+MLignes mDifference(const MLignes& mAvant, const MLignes& mApres) {
+    MLignes m = mApres;
+    for (const auto& [sLigne, n] : mAvant) m[sLigne] -= n;
+    return m;
+}
+
+void Ajoute(MLignes& m, const STPas& st) {
+    for (const char* psz : st.vOtees) --m[sWide(psz)];
+    for (const char* psz : st.vAjoutees) ++m[sWide(psz)];
+}
+
+std::wstring sJoint(const std::vector<std::wstring>& v) {
+    std::wstring s;
+    for (size_t i = 0; i < v.size(); ++i) s += (i > 0 ? L"|" : L"") + v[i];
+    return s;
+}
+
+class TableShapeWrites : public pgntest::CDriverRoadTest,
+                         public testing::WithParamInterface<std::tuple<size_t, eMODE>> {
+protected:
+    static void SetUpTestSuite() {
+        if (!pgntest::bHasServer()) return;
+        pgntest::CWitnessSession clSession;
+        for (const std::string& s :
+             {std::string("DROP SCHEMA IF EXISTS writes_pgn CASCADE"),
+              std::string("DROP ROLE IF EXISTS ") + kpszRole,
+              std::string("CREATE ROLE ") + kpszRole + " LOGIN PASSWORD '" + kpszRolePassword + "'"})
+            ASSERT_EQ(clSession.stResult(s).sError, "") << s;
+    }
+    static void TearDownTestSuite() {
+        if (!pgntest::bHasServer()) return;
+        pgntest::CWitnessSession clSession;
+        clSession.stResult("DROP SCHEMA IF EXISTS writes_pgn CASCADE");
+        clSession.stResult(std::string("DROP ROLE IF EXISTS ") + kpszRole);
+    }
+
+    void SetUp() override {
+        pgntest::CDriverRoadTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_EQ(m_clTemoin.sError(), "");
+        const STForme& st = stForme();
+        std::vector<std::string> vSQL = {"DROP SCHEMA IF EXISTS writes_pgn CASCADE",
+                                         "CREATE SCHEMA writes_pgn"};
+        vSQL.insert(vSQL.end(), st.vSetUp.begin(), st.vSetUp.end());
+        for (const char* psz :
+             {"GRANT USAGE ON SCHEMA writes_pgn TO ", "GRANT ALL ON ALL TABLES IN SCHEMA writes_pgn TO ",
+              "GRANT ALL ON ALL SEQUENCES IN SCHEMA writes_pgn TO "})
+            vSQL.push_back(psz + std::string(kpszRole));
+        for (const std::string& s : vSQL) ASSERT_EQ(m_clTemoin.stResult(s).sError, "") << s;
+    }
+    void TearDown() override {
+        if (m_pclHote != nullptr) {
+            // A transaction a failed check left running would keep its locks and the schema.
+            for (int i = 0; i < 5 && pgntest::bDriverInTransaction(m_pclHote->piHost()); ++i)
+                m_piDriver->bTransactionRollBack(m_pclHote->piHost(), nullptr, m_piError);
+            CloseTable(m_pclHote->piHost(), m_piTable, &m_clContexte);
+        }
+        m_pclHote.reset();
+        m_pclRelais.reset();
+        pgntest::CDriverRoadTest::TearDown();
+    }
+
+    static const STForme& stForme() { return vFormes()[std::get<0>(GetParam())]; }
+
+    // The rows the other session sees.
+    MLignes mTemoin() {
+        MLignes m;
+        const pgntest::STWitnessResult st = m_clTemoin.stResult(stForme().pszTemoin);
+        EXPECT_EQ(st.sError, "");
+        for (const auto& v : pgntest::vWitnessRows(st)) ++m[sJoint(v)];
+        return m;
+    }
+
+    // The program writes these values into the table's record, every other item left without a
+    // value unless it keeps the record as it stands; memos go through the table.
+    bool bRemplit(const std::vector<STValeur>& vValeurs, bool bGarde) {
+        CNAKQRecord* pclRecord = nullptr;
+        if (!m_piTable->bGetRecord(&m_clContexte, &pclRecord, m_piError) || pclRecord == nullptr)
+            return false;
+        std::vector<std::pair<unsigned, CAny>> vMemos;
+        size_t nEcrites = 0;
+        unsigned nMemo = 0;
+        for (int i = 0; i < m_pclFichier->nGetNumItems(); ++i) {
+            INAItemDescription* pi = m_pclFichier->piNAGetItem(static_cast<unsigned>(i));
+            const STValeur* pstValeur = nullptr;
+            for (const STValeur& st : vValeurs)
+                if (sWide(st.pszItem) == pi->pszGetName()) pstValeur = &st;
+            if (!pi->bIsComposedKey() && (pstValeur != nullptr || !bGarde)) {
+                if (pstValeur != nullptr) ++nEcrites;
+                const CAny cl = pstValeur != nullptr && pstValeur->pszValeur != nullptr
+                                    ? pgntest::clTextA(pstValeur->pszValeur)
+                                    : pgntest::clNull(VG_DSTRA);
+                if (pi->bMemo())
+                    vMemos.emplace_back(nMemo, cl);
+                else if (cl.bEstNull())
+                    pclRecord->vSetItemValueDefined(pi, 0, 0);
+                else
+                    pclRecord->vSetItemValue(pi, &cl, 0);
+            }
+            if (pi->bMemo()) ++nMemo;
+            pi->nExternalRelease();
+        }
+        EXPECT_EQ(nEcrites, vValeurs.size()) << "an item the step writes is not in the record";
+        if (!m_piTable->bSetRecord(&m_clContexte, pclRecord, m_piError)) return false;
+        for (const auto& [n, cl] : vMemos)
+            if (!m_piTable->bSetBLOB(&m_clContexte, n, &cl, m_piError)) return false;
+        return true;
+    }
+
+    // A browse from the first record to the one holding these values, which becomes the current
+    // record; false when the browse meets no such record.
+    bool bLit(const char* pszRecord) {
+        const std::wstring sCherche = sWide(pszRecord);
+        std::wstring sVus;
+        eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+        const wchar_t* pszParcours = stForme().pszParcours;
+        for (eNA_PARSEDIRECTION e = PREMIER; sVus.size() < 10000; e = SUIVANT) {
+            if (m_piTable->bQLitxxx(&m_clContexte, pszParcours, e, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError) !=
+                1) {
+                ADD_FAILURE() << "browse: " << sErreur(m_piError);
+                return false;
+            }
+            int bDehors = 1;
+            EXPECT_EQ(m_piTable->bQEnDehors(&m_clContexte, pszParcours, &bDehors, m_piError), 1)
+                << sErreur(m_piError);
+            if (bDehors) break;
+            const std::wstring s =
+                sJoint(pgntest::vRecord(m_piTable, &m_clContexte, m_pclFichier, m_piError));
+            if (s == sCherche) return true;
+            sVus += s + L"; ";
+        }
+        ADD_FAILURE() << "no record " << pszRecord << " among those read: " << sVus;
+        return false;
+    }
+
+    // The verb of a step through the table, its answer.
+    int bVerbe(const STPas& st) {
+        switch (st.eVerbe) {
+            case LIT:
+                return bLit(st.pszTexte) ? 1 : 0;
+            case AJOUTE:
+                if (!bRemplit(st.vValeurs, st.bDuRecord)) return -1;
+                return m_piTable->bQAjoute(&m_clContexte, st.nFlags, SANS_BLOCAGE, m_piError);
+            case MODIFIE:
+                if (!bRemplit(st.vValeurs, true)) return -1;
+                return m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError);
+            case SUPPRIME:
+                return m_piTable->bQSupprime(&m_clContexte, 0, SANS_BLOCAGE, m_piError);
+            case AUTRE_SESSION: {
+                const pgntest::STWitnessResult stAutre = m_clTemoin.stResult(st.pszTexte);
+                EXPECT_EQ(stAutre.sError, "") << st.pszTexte;
+                return stAutre.sError.empty() ? 1 : 0;
+            }
+        }
+        return -1;
+    }
+
+    // The error of a verb that failed: every failure carries one, the step's id, type and item.
+    void ControleErreur(const STPas& st) {
+        ASSERT_NE(m_piError, nullptr) << "a failure without its error";
+        EXPECT_NE(m_piError->dwGetErrorId(), 0u) << "a failure without its error: " << sErreur(m_piError);
+        if (st.nErreur != 0) {
+            EXPECT_EQ(m_piError->dwGetErrorId(), st.nErreur) << sErreur(m_piError);
+        }
+        if (st.nType != -1) {
+            EXPECT_EQ(m_piError->eGetErrorType(), st.nType) << sErreur(m_piError);
+        }
+        if (st.pszItem != nullptr) {
+            const wchar_t* psz = m_piError->pszGetItemName();
+            EXPECT_EQ(psz != nullptr ? std::wstring(psz) : L"(none)", sWide(st.pszItem))
+                << sErreur(m_piError);
+        }
+    }
+
+    // The relay the driver's connection goes through, ended after the connection.
+    std::unique_ptr<pgntest::CRelay> m_pclRelais;
+    std::unique_ptr<pgntest::CTestConnection> m_pclHote;
+    tavrin::CContext m_clContexte{1, 1};
+    INATable* m_piTable = nullptr;
+    pgntest::CWitnessSession m_clTemoin;
+};
+
+// Each step of the shape in the mode, checked as it ends: its answer and error, the INSERTs it
+// sent, the record it leaves, and the rows the other session sees; then the transaction's end.
+TEST_P(TableShapeWrites, EachVerbChangesItsOwnRowOnly) {
+    const STForme& stF = stForme();
+    const eMODE eMode = std::get<1>(GetParam());
+    m_pclRelais =
+        std::make_unique<pgntest::CRelay>(std::getenv("PGHOST"), std::atoi(std::getenv("PGPORT")), false);
+    pgntest::CRelay& clRelais = *m_pclRelais;
+    ASSERT_NE(clRelais.nPort(), 0);
+    m_pclHote = std::make_unique<pgntest::CTestConnection>(
+        pgntest::STTestLogin{.sExtended = L"SSL Mode=disable;gssencmode=disable",
+                             .pszPassword = stF.bRole ? kpszRolePasswordW : nullptr,
+                             .nPort = clRelais.nPort(),
+                             .pszUser = stF.bRole ? kpszRoleW : nullptr});
+    INAConnectionDescription* piHote = m_pclHote->piHost();
+    ASSERT_EQ(m_piDriver->bOpenConnection(piHote, m_piError), 1) << sErreur(m_piError);
+    const std::wstring sTable = L"writes_pgn." + sWide(stF.pszTable);
+    INADataSourceDescription* piDescription = m_piDriver->piGetTableDesc(sTable.c_str(), piHote, m_piError);
+    ASSERT_NE(piDescription, nullptr) << sErreur(m_piError);
+    m_pclFichier = pgntest::pclLayout(piDescription, sTable);
+    piDescription->nExternalRelease();
+    m_piTable = m_piDriver->piGetTable(piHote, m_pclFichier, m_piError);
+    ASSERT_NE(m_piTable, nullptr) << sErreur(m_piError);
+    ASSERT_EQ(m_piTable->bQOuvre(&m_clContexte, ACCES_LE, L"", m_piError), 1) << sErreur(m_piError);
+
+    if (eMode != AUTOCOMMIT) {
+        ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"", m_piError), 1) << sErreur(m_piError);
+    }
+    MLignes mVues = mTemoin();
+    // The changes of the transaction, seen by the other session at the commit only.
+    MLignes mEnCours;
+    bool bPerdue = false;
+    for (size_t nPas = 0; nPas < stF.vPas.size(); ++nPas) {
+        const STPas& st = stF.vPas[nPas];
+        static const char* const aszVerbes[] = {"read", "add", "modify", "delete", "other session"};
+        SCOPED_TRACE(testing::Message() << "step " << nPas << ", " << aszVerbes[st.eVerbe]);
+        if (m_piError != nullptr) m_piError->Release();
+        m_piError = nullptr;
+        const int64_t nInserts = clRelais.nInserts();
+        const int bReponse = bVerbe(st);
+        const int64_t nInsertsPas = clRelais.nInserts() - nInserts;
+        // The steps after a record that could not be read would write another one.
+        if (st.eVerbe == LIT && !bReponse) break;
+        const bool bAutreReponse = st.eVerbe != AUTRE_SESSION && bReponse != st.bReponse;
+        if (st.eVerbe != AUTRE_SESSION) {
+            EXPECT_EQ(bReponse, st.bReponse) << sErreur(m_piError);
+            if (bReponse == 0) ControleErreur(st);
+            const int nDefaut = st.eVerbe == AJOUTE ? 1 : 0;
+            EXPECT_GE(nInsertsPas, st.nInsertsMin >= 0 ? st.nInsertsMin : nDefaut) << "INSERTs sent";
+            EXPECT_LE(nInsertsPas, st.nInsertsMax >= 0 ? st.nInsertsMax : nDefaut) << "INSERTs sent";
+        }
+        if (st.pszRecord != nullptr && !bAutreReponse) {
+            EXPECT_EQ(sJoint(pgntest::vRecord(m_piTable, &m_clContexte, m_pclFichier, m_piError)),
+                      sWide(st.pszRecord));
+        }
+        MLignes mAttendu;
+        if (eMode == AUTOCOMMIT || st.eVerbe == AUTRE_SESSION)
+            Ajoute(mAttendu, st);
+        else
+            Ajoute(mEnCours, st);
+        bPerdue = bPerdue || st.bTransactionPerdue;
+        const MLignes mApres = mTemoin();
+        EXPECT_EQ(sLignes(mDifference(mVues, mApres)), sLignes(mAttendu)) << "rows the other session sees";
+        mVues = mApres;
+        // The steps after a verb that answered otherwise would write another record than theirs.
+        if (bAutreReponse) break;
+    }
+    if (eMode == AUTOCOMMIT) return;
+
+    if (m_piError != nullptr) m_piError->Release();
+    m_piError = nullptr;
+    MLignes mAttendu;
+    if (eMode == VALIDEE) {
+        // A transaction a failed statement spoilt cannot commit, and says so.
+        const int bValide = m_piDriver->bTransactionCommit(piHote, L"", m_piError);
+        EXPECT_EQ(bValide, bPerdue ? 0 : 1) << sErreur(m_piError);
+        if (bPerdue) {
+            ASSERT_NE(m_piError, nullptr);
+            EXPECT_EQ(m_piError->dwGetErrorId(), 61u) << sErreur(m_piError);
+        } else {
+            mAttendu = mEnCours;
+        }
+    } else {
+        EXPECT_EQ(m_piDriver->bTransactionRollBack(piHote, L"", m_piError), 1) << sErreur(m_piError);
+    }
+    EXPECT_FALSE(pgntest::bDriverInTransaction(m_pclHote->piHost()));
+    EXPECT_EQ(sLignes(mDifference(mVues, mTemoin())), sLignes(mAttendu)) << "rows the other session sees";
+}
+
+std::string sNomDuCas(const testing::TestParamInfo<std::tuple<size_t, eMODE>>& stInfo) {
+    static const char* const aszModes[] = {"autocommit", "committed", "rolled_back"};
+    return std::string(vFormes()[std::get<0>(stInfo.param)].pszTable) + "_" +
+           aszModes[std::get<1>(stInfo.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, TableShapeWrites,
+                         testing::Combine(testing::Range(size_t{0}, vFormes().size()),
+                                          testing::Values(AUTOCOMMIT, VALIDEE, ANNULEE)),
+                         sNomDuCas);
+
+}  // namespace
