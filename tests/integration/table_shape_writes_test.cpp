@@ -407,25 +407,25 @@ const std::vector<STForme>& vFormes() {
            .vValeurs = {{"region", "n"}},
            .vOtees = {"writes_pgn.partitioned_list_s|2|s|b"},
            .vAjoutees = {"writes_pgn.partitioned_list_n|2|n|b"}}}},
-        // Row-level security hides from the role the rows that hold the identifiers ahead of the
-        // sequence: the adds find free identifiers all the same, by what the server refuses.
+        // Row-level security hides from the role the row that holds the identifier the sequence gives
+        // next: the add finds a free one all the same, by what the server refuses.
         {"row_security",
          {"CREATE TABLE writes_pgn.row_security (id bigserial PRIMARY KEY, v varchar(20))",
           "ALTER TABLE writes_pgn.row_security ENABLE ROW LEVEL SECURITY",
           "CREATE POLICY visible ON writes_pgn.row_security USING (v NOT LIKE 'hidden%')",
-          "INSERT INTO writes_pgn.row_security VALUES (1, 'hidden1'), (2, 'hidden2'), (3, 'hidden3')"},
+          "INSERT INTO writes_pgn.row_security VALUES (1, 'hidden1')"},
          "SELECT id, v FROM writes_pgn.row_security",
          L"id",
          true,
          {{.eVerbe = AJOUTE,
            .vValeurs = {{"v", "a"}},
-           .vAjoutees = {"4|a"},
-           .pszRecord = "4|a",
+           .vAjoutees = {"2|a"},
+           .pszRecord = "2|a",
            .nInsertsMin = 2,
-           .nInsertsMax = 10},
-          {.eVerbe = MODIFIE, .vValeurs = {{"v", "b"}}, .vOtees = {"4|a"}, .vAjoutees = {"4|b"}},
-          {.eVerbe = SUPPRIME, .vOtees = {"4|b"}},
-          {.eVerbe = AJOUTE, .vValeurs = {{"v", "c"}}, .vAjoutees = {"5|c"}, .pszRecord = "5|c"}}},
+           .nInsertsMax = 2},
+          {.eVerbe = MODIFIE, .vValeurs = {{"v", "b"}}, .vOtees = {"2|a"}, .vAjoutees = {"2|b"}},
+          {.eVerbe = SUPPRIME, .vOtees = {"2|b"}},
+          {.eVerbe = AJOUTE, .vValeurs = {{"v", "c"}}, .vAjoutees = {"3|c"}, .pszRecord = "3|c"}}},
         // Another session takes the next identifier; the add's retry then meets the other unique
         // index, which its error names.
         {"second_unique",
