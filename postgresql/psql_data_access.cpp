@@ -1,12 +1,21 @@
 #include "postgresql/psql_data_access.h"
 
+#include <cstring>
 #include <cwchar>
+#include <string>
 
 #include "access/id_auto.h"
+#include "access/record.h"
+#include "access/record_id.h"
+#include "driver/data_source_description.h"
 #include "driver/connection_description.h"
 #include "postgresql/psql_connection.h"
 #include "driver/na_error.h"
+#include "sql/na_command.h"
+#include "statement/convert_variant.h"
 #include "statement/na_column.h"
+#include "statement/server_text.h"
+#include "statement/statement_sql.h"
 #include "toolkit/string_concat_aw.h"
 #include "values/any.h"
 
@@ -234,4 +243,95 @@ int CPSQLDataAccess::_bUpdateIdAutoAfterInsertFailure(CNAColumn* pclColumn, CNAE
     clValeur.SetType(VG_I8);
     clValeur->SetValue(&n);
     return pclColumn->bSetValue(&clValeur, 0, pclError);
+}
+
+// --- The place of a row -------------------------------------------------------------------------------
+
+namespace {
+
+// The value of a row-place id: "<table oid> <tid>", as the server writes both; null for another id.
+CNAConvertVariant* __pclRowPlace(const CNARecordId* pclId) {
+    if (pclId == nullptr || pclId->eGetRecordIdType() != NA_RECORDID_ROWID) return nullptr;
+    return static_cast<const CNARecordId_RowId*>(pclId)->pclGetRowIdNoRef();
+}
+
+}  // namespace
+
+eNA_RECORDIDTYPE CPSQLDataAccess::eEvaluateRecordIdType() {
+    if (bSourceIsQuery() || m_pclImported == nullptr || !m_pclImported->bRowsHaveServerPlace())
+        return NA_RECORDID_RECORDVALUES;
+    return bValuesNameOneRow() ? NA_RECORDID_RECORDVALUES : NA_RECORDID_ROWID;
+}
+
+const wchar_t* CPSQLDataAccess::pszGetRowPlaceColumns() const {
+    return m_pclCurrentRecord != nullptr && m_pclCurrentRecord->bNamedByRowPlace() ? L"tableoid,ctid"
+                                                                                   : nullptr;
+}
+
+int CPSQLDataAccess::_bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResult, unsigned nFirst,
+                                    CNAError* pclError) {
+    CNAConvertVariant* pclPlace = __pclRowPlace(pclId);
+    if (pclPlace == nullptr) return 1;
+    STServerText stTable{};
+    STServerText stRow{};
+    char szPlace[64];
+    size_t nLength = 0;
+    // An oid has 10 digits at most, a tid two numbers of as many in parentheses.
+    if (pclResult != nullptr && pclResult->_bGetServerText(nFirst, &stTable) &&
+        pclResult->_bGetServerText(nFirst + 1, &stRow) && !stTable.bNull && !stRow.bNull &&
+        stTable.nLength + stRow.nLength + 1 < sizeof szPlace) {
+        std::memcpy(szPlace, stTable.pszText, stTable.nLength);
+        szPlace[stTable.nLength] = ' ';
+        std::memcpy(szPlace + stTable.nLength + 1, stRow.pszText, stRow.nLength);
+        nLength = stTable.nLength + 1 + stRow.nLength;
+    }
+    // No row, or a place that cannot be read, leaves none: the record is then written by its values,
+    // checked first to be the only row that has them.
+    return pclPlace->bSetValue(reinterpret_cast<const unsigned char*>(szPlace),
+                               static_cast<uint64_t>(nLength), pclError);
+}
+
+namespace {
+
+// The two parts of a place: the table's oid (digits only) and the tid; false when it holds none.
+bool __bPlaceParts(const CNAConvertVariant* pclPlace, std::string* psTable, std::string* psRow) {
+    if (pclPlace == nullptr || pclPlace->bIsNull()) return false;
+    const auto* psz = static_cast<const char*>(pclPlace->pGetData());
+    const uint64_t n = pclPlace->nGetSize();
+    if (psz == nullptr || n == 0) return false;
+    const std::string s(psz, strnlen(psz, static_cast<size_t>(n)));
+    const size_t nBlank = s.find(' ');
+    if (nBlank == 0 || nBlank == std::string::npos || nBlank + 1 >= s.size()) return false;
+    for (size_t i = 0; i < nBlank; ++i)
+        if (s[i] < '0' || s[i] > '9') return false;
+    *psTable = s.substr(0, nBlank);
+    *psRow = s.substr(nBlank + 1);
+    return true;
+}
+
+}  // namespace
+
+int CPSQLDataAccess::bRowPlaceKnown(const CNARecordId* pclId) const {
+    std::string sTable;
+    std::string sRow;
+    return __bPlaceParts(__pclRowPlace(pclId), &sTable, &sRow) ? 1 : 0;
+}
+
+int CPSQLDataAccess::_bAddRowPlaceCondition(CNACommand* pclCommand, const CNARecordId* pclId,
+                                            CNAError* pclError) {
+    std::string sTable;
+    std::string sRow;
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    if (pclCommand == nullptr || pclConnection == nullptr ||
+        !__bPlaceParts(__pclRowPlace(pclId), &sTable, &sRow))
+        return 0;
+    // The server wrote both texts; the tid is written back as any text is, the oid checked to be a number.
+    const std::wstring sTableW(sTable.begin(), sTable.end());
+    const std::wstring sRowW(sRow.begin(), sRow.end());
+    CTString clRow;
+    if (!__bLitteral(pclConnection, sRowW.c_str(), &clRow, pclError)) return 0;
+    return pclCommand->bComplete(L"tableoid = ", -1) && pclCommand->bComplete(sTableW.c_str(), -1) &&
+                   pclCommand->bComplete(L" AND ctid = ", -1) && pclCommand->bComplete(clRow.pszGet(), -1)
+               ? 1
+               : 0;
 }

@@ -25,6 +25,15 @@ public:
     // checked at once, valid. Asked of the server once while the table is open.
     int _bIdentifierArbiter(CNAColumn* pclColumn, CNAError* pclError) override;
     void _Close() override;
+    // A table without a key over every row that the record's values fill (no unique key whose columns
+    // cannot be NULL, among the record's columns; or rows in child tables that the parent's keys do not
+    // cover) tells its records apart by the place of their rows: the table's oid and the row's tid.
+    eNA_RECORDIDTYPE eEvaluateRecordIdType() override;
+    const wchar_t* pszGetRowPlaceColumns() const override;
+    int _bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResult, unsigned nFirst,
+                       CNAError* pclError) override;
+    int bRowPlaceKnown(const CNARecordId* pclId) const override;
+    int _bAddRowPlaceCondition(CNACommand* pclCommand, const CNARecordId* pclId, CNAError* pclError) override;
 
     // The server's lookup of the sequence behind the column, as an SQL expression:
     // pg_get_serial_sequence('<quoted table>', '<column>').
