@@ -413,7 +413,7 @@ CNARecordId* CNADataAccess::pclAllocRecordID(const CNARecordValue* pclValue, CNA
     }
 }
 
-const wchar_t* CNADataAccess::pszGetRowPlaceColumns() const {
+const wchar_t* CNADataAccess::pszGetRowPlaceColumns(int) const {
     return nullptr;
 }
 

@@ -180,11 +180,11 @@ public:
     // arbiter of its conflicts (INSERT ... ON CONFLICT (identifier) DO NOTHING): a conflict on it then
     // adds no row and fails nothing, even inside a transaction. The base answers no.
     virtual int _bIdentifierArbiter(CNAColumn* pclColumn, CNAError* pclError);
-    // Records told apart by the server's place of their row (row-id ids). The columns a SELECT of the
-    // table adds after the record's to read that place with each row; null when the records are told
-    // apart by their values. The base has none.
-    virtual const wchar_t* pszGetRowPlaceColumns() const;
-    // The place of the current row of a result, from its columns nFirst and after, into the id.
+    // Records told apart by the server's place of their row (row-id ids). The columns a SELECT or a
+    // modify of the table adds after the record's to read that place with each row (bAdd: those an add
+    // gives back); null when the records are told apart by their values. The base has none.
+    virtual const wchar_t* pszGetRowPlaceColumns(int bAdd = 0) const;
+    // The place of the current row of a result, from its columns nFirst to the last, into the id.
     virtual int _bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResult, unsigned nFirst,
                                CNAError* pclError);
     // Whether the id holds a place: a record read, or added or modified with its place given back.

@@ -263,27 +263,32 @@ eNA_RECORDIDTYPE CPSQLDataAccess::eEvaluateRecordIdType() {
     return bValuesNameOneRow() ? NA_RECORDID_RECORDVALUES : NA_RECORDID_ROWID;
 }
 
-const wchar_t* CPSQLDataAccess::pszGetRowPlaceColumns() const {
-    return m_pclCurrentRecord != nullptr && m_pclCurrentRecord->bNamedByRowPlace() ? L"tableoid,ctid"
-                                                                                   : nullptr;
+const wchar_t* CPSQLDataAccess::pszGetRowPlaceColumns(int bAdd) const {
+    if (m_pclCurrentRecord == nullptr || !m_pclCurrentRecord->bNamedByRowPlace()) return nullptr;
+    return bAdd ? L"tableoid,ctid" : L"tableoid,ctid,xmin";
 }
 
 int CPSQLDataAccess::_bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResult, unsigned nFirst,
                                     CNAError* pclError) {
     CNAConvertVariant* pclPlace = __pclRowPlace(pclId);
     if (pclPlace == nullptr) return 1;
-    STServerText stTable{};
-    STServerText stRow{};
+    // "<table oid> <tid>[ <xmin>]": an oid and an xid have 10 digits at most, a tid two numbers of as
+    // many in parentheses.
     char szPlace[64];
     size_t nLength = 0;
-    // An oid has 10 digits at most, a tid two numbers of as many in parentheses.
-    if (pclResult != nullptr && pclResult->_bGetServerText(nFirst, &stTable) &&
-        pclResult->_bGetServerText(nFirst + 1, &stRow) && !stTable.bNull && !stRow.bNull &&
-        stTable.nLength + stRow.nLength + 1 < sizeof szPlace) {
-        std::memcpy(szPlace, stTable.pszText, stTable.nLength);
-        szPlace[stTable.nLength] = ' ';
-        std::memcpy(szPlace + stTable.nLength + 1, stRow.pszText, stRow.nLength);
-        nLength = stTable.nLength + 1 + stRow.nLength;
+    const unsigned nColumns = pclResult != nullptr && pclResult->nGetColumnNbr() > 0
+                                  ? static_cast<unsigned>(pclResult->nGetColumnNbr())
+                                  : 0;
+    for (unsigned n = nFirst; n < nColumns && n < nFirst + 3; ++n) {
+        STServerText stText{};
+        if (!pclResult->_bGetServerText(n, &stText) || stText.bNull || stText.pszText == nullptr ||
+            nLength + 1 + stText.nLength >= sizeof szPlace) {
+            nLength = 0;
+            break;
+        }
+        if (nLength > 0) szPlace[nLength++] = ' ';
+        std::memcpy(szPlace + nLength, stText.pszText, stText.nLength);
+        nLength += stText.nLength;
     }
     // No row, or a place that cannot be read, leaves none: the record is then written by its values,
     // checked first to be the only row that has them.
@@ -293,20 +298,30 @@ int CPSQLDataAccess::_bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResu
 
 namespace {
 
-// The two parts of a place: the table's oid (digits only) and the tid; false when it holds none.
-bool __bPlaceParts(const CNAConvertVariant* pclPlace, std::string* psTable, std::string* psRow) {
+bool __bDigits(const std::string& s) {
+    if (s.empty()) return false;
+    for (const char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// The parts of a place: the table's oid, the tid and the row's version (empty when not known); false
+// when it holds no place.
+bool __bPlaceParts(const CNAConvertVariant* pclPlace, std::string* psTable, std::string* psRow,
+                   std::string* psVersion) {
     if (pclPlace == nullptr || pclPlace->bIsNull()) return false;
     const auto* psz = static_cast<const char*>(pclPlace->pGetData());
     const uint64_t n = pclPlace->nGetSize();
     if (psz == nullptr || n == 0) return false;
     const std::string s(psz, strnlen(psz, static_cast<size_t>(n)));
     const size_t nBlank = s.find(' ');
-    if (nBlank == 0 || nBlank == std::string::npos || nBlank + 1 >= s.size()) return false;
-    for (size_t i = 0; i < nBlank; ++i)
-        if (s[i] < '0' || s[i] > '9') return false;
+    if (nBlank == std::string::npos) return false;
+    const size_t nSecond = s.find(' ', nBlank + 1);
     *psTable = s.substr(0, nBlank);
-    *psRow = s.substr(nBlank + 1);
-    return true;
+    *psRow = s.substr(nBlank + 1, nSecond == std::string::npos ? std::string::npos : nSecond - nBlank - 1);
+    psVersion->clear();
+    if (nSecond != std::string::npos) *psVersion = s.substr(nSecond + 1);
+    return __bDigits(*psTable) && !psRow->empty() && (nSecond == std::string::npos || __bDigits(*psVersion));
 }
 
 }  // namespace
@@ -314,24 +329,32 @@ bool __bPlaceParts(const CNAConvertVariant* pclPlace, std::string* psTable, std:
 int CPSQLDataAccess::bRowPlaceKnown(const CNARecordId* pclId) const {
     std::string sTable;
     std::string sRow;
-    return __bPlaceParts(__pclRowPlace(pclId), &sTable, &sRow) ? 1 : 0;
+    std::string sVersion;
+    return __bPlaceParts(__pclRowPlace(pclId), &sTable, &sRow, &sVersion) ? 1 : 0;
 }
 
 int CPSQLDataAccess::_bAddRowPlaceCondition(CNACommand* pclCommand, const CNARecordId* pclId,
                                             CNAError* pclError) {
     std::string sTable;
     std::string sRow;
+    std::string sVersion;
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
     if (pclCommand == nullptr || pclConnection == nullptr ||
-        !__bPlaceParts(__pclRowPlace(pclId), &sTable, &sRow))
+        !__bPlaceParts(__pclRowPlace(pclId), &sTable, &sRow, &sVersion))
         return 0;
-    // The server wrote both texts; the tid is written back as any text is, the oid checked to be a number.
+    // The server wrote these texts; the tid and the version are written back as any text is, the oid
+    // checked to be a number.
     const std::wstring sTableW(sTable.begin(), sTable.end());
     const std::wstring sRowW(sRow.begin(), sRow.end());
+    const std::wstring sVersionW(sVersion.begin(), sVersion.end());
     CTString clRow;
-    if (!__bLitteral(pclConnection, sRowW.c_str(), &clRow, pclError)) return 0;
-    return pclCommand->bComplete(L"tableoid = ", -1) && pclCommand->bComplete(sTableW.c_str(), -1) &&
-                   pclCommand->bComplete(L" AND ctid = ", -1) && pclCommand->bComplete(clRow.pszGet(), -1)
-               ? 1
-               : 0;
+    CTString clVersion;
+    if (!__bLitteral(pclConnection, sRowW.c_str(), &clRow, pclError) ||
+        (!sVersion.empty() && !__bLitteral(pclConnection, sVersionW.c_str(), &clVersion, pclError)))
+        return 0;
+    int bOk = pclCommand->bComplete(L"tableoid = ", -1) && pclCommand->bComplete(sTableW.c_str(), -1) &&
+              pclCommand->bComplete(L" AND ctid = ", -1) && pclCommand->bComplete(clRow.pszGet(), -1);
+    if (bOk && !sVersion.empty())
+        bOk = pclCommand->bComplete(L" AND xmin = ", -1) && pclCommand->bComplete(clVersion.pszGet(), -1);
+    return bOk ? 1 : 0;
 }

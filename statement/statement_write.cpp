@@ -571,7 +571,7 @@ int CNAStatement::_bAddClauseReturning(eNAQUERYTYPE eType, int, CNAError*) {
     // columns, and the new place of the row when the records are told apart by it.
     const std::vector<CNAColumn*>& vServer = m_pclCurrentRecord->vGetServerWrittenColumns();
     const wchar_t* pszRowPlace =
-        m_pclDataAccess != nullptr ? m_pclDataAccess->pszGetRowPlaceColumns() : nullptr;
+        m_pclDataAccess != nullptr ? m_pclDataAccess->pszGetRowPlaceColumns(eType == QT_INSERT) : nullptr;
     if (vServer.empty() && pszRowPlace == nullptr)
         return pclAuto != nullptr ? m_pclCommand->bAddReturning(pclAuto->pszGetFormatedName()) : 1;
     std::wstring sList;

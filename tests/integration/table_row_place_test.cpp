@@ -188,8 +188,9 @@ TEST_F(TableRowPlace, ModifyAndDeleteTouchTheirRecordsRowAndNoOther) {
     }
 }
 
-// The texts sent: a table without a key reads the place of each row with it and writes by that place
-// alone, the modify taking the row's new place back; a keyed table's texts stay as they are.
+// The texts sent: a table without a key reads the place and the version of each row with it and writes
+// by them alone, the modify taking the row's new place and version back; a keyed table's texts stay as
+// they are.
 TEST_F(TableRowPlace, TextsNameTheRowByItsPlaceWhereNoKeyDoes) {
     ASSERT_NO_FATAL_FAILURE(
         Witness({"CREATE TABLE rowplace_pgn.nokey (a int, b text, v varchar(10), c int)",
@@ -197,23 +198,28 @@ TEST_F(TableRowPlace, TextsNameTheRowByItsPlaceWhereNoKeyDoes) {
                  "CREATE TABLE rowplace_pgn.keyed (a int PRIMARY KEY, b text, v varchar(10), "
                  "c int)",
                  "INSERT INTO rowplace_pgn.keyed VALUES (1, 'w', 'p', NULL), (2, 'y', 'q', 3)"}));
-    std::string sOid = sWitness("SELECT 'rowplace_pgn.nokey'::regclass::oid");
-    ASSERT_FALSE(sOid.empty());
-    sOid.pop_back();
+    const auto sOne = [this](const std::string& sSelect) {
+        std::string s = sWitness(sSelect);
+        if (!s.empty()) s.pop_back();
+        return s;
+    };
+    const std::string sOid = sOne("SELECT 'rowplace_pgn.nokey'::regclass::oid");
+    const std::string sVersion = sOne("SELECT xmin FROM rowplace_pgn.nokey WHERE ctid = '(0,1)'");
 
     ASSERT_NO_FATAL_FAILURE(OpenABVC("nokey"));
     ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
-    EXPECT_EQ(
-        sSent(),
-        "SELECT \"a\",\"b\",\"v\",\"c\",tableoid,ctid FROM \"rowplace_pgn\".\"nokey\"\r\nORDER BY 1,3,4");
+    EXPECT_EQ(sSent(),
+              "SELECT \"a\",\"b\",\"v\",\"c\",tableoid,ctid,xmin FROM \"rowplace_pgn\".\"nokey\"\r\nORDER BY "
+              "1,3,4");
     ASSERT_TRUE(bRemplit({{V, clTextA("z")}}));
     ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
     EXPECT_EQ(sSent(), "UPDATE \"rowplace_pgn\".\"nokey\" SET \"v\" = 'z' WHERE tableoid = " + sOid +
-                           " AND ctid = '(0,1)' RETURNING tableoid,ctid");
-    // The row's new place names it for the next verb.
+                           " AND ctid = '(0,1)' AND xmin = '" + sVersion + "' RETURNING tableoid,ctid,xmin");
+    // The row's new place and version name it for the next verb.
+    const std::string sNewVersion = sOne("SELECT xmin FROM rowplace_pgn.nokey WHERE ctid = '(0,3)'");
     ASSERT_EQ(bSupprime(), 1) << sErreur(m_piError);
-    EXPECT_EQ(sSent(),
-              "DELETE FROM \"rowplace_pgn\".\"nokey\" WHERE tableoid = " + sOid + " AND ctid = '(0,3)'");
+    EXPECT_EQ(sSent(), "DELETE FROM \"rowplace_pgn\".\"nokey\" WHERE tableoid = " + sOid +
+                           " AND ctid = '(0,3)' AND xmin = '" + sNewVersion + "'");
     EXPECT_EQ(sWitness("SELECT a, v FROM rowplace_pgn.nokey"), "2|q;");
 
     ASSERT_NO_FATAL_FAILURE(OpenABVC("keyed"));
@@ -243,6 +249,31 @@ TEST_F(TableRowPlace, ARowChangedMeanwhileIsNeitherModifiedNorDeleted) {
         {"DELETE FROM rowplace_pgn.nokey", "INSERT INTO rowplace_pgn.nokey VALUES (1, 'w!', 'p', NULL)"}));
     EXPECT_EQ(bSupprime(), 1) << sErreur(m_piError);
     EXPECT_EQ(sWitness("SELECT b, v FROM rowplace_pgn.nokey"), "w!|p;");
+}
+
+// The place of a row changed since it was read may hold another row by the time of the write (the
+// page pruned, the place taken by a row added since): that row is neither modified nor deleted.
+TEST_F(TableRowPlace, APlaceTakenByAnotherRowSinceIsNotWritten) {
+    ASSERT_NO_FATAL_FAILURE(Witness({"CREATE TABLE rowplace_pgn.nokey (a int, b text, v varchar(10), c int)",
+                                     "INSERT INTO rowplace_pgn.nokey VALUES (1, 'w', 'p', NULL)",
+                                     "UPDATE rowplace_pgn.nokey SET v = 'p'"}));
+    ASSERT_NO_FATAL_FAILURE(OpenABVC("nokey"));
+    const std::string sSelect = "SELECT ctid, a, v FROM rowplace_pgn.nokey ORDER BY a";
+    ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
+    ASSERT_NO_FATAL_FAILURE(Witness({"UPDATE rowplace_pgn.nokey SET v = 'q'", "VACUUM rowplace_pgn.nokey",
+                                     "INSERT INTO rowplace_pgn.nokey VALUES (9, 'x', 'r', NULL)"}));
+    // The row added took the place the record was read at.
+    ASSERT_EQ(sWitness(sSelect), "(0,3)|1|q;(0,2)|9|r;");
+    ASSERT_TRUE(bRemplit({{V, clTextA("z")}}));
+    EXPECT_EQ(bModifie(), 0);
+    EXPECT_EQ(nErreur(), 13u) << sErreur(m_piError);
+    ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
+    ASSERT_NO_FATAL_FAILURE(
+        Witness({"UPDATE rowplace_pgn.nokey SET v = 's' WHERE a = 1", "VACUUM rowplace_pgn.nokey",
+                 "INSERT INTO rowplace_pgn.nokey VALUES (8, 'x', 't', NULL)"}));
+    ASSERT_EQ(sWitness(sSelect), "(0,4)|1|s;(0,3)|8|t;(0,2)|9|r;");
+    EXPECT_EQ(bSupprime(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sWitness(sSelect), "(0,4)|1|s;(0,3)|8|t;(0,2)|9|r;");
 }
 
 // Records moved back over keep each its own row: a record modified stays named by the new place of its

@@ -315,4 +315,56 @@ TEST_F(StatementCursor, TheNextWindowContinuesTheRecordCache) {
     EXPECT_EQ(vSent().size(), nBefore + 1);
 }
 
+// A modify or a delete that nothing shows to name one row (a table whose description holds no key
+// over every row and gives no place of its rows, a query) first counts the rows its values name: more
+// than one refuses it with error 84 before its text is sent; one lets it go. A key of the table sends
+// the write alone (the other tests here).
+TEST_F(StatementCursor, AWriteWhoseValuesMayNameSeveralRowsIsCountedFirst) {
+    STKey stDuplicates;
+    stDuplicates.bKey = stDuplicates.bDuplicates = true;
+    struct {
+        bool bQuery;
+        size_t nRows;  // the rows the values name
+    } const aCases[] = {{false, 2}, {false, 1}, {true, 2}, {true, 0}};
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(std::to_string(c.nRows) + (c.bQuery ? " query" : " table"));
+        CStatementTable t({{L"Nom", NA_IT_TEXTE, 11, stDuplicates, true, {}, L"client", L"Nom"},
+                           {L"Ville", NA_IT_TEXTE, 11, {}, true, {}, L"client", L"Ville"}},
+                          {}, c.bQuery ? L"REQ_CLIENT" : L"client");
+        ASSERT_TRUE(t.bReady());
+        if (c.bQuery) {
+            t.pclAccess()->SetSourceIsQuery();
+            ASSERT_TRUE(t.pclAccess()->_bInitCurrentRecord(&m_clError));
+        }
+        m_clScope.clScript().vSent.clear();
+        m_clScope.clScript().fnAnswer = [&c](const std::string& s) {
+            STScriptAnswer st;
+            if (s.rfind("SELECT 1 FROM ", 0) == 0) st.vRows.assign(c.nRows, CScriptRow{"1"});
+            return st;
+        };
+        ASSERT_TRUE(t.bSet(L"Nom", pgntest::clTextA("Martin")));
+        ASSERT_TRUE(t.bKeepAsRead());
+        ASSERT_TRUE(t.bSet(L"Ville", pgntest::clTextA("Lyon")));
+        CNAError clModify;
+        EXPECT_EQ(t.pclAccess()->bQModifie(0, NO_FLAGS, NO_LOCK, &clModify), c.nRows > 1 ? 0 : 1);
+        CNAError clDelete;
+        EXPECT_EQ(t.pclAccess()->bQSupprime(0, NO_LOCK, &clDelete), c.nRows > 1 ? 0 : 1);
+        const std::string sRead = " FROM \"client\" WHERE \"Nom\"='Martin' AND \"Ville\" IS NULL";
+        const std::string sWritten = " FROM \"client\" WHERE \"Nom\"='Martin' AND \"Ville\"='Lyon'";
+        if (c.nRows > 1) {
+            EXPECT_EQ(clModify.nGetUserErrorCode(), 84u);
+            EXPECT_EQ(clModify.eGetErrorType(), NA_ERRORTYPE_UNSUPPORTED);
+            EXPECT_EQ(clDelete.nGetUserErrorCode(), 84u);
+            EXPECT_EQ(vSent(), (std::vector<std::string>{"SELECT 1" + sRead + " LIMIT 2",
+                                                         "SELECT 1" + sRead + " LIMIT 2"}));
+        } else {
+            EXPECT_EQ(vSent(), (std::vector<std::string>{
+                                   "SELECT 1" + sRead + " LIMIT 2",
+                                   "UPDATE \"client\" SET \"Ville\" = 'Lyon' WHERE \"Nom\"='Martin' AND "
+                                   "\"Ville\" IS NULL",
+                                   "SELECT 1" + sWritten + " LIMIT 2", "DELETE" + sWritten}));
+        }
+    }
+}
+
 }  // namespace
