@@ -473,6 +473,7 @@ CNADataSourceDescription* CNADataSourceDescription::pclGetCloneDataSourceDescrip
     }
     pclClone->m_tabUniqueIndexes = m_tabUniqueIndexes;
     pclClone->m_bRowsHaveServerPlace = m_bRowsHaveServerPlace;
+    pclClone->m_bKeysCoverEveryRow = m_bKeysCoverEveryRow;
     pclClone->UpdateRecordSize();
     return pclClone;
 }

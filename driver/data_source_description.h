@@ -146,6 +146,7 @@ public:
     // that cannot be NULL, and one that bHeld answers true for (a column the values come from).
     template <class F>
     bool bSingleRowKey(F bHeld) const {
+        if (!m_bKeysCoverEveryRow) return false;
         for (const STUniqueIndex& st : m_tabUniqueIndexes) {
             if (!st.bWhole) continue;
             bool bPins = true;
@@ -165,6 +166,9 @@ public:
     // rows; a view's have none).
     void SetRowsHaveServerPlace(bool b) { m_bRowsHaveServerPlace = b; }
     bool bRowsHaveServerPlace() const { return m_bRowsHaveServerPlace; }
+    // Whether the unique indexes hold over every row the source shows: not so for a table that shows
+    // the rows of tables inheriting from it, which its indexes do not cover.
+    void SetKeysCoverEveryRow(bool b) { m_bKeysCoverEveryRow = b; }
 
     // The column query of the import found the table, and the table has no column: the description
     // has no item, and the table is there all the same.
@@ -225,4 +229,5 @@ private:
     std::vector<STUniqueIndex> m_tabUniqueIndexes;
     bool m_bFoundWithoutColumns = false;
     bool m_bRowsHaveServerPlace = false;
+    bool m_bKeysCoverEveryRow = true;
 };

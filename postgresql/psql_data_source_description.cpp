@@ -36,8 +36,8 @@ constexpr const wchar_t* kpszShowColumnsNoIdentity = L"'' as attidentity ";
 // Generated columns exist from version 12 on; older servers answer an empty kind.
 constexpr const wchar_t* kpszShowColumnsGenerated = L", pg_attribute.attgenerated ";
 constexpr const wchar_t* kpszShowColumnsNoGenerated = L", '' as attgenerated ";
-// The kind of the table itself, the same on every row.
-constexpr const wchar_t* kpszShowColumnsRelationKind = L", pg_class.relkind ";
+// The kind of the table itself and whether tables inherit from it, the same on every row.
+constexpr const wchar_t* kpszShowColumnsRelationKind = L", pg_class.relkind, pg_class.relhassubclass ";
 // Whether the server can sort the column (its type, or the types it is made of, have a default btree
 // operator class), found as the server finds an ORDER BY's operator: a domain by its base type, an
 // array by its element, a composite by its fields, an enumeration or a range always; any other type
@@ -336,8 +336,13 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
             // A table's rows (plain or partitioned, whose rows lie in its partitions) each have their
             // place; a view's, a materialised view's or a foreign table's have none a write can name.
             CTString clGenreTable;
-            SetRowsHaveServerPlace(clLecteur.bTexte(15, &clGenreTable) &&
-                                   (clGenreTable == L"r" || clGenreTable == L"p"));
+            const bool bGenreLu = clLecteur.bTexte(15, &clGenreTable);
+            SetRowsHaveServerPlace(bGenreLu && (clGenreTable == L"r" || clGenreTable == L"p"));
+            // A plain table with tables inheriting from it shows their rows too, which its indexes do
+            // not cover (a partitioned table's unique indexes hold over all its partitions).
+            int bHeritiers = 0;
+            SetKeysCoverEveryRow(
+                !(bGenreLu && clGenreTable == L"r" && clLecteur.bBooleen(16, &bHeritiers) && bHeritiers));
         }
 
         CTString clNom;
@@ -440,7 +445,7 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
         }
         pclItem->SetPhysicalIndiceDB(nColonne);
         int bTriable = 1;
-        if (clLecteur.bBooleen(16, &bTriable) && !bTriable) pclItem->SetDBSortable(false);
+        if (clLecteur.bBooleen(17, &bTriable) && !bTriable) pclItem->SetDBSortable(false);
         if (bGenere) {
             pclItem->SetComputedColumnExpression(clExpressionGeneree, clGenere == L"s" ? 1 : 0);
             pclItem->SetUpdatable(0);

@@ -86,12 +86,20 @@ protected:
         m_pclFichier = nullptr;
     }
     // The file of the tables below: an integer a browsed with its duplicates, a text memo b, a
-    // varchar v and an integer c.
-    void OpenABVC(const std::string& sTable) {
+    // varchar v and an integer c; with bKey, an integer k the file takes as its unique key.
+    void OpenABVC(const std::string& sTable, bool bKey = false) {
+        if (!bKey) {
+            OpenFile(sTable, {{L"a", NA_IT_I4, 4, {.bKey = true, .bDuplicates = true}},
+                              {L"b", NA_IT_MEMOTEXTE, 8},
+                              {L"v", NA_IT_TEXTE, 11},
+                              {L"c", NA_IT_I4, 4}});
+            return;
+        }
         OpenFile(sTable, {{L"a", NA_IT_I4, 4, {.bKey = true, .bDuplicates = true}},
                           {L"b", NA_IT_MEMOTEXTE, 8},
                           {L"v", NA_IT_TEXTE, 11},
-                          {L"c", NA_IT_I4, 4}});
+                          {L"c", NA_IT_I4, 4},
+                          {L"k", NA_IT_I4, 4, {.bKey = true, .bUnique = true}}});
     }
 
     int bLit(eNA_PARSEDIRECTION e, const wchar_t* pszItem = L"a") {
@@ -126,14 +134,15 @@ protected:
 enum : unsigned { A, B, V, C };
 
 // Rows that share every value the browse orders by (a, v, c: the memo b is no part of the order), on
-// each shape whose keys name no single row. The first record read is modified, then the first record
-// read again (its twin, which now sorts first) is deleted: each verb touches its record's row alone.
+// each shape whose keys name no single row. The first record read is modified, then its twin is
+// deleted: each verb touches its record's row alone.
 TEST_F(TableRowPlace, ModifyAndDeleteTouchTheirRecordsRowAndNoOther) {
     const std::string sColonnes = "(a int, b text, v varchar(10), c int";
     const std::string sLignes = " VALUES (1, 'w', 'p', NULL), (1, 'x', 'p', NULL), (2, 'y', 'q', NULL)";
     struct {
         const char* pszTable;
         std::vector<std::string> vSetUp;
+        bool bKey = false;  // the file holds the table's key k
     } const aShapes[] = {
         {"nokey",
          {"CREATE TABLE rowplace_pgn.nokey " + sColonnes + ")", "INSERT INTO rowplace_pgn.nokey" + sLignes}},
@@ -154,15 +163,16 @@ TEST_F(TableRowPlace, ModifyAndDeleteTouchTheirRecordsRowAndNoOther) {
           "INSERT INTO rowplace_pgn.outerkey (a, b, v, c)" + sLignes}},
         // A partial unique index holds its key unique among the rows it covers only.
         {"partialkey",
-         {"CREATE TABLE rowplace_pgn.partialkey " + sColonnes + ")",
+         {"CREATE TABLE rowplace_pgn.partialkey (a int NOT NULL, b text, v varchar(10), c int)",
           "CREATE UNIQUE INDEX ON rowplace_pgn.partialkey (a) WHERE c > 0",
           "INSERT INTO rowplace_pgn.partialkey" + sLignes}},
-        // The parent's key does not hold over the rows of its children.
+        // The parent's key does not hold over the rows of its children, which it shows.
         {"parent",
          {"CREATE TABLE rowplace_pgn.parent (a int, b text, v varchar(10), c int, k int PRIMARY KEY)",
           "CREATE TABLE rowplace_pgn.child () INHERITS (rowplace_pgn.parent)",
           "INSERT INTO rowplace_pgn.parent VALUES (1, 'w', 'p', NULL, 1), (2, 'y', 'q', NULL, 2)",
-          "INSERT INTO rowplace_pgn.child VALUES (1, 'x', 'p', NULL, 1)"}},
+          "INSERT INTO rowplace_pgn.child VALUES (1, 'x', 'p', NULL, 1)"},
+         true},
         {"parted",
          {"CREATE TABLE rowplace_pgn.parted " + sColonnes + ") PARTITION BY LIST (a)",
           "CREATE TABLE rowplace_pgn.parted_1 PARTITION OF rowplace_pgn.parted FOR VALUES IN (1)",
@@ -173,14 +183,18 @@ TEST_F(TableRowPlace, ModifyAndDeleteTouchTheirRecordsRowAndNoOther) {
         SCOPED_TRACE(st.pszTable);
         ASSERT_NO_FATAL_FAILURE(Witness(st.vSetUp));
         const std::string sTable = std::string("rowplace_pgn.") + st.pszTable;
-        ASSERT_NO_FATAL_FAILURE(OpenABVC(st.pszTable));
+        ASSERT_NO_FATAL_FAILURE(OpenABVC(st.pszTable, st.bKey));
 
         ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
         ASSERT_TRUE(bRemplit({{V, clTextA("z")}}));
         EXPECT_EQ(bModifie(), 1) << sErreur(m_piError);
         EXPECT_EQ(sWitness("SELECT a, v FROM " + sTable + " ORDER BY a, v"), "1|p;1|z;2|q;");
 
+        // The twin left as it was, met first or next (the order may end at a key the twins share).
         ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
+        if (sValeur(V) != L"p") {
+            ASSERT_EQ(bLit(SUIVANT), 1) << sErreur(m_piError);
+        }
         EXPECT_EQ(sValeur(V), L"p");
         EXPECT_EQ(bSupprime(), 1) << sErreur(m_piError);
         EXPECT_EQ(sWitness("SELECT a, v FROM " + sTable + " ORDER BY a, v"), "1|z;2|q;");
