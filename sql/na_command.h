@@ -152,9 +152,11 @@ public:
     void SetBindDefineMode(int n) { m_nModeBindDefine = n; }
     int bGetOrderInverted() const { return m_bOrdreInverse; }
     void SetOrderInverted(int b) { m_bOrdreInverse = b ? 1 : 0; }
-    // The columns of the result, after the record's own, that give back the place of each row (two
-    // columns) and the values the server wrote itself (one per server-written column of the record,
-    // in their order); -1 when the command asks for none.
+    // The columns of the result, after the record's own, that give back the place of each row and the
+    // values the server wrote itself (one per server-written column of the record, in their order);
+    // -1 when the command asks for none. ROWPLACE_NOT_READ: the records have places, which the rows of
+    // this command do not give (a DISTINCT of their values).
+    static constexpr int32_t ROWPLACE_NOT_READ = -2;
     int32_t nGetRowPlaceColumn() const { return m_nRowPlaceColumn; }
     void SetRowPlaceColumn(int32_t n) { m_nRowPlaceColumn = n; }
     int32_t nGetServerValuesColumn() const { return m_nServerValuesColumn; }

@@ -69,6 +69,8 @@ int CNAStatement::bBuildQuerySELECT(CNACommand* pclCommand, NA_WRITEPARSEFLAGS e
     m_pclCommand->bComplete(L"SELECT ", -1);
     if (_bAddDistinct(eFlags)) m_pclCommand->bComplete(L"DISTINCT ", -1);
     if (!m_pclCommand->bAddSelectColumns(m_pclCurrentRecord, 0, pclError)) return 0;
+    if (m_pclDataAccess != nullptr && m_pclDataAccess->pszGetRowPlaceColumns() != nullptr)
+        m_pclCommand->SetRowPlaceColumn(CNACommand::ROWPLACE_NOT_READ);
     return _bBuildQuerySELECTFromTable(eFlags, pszItem, bAscending, pclCondition, 1, pclError);
 }
 

@@ -102,9 +102,9 @@ protected:
                           {L"k", NA_IT_I4, 4, {.bKey = true, .bUnique = true}}});
     }
 
-    int bLit(eNA_PARSEDIRECTION e, const wchar_t* pszItem = L"a") {
+    int bLit(eNA_PARSEDIRECTION e, const wchar_t* pszItem = L"a", unsigned nFlags = 0) {
         eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
-        return m_piTable->bQLitxxx(&m_clContexte, pszItem, e, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError);
+        return m_piTable->bQLitxxx(&m_clContexte, pszItem, e, 1, SANS_BLOCAGE, &eObtenu, nFlags, m_piError);
     }
     // The runtime's writes of item values into the record it takes and gives back.
     bool bRemplit(std::initializer_list<std::pair<unsigned, CAny>> lValeurs) {
@@ -319,6 +319,26 @@ TEST_F(TableRowPlace, MovesBackAndForthKeepEachRecordsOwnRow) {
     EXPECT_EQ(sValeur(V), L"p");
     ASSERT_EQ(bSupprime(), 1) << sErreur(m_piError);
     EXPECT_EQ(sWitness(sSelect), "m;");
+}
+
+// A browse whose rows come without their places (identical rows read once, DISTINCT) leaves its records
+// without one, never with the place of a record read before: a modify of such a record is checked by
+// its values, and refused when they name several rows.
+TEST_F(TableRowPlace, ARecordReadWithoutItsPlaceIsNotNamedByAnotherOne) {
+    ASSERT_NO_FATAL_FAILURE(
+        Witness({"CREATE TABLE rowplace_pgn.twins (a int, b text, v varchar(10), c int)",
+                 "INSERT INTO rowplace_pgn.twins VALUES (1, 'w', 'p', NULL), (1, 'w', 'p', NULL), "
+                 "(2, 'w', 'q', NULL)"}));
+    ASSERT_NO_FATAL_FAILURE(OpenABVC("twins"));
+    constexpr unsigned DISTINCT = 0x800;
+    ASSERT_EQ(bLit(DERNIER), 1) << sErreur(m_piError);
+    ASSERT_EQ(sValeur(V), L"q");
+    ASSERT_EQ(bLit(PREMIER, L"a", DISTINCT), 1) << sErreur(m_piError);
+    ASSERT_EQ(sValeur(V), L"p");
+    ASSERT_TRUE(bRemplit({{V, clTextA("z")}}));
+    EXPECT_EQ(bModifie(), 0);
+    EXPECT_EQ(nErreur(), 84u) << sErreur(m_piError);
+    EXPECT_EQ(sWitness("SELECT a, v FROM rowplace_pgn.twins ORDER BY a, v"), "1|p;1|p;2|q;");
 }
 
 // A view gives no place of its rows: a modify or a delete whose values name more than one of its rows
