@@ -355,6 +355,8 @@ TEST_F(TableRowPlace, AViewRefusesAWriteItsValuesCannotPinToOneRow) {
     ASSERT_TRUE(bRemplit({{V, clTextA("z")}}));
     EXPECT_EQ(bModifie(), 0);
     EXPECT_EQ(nErreur(), 84u) << sErreur(m_piError);
+    // The message names the file.
+    EXPECT_NE(sErreur(m_piError).find(L"<rowplace_pgn.seen>"), std::wstring::npos) << sErreur(m_piError);
     EXPECT_EQ(bSupprime(), 0);
     EXPECT_EQ(nErreur(), 84u) << sErreur(m_piError);
     EXPECT_EQ(sWitness(sSelect), "1|w|p;1|x|p;2|y|q;");
