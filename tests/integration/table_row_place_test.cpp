@@ -321,6 +321,37 @@ TEST_F(TableRowPlace, MovesBackAndForthKeepEachRecordsOwnRow) {
     EXPECT_EQ(sWitness(sSelect), "m;");
 }
 
+// A saved position returns to its own record among rows its values do not tell apart (the memo b
+// alone differs, and no order holds it): the delete after the return removes that record's row.
+TEST_F(TableRowPlace, ASavedPositionReturnsToItsOwnRow) {
+    ASSERT_NO_FATAL_FAILURE(
+        Witness({"CREATE TABLE rowplace_pgn.nokey (a int, b text, v varchar(10), c int)",
+                 "INSERT INTO rowplace_pgn.nokey VALUES (1, 'w1', 'p', NULL), (1, 'w2', 'p', NULL), "
+                 "(1, 'w3', 'p', NULL)"}));
+    ASSERT_NO_FATAL_FAILURE(OpenABVC("nokey"));
+    const auto sMemo = [this] {
+        CAny cl;
+        return m_piTable->bGetBLOB(&m_clContexte, 0, &cl, m_piError) ? pgntest::sTexte(cl) : L"(no memo)";
+    };
+    ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
+    ASSERT_EQ(bLit(SUIVANT), 1) << sErreur(m_piError);
+    const std::wstring sSaved = sMemo();
+    int nPosition = 0;
+    ASSERT_EQ(m_piTable->bQSauvePosition(&m_clContexte, L"a", &nPosition, 0, m_piError), 1)
+        << sErreur(m_piError);
+    ASSERT_EQ(bLit(SUIVANT), 1) << sErreur(m_piError);
+    ASSERT_NE(sMemo(), sSaved);
+    wchar_t szItem[256] = {};
+    ASSERT_EQ(m_piTable->bQRetourPosition(&m_clContexte, nPosition, szItem, 1, 0, m_piError), 1)
+        << sErreur(m_piError);
+    EXPECT_EQ(sMemo(), sSaved);
+    ASSERT_EQ(bSupprime(), 1) << sErreur(m_piError);
+    std::string sLeft;
+    for (const char* psz : {"w1", "w2", "w3"})
+        if (std::wstring(psz, psz + 2) != sSaved) sLeft += std::string(psz) + ";";
+    EXPECT_EQ(sWitness("SELECT b FROM rowplace_pgn.nokey ORDER BY b"), sLeft);
+}
+
 // A browse whose rows come without their places (identical rows read once, DISTINCT) leaves its records
 // without one, never with the place of a record read before: a modify of such a record is checked by
 // its values, and refused when they name several rows.
