@@ -594,9 +594,18 @@ int CNAStatement::_bAddClauseReturning(eNAQUERYTYPE eType, int, CNAError*) {
 }
 
 int CNAStatement::_bTakeServerValues(CNAError* pclError) {
-    const int32_t nValues = m_pclCommand != nullptr ? m_pclCommand->nGetServerValuesColumn() : -1;
-    const int32_t nPlace = m_pclCommand != nullptr ? m_pclCommand->nGetRowPlaceColumn() : -1;
-    if ((nValues < 0 && nPlace < 0) || m_pclCurrentRecord == nullptr) return 1;
+    // A write sent nothing (a modify of no column): the row is where it was.
+    if (m_pclCommand == nullptr || m_pclCurrentRecord == nullptr || m_pclCommand->bIsEmpty()) return 1;
+    const int32_t nValues = m_pclCommand->nGetServerValuesColumn();
+    const int32_t nPlace = m_pclCommand->nGetRowPlaceColumn();
+    if (nValues < 0 && nPlace < 0) {
+        // A server that gives nothing back from a write (no RETURNING) leaves a record told apart by
+        // its row's place with none: its place of before is another row's now, or no row's.
+        if (!m_pclCurrentRecord->bNamedByRowPlace()) return 1;
+        const CNARecordValue* pclValue = m_pclCurrentRecord->pclGetCurrentValueNoRef();
+        return m_pclDataAccess == nullptr || pclValue == nullptr ||
+               m_pclDataAccess->_bTakeRowPlace(pclValue->pclGetRecordIdNoRef(), nullptr, 0, pclError);
+    }
     const bool bRow = m_pclStatementSQL != nullptr && !m_pclStatementSQL->bEOD();
     if (nValues >= 0 && bRow) {
         auto nColumn = static_cast<unsigned>(nValues);
@@ -616,9 +625,9 @@ int CNAStatement::_bTakeServerValues(CNAError* pclError) {
 }
 
 int CNAStatement::_bTakeReturnedRow(CNAError* pclError) {
-    if (m_pclCommand == nullptr ||
-        (m_pclCommand->nGetServerValuesColumn() < 0 && m_pclCommand->nGetRowPlaceColumn() < 0))
-        return 1;
+    if (m_pclCommand == nullptr) return 1;
+    if (m_pclCommand->nGetServerValuesColumn() < 0 && m_pclCommand->nGetRowPlaceColumn() < 0)
+        return _bTakeServerValues(pclError);
     if (m_pclStatementSQL == nullptr || !m_pclStatementSQL->bFetch(0, pclError)) return 0;
     return _bTakeServerValues(pclError);
 }
@@ -650,7 +659,7 @@ int CNAStatement::bUpdateRecordAfterInsert(eNAQUERYTYPE, int nFlags, CNAError* p
         if (pclIdAuto != nullptr)
             pclIdAuto->bGetMaxCurrentValue(m_pclDataAccess, pclAuto, pclError, &clValue);
     }
-    return pclAuto->bSetValue(&clValue, 0, pclError);
+    return pclAuto->bSetValue(&clValue, 0, pclError) && _bTakeServerValues(pclError) ? 1 : 0;
 }
 
 int CNAStatement::bUpdateRecordAfterUpdate(eNAQUERYTYPE, int nFlags, CNAError* pclError) {
