@@ -316,7 +316,16 @@ int CNADataAccess::_bInitCurrentRecord(CNAError* pclError) {
         CNAColumn* pclFirst = m_pclCurrentRecord->pclGetColumnNoRef(0);
         if (pclFirst != nullptr && pclFirst->pclGetImportedItemDesc() == nullptr)
             _bInitCurrentRecord_SetImportedItemDesc(pclError);
+        // The server's description came after the record was made (a table the data access created):
+        // what it says of the columns and of the rows holds from now on.
+        m_pclCurrentRecord->LearnServerWrittenColumns();
+        if (m_pclCurrentRecord->pclGetOriginalValueNoRef() != nullptr &&
+            m_pclCurrentRecord->pclGetOriginalValueNoRef()->eGetRecordIdType() != eEvaluateRecordIdType()) {
+            _ResetRecordCache();
+            if (!m_pclCurrentRecord->bRenewRecordIds(pclError)) return 0;
+        }
     }
+    m_bValuesNameOneRow = bValuesNameOneRow();
     if (m_pclSourceQuery != nullptr) {
         m_pclSourceQuery->SetRecord(m_pclCurrentRecord);
         if (!bRequeteSansCorrection()) _InitAliasFichierColonne(m_piDescription);
@@ -402,6 +411,39 @@ CNARecordId* CNADataAccess::pclAllocRecordID(const CNARecordValue* pclValue, CNA
         default:
             return nullptr;
     }
+}
+
+const wchar_t* CNADataAccess::pszGetRowPlaceColumns(int) const {
+    return nullptr;
+}
+
+int CNADataAccess::_bTakeRowPlace(CNARecordId*, CNAStatementSQL*, unsigned, CNAError*) {
+    return 1;
+}
+
+int CNADataAccess::bRowPlaceKnown(const CNARecordId*) const {
+    return 0;
+}
+
+int CNADataAccess::_bAddRowPlaceCondition(CNACommand*, const CNARecordId*, CNAError*) {
+    return 0;
+}
+
+int CNADataAccess::bValuesNameOneRow() const {
+    if (m_bSourceIsQuery || m_pclImported == nullptr || m_piDescription == nullptr) return 0;
+    // A column of the record of that name; a composite key names no column.
+    const auto bHeld = [this](const wchar_t* pszName) {
+        for (int i = 0; i < m_piDescription->nGetNumItems(); ++i) {
+            INAItemDescription* piItem = m_piDescription->piNAGetItem(static_cast<unsigned>(i));
+            if (piItem == nullptr) continue;
+            const bool b = !piItem->bIsComposedKey() &&
+                           CNADataSourceDescription::g_bSameName(piItem->pszGetName(), pszName, 3);
+            piItem->nExternalRelease();
+            if (b) return true;
+        }
+        return false;
+    };
+    return m_pclImported->bSingleRowKey(bHeld) ? 1 : 0;
 }
 
 int CNADataAccess::bSupportROWID() const {

@@ -24,6 +24,7 @@ class CNARecordCachePosition;
 class CNAPosition;
 class CNAIDAuto;
 class CNAStatement;
+class CNAStatementSQL;
 class CNACommand;
 class CNAColumn;
 class CNAFilter;
@@ -179,6 +180,24 @@ public:
     // arbiter of its conflicts (INSERT ... ON CONFLICT (identifier) DO NOTHING): a conflict on it then
     // adds no row and fails nothing, even inside a transaction. The base answers no.
     virtual int _bIdentifierArbiter(CNAColumn* pclColumn, CNAError* pclError);
+    // Records told apart by the server's place of their row (row-id ids). The columns a SELECT or a
+    // modify of the table adds after the record's to read that place with each row (bAdd: those an add
+    // gives back); null when the records are told apart by their values. The base has none.
+    virtual const wchar_t* pszGetRowPlaceColumns(int bAdd = 0) const;
+    // The place of the current row of a result, from its columns nFirst to the last, into the id.
+    virtual int _bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResult, unsigned nFirst,
+                               CNAError* pclError);
+    // Whether the id holds a place: a record read, or added or modified with its place given back.
+    virtual int bRowPlaceKnown(const CNARecordId* pclId) const;
+    // The condition (no WHERE keyword) that names the row of that place and no other.
+    virtual int _bAddRowPlaceCondition(CNACommand* pclCommand, const CNARecordId* pclId, CNAError* pclError);
+    // Whether the server's description of the table shows that the record's values name one row at
+    // most: a unique key over every row whose columns cannot be NULL and are all columns of the record.
+    int bValuesNameOneRow() const;
+    // Before a modify or a delete of the row last read (its text built, not empty): the row is named
+    // by its place, or its values name one row at most by the server's description, or the rows
+    // they name are counted, and more than one refuses the write (error 84) before anything changed.
+    int _bWriteNamesOneRow(CNAError* pclError);
 
     // ---- Binding and descriptions ---------------------------------------------------------------------
     void SetTable(CNATable* pclTable) { m_pclTable = pclTable; }
@@ -480,6 +499,8 @@ protected:
     uint32_t m_dwQueryMode = 0;
     CTString m_csQueryBrowseItem;
     int m_bSourceIsQuery = 0;
+    // bValuesNameOneRow, learnt when the record follows the server's description.
+    int m_bValuesNameOneRow = 0;
     int m_bCompatible = 0;
     int m_nNotificationMode = 1;
     int m_nIndexCreationMode = 2;

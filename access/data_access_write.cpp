@@ -257,6 +257,10 @@ int CNADataAccess::_bBuildAndExecute(CNAStatement* pclStatement, eNAQUERYTYPE eT
     if (pclCommand == nullptr) return 0;
     pclCommand->AddRef();
     int b = pclStatement->bBuildQuery(eType, pclCommand, eFlags, pclError);
+    if (b &&
+        (static_cast<int32_t>(eType) == NAQT::UPDATE || static_cast<int32_t>(eType) == NAQT::DELETE_ONE) &&
+        !pclCommand->bIsEmpty())
+        b = _bWriteNamesOneRow(pclError);
     if (b) {
         if (!pclStatement->bExecute(eFlags, CNAStatement::NA_ST_PREPARE, pclError)) {
             b = _bProcessError(pclCommand, pclStatement, eType, eFlags, pclError);
@@ -280,6 +284,32 @@ int CNADataAccess::_bBuildAndExecute(CNAStatement* pclStatement, eNAQUERYTYPE eT
     }
     pclCommand->nRelease();
     return b;
+}
+
+int CNADataAccess::_bWriteNamesOneRow(CNAError* pclError) {
+    const CNARecordValue* pclOriginal =
+        m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetOriginalValueNoRef() : nullptr;
+    if (pclOriginal == nullptr || m_bValuesNameOneRow) return 1;
+    const CNARecordId* pclId = pclOriginal->pclGetRecordIdNoRef();
+    if (pclId != nullptr && pclId->eGetRecordIdType() == NA_RECORDID_ROWID && bRowPlaceKnown(pclId)) return 1;
+    // Nothing proves that the values name one row (a view, a query, a record whose place the server did
+    // not give): the rows they name are counted first, by a statement of its own.
+    CNAStatement* pclCheck = pclAllocStatement();
+    if (pclCheck == nullptr) {
+        naccess::SetNoMemory(pclError);
+        return 0;
+    }
+    pclCheck->AddRef();
+    if (m_piDescription != nullptr) pclCheck->SetDataSource(m_piDescription);
+    pclCheck->SetCurrentRecord(m_pclCurrentRecord);
+    int64_t nRows = -1;
+    const int b = pclCheck->bCountRowsOfLatestRead(&nRows, pclError);
+    pclCheck->nRelease();
+    if (!b) return 0;
+    if (nRows <= 1) return 1;
+    CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_UNSUPPORTED, kSource, 33, m_pclConnection,
+                           pszGetLogicalName(), nullptr, 84, pszGetLogicalName());
+    return 0;
 }
 
 int CNADataAccess::_bUpdateRecordAfterInsert(CNAStatement* pclStatement, eNAQUERYTYPE eType,

@@ -1,5 +1,6 @@
 #include "access/record.h"
 
+#include <atomic>
 #include <climits>
 #include <new>
 #include <type_traits>
@@ -285,7 +286,37 @@ int CNARecord::bInitRecord(INADataSourceDescription* piDescription, CNADataSourc
     if (!bResult) return 0;
     _InitCompositeKey();
     _InitOrderBy();
+    LearnServerWrittenColumns();
     return 1;
+}
+
+void CNARecord::_NextServerValuesGeneration() {
+    // Unique across records: a record made again at the same address never meets an earlier number.
+    static std::atomic<uint64_t> s_nGeneration{0};
+    m_nServerValuesGeneration = ++s_nGeneration;
+}
+
+void CNARecord::LearnServerWrittenColumns() {
+    std::vector<CNAColumn*> v;
+    for (int i = 0; i < nGetNbColumn(); ++i) {
+        CNAColumn* pclColumn = (*m_ptabColumns)[i];
+        if (pclColumn == nullptr || pclColumn->bIsComposedKey()) continue;
+        const CNAItemDescription* pclDatabase = pclColumn->pclGetImportedItemDesc();
+        if (pclDatabase != nullptr && pclDatabase->vbIsComputedColumnAll()) v.push_back(pclColumn);
+    }
+    if (v == m_vServerWritten && m_nServerValuesGeneration != 0) return;
+    m_vServerWritten.swap(v);
+    _NextServerValuesGeneration();
+}
+
+int CNARecord::bRenewRecordIds(CNAError* pclError) {
+    if (m_pclDataAccess == nullptr || m_pclOriginal == nullptr || m_pclCurrent == nullptr) return 1;
+    CNARecordId* pclId = m_pclDataAccess->pclAllocRecordID(m_pclOriginal, pclError);
+    m_pclOriginal->bShareRecordID(pclId);
+    CNARecordId* pclCurrentId = pclId != nullptr ? pclId->pclGetClone(m_pclCurrent, pclError) : nullptr;
+    m_pclCurrent->bShareRecordID(pclCurrentId);
+    _NextServerValuesGeneration();
+    return pclId == nullptr || pclCurrentId != nullptr ? 1 : 0;
 }
 
 int CNARecord::bUpdateChangedTypeInCurrentRecord(INADataSourceDescription* piDescription,

@@ -207,6 +207,22 @@ public:
     int bShareCurrentRecordMemoValue(CNAColumn* pclColumn, CNAConvertVariant* pclVariant, CNAError* pclError);
     void CurrentRecordToString(CXYStringConcat<wchar_t>* pclText, CNAError* pclError) const;
 
+    // The columns whose values the server writes itself on an add or a modify (generated columns), in
+    // column order: learnt from the columns' items of the database, after these are known.
+    const std::vector<CNAColumn*>& vGetServerWrittenColumns() const { return m_vServerWritten; }
+    void LearnServerWrittenColumns();
+    // The records are told apart by the server's place of their row (row-id ids) rather than by their
+    // values.
+    bool bNamedByRowPlace() const {
+        return m_pclOriginal != nullptr && m_pclOriginal->eGetRecordIdType() == NA_RECORDID_ROWID;
+    }
+    // The two record values take new ids of the kind the data access decides now (its description of
+    // the table became known after the record was made).
+    int bRenewRecordIds(CNAError* pclError);
+    // Changes whenever the server-written columns or the kind of ids change: what a write asks the
+    // server to give back was made from the state of that number.
+    uint64_t nGetServerValuesGeneration() const { return m_nServerValuesGeneration; }
+
     int bIsOriginalKept() const { return m_bOriginalKept; }
     void SetOriginalKept(int b) { m_bOriginalKept = b; }
     int nGetDuplicateIndex() const { return m_nDuplicateIndex; }
@@ -246,6 +262,9 @@ private:
     void _ForgetColumnPlan();
     std::vector<SColumnPlan> m_vColumnPlan;
     bool m_bColumnPlanLearnt = false;
+    std::vector<CNAColumn*> m_vServerWritten;
+    uint64_t m_nServerValuesGeneration = 0;
+    void _NextServerValuesGeneration();
 
     CNADataAccess* m_pclDataAccess;
     CNAConnectionDescription* m_pclConnection = nullptr;

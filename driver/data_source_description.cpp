@@ -472,13 +472,16 @@ CNADataSourceDescription* CNADataSourceDescription::pclGetCloneDataSourceDescrip
         }
     }
     pclClone->m_tabUniqueIndexes = m_tabUniqueIndexes;
+    pclClone->m_bRowsHaveServerPlace = m_bRowsHaveServerPlace;
+    pclClone->m_bKeysCoverEveryRow = m_bKeysCoverEveryRow;
     pclClone->UpdateRecordSize();
     return pclClone;
 }
 
-void CNADataSourceDescription::_AddUniqueIndex(const wchar_t* pszName, std::vector<CTString> tabItems) {
+void CNADataSourceDescription::_AddUniqueIndex(const wchar_t* pszName, std::vector<CTString> tabItems,
+                                               bool bWhole) {
     if (pszName == nullptr || *pszName == 0 || tabItems.empty()) return;
-    m_tabUniqueIndexes.push_back({CTString(pszName), std::move(tabItems)});
+    m_tabUniqueIndexes.push_back({CTString(pszName), std::move(tabItems), bWhole});
 }
 
 const std::vector<CTString>* CNADataSourceDescription::ptabGetUniqueIndexItems(const wchar_t* pszName) const {

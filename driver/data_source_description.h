@@ -137,10 +137,38 @@ public:
     // --- Unique indexes (primary keys and unique constraints among them) read from the database ----
     // A write that finds a key taken hears the index's name from the server: the names of its
     // items, in order, tell which key it was.
-    void _AddUniqueIndex(const wchar_t* pszName, std::vector<CTString> tabItems);
+    // bWhole: the index covers every row (it has no condition of its own, as a partial index has).
+    void _AddUniqueIndex(const wchar_t* pszName, std::vector<CTString> tabItems, bool bWhole = true);
     // The item names of the unique index of that name (compared exactly, as the server names it);
     // null when there is none.
     const std::vector<CTString>* ptabGetUniqueIndexItems(const wchar_t* pszName) const;
+    // Whether a unique index over every row names a single row by its items: each of them an item
+    // that cannot be NULL, and one that bHeld answers true for (a column the values come from).
+    template <class F>
+    bool bSingleRowKey(F bHeld) const {
+        if (!m_bKeysCoverEveryRow) return false;
+        for (const STUniqueIndex& st : m_tabUniqueIndexes) {
+            if (!st.bWhole) continue;
+            bool bPins = true;
+            for (const CTString& clItem : st.tabItems) {
+                const CNAItemDescription* pclItem = pclNAGetItemNoRef(clItem.pszGet(), 0);
+                if (pclItem == nullptr || pclItem->bNullable() || !bHeld(clItem.pszGet())) {
+                    bPins = false;
+                    break;
+                }
+            }
+            if (bPins) return true;
+        }
+        return false;
+    }
+
+    // The server gives each row of the source a place of its own that a write can name (a table's
+    // rows; a view's have none).
+    void SetRowsHaveServerPlace(bool b) { m_bRowsHaveServerPlace = b; }
+    bool bRowsHaveServerPlace() const { return m_bRowsHaveServerPlace; }
+    // Whether the unique indexes hold over every row the source shows: not so for a table that shows
+    // the rows of tables inheriting from it, which its indexes do not cover.
+    void SetKeysCoverEveryRow(bool b) { m_bKeysCoverEveryRow = b; }
 
     // The column query of the import found the table, and the table has no column: the description
     // has no item, and the table is there all the same.
@@ -196,7 +224,10 @@ private:
     struct STUniqueIndex {
         CTString clName;
         std::vector<CTString> tabItems;
+        bool bWhole = true;
     };
     std::vector<STUniqueIndex> m_tabUniqueIndexes;
     bool m_bFoundWithoutColumns = false;
+    bool m_bRowsHaveServerPlace = false;
+    bool m_bKeysCoverEveryRow = true;
 };

@@ -1,12 +1,21 @@
 #include "postgresql/psql_data_access.h"
 
+#include <cstring>
 #include <cwchar>
+#include <string>
 
 #include "access/id_auto.h"
+#include "access/record.h"
+#include "access/record_id.h"
+#include "driver/data_source_description.h"
 #include "driver/connection_description.h"
 #include "postgresql/psql_connection.h"
 #include "driver/na_error.h"
+#include "sql/na_command.h"
+#include "statement/convert_variant.h"
 #include "statement/na_column.h"
+#include "statement/server_text.h"
+#include "statement/statement_sql.h"
 #include "toolkit/string_concat_aw.h"
 #include "values/any.h"
 
@@ -244,4 +253,118 @@ int CPSQLDataAccess::_bUpdateIdAutoAfterInsertFailure(CNAColumn* pclColumn, CNAE
     clValeur.SetType(VG_I8);
     clValeur->SetValue(&n);
     return pclColumn->bSetValue(&clValeur, 0, pclError);
+}
+
+// --- The place of a row -------------------------------------------------------------------------------
+
+namespace {
+
+// The value of a row-place id: "<table oid> <tid>", as the server writes both; null for another id.
+CNAConvertVariant* __pclRowPlace(const CNARecordId* pclId) {
+    if (pclId == nullptr || pclId->eGetRecordIdType() != NA_RECORDID_ROWID) return nullptr;
+    return static_cast<const CNARecordId_RowId*>(pclId)->pclGetRowIdNoRef();
+}
+
+}  // namespace
+
+eNA_RECORDIDTYPE CPSQLDataAccess::eEvaluateRecordIdType() {
+    if (bSourceIsQuery() || m_pclImported == nullptr || !m_pclImported->bRowsHaveServerPlace())
+        return NA_RECORDID_RECORDVALUES;
+    return bValuesNameOneRow() ? NA_RECORDID_RECORDVALUES : NA_RECORDID_ROWID;
+}
+
+const wchar_t* CPSQLDataAccess::pszGetRowPlaceColumns(int bAdd) const {
+    if (m_pclCurrentRecord == nullptr || !m_pclCurrentRecord->bNamedByRowPlace()) return nullptr;
+    return bAdd ? L"tableoid,ctid" : L"tableoid,ctid,xmin";
+}
+
+int CPSQLDataAccess::_bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResult, unsigned nFirst,
+                                    CNAError* pclError) {
+    CNAConvertVariant* pclPlace = __pclRowPlace(pclId);
+    if (pclPlace == nullptr) return 1;
+    // "<table oid> <tid>[ <xmin>]": an oid and an xid have 10 digits at most, a tid two numbers of as
+    // many in parentheses.
+    char szPlace[64];
+    size_t nLength = 0;
+    const unsigned nColumns = pclResult != nullptr && pclResult->nGetColumnNbr() > 0
+                                  ? static_cast<unsigned>(pclResult->nGetColumnNbr())
+                                  : 0;
+    for (unsigned n = nFirst; n < nColumns && n < nFirst + 3; ++n) {
+        STServerText stText{};
+        if (!pclResult->_bGetServerText(n, &stText) || stText.bNull || stText.pszText == nullptr ||
+            nLength + 1 + stText.nLength >= sizeof szPlace) {
+            nLength = 0;
+            break;
+        }
+        if (nLength > 0) szPlace[nLength++] = ' ';
+        std::memcpy(szPlace + nLength, stText.pszText, stText.nLength);
+        nLength += stText.nLength;
+    }
+    // No row, or a place that cannot be read, leaves none: the record is then written by its values,
+    // checked first to be the only row that has them.
+    return pclPlace->bSetValue(reinterpret_cast<const unsigned char*>(szPlace),
+                               static_cast<uint64_t>(nLength), pclError);
+}
+
+namespace {
+
+bool __bDigits(const std::string& s) {
+    if (s.empty()) return false;
+    for (const char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// The parts of a place: the table's oid, the tid and the row's version (empty when not known); false
+// when it holds no place.
+bool __bPlaceParts(const CNAConvertVariant* pclPlace, std::string* psTable, std::string* psRow,
+                   std::string* psVersion) {
+    if (pclPlace == nullptr || pclPlace->bIsNull()) return false;
+    const auto* psz = static_cast<const char*>(pclPlace->pGetData());
+    const uint64_t n = pclPlace->nGetSize();
+    if (psz == nullptr || n == 0) return false;
+    const std::string s(psz, strnlen(psz, static_cast<size_t>(n)));
+    const size_t nBlank = s.find(' ');
+    if (nBlank == std::string::npos) return false;
+    const size_t nSecond = s.find(' ', nBlank + 1);
+    *psTable = s.substr(0, nBlank);
+    *psRow = s.substr(nBlank + 1, nSecond == std::string::npos ? std::string::npos : nSecond - nBlank - 1);
+    psVersion->clear();
+    if (nSecond != std::string::npos) *psVersion = s.substr(nSecond + 1);
+    return __bDigits(*psTable) && !psRow->empty() && (nSecond == std::string::npos || __bDigits(*psVersion));
+}
+
+}  // namespace
+
+int CPSQLDataAccess::bRowPlaceKnown(const CNARecordId* pclId) const {
+    std::string sTable;
+    std::string sRow;
+    std::string sVersion;
+    return __bPlaceParts(__pclRowPlace(pclId), &sTable, &sRow, &sVersion) ? 1 : 0;
+}
+
+int CPSQLDataAccess::_bAddRowPlaceCondition(CNACommand* pclCommand, const CNARecordId* pclId,
+                                            CNAError* pclError) {
+    std::string sTable;
+    std::string sRow;
+    std::string sVersion;
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    if (pclCommand == nullptr || pclConnection == nullptr ||
+        !__bPlaceParts(__pclRowPlace(pclId), &sTable, &sRow, &sVersion))
+        return 0;
+    // The server wrote these texts; the tid and the version are written back as any text is, the oid
+    // checked to be a number.
+    const std::wstring sTableW(sTable.begin(), sTable.end());
+    const std::wstring sRowW(sRow.begin(), sRow.end());
+    const std::wstring sVersionW(sVersion.begin(), sVersion.end());
+    CTString clRow;
+    CTString clVersion;
+    if (!__bLitteral(pclConnection, sRowW.c_str(), &clRow, pclError) ||
+        (!sVersion.empty() && !__bLitteral(pclConnection, sVersionW.c_str(), &clVersion, pclError)))
+        return 0;
+    int bOk = pclCommand->bComplete(L"tableoid = ", -1) && pclCommand->bComplete(sTableW.c_str(), -1) &&
+              pclCommand->bComplete(L" AND ctid = ", -1) && pclCommand->bComplete(clRow.pszGet(), -1);
+    if (bOk && !sVersion.empty())
+        bOk = pclCommand->bComplete(L" AND xmin = ", -1) && pclCommand->bComplete(clVersion.pszGet(), -1);
+    return bOk ? 1 : 0;
 }

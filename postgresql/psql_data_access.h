@@ -27,6 +27,18 @@ public:
     // once while the table is open.
     int _bIdentifierArbiter(CNAColumn* pclColumn, CNAError* pclError) override;
     void _Close() override;
+    // A table without a key over every row that the record's values fill (no unique key whose columns
+    // cannot be NULL, among the record's columns; or rows in child tables that the parent's keys do not
+    // cover) tells its records apart by the place of their rows: the table's oid and the row's tid.
+    eNA_RECORDIDTYPE eEvaluateRecordIdType() override;
+    // The row's version (xmin) goes with its place, so that a place another row took since (after the
+    // row changed and its page was pruned) names nothing. A row added to a partitioned table cannot
+    // give it back: its place alone is kept until it is read or modified.
+    const wchar_t* pszGetRowPlaceColumns(int bAdd = 0) const override;
+    int _bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResult, unsigned nFirst,
+                       CNAError* pclError) override;
+    int bRowPlaceKnown(const CNARecordId* pclId) const override;
+    int _bAddRowPlaceCondition(CNACommand* pclCommand, const CNARecordId* pclId, CNAError* pclError) override;
 
     // The server's lookup of the sequence behind the column, as an SQL expression:
     // pg_get_serial_sequence('<quoted table>', '<column>').

@@ -33,6 +33,11 @@ constexpr const wchar_t* kpszShowColumns =
 // Identity columns exist from version 10 on; older servers answer an empty kind.
 constexpr const wchar_t* kpszShowColumnsIdentity = L"pg_attribute.attidentity ";
 constexpr const wchar_t* kpszShowColumnsNoIdentity = L"'' as attidentity ";
+// Generated columns exist from version 12 on; older servers answer an empty kind.
+constexpr const wchar_t* kpszShowColumnsGenerated = L", pg_attribute.attgenerated ";
+constexpr const wchar_t* kpszShowColumnsNoGenerated = L", '' as attgenerated ";
+// The kind of the table itself and whether tables inherit from it, the same on every row.
+constexpr const wchar_t* kpszShowColumnsRelationKind = L", pg_class.relkind, pg_class.relhassubclass ";
 // Whether the server can sort the column (its type, or the types it is made of, have a default btree
 // operator class), found as the server finds an ORDER BY's operator: a domain by its base type, an
 // array by its element, a composite by its fields, an enumeration or a range always; any other type
@@ -69,9 +74,10 @@ constexpr const wchar_t* kpszShowIndex =
 // The columns an index includes beside its key (from version 11 on) are no part of the key.
 constexpr const wchar_t* kpszShowIndexKeyColumns = L"pg_index.indnkeyatts";
 constexpr const wchar_t* kpszShowIndexColumns = L"pg_index.indnatts";
+// A partial index (one with a condition) holds its key unique among the rows it covers only.
 constexpr const wchar_t* kpszShowIndexFrom =
-    L", pg_index.indkey FROM pg_index LEFT JOIN pg_class AS pg_class1 ON (pg_index.indrelid = pg_class1.oid) "
-    L"LEFT "
+    L", pg_index.indkey, pg_index.indpred IS NULL AS whole FROM pg_index LEFT JOIN pg_class AS pg_class1 ON "
+    L"(pg_index.indrelid = pg_class1.oid) LEFT "
     L"JOIN pg_class AS pg_class2 ON (pg_index.indexrelid = pg_class2.oid) LEFT JOIN pg_namespace ON "
     L"(pg_class1.relnamespace = pg_namespace.oid) WHERE ";
 // Only an index whose method gives an order can serve a browse: a GiST, SP-GiST, BRIN or hash index
@@ -287,6 +293,8 @@ int CPSQLDataSourceDescription::_bGetQueryShowColumns(CXYStringConcat<wchar_t>* 
     const CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
     const int nMajor = pclConnection->m_nServerMajor;
     __Add(pclQuery, nMajor >= 10 ? kpszShowColumnsIdentity : kpszShowColumnsNoIdentity);
+    __Add(pclQuery, nMajor >= 12 ? kpszShowColumnsGenerated : kpszShowColumnsNoGenerated);
+    __Add(pclQuery, kpszShowColumnsRelationKind);
     const bool bRecursive = nMajor > 8 || (nMajor == 8 && pclConnection->m_nServerMinor >= 4);
     __Add(pclQuery, bRecursive ? kpszShowColumnsSortable : kpszShowColumnsAllSortable);
     __Add(pclQuery, kpszShowColumnsFrom);
@@ -324,6 +332,18 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
     for (unsigned nLigne = 0;; ++nLigne) {
         if (!pclResult->bFetch(0, pclError)) return 0;
         if (pclResult->bEOD()) return 1;
+        if (nLigne == 0) {
+            // A table's rows (plain or partitioned, whose rows lie in its partitions) each have their
+            // place; a view's, a materialised view's or a foreign table's have none a write can name.
+            CTString clGenreTable;
+            const bool bGenreLu = clLecteur.bTexte(15, &clGenreTable);
+            SetRowsHaveServerPlace(bGenreLu && (clGenreTable == L"r" || clGenreTable == L"p"));
+            // A plain table with tables inheriting from it shows their rows too, which its indexes do
+            // not cover (a partitioned table's unique indexes hold over all its partitions).
+            int bHeritiers = 0;
+            SetKeysCoverEveryRow(
+                !(bGenreLu && clGenreTable == L"r" && clLecteur.bBooleen(16, &bHeritiers) && bHeritiers));
+        }
 
         CTString clNom;
         bool bSansColonne = false;
@@ -370,9 +390,18 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
             // 'a': GENERATED ALWAYS; 'd': BY DEFAULT, which takes a value given like any default.
             bIdentiteToujours = clIdentite.cGetChar(0) == L'a';
         }
+        // A generated column's expression is what the server computes its value from, never a
+        // value to write: 's' stored, 'v' computed when read.
+        CTString clGenere;
+        const bool bGenere = clLecteur.bTexte(14, &clGenere) && clGenere.nTaille() > 0;
+        CXYString<wchar_t> clExpressionGeneree;
         CAny clDefaut;
         bool bValeurDefaut = false;
-        if (bDefaut) {
+        if (bDefaut && bGenere) {
+            CTString clExpression;
+            if (clLecteur.bTexte(11, &clExpression))
+                clExpressionGeneree.nAffecteConversion(clExpression.pszGet(), -1);
+        } else if (bDefaut) {
             CTString clExpression;
             bool bNull = false;
             if (clLecteur.bTexte(11, &clExpression, &bNull)) {
@@ -420,8 +449,12 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
         pclItem->SetPhysicalIndiceDB(nColonne);
         pclItem->SetServerTextAsBytes(CPSQLConnection::s_bServerTextAsBytes(nType));
         int bTriable = 1;
-        if (clLecteur.bBooleen(14, &bTriable) && !bTriable) pclItem->SetDBSortable(false);
+        if (clLecteur.bBooleen(17, &bTriable) && !bTriable) pclItem->SetDBSortable(false);
         if (bIdentiteToujours) pclItem->SetIdentityAlways(true);
+        if (bGenere) {
+            pclItem->SetComputedColumnExpression(clExpressionGeneree, clGenere == L"s" ? 1 : 0);
+            pclItem->SetUpdatable(0);
+        }
         if (bNotNull) pclItem->SetNullable(0);
         if (bValeurDefaut) pclItem->SetDefaultValue(&clDefaut, -1);
         if (clCommentaire.nTaille() > 0) pclItem->SetCaption(clCommentaire.pszGet());
@@ -440,14 +473,16 @@ int CPSQLDataSourceDescription::_bInitKeysFromQueryShowIndex(CNAStatementSQL* pc
         int bUnique = 0;
         int bPrimaire = 0;
         int nNombre = 0;
+        int bEntier = 1;
         CTString clColonnes;
         if (!clLecteur.bTexte(0, &clNom) || !clLecteur.bBooleen(1, &bUnique) ||
             !clLecteur.bBooleen(2, &bPrimaire) || !clLecteur.bEntier(3, &nNombre) ||
-            !clLecteur.bTexte(4, &clColonnes))
+            !clLecteur.bTexte(4, &clColonnes) || !clLecteur.bBooleen(5, &bEntier))
             return 0;
         // The numbers of the key's columns come first, those of the included columns after them.
         __KeepKeyColumns(&clColonnes, nNombre);
-        if (bUnique || bPrimaire) _AddUniqueIndex(clNom.pszGet(), __tabNomsDesColonnes(this, clColonnes));
+        if (bUnique || bPrimaire)
+            _AddUniqueIndex(clNom.pszGet(), __tabNomsDesColonnes(this, clColonnes), bEntier != 0);
         const unsigned short wMot = bPrimaire ? 0xC000 : (bUnique ? 0x4000 : 0x2000);
         if (nNombre == 1) {
             const long nColonne = wcstol(clColonnes.pszGet(), nullptr, 10);

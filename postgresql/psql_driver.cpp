@@ -8,6 +8,8 @@
 #include "postgresql/psql_data_source_description.h"
 #include "postgresql/psql_driver_sql.h"
 #include "postgresql/psql_statement.h"
+#include "statement/convert_variant.h"
+#include "interfaces/vm_values.h"
 
 CPSQLDriver::CPSQLDriver() {
     m_llRowLimit = 100;
@@ -24,6 +26,13 @@ CNADataAccess* CPSQLDriver::pclAllocDataAccess(INADataSourceDescription* piSourc
                                                CNAConnectionDescription* pclConnexion,
                                                CNAError* pclError) const {
     return new (std::nothrow) CPSQLDataAccess(piSource, pclConnexion, pclError);
+}
+
+CNAConvertVariant* CPSQLDriver::pclAllocVariantRowID(CNAError* pclError,
+                                                     CNAConnectionDescription* pclConnexion) {
+    CNAConvertVariant* pcl = pclAllocVariant(pclError, pclConnexion);
+    if (pcl != nullptr) pcl->InitTypeVariantAny(VG_DSTRA, 0);
+    return pcl;
 }
 
 CNACommand* CPSQLDriver::pclAllocCommand(CNAConnectionDescription* pclConnexion) const {

@@ -14,6 +14,9 @@ public:
                                       CNAConnectionDescription* pclConnexion,
                                       CNAError* pclError) const override;
     CNACommand* pclAllocCommand(CNAConnectionDescription* pclConnexion) const override;
+    // The place of a row, as the text the server writes of the table's oid and of the row's tid.
+    CNAConvertVariant* pclAllocVariantRowID(CNAError* pclError,
+                                            CNAConnectionDescription* pclConnexion) override;
     CNAStatement* pclAllocStatement(CNADataAccess* pclDataAccess,
                                     CNAConnectionDescription* pclConnexion) const override;
     CNAConnectionDescription* _pclAllocConnectionDescription(const wchar_t* pszIdentification,

@@ -119,6 +119,8 @@ void CNACommand::ResetCommand(int bGardeParametres) {
     }
     m_llLimit = -1;
     m_llOffset = -1;
+    m_nRowPlaceColumn = -1;
+    m_nServerValuesColumn = -1;
 }
 
 eNAQUERYTYPE CNACommand::eConvertTypeQuery(eTYPEREQUETE eType) {

@@ -152,6 +152,15 @@ public:
     void SetBindDefineMode(int n) { m_nModeBindDefine = n; }
     int bGetOrderInverted() const { return m_bOrdreInverse; }
     void SetOrderInverted(int b) { m_bOrdreInverse = b ? 1 : 0; }
+    // The columns of the result, after the record's own, that give back the place of each row and the
+    // values the server wrote itself (one per server-written column of the record, in their order);
+    // -1 when the command asks for none. ROWPLACE_NOT_READ: the records have places, which the rows of
+    // this command do not give (a DISTINCT of their values).
+    static constexpr int32_t ROWPLACE_NOT_READ = -2;
+    int32_t nGetRowPlaceColumn() const { return m_nRowPlaceColumn; }
+    void SetRowPlaceColumn(int32_t n) { m_nRowPlaceColumn = n; }
+    int32_t nGetServerValuesColumn() const { return m_nServerValuesColumn; }
+    void SetServerValuesColumn(int32_t n) { m_nServerValuesColumn = n; }
     int64_t llGetLimit() const { return m_llLimit; }
     void SetLimit(int64_t ll) { m_llLimit = ll; }
     int64_t llGetOffset() const { return m_llOffset; }
@@ -426,6 +435,8 @@ protected:
     int32_t m_nDialecte = 0;
     CTStringConcatAW m_clSelectAdditionnel;
     int32_t m_bOrdreInverse = 0;
+    int32_t m_nRowPlaceColumn = -1;
+    int32_t m_nServerValuesColumn = -1;
     int32_t m_nModeBindDefine = 3;
     CNARefArray<CNADefine> m_tabDefines{50};
     CNARefArray<CNABind> m_tabBinds{50};

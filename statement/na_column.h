@@ -53,6 +53,10 @@ public:
     virtual int bOriginalValueDefined();
     virtual int bCheckAndCorrectKQRecordValues(CNAError* pclError);
     virtual int bSetValueFromDB(CNAStatement* pclStatement, unsigned int n, CNAError* pclError);
+    // The value of the statement's current row in result column nColumn, taken as bSetValueFromDB
+    // takes the column's own.
+    int bSetValueFromResultColumn(CNAStatement* pclStatement, unsigned int nColumn, unsigned int nElement,
+                                  CNAError* pclError);
     virtual int bQAttacheMemo(const wchar_t* pszPath);
     virtual int bQExtraitMemo(const wchar_t* pszPath, CNAError* pclError);
     virtual int bGetBLOB(CAny* pclValue, CNAError* pclError);

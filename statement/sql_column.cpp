@@ -8,6 +8,12 @@ CNASQLColumn::CNASQLColumn(INAItemDescription* piItem) : CNAColumn(piItem) {}
 CNASQLColumn::~CNASQLColumn() = default;
 
 int CNASQLColumn::bSetValueFromDB(CNAStatement* pclStatement, unsigned int nElement, CNAError* pclError) {
+    return bSetValueFromResultColumn(pclStatement, static_cast<unsigned>(nGetPhysicalIndice()), nElement,
+                                     pclError);
+}
+
+int CNAColumn::bSetValueFromResultColumn(CNAStatement* pclStatement, unsigned int nColumn,
+                                         unsigned int nElement, CNAError* pclError) {
     CNAConvertVariant* pclValue = pclGetNAValue();
     if (pclValue == nullptr) return 0;
     const bool bMemo = _eGetSlotKind() == SK_MEMO;
@@ -16,8 +22,7 @@ int CNASQLColumn::bSetValueFromDB(CNAStatement* pclStatement, unsigned int nElem
         SetNotModified();
         pclValue->InitTypeVariantAny(eGetVGType(), 0);
     }
-    const int bRes =
-        pclStatement->bGetSQLColumnValue(pclValue, static_cast<unsigned>(nGetPhysicalIndice()), pclError);
+    const int bRes = pclStatement->bGetSQLColumnValue(pclValue, nColumn, pclError);
     if (!bRes && bMemo) {
         pclValue->SetNull();
         return 0;

@@ -828,8 +828,11 @@ int CNAStatement::_bFetch(eNA_PARSEDIRECTION eDirection, int, int* pbOutOfRange,
     if (m_pclCurrentRecord == nullptr) return 0;
     if (m_pclStatementSQL != nullptr) {
         if (m_pclRowPlan == nullptr) m_pclRowPlan = new (std::nothrow) CNARowPlan();
-        if (m_pclRowPlan != nullptr)
-            return m_pclRowPlan->bFillRecord(this, m_pclStatementSQL, m_pclCurrentRecord, pclError);
+        if (m_pclRowPlan != nullptr) {
+            if (!m_pclRowPlan->bFillRecord(this, m_pclStatementSQL, m_pclCurrentRecord, pclError)) return 0;
+            return m_pclCommand == nullptr || m_pclCommand->nGetRowPlaceColumn() == -1 ||
+                   _bTakeRowPlace(pclError);
+        }
     }
     const int n = m_pclCurrentRecord->nGetNbColumn();
     for (int i = 0; i < n; ++i) {
@@ -842,7 +845,17 @@ int CNAStatement::_bFetch(eNA_PARSEDIRECTION eDirection, int, int* pbOutOfRange,
             return 0;
         }
     }
-    return 1;
+    return m_pclCommand == nullptr || m_pclCommand->nGetRowPlaceColumn() == -1 || _bTakeRowPlace(pclError);
+}
+
+int CNAStatement::_bTakeRowPlace(CNAError* pclError) {
+    const CNARecordValue* pclValue = m_pclCurrentRecord->pclGetCurrentValueNoRef();
+    if (m_pclDataAccess == nullptr || pclValue == nullptr) return 1;
+    // Rows that do not give their place leave the record with none, never with one read before.
+    const int32_t nColumn = m_pclCommand->nGetRowPlaceColumn();
+    return m_pclDataAccess->_bTakeRowPlace(pclValue->pclGetRecordIdNoRef(),
+                                           nColumn >= 0 ? m_pclStatementSQL : nullptr,
+                                           nColumn >= 0 ? static_cast<unsigned>(nColumn) : 0, pclError);
 }
 
 // --- The original record -------------------------------------------------------------------------

@@ -317,6 +317,11 @@ public:
     CNACommand* pclGetKeptInsertNoRef(const CNAConnectionDescription* pclConnection) const;
     int _bAddWHERELatestRead(CNACommand* pclCommand, int bAddWhere, const CNARefArray<CNAColumn>* pclColumns,
                              CNAError* pclError);
+    // The table a write of this source goes to, after the command's text.
+    int _bAddWriteTarget(CNAError* pclError);
+    // The rows of the write's table that the condition of the row last read (by its values, or by its
+    // place) names, counted up to two.
+    int bCountRowsOfLatestRead(int64_t* pnRows, CNAError* pclError);
     int _bAddWHERECurrentRecord(CNACommand* pclCommand, int bAddWhere,
                                 const CNARefArray<CNAColumn>* pclColumns, CNAError* pclError);
     int _bBuildSubQueryCREATEColumn(CNAColumn* pclColumn, CXYStringConcat<wchar_t>* pclText,
@@ -450,6 +455,14 @@ protected:
     [[gnu::noinline]] bool _bTakeSpareOriginalRecord();
     inline int _bUpdateNARecord(eNA_PARSEDIRECTION eDirection, CNAError* pclError);
     inline int _bUpdateNARecordFromDB(CNAError* pclError);
+    // The place of the result's current row into the current record's id, from the columns the
+    // command read it in.
+    int _bTakeRowPlace(CNAError* pclError);
+    // After a write whose command asked the server to give back what it wrote itself (the generated
+    // columns' values, the row's place): _bTakeServerValues takes them from the result's current row
+    // (none when no row came back); _bTakeReturnedRow fetches that row first.
+    int _bTakeServerValues(CNAError* pclError);
+    int _bTakeReturnedRow(CNAError* pclError);
     int _bFetchNextBloc(eNA_PARSEDIRECTION eDirection, int bRead, int* pbOutOfRange, int64_t nStep,
                         CNAError* pclError);
     // Whether running out of the result continues with another window.

@@ -69,6 +69,8 @@ int CNAStatement::bBuildQuerySELECT(CNACommand* pclCommand, NA_WRITEPARSEFLAGS e
     m_pclCommand->bComplete(L"SELECT ", -1);
     if (_bAddDistinct(eFlags)) m_pclCommand->bComplete(L"DISTINCT ", -1);
     if (!m_pclCommand->bAddSelectColumns(m_pclCurrentRecord, 0, pclError)) return 0;
+    if (m_pclDataAccess != nullptr && m_pclDataAccess->pszGetRowPlaceColumns() != nullptr)
+        m_pclCommand->SetRowPlaceColumn(CNACommand::ROWPLACE_NOT_READ);
     return _bBuildQuerySELECTFromTable(eFlags, pszItem, bAscending, pclCondition, 1, pclError);
 }
 
@@ -101,6 +103,8 @@ struct CNAStatement::STSelectParts {
     const CNARecord* pclRecord = nullptr;
     const INADataSourceDescription* piDescription = nullptr;
     int nDefineMode = 0;
+    // The head reads the place of each row after the record's columns.
+    bool bRowPlace = false;
     std::vector<CNADefine*> tabDefines;  // counted, given again to the next commands; each one's column
     std::vector<std::wstring> tabNames;  // and that column's name
     std::wstring sTable;
@@ -164,6 +168,8 @@ int CNAStatement::_bBuildTableSELECT(NA_WRITEPARSEFLAGS eFlags, const wchar_t* p
     const wchar_t* pszLock =
         _pszOrEmpty(pclCommandConnection != nullptr ? pclCommandConnection->pszGetNoLockHint() : nullptr);
     const int nDefineMode = m_pclCommand->nGetBindDefineMode();
+    const wchar_t* pszRowPlace =
+        m_pclDataAccess != nullptr ? m_pclDataAccess->pszGetRowPlaceColumns() : nullptr;
     // Only a command begun empty starts with exactly the head.
     const bool bEmptyCommand = m_pclCommand->nGetOriginalSQLLength() == 0 &&
                                m_pclCommand->nGetDefineNbr() == 0 && m_pclCommand->nGetParameterNbr() == 0;
@@ -181,6 +187,10 @@ int CNAStatement::_bBuildTableSELECT(NA_WRITEPARSEFLAGS eFlags, const wchar_t* p
         pst = nullptr;
         m_pclCommand->bComplete(L"SELECT ", -1);
         if (!m_pclCommand->bAddSelectColumns(m_pclCurrentRecord, 0, pclError)) return 0;
+        if (pszRowPlace != nullptr) {
+            if (m_pclCommand->nGetDefineNbr() > 0) m_pclCommand->bComplete(L",", -1);
+            m_pclCommand->bComplete(pszRowPlace, -1);
+        }
         SetCommandQueryKind(m_pclCommand, QT_SELECT);
         m_pclCommand->bComplete(L" FROM ", -1);
         m_pclCommand->bComplete(pszTable, -1);
@@ -191,6 +201,7 @@ int CNAStatement::_bBuildTableSELECT(NA_WRITEPARSEFLAGS eFlags, const wchar_t* p
                 pstNew->pclRecord = m_pclCurrentRecord;
                 pstNew->piDescription = m_piDescription;
                 pstNew->nDefineMode = nDefineMode;
+                pstNew->bRowPlace = pszRowPlace != nullptr;
                 pstNew->sTable = pszTable;
                 pstNew->sLock = pszLock;
                 pstNew->sHead.assign(m_pclCommand->pszGetOriginalSQL(),
@@ -214,6 +225,9 @@ int CNAStatement::_bBuildTableSELECT(NA_WRITEPARSEFLAGS eFlags, const wchar_t* p
             }
         }
     }
+
+    // The place of each row comes after the record's own columns.
+    m_pclCommand->SetRowPlaceColumn(pszRowPlace != nullptr ? m_pclCommand->nGetDefineNbr() : -1);
 
     if (pclCondition != nullptr && !pclCondition->bIsEmpty()) {
         m_pclCommand->bComplete(L" WHERE ", -1);
@@ -250,10 +264,13 @@ int CNAStatement::_bBuildTableSELECT(NA_WRITEPARSEFLAGS eFlags, const wchar_t* p
 
 bool CNAStatement::_bSelectHeadHolds(STSelectParts* pst, const wchar_t* pszTable,
                                      const wchar_t* pszLock, int nDefineMode) {
-    // The same columns under the same names, the same table and lock text.
+    // The same columns under the same names, the same table and lock text, the place of the rows
+    // read as before.
+    const bool bRowPlace = m_pclDataAccess != nullptr && m_pclDataAccess->pszGetRowPlaceColumns() != nullptr;
     if (m_pclCurrentRecord == nullptr || pst->pclRecord != m_pclCurrentRecord ||
-        pst->piDescription != m_piDescription || pst->nDefineMode != nDefineMode ||
-        !bSameText(pst->sTable, pszTable) || !bSameText(pst->sLock, pszLock))
+        pst->bRowPlace != bRowPlace || pst->piDescription != m_piDescription ||
+        pst->nDefineMode != nDefineMode || !bSameText(pst->sTable, pszTable) ||
+        !bSameText(pst->sLock, pszLock))
         return false;
     const int n = m_pclCurrentRecord->nGetNbColumn();
     if (!pst->tabHeadColumns.empty() && pst->tabHeadColumns.size() == static_cast<size_t>(n)) {

@@ -90,6 +90,9 @@ struct CNAStatement::STKeptInsert {
     std::vector<std::wstring> tabNames;  // and their names in the text
     const CNAColumn* pclReturning = nullptr;
     std::wstring sReturning;
+    // What the text asks the server to give back besides the identifier was made from this state of
+    // the record.
+    uint64_t nServerValuesGeneration = 0;
     uint64_t nTextLength = 0;
     int nParameters = 0;
     // The text takes the identifier's unique key as the arbiter of its conflicts.
@@ -144,6 +147,10 @@ int CNAStatement::_bBuildQueryStart(CNACommand* pclCommand, eNAQUERYTYPE eType, 
             return 0;
     }
     SetCommandQueryKind(m_pclCommand, eType);
+    return _bAddWriteTarget(pclError);
+}
+
+int CNAStatement::_bAddWriteTarget(CNAError* pclError) {
     if (m_pclDataAccess == nullptr) return 0;
     if (!m_pclDataAccess->bSourceIsQuery()) {
         m_pclCommand->bComplete(pszGetTableName(), -1);
@@ -428,6 +435,7 @@ void CNAStatement::_KeepInsert(CNACommand* pclCommand, unsigned int nFlags) {
     }
     pst->pclRecord = m_pclCurrentRecord;
     pst->piDescription = m_piDescription;
+    pst->nServerValuesGeneration = m_pclCurrentRecord->nGetServerValuesGeneration();
     pst->nFlags = nFlags;
     pst->sTable = pszGetTableName();
     pst->nTextLength = pclCommand->nGetOriginalSQLLength();
@@ -468,6 +476,7 @@ int CNAStatement::_nRefillKeptInsert(CNACommand* pclCommand, unsigned int nFlags
     if (pst == nullptr || pclCommand == nullptr || pst->pclCommand != pclCommand ||
         m_pclDataAccess == nullptr || m_pclCurrentRecord == nullptr || pst->pclRecord != m_pclCurrentRecord ||
         pst->piDescription != m_piDescription || pst->nFlags != nFlags ||
+        pst->nServerValuesGeneration != m_pclCurrentRecord->nGetServerValuesGeneration() ||
         pst->bUnderSavepoint != (m_bUnderWriteSavepoint != 0) || m_pclDataAccess->bSourceIsQuery() ||
         !bSameText(pst->sTable, pszGetTableName()))
         return -1;
@@ -572,17 +581,78 @@ bool CNAStatement::bAddSkippedOnIdentifier() const {
 }
 
 int CNAStatement::_bAddClauseReturning(eNAQUERYTYPE eType, int, CNAError*) {
-    if (eType != QT_INSERT || m_pclCurrentRecord == nullptr) return 1;
-    CNAColumn* pclAuto = m_pclCurrentRecord->pclGetColumnIDAutoNoRef();
-    if (pclAuto == nullptr) return 1;
-    return m_pclCommand->bAddReturning(pclAuto->pszGetFormatedName());
+    if ((eType != QT_INSERT && eType != QT_UPDATE) || m_pclCurrentRecord == nullptr) return 1;
+    CNAColumn* pclAuto = eType == QT_INSERT ? m_pclCurrentRecord->pclGetColumnIDAutoNoRef() : nullptr;
+    // What the server writes itself comes back from the same statement: the values of the generated
+    // columns, and the new place of the row when the records are told apart by it.
+    const std::vector<CNAColumn*>& vServer = m_pclCurrentRecord->vGetServerWrittenColumns();
+    const wchar_t* pszRowPlace =
+        m_pclDataAccess != nullptr ? m_pclDataAccess->pszGetRowPlaceColumns(eType == QT_INSERT) : nullptr;
+    if (vServer.empty() && pszRowPlace == nullptr)
+        return pclAuto != nullptr ? m_pclCommand->bAddReturning(pclAuto->pszGetFormatedName()) : 1;
+    std::wstring sList;
+    int32_t nColumn = 0;
+    if (pclAuto != nullptr) {
+        sList = pclAuto->pszGetFormatedName();
+        ++nColumn;
+    }
+    if (!vServer.empty()) m_pclCommand->SetServerValuesColumn(nColumn);
+    for (CNAColumn* pclColumn : vServer) {
+        if (nColumn++ > 0) sList += L",";
+        sList += pclColumn->pszGetFormatedName();
+    }
+    if (pszRowPlace != nullptr) {
+        m_pclCommand->SetRowPlaceColumn(nColumn);
+        if (nColumn > 0) sList += L",";
+        sList += pszRowPlace;
+    }
+    return m_pclCommand->bAddReturning(sList.c_str());
+}
+
+int CNAStatement::_bTakeServerValues(CNAError* pclError) {
+    // A write sent nothing (a modify of no column): the row is where it was.
+    if (m_pclCommand == nullptr || m_pclCurrentRecord == nullptr || m_pclCommand->bIsEmpty()) return 1;
+    const int32_t nValues = m_pclCommand->nGetServerValuesColumn();
+    const int32_t nPlace = m_pclCommand->nGetRowPlaceColumn();
+    if (nValues < 0 && nPlace < 0) {
+        // A server that gives nothing back from a write (no RETURNING) leaves a record told apart by
+        // its row's place with none: its place of before is another row's now, or no row's.
+        if (!m_pclCurrentRecord->bNamedByRowPlace()) return 1;
+        const CNARecordValue* pclValue = m_pclCurrentRecord->pclGetCurrentValueNoRef();
+        return m_pclDataAccess == nullptr || pclValue == nullptr ||
+               m_pclDataAccess->_bTakeRowPlace(pclValue->pclGetRecordIdNoRef(), nullptr, 0, pclError);
+    }
+    const bool bRow = m_pclStatementSQL != nullptr && !m_pclStatementSQL->bEOD();
+    if (nValues >= 0 && bRow) {
+        auto nColumn = static_cast<unsigned>(nValues);
+        for (CNAColumn* pclColumn : m_pclCurrentRecord->vGetServerWrittenColumns()) {
+            if (!pclColumn->bSetValueFromResultColumn(this, nColumn++, 0, pclError)) {
+                _ColumnValueFailed(pclColumn, nullptr, 0, 0, pclError);
+                return 0;
+            }
+        }
+    }
+    if (nPlace < 0) return 1;
+    if (bRow) return _bTakeRowPlace(pclError);
+    // No row came back (a trigger kept it from the table): its place is not known.
+    const CNARecordValue* pclValue = m_pclCurrentRecord->pclGetCurrentValueNoRef();
+    return m_pclDataAccess == nullptr || pclValue == nullptr ||
+           m_pclDataAccess->_bTakeRowPlace(pclValue->pclGetRecordIdNoRef(), nullptr, 0, pclError);
+}
+
+int CNAStatement::_bTakeReturnedRow(CNAError* pclError) {
+    if (m_pclCommand == nullptr) return 1;
+    if (m_pclCommand->nGetServerValuesColumn() < 0 && m_pclCommand->nGetRowPlaceColumn() < 0)
+        return _bTakeServerValues(pclError);
+    if (m_pclStatementSQL == nullptr || !m_pclStatementSQL->bFetch(0, pclError)) return 0;
+    return _bTakeServerValues(pclError);
 }
 
 int CNAStatement::bUpdateRecordAfterInsert(eNAQUERYTYPE, int nFlags, CNAError* pclError) {
-    if (nFlags & (WPF_AUTOID_AS_IS | WPF_AUTOID_KEEP)) return 1;
+    if (nFlags & (WPF_AUTOID_AS_IS | WPF_AUTOID_KEEP)) return _bTakeReturnedRow(pclError);
     CNAColumn* pclAuto =
         m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetColumnIDAutoNoRef() : nullptr;
-    if (pclAuto == nullptr) return 1;
+    if (pclAuto == nullptr) return _bTakeReturnedRow(pclError);
     CAny clValue;
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
     if (pclConnection != nullptr && pclConnection->bSupportInsertReturning()) {
@@ -604,17 +674,19 @@ int CNAStatement::bUpdateRecordAfterInsert(eNAQUERYTYPE, int nFlags, CNAError* p
             nMagnitude <= static_cast<uint64_t>(INT64_MAX) &&
             pclAuto->bSetIdentifier(bNegative ? -static_cast<int64_t>(nMagnitude)
                                               : static_cast<int64_t>(nMagnitude)))
-            return 1;
+            return _bTakeServerValues(pclError);
         if (!bGetSQLColumnValue(&clValue, 0, pclError)) return 0;
+        return pclAuto->bSetValue(&clValue, 0, pclError) && _bTakeServerValues(pclError) ? 1 : 0;
     } else if (m_pclDataAccess != nullptr) {
         CNAIDAuto* pclIdAuto = m_pclDataAccess->pclGetIDAuto(pclError);
         if (pclIdAuto != nullptr)
             pclIdAuto->bGetMaxCurrentValue(m_pclDataAccess, pclAuto, pclError, &clValue);
     }
-    return pclAuto->bSetValue(&clValue, 0, pclError);
+    return pclAuto->bSetValue(&clValue, 0, pclError) && _bTakeServerValues(pclError) ? 1 : 0;
 }
 
-int CNAStatement::bUpdateRecordAfterUpdate(eNAQUERYTYPE, int nFlags, CNAError*) {
+int CNAStatement::bUpdateRecordAfterUpdate(eNAQUERYTYPE, int nFlags, CNAError* pclError) {
+    if (!_bTakeReturnedRow(pclError)) return 0;
     if (nFlags & (WPF_AUTOID_AS_IS | WPF_AUTOID_KEEP)) return 1;
     CNAColumn* pclAuto =
         m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetColumnIDAutoNoRef() : nullptr;
@@ -645,6 +717,13 @@ int CNAStatement::_bAddWHERELatestRead(CNACommand* pclCommand, int bAddWhere,
     const CNAKQRecord* pclOriginal =
         pclOriginalValue != nullptr ? pclOriginalValue->pclGetNAKQRecord() : nullptr;
     if (pclCurrent == nullptr || pclOriginal == nullptr) return 0;
+    // The row read is named by its place, when the server gave it: its values may be another row's too.
+    const CNARecordId* pclId = pclOriginalValue->pclGetRecordIdNoRef();
+    if (pclId != nullptr && pclId->eGetRecordIdType() == NA_RECORDID_ROWID && m_pclDataAccess != nullptr &&
+        m_pclDataAccess->bRowPlaceKnown(pclId)) {
+        if (bAddWhere) pclCommand->bComplete(L" WHERE ", -1);
+        return m_pclDataAccess->_bAddRowPlaceCondition(pclCommand, pclId, pclError);
+    }
     CNAKQRecord* pclClone = pclCurrent->pclGetClone();
     if (pclClone == nullptr) {
         if (pclError != nullptr) _SetErrorNoMemory(pclError);
@@ -680,6 +759,26 @@ int CNAStatement::_bAddWHERECurrentRecord(CNACommand* pclCommand, int bAddWhere,
     }
     pclSearch->nRelease();
     return bOk;
+}
+
+int CNAStatement::bCountRowsOfLatestRead(int64_t* pnRows, CNAError* pclError) {
+    *pnRows = -1;
+    if (m_pclDataAccess == nullptr) return 0;
+    CNACommand* pclCommand = m_pclDataAccess->pclAllocCommand(pclError);
+    if (pclCommand == nullptr) return 0;
+    pclCommand->AddRef();
+    pclCommand->ResetCommand(0);
+    _SetQuery(pclCommand);
+    // Two rows are enough to know that the values name more than one.
+    m_pclCommand->bComplete(L"SELECT 1 FROM ", -1);
+    SetCommandQueryKind(m_pclCommand, QT_SELECT);
+    int bOk = _bAddWriteTarget(pclError) && _bAddWHERELatestRead(m_pclCommand, 1, nullptr, pclError) &&
+              m_pclCommand->bComplete(L" LIMIT 2", -1);
+    if (bOk) bOk = bExecuteDirect(Flags(0), NA_ST_DIRECT, pclError);
+    if (bOk && m_pclStatementSQL != nullptr) *pnRows = m_pclStatementSQL->llGetNbRow();
+    ResetQuery();
+    pclCommand->nRelease();
+    return bOk && *pnRows >= 0 ? 1 : 0;
 }
 
 int CNAStatement::bBuildQueryDELETE(CNACommand* pclCommand, NA_WRITEPARSEFLAGS, CNAError* pclError) {

@@ -76,7 +76,8 @@ TEST_F(PsqlCatalogueConnection, TableListFiltersFollowTheFlagsAndTheNamePattern)
 
 // What the description of a table asks of each server: the key columns of an index without its
 // included ones from 11 on, the order of an index's method through the function that exists from
-// 9.6 on (from its row before), whether a column's type can be sorted from 8.4 on (recursive queries).
+// 9.6 on (from its row before), whether a column's type can be sorted from 8.4 on (recursive queries),
+// which columns are generated from 12 on.
 TEST_F(PsqlCatalogueConnection, DescriptionQueriesFollowTheServerVersion) {
     struct {
         int nMajor;
@@ -84,15 +85,17 @@ TEST_F(PsqlCatalogueConnection, DescriptionQueriesFollowTheServerVersion) {
         bool bKeyColumns;
         const wchar_t* pszMethod;  // how the index's method is asked whether it orders
         bool bSortable;
+        bool bGenerated;
     } const aCases[] = {
-        {8, 2, false, L"pg_am.amorderstrategy <> 0", false},
-        {8, 3, false, L"pg_am.amcanorder", false},
-        {8, 4, false, L"pg_am.amcanorder", true},
-        {9, 5, false, L"pg_am.amcanorder", true},
-        {9, 6, false, L"pg_indexam_has_property(pg_class2.relam, 'can_order')", true},
-        {10, 0, false, L"pg_indexam_has_property(pg_class2.relam, 'can_order')", true},
-        {11, 0, true, L"pg_indexam_has_property(pg_class2.relam, 'can_order')", true},
-        {15, 0, true, L"pg_indexam_has_property(pg_class2.relam, 'can_order')", true},
+        {8, 2, false, L"pg_am.amorderstrategy <> 0", false, false},
+        {8, 3, false, L"pg_am.amcanorder", false, false},
+        {8, 4, false, L"pg_am.amcanorder", true, false},
+        {9, 5, false, L"pg_am.amcanorder", true, false},
+        {9, 6, false, L"pg_indexam_has_property(pg_class2.relam, 'can_order')", true, false},
+        {10, 0, false, L"pg_indexam_has_property(pg_class2.relam, 'can_order')", true, false},
+        {11, 0, true, L"pg_indexam_has_property(pg_class2.relam, 'can_order')", true, false},
+        {12, 0, true, L"pg_indexam_has_property(pg_class2.relam, 'can_order')", true, true},
+        {15, 0, true, L"pg_indexam_has_property(pg_class2.relam, 'can_order')", true, true},
     };
     for (const auto& c : aCases) {
         pcl->m_nServerMajor = c.nMajor;
@@ -118,6 +121,9 @@ TEST_F(PsqlCatalogueConnection, DescriptionQueriesFollowTheServerVersion) {
         EXPECT_EQ(bHas(sIndex, L"pg_am.") + bHas(sIndex, L"pg_indexam_has_property"), 1) << c.nMajor;
         EXPECT_EQ(bHas(sColumns, L"WITH RECURSIVE"), c.bSortable) << c.nMajor;
         EXPECT_TRUE(bHas(sColumns, L" AS sortable FROM")) << c.nMajor;
+        // Every server answers the column, an older one with an empty kind.
+        EXPECT_EQ(bHas(sColumns, L"pg_attribute.attgenerated"), c.bGenerated) << c.nMajor;
+        EXPECT_EQ(bHas(sColumns, L"'' as attgenerated"), !c.bGenerated) << c.nMajor;
         // The method's condition follows the table's.
         EXPECT_TRUE(bHas(sIndex, L"pg_class1.relname='t' AND pg_namespace.nspname='s' AND ")) << c.nMajor;
     }

@@ -13,7 +13,9 @@
 
 #include "access/record.h"
 #include "access/record_cache.h"
+#include "access/record_id.h"
 #include "scripted_statement.h"
+#include "statement/convert_variant.h"
 #include "statement_table_fixture.h"
 #include "value_helpers.h"
 
@@ -313,6 +315,112 @@ TEST_F(StatementCursor, TheNextWindowContinuesTheRecordCache) {
     for (int n = nMove(L"Id", PREVIOUS); n > 0; n = nMove(L"Id", PREVIOUS)) v.push_back(n);
     EXPECT_EQ(v, (std::vector<int>{5, 4, 3, 2, 1}));
     EXPECT_EQ(vSent().size(), nBefore + 1);
+}
+
+// A modify or a delete that nothing shows to name one row (a table whose description holds no key
+// over every row and gives no place of its rows, a query) first counts the rows its values name: more
+// than one refuses it with error 84 before its text is sent; one lets it go. A key of the table sends
+// the write alone (the other tests here).
+TEST_F(StatementCursor, AWriteWhoseValuesMayNameSeveralRowsIsCountedFirst) {
+    STKey stDuplicates;
+    stDuplicates.bKey = stDuplicates.bDuplicates = true;
+    struct {
+        bool bQuery;
+        size_t nRows;  // the rows the values name
+    } const aCases[] = {{false, 2}, {false, 1}, {true, 2}, {true, 0}};
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(std::to_string(c.nRows) + (c.bQuery ? " query" : " table"));
+        CStatementTable t({{L"Nom", NA_IT_TEXTE, 11, stDuplicates, true, {}, L"client", L"Nom"},
+                           {L"Ville", NA_IT_TEXTE, 11, {}, true, {}, L"client", L"Ville"}},
+                          {}, c.bQuery ? L"REQ_CLIENT" : L"client");
+        ASSERT_TRUE(t.bReady());
+        if (c.bQuery) {
+            t.pclAccess()->SetSourceIsQuery();
+            ASSERT_TRUE(t.pclAccess()->_bInitCurrentRecord(&m_clError));
+        }
+        m_clScope.clScript().vSent.clear();
+        m_clScope.clScript().fnAnswer = [&c](const std::string& s) {
+            STScriptAnswer st;
+            if (s.rfind("SELECT 1 FROM ", 0) == 0) st.vRows.assign(c.nRows, CScriptRow{"1"});
+            return st;
+        };
+        ASSERT_TRUE(t.bSet(L"Nom", pgntest::clTextA("Martin")));
+        ASSERT_TRUE(t.bKeepAsRead());
+        ASSERT_TRUE(t.bSet(L"Ville", pgntest::clTextA("Lyon")));
+        CNAError clModify;
+        EXPECT_EQ(t.pclAccess()->bQModifie(0, NO_FLAGS, NO_LOCK, &clModify), c.nRows > 1 ? 0 : 1);
+        CNAError clDelete;
+        EXPECT_EQ(t.pclAccess()->bQSupprime(0, NO_LOCK, &clDelete), c.nRows > 1 ? 0 : 1);
+        const std::string sRead = " FROM \"client\" WHERE \"Nom\"='Martin' AND \"Ville\" IS NULL";
+        const std::string sWritten = " FROM \"client\" WHERE \"Nom\"='Martin' AND \"Ville\"='Lyon'";
+        if (c.nRows > 1) {
+            EXPECT_EQ(clModify.nGetUserErrorCode(), 84u);
+            EXPECT_EQ(clModify.eGetErrorType(), NA_ERRORTYPE_UNSUPPORTED);
+            EXPECT_EQ(clDelete.nGetUserErrorCode(), 84u);
+            EXPECT_EQ(vSent(), (std::vector<std::string>{"SELECT 1" + sRead + " LIMIT 2",
+                                                         "SELECT 1" + sRead + " LIMIT 2"}));
+        } else {
+            EXPECT_EQ(vSent(), (std::vector<std::string>{
+                                   "SELECT 1" + sRead + " LIMIT 2",
+                                   "UPDATE \"client\" SET \"Ville\" = 'Lyon' WHERE \"Nom\"='Martin' AND "
+                                   "\"Ville\" IS NULL",
+                                   "SELECT 1" + sWritten + " LIMIT 2", "DELETE" + sWritten}));
+        }
+    }
+}
+
+// On a server that gives nothing back from a write (no RETURNING), a record told apart by its row's
+// place keeps none after its modify or its add: the place it had names the row as it was, or another
+// row. Its next write goes by its values, counted first.
+TEST_F(StatementCursor, AWriteThatGivesNoPlaceBackLeavesTheRecordWithoutOne) {
+    STKey stDuplicates;
+    stDuplicates.bKey = stDuplicates.bDuplicates = true;
+    CStatementTable t({{L"Nom", NA_IT_TEXTE, 11, stDuplicates}, {L"Ville", NA_IT_TEXTE, 11, {}}});
+    ASSERT_TRUE(t.bReady());
+    CNADataSourceDescription* pclDatabase = t.pclAccess()->pclGetImportedDataSourceDesc();
+    ASSERT_NE(pclDatabase, nullptr);
+    pclDatabase->SetRowsHaveServerPlace(true);
+    pclDatabase->nExternalRelease();
+    ASSERT_TRUE(t.pclAccess()->_bInitCurrentRecord(&m_clError));
+    ASSERT_TRUE(t.pclRecord()->bNamedByRowPlace());
+    t.pclConnection()->m_bReturning = 0;
+    m_clScope.clScript().fnAnswer = [](const std::string& s) {
+        STScriptAnswer st;
+        if (s.rfind("SELECT 1 FROM ", 0) == 0) st.vRows.assign(1, CScriptRow{"1"});
+        return st;
+    };
+    // The record as read from its row, with the row's place.
+    const auto Read = [&t](const char* pszNom) {
+        ASSERT_TRUE(t.bSet(L"Nom", pgntest::clTextA(pszNom)));
+        CNARecordId* pclId = t.pclRecord()->pclGetCurrentValueNoRef()->pclGetRecordIdNoRef();
+        ASSERT_NE(pclId, nullptr);
+        const std::string sPlace = "42 (0,7) 9";
+        static_cast<CNARecordId_RowId*>(pclId)->pclGetRowIdNoRef()->bSetValue(
+            reinterpret_cast<const unsigned char*>(sPlace.data()), sPlace.size(), nullptr);
+        ASSERT_TRUE(t.bKeepAsRead());
+    };
+    const std::string sPlace = " WHERE tableoid = 42 AND ctid = '(0,7)' AND xmin = '9'";
+
+    ASSERT_NO_FATAL_FAILURE(Read("Martin"));
+    m_clScope.clScript().vSent.clear();
+    ASSERT_TRUE(t.bSet(L"Ville", pgntest::clTextA("Lyon")));
+    ASSERT_EQ(t.pclAccess()->bQModifie(0, NO_FLAGS, NO_LOCK, &m_clError), 1);
+    ASSERT_EQ(t.pclAccess()->bQSupprime(0, NO_LOCK, &m_clError), 1);
+    const std::string sLyon = " FROM \"client\" WHERE \"Nom\"='Martin' AND \"Ville\"='Lyon'";
+    EXPECT_EQ(vSent(), (std::vector<std::string>{"UPDATE \"client\" SET \"Ville\" = 'Lyon'" + sPlace,
+                                                 "SELECT 1" + sLyon + " LIMIT 2", "DELETE" + sLyon}));
+
+    ASSERT_NO_FATAL_FAILURE(Read("Martin"));
+    ASSERT_TRUE(t.bSet(L"Nom", pgntest::clTextA("Durand")));
+    m_clScope.clScript().vSent.clear();
+    ASSERT_EQ(t.pclAccess()->bQAjoute(NO_FLAGS, NO_LOCK, &m_clError), 1);
+    ASSERT_TRUE(t.bSet(L"Ville", pgntest::clTextA("Nice")));
+    ASSERT_EQ(t.pclAccess()->bQModifie(0, NO_FLAGS, NO_LOCK, &m_clError), 1);
+    const std::string sAdded = " WHERE \"Nom\"='Durand' AND \"Ville\"='Lyon'";
+    EXPECT_EQ(vSent(), (std::vector<std::string>{
+                           "INSERT INTO \"client\" (\"Nom\",\"Ville\") VALUES ( 'Durand' , 'Lyon' )",
+                           "SELECT 1 FROM \"client\"" + sAdded + " LIMIT 2",
+                           "UPDATE \"client\" SET \"Ville\" = 'Nice'" + sAdded}));
 }
 
 }  // namespace

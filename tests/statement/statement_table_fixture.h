@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "access/data_access.h"
 #include "access/record.h"
@@ -115,7 +116,14 @@ public:
         pclDatabase->SetDBName(pszDBTable);
         int nColumn = 0;
         for (const STGoldenItem& st : lstItems) {
-            if (st.stKey.bComposed) continue;
+            if (st.stKey.bComposed) {
+                std::vector<CTString> vParts;
+                for (const wchar_t* pszComponent : st.lstComponents) vParts.emplace_back(pszComponent);
+                if (st.stKey.bPrimary || st.stKey.bUnique)
+                    pclDatabase->_AddUniqueIndex(
+                        (std::wstring(pszDBTable) + L"_" + st.pszName + L"_key").c_str(), std::move(vParts));
+                continue;
+            }
             uint16_t wKey = 0;
             if (st.stKey.bPrimary)
                 wKey = CNAItemDescription::KEY_PRIMARY;
@@ -127,6 +135,10 @@ public:
                                   nColumn, wKey != 0 ? nColumn : -1, wKey, 0, 0, &clError);
             CNAItemDescription* pclColumn = pclDatabase->pclGetItemNoRef(nColumn++);
             if (pclColumn != nullptr) pclColumn->SetNullable(st.bNullAllowed && !st.stKey.bPrimary);
+            // The index behind a unique key, as the server names it.
+            if (st.stKey.bPrimary || st.stKey.bUnique)
+                pclDatabase->_AddUniqueIndex((std::wstring(pszDBTable) + L"_" + st.pszName + L"_key").c_str(),
+                                             {CTString(st.pszName)});
         }
         m_pclAccess->SetImportedDataSourceDesc(pclDatabase);
         pclDatabase->nExternalRelease();

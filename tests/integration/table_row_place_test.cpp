@@ -1,0 +1,448 @@
+// Modifies and deletes through the table verbs on tables whose rows no key of the server tells apart
+// (no unique key, a unique key with a column that allows NULL or outside the record, an inheritance
+// parent, a partitioned table, identical rows), on a view, and on a table with a generated column:
+// each verb changes its own record's row and no other, as a second session of the client library
+// sees it.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "driver_road_fixture.h"
+#include "host/runtime/context.h"
+#include "host/runtime/runtime_description.h"
+#include "interfaces/INADataSourceDescription.h"
+#include "interfaces/INAItemDescription.h"
+#include "interfaces/INATable.h"
+#include "psql_test_server.h"
+#include "statement/kq_record.h"
+#include "tests/statement/value_helpers.h"
+#include "values/any.h"
+#include "witness_session.h"
+
+namespace {
+
+using namespace pgntest::verbs;
+
+using pgntest::clFixed;
+using pgntest::clTextA;
+using pgntest::sErreur;
+using tavrin::CRuntimeItemDescription;
+
+class TableRowPlace : public pgntest::CDriverRoadTest {
+protected:
+    void SetUp() override {
+        CDriverRoadTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        for (const char* psz : {"DROP SCHEMA IF EXISTS rowplace_pgn CASCADE", "CREATE SCHEMA rowplace_pgn"})
+            ASSERT_EQ(m_clTemoin.stResult(psz).sError, "") << psz;
+    }
+    void TearDown() override {
+        CloseFile();
+        if (pgntest::bHasServer()) m_clTemoin.stResult("DROP SCHEMA IF EXISTS rowplace_pgn CASCADE");
+        CDriverRoadTest::TearDown();
+    }
+
+    void Witness(const std::vector<std::string>& vSQL) {
+        for (const std::string& s : vSQL) ASSERT_EQ(m_clTemoin.stResult(s).sError, "") << s;
+    }
+    std::string sWitness(const std::string& sSelect) { return m_clTemoin.sRows(sSelect); }
+
+    struct STItem {
+        const wchar_t* pszName;
+        eNA_ITEMTYPE eType;
+        int nSize;
+        CRuntimeItemDescription::STKey stKey = {};
+    };
+    // The program's file over a table of the schema, and the table opened in the test's context.
+    // Call through ASSERT_NO_FATAL_FAILURE.
+    void OpenFile(const std::string& sTable, std::initializer_list<STItem> lItems) {
+        CloseFile();
+        const std::wstring sName = L"rowplace_pgn." + std::wstring(sTable.begin(), sTable.end());
+        m_pclFichier = new tavrin::CRuntimeDataSourceDescription(sName.c_str(), sName.c_str());
+        m_vItems.clear();
+        int nOffset = 0;
+        int nKey = 0;
+        for (const STItem& st : lItems) {
+            auto* pcl = new CRuntimeItemDescription(st.pszName, st.eType, st.nSize);
+            if (st.stKey.bKey) pcl->SetKey(st.stKey, nKey++);
+            pcl->SetPhysicalIndice(static_cast<int>(m_vItems.size()));
+            pcl->SetOffset(nOffset);
+            nOffset += st.nSize;
+            m_pclFichier->AddItem(pcl);
+            pcl->nExternalRelease();
+            m_vItems.push_back(pcl);
+        }
+        ASSERT_NO_FATAL_FAILURE(OpenTable(m_clHote.piHost(), &m_piTable));
+        ASSERT_EQ(m_piTable->bQOuvre(&m_clContexte, ACCES_LE, L"", m_piError), 1) << sErreur(m_piError);
+        m_nPid = pgntest::nSessionPid(m_clHote.piHost());
+        ASSERT_GT(m_nPid, 0);
+    }
+    void CloseFile() {
+        if (m_piTable != nullptr) CloseTable(m_clHote.piHost(), m_piTable, &m_clContexte);
+        m_piTable = nullptr;
+        if (m_pclFichier != nullptr) m_pclFichier->nExternalRelease();
+        m_pclFichier = nullptr;
+    }
+    // The file of the tables below: an integer a browsed with its duplicates, a text memo b, a
+    // varchar v and an integer c; with bKey, an integer k the file takes as its unique key.
+    void OpenABVC(const std::string& sTable, bool bKey = false) {
+        if (!bKey) {
+            OpenFile(sTable, {{L"a", NA_IT_I4, 4, {.bKey = true, .bDuplicates = true}},
+                              {L"b", NA_IT_MEMOTEXTE, 8},
+                              {L"v", NA_IT_TEXTE, 11},
+                              {L"c", NA_IT_I4, 4}});
+            return;
+        }
+        OpenFile(sTable, {{L"a", NA_IT_I4, 4, {.bKey = true, .bDuplicates = true}},
+                          {L"b", NA_IT_MEMOTEXTE, 8},
+                          {L"v", NA_IT_TEXTE, 11},
+                          {L"c", NA_IT_I4, 4},
+                          {L"k", NA_IT_I4, 4, {.bKey = true, .bUnique = true}}});
+    }
+
+    int bLit(eNA_PARSEDIRECTION e, const wchar_t* pszItem = L"a", unsigned nFlags = 0) {
+        eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+        return m_piTable->bQLitxxx(&m_clContexte, pszItem, e, 1, SANS_BLOCAGE, &eObtenu, nFlags, m_piError);
+    }
+    // The runtime's writes of item values into the record it takes and gives back.
+    bool bRemplit(std::initializer_list<std::pair<unsigned, CAny>> lValeurs) {
+        CNAKQRecord* pclRecord = nullptr;
+        if (!m_piTable->bGetRecord(&m_clContexte, &pclRecord, m_piError) || pclRecord == nullptr)
+            return false;
+        for (const auto& st : lValeurs) pclRecord->vSetItemValue(m_vItems[st.first], &st.second, 0);
+        return m_piTable->bSetRecord(&m_clContexte, pclRecord, m_piError) != 0;
+    }
+    int bModifie() { return m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError); }
+    int bSupprime() { return m_piTable->bQSupprime(&m_clContexte, 0, SANS_BLOCAGE, m_piError); }
+    int bAjoute() { return m_piTable->bQAjoute(&m_clContexte, 0, SANS_BLOCAGE, m_piError); }
+    std::wstring sValeur(unsigned nItem) { return sItem(m_piTable, &m_clContexte, m_vItems[nItem]); }
+    unsigned nErreur() const { return m_piError != nullptr ? m_piError->dwGetErrorId() : 0; }
+
+    // The last text the driver's session for the table sent, as the server shows it.
+    std::string sSent() { return m_clTemoin.sActivity(m_nPid, "query"); }
+
+    pgntest::CWitnessSession m_clTemoin;
+    pgntest::CTestConnection m_clHote;
+    std::vector<CRuntimeItemDescription*> m_vItems;
+    INATable* m_piTable = nullptr;
+    tavrin::CContext m_clContexte{1, 1};
+    int m_nPid = 0;
+};
+
+enum : unsigned { A, B, V, C };
+
+// Rows that share every value the browse orders by (a, v, c: the memo b is no part of the order), on
+// each shape whose keys name no single row. The first record read is modified, then its twin is
+// deleted: each verb touches its record's row alone.
+TEST_F(TableRowPlace, ModifyAndDeleteTouchTheirRecordsRowAndNoOther) {
+    const std::string sColonnes = "(a int, b text, v varchar(10), c int";
+    const std::string sLignes = " VALUES (1, 'w', 'p', NULL), (1, 'x', 'p', NULL), (2, 'y', 'q', NULL)";
+    struct {
+        const char* pszTable;
+        std::vector<std::string> vSetUp;
+        bool bKey = false;  // the file holds the table's key k
+    } const aShapes[] = {
+        {"nokey",
+         {"CREATE TABLE rowplace_pgn.nokey " + sColonnes + ")", "INSERT INTO rowplace_pgn.nokey" + sLignes}},
+        {"twins",
+         {"CREATE TABLE rowplace_pgn.twins " + sColonnes + ")",
+          "INSERT INTO rowplace_pgn.twins VALUES (1, 'w', 'p', NULL), (1, 'w', 'p', NULL), "
+          "(2, 'y', 'q', NULL)"}},
+        {"dupindex",
+         {"CREATE TABLE rowplace_pgn.dupindex " + sColonnes + ")",
+          "CREATE INDEX ON rowplace_pgn.dupindex (a)", "INSERT INTO rowplace_pgn.dupindex" + sLignes}},
+        // A unique key with a column that allows NULL holds several rows of the same values.
+        {"nullkey",
+         {"CREATE TABLE rowplace_pgn.nullkey " + sColonnes + ", UNIQUE (a, c))",
+          "INSERT INTO rowplace_pgn.nullkey" + sLignes}},
+        // A key whose column the record does not hold names nothing the record can give.
+        {"outerkey",
+         {"CREATE TABLE rowplace_pgn.outerkey " + sColonnes + ", k serial UNIQUE NOT NULL)",
+          "INSERT INTO rowplace_pgn.outerkey (a, b, v, c)" + sLignes}},
+        // A partial unique index holds its key unique among the rows it covers only.
+        {"partialkey",
+         {"CREATE TABLE rowplace_pgn.partialkey (a int NOT NULL, b text, v varchar(10), c int)",
+          "CREATE UNIQUE INDEX ON rowplace_pgn.partialkey (a) WHERE c > 0",
+          "INSERT INTO rowplace_pgn.partialkey" + sLignes}},
+        // The parent's key does not hold over the rows of its children, which it shows.
+        {"parent",
+         {"CREATE TABLE rowplace_pgn.parent (a int, b text, v varchar(10), c int, k int PRIMARY KEY)",
+          "CREATE TABLE rowplace_pgn.child () INHERITS (rowplace_pgn.parent)",
+          "INSERT INTO rowplace_pgn.parent VALUES (1, 'w', 'p', NULL, 1), (2, 'y', 'q', NULL, 2)",
+          "INSERT INTO rowplace_pgn.child VALUES (1, 'x', 'p', NULL, 1)"},
+         true},
+        {"parted",
+         {"CREATE TABLE rowplace_pgn.parted " + sColonnes + ") PARTITION BY LIST (a)",
+          "CREATE TABLE rowplace_pgn.parted_1 PARTITION OF rowplace_pgn.parted FOR VALUES IN (1)",
+          "CREATE TABLE rowplace_pgn.parted_2 PARTITION OF rowplace_pgn.parted FOR VALUES IN (2)",
+          "INSERT INTO rowplace_pgn.parted" + sLignes}},
+    };
+    for (const auto& st : aShapes) {
+        SCOPED_TRACE(st.pszTable);
+        ASSERT_NO_FATAL_FAILURE(Witness(st.vSetUp));
+        const std::string sTable = std::string("rowplace_pgn.") + st.pszTable;
+        ASSERT_NO_FATAL_FAILURE(OpenABVC(st.pszTable, st.bKey));
+
+        ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
+        ASSERT_TRUE(bRemplit({{V, clTextA("z")}}));
+        EXPECT_EQ(bModifie(), 1) << sErreur(m_piError);
+        EXPECT_EQ(sWitness("SELECT a, v FROM " + sTable + " ORDER BY a, v"), "1|p;1|z;2|q;");
+
+        // The twin left as it was, met first or next (the order may end at a key the twins share).
+        ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
+        if (sValeur(V) != L"p") {
+            ASSERT_EQ(bLit(SUIVANT), 1) << sErreur(m_piError);
+        }
+        EXPECT_EQ(sValeur(V), L"p");
+        EXPECT_EQ(bSupprime(), 1) << sErreur(m_piError);
+        EXPECT_EQ(sWitness("SELECT a, v FROM " + sTable + " ORDER BY a, v"), "1|z;2|q;");
+        CloseFile();
+    }
+}
+
+// The texts sent: a table without a key reads the place and the version of each row with it and writes
+// by them alone, the modify taking the row's new place and version back; a keyed table's texts stay as
+// they are.
+TEST_F(TableRowPlace, TextsNameTheRowByItsPlaceWhereNoKeyDoes) {
+    ASSERT_NO_FATAL_FAILURE(
+        Witness({"CREATE TABLE rowplace_pgn.nokey (a int, b text, v varchar(10), c int)",
+                 "INSERT INTO rowplace_pgn.nokey VALUES (1, 'w', 'p', NULL), (2, 'y', 'q', 3)",
+                 "CREATE TABLE rowplace_pgn.keyed (a int PRIMARY KEY, b text, v varchar(10), "
+                 "c int)",
+                 "INSERT INTO rowplace_pgn.keyed VALUES (1, 'w', 'p', NULL), (2, 'y', 'q', 3)"}));
+    const auto sOne = [this](const std::string& sSelect) {
+        std::string s = sWitness(sSelect);
+        if (!s.empty()) s.pop_back();
+        return s;
+    };
+    const std::string sOid = sOne("SELECT 'rowplace_pgn.nokey'::regclass::oid");
+    const std::string sVersion = sOne("SELECT xmin FROM rowplace_pgn.nokey WHERE ctid = '(0,1)'");
+
+    ASSERT_NO_FATAL_FAILURE(OpenABVC("nokey"));
+    ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
+    EXPECT_EQ(sSent(),
+              "SELECT \"a\",\"b\",\"v\",\"c\",tableoid,ctid,xmin FROM \"rowplace_pgn\".\"nokey\"\r\nORDER BY "
+              "1,3,4");
+    ASSERT_TRUE(bRemplit({{V, clTextA("z")}}));
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sSent(), "UPDATE \"rowplace_pgn\".\"nokey\" SET \"v\" = 'z' WHERE tableoid = " + sOid +
+                           " AND ctid = '(0,1)' AND xmin = '" + sVersion + "' RETURNING tableoid,ctid,xmin");
+    // The row's new place and version name it for the next verb.
+    const std::string sNewVersion = sOne("SELECT xmin FROM rowplace_pgn.nokey WHERE ctid = '(0,3)'");
+    ASSERT_EQ(bSupprime(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sSent(), "DELETE FROM \"rowplace_pgn\".\"nokey\" WHERE tableoid = " + sOid +
+                           " AND ctid = '(0,3)' AND xmin = '" + sNewVersion + "'");
+    EXPECT_EQ(sWitness("SELECT a, v FROM rowplace_pgn.nokey"), "2|q;");
+
+    ASSERT_NO_FATAL_FAILURE(OpenABVC("keyed"));
+    ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
+    EXPECT_EQ(sSent(), "SELECT \"a\",\"b\",\"v\",\"c\" FROM \"rowplace_pgn\".\"keyed\"\r\nORDER BY 1");
+    ASSERT_TRUE(bRemplit({{V, clTextA("z")}}));
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sSent(), "UPDATE \"rowplace_pgn\".\"keyed\" SET \"v\" = 'z' WHERE \"a\"=1");
+}
+
+// A row another session changed since it was read is not modified (error 13); one it deleted and
+// wrote again with the same values is not deleted: the delete finds its row gone and answers 1.
+TEST_F(TableRowPlace, ARowChangedMeanwhileIsNeitherModifiedNorDeleted) {
+    ASSERT_NO_FATAL_FAILURE(
+        Witness({"CREATE TABLE rowplace_pgn.nokey (a int, b text, v varchar(10), c int)",
+                 "INSERT INTO rowplace_pgn.nokey VALUES (1, 'w', 'p', NULL), (1, 'x', 'p', NULL)"}));
+    ASSERT_NO_FATAL_FAILURE(OpenABVC("nokey"));
+    ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
+    ASSERT_NO_FATAL_FAILURE(Witness({"UPDATE rowplace_pgn.nokey SET b = b || '!'"}));
+    ASSERT_TRUE(bRemplit({{V, clTextA("z")}}));
+    EXPECT_EQ(bModifie(), 0);
+    EXPECT_EQ(nErreur(), 13u) << sErreur(m_piError);
+    EXPECT_EQ(sWitness("SELECT b, v FROM rowplace_pgn.nokey ORDER BY b"), "w!|p;x!|p;");
+
+    ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
+    ASSERT_NO_FATAL_FAILURE(Witness(
+        {"DELETE FROM rowplace_pgn.nokey", "INSERT INTO rowplace_pgn.nokey VALUES (1, 'w!', 'p', NULL)"}));
+    EXPECT_EQ(bSupprime(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sWitness("SELECT b, v FROM rowplace_pgn.nokey"), "w!|p;");
+}
+
+// The place of a row changed since it was read may hold another row by the time of the write (the
+// page pruned, the place taken by a row added since): that row is neither modified nor deleted.
+TEST_F(TableRowPlace, APlaceTakenByAnotherRowSinceIsNotWritten) {
+    ASSERT_NO_FATAL_FAILURE(Witness({"CREATE TABLE rowplace_pgn.nokey (a int, b text, v varchar(10), c int)",
+                                     "INSERT INTO rowplace_pgn.nokey VALUES (1, 'w', 'p', NULL)",
+                                     "UPDATE rowplace_pgn.nokey SET v = 'p'"}));
+    ASSERT_NO_FATAL_FAILURE(OpenABVC("nokey"));
+    const std::string sSelect = "SELECT ctid, a, v FROM rowplace_pgn.nokey ORDER BY a";
+    ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
+    ASSERT_NO_FATAL_FAILURE(Witness({"UPDATE rowplace_pgn.nokey SET v = 'q'", "VACUUM rowplace_pgn.nokey",
+                                     "INSERT INTO rowplace_pgn.nokey VALUES (9, 'x', 'r', NULL)"}));
+    // The row added took the place the record was read at.
+    ASSERT_EQ(sWitness(sSelect), "(0,3)|1|q;(0,2)|9|r;");
+    ASSERT_TRUE(bRemplit({{V, clTextA("z")}}));
+    EXPECT_EQ(bModifie(), 0);
+    EXPECT_EQ(nErreur(), 13u) << sErreur(m_piError);
+    ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
+    ASSERT_NO_FATAL_FAILURE(
+        Witness({"UPDATE rowplace_pgn.nokey SET v = 's' WHERE a = 1", "VACUUM rowplace_pgn.nokey",
+                 "INSERT INTO rowplace_pgn.nokey VALUES (8, 'x', 't', NULL)"}));
+    ASSERT_EQ(sWitness(sSelect), "(0,4)|1|s;(0,3)|8|t;(0,2)|9|r;");
+    EXPECT_EQ(bSupprime(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sWitness(sSelect), "(0,4)|1|s;(0,3)|8|t;(0,2)|9|r;");
+}
+
+// Records moved back over keep each its own row: a record modified stays named by the new place of its
+// row when it is met again, and its identical neighbour by its own.
+TEST_F(TableRowPlace, MovesBackAndForthKeepEachRecordsOwnRow) {
+    ASSERT_NO_FATAL_FAILURE(
+        Witness({"CREATE TABLE rowplace_pgn.twins (a int, b text, v varchar(10), c int)",
+                 "INSERT INTO rowplace_pgn.twins VALUES (1, 'w', 'p', NULL), (1, 'w', 'p', NULL), "
+                 "(1, 'w', 'p', NULL)"}));
+    ASSERT_NO_FATAL_FAILURE(OpenABVC("twins"));
+    const std::string sSelect = "SELECT v FROM rowplace_pgn.twins ORDER BY v";
+    ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
+    ASSERT_EQ(bLit(SUIVANT), 1) << sErreur(m_piError);
+    ASSERT_TRUE(bRemplit({{V, clTextA("z")}}));
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sWitness(sSelect), "p;p;z;");
+
+    ASSERT_EQ(bLit(PRECEDENT), 1) << sErreur(m_piError);
+    EXPECT_EQ(sValeur(V), L"p");
+    ASSERT_TRUE(bRemplit({{V, clTextA("m")}}));
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sWitness(sSelect), "m;p;z;");
+
+    ASSERT_EQ(bLit(SUIVANT), 1) << sErreur(m_piError);
+    EXPECT_EQ(sValeur(V), L"z");
+    ASSERT_EQ(bSupprime(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sWitness(sSelect), "m;p;");
+    ASSERT_EQ(bLit(SUIVANT), 1) << sErreur(m_piError);
+    EXPECT_EQ(sValeur(V), L"p");
+    ASSERT_EQ(bSupprime(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sWitness(sSelect), "m;");
+}
+
+// A saved position returns to its own record among rows its values do not tell apart (the memo b
+// alone differs, and no order holds it): the delete after the return removes that record's row.
+TEST_F(TableRowPlace, ASavedPositionReturnsToItsOwnRow) {
+    ASSERT_NO_FATAL_FAILURE(
+        Witness({"CREATE TABLE rowplace_pgn.nokey (a int, b text, v varchar(10), c int)",
+                 "INSERT INTO rowplace_pgn.nokey VALUES (1, 'w1', 'p', NULL), (1, 'w2', 'p', NULL), "
+                 "(1, 'w3', 'p', NULL)"}));
+    ASSERT_NO_FATAL_FAILURE(OpenABVC("nokey"));
+    const auto sMemo = [this] {
+        CAny cl;
+        return m_piTable->bGetBLOB(&m_clContexte, 0, &cl, m_piError) ? pgntest::sTexte(cl) : L"(no memo)";
+    };
+    ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
+    ASSERT_EQ(bLit(SUIVANT), 1) << sErreur(m_piError);
+    const std::wstring sSaved = sMemo();
+    int nPosition = 0;
+    ASSERT_EQ(m_piTable->bQSauvePosition(&m_clContexte, L"a", &nPosition, 0, m_piError), 1)
+        << sErreur(m_piError);
+    ASSERT_EQ(bLit(SUIVANT), 1) << sErreur(m_piError);
+    ASSERT_NE(sMemo(), sSaved);
+    wchar_t szItem[256] = {};
+    ASSERT_EQ(m_piTable->bQRetourPosition(&m_clContexte, nPosition, szItem, 1, 0, m_piError), 1)
+        << sErreur(m_piError);
+    EXPECT_EQ(sMemo(), sSaved);
+    ASSERT_EQ(bSupprime(), 1) << sErreur(m_piError);
+    std::string sLeft;
+    for (const char* psz : {"w1", "w2", "w3"})
+        if (std::wstring(psz, psz + 2) != sSaved) sLeft += std::string(psz) + ";";
+    EXPECT_EQ(sWitness("SELECT b FROM rowplace_pgn.nokey ORDER BY b"), sLeft);
+}
+
+// A browse whose rows come without their places (identical rows read once, DISTINCT) leaves its records
+// without one, never with the place of a record read before: a modify of such a record is checked by
+// its values, and refused when they name several rows.
+TEST_F(TableRowPlace, ARecordReadWithoutItsPlaceIsNotNamedByAnotherOne) {
+    ASSERT_NO_FATAL_FAILURE(
+        Witness({"CREATE TABLE rowplace_pgn.twins (a int, b text, v varchar(10), c int)",
+                 "INSERT INTO rowplace_pgn.twins VALUES (1, 'w', 'p', NULL), (1, 'w', 'p', NULL), "
+                 "(2, 'w', 'q', NULL)"}));
+    ASSERT_NO_FATAL_FAILURE(OpenABVC("twins"));
+    constexpr unsigned DISTINCT = 0x800;
+    ASSERT_EQ(bLit(DERNIER), 1) << sErreur(m_piError);
+    ASSERT_EQ(sValeur(V), L"q");
+    ASSERT_EQ(bLit(PREMIER, L"a", DISTINCT), 1) << sErreur(m_piError);
+    ASSERT_EQ(sValeur(V), L"p");
+    ASSERT_TRUE(bRemplit({{V, clTextA("z")}}));
+    EXPECT_EQ(bModifie(), 0);
+    EXPECT_EQ(nErreur(), 84u) << sErreur(m_piError);
+    EXPECT_EQ(sWitness("SELECT a, v FROM rowplace_pgn.twins ORDER BY a, v"), "1|p;1|p;2|q;");
+}
+
+// A view gives no place of its rows: a modify or a delete whose values name more than one of its rows
+// is refused before anything is written; one whose values name one row goes through.
+TEST_F(TableRowPlace, AViewRefusesAWriteItsValuesCannotPinToOneRow) {
+    ASSERT_NO_FATAL_FAILURE(
+        Witness({"CREATE TABLE rowplace_pgn.nokey (a int, b text, v varchar(10), c int)",
+                 "INSERT INTO rowplace_pgn.nokey VALUES (1, 'w', 'p', NULL), (1, 'x', 'p', NULL), "
+                 "(2, 'y', 'q', NULL)",
+                 "CREATE VIEW rowplace_pgn.seen AS SELECT * FROM rowplace_pgn.nokey"}));
+    ASSERT_NO_FATAL_FAILURE(OpenABVC("seen"));
+    const std::string sSelect = "SELECT a, b, v FROM rowplace_pgn.nokey ORDER BY a, b";
+    ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
+    ASSERT_TRUE(bRemplit({{V, clTextA("z")}}));
+    EXPECT_EQ(bModifie(), 0);
+    EXPECT_EQ(nErreur(), 84u) << sErreur(m_piError);
+    // The message names the file.
+    EXPECT_NE(sErreur(m_piError).find(L"<rowplace_pgn.seen>"), std::wstring::npos) << sErreur(m_piError);
+    EXPECT_EQ(bSupprime(), 0);
+    EXPECT_EQ(nErreur(), 84u) << sErreur(m_piError);
+    EXPECT_EQ(sWitness(sSelect), "1|w|p;1|x|p;2|y|q;");
+
+    ASSERT_EQ(bLit(DERNIER), 1) << sErreur(m_piError);
+    ASSERT_TRUE(bRemplit({{V, clTextA("z")}}));
+    EXPECT_EQ(bModifie(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sWitness(sSelect), "1|w|p;1|x|p;2|y|z;");
+    EXPECT_EQ(bSupprime(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sWitness(sSelect), "1|w|p;1|x|p;");
+}
+
+// A generated column is the server's: an add and a modify never write it, and the record holds the
+// value the server computed, given back by the same statement. On a table without a key the add also
+// gives the place of its row, which the modify of the record just added names.
+TEST_F(TableRowPlace, GeneratedColumnsAreReadAndNeverWritten) {
+    ASSERT_NO_FATAL_FAILURE(
+        Witness({"CREATE TABLE rowplace_pgn.gen (id serial PRIMARY KEY, a int, "
+                 "b int GENERATED ALWAYS AS (a * 2) STORED)",
+                 "CREATE TABLE rowplace_pgn.gen_nokey (a int, b int GENERATED ALWAYS AS (a * 2) "
+                 "STORED)"}));
+    INADataSourceDescription* piDriver =
+        m_piDriver->piGetTableDesc(L"rowplace_pgn.gen", m_clHote.piHost(), m_piError);
+    ASSERT_NE(piDriver, nullptr) << sErreur(m_piError);
+    INAItemDescription* piGenere = piDriver->piNAGetItem(L"b");
+    ASSERT_NE(piGenere, nullptr);
+    EXPECT_STREQ(piGenere->vpszGetComputedColumnExpression(), L"(a * 2)");
+    EXPECT_EQ(piGenere->vbComputedColumnPersist(), 1);
+    piGenere->nExternalRelease();
+    piDriver->nExternalRelease();
+
+    ASSERT_NO_FATAL_FAILURE(
+        OpenFile("gen", {{L"id", NA_IT_IDAUTO4, 4, {.bKey = true, .bPrimary = true, .bUnique = true}},
+                         {L"a", NA_IT_I4, 4},
+                         {L"b", NA_IT_I4, 4}}));
+    ASSERT_TRUE(bRemplit({{1, clFixed(VG_I4, int32_t{3})}, {2, clFixed(VG_I4, int32_t{99})}}));
+    ASSERT_EQ(bAjoute(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sSent(), "INSERT INTO \"rowplace_pgn\".\"gen\" (\"a\") VALUES ( 3 ) RETURNING \"id\",\"b\"");
+    EXPECT_EQ(sValeur(2), L"6");
+    ASSERT_TRUE(bRemplit({{1, clFixed(VG_I4, int32_t{5})}}));
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sSent(), "UPDATE \"rowplace_pgn\".\"gen\" SET \"a\" = 5 WHERE \"id\"=1 RETURNING \"b\"");
+    EXPECT_EQ(sValeur(2), L"10");
+    EXPECT_EQ(sWitness("SELECT id, a, b FROM rowplace_pgn.gen"), "1|5|10;");
+
+    ASSERT_NO_FATAL_FAILURE(OpenFile(
+        "gen_nokey", {{L"a", NA_IT_I4, 4, {.bKey = true, .bDuplicates = true}}, {L"b", NA_IT_I4, 4}}));
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(bRemplit({{0, clFixed(VG_I4, int32_t{1})}}));
+        ASSERT_EQ(bAjoute(), 1) << sErreur(m_piError);
+    }
+    ASSERT_TRUE(bRemplit({{0, clFixed(VG_I4, int32_t{4})}}));
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sValeur(1), L"8");
+    EXPECT_EQ(sWitness("SELECT a, b FROM rowplace_pgn.gen_nokey ORDER BY a"), "1|2;4|8;");
+}
+
+}  // namespace
