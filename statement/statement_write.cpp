@@ -658,9 +658,11 @@ int CNAStatement::bUpdateRecordAfterInsert(eNAQUERYTYPE, int nFlags, CNAError* p
     if (pclConnection != nullptr && pclConnection->bSupportInsertReturning()) {
         if (m_pclStatementSQL == nullptr || !m_pclStatementSQL->bFetch(0, pclError)) return 0;
         // The server ran the add and handed no row back: a BEFORE trigger sent the row to another
-        // table, or dropped it. An identifier the add wrote is the record's already; one the server
-        // made is the last its sequence gave this session.
+        // table, or dropped it. Its place is not known (the record's place of before is another
+        // row's). An identifier the add wrote is the record's already; one the server made is the
+        // last its sequence gave this session.
         if (m_pclStatementSQL->bEOD()) {
+            if (!_bTakeServerValues(pclError)) return 0;
             if (_bNeedToUpdate(pclAuto, QT_INSERT, static_cast<unsigned>(nFlags), nullptr)) return 1;
             return m_pclDataAccess != nullptr ? m_pclDataAccess->bSetIdentifierDrawn(pclAuto, pclError) : 0;
         }

@@ -241,6 +241,21 @@ const std::vector<STForme>& vFormes() {
           {.eVerbe = AJOUTE, .vValeurs = {{"v", "c"}}, .vAjoutees = {"4|c"}, .pszRecord = "4|c"},
           {.eVerbe = MODIFIE, .vValeurs = {{"v", "d"}}, .vOtees = {"4|c"}, .vAjoutees = {"4|d"}},
           {.eVerbe = SUPPRIME, .vOtees = {"4|d"}}}},
+        // The same on a table without a key, whose records are named by their rows' places: the
+        // record of a dropped row names none, not the place of the record read before it.
+        {"dropping_nokey",
+         {"CREATE TABLE writes_pgn.dropping_nokey (id bigserial, v varchar(20))",
+          PGN_TRIGGER("dropping_nokey_row", "BEFORE INSERT", "dropping_nokey",
+                      "IF NEW.v LIKE 'drop%' THEN RETURN NULL; END IF; RETURN NEW;"),
+          "INSERT INTO writes_pgn.dropping_nokey (v) VALUES ('a')"},
+         "SELECT id, v FROM writes_pgn.dropping_nokey",
+         L"",
+         false,
+         {{.eVerbe = LIT, .pszTexte = "1|a"},
+          {.eVerbe = AJOUTE, .vValeurs = {{"v", "drop"}}, .pszRecord = "2|drop"},
+          {.eVerbe = MODIFIE, .vValeurs = {{"v", "z"}}, .bReponse = 0, .nErreur = 13},
+          {.eVerbe = LIT, .pszTexte = "1|a"},
+          {.eVerbe = MODIFIE, .vValeurs = {{"v", "z"}}, .vOtees = {"1|a"}, .vAjoutees = {"1|z"}}}},
         // A BEFORE UPDATE trigger changes the key: the record keeps the key it was given, so the
         // next modify finds no row (error 13) and a delete finds none to delete.
         {"key_change",
