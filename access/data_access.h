@@ -457,6 +457,12 @@ public:
     void _FreeQueryParserInfo();
     void _SetDataSource(INADataSourceDescription* piDescription);
     void _GetDBSourceName(INAItemDescription* piItem, CTString* pcsName, int bQuote, CNAError* pclError);
+    // The table of a query on one table as its FROM clause names it to the server (its physical
+    // name, else its description's database name); left empty for any other source.
+    void _GetQueryTableName(CTString* pcsName, int bQuote, CNAError* pclError);
+    // The alias the FROM clause of a query on one table gives its table, quoted; left empty when it
+    // gives none.
+    void _GetQueryTableAlias(CTString* pcsAlias, CNAError* pclError);
     int _bCreateIndex(CNAStatement* pclStatement, unsigned nMode, CNAError* pclError);
     int _bGetGeneratedIndexName(CNAColumn* pclColumn, CTString* pcsName);
     int _bGetRequestedValue(CAny* pclValue, CNACommand* pclCommand, CNAError* pclError);

@@ -355,7 +355,7 @@ void CNADataAccess::_GetDBSourceName(INAItemDescription* piItem, CTString* pcsNa
                                      CNAError* pclError) {
     if (piItem == nullptr || pcsName == nullptr) return;
     const wchar_t* pszSource = piItem->pszGetSourceName();
-    if (pszSource == nullptr) return;
+    if (bEmpty(pszSource)) return;
     const wchar_t* pszPhysical =
         m_pclSourceQuery != nullptr ? m_pclSourceQuery->pszGetPhysicalName(pszSource) : nullptr;
     const wchar_t* pszName = !bEmpty(pszPhysical) ? pszPhysical : pszSource;
@@ -363,6 +363,34 @@ void CNADataAccess::_GetDBSourceName(INAItemDescription* piItem, CTString* pcsNa
         m_pclConnection->bFormatTableName(pclError, pszName, pcsName);
     else
         pcsName->Set(pszName);
+}
+
+void CNADataAccess::_GetQueryTableName(CTString* pcsName, int bQuote, CNAError* pclError) {
+    if (pcsName == nullptr || m_pclSourceQuery == nullptr || m_pclSourceQuery->nGetFichierFromNbr() != 1)
+        return;
+    IInfoFrom* piFrom = m_pclSourceQuery->piGetFichierFromNoRef(0);
+    if (piFrom == nullptr) return;
+    const wchar_t* pszPhysical = m_pclSourceQuery->pszGetPhysicalName(piFrom->pszGetNomTable());
+    CTString csName;
+    if (!bEmpty(pszPhysical))
+        csName.Set(pszPhysical);
+    else
+        csName = m_pclSourceQuery->csGetFichierFrom_DBTableName(0);
+    if (csName.nTaille() == 0) return;
+    if (bQuote && m_pclConnection != nullptr)
+        m_pclConnection->bFormatTableName(pclError, csName.pszGet(), pcsName);
+    else
+        pcsName->Set(csName.pszGet());
+}
+
+void CNADataAccess::_GetQueryTableAlias(CTString* pcsAlias, CNAError* pclError) {
+    if (pcsAlias == nullptr || m_pclConnection == nullptr || m_pclSourceQuery == nullptr ||
+        m_pclSourceQuery->nGetFichierFromNbr() != 1)
+        return;
+    IInfoFrom* piFrom = m_pclSourceQuery->piGetFichierFromNoRef(0);
+    const wchar_t* pszAlias =
+        piFrom != nullptr ? m_pclSourceQuery->pszGetFromAlias(piFrom->pszGetNomTable()) : nullptr;
+    if (!bEmpty(pszAlias)) m_pclConnection->bFormatTableName(pclError, pszAlias, pcsAlias);
 }
 
 int CNADataAccess::_bGetRequestedValue(CAny* pclValue, CNACommand* pclCommand, CNAError* pclError) {

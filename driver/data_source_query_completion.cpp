@@ -30,6 +30,12 @@ unsigned short __wKeyFlagsFrom(INAItemDescription* piDesc, int bOneTable) {
     return wFlags;
 }
 
+// An item the query computes has no column of a table behind it: no write can give it a value.
+void __SetExpression(CNAItemDescription* pclItem, int nExpression) {
+    pclItem->SetExpressionFlag(nExpression);
+    if (nExpression != 0) pclItem->SetUpdatable(0);
+}
+
 }  // namespace
 
 int CNADataSourceDescription::bCompleteDescription(CSQLParserInfo* pclParser, CNAError* pclError) {
@@ -91,7 +97,7 @@ int CNADataSourceDescription::_bCompleteItemDescription(IInfoRubrique* piInfo, i
     const bool bWasKey = pclItem->bIsKey() != 0;
     const bool bWasMemo = pclItem->bMemo() != 0;
     const int nExpression = piInfo->nGetExpression();
-    pclItem->SetExpressionFlag(nExpression);
+    __SetExpression(pclItem, nExpression);
 
     int bResult = 1;
     if (piDesc != nullptr)
@@ -120,7 +126,7 @@ int CNADataSourceDescription::_bCompleteItemDescription(IInfoRubrique* piInfo, i
 int CNADataSourceDescription::_bCompleteItemDescription(CNAItemDescription* pclItem, IInfoRubrique* piInfo,
                                                         CSQLParserInfo* pclParser) {
     const int nExpression = piInfo->nGetExpression();
-    pclItem->SetExpressionFlag(nExpression);
+    __SetExpression(pclItem, nExpression);
     if (nExpression != 0) return 1;
     const wchar_t* pszSource = piInfo->pszGetNomTable();
     const wchar_t* pszLogical = piInfo->pszGetNomTableLogique();
@@ -150,7 +156,7 @@ int CNADataSourceDescription::_bAjouteItemDescription(IInfoRubrique* piInfo, CNA
                        g_eGetNAItemType(piInfo->nGetTypeKQ()), static_cast<unsigned>(nGetNumItems()), -1, 0,
                        0, 0, nullptr, nullptr);
     if (bResult) _AddItem(pclItem);
-    pclItem->SetExpressionFlag(piInfo->nGetExpression());
+    __SetExpression(pclItem, piInfo->nGetExpression());
     pclItem->nRelease();
     return bResult;
 }

@@ -93,6 +93,10 @@ public:
     IInfoInsert* piEnumRubriqueInsert(int bDebut);
 
     int nGetFichierFromNbr() const { return m_tabFrom.nGetNbElement(); }
+    // The n-th entry of the FROM clause (the enumeration's cursor stays where it is); null past the end.
+    IInfoFrom* piGetFichierFromNoRef(int n) const {
+        return n >= 0 && n < m_tabFrom.nGetNbElement() ? m_tabFrom[n] : nullptr;
+    }
     int nGetRubriqueOUTNbr() const { return m_tabRubriques.nGetNbElement(); }
     IInfoRubrique* piGetRubriqueOUT(int n) const;
     IInfoRubrique* piEnumRubriqueOUT(const wchar_t* pszNom) const;

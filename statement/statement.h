@@ -296,6 +296,13 @@ public:
     // column, which is not asked).
     int _bNeedToUpdate(CNAColumn* pclColumn, eNAQUERYTYPE eType, unsigned int nFlags, CNAError* pclError,
                        bool* pbIdAuto = nullptr);
+    // Whether a write may give the column a value: for a query source, whether the column is one of the
+    // query's table.
+    int _bUpdatable(CNAColumn* pclColumn) const;
+    // Whether the column holds a value that no write of this source can take (a query's computed
+    // item), and its refusal naming it.
+    int _bNotWritable(CNAColumn* pclColumn) const;
+    void _RaiseNotWritable(CNAColumn* pclColumn, CNAError* pclError);
     // The value a write gives a column: a new automatic identifier made first where the driver
     // makes it, the date checked against what the server stores.
     int _bColumnValueToWrite(CNAColumn* pclColumn, unsigned int nFlags, CAny* pclValue, CNAError* pclError);

@@ -164,7 +164,24 @@ int CNAStatement::_bAddWriteTarget(CNAError* pclError) {
     INAItemDescription* piFirst = m_piDescription != nullptr ? m_piDescription->piNAGetItem(0u) : nullptr;
     m_pclDataAccess->_GetDBSourceName(piFirst, &sName, 1, pclError);
     if (piFirst != nullptr) piFirst->nExternalRelease();
+    // The first item may not say which table it comes from (a computed item, or an item whose
+    // description names no source): the query's one table is the one its FROM clause names.
+    if (sName.nTaille() == 0) m_pclDataAccess->_GetQueryTableName(&sName, 1, pclError);
+    if (sName.nTaille() == 0) {
+        _AddError(pclError, NA_ERRORTYPE_UNSUPPORTED, 16, ERR_UNSUPPORTED, nullptr);
+        return 0;
+    }
     m_pclCommand->bComplete(sName.pszGet(), -1);
+    // The record's values name the columns of a table the FROM clause renames by that alias alone,
+    // and the row last read is found by them.
+    if (m_pclCommand->eGetQueryType() != QT_INSERT) {
+        CTString sAlias;
+        m_pclDataAccess->_GetQueryTableAlias(&sAlias, pclError);
+        if (sAlias.nTaille() > 0) {
+            m_pclCommand->bComplete(L" ", -1);
+            m_pclCommand->bComplete(sAlias.pszGet(), -1);
+        }
+    }
     return 1;
 }
 
@@ -291,6 +308,11 @@ int CNAStatement::_bBuildColumnList(CColumnList* pclList, CNACommand* pclValues,
     for (int i = 0; i < n; ++i) {
         CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
         if (pclColumn->bIsComposedKey()) break;
+        if (eType == QT_UPDATE && bQuery && _bNotWritable(pclColumn) && pclColumn->bValueModified(pclError)) {
+            // Sent without it, the UPDATE would answer success for a value it never wrote.
+            _RaiseNotWritable(pclColumn, pclError);
+            return 0;
+        }
         if (_bNeedToUpdate(pclColumn, eType, nFlags, pclError)) {
             pclList->AddColumn(bQuery ? pclColumn->pszGetFormatedOriginalName()
                                       : pclColumn->pszGetFormatedName());
@@ -312,10 +334,19 @@ int CNAStatement::_bBuildColumnList(CColumnList* pclList, CNACommand* pclValues,
         for (int i = 0; i < n; ++i) {
             CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
             if (pclColumn->bIsComposedKey()) break;
-            if (pclColumn->bIsIdAuto() || !pclColumn->bUpdatable()) continue;
+            if (pclColumn->bIsIdAuto() || !_bUpdatable(pclColumn)) continue;
             pclList->AddColumn(bQuery ? pclColumn->pszGetFormatedOriginalName()
                                       : pclColumn->pszGetFormatedName());
             return _bAddColumnValue(pclValues, pclColumn, eType, nFlags, pclError);
+        }
+        // A query whose items are all computed gives its table nothing: a row of defaults would be
+        // added in place of the record.
+        for (int i = 0; bQuery && i < n; ++i) {
+            CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
+            if (pclColumn->bIsComposedKey()) break;
+            if (!_bNotWritable(pclColumn)) continue;
+            _RaiseNotWritable(pclColumn, pclError);
+            return 0;
         }
     }
     return 1;
@@ -344,9 +375,31 @@ int CNAStatement::_bNeedToUpdate(CNAColumn* pclColumn, eNAQUERYTYPE eType, unsig
         if (eType != QT_INSERT && !pclColumn->bValueModified(pclError)) return 0;
         return (nFlags & WPF_AUTOID_WRITTEN) != 0 || !pclColumn->bIsAutoIncrementOnDataBase();
     }
-    if (!pclColumn->bUpdatable()) return 0;
+    if (!_bUpdatable(pclColumn)) return 0;
     if (eType == QT_INSERT) return 1;
     return pclColumn->bValueModified(pclError);
+}
+
+int CNAStatement::_bUpdatable(CNAColumn* pclColumn) const {
+    if (m_pclDataAccess == nullptr || !m_pclDataAccess->bSourceIsQuery()) return pclColumn->bUpdatable();
+    // A query's item is written in its table when the query's description has it as a column of that
+    // table (a computed item is not one) and the server, where it described the column, agrees. The
+    // query's own columns have no description of the server's: reading the table's from the
+    // catalogue would cost every query a round trip.
+    INAItemDescription* piItem = pclColumn->pclGetItemDescription();
+    if (piItem == nullptr || !piItem->bUpdatable()) return 0;
+    const CNAItemDescription* pclImported = pclColumn->pclGetImportedItemDesc();
+    return pclImported == nullptr || pclImported->bUpdatable() ? 1 : 0;
+}
+
+int CNAStatement::_bNotWritable(CNAColumn* pclColumn) const {
+    // A column the runtime computes, or an automatic identifier, follows its own rules.
+    return pclColumn->eGetTypeColonne() == 0 && !pclColumn->bIsIdAuto() && !_bUpdatable(pclColumn) ? 1 : 0;
+}
+
+void CNAStatement::_RaiseNotWritable(CNAColumn* pclColumn, CNAError* pclError) {
+    CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_UNSUPPORTED, SOURCE_STATEMENT, 15, pclGetConnectionNoRef(),
+                           _pszGetLogicalTableName(), pclColumn->pszGetName(), ERR_UNSUPPORTED, L"");
 }
 
 // Inline in the writes of every value (the kept INSERT's refill above all): most values are no date and
