@@ -497,10 +497,13 @@ TEST_F(ConvertVariant, ServerTextsIntoBinarySlotsAreKeptWholeOrRefused) {
         const int bResult = v->bSetValueDB(c.pszText, n, 65001, &clError);
         if (c.bFits) {
             EXPECT_EQ(bResult, 1) << clError.StringDump().pszGet();
-            std::vector<unsigned char> abyExpected(c.nSize + 4, 0);
-            abyExpected[0] = static_cast<unsigned char>(n);
-            memcpy(abyExpected.data() + 2, c.pszText, n);
-            std::fill(abyExpected.begin() + static_cast<long>(c.nSize), abyExpected.end(), 0x77);
+            // The length's two bytes, the text, zeros to the slot's end, the guard bytes after it.
+            std::vector<unsigned char> abyExpected;
+            abyExpected.push_back(static_cast<unsigned char>(n));
+            abyExpected.push_back(0);
+            for (size_t i = 0; i < n; ++i) abyExpected.push_back(static_cast<unsigned char>(c.pszText[i]));
+            while (abyExpected.size() < c.nSize) abyExpected.push_back(0);
+            while (abyExpected.size() < c.nSize + 4) abyExpected.push_back(0x77);
             EXPECT_EQ(aby, abyExpected);
         } else {
             EXPECT_EQ(bResult, 0);
