@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cwchar>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "driver/connection_description.h"
 #include "driver/driver.h"
@@ -19,6 +21,7 @@
 #include "interfaces/INATable.h"
 #include "psql_test_server.h"
 #include "statement/kq_record.h"
+#include "table_shapes.h"
 #include "values/any.h"
 
 namespace pgntest {
@@ -137,6 +140,22 @@ protected:
         ASSERT_EQ(m_piDriver->bOpenConnection(piHost, m_piError), 1) << sErreur(m_piError);
         *ppiTable = m_piDriver->piGetTable(piHost, m_pclFichier, m_piError);
         ASSERT_NE(*ppiTable, nullptr) << sErreur(m_piError);
+    }
+
+    // A table of the database as the driver describes it, laid out as a program lays it out (an item
+    // named in vSizes given that size) into the file, got on the connection and opened in the context.
+    // Call through ASSERT_NO_FATAL_FAILURE.
+    void OpenLaidOut(INAConnectionDescription* piHost, const std::wstring& sTable,
+                     tavrin::CContext* pclContexte, INATable** ppiTable,
+                     const std::vector<std::pair<std::wstring, int>>& vSizes = {}) {
+        INADataSourceDescription* piDriver = m_piDriver->piGetTableDesc(sTable.c_str(), piHost, m_piError);
+        ASSERT_NE(piDriver, nullptr) << sErreur(m_piError);
+        m_pclFichier = pclLayout(piDriver, sTable, vSizes);
+        piDriver->nExternalRelease();
+        *ppiTable = m_piDriver->piGetTable(piHost, m_pclFichier, m_piError);
+        ASSERT_NE(*ppiTable, nullptr) << sErreur(m_piError);
+        ASSERT_EQ((*ppiTable)->bQOuvre(pclContexte, verbs::ACCES_LE, L"", m_piError), 1)
+            << sErreur(m_piError);
     }
 
     // The file made on the server by the driver from the description, in a context of its own that

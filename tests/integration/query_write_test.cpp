@@ -21,11 +21,8 @@
 
 namespace {
 
+using namespace pgntest::verbs;
 using pgntest::sErreur;
-
-eNA_LOCKTYPE Lock(int n) {
-    return static_cast<eNA_LOCKTYPE>(n);
-}
 
 class QueryWrite : public pgntest::CDriverRoadTest {
 protected:
@@ -133,13 +130,13 @@ protected:
         ASSERT_EQ(bRan, 1) << sErreur(m_piError);
         ASSERT_NE(m_piTable, nullptr);
         m_sBrowse = eList == EList::COMPUTED ? L"fin" : L"id";
-        ASSERT_NO_FATAL_FAILURE(Read(pgntest::verbs::PREMIER));
+        ASSERT_NO_FATAL_FAILURE(Read(PREMIER));
     }
     void Read(eNA_PARSEDIRECTION eDirection) {
-        eNA_LOCKTYPE eOut = Lock(0);
-        ASSERT_EQ(
-            m_piTable->bQLitxxx(&m_clContext, m_sBrowse.c_str(), eDirection, 1, Lock(0), &eOut, 0, m_piError),
-            1)
+        eNA_LOCKTYPE eOut = SANS_BLOCAGE;
+        ASSERT_EQ(m_piTable->bQLitxxx(&m_clContext, m_sBrowse.c_str(), eDirection, 1, SANS_BLOCAGE, &eOut, 0,
+                                      m_piError),
+                  1)
             << sErreur(m_piError);
     }
 
@@ -180,19 +177,19 @@ TEST_F(QueryWrite, AddModifyAndDeleteReachTheTablesRow) {
 
         ASSERT_NO_FATAL_FAILURE(
             Set({{L"n", pgntest::clFixed(VG_I4, int32_t{99})}, {L"nom", pgntest::clTextW(L"zz")}}));
-        EXPECT_EQ(m_piTable->bQModifie(&m_clContext, 0, 0, Lock(0), m_piError), 1) << sErreur(m_piError);
+        EXPECT_EQ(m_piTable->bQModifie(&m_clContext, 0, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
         EXPECT_EQ(sTableRows(), "1|zz|99;2|martin|20;");
 
         ASSERT_NO_FATAL_FAILURE(Set({{L"id", pgntest::clFixed(VG_I4, int32_t{3})},
                                      {L"nom", pgntest::clTextW(L"durand")},
                                      {L"n", pgntest::clFixed(VG_I4, int32_t{30})}}));
-        EXPECT_EQ(m_piTable->bQAjoute(&m_clContext, 0, Lock(0), m_piError), 1) << sErreur(m_piError);
+        EXPECT_EQ(m_piTable->bQAjoute(&m_clContext, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
         EXPECT_EQ(sTableRows(), "1|zz|99;2|martin|20;3|durand|30;");
 
         // The second record of the query, deleted.
-        ASSERT_NO_FATAL_FAILURE(Read(pgntest::verbs::PREMIER));
-        ASSERT_NO_FATAL_FAILURE(Read(pgntest::verbs::SUIVANT));
-        EXPECT_EQ(m_piTable->bQSupprime(&m_clContext, 0, Lock(0), m_piError), 1) << sErreur(m_piError);
+        ASSERT_NO_FATAL_FAILURE(Read(PREMIER));
+        ASSERT_NO_FATAL_FAILURE(Read(SUIVANT));
+        EXPECT_EQ(m_piTable->bQSupprime(&m_clContext, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
         EXPECT_EQ(sTableRows(), "1|zz|99;3|durand|30;");
     }
 }
@@ -214,16 +211,16 @@ TEST_F(QueryWrite, AChangedComputedItemIsRefusedAndNothingIsWritten) {
     for (const STCase& st : tabCases) {
         SCOPED_TRACE(st.pszName);
         ASSERT_NO_FATAL_FAILURE(Set(st.tabValues));
-        EXPECT_EQ(m_piTable->bQModifie(&m_clContext, 0, 0, Lock(0), m_piError), 0);
+        EXPECT_EQ(m_piTable->bQModifie(&m_clContext, 0, 0, SANS_BLOCAGE, m_piError), 0);
         ASSERT_NE(m_piError, nullptr);
         EXPECT_EQ(m_piError->dwGetErrorId(), 8u) << sErreur(m_piError);
         EXPECT_STREQ(m_piError->pszGetItemName(), L"fin") << sErreur(m_piError);
         EXPECT_EQ(sTableRows(), "1|dupont|10;2|martin|20;");
         // The record read again from the table, as the program would before trying anew.
-        ASSERT_NO_FATAL_FAILURE(Read(pgntest::verbs::PREMIER));
+        ASSERT_NO_FATAL_FAILURE(Read(PREMIER));
     }
     ASSERT_NO_FATAL_FAILURE(Set({{L"n", pgntest::clFixed(VG_I4, int32_t{77})}}));
-    EXPECT_EQ(m_piTable->bQModifie(&m_clContext, 0, 0, Lock(0), m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(m_piTable->bQModifie(&m_clContext, 0, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
     EXPECT_EQ(sTableRows(), "1|dupont|77;2|martin|20;");
 }
 
@@ -233,7 +230,7 @@ TEST_F(QueryWrite, AnAddThroughAQueryOfComputedItemsOnlyIsRefused) {
     Run(L"ALTER TABLE qw_client ALTER COLUMN id SET DEFAULT 0");
     ASSERT_NO_FATAL_FAILURE(RunAndReadFirst(EList::COMPUTED));
     ASSERT_NO_FATAL_FAILURE(Set({{L"fin", pgntest::clTextA("xyz")}}));
-    EXPECT_EQ(m_piTable->bQAjoute(&m_clContext, 0, Lock(0), m_piError), 0);
+    EXPECT_EQ(m_piTable->bQAjoute(&m_clContext, 0, SANS_BLOCAGE, m_piError), 0);
     ASSERT_NE(m_piError, nullptr);
     EXPECT_EQ(m_piError->dwGetErrorId(), 8u) << sErreur(m_piError);
     EXPECT_STREQ(m_piError->pszGetItemName(), L"fin") << sErreur(m_piError);

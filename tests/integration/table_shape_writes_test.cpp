@@ -735,13 +735,7 @@ TEST_P(TableShapeWrites, EachVerbChangesItsOwnRowOnly) {
     INAConnectionDescription* piHote = m_pclHote->piHost();
     ASSERT_EQ(m_piDriver->bOpenConnection(piHote, m_piError), 1) << sErreur(m_piError);
     const std::wstring sTable = L"writes_pgn." + sWide(stF.pszTable);
-    INADataSourceDescription* piDescription = m_piDriver->piGetTableDesc(sTable.c_str(), piHote, m_piError);
-    ASSERT_NE(piDescription, nullptr) << sErreur(m_piError);
-    m_pclFichier = pgntest::pclLayout(piDescription, sTable);
-    piDescription->nExternalRelease();
-    m_piTable = m_piDriver->piGetTable(piHote, m_pclFichier, m_piError);
-    ASSERT_NE(m_piTable, nullptr) << sErreur(m_piError);
-    ASSERT_EQ(m_piTable->bQOuvre(&m_clContexte, ACCES_LE, L"", m_piError), 1) << sErreur(m_piError);
+    ASSERT_NO_FATAL_FAILURE(OpenLaidOut(piHote, sTable, &m_clContexte, &m_piTable));
 
     if (eMode != AUTOCOMMIT) {
         ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"", m_piError), 1) << sErreur(m_piError);

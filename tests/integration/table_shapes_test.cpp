@@ -360,15 +360,9 @@ TEST_F(TableShapes, RecordsOfEveryTypeAreWrittenBackAsRead) {
           "CREATE INDEX held_back_drapeau ON shapes_pgn.held_back (drapeau)"})
         ASSERT_EQ(clTemoin.stResult(psz).sError, "") << psz;
     const STShape st{"held_back", {}, ""};
-    INADataSourceDescription* piDriver =
-        m_piDriver->piGetTableDesc(sFullNameW(st).c_str(), m_pclHote->piHost(), m_piError);
-    ASSERT_NE(piDriver, nullptr) << sErreur(m_piError);
-    m_pclFichier = pgntest::pclLayout(piDriver, sFullNameW(st));
-    piDriver->nExternalRelease();
-    INATable* piTable = m_piDriver->piGetTable(m_pclHote->piHost(), m_pclFichier, m_piError);
-    ASSERT_NE(piTable, nullptr) << sErreur(m_piError);
+    INATable* piTable = nullptr;
     tavrin::CContext clContexte(1, 1);
-    ASSERT_EQ(piTable->bQOuvre(&clContexte, ACCES_LE, L"", m_piError), 1) << sErreur(m_piError);
+    ASSERT_NO_FATAL_FAILURE(OpenLaidOut(m_pclHote->piHost(), sFullNameW(st), &clContexte, &piTable));
 
     // Each record as the program holds it: its items' values (a NULL as a NULL value) and its memos.
     struct STRecord {
@@ -517,15 +511,10 @@ TEST_F(TableShapes, AValueLongerThanItsItemIsTheConversionError) {
         // Room for one byte less than the value, then for the value exactly.
         for (const int nSize : {c.nSize, c.nSize + 1}) {
             SCOPED_TRACE(::testing::Message() << c.pszItem << " of " << nSize << " bytes");
-            INADataSourceDescription* piDriver =
-                m_piDriver->piGetTableDesc(sFullNameW(st).c_str(), m_pclHote->piHost(), m_piError);
-            ASSERT_NE(piDriver, nullptr) << sErreur(m_piError);
-            m_pclFichier = pgntest::pclLayout(piDriver, sFullNameW(st), {{c.pszItem, nSize}});
-            piDriver->nExternalRelease();
-            INATable* piTable = m_piDriver->piGetTable(m_pclHote->piHost(), m_pclFichier, m_piError);
-            ASSERT_NE(piTable, nullptr) << sErreur(m_piError);
+            INATable* piTable = nullptr;
             tavrin::CContext clContexte(1, 1);
-            ASSERT_EQ(piTable->bQOuvre(&clContexte, ACCES_LE, L"", m_piError), 1) << sErreur(m_piError);
+            ASSERT_NO_FATAL_FAILURE(OpenLaidOut(m_pclHote->piHost(), sFullNameW(st), &clContexte, &piTable,
+                                                {{c.pszItem, nSize}}));
             eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
             const int bLu =
                 piTable->bQLitxxx(&clContexte, L"k", PREMIER, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError);
