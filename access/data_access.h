@@ -191,6 +191,15 @@ public:
     virtual int bRowPlaceKnown(const CNARecordId* pclId) const;
     // The condition (no WHERE keyword) that names the row of that place and no other.
     virtual int _bAddRowPlaceCondition(CNACommand* pclCommand, const CNARecordId* pclId, CNAError* pclError);
+    // A modify moved its record's row from one place to another; the base keeps nothing of it.
+    virtual void _RowPlaceMoved(const CNARecordId* pclBefore, const CNARecordId* pclAfter);
+    // Whether rules of the table do writes of this kind (an add, a modify) instead: their statements are
+    // sent without RETURNING, which the server refuses there. Known from the table's description, or
+    // learnt from the server's refusal of a RETURNING.
+    bool bWriteTakenByRules(eNAQUERYTYPE eType) const;
+    // A write refused for a RETURNING the table's rules refuse, which it learns: true when the write
+    // can be sent again without it (nothing of it done, no transaction it spoilt).
+    bool _bReturningRefused(CNACommand* pclCommand, CNAStatement* pclStatement, eNAQUERYTYPE eType);
     // Whether the server's description of the table shows that the record's values name one row at
     // most: a unique key over every row whose columns cannot be NULL and are all columns of the record.
     int bValuesNameOneRow() const;
@@ -494,6 +503,8 @@ protected:
     INADataSourceDescription* m_piDescription = nullptr;
     CNADataSourceDescription* m_pclRuntimeCopy = nullptr;
     CNADataSourceDescription* m_pclImported = nullptr;
+    // The kinds of write whose RETURNING the server refused, as the description's rule kinds.
+    uint8_t m_byReturningRefused = 0;
     int m_bOpened = 0;
     CRefStringHashTable<CNAStatement*>* m_ptabStatements;
     const wchar_t* m_pszLastKey = nullptr;

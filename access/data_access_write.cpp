@@ -4,6 +4,7 @@
 #include "access/data_access.h"
 
 #include <cstdint>
+#include <cwchar>
 #include <vector>
 
 #include "access/data_access_internal.h"
@@ -263,6 +264,14 @@ int CNADataAccess::_bBuildAndExecute(CNAStatement* pclStatement, eNAQUERYTYPE eT
         b = _bWriteNamesOneRow(pclError);
     if (b) {
         if (!pclStatement->bExecute(eFlags, CNAStatement::NA_ST_PREPARE, pclError)) {
+            if (_bReturningRefused(pclCommand, pclStatement, eType)) {
+                // Refused for its RETURNING alone, nothing done: out of a transaction the write is
+                // sent again without it.
+                if (pclError != nullptr) pclError->Reset();
+                b = _bBuildAndExecute(pclStatement, eType, eFlags, pclError);
+                pclCommand->nRelease();
+                return b;
+            }
             b = _bProcessError(pclCommand, pclStatement, eType, eFlags, pclError);
         } else if (pclStatement->bAddSkippedOnIdentifier()) {
             // The identifier the server made was taken: nothing was added, nothing failed. Without
@@ -284,6 +293,25 @@ int CNADataAccess::_bBuildAndExecute(CNAStatement* pclStatement, eNAQUERYTYPE eT
     }
     pclCommand->nRelease();
     return b;
+}
+
+bool CNADataAccess::_bReturningRefused(CNACommand* pclCommand, CNAStatement* pclStatement,
+                                       eNAQUERYTYPE eType) {
+    const int32_t nType = static_cast<int32_t>(eType);
+    if ((nType != NAQT::INSERT && nType != NAQT::UPDATE) || bWriteTakenByRules(eType) ||
+        pclCommand == nullptr)
+        return false;
+    const CNAStatementSQL* pclSQL = pclStatement->pclGetStatementSQLNoRef();
+    const wchar_t* pszSQL = pclCommand->pszGetOriginalSQL();
+    // A rule made since the table was described: the server refuses the RETURNING of a write that a
+    // rule does instead as a feature it lacks.
+    if (pclSQL == nullptr || !(pclSQL->clGetErrorState() == L"0A000") || pszSQL == nullptr ||
+        std::wcsstr(pszSQL, L" RETURNING ") == nullptr)
+        return false;
+    m_byReturningRefused |= nType == NAQT::INSERT ? CNADataSourceDescription::INSTEAD_INSERT
+                                                  : CNADataSourceDescription::INSTEAD_UPDATE;
+    return m_pclConnection != nullptr &&
+           m_pclConnection->eGetServerTransaction() == NA_SERVERTRANSACTION_NONE;
 }
 
 int CNADataAccess::_bWriteNamesOneRow(CNAError* pclError) {

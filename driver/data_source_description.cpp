@@ -474,6 +474,8 @@ CNADataSourceDescription* CNADataSourceDescription::pclGetCloneDataSourceDescrip
     pclClone->m_tabUniqueIndexes = m_tabUniqueIndexes;
     pclClone->m_bRowsHaveServerPlace = m_bRowsHaveServerPlace;
     pclClone->m_bKeysCoverEveryRow = m_bKeysCoverEveryRow;
+    pclClone->m_bPartitioned = m_bPartitioned;
+    pclClone->m_byWritesTakenByRules = m_byWritesTakenByRules;
     pclClone->UpdateRecordSize();
     return pclClone;
 }

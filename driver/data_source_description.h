@@ -169,6 +169,14 @@ public:
     // Whether the unique indexes hold over every row the source shows: not so for a table that shows
     // the rows of tables inheriting from it, which its indexes do not cover.
     void SetKeysCoverEveryRow(bool b) { m_bKeysCoverEveryRow = b; }
+    // A partitioned table: an add into it cannot give its row's version back.
+    void SetPartitioned(bool b) { m_bPartitioned = b; }
+    bool bPartitioned() const { return m_bPartitioned; }
+    // The kinds of write whose statements the table's rules take over (DO INSTEAD): the server refuses
+    // their RETURNING, or would answer the rule's rows rather than the table's.
+    enum : uint8_t { INSTEAD_INSERT = 1, INSTEAD_UPDATE = 2, INSTEAD_DELETE = 4 };
+    void SetWritesTakenByRules(uint8_t by) { m_byWritesTakenByRules = by; }
+    uint8_t byGetWritesTakenByRules() const { return m_byWritesTakenByRules; }
 
     // The column query of the import found the table, and the table has no column: the description
     // has no item, and the table is there all the same.
@@ -230,4 +238,6 @@ private:
     bool m_bFoundWithoutColumns = false;
     bool m_bRowsHaveServerPlace = false;
     bool m_bKeysCoverEveryRow = true;
+    bool m_bPartitioned = false;
+    uint8_t m_byWritesTakenByRules = 0;
 };

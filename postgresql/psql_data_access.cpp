@@ -243,6 +243,11 @@ void CPSQLDataAccess::_Close() {
     // The table's indexes may be others at the next open.
     m_nIdentifierArbiter = -1;
     m_pclArbiterColumn = nullptr;
+    // So may its name and kind; its records are gone.
+    m_sRowPlaceColumns.clear();
+    m_sRowPlaceColumnsAdd.clear();
+    m_sFingerprint.clear();
+    m_mPlacesBefore.clear();
     CNADataAccess::_Close();
 }
 
@@ -259,11 +264,20 @@ int CPSQLDataAccess::_bUpdateIdAutoAfterInsertFailure(CNAColumn* pclColumn, CNAE
 
 namespace {
 
-// The value of a row-place id: "<table oid> <tid>", as the server writes both; null for another id.
+// The value of a row-place id: "<table oid> <tid> <xmin or -> <fingerprint>", as the server writes
+// each; null for another id.
 CNAConvertVariant* __pclRowPlace(const CNARecordId* pclId) {
     if (pclId == nullptr || pclId->eGetRecordIdType() != NA_RECORDID_ROWID) return nullptr;
     return static_cast<const CNARecordId_RowId*>(pclId)->pclGetRowIdNoRef();
 }
+
+// Places of earlier versions kept for a row, at most: the oldest (the row before the transaction) and
+// the newest others. A record modified more often in one transaction than this names, after a
+// rollback to a savepoint in the middle, none of them.
+constexpr size_t knPlacesBefore = 8;
+// Rows whose earlier places are kept at once: past that many modifies in transactions, the earlier
+// places of all are let go (a record then read again after a rollback is written again).
+constexpr size_t knRowsWithPlacesBefore = 4096;
 
 }  // namespace
 
@@ -273,26 +287,55 @@ eNA_RECORDIDTYPE CPSQLDataAccess::eEvaluateRecordIdType() {
     return bValuesNameOneRow() ? NA_RECORDID_RECORDVALUES : NA_RECORDID_ROWID;
 }
 
+void CPSQLDataAccess::_MakeRowPlaceColumns() const {
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    const wchar_t* pszTable = pszGetDBTableName();
+    CTString clTable;
+    CNAError clLocal;
+    m_sFingerprint.clear();
+    // The row as the server writes it, every column of the table whatever its type (a value the
+    // record holds less exactly, a memo, a type without an order), hashed: the same text for a row
+    // unchanged since it was read. A table's name qualified with ".*" is the table's row whatever
+    // its columns are called.
+    if (pclConnection != nullptr && pszTable != nullptr && *pszTable != 0 &&
+        pclConnection->bFormatTableName(&clLocal, pszTable, &clTable) && clTable.nTaille() > 0) {
+        const int nMajor = pclConnection->nGetServerMajor();
+        // The 64-bit hash exists from 11 on.
+        m_sFingerprint = nMajor >= 11 ? L"hashtextextended(ROW(" : L"hashtext(ROW(";
+        m_sFingerprint += clTable.pszGet();
+        m_sFingerprint += nMajor >= 11 ? L".*)::text, 0)" : L".*)::text)";
+    }
+    m_sRowPlaceColumns = L"tableoid,ctid,xmin";
+    // A partitioned table refuses the version of a row added (a system column of no partition yet).
+    m_sRowPlaceColumnsAdd = m_pclImported != nullptr && m_pclImported->bPartitioned() ? L"tableoid,ctid,'-'"
+                                                                                      : L"tableoid,ctid,xmin";
+    if (!m_sFingerprint.empty()) {
+        m_sRowPlaceColumns += L"," + m_sFingerprint;
+        m_sRowPlaceColumnsAdd += L"," + m_sFingerprint;
+    }
+}
+
 const wchar_t* CPSQLDataAccess::pszGetRowPlaceColumns(int bAdd) const {
     if (m_pclCurrentRecord == nullptr || !m_pclCurrentRecord->bNamedByRowPlace()) return nullptr;
-    return bAdd ? L"tableoid,ctid" : L"tableoid,ctid,xmin";
+    if (m_sRowPlaceColumns.empty()) _MakeRowPlaceColumns();
+    return bAdd ? m_sRowPlaceColumnsAdd.c_str() : m_sRowPlaceColumns.c_str();
 }
 
 int CPSQLDataAccess::_bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResult, unsigned nFirst,
                                     CNAError* pclError) {
     CNAConvertVariant* pclPlace = __pclRowPlace(pclId);
     if (pclPlace == nullptr) return 1;
-    // "<table oid> <tid>[ <xmin>]": an oid and an xid have 10 digits at most, a tid two numbers of as
-    // many in parentheses.
-    char szPlace[64];
+    // "<table oid> <tid> <xmin> <fingerprint>": an oid and an xid have 10 digits at most, a tid two
+    // numbers of as many in parentheses, a fingerprint 20 characters.
+    char szPlace[96];
     size_t nLength = 0;
     const unsigned nColumns = pclResult != nullptr && pclResult->nGetColumnNbr() > 0
                                   ? static_cast<unsigned>(pclResult->nGetColumnNbr())
                                   : 0;
-    for (unsigned n = nFirst; n < nColumns && n < nFirst + 3; ++n) {
+    for (unsigned n = nFirst; n < nColumns && n < nFirst + 4; ++n) {
         STServerText stText{};
         if (!pclResult->_bGetServerText(n, &stText) || stText.bNull || stText.pszText == nullptr ||
-            nLength + 1 + stText.nLength >= sizeof szPlace) {
+            stText.nLength == 0 || nLength + 1 + stText.nLength >= sizeof szPlace) {
             nLength = 0;
             break;
         }
@@ -308,63 +351,117 @@ int CPSQLDataAccess::_bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResu
 
 namespace {
 
-bool __bDigits(const std::string& s) {
-    if (s.empty()) return false;
-    for (const char c : s)
-        if (c < '0' || c > '9') return false;
+bool __bDigits(const std::string& s, bool bSign = false) {
+    const size_t nStart = bSign && !s.empty() && s[0] == '-' ? 1 : 0;
+    if (s.size() <= nStart) return false;
+    for (size_t i = nStart; i < s.size(); ++i)
+        if (s[i] < '0' || s[i] > '9') return false;
     return true;
 }
 
-// The parts of a place: the table's oid, the tid and the row's version (empty when not known); false
-// when it holds no place.
-bool __bPlaceParts(const CNAConvertVariant* pclPlace, std::string* psTable, std::string* psRow,
-                   std::string* psVersion) {
-    if (pclPlace == nullptr || pclPlace->bIsNull()) return false;
+// The parts of a place: the table's oid, the tid, the row's version and its fingerprint (each of the
+// last two empty when not known); false when it holds no place.
+struct STPlace {
+    std::string sTable;
+    std::string sRow;
+    std::string sVersion;
+    std::string sFingerprint;
+};
+
+std::string __sPlaceText(const CNAConvertVariant* pclPlace) {
+    if (pclPlace == nullptr || pclPlace->bIsNull()) return {};
     const auto* psz = static_cast<const char*>(pclPlace->pGetData());
     const uint64_t n = pclPlace->nGetSize();
-    if (psz == nullptr || n == 0) return false;
-    const std::string s(psz, strnlen(psz, static_cast<size_t>(n)));
-    const size_t nBlank = s.find(' ');
-    if (nBlank == std::string::npos) return false;
-    const size_t nSecond = s.find(' ', nBlank + 1);
-    *psTable = s.substr(0, nBlank);
-    *psRow = s.substr(nBlank + 1, nSecond == std::string::npos ? std::string::npos : nSecond - nBlank - 1);
-    psVersion->clear();
-    if (nSecond != std::string::npos) *psVersion = s.substr(nSecond + 1);
-    return __bDigits(*psTable) && !psRow->empty() && (nSecond == std::string::npos || __bDigits(*psVersion));
+    if (psz == nullptr || n == 0) return {};
+    return {psz, strnlen(psz, static_cast<size_t>(n))};
+}
+
+bool __bPlaceParts(const std::string& s, STPlace* pst) {
+    std::string asParts[4];
+    size_t nParts = 0;
+    for (size_t nStart = 0; nStart <= s.size();) {
+        const size_t nBlank = s.find(' ', nStart);
+        const size_t nEnd = nBlank == std::string::npos ? s.size() : nBlank;
+        if (nParts == 4) return false;
+        asParts[nParts++] = s.substr(nStart, nEnd - nStart);
+        if (nBlank == std::string::npos) break;
+        nStart = nBlank + 1;
+    }
+    if (nParts < 2) return false;
+    pst->sTable = asParts[0];
+    pst->sRow = asParts[1];
+    pst->sVersion = nParts > 2 && asParts[2] != "-" ? asParts[2] : std::string();
+    pst->sFingerprint = nParts > 3 ? asParts[3] : std::string();
+    return __bDigits(pst->sTable) && !pst->sRow.empty() &&
+           (pst->sVersion.empty() || __bDigits(pst->sVersion)) &&
+           (pst->sFingerprint.empty() || __bDigits(pst->sFingerprint, true));
 }
 
 }  // namespace
 
 int CPSQLDataAccess::bRowPlaceKnown(const CNARecordId* pclId) const {
-    std::string sTable;
-    std::string sRow;
-    std::string sVersion;
-    return __bPlaceParts(__pclRowPlace(pclId), &sTable, &sRow, &sVersion) ? 1 : 0;
+    STPlace st;
+    return __bPlaceParts(__sPlaceText(__pclRowPlace(pclId)), &st) ? 1 : 0;
 }
 
 int CPSQLDataAccess::_bAddRowPlaceCondition(CNACommand* pclCommand, const CNARecordId* pclId,
                                             CNAError* pclError) {
-    std::string sTable;
-    std::string sRow;
-    std::string sVersion;
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
-    if (pclCommand == nullptr || pclConnection == nullptr ||
-        !__bPlaceParts(__pclRowPlace(pclId), &sTable, &sRow, &sVersion))
-        return 0;
+    const std::string sPlace = __sPlaceText(__pclRowPlace(pclId));
+    STPlace st;
+    if (pclCommand == nullptr || pclConnection == nullptr || !__bPlaceParts(sPlace, &st)) return 0;
+    if (m_sRowPlaceColumns.empty()) _MakeRowPlaceColumns();
     // The server wrote these texts; the tid and the version are written back as any text is, the oid
-    // checked to be a number.
-    const std::wstring sTableW(sTable.begin(), sTable.end());
-    const std::wstring sRowW(sRow.begin(), sRow.end());
-    const std::wstring sVersionW(sVersion.begin(), sVersion.end());
-    CTString clRow;
-    CTString clVersion;
-    if (!__bLitteral(pclConnection, sRowW.c_str(), &clRow, pclError) ||
-        (!sVersion.empty() && !__bLitteral(pclConnection, sVersionW.c_str(), &clVersion, pclError)))
-        return 0;
-    int bOk = pclCommand->bComplete(L"tableoid = ", -1) && pclCommand->bComplete(sTableW.c_str(), -1) &&
-              pclCommand->bComplete(L" AND ctid = ", -1) && pclCommand->bComplete(clRow.pszGet(), -1);
-    if (bOk && !sVersion.empty())
-        bOk = pclCommand->bComplete(L" AND xmin = ", -1) && pclCommand->bComplete(clVersion.pszGet(), -1);
-    return bOk ? 1 : 0;
+    // and the fingerprint checked to be numbers.
+    const auto bCondition = [&](const STPlace& stPlace) {
+        const std::wstring sTableW(stPlace.sTable.begin(), stPlace.sTable.end());
+        const std::wstring sRowW(stPlace.sRow.begin(), stPlace.sRow.end());
+        const std::wstring sVersionW(stPlace.sVersion.begin(), stPlace.sVersion.end());
+        CTString clRow;
+        CTString clVersion;
+        if (!__bLitteral(pclConnection, sRowW.c_str(), &clRow, pclError) ||
+            (!stPlace.sVersion.empty() &&
+             !__bLitteral(pclConnection, sVersionW.c_str(), &clVersion, pclError)))
+            return false;
+        bool bOk = pclCommand->bComplete(L"tableoid = ", -1) && pclCommand->bComplete(sTableW.c_str(), -1) &&
+                   pclCommand->bComplete(L" AND ctid = ", -1) && pclCommand->bComplete(clRow.pszGet(), -1);
+        if (bOk && !stPlace.sVersion.empty())
+            bOk = pclCommand->bComplete(L" AND xmin = ", -1) && pclCommand->bComplete(clVersion.pszGet(), -1);
+        // A place read before the table's fingerprint could be written names the row by its version.
+        if (bOk && !stPlace.sFingerprint.empty() && !m_sFingerprint.empty()) {
+            const std::wstring sFingerprintW(stPlace.sFingerprint.begin(), stPlace.sFingerprint.end());
+            bOk = pclCommand->bComplete(L" AND ", -1) && pclCommand->bComplete(m_sFingerprint.c_str(), -1) &&
+                  pclCommand->bComplete(L" = ", -1) && pclCommand->bComplete(sFingerprintW.c_str(), -1);
+        }
+        return bOk;
+    };
+    const auto it = m_mPlacesBefore.find(sPlace);
+    if (it == m_mPlacesBefore.end()) return bCondition(st) ? 1 : 0;
+    if (!pclCommand->bComplete(L"((", -1) || !bCondition(st)) return 0;
+    for (auto itBefore = it->second.rbegin(); itBefore != it->second.rend(); ++itBefore) {
+        STPlace stBefore;
+        if (!__bPlaceParts(*itBefore, &stBefore)) continue;
+        if (!pclCommand->bComplete(L") OR (", -1) || !bCondition(stBefore)) return 0;
+    }
+    return pclCommand->bComplete(L"))", -1) ? 1 : 0;
+}
+
+void CPSQLDataAccess::_RowPlaceMoved(const CNARecordId* pclBefore, const CNARecordId* pclAfter) {
+    std::string sBefore = __sPlaceText(__pclRowPlace(pclBefore));
+    const std::string sAfter = __sPlaceText(__pclRowPlace(pclAfter));
+    auto it = m_mPlacesBefore.find(sBefore);
+    std::vector<std::string> vBefore;
+    if (it != m_mPlacesBefore.end()) {
+        vBefore.swap(it->second);
+        m_mPlacesBefore.erase(it);
+    }
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    // Out of a transaction the new version is the row's for good: the earlier ones are all gone.
+    if (sAfter.empty() || sBefore.empty() || pclConnection == nullptr ||
+        pclConnection->eGetServerTransaction() != NA_SERVERTRANSACTION_RUNNING)
+        return;
+    vBefore.push_back(std::move(sBefore));
+    if (vBefore.size() > knPlacesBefore) vBefore.erase(vBefore.begin() + 1);
+    if (m_mPlacesBefore.size() >= knRowsWithPlacesBefore) m_mPlacesBefore.clear();
+    m_mPlacesBefore.emplace(sAfter, std::move(vBefore));
 }

@@ -55,6 +55,12 @@ constexpr const wchar_t* kpszShowColumnsSortable =
     L"= pt.oid AND pc.casttarget = oc.opcintype AND pc.castmethod = 'b' AND pc.castcontext = 'i')))) AS "
     L"sortable ";
 constexpr const wchar_t* kpszShowColumnsAllSortable = L", true AS sortable ";
+// The kinds of write a rule of the table does instead ('2' UPDATE, '3' INSERT, '4' DELETE), the same
+// on every row.
+constexpr const wchar_t* kpszShowColumnsInsteadRules =
+    L", CASE WHEN pg_class.relhasrules THEN array_to_string(ARRAY(SELECT DISTINCT r.ev_type FROM "
+    L"pg_rewrite r WHERE r.ev_class = pg_class.oid AND r.is_instead AND r.ev_type IN ('2', '3', '4')), '') "
+    L"ELSE '' END AS instead_rules ";
 
 // The columns are joined to the table rather than selected with it, so that a table without any
 // column still answers a row (its column fields NULL) and is not taken for a missing table.
@@ -88,6 +94,12 @@ constexpr const wchar_t* kpszShowIndexOrdersAm =
     L" AND pg_class2.relam IN (SELECT pg_am.oid FROM pg_am WHERE pg_am.amcanorder)";
 constexpr const wchar_t* kpszShowIndexOrdersStrategy =
     L" AND pg_class2.relam IN (SELECT pg_am.oid FROM pg_am WHERE pg_am.amorderstrategy <> 0)";
+// An index the server does not use holds nothing unique: one a failed concurrent build left invalid,
+// one not ready for writes yet, one being dropped. Validity is known from 8.2 on, readiness from 8.3,
+// a drop under way from 9.3.
+constexpr const wchar_t* kpszShowIndexValid = L" AND pg_index.indisvalid";
+constexpr const wchar_t* kpszShowIndexReady = L" AND pg_index.indisready";
+constexpr const wchar_t* kpszShowIndexLive = L" AND pg_index.indislive";
 
 // Reads the columns of the current row through two working values (text and integer).
 class CLecteur {
@@ -297,6 +309,7 @@ int CPSQLDataSourceDescription::_bGetQueryShowColumns(CXYStringConcat<wchar_t>* 
     __Add(pclQuery, kpszShowColumnsRelationKind);
     const bool bRecursive = nMajor > 8 || (nMajor == 8 && pclConnection->m_nServerMinor >= 4);
     __Add(pclQuery, bRecursive ? kpszShowColumnsSortable : kpszShowColumnsAllSortable);
+    __Add(pclQuery, kpszShowColumnsInsteadRules);
     __Add(pclQuery, kpszShowColumnsFrom);
     __Add(pclQuery, clCondition.pszGet());
     __Add(pclQuery, L" AND ");
@@ -321,6 +334,9 @@ int CPSQLDataSourceDescription::_bGetQueryShowIndex(CXYStringConcat<wchar_t>* pc
         __Add(pclQuery, kpszShowIndexOrdersAm);
     else
         __Add(pclQuery, kpszShowIndexOrdersStrategy);
+    if (nMajor > 8 || (nMajor == 8 && nMinor >= 2)) __Add(pclQuery, kpszShowIndexValid);
+    if (nMajor > 8 || (nMajor == 8 && nMinor >= 3)) __Add(pclQuery, kpszShowIndexReady);
+    if (nMajor > 9 || (nMajor == 9 && nMinor >= 3)) __Add(pclQuery, kpszShowIndexLive);
     return 1;
 }
 
@@ -338,6 +354,15 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
             CTString clGenreTable;
             const bool bGenreLu = clLecteur.bTexte(15, &clGenreTable);
             SetRowsHaveServerPlace(bGenreLu && (clGenreTable == L"r" || clGenreTable == L"p"));
+            SetPartitioned(bGenreLu && clGenreTable == L"p");
+            CTString clRegles;
+            uint8_t byRegles = 0;
+            if (clLecteur.bTexte(18, &clRegles)) {
+                if (clRegles.nPos(L'3') >= 0) byRegles |= INSTEAD_INSERT;
+                if (clRegles.nPos(L'2') >= 0) byRegles |= INSTEAD_UPDATE;
+                if (clRegles.nPos(L'4') >= 0) byRegles |= INSTEAD_DELETE;
+            }
+            SetWritesTakenByRules(byRegles);
             // A plain table with tables inheriting from it shows their rows too, which its indexes do
             // not cover (a partitioned table's unique indexes hold over all its partitions).
             int bHeritiers = 0;

@@ -1028,6 +1028,7 @@ int CPSQLStatementSQL::_bInitResultError(const PGresult* pstResult, unsigned nFi
                                          CNAError* pclError) {
     // The constraint named is this error's own, never one an earlier error of the statement named.
     m_clErrorConstraint.Vide();
+    m_clErrorState.Vide();
     // Without a result libpq keeps the reason on the connection: a lost server connection, or a
     // failure before anything reached the server (memory, an unusable text).
     if (pstResult == nullptr) return _bInitConnexionError(nFichier, nSite, pclError);
@@ -1040,6 +1041,7 @@ int CPSQLStatementSQL::_bInitResultError(const PGresult* pstResult, unsigned nFi
     if (pszEtat == nullptr || *pszEtat == 0) return _bInitConnexionError(nFichier, nSite, pclError);
     const int nCodePage = _nGetCodePage();
     const CTString clEtat = __clWide(pszEtat, nCodePage);
+    m_clErrorState = clEtat;
     const auto nCode = static_cast<int32_t>(strtol(pszEtat, nullptr, 10));
     if (__bChiffres(clEtat.pszGet()) && nCode == 0) return 1;
 

@@ -121,6 +121,7 @@ void CNACommand::ResetCommand(int bGardeParametres) {
     m_llOffset = -1;
     m_nRowPlaceColumn = -1;
     m_nServerValuesColumn = -1;
+    m_vServerValues.clear();
 }
 
 eNAQUERYTYPE CNACommand::eConvertTypeQuery(eTYPEREQUETE eType) {

@@ -160,7 +160,12 @@ public:
     int32_t nGetRowPlaceColumn() const { return m_nRowPlaceColumn; }
     void SetRowPlaceColumn(int32_t n) { m_nRowPlaceColumn = n; }
     int32_t nGetServerValuesColumn() const { return m_nServerValuesColumn; }
-    void SetServerValuesColumn(int32_t n) { m_nServerValuesColumn = n; }
+    // The record's columns whose values the server gives back from that column on, in that order.
+    const std::vector<CNAColumn*>& vGetServerValues() const { return m_vServerValues; }
+    void SetServerValuesColumn(int32_t n, std::vector<CNAColumn*> v) {
+        m_nServerValuesColumn = n;
+        m_vServerValues = std::move(v);
+    }
     int64_t llGetLimit() const { return m_llLimit; }
     void SetLimit(int64_t ll) { m_llLimit = ll; }
     int64_t llGetOffset() const { return m_llOffset; }
@@ -437,6 +442,7 @@ protected:
     int32_t m_bOrdreInverse = 0;
     int32_t m_nRowPlaceColumn = -1;
     int32_t m_nServerValuesColumn = -1;
+    std::vector<CNAColumn*> m_vServerValues;
     int32_t m_nModeBindDefine = 3;
     CNARefArray<CNADefine> m_tabDefines{50};
     CNARefArray<CNABind> m_tabBinds{50};

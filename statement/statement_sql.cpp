@@ -223,6 +223,7 @@ int CNAStatementSQL::bReset(CNAError* pclError) {
     m_llRowMaxLen = 0;
     // Each add resets its statement three times, most often with no constraint's name kept.
     if (!m_clErrorConstraint.bSansBuffer()) m_clErrorConstraint.Vide();
+    if (!m_clErrorState.bSansBuffer()) m_clErrorState.Vide();
     return 1;
 }
 

@@ -194,6 +194,8 @@ public:
     // The constraint (or unique index) the server named in the last execution's error: the key a
     // write found taken, the value a check refused...; empty when it named none.
     const CTString& clGetErrorConstraint() const { return m_clErrorConstraint; }
+    // The server's SQLSTATE of the last execution's error ("23505", "0A000"...); empty for none.
+    const CTString& clGetErrorState() const { return m_clErrorState; }
     // The command tag of the last execution's reply ("COMMIT", "ROLLBACK", "INSERT 0 1"...); 0 when
     // the back end keeps none.
     virtual int _bGetCommandStatus(CTString* pclStatus);
@@ -245,6 +247,7 @@ protected:
     // The text of a row given as a value, kept from row to row.
     CXYStringConcat<wchar_t>* m_pclRowText = nullptr;
     CTString m_clErrorConstraint;
+    CTString m_clErrorState;
 };
 
 // One bound input or output of a statement: a define of the command (one reference held) and its

@@ -99,6 +99,8 @@ struct CNAStatement::STKeptInsert {
     bool bArbiter = false;
     // Built for an add under a write savepoint (in a transaction), where the arbiter is wanted.
     bool bUnderSavepoint = false;
+    // Built without RETURNING, the table's rules doing adds instead.
+    bool bTakenByRules = false;
     // Per column of the record, of the refill under way: WRITTEN, and AUTO_ID for an automatic
     // identifier written.
     std::vector<uint8_t> tabWritten;
@@ -495,6 +497,7 @@ void CNAStatement::_KeepInsert(CNACommand* pclCommand, unsigned int nFlags) {
     pst->nParameters = pclCommand->nGetParameterNbr();
     pst->bArbiter = m_bInsertArbiter;
     pst->bUnderSavepoint = m_bUnderWriteSavepoint != 0;
+    pst->bTakenByRules = m_pclDataAccess != nullptr && m_pclDataAccess->bWriteTakenByRules(QT_INSERT);
     pst->tabWritten.resize(static_cast<size_t>(n));
     pclCommand->AddRef();
     // The next adds write only their values into the text (see ResetFormatedValue in the refill).
@@ -531,6 +534,7 @@ int CNAStatement::_nRefillKeptInsert(CNACommand* pclCommand, unsigned int nFlags
         pst->piDescription != m_piDescription || pst->nFlags != nFlags ||
         pst->nServerValuesGeneration != m_pclCurrentRecord->nGetServerValuesGeneration() ||
         pst->bUnderSavepoint != (m_bUnderWriteSavepoint != 0) || m_pclDataAccess->bSourceIsQuery() ||
+        pst->bTakenByRules != m_pclDataAccess->bWriteTakenByRules(QT_INSERT) ||
         !bSameText(pst->sTable, pszGetTableName()))
         return -1;
     // The command as its build left it: nothing added to it or taken from it since.
@@ -633,12 +637,28 @@ bool CNAStatement::bAddSkippedOnIdentifier() const {
     return m_pclStatementSQL->bGetAffected_rows(&nRows, nullptr) && nRows == 0;
 }
 
-int CNAStatement::_bAddClauseReturning(eNAQUERYTYPE eType, int, CNAError*) {
+int CNAStatement::_bAddClauseReturning(eNAQUERYTYPE eType, int nFlags, CNAError*) {
     if ((eType != QT_INSERT && eType != QT_UPDATE) || m_pclCurrentRecord == nullptr) return 1;
+    // A rule that does the write instead makes the server refuse RETURNING (or answer the rule's rows):
+    // the write is sent as it is, and what the server made is not known from it.
+    if (m_pclDataAccess != nullptr && m_pclDataAccess->bWriteTakenByRules(eType)) return 1;
     CNAColumn* pclAuto = eType == QT_INSERT ? m_pclCurrentRecord->pclGetColumnIDAutoNoRef() : nullptr;
     // What the server writes itself comes back from the same statement: the values of the generated
-    // columns, and the new place of the row when the records are told apart by it.
-    const std::vector<CNAColumn*>& vServer = m_pclCurrentRecord->vGetServerWrittenColumns();
+    // columns and, on an add, of every identity or serial column the add leaves to the server, and the
+    // new place of the row when the records are told apart by it.
+    std::vector<CNAColumn*> vServer;
+    if (eType == QT_INSERT) {
+        for (int i = 0; i < m_pclCurrentRecord->nGetNbColumn(); ++i) {
+            CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
+            if (pclColumn == nullptr || pclColumn == pclAuto || pclColumn->bIsComposedKey() ||
+                !pclColumn->bIsIdAuto() || !pclColumn->bIsAutoIncrementOnDataBase() ||
+                _bNeedToUpdate(pclColumn, QT_INSERT, static_cast<unsigned>(nFlags), nullptr))
+                continue;
+            vServer.push_back(pclColumn);
+        }
+    }
+    const std::vector<CNAColumn*>& vComputed = m_pclCurrentRecord->vGetServerWrittenColumns();
+    vServer.insert(vServer.end(), vComputed.begin(), vComputed.end());
     const wchar_t* pszRowPlace =
         m_pclDataAccess != nullptr ? m_pclDataAccess->pszGetRowPlaceColumns(eType == QT_INSERT) : nullptr;
     if (vServer.empty() && pszRowPlace == nullptr)
@@ -649,10 +669,14 @@ int CNAStatement::_bAddClauseReturning(eNAQUERYTYPE eType, int, CNAError*) {
         sList = pclAuto->pszGetFormatedName();
         ++nColumn;
     }
-    if (!vServer.empty()) m_pclCommand->SetServerValuesColumn(nColumn);
     for (CNAColumn* pclColumn : vServer) {
-        if (nColumn++ > 0) sList += L",";
+        if (!sList.empty()) sList += L",";
         sList += pclColumn->pszGetFormatedName();
+    }
+    if (!vServer.empty()) {
+        const auto nFirst = nColumn;
+        nColumn += static_cast<int32_t>(vServer.size());
+        m_pclCommand->SetServerValuesColumn(nFirst, std::move(vServer));
     }
     if (pszRowPlace != nullptr) {
         m_pclCommand->SetRowPlaceColumn(nColumn);
@@ -678,7 +702,7 @@ int CNAStatement::_bTakeServerValues(CNAError* pclError) {
     const bool bRow = m_pclStatementSQL != nullptr && !m_pclStatementSQL->bEOD();
     if (nValues >= 0 && bRow) {
         auto nColumn = static_cast<unsigned>(nValues);
-        for (CNAColumn* pclColumn : m_pclCurrentRecord->vGetServerWrittenColumns()) {
+        for (CNAColumn* pclColumn : m_pclCommand->vGetServerValues()) {
             if (!pclColumn->bSetValueFromResultColumn(this, nColumn++, 0, pclError)) {
                 _ColumnValueFailed(pclColumn, nullptr, 0, 0, pclError);
                 return 0;
@@ -686,7 +710,17 @@ int CNAStatement::_bTakeServerValues(CNAError* pclError) {
         }
     }
     if (nPlace < 0) return 1;
-    if (bRow) return _bTakeRowPlace(pclError);
+    if (bRow) {
+        if (!_bTakeRowPlace(pclError)) return 0;
+        // Inside a transaction the place the row had stays its own if the transaction rolls back.
+        const CNARecordValue* pclOriginal = m_pclCurrentRecord->pclGetOriginalValueNoRef();
+        const CNARecordValue* pclCurrent = m_pclCurrentRecord->pclGetCurrentValueNoRef();
+        if (m_pclDataAccess != nullptr && m_pclCommand->eGetQueryType() == QT_UPDATE &&
+            pclOriginal != nullptr && pclCurrent != nullptr)
+            m_pclDataAccess->_RowPlaceMoved(pclOriginal->pclGetRecordIdNoRef(),
+                                            pclCurrent->pclGetRecordIdNoRef());
+        return 1;
+    }
     // No row came back (a trigger kept it from the table): its place is not known.
     const CNARecordValue* pclValue = m_pclCurrentRecord->pclGetCurrentValueNoRef();
     return m_pclDataAccess == nullptr || pclValue == nullptr ||

@@ -39,6 +39,9 @@ protected:
             ASSERT_EQ(m_clTemoin.stResult(psz).sError, "") << psz;
     }
     void TearDown() override {
+        // A transaction a failed check left running would keep its locks, and the schema with them.
+        for (int i = 0; i < 5 && pgntest::bDriverInTransaction(m_clHote.piHost()); ++i)
+            m_piDriver->bTransactionRollBack(m_clHote.piHost(), nullptr, m_piError);
         CloseFile();
         if (pgntest::bHasServer()) m_clTemoin.stResult("DROP SCHEMA IF EXISTS rowplace_pgn CASCADE");
         CDriverRoadTest::TearDown();
@@ -202,9 +205,9 @@ TEST_F(TableRowPlace, ModifyAndDeleteTouchTheirRecordsRowAndNoOther) {
     }
 }
 
-// The texts sent: a table without a key reads the place and the version of each row with it and writes
-// by them alone, the modify taking the row's new place and version back; a keyed table's texts stay as
-// they are.
+// The texts sent: a table without a key reads the place, the version and the fingerprint of each row
+// with it and writes by them alone, the modify taking the row's new ones back; a keyed table's texts
+// stay as they are.
 TEST_F(TableRowPlace, TextsNameTheRowByItsPlaceWhereNoKeyDoes) {
     ASSERT_NO_FATAL_FAILURE(
         Witness({"CREATE TABLE rowplace_pgn.nokey (a int, b text, v varchar(10), c int)",
@@ -219,22 +222,34 @@ TEST_F(TableRowPlace, TextsNameTheRowByItsPlaceWhereNoKeyDoes) {
     };
     const std::string sOid = sOne("SELECT 'rowplace_pgn.nokey'::regclass::oid");
     const std::string sVersion = sOne("SELECT xmin FROM rowplace_pgn.nokey WHERE ctid = '(0,1)'");
+    const std::string sEmpreinte = "hashtextextended(ROW(\"rowplace_pgn\".\"nokey\".*)::text, 0)";
+    const auto sEmpreinteDe = [&](const char* pszPlace) {
+        return sOne("SELECT hashtextextended(ROW(n.*)::text, 0) FROM rowplace_pgn.nokey n WHERE ctid = '" +
+                    std::string(pszPlace) + "'");
+    };
+    const std::string sLue = sEmpreinteDe("(0,1)");
 
     ASSERT_NO_FATAL_FAILURE(OpenABVC("nokey"));
     ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
-    EXPECT_EQ(sSent(),
-              "SELECT \"a\",\"b\",\"v\",\"c\",tableoid,ctid,xmin FROM \"rowplace_pgn\".\"nokey\"\r\nORDER BY "
-              "1,3,4");
+    EXPECT_EQ(sSent(), "SELECT \"a\",\"b\",\"v\",\"c\",tableoid,ctid,xmin," + sEmpreinte +
+                           " FROM \"rowplace_pgn\".\"nokey\"\r\nORDER BY 1,3,4");
     ASSERT_TRUE(bRemplit({{V, clTextA("z")}}));
     ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
     EXPECT_EQ(sSent(), "UPDATE \"rowplace_pgn\".\"nokey\" SET \"v\" = 'z' WHERE tableoid = " + sOid +
-                           " AND ctid = '(0,1)' AND xmin = '" + sVersion + "' RETURNING tableoid,ctid,xmin");
-    // The row's new place and version name it for the next verb.
+                           " AND ctid = '(0,1)' AND xmin = '" + sVersion + "' AND " + sEmpreinte + " = " +
+                           sLue + " RETURNING tableoid,ctid,xmin," + sEmpreinte);
+    // The row's new place, version and fingerprint name it for the next verb.
     const std::string sNewVersion = sOne("SELECT xmin FROM rowplace_pgn.nokey WHERE ctid = '(0,3)'");
+    const std::string sModifiee = sEmpreinteDe("(0,3)");
     ASSERT_EQ(bSupprime(), 1) << sErreur(m_piError);
     EXPECT_EQ(sSent(), "DELETE FROM \"rowplace_pgn\".\"nokey\" WHERE tableoid = " + sOid +
-                           " AND ctid = '(0,3)' AND xmin = '" + sNewVersion + "'");
+                           " AND ctid = '(0,3)' AND xmin = '" + sNewVersion + "' AND " + sEmpreinte + " = " +
+                           sModifiee);
     EXPECT_EQ(sWitness("SELECT a, v FROM rowplace_pgn.nokey"), "2|q;");
+    // An add gives its row's place back with the rest.
+    ASSERT_TRUE(bRemplit({{A, clFixed(VG_I4, int32_t{7})}, {V, clTextA("n")}}));
+    ASSERT_EQ(bAjoute(), 1) << sErreur(m_piError);
+    EXPECT_NE(sSent().find(" RETURNING tableoid,ctid,xmin," + sEmpreinte), std::string::npos) << sSent();
 
     ASSERT_NO_FATAL_FAILURE(OpenABVC("keyed"));
     ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
@@ -288,6 +303,94 @@ TEST_F(TableRowPlace, APlaceTakenByAnotherRowSinceIsNotWritten) {
     ASSERT_EQ(sWitness(sSelect), "(0,4)|1|s;(0,3)|8|t;(0,2)|9|r;");
     EXPECT_EQ(bSupprime(), 1) << sErreur(m_piError);
     EXPECT_EQ(sWitness(sSelect), "(0,4)|1|s;(0,3)|8|t;(0,2)|9|r;");
+}
+
+// A rollback gives a row back the version it had before the transaction, or before a savepoint: the
+// record modified in it then names that version, and its next modify writes its row; a commit keeps
+// the newest.
+TEST_F(TableRowPlace, ARecordModifiedInATransactionRolledBackIsWrittenAgain) {
+    ASSERT_NO_FATAL_FAILURE(
+        Witness({"CREATE TABLE rowplace_pgn.nokey (a int, b text, v varchar(10), c int)",
+                 "INSERT INTO rowplace_pgn.nokey VALUES (1, 'w', 'p', NULL), (1, 'w', 'p', NULL)"}));
+    ASSERT_NO_FATAL_FAILURE(OpenABVC("nokey"));
+    INAConnectionDescription* piHote = m_clHote.piHost();
+    const std::string sSelect = "SELECT v FROM rowplace_pgn.nokey ORDER BY v";
+    ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
+
+    ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T1", m_piError), 1) << sErreur(m_piError);
+    ASSERT_TRUE(bRemplit({{V, clTextA("m")}}));
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
+    ASSERT_TRUE(bRemplit({{V, clTextA("n")}}));
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piDriver->bTransactionRollBack(piHote, nullptr, m_piError), 1) << sErreur(m_piError);
+    ASSERT_TRUE(bRemplit({{V, clTextA("o")}}));
+    EXPECT_EQ(bModifie(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sWitness(sSelect), "o;p;");
+
+    // An inner level rolled back alone: the row is at the version the outer level wrote.
+    ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T1", m_piError), 1) << sErreur(m_piError);
+    ASSERT_TRUE(bRemplit({{V, clTextA("q")}}));
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T2", m_piError), 1) << sErreur(m_piError);
+    ASSERT_TRUE(bRemplit({{V, clTextA("r")}}));
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piDriver->bTransactionRollBack(piHote, nullptr, m_piError), 1) << sErreur(m_piError);
+    ASSERT_TRUE(bRemplit({{V, clTextA("s")}}));
+    EXPECT_EQ(bModifie(), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piDriver->bTransactionCommit(piHote, nullptr, m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(sWitness(sSelect), "p;s;");
+
+    // Committed, the newest version is the row's; the delete takes it, and its twin stays.
+    ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T1", m_piError), 1) << sErreur(m_piError);
+    ASSERT_TRUE(bRemplit({{V, clTextA("t")}}));
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piDriver->bTransactionCommit(piHote, nullptr, m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(bSupprime(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sWitness(sSelect), "p;");
+}
+
+// A rule that does adds instead, made after the table was opened: the server refuses the add's
+// RETURNING, which the driver learns. Out of a transaction the add is sent again without it at once;
+// in one, the refusal spoils the transaction, and the adds after it go without it.
+TEST_F(TableRowPlace, ARuleMadeSinceTheOpenIsLearntFromTheRefusal) {
+    ASSERT_NO_FATAL_FAILURE(
+        Witness({"CREATE TABLE rowplace_pgn.nokey (a int, b text, v varchar(10), c int)",
+                 "CREATE TABLE rowplace_pgn.other (a int, b text, v varchar(10), c int)"}));
+    const std::string sRegle =
+        "CREATE RULE nokey_ins AS ON INSERT TO rowplace_pgn.nokey WHERE new.a >= 10 DO INSTEAD INSERT INTO "
+        "rowplace_pgn.other VALUES (new.*)";
+    const std::string sLignes =
+        "SELECT 't', a, v FROM rowplace_pgn.nokey UNION ALL SELECT 'o', a, v FROM "
+        "rowplace_pgn.other ORDER BY 1, 2";
+    INAConnectionDescription* piHote = m_clHote.piHost();
+    for (const bool bTransaction : {false, true}) {
+        SCOPED_TRACE(bTransaction ? "in a transaction" : "autocommit");
+        ASSERT_NO_FATAL_FAILURE(
+            Witness({"DROP RULE IF EXISTS nokey_ins ON rowplace_pgn.nokey", "DELETE FROM rowplace_pgn.nokey",
+                     "DELETE FROM rowplace_pgn.other"}));
+        ASSERT_NO_FATAL_FAILURE(OpenABVC("nokey"));
+        ASSERT_NO_FATAL_FAILURE(Witness({sRegle}));
+        if (bTransaction) {
+            ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T1", m_piError), 1) << sErreur(m_piError);
+            ASSERT_TRUE(bRemplit({{A, clFixed(VG_I4, int32_t{1})}, {V, clTextA("x")}}));
+            EXPECT_EQ(bAjoute(), 0);
+            EXPECT_NE(nErreur(), 0u);
+            EXPECT_EQ(m_piDriver->bTransactionCommit(piHote, nullptr, m_piError), 0);
+            ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T1", m_piError), 1) << sErreur(m_piError);
+        }
+        ASSERT_TRUE(bRemplit({{A, clFixed(VG_I4, int32_t{12})}, {V, clTextA("q")}}));
+        EXPECT_EQ(bAjoute(), 1) << sErreur(m_piError);
+        ASSERT_TRUE(bRemplit({{A, clFixed(VG_I4, int32_t{1})}, {V, clTextA("p")}}));
+        EXPECT_EQ(bAjoute(), 1) << sErreur(m_piError);
+        if (bTransaction) {
+            ASSERT_EQ(m_piDriver->bTransactionCommit(piHote, nullptr, m_piError), 1) << sErreur(m_piError);
+        }
+        EXPECT_EQ(sWitness(sLignes), "o|12|q;t|1|p;");
+        // The record of the add names no place: its modify goes by its values.
+        ASSERT_TRUE(bRemplit({{V, clTextA("r")}}));
+        EXPECT_EQ(bModifie(), 1) << sErreur(m_piError);
+        EXPECT_EQ(sWitness(sLignes), "o|12|q;t|1|r;");
+    }
 }
 
 // Records moved back over keep each its own row: a record modified stays named by the new place of its

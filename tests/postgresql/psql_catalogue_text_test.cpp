@@ -1,6 +1,7 @@
 // The catalogue query texts that depend on their arguments, and the number test of column defaults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "host/runtime/connection_description.h"
@@ -77,7 +78,8 @@ TEST_F(PsqlCatalogueConnection, TableListFiltersFollowTheFlagsAndTheNamePattern)
 // What the description of a table asks of each server: the key columns of an index without its
 // included ones from 11 on, the order of an index's method through the function that exists from
 // 9.6 on (from its row before), whether a column's type can be sorted from 8.4 on (recursive queries),
-// which columns are generated from 12 on.
+// which columns are generated from 12 on; only the indexes the server uses, as far as each server
+// tells (valid from 8.2, ready from 8.3, not being dropped from 9.3).
 TEST_F(PsqlCatalogueConnection, DescriptionQueriesFollowTheServerVersion) {
     struct {
         int nMajor;
@@ -86,16 +88,27 @@ TEST_F(PsqlCatalogueConnection, DescriptionQueriesFollowTheServerVersion) {
         const wchar_t* pszMethod;  // how the index's method is asked whether it orders
         bool bSortable;
         bool bGenerated;
+        const wchar_t* pszInUse;  // the end of the index question: which indexes the server uses
     } const aCases[] = {
-        {8, 2, false, L"pg_am.amorderstrategy <> 0", false, false},
-        {8, 3, false, L"pg_am.amcanorder", false, false},
-        {8, 4, false, L"pg_am.amcanorder", true, false},
-        {9, 5, false, L"pg_am.amcanorder", true, false},
-        {9, 6, false, L"pg_indexam_has_property(pg_class2.relam, 'can_order')", true, false},
-        {10, 0, false, L"pg_indexam_has_property(pg_class2.relam, 'can_order')", true, false},
-        {11, 0, true, L"pg_indexam_has_property(pg_class2.relam, 'can_order')", true, false},
-        {12, 0, true, L"pg_indexam_has_property(pg_class2.relam, 'can_order')", true, true},
-        {15, 0, true, L"pg_indexam_has_property(pg_class2.relam, 'can_order')", true, true},
+        {8, 1, false, L"pg_am.amorderstrategy <> 0", false, false, L"amorderstrategy <> 0)"},
+        {8, 2, false, L"pg_am.amorderstrategy <> 0", false, false, L"<> 0) AND pg_index.indisvalid"},
+        {8, 3, false, L"pg_am.amcanorder", false, false,
+         L") AND pg_index.indisvalid AND pg_index.indisready"},
+        {8, 4, false, L"pg_am.amcanorder", true, false, L") AND pg_index.indisvalid AND pg_index.indisready"},
+        {9, 3, false, L"pg_am.amcanorder", true, false,
+         L") AND pg_index.indisvalid AND pg_index.indisready AND pg_index.indislive"},
+        {9, 5, false, L"pg_am.amcanorder", true, false,
+         L") AND pg_index.indisvalid AND pg_index.indisready AND pg_index.indislive"},
+        {9, 6, false, L"pg_indexam_has_property(pg_class2.relam, 'can_order')", true, false,
+         L"'can_order') AND pg_index.indisvalid AND pg_index.indisready AND pg_index.indislive"},
+        {10, 0, false, L"pg_indexam_has_property(pg_class2.relam, 'can_order')", true, false,
+         L"'can_order') AND pg_index.indisvalid AND pg_index.indisready AND pg_index.indislive"},
+        {11, 0, true, L"pg_indexam_has_property(pg_class2.relam, 'can_order')", true, false,
+         L"'can_order') AND pg_index.indisvalid AND pg_index.indisready AND pg_index.indislive"},
+        {12, 0, true, L"pg_indexam_has_property(pg_class2.relam, 'can_order')", true, true,
+         L"'can_order') AND pg_index.indisvalid AND pg_index.indisready AND pg_index.indislive"},
+        {15, 0, true, L"pg_indexam_has_property(pg_class2.relam, 'can_order')", true, true,
+         L"'can_order') AND pg_index.indisvalid AND pg_index.indisready AND pg_index.indislive"},
     };
     for (const auto& c : aCases) {
         pcl->m_nServerMajor = c.nMajor;
@@ -120,12 +133,16 @@ TEST_F(PsqlCatalogueConnection, DescriptionQueriesFollowTheServerVersion) {
         // One way of asking only.
         EXPECT_EQ(bHas(sIndex, L"pg_am.") + bHas(sIndex, L"pg_indexam_has_property"), 1) << c.nMajor;
         EXPECT_EQ(bHas(sColumns, L"WITH RECURSIVE"), c.bSortable) << c.nMajor;
-        EXPECT_TRUE(bHas(sColumns, L" AS sortable FROM")) << c.nMajor;
+        EXPECT_TRUE(bHas(sColumns, L" AS sortable , CASE WHEN pg_class.relhasrules")) << c.nMajor;
+        EXPECT_TRUE(bHas(sColumns, L" AS instead_rules FROM")) << c.nMajor;
         // Every server answers the column, an older one with an empty kind.
         EXPECT_EQ(bHas(sColumns, L"pg_attribute.attgenerated"), c.bGenerated) << c.nMajor;
         EXPECT_EQ(bHas(sColumns, L"'' as attgenerated"), !c.bGenerated) << c.nMajor;
         // The method's condition follows the table's.
         EXPECT_TRUE(bHas(sIndex, L"pg_class1.relname='t' AND pg_namespace.nspname='s' AND ")) << c.nMajor;
+        const std::wstring sInUse = c.pszInUse;
+        EXPECT_EQ(sIndex.substr(sIndex.size() - std::min(sIndex.size(), sInUse.size())), sInUse)
+            << c.nMajor << "." << c.nMinor;
     }
 }
 
