@@ -591,30 +591,37 @@ const std::vector<STForme>& vFormes() {
         // Conditional DO INSTEAD rules refuse RETURNING: the table is written without it, each write
         // answering as the plain statement did, a record written then named by its values.
         {"instead_rules",
-         {"CREATE TABLE writes_pgn.instead_rules (a int, b varchar(10))",
-          "CREATE TABLE writes_pgn.instead_rules_other (a int, b varchar(10))",
+         {"CREATE TABLE writes_pgn.instead_rules (id bigserial, a int, b varchar(10))",
+          "CREATE TABLE writes_pgn.instead_rules_other (id bigint, a int, b varchar(10))",
           "CREATE RULE instead_rules_ins AS ON INSERT TO writes_pgn.instead_rules WHERE new.a >= 10 "
-          "DO INSTEAD INSERT INTO writes_pgn.instead_rules_other VALUES (new.a, new.b)",
+          "DO INSTEAD INSERT INTO writes_pgn.instead_rules_other VALUES (new.id, new.a, new.b)",
           "CREATE RULE instead_rules_upd AS ON UPDATE TO writes_pgn.instead_rules WHERE new.a >= 30 "
           "DO INSTEAD NOTHING",
-          "INSERT INTO writes_pgn.instead_rules VALUES (1, 'a')"},
-         "SELECT 't', a, b FROM writes_pgn.instead_rules UNION ALL "
-         "SELECT 'o', a, b FROM writes_pgn.instead_rules_other",
+          "INSERT INTO writes_pgn.instead_rules (a, b) VALUES (1, 'a')"},
+         "SELECT 't', id, a, b FROM writes_pgn.instead_rules UNION ALL "
+         "SELECT 'o', id, a, b FROM writes_pgn.instead_rules_other",
          L"",
          false,
          {{.eVerbe = AJOUTE,
            .vValeurs = {{"a", "2"}, {"b", "b"}},
-           .vAjoutees = {"t|2|b"},
-           .pszRecord = "2|b"},
-          {.eVerbe = MODIFIE, .vValeurs = {{"b", "c"}}, .vOtees = {"t|2|b"}, .vAjoutees = {"t|2|c"}},
-          {.eVerbe = AJOUTE, .vValeurs = {{"a", "15"}, {"b", "r"}}, .vAjoutees = {"o|15|r"}},
-          {.eVerbe = LIT, .pszTexte = "1|a"},
-          {.eVerbe = MODIFIE, .vValeurs = {{"b", "z"}}, .vOtees = {"t|1|a"}, .vAjoutees = {"t|1|z"}},
-          {.eVerbe = MODIFIE, .vValeurs = {{"b", "y"}}, .vOtees = {"t|1|z"}, .vAjoutees = {"t|1|y"}},
-          {.eVerbe = AJOUTE, .vValeurs = {{"a", "1"}, {"b", "y"}}, .vAjoutees = {"t|1|y"}},
+           .vAjoutees = {"t|2|2|b"},
+           .pszRecord = "2|2|b"},
+          {.eVerbe = MODIFIE, .vValeurs = {{"b", "c"}}, .vOtees = {"t|2|2|b"}, .vAjoutees = {"t|2|2|c"}},
+          {.eVerbe = AJOUTE,
+           .vValeurs = {{"a", "15"}, {"b", "r"}},
+           .vAjoutees = {"o|3|15|r"},
+           .pszRecord = "3|15|r"},
+          {.eVerbe = LIT, .pszTexte = "1|1|a"},
+          {.eVerbe = MODIFIE, .vValeurs = {{"b", "z"}}, .vOtees = {"t|1|1|a"}, .vAjoutees = {"t|1|1|z"}},
+          {.eVerbe = MODIFIE, .vValeurs = {{"b", "y"}}, .vOtees = {"t|1|1|z"}, .vAjoutees = {"t|1|1|y"}},
+          // A twin of that row: the values name two rows.
+          {.eVerbe = AJOUTE,
+           .vValeurs = {{"id", "1"}, {"a", "1"}, {"b", "y"}},
+           .nFlags = IDAUTO_DONNE,
+           .vAjoutees = {"t|1|1|y"}},
           {.eVerbe = MODIFIE, .vValeurs = {{"b", "x"}}, .bReponse = 0, .nErreur = 84},
-          {.eVerbe = LIT, .pszTexte = "2|c"},
-          {.eVerbe = SUPPRIME, .vOtees = {"t|2|c"}}}},
+          {.eVerbe = LIT, .pszTexte = "2|2|c"},
+          {.eVerbe = SUPPRIME, .vOtees = {"t|2|2|c"}}}},
     };
     return s_v;
 }
