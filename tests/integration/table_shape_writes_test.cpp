@@ -107,6 +107,7 @@ struct STForme {
 #define PGN_LSEG "[(" PGN_MIN "," PGN_MIN "),(" PGN_MAX "," PGN_MAX ")]"
 #define PGN_BOX "(700,Infinity),(-Infinity,-Infinity)"
 #define PGN_GEO "(1,1),(0,0)|(1,2)|'a' 'cat' 'fat'"
+#define PGN_INEXACT "{\"a\": [1, 2]}|(1.5,2)|memo"
 
 // A row trigger of the schema, made with its function: the body is PL/pgSQL.
 #define PGN_TRIGGER(nom, quand, table, corps)                                                           \
@@ -622,6 +623,23 @@ const std::vector<STForme>& vFormes() {
           {.eVerbe = MODIFIE, .vValeurs = {{"b", "x"}}, .bReponse = 0, .nErreur = 84},
           {.eVerbe = LIT, .pszTexte = "2|2|c"},
           {.eVerbe = SUPPRIME, .vOtees = {"t|2|2|c"}}}},
+        // Values the record holds less exactly than the server (microseconds, a float's last digits),
+        // and columns that cannot be compared or ordered (json, point, a memo), in a table without a
+        // key: a row unchanged since it was read is written, its twin left.
+        {"inexact_nokey",
+         {"CREATE TABLE writes_pgn.inexact_nokey (n int, ts timestamp, f float8, j json, p point, m text)",
+          "INSERT INTO writes_pgn.inexact_nokey SELECT 1, '2024-01-02 03:04:05.123456', 0.1::float8 + 0.2, "
+          "'{\"a\": [1, 2]}', '(1.5,2)', 'memo' FROM generate_series(1, 2)"},
+         "SELECT n, ts, f, j, p, m FROM writes_pgn.inexact_nokey",
+         L"",
+         false,
+         {{.eVerbe = LIT, .pszTexte = "1|20240102030405123|0.30000000000000004|" PGN_INEXACT},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"n", "5"}},
+           .vOtees = {"1|2024-01-02 03:04:05.123456|0.30000000000000004|" PGN_INEXACT},
+           .vAjoutees = {"5|2024-01-02 03:04:05.123456|0.30000000000000004|" PGN_INEXACT}},
+          {.eVerbe = LIT, .pszTexte = "1|20240102030405123|0.30000000000000004|" PGN_INEXACT},
+          {.eVerbe = SUPPRIME, .vOtees = {"1|2024-01-02 03:04:05.123456|0.30000000000000004|" PGN_INEXACT}}}},
     };
     return s_v;
 }
@@ -632,6 +650,7 @@ const std::vector<STForme>& vFormes() {
 #undef PGN_LSEG
 #undef PGN_BOX
 #undef PGN_GEO
+#undef PGN_INEXACT
 #undef PGN_TRIGGER
 
 enum eMODE { AUTOCOMMIT, VALIDEE, ANNULEE };
