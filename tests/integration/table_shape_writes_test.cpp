@@ -508,6 +508,173 @@ const std::vector<STForme>& vFormes() {
            .vAjoutees = {"2|" PGN_POINT "|" PGN_LSEG "|" PGN_BOX "|2"},
            .pszRecord = "2|" PGN_POINT "|" PGN_LSEG "|" PGN_BOX "|2"},
           {.eVerbe = SUPPRIME, .vOtees = {"2|" PGN_POINT "|" PGN_LSEG "|" PGN_BOX "|2"}}}},
+        // Durations written back as the durations read, whatever their counts: months and days past
+        // the calendar's, a fraction of a second, hours past a day (read as days and hours, which the
+        // server holds equal), zero (a value, not the empty date that stands for NULL).
+        {"interval_values",
+         {"CREATE TABLE writes_pgn.interval_values (id bigserial PRIMARY KEY, iv interval, n int)",
+          "INSERT INTO writes_pgn.interval_values (iv, n) VALUES "
+          "('3 years 11 mons 140 days 05:06:07.125', 1), ('00:00:00', 1), ('1 day 25:00:00.5', 1)"},
+         "SELECT id, iv, n, iv = '1 day 25:00:00.5' FROM writes_pgn.interval_values",
+         L"id",
+         false,
+         {{.eVerbe = LIT, .pszTexte = "1|00031140050607125|1"},
+          {.eVerbe = AJOUTE,
+           .bDuRecord = true,
+           .vAjoutees = {"4|3 years 11 mons 140 days 05:06:07.125|1|f"},
+           .pszRecord = "4|00031140050607125|1"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"n", "2"}},
+           .vOtees = {"4|3 years 11 mons 140 days 05:06:07.125|1|f"},
+           .vAjoutees = {"4|3 years 11 mons 140 days 05:06:07.125|2|f"}},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"iv", "00010203040506007"}},
+           .vOtees = {"4|3 years 11 mons 140 days 05:06:07.125|2|f"},
+           .vAjoutees = {"4|1 year 2 mons 3 days 04:05:06.007|2|f"}},
+          {.eVerbe = SUPPRIME, .vOtees = {"4|1 year 2 mons 3 days 04:05:06.007|2|f"}},
+          {.eVerbe = LIT, .pszTexte = "2||1"},
+          {.eVerbe = AJOUTE, .bDuRecord = true, .vAjoutees = {"5|00:00:00|1|f"}, .pszRecord = "5||1"},
+          {.eVerbe = LIT, .pszTexte = "3|00000002010000500|1"},
+          {.eVerbe = AJOUTE,
+           .bDuRecord = true,
+           .vAjoutees = {"6|2 days 01:00:00.5|1|t"},
+           .pszRecord = "6|00000002010000500|1"},
+          {.eVerbe = LIT, .pszTexte = "2||1"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"n", "3"}},
+           .vOtees = {"2|00:00:00|1|f"},
+           .vAjoutees = {"2|00:00:00|3|f"}},
+          {.eVerbe = SUPPRIME, .vOtees = {"2|00:00:00|3|f"}}}},
+        // A duration as the key: each write finds its row by the duration the record holds.
+        {"interval_key",
+         {"CREATE TABLE writes_pgn.interval_key (iv interval PRIMARY KEY, v varchar(10))",
+          "INSERT INTO writes_pgn.interval_key VALUES ('2 years 3 mons 200 days 10:11:12.5', 'a'), "
+          "('140 days', 'b'), ('00:00:00.001', 'c')"},
+         "SELECT iv, v FROM writes_pgn.interval_key",
+         L"iv",
+         false,
+         {{.eVerbe = LIT, .pszTexte = "00020300101112500|a"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"v", "z"}},
+           .vOtees = {"2 years 3 mons 200 days 10:11:12.5|a"},
+           .vAjoutees = {"2 years 3 mons 200 days 10:11:12.5|z"}},
+          {.eVerbe = SUPPRIME, .vOtees = {"2 years 3 mons 200 days 10:11:12.5|z"}},
+          {.eVerbe = AJOUTE, .bDuRecord = true, .vAjoutees = {"2 years 3 mons 200 days 10:11:12.5|z"}},
+          {.eVerbe = LIT, .pszTexte = "00000040000000000|b"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"iv", "00010203000000000"}},
+           .vOtees = {"140 days|b"},
+           .vAjoutees = {"1 year 2 mons 3 days|b"}},
+          {.eVerbe = LIT, .pszTexte = "00000000000000001|c"},
+          {.eVerbe = AJOUTE,
+           .bDuRecord = true,
+           .bReponse = 0,
+           .nType = NA_ERRORTYPE_DUPLICATE,
+           .pszItem = "iv",
+           .bTransactionPerdue = true}}},
+        // One-byte characters, objects named by their numbers, transaction and command numbers: each
+        // read as its number (a byte above 127, a number past the signed range) and written back as
+        // the value read. The newer reg* types and xid8 are text memos, read and written as the names
+        // and numbers the server writes.
+        {"char_reg_xid",
+         {"CREATE TABLE writes_pgn.char_reg_xid (id bigserial PRIMARY KEY, c \"char\", ca \"char\", "
+          "rc regclass, rcn regclass, rt regtype, rp regproc, rpr regprocedure, ro regoper, "
+          "ror regoperator, x xid, ci cid, x8 xid8, rn regnamespace, rr regrole, rcl regcollation, "
+          "rcf regconfig, rd regdictionary, n int)",
+          "INSERT INTO writes_pgn.char_reg_xid (c, ca, rc, rcn, rt, rp, rpr, ro, ror, x, ci, x8, rn, rr, "
+          "rcl, rcf, rd, n) VALUES (E'\\\\351', 'a', 'pg_class', '3000000000', 'integer', 'int4in', "
+          "'sum(integer)', '^@', '+(integer,integer)', '3000000000', '7', '5000000000', 'writes_pgn', "
+          "'writes_pgn_role', '\"C\"', "
+          "'english', 'simple', 1), ('', E'\\\\', 'pg_type', '2147483647', 'text', '-', '-', '0', '0', '0', "
+          "'4294967295', '0', 'public', '-', '-', '-', '-', 1)"},
+         "SELECT id, c, ca, rc, rcn, rt, rp, rpr, ro, ror, x, ci, x8, rn, rr, rcl, rcf, rd, n "
+         "FROM writes_pgn.char_reg_xid",
+         L"id",
+         false,
+         {{.eVerbe = LIT,
+           .pszTexte = "1|-23|97|1259|-1294967296|23|42|2108|3877|551|-1294967296|7|5000000000|writes_pgn|"
+                       "writes_pgn_role|\"C\"|english|simple|1"},
+          {.eVerbe = AJOUTE,
+           .bDuRecord = true,
+           .vAjoutees = {"3|\\351|a|pg_class|3000000000|integer|int4in|sum(integer)|^@|+(integer,integer)|"
+                         "3000000000|7|5000000000|writes_pgn|writes_pgn_role|\"C\"|english|simple|1"},
+           .pszRecord = "3|-23|97|1259|-1294967296|23|42|2108|3877|551|-1294967296|7|5000000000|writes_pgn|"
+                        "writes_pgn_role|\"C\"|english|simple|1"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"c", "-24"}, {"ca", "127"}, {"rc", "1247"}, {"x", "-294967296"}, {"ci", "8"}},
+           .vOtees = {"3|\\351|a|pg_class|3000000000|integer|int4in|sum(integer)|^@|+(integer,integer)|"
+                      "3000000000|7|5000000000|writes_pgn|writes_pgn_role|\"C\"|english|simple|1"},
+           .vAjoutees = {"3|\\350|\x7f|pg_type|3000000000|integer|int4in|sum(integer)|^@|+(integer,integer)|"
+                         "4000000000|8|5000000000|writes_pgn|writes_pgn_role|\"C\"|english|simple|1"}},
+          {.eVerbe = SUPPRIME,
+           .vOtees = {"3|\\350|\x7f|pg_type|3000000000|integer|int4in|sum(integer)|^@|+(integer,integer)|"
+                      "4000000000|8|5000000000|writes_pgn|writes_pgn_role|\"C\"|english|simple|1"}},
+          {.eVerbe = LIT, .pszTexte = "2|0|92|1247|2147483647|25|0|0|0|0|0|-1|0|public|-|-|-|-|1"},
+          {.eVerbe = AJOUTE,
+           .bDuRecord = true,
+           .vAjoutees = {"4||\\|pg_type|2147483647|text|-|-|0|0|0|4294967295|0|public|-|-|-|-|1"},
+           .pszRecord = "4|0|92|1247|2147483647|25|0|0|0|0|0|-1|0|public|-|-|-|-|1"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"n", "2"}},
+           .vOtees = {"4||\\|pg_type|2147483647|text|-|-|0|0|0|4294967295|0|public|-|-|-|-|1"},
+           .vAjoutees = {"4||\\|pg_type|2147483647|text|-|-|0|0|0|4294967295|0|public|-|-|-|-|2"}}}},
+        // A one-byte character as the key, in the server's order of bytes (unsigned): each write finds
+        // its row by the byte the record holds.
+        {"char_key",
+         {"CREATE TABLE writes_pgn.char_key (c \"char\" PRIMARY KEY, v varchar(10))",
+          "INSERT INTO writes_pgn.char_key VALUES (E'\\\\351', 'a'), ('a', 'b'), ('5', 'c'), ('', 'd')"},
+         "SELECT c, v FROM writes_pgn.char_key",
+         L"c",
+         false,
+         {{.eVerbe = LIT, .pszTexte = "-23|a"},
+          {.eVerbe = MODIFIE, .vValeurs = {{"v", "z"}}, .vOtees = {"\\351|a"}, .vAjoutees = {"\\351|z"}},
+          {.eVerbe = SUPPRIME, .vOtees = {"\\351|z"}},
+          {.eVerbe = AJOUTE, .bDuRecord = true, .vAjoutees = {"\\351|z"}, .pszRecord = "-23|z"},
+          {.eVerbe = LIT, .pszTexte = "53|c"},
+          {.eVerbe = MODIFIE, .vValeurs = {{"c", "54"}}, .vOtees = {"5|c"}, .vAjoutees = {"6|c"}},
+          {.eVerbe = LIT, .pszTexte = "0|d"},
+          {.eVerbe = SUPPRIME, .vOtees = {"|d"}}}},
+        // An object's number as the key, past the signed range too, in the server's order of numbers.
+        {"regclass_key",
+         {"CREATE TABLE writes_pgn.regclass_key (r regclass PRIMARY KEY, v varchar(10))",
+          "INSERT INTO writes_pgn.regclass_key VALUES ('pg_class', 'a'), ('3000000000', 'b'), "
+          "('pg_type', 'c')"},
+         "SELECT r, v FROM writes_pgn.regclass_key",
+         L"r",
+         false,
+         {{.eVerbe = LIT, .pszTexte = "-1294967296|b"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"v", "z"}},
+           .vOtees = {"3000000000|b"},
+           .vAjoutees = {"3000000000|z"}},
+          {.eVerbe = SUPPRIME, .vOtees = {"3000000000|z"}},
+          {.eVerbe = AJOUTE, .bDuRecord = true, .vAjoutees = {"3000000000|z"}, .pszRecord = "-1294967296|z"},
+          {.eVerbe = LIT, .pszTexte = "1259|a"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"r", "1255"}},
+           .vOtees = {"pg_class|a"},
+           .vAjoutees = {"pg_proc|a"}}}},
+        // No key, twin rows of such values: each write takes its own row by its place.
+        {"nokey_values",
+         {"CREATE TABLE writes_pgn.nokey_values (c \"char\", r regclass, x xid, iv interval, n int)",
+          "INSERT INTO writes_pgn.nokey_values VALUES "
+          "(E'\\\\351', 'pg_class', '3000000000', '140 days 00:00:01', 1), "
+          "(E'\\\\351', 'pg_class', '3000000000', '140 days 00:00:01', 1)"},
+         "SELECT c, r, x, iv, n FROM writes_pgn.nokey_values",
+         L"",
+         false,
+         {{.eVerbe = LIT, .pszTexte = "-23|1259|-1294967296|00000040000001000|1"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"n", "2"}},
+           .vOtees = {"\\351|pg_class|3000000000|140 days 00:00:01|1"},
+           .vAjoutees = {"\\351|pg_class|3000000000|140 days 00:00:01|2"}},
+          {.eVerbe = AJOUTE,
+           .bDuRecord = true,
+           .vAjoutees = {"\\351|pg_class|3000000000|140 days 00:00:01|2"},
+           .pszRecord = "-23|1259|-1294967296|00000040000001000|2"},
+          {.eVerbe = SUPPRIME, .vOtees = {"\\351|pg_class|3000000000|140 days 00:00:01|2"}},
+          {.eVerbe = LIT, .pszTexte = "-23|1259|-1294967296|00000040000001000|1"},
+          {.eVerbe = SUPPRIME, .vOtees = {"\\351|pg_class|3000000000|140 days 00:00:01|1"}}}},
     };
     return s_v;
 }
