@@ -979,4 +979,147 @@ INSTANTIATE_TEST_SUITE_P(Shapes, TableShapeWrites,
                                           testing::Values(AUTOCOMMIT, VALIDEE, ANNULEE)),
                          sNomDuCas);
 
+// Keys of one-byte characters, of objects' numbers and of durations, browsed in windows of two rows
+// and of the default size and sought one by one: the records come in the server's order (bytes and
+// numbers unsigned), each window goes on from the key the last one ended on, and an exact seek on the
+// value a record holds finds that record.
+struct STCles {
+    const char* pszTable;
+    const char* pszCreation;
+    const char* pszLignes;
+    // The records in the server's order of the key, as the runtime reads them ("key|v").
+    std::vector<const char*> vOrdre;
+};
+
+const std::vector<STCles>& vCles() {
+    static const std::vector<STCles> s_v = {
+        {"char_keys",
+         "CREATE TABLE values_pgn.char_keys (c \"char\" PRIMARY KEY, v int)",
+         "INSERT INTO values_pgn.char_keys VALUES ('', 1), (1::\"char\", 2), ('5', 3), ('a', 4), "
+         "(127::\"char\", 5), (E'\\\\200', 6), (E'\\\\351', 7), (E'\\\\377', 8)",
+         {"0|1", "1|2", "53|3", "97|4", "127|5", "-128|6", "-23|7", "-1|8"}},
+        {"regclass_keys",
+         "CREATE TABLE values_pgn.regclass_keys (r regclass PRIMARY KEY, v int)",
+         "INSERT INTO values_pgn.regclass_keys VALUES ('pg_class', 2), ('pg_type', 1), ('2147483647', 3), "
+         "('2147483648', 4), ('3000000000', 5), ('4294967295', 6)",
+         {"1247|1", "1259|2", "2147483647|3", "-2147483648|4", "-1294967296|5", "-1|6"}},
+        {"interval_keys",
+         "CREATE TABLE values_pgn.interval_keys (iv interval PRIMARY KEY, v int)",
+         "INSERT INTO values_pgn.interval_keys VALUES ('00:00:00', 1), ('00:00:00.001', 2), ('1 day', 3), "
+         "('1 mon', 4), ('140 days', 5), ('2 years 3 mons 200 days 10:11:12.5', 6)",
+         {"|1", "00000000000000001|2", "00000001000000000|3", "00000100000000000|4", "00000040000000000|5",
+          "00020300101112500|6"}},
+    };
+    return s_v;
+}
+
+class ServerValueKeys : public pgntest::CDriverRoadTest,
+                        public testing::WithParamInterface<std::tuple<size_t, int>> {
+protected:
+    void SetUp() override {
+        pgntest::CDriverRoadTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        const STCles& st = stCles();
+        for (const char* psz : {"DROP SCHEMA IF EXISTS values_pgn CASCADE", "CREATE SCHEMA values_pgn",
+                                st.pszCreation, st.pszLignes})
+            ASSERT_EQ(m_clTemoin.stResult(psz).sError, "") << psz;
+        const int nFenetre = std::get<1>(GetParam());
+        m_pclHote = std::make_unique<pgntest::CTestConnection>(
+            nFenetre > 0 ? L"ZT Cache Size=" + std::to_wstring(nFenetre) + L";" : L"");
+        ASSERT_EQ(m_piDriver->bOpenConnection(m_pclHote->piHost(), m_piError), 1) << sErreur(m_piError);
+        ASSERT_NO_FATAL_FAILURE(
+            OpenLaidOut(m_pclHote->piHost(), L"values_pgn." + sWide(st.pszTable), &m_clContexte, &m_piTable));
+        INAItemDescription* piCle = m_pclFichier->piNAGetItem(0u);
+        m_sCle = piCle->pszGetName();
+        piCle->nExternalRelease();
+    }
+    void TearDown() override {
+        if (m_pclHote != nullptr) CloseTable(m_pclHote->piHost(), m_piTable, &m_clContexte);
+        m_pclHote.reset();
+        m_clTemoin.stResult("DROP SCHEMA IF EXISTS values_pgn CASCADE");
+        pgntest::CDriverRoadTest::TearDown();
+    }
+    static const STCles& stCles() { return vCles()[std::get<0>(GetParam())]; }
+
+    std::wstring sRecord() {
+        return sJoint(pgntest::vRecord(m_piTable, &m_clContexte, m_pclFichier, m_piError));
+    }
+
+    // Every record of a browse on the key from one end.
+    std::vector<std::wstring> vParcours(eNA_PARSEDIRECTION eDebut, eNA_PARSEDIRECTION eSuite) {
+        std::vector<std::wstring> v;
+        eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+        for (eNA_PARSEDIRECTION e = eDebut; v.size() < 100; e = eSuite) {
+            if (m_piTable->bQLitxxx(&m_clContexte, m_sCle.c_str(), e, 1, SANS_BLOCAGE, &eObtenu, 0,
+                                    m_piError) != 1) {
+                ADD_FAILURE() << "browse: " << sErreur(m_piError);
+                break;
+            }
+            int bDehors = 1;
+            EXPECT_EQ(m_piTable->bQEnDehors(&m_clContexte, m_sCle.c_str(), &bDehors, m_piError), 1)
+                << sErreur(m_piError);
+            if (bDehors) break;
+            v.push_back(sRecord());
+        }
+        return v;
+    }
+
+    std::unique_ptr<pgntest::CTestConnection> m_pclHote;
+    tavrin::CContext m_clContexte{1, 1};
+    INATable* m_piTable = nullptr;
+    std::wstring m_sCle;
+    pgntest::CWitnessSession m_clTemoin;
+};
+
+TEST_P(ServerValueKeys, BrowsesAndSeeksFindEveryRowInTheServersOrder) {
+    std::vector<std::wstring> vAttendus;
+    for (const char* psz : stCles().vOrdre) vAttendus.push_back(sWide(psz));
+    EXPECT_EQ(vParcours(PREMIER, SUIVANT), vAttendus);
+    const std::vector<std::wstring> vArriere(vAttendus.rbegin(), vAttendus.rend());
+    EXPECT_EQ(vParcours(DERNIER, PRECEDENT), vArriere);
+
+    // The key of each record as it reads it, sought exactly from another record.
+    std::vector<CAny> vCles;
+    eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+    ASSERT_EQ(
+        m_piTable->bQLitxxx(&m_clContexte, m_sCle.c_str(), PREMIER, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError),
+        1)
+        << sErreur(m_piError);
+    for (size_t i = 0; i < vAttendus.size(); ++i) {
+        CNAKQRecord* pclRecord = nullptr;
+        ASSERT_TRUE(m_piTable->bGetRecord(&m_clContexte, &pclRecord, m_piError) && pclRecord != nullptr);
+        INAItemDescription* piCle = m_pclFichier->piNAGetItem(0u);
+        CAny cl;
+        pclRecord->vGetItemValue(&cl, piCle, 0);
+        piCle->nExternalRelease();
+        m_piTable->bSetRecord(&m_clContexte, pclRecord, m_piError);
+        vCles.push_back(cl);
+        ASSERT_EQ(m_piTable->bQLitxxx(&m_clContexte, m_sCle.c_str(), SUIVANT, 1, SANS_BLOCAGE, &eObtenu, 0,
+                                      m_piError),
+                  1)
+            << sErreur(m_piError);
+    }
+    for (size_t i = vCles.size(); i-- > 0;) {
+        SCOPED_TRACE(testing::Message() << "seek " << sWide(stCles().vOrdre[i]));
+        ASSERT_EQ(m_piTable->bQRecherche(&m_clContexte, m_sCle.c_str(), &vCles[i], 0, 1, SANS_BLOCAGE,
+                                         &eObtenu, 1, 0, m_piError),
+                  1)
+            << sErreur(m_piError);
+        int bTrouve = 0;
+        int bDedans = 0;
+        EXPECT_EQ(m_piTable->bEvalQTrouve(&m_clContexte, m_sCle.c_str(), &bTrouve, &bDedans, m_piError), 1)
+            << sErreur(m_piError);
+        EXPECT_TRUE(bTrouve && bDedans);
+        EXPECT_EQ(sRecord(), vAttendus[i]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ServerValueKeys,
+                         testing::Combine(testing::Range(size_t{0}, vCles().size()), testing::Values(2, 0)),
+                         [](const testing::TestParamInfo<std::tuple<size_t, int>>& stInfo) {
+                             return std::string(vCles()[std::get<0>(stInfo.param)].pszTable) + "_window_" +
+                                    (std::get<1>(stInfo.param) > 0 ? std::to_string(std::get<1>(stInfo.param))
+                                                                   : std::string("default"));
+                         });
+
 }  // namespace
