@@ -50,7 +50,8 @@ int CPSQLCommand::_bAddParameterFormated(CNAParameter* pclParametre, eNA_ITEMTYP
     }
     const CNAColumn* pclColonne = pclParametre != nullptr ? pclParametre->pclGetColumnNoRef() : nullptr;
     const eNA_SERVERVALUE eServeur = pclColonne != nullptr ? pclColonne->eGetServerValue() : NA_SV_PLAIN;
-    if (eServeur != NA_SV_PLAIN && pclValeur != nullptr && !pclParametre->bIsHostVariable()) {
+    if (eServeur != NA_SV_PLAIN && pclValeur != nullptr && !pclValeur->bIsNull() &&
+        !pclParametre->bIsHostVariable()) {
         // A byte, an unsigned number, an object's number or a duration, in the form its column reads
         // back as the value the item holds: the item type's own literal would be another value, or
         // one the column refuses.

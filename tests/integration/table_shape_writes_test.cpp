@@ -675,6 +675,27 @@ const std::vector<STForme>& vFormes() {
           {.eVerbe = SUPPRIME, .vOtees = {"\\351|pg_class|3000000000|140 days 00:00:01|2"}},
           {.eVerbe = LIT, .pszTexte = "-23|1259|-1294967296|00000040000001000|1"},
           {.eVerbe = SUPPRIME, .vOtees = {"\\351|pg_class|3000000000|140 days 00:00:01|1"}}}},
+        // Such columns without a value: written back as NULL, and given a value by a modify.
+        {"server_values_null",
+         {"CREATE TABLE writes_pgn.server_values_null (id bigserial PRIMARY KEY, c \"char\", r regclass, "
+          "x xid, iv interval, n int)",
+          "INSERT INTO writes_pgn.server_values_null (n) VALUES (1)"},
+         "SELECT id, c, r, x, iv, n FROM writes_pgn.server_values_null",
+         L"id",
+         false,
+         {{.eVerbe = LIT, .pszTexte = "1|NULL|NULL|NULL|NULL|1"},
+          {.eVerbe = AJOUTE,
+           .bDuRecord = true,
+           .vAjoutees = {"2|NULL|NULL|NULL|NULL|1"},
+           .pszRecord = "2|NULL|NULL|NULL|NULL|1"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"c", "-1"}, {"r", "-1"}, {"x", "-1"}, {"iv", "00010101000000000"}},
+           .vOtees = {"2|NULL|NULL|NULL|NULL|1"},
+           .vAjoutees = {"2|\\377|4294967295|4294967295|1 year 1 mon 1 day|1"}},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"c", nullptr}, {"r", nullptr}, {"x", nullptr}, {"iv", nullptr}},
+           .vOtees = {"2|\\377|4294967295|4294967295|1 year 1 mon 1 day|1"},
+           .vAjoutees = {"2|NULL|NULL|NULL|NULL|1"}}}},
     };
     return s_v;
 }
