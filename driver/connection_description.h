@@ -147,6 +147,14 @@ public:
     // Whether the connection holds a value of the database type as the bytes of the database's text
     // of it, in a binary item (a type without a value class of its own).
     virtual int bDBTypeServerTextAsBytes(int nDBType) const;
+    // How the values of the database type reach the item type the connection describes it with, and
+    // go back, where the database's text of them is not that item type's own; the base knows no such
+    // type (NA_SV_PLAIN).
+    virtual eNA_SERVERVALUE eDBTypeServerValue(int nDBType) const;
+    // What follows a column's name in a select list so that the database writes its values in the
+    // text the item reads (a conversion of the column), for a column of that kind read into an item
+    // of that type; null for the column as it is. The base has none.
+    virtual const wchar_t* pszSelectConversion(eNA_SERVERVALUE eServerValue, eNA_ITEMTYPE eItemType) const;
     // A new direct SQL statement of the SQL driver on the connection, with the caller's reference;
     // null when none can be made.
     CNAStatementSQL* _pclNewStatementSQL(CNAError* pclError);

@@ -343,6 +343,15 @@ int CNAConnectionDescription::bDBTypeServerTextAsBytes(int /*nDBType*/) const {
     return 0;
 }
 
+eNA_SERVERVALUE CNAConnectionDescription::eDBTypeServerValue(int /*nDBType*/) const {
+    return NA_SV_PLAIN;
+}
+
+const wchar_t* CNAConnectionDescription::pszSelectConversion(eNA_SERVERVALUE /*eServerValue*/,
+                                                             eNA_ITEMTYPE /*eItemType*/) const {
+    return nullptr;
+}
+
 // --- Versions and files ----------------------------------------------------------------------------
 
 int CNAConnectionDescription::g_bDecomposeVersion(CNAError* /*pclError*/, const CTString* pclText,

@@ -613,6 +613,9 @@ int CNADataSourceDescription::bInitDataSourceDescriptionFromStatement(CNAStateme
         pclItem->SetServerTextAsBytes(
             m_pclConnection != nullptr &&
             m_pclConnection->bDBTypeServerTextAsBytes(static_cast<int>(pclColumn->m_nServerType)));
+        if (m_pclConnection != nullptr)
+            pclItem->SetServerValue(
+                m_pclConnection->eDBTypeServerValue(static_cast<int>(pclColumn->m_nServerType)));
         _AddItem(pclItem);
         pclItem->nRelease();
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "interfaces/INAItemDescription.h"
+#include "statement/item_type.h"
 #include "toolkit/tableau.h"
 #include "toolkit/tstring.h"
 #include "values/any.h"
@@ -203,6 +204,10 @@ public:
     // text, never bytes.
     bool bServerTextAsBytes() const { return m_bServerTextAsBytes; }
     void SetServerTextAsBytes(bool b) { m_bServerTextAsBytes = b; }
+    // How the database's values of the item reach it and go back, where their text is not the item
+    // type's own (a one-byte character in a number item, a duration in a date-time item...).
+    eNA_SERVERVALUE eGetServerValue() const { return m_eServerValue; }
+    void SetServerValue(eNA_SERVERVALUE e) { m_eServerValue = e; }
 
     // Position of the column in the database's result (-1: none).
     int nGetPhysicalIndiceDB() const { return m_nPhysicalIndexDB; }
@@ -277,6 +282,7 @@ private:
     bool m_bDBSortable = true;
     bool m_bIdentityAlways = false;
     bool m_bServerTextAsBytes = false;
+    eNA_SERVERVALUE m_eServerValue = NA_SV_PLAIN;
 };
 
 // Arrays of item descriptions (the keys, memos and items of a data-source description) hold runtime

@@ -5,6 +5,7 @@
 #include "driver/connection_description.h"
 #include "driver/item_description.h"
 #include "interfaces/sql_parser.h"
+#include "postgresql/psql_connection.h"
 #include "sql/na_command_services.h"
 #include "sql/na_parameter.h"
 #include "statement/convert_variant.h"
@@ -43,6 +44,23 @@ int CPSQLCommand::_bAddParameterFormated(CNAParameter* pclParametre, eNA_ITEMTYP
         CTStringConcatAW clLitteral(CTStringConcatAW::CODEPAGE_UNICODE, _nGetCodePageSortie());
         if (m_pclConnexion == nullptr ||
             !m_pclConnexion->bServerTextToString(pclErreur, &clLitteral, &clValeur))
+            return 0;
+        _CompleteFormatedSQL(clLitteral.pszGetW());
+        return 1;
+    }
+    const CNAColumn* pclColonne = pclParametre != nullptr ? pclParametre->pclGetColumnNoRef() : nullptr;
+    const eNA_SERVERVALUE eServeur = pclColonne != nullptr ? pclColonne->eGetServerValue() : NA_SV_PLAIN;
+    if (eServeur != NA_SV_PLAIN && pclValeur != nullptr && !pclValeur->bIsNull() &&
+        !pclParametre->bIsHostVariable()) {
+        // A byte, an unsigned number, an object's number or a duration, in the form its column reads
+        // back as the value the item holds: the item type's own literal would be another value, or
+        // one the column refuses.
+        CAny clValeur;
+        if (!sqlval::bGetValue(pclValeur, &clValeur, pclErreur)) return 0;
+        CTStringConcatAW clLitteral(CTStringConcatAW::CODEPAGE_UNICODE, _nGetCodePageSortie());
+        if (!CPSQLConnection::s_bServerValueToString(pclErreur, &clLitteral, &clValeur, eServeur,
+                                                     m_pclConnexion, pclColonne->pszGetTableName(),
+                                                     pclColonne->pszGetName()))
             return 0;
         _CompleteFormatedSQL(clLitteral.pszGetW());
         return 1;

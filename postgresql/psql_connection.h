@@ -93,6 +93,10 @@ public:
     int _bBoolToString(CNAError* pclError, CTStringConcatAW* pclOut, int bValue) override;
     void _InitKQ2NativeType() override;
     int bDBTypeServerTextAsBytes(int nDBType) const override { return s_bServerTextAsBytes(nDBType) ? 1 : 0; }
+    eNA_SERVERVALUE eDBTypeServerValue(int nDBType) const override { return s_eServerValue(nDBType); }
+    // "::oid" for an object named by its number read into a number item: the server then writes the
+    // number instead of the name.
+    const wchar_t* pszSelectConversion(eNA_SERVERVALUE eServerValue, eNA_ITEMTYPE eItemType) const override;
 
     // --- Operations -----------------------------------------------------------------------------
 
@@ -112,6 +116,19 @@ public:
     // described as binary for want of a value class of their own (geometric types, bit strings, a
     // row's place...). A bytea's bytes are its own.
     static bool s_bServerTextAsBytes(int nTypeId);
+    // How the values of a column type reach the item type bConvertItemType gives it where the server's
+    // text is not that item type's own: "char" (one byte, in a number item), xid and cid (unsigned,
+    // in a signed 4-byte item), the reg* types described as numbers (an object's name, whose number
+    // the item holds), interval (a duration, in a date-time item).
+    static eNA_SERVERVALUE s_eServerValue(int nTypeId);
+    // The literal of a value of a number or date-time item for a column of such a type, as the column
+    // reads it back unchanged: CAST(n AS "char") for the byte of n (-128 to 255), '4294967295' for
+    // the 32 bits of a 4-byte number (an unsigned or a signed one), 'Y years M mons D days HH:MM:SS.mmm'
+    // for a date-time's counts. A value that cannot be one is the conversion error (54 for a number
+    // out of range, naming the table and the item). Answers 1, or 0 with the error recorded.
+    static int s_bServerValueToString(CNAError* pclError, CTStringConcatAW* pclOut, const CAny* pclValue,
+                                      eNA_SERVERVALUE eServerValue, CNAConnectionDescription* pclConnection,
+                                      const wchar_t* pszTable, const wchar_t* pszItem);
     // The bytes of a bytea value received as text. With a client library older than 9.0 (or of
     // unknown version), the hexadecimal form of newer servers is decoded here; otherwise libpq
     // decodes. Release with FreeUnescapeBytea and the same text.

@@ -1,7 +1,9 @@
 // What the PostgreSQL connection knows of types: column types to item types, item types to the
 // type names of CREATE TABLE, binary and boolean literals, and bytea texts back to bytes.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 #include "driver/item_description.h"
 #include "driver/map_convert_type.h"
@@ -9,6 +11,8 @@
 #include "driver/server_wait.h"
 #include "postgresql/psql_connection.h"
 #include "toolkit/string_concat_aw.h"
+#include "values/any.h"
+#include "values/date_time.h"
 
 namespace {
 
@@ -61,6 +65,99 @@ bool CPSQLConnection::s_bServerTextAsBytes(int nTypeId) {
         default:
             return false;
     }
+}
+
+eNA_SERVERVALUE CPSQLConnection::s_eServerValue(int nTypeId) {
+    switch (nTypeId) {
+        case 18:
+            return NA_SV_CHAR_BYTE;
+        case 28:
+        case 29:
+            return NA_SV_UNSIGNED4;
+        // The reg* types described as 4-byte numbers; the newer ones are text memos, which read and
+        // write their names as they are.
+        case 24:
+        case 2202:
+        case 2203:
+        case 2204:
+        case 2205:
+        case 2206:
+            return NA_SV_OBJECT_NUMBER;
+        case 1186:
+            return NA_SV_INTERVAL;
+        default:
+            return NA_SV_PLAIN;
+    }
+}
+
+const wchar_t* CPSQLConnection::pszSelectConversion(eNA_SERVERVALUE eServerValue,
+                                                    eNA_ITEMTYPE eItemType) const {
+    // The name a reg* value is written as depends on the session's search path, and no client can
+    // turn it into the number; the oid is the value itself, and orders as the column does.
+    return eServerValue == NA_SV_OBJECT_NUMBER && bServerValueInItem(eServerValue, eItemType) ? L"::oid"
+                                                                                              : nullptr;
+}
+
+int CPSQLConnection::s_bServerValueToString(CNAError* pclError, CTStringConcatAW* pclOut,
+                                            const CAny* pclValue, eNA_SERVERVALUE eServerValue,
+                                            CNAConnectionDescription* pclConnection, const wchar_t* pszTable,
+                                            const wchar_t* pszItem) {
+    if (pclOut == nullptr) return 0;
+    pclOut->Vide();
+    if (pclValue == nullptr || pclValue->bEstNull()) return pclOut->Add(L"NULL", 4) ? 1 : 0;
+    const uint16_t nType = pclValue->nGetType();
+    wchar_t sz[64];
+    if (eServerValue == NA_SV_INTERVAL) {
+        CAny clDate(*pclValue);
+        if (nType != VG_DATETIME) {
+            const int nStatut = clDate.nCastTo(VG_DATETIME, nullptr, 0);
+            if (!VG_bSucces(nStatut) || clDate.nGetType() != VG_DATETIME) {
+                if (pclError != nullptr)
+                    pclError->SetAnyError(nStatut, nType, VG_DATETIME, knFichier, 22, pclConnection, pszTable,
+                                          pszItem);
+                return 0;
+            }
+        }
+        // The counts the item holds, as the server reads a duration whatever its interval style: days
+        // past a month's and hours of a whole day stay as they are, and compare equal to the value
+        // read.
+        CDateTimeBase clDuree{};
+        memcpy(&clDuree, clDate.pbyGetZone(), sizeof clDuree);
+        swprintf(sz, sizeof sz / sizeof sz[0], L"'%d years %d mons %d days %02d:%02d:%02d.%03d'",
+                 clDuree.nGetAnnee(), clDuree.nGetMois(), clDuree.nGetJour(), clDuree.nGetHeure(),
+                 clDuree.nGetMinute(), clDuree.nGetSeconde(), clDuree.nGetMilli());
+        return pclOut->Add(sz, static_cast<long>(wcslen(sz))) ? 1 : 0;
+    }
+    CAny clNombre(*pclValue);
+    const int nStatut = clNombre.nCastTo(VG_I8, nullptr, 0);
+    int64_t n = 0;
+    if (!VG_bSucces(nStatut) || !VG_bSucces(clNombre.nGetINT_64(&n))) {
+        if (pclError != nullptr)
+            pclError->SetAnyError(nStatut, nType, VG_I8, knFichier, 22, pclConnection, pszTable, pszItem);
+        return 0;
+    }
+    // A byte is written from its signed or its unsigned reading, 32 bits from either too: what a
+    // signed item holds of an unsigned value, and what an unsigned item holds, are the same bits.
+    const bool bOctet = eServerValue == NA_SV_CHAR_BYTE;
+    const int64_t nMin = bOctet ? INT8_MIN : INT32_MIN;
+    const int64_t nMax = bOctet ? UINT8_MAX : UINT32_MAX;
+    if (n < nMin || n > nMax) {
+        swprintf(sz, sizeof sz / sizeof sz[0], L"%lld", static_cast<long long>(n));
+        CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichier, 23, pclConnection, pszTable,
+                               pszItem, 54);
+        if (pclError != nullptr) pclError->AddUserMessageNoFormat(sz);
+        return 0;
+    }
+    if (bOctet) {
+        // The server turns an integer into its "char" as a signed byte, from every version on.
+        swprintf(sz, sizeof sz / sizeof sz[0], L"CAST(%d AS \"char\")",
+                 static_cast<int>(static_cast<int8_t>(n)));
+    } else {
+        // Quoted: neither xid nor cid converts from an integer, and every reg* type reads a number
+        // as the object of that number.
+        swprintf(sz, sizeof sz / sizeof sz[0], L"'%u'", static_cast<unsigned>(static_cast<uint32_t>(n)));
+    }
+    return pclOut->Add(sz, static_cast<long>(wcslen(sz))) ? 1 : 0;
 }
 
 int CPSQLConnection::bConvertItemType(eNA_ITEMTYPE* peItemType, unsigned* pnSize, int nTypeId,

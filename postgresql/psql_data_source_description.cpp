@@ -473,6 +473,7 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
         }
         pclItem->SetPhysicalIndiceDB(nColonne);
         pclItem->SetServerTextAsBytes(CPSQLConnection::s_bServerTextAsBytes(nType));
+        pclItem->SetServerValue(CPSQLConnection::s_eServerValue(nType));
         int bTriable = 1;
         if (clLecteur.bBooleen(17, &bTriable) && !bTriable) pclItem->SetDBSortable(false);
         if (bIdentiteToujours) pclItem->SetIdentityAlways(true);

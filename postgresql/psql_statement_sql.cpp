@@ -13,6 +13,7 @@
 #include "postgresql/psql_statement_text.h"
 #include "statement/convert_variant.h"
 #include "statement/fast_value_parse.h"
+#include "statement/server_text.h"
 #include "sql/na_command.h"
 #include "sql/na_define.h"
 #include "statement/na_column.h"
@@ -50,10 +51,18 @@ bool __bChiffres(const wchar_t* psz) {
     return true;
 }
 
-// The kinds bGetValue reads in a way of its own (booleans, binary strings, bit strings, UUIDs),
-// never as plain server text.
+constexpr Oid knOidChar = 18;
+
+// The kinds bGetValue reads in a way of its own (booleans, binary strings, bit strings, UUIDs, the
+// one-byte character), never as plain server text.
 bool __bReadItsOwnWay(Oid nType) {
-    return nType == 16 || nType == 17 || nType == 1560 || nType == 1562 || nType == 2950;
+    return nType == 16 || nType == 17 || nType == 1560 || nType == 1562 || nType == 2950 ||
+           nType == knOidChar;
+}
+
+// Host types of the slots that hold a number.
+bool __bNumberSlot(unsigned nType) {
+    return (nType >= VG_UI1 && nType <= VG_DECIMAL) || nType == VG_UIX;
 }
 
 constexpr Oid knOidInterval = 1186;
@@ -964,6 +973,7 @@ int CPSQLStatementSQL::bGetValue(CNAConvertVariant* pclValue, unsigned nColumn, 
     CPSQLConnection* pclConnexion = _pclGetPSQLConnexion();
     const unsigned nCodePage = static_cast<unsigned>(_nGetCodePage());
     const Oid nType = static_cast<Oid>(pclColonne->m_nServerType);
+    char szOctet[8];
     switch (nType) {
         case 16: {
             const char* pszBool = CNAConvertVariant::s_bTextToBool(t) ? "1" : "0";
@@ -999,6 +1009,20 @@ int CPSQLStatementSQL::bGetValue(CNAConvertVariant* pclValue, unsigned nColumn, 
         }
         case 2950:
             return pclValue->bSetValue(t, strlen(t), pclError);
+        case knOidChar:
+            // One byte, written as itself: a number item holds its integer, which no text of the
+            // byte ('a', '5') reads as; a text item takes the server's text.
+            if (__bNumberSlot(pclValue->wGetVGType())) {
+                unsigned char byOctet = 0;
+                const size_t nTexte = strlen(t);
+                if (!server_text::bCharByteFromText(t, nTexte, &byOctet)) {
+                    pclValue->RaiseServerTextError(t, nTexte, nCodePage, pclError);
+                    return 0;
+                }
+                server_text::ByteNumberText(byOctet, pclValue->wGetVGType(), szOctet);
+                t = szOctet;
+            }
+            break;
         default:
             break;
     }

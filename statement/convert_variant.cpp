@@ -260,6 +260,12 @@ eNA_ITEMTYPE CNAConvertVariant::eNAGetItemTypeDatabaseEx() const {
     return ConvertVGTypeToeItem(m_clValue.nGetType());
 }
 
+bool CNAConvertVariant::_bUnsigned4InSigned() const {
+    if (m_clValue.nGetType() != VG_I4) return false;
+    const eNA_SERVERVALUE e = variant_connection::eGetServerValue(m_piDatabaseItem);
+    return e == NA_SV_UNSIGNED4 || e == NA_SV_OBJECT_NUMBER;
+}
+
 eNA_ITEMTYPE CNAConvertVariant::eNAGetDBType() const {
     return variant_connection::eGetDBType(m_piDatabaseItem, m_pclConnection);
 }

@@ -198,6 +198,9 @@ private:
     // A server text into a number of the variant's storage; 0 with error 53 for a text that is not a
     // number of the value's type.
     int _bSetNumberFromText(const wchar_t* pszText, CNAError* pclError);
+    // Whether the value is a signed 4-byte item's over a database type whose values are unsigned
+    // 4-byte numbers (an xid, a cid, an object's number), which the item holds as their 32 bits.
+    bool _bUnsigned4InSigned() const;
     // Error 53 for a server text that cannot become the value.
     void _RaiseServerTextError(const wchar_t* pszText, CNAError* pclError);
     // A boolean into the variant's storage.

@@ -50,6 +50,51 @@ enum eNA_ITEMTYPE : int32_t {
 // The highest item type that has a meaning.
 inline constexpr int32_t NA_IT_LAST = NA_IT_JSON;
 
+// How a database type's values reach the item type it is described with when the database's text of
+// them is not that item type's own, and how they go back.
+enum eNA_SERVERVALUE : uint8_t {
+    // The item type's own text, both ways.
+    NA_SV_PLAIN = 0,
+    // One byte: a number item holds the integer of the byte; the byte is written back.
+    NA_SV_CHAR_BYTE = 1,
+    // An unsigned 4-byte number: a signed 4-byte item holds its 32 bits, written back unsigned.
+    NA_SV_UNSIGNED4 = 2,
+    // An object named by its number, whose text is a name: a number item holds the number, read as
+    // such and written back as such.
+    NA_SV_OBJECT_NUMBER = 3,
+    // A duration: a date-time item holds its years, months, days and time of day; written back as a
+    // duration.
+    NA_SV_INTERVAL = 4,
+};
+
+// Whether an item of that type holds the values of that kind as the kind says: a number item for a
+// byte, an unsigned number or an object's number, a date-time item for a duration. Any other item (a
+// text one, a time of day) takes and gives the database's own text, as for any column.
+inline bool bServerValueInItem(eNA_SERVERVALUE eServerValue, eNA_ITEMTYPE eItemType) {
+    switch (eServerValue) {
+        case NA_SV_CHAR_BYTE:
+        case NA_SV_UNSIGNED4:
+        case NA_SV_OBJECT_NUMBER:
+            switch (eItemType) {
+                case NA_IT_I1:
+                case NA_IT_I2:
+                case NA_IT_I4:
+                case NA_IT_I8:
+                case NA_IT_UI1:
+                case NA_IT_UI2:
+                case NA_IT_UI4:
+                case NA_IT_UI8:
+                    return true;
+                default:
+                    return false;
+            }
+        case NA_SV_INTERVAL:
+            return eItemType == NA_IT_DATETIME;
+        default:
+            return false;
+    }
+}
+
 // Browse direction, passed unchanged from the runtime through the table to the data access.
 enum eNA_PARSEDIRECTION : int32_t {
     NA_PD_FIRST = 0,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "access/record.h"
+#include "driver/connection_description.h"
 #include "driver/item_description.h"
 #include "driver/na_error.h"
 #include "interfaces/INAItemDescription.h"
@@ -74,6 +75,8 @@ int CNAColumn::bSetImportedItemDesc(CNAItemDescription* pclItem, CNAError*) {
     if (m_pclImported != nullptr) m_pclImported->nRelease();
     m_pclImported = pclItem;
     _ForgetSlotKind();
+    // What the column is selected as may follow the database's item.
+    m_clSelectName.Vide();
     return 1;
 }
 
@@ -198,8 +201,22 @@ const wchar_t* CNAColumn::pszGetFormatedSelectName(int bUseFormatedName, CNAErro
         }
     }
     clText.Add(m_clFormatedOriginalName.pszGet());
+    // A table's column whose values the database writes as the item does not read them (an object's
+    // name for its number) is converted where it is selected; a query's select list is its own.
+    CNAConnectionDescription* pclConnection = pclGetCnx();
+    const eNA_SERVERVALUE eServerValue = eGetServerValue();
+    if (eServerValue != NA_SV_PLAIN && !bSourceIsQuery() && pclConnection != nullptr) {
+        const wchar_t* pszConversion = pclConnection->pszSelectConversion(eServerValue, eNAGetItemType());
+        if (pszConversion != nullptr) clText.Add(pszConversion);
+    }
     m_clSelectName = clText;
     return m_clSelectName.pszGet();
+}
+
+eNA_SERVERVALUE CNAColumn::eGetServerValue() const {
+    if (m_pclImported == nullptr) return NA_SV_PLAIN;
+    const eNA_SERVERVALUE e = m_pclImported->eGetServerValue();
+    return e != NA_SV_PLAIN && bServerValueInItem(e, eNAGetItemType()) ? e : NA_SV_PLAIN;
 }
 
 eNA_ITEMTYPE CNAColumn::eNAGetItemTypeOnDatabase() const {
@@ -661,6 +678,12 @@ CNAColumn::eSLOTKIND CNAColumn::_eWorkOutSlotKind() const {
     } else if (bIsComposedKey()) {
         eKind = SK_COMPOSED;
     } else {
+        // A duration of zero is a value, not the empty date that stands for NULL: the defined bit
+        // alone says whether there is one.
+        if (eGetServerValue() == NA_SV_INTERVAL) {
+            m_eSlotKind = SK_PLAIN;
+            return SK_PLAIN;
+        }
         const eNA_ITEMTYPE eHost = eNAGetItemType();
         const eNA_ITEMTYPE eDB = eNAGetItemTypeOnDatabase();
         const bool bDateOnDatabase =
@@ -733,6 +756,7 @@ int CNAColumn::bNullOrEquivalent(CNAVariant* pclVariant) {
 
 int CNAColumn::bNullOrEquivalent(CAny* pclValue) {
     if (pclValue->bEstNull()) return 1;
+    if (eGetServerValue() == NA_SV_INTERVAL) return 0;
     const eNA_ITEMTYPE eHost = eNAGetItemType();
     const eNA_ITEMTYPE eDB = eNAGetItemTypeOnDatabase();
     const bool bDate = eHost == NA_IT_DATE6 || eHost == NA_IT_DATE8 || eHost == NA_IT_DATETIME ||

@@ -99,6 +99,10 @@ public:
     eNA_ITEMTYPE eNAGetItemType() const { return m_piItem != nullptr ? m_piItem->eNAGetItemType() : NA_IT_EMPTY; }
     eNA_ITEMTYPE eNAGetItemTypeOnDatabase() const;
     eNA_ITEMTYPE eNAGetItemTypeOnDatabaseEx() const;
+    // How the database's values of the column reach its item and go back (the imported item's word),
+    // NA_SV_PLAIN when the item holds them as any other value: the column's item is not one of the
+    // kind's (a text item over a duration takes the database's text).
+    eNA_SERVERVALUE eGetServerValue() const;
     int nGetDBType() const;
     unsigned short eGetVGType() const;
     uint32_t nGetItemSize() const;

@@ -81,4 +81,18 @@ int nNumberTextToValue(const wchar_t* pszText, uint16_t wType, unsigned char* pb
 // The plain number ("-1234.56") of a money text, or false when its form is not certain.
 bool bMoneyTextToNumber(const wchar_t* pszText, std::wstring* psNumber);
 
+// The byte of a one-byte character's text ("char"): nothing for 0, the byte itself, or, above 127,
+// the backslash and three octal digits servers write from version 15 on (older ones send the byte).
+// False for any other text.
+bool bCharByteFromText(const char* pszText, size_t nLength, unsigned char* pbyByte);
+
+// The number text a number slot of host type wType reads for a byte: its unsigned value for an
+// unsigned slot, its signed value (as the server converts a "char" to an integer) otherwise. The
+// text is written into szOut, which it always fits.
+void ByteNumberText(unsigned char byByte, uint16_t wType, char (&szOut)[8]);
+
+// A plain unsigned decimal of 32 bits at most (digits only, as the server writes an oid, an xid or a
+// cid); false for any other text.
+bool bUnsigned32FromText(const wchar_t* pszText, uint32_t* pnValue);
+
 }  // namespace server_text

@@ -453,6 +453,43 @@ bool bMoneyTextToNumber(const wchar_t* psz, std::wstring* psNumber) {
     return true;
 }
 
+bool bCharByteFromText(const char* p, size_t n, unsigned char* pbyByte) {
+    if (p == nullptr || n == 0) {
+        *pbyByte = 0;
+        return true;
+    }
+    if (n == 1) {
+        *pbyByte = static_cast<unsigned char>(p[0]);
+        return true;
+    }
+    const auto bOctal = [](char c) { return c >= '0' && c <= '7'; };
+    if (n != 4 || p[0] != '\\' || !bOctal(p[1]) || !bOctal(p[2]) || !bOctal(p[3])) return false;
+    const unsigned n8 = static_cast<unsigned>((p[1] - '0') * 64 + (p[2] - '0') * 8 + (p[3] - '0'));
+    // Three octal digits reach 511: a byte's are at most 377.
+    if (n8 > 0xFF) return false;
+    *pbyByte = static_cast<unsigned char>(n8);
+    return true;
+}
+
+void ByteNumberText(unsigned char byByte, uint16_t wType, char (&szOut)[8]) {
+    const bool bUnsigned =
+        wType == VG_UI1 || wType == VG_UI2 || wType == VG_UI4 || wType == VG_UI8 || wType == VG_UIX;
+    const int n = bUnsigned ? static_cast<int>(byByte) : static_cast<int>(static_cast<signed char>(byByte));
+    snprintf(szOut, sizeof szOut, "%d", n);
+}
+
+bool bUnsigned32FromText(const wchar_t* psz, uint32_t* pnValue) {
+    if (psz == nullptr || *psz == 0) return false;
+    uint64_t n = 0;
+    for (; *psz != 0; ++psz) {
+        if (*psz < L'0' || *psz > L'9') return false;
+        n = n * 10 + static_cast<uint64_t>(*psz - L'0');
+        if (n > UINT32_MAX) return false;
+    }
+    *pnValue = static_cast<uint32_t>(n);
+    return true;
+}
+
 int nNumberTextToValue(const wchar_t* pszText, uint16_t wType, unsigned char* pbyZone) {
     const int nStatus = CAny::__s_nCastTo(pbyZone, pszText != nullptr ? pszText : L"", wType, nullptr);
     if (VG_bSucces(nStatus) || wType != VG_CY) return nStatus;
@@ -468,7 +505,16 @@ int CNAConvertVariant::_bSetNumberFromText(const wchar_t* pszText, CNAError* pcl
     // The runtime writes a whole value area: it goes to a local one, then what the storage holds.
     const uint16_t wType = m_clValue.nGetType();
     unsigned char aby[VG_TAILLE_ZONE] = {};
-    const int nStatus = server_text::nNumberTextToValue(pszText, wType, aby);
+    int nStatus = server_text::nNumberTextToValue(pszText, wType, aby);
+    uint32_t nUnsigned = 0;
+    if (!VG_bSucces(nStatus) && wType == VG_I4 && server_text::bUnsigned32FromText(pszText, &nUnsigned) &&
+        _bUnsigned4InSigned()) {
+        // An unsigned 4-byte number past the signed range (an xid, an object's number): the item
+        // holds its 32 bits, as they are written back.
+        const auto n = static_cast<int32_t>(nUnsigned);
+        memcpy(aby, &n, sizeof n);
+        nStatus = VG_OK;
+    }
     if (!VG_bSucces(nStatus)) {
         // A text that is no number must not pass for one: 0 (or what the conversion left) would be
         // a value the server does not hold.

@@ -35,6 +35,11 @@ eNA_ITEMTYPE eGetDBType(const INAItemDescription* piItem, CNAConnectionDescripti
     return pclItem != nullptr ? pclItem->eNAGetDBType(pclConnection) : NA_IT_EMPTY;
 }
 
+eNA_SERVERVALUE eGetServerValue(const INAItemDescription* piItem) {
+    const auto* pclItem = dynamic_cast<const CNAItemDescription*>(piItem);
+    return pclItem != nullptr ? pclItem->eGetServerValue() : NA_SV_PLAIN;
+}
+
 CNAConvertVariant* pclAllocVariant(CNAError* pclError, CNAConnectionDescription* pclConnection) {
     // The driver's factory decides the class; before a driver exists (start-up, the tests of this
     // layer) the generic class is the one it would give.

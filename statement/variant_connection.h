@@ -21,6 +21,8 @@ void Release(CNAConnectionDescription* pclConnection);
 int32_t nGetAnsiCodePage(CNAConnectionDescription* pclConnection);
 // The item type of an imported item's database type on the connection; 0 without one.
 eNA_ITEMTYPE eGetDBType(const INAItemDescription* piItem, CNAConnectionDescription* pclConnection);
+// How an imported item's database values reach it (NA_SV_PLAIN for an item not imported).
+eNA_SERVERVALUE eGetServerValue(const INAItemDescription* piItem);
 // A new converting variant from the current driver's factory; null when it gives none.
 CNAConvertVariant* pclAllocVariant(CNAError* pclError, CNAConnectionDescription* pclConnection);
 

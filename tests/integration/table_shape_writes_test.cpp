@@ -640,6 +640,194 @@ const std::vector<STForme>& vFormes() {
            .vAjoutees = {"5|2024-01-02 03:04:05.123456|0.30000000000000004|" PGN_INEXACT}},
           {.eVerbe = LIT, .pszTexte = "1|20240102030405123|0.30000000000000004|" PGN_INEXACT},
           {.eVerbe = SUPPRIME, .vOtees = {"1|2024-01-02 03:04:05.123456|0.30000000000000004|" PGN_INEXACT}}}},
+        // Durations written back as the durations read, whatever their counts: months and days past
+        // the calendar's, a fraction of a second, hours past a day (read as days and hours, which the
+        // server holds equal), zero (a value, not the empty date that stands for NULL).
+        {"interval_values",
+         {"CREATE TABLE writes_pgn.interval_values (id bigserial PRIMARY KEY, iv interval, n int)",
+          "INSERT INTO writes_pgn.interval_values (iv, n) VALUES "
+          "('3 years 11 mons 140 days 05:06:07.125', 1), ('00:00:00', 1), ('1 day 25:00:00.5', 1)"},
+         "SELECT id, iv, n, iv = '1 day 25:00:00.5' FROM writes_pgn.interval_values",
+         L"id",
+         false,
+         {{.eVerbe = LIT, .pszTexte = "1|00031140050607125|1"},
+          {.eVerbe = AJOUTE,
+           .bDuRecord = true,
+           .vAjoutees = {"4|3 years 11 mons 140 days 05:06:07.125|1|f"},
+           .pszRecord = "4|00031140050607125|1"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"n", "2"}},
+           .vOtees = {"4|3 years 11 mons 140 days 05:06:07.125|1|f"},
+           .vAjoutees = {"4|3 years 11 mons 140 days 05:06:07.125|2|f"}},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"iv", "00010203040506007"}},
+           .vOtees = {"4|3 years 11 mons 140 days 05:06:07.125|2|f"},
+           .vAjoutees = {"4|1 year 2 mons 3 days 04:05:06.007|2|f"}},
+          {.eVerbe = SUPPRIME, .vOtees = {"4|1 year 2 mons 3 days 04:05:06.007|2|f"}},
+          {.eVerbe = LIT, .pszTexte = "2||1"},
+          {.eVerbe = AJOUTE, .bDuRecord = true, .vAjoutees = {"5|00:00:00|1|f"}, .pszRecord = "5||1"},
+          {.eVerbe = LIT, .pszTexte = "3|00000002010000500|1"},
+          {.eVerbe = AJOUTE,
+           .bDuRecord = true,
+           .vAjoutees = {"6|2 days 01:00:00.5|1|t"},
+           .pszRecord = "6|00000002010000500|1"},
+          {.eVerbe = LIT, .pszTexte = "2||1"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"n", "3"}},
+           .vOtees = {"2|00:00:00|1|f"},
+           .vAjoutees = {"2|00:00:00|3|f"}},
+          {.eVerbe = SUPPRIME, .vOtees = {"2|00:00:00|3|f"}}}},
+        // A duration as the key: each write finds its row by the duration the record holds.
+        {"interval_key",
+         {"CREATE TABLE writes_pgn.interval_key (iv interval PRIMARY KEY, v varchar(10))",
+          "INSERT INTO writes_pgn.interval_key VALUES ('2 years 3 mons 200 days 10:11:12.5', 'a'), "
+          "('140 days', 'b'), ('00:00:00.001', 'c')"},
+         "SELECT iv, v FROM writes_pgn.interval_key",
+         L"iv",
+         false,
+         {{.eVerbe = LIT, .pszTexte = "00020300101112500|a"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"v", "z"}},
+           .vOtees = {"2 years 3 mons 200 days 10:11:12.5|a"},
+           .vAjoutees = {"2 years 3 mons 200 days 10:11:12.5|z"}},
+          {.eVerbe = SUPPRIME, .vOtees = {"2 years 3 mons 200 days 10:11:12.5|z"}},
+          {.eVerbe = AJOUTE, .bDuRecord = true, .vAjoutees = {"2 years 3 mons 200 days 10:11:12.5|z"}},
+          {.eVerbe = LIT, .pszTexte = "00000040000000000|b"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"iv", "00010203000000000"}},
+           .vOtees = {"140 days|b"},
+           .vAjoutees = {"1 year 2 mons 3 days|b"}},
+          {.eVerbe = LIT, .pszTexte = "00000000000000001|c"},
+          {.eVerbe = AJOUTE,
+           .bDuRecord = true,
+           .bReponse = 0,
+           .nType = NA_ERRORTYPE_DUPLICATE,
+           .pszItem = "iv",
+           .bTransactionPerdue = true}}},
+        // One-byte characters, objects named by their numbers, transaction and command numbers: each
+        // read as its number (a byte above 127, a number past the signed range) and written back as
+        // the value read. The newer reg* types and xid8 are text memos, read and written as the names
+        // and numbers the server writes.
+        {"char_reg_xid",
+         {"CREATE TABLE writes_pgn.char_reg_xid (id bigserial PRIMARY KEY, c \"char\", ca \"char\", "
+          "rc regclass, rcn regclass, rt regtype, rp regproc, rpr regprocedure, ro regoper, "
+          "ror regoperator, x xid, ci cid, x8 xid8, rn regnamespace, rr regrole, rcl regcollation, "
+          "rcf regconfig, rd regdictionary, n int)",
+          "INSERT INTO writes_pgn.char_reg_xid (c, ca, rc, rcn, rt, rp, rpr, ro, ror, x, ci, x8, rn, rr, "
+          "rcl, rcf, rd, n) VALUES (E'\\\\351', 'a', 'pg_class', '3000000000', 'integer', 'int4in', "
+          "'sum(integer)', '^@', '+(integer,integer)', '3000000000', '7', '5000000000', 'writes_pgn', "
+          "'writes_pgn_role', '\"C\"', "
+          "'english', 'simple', 1), ('', E'\\\\', 'pg_type', '2147483647', 'text', '-', '-', '0', '0', '0', "
+          "'4294967295', '0', 'public', '-', '-', '-', '-', 1)"},
+         "SELECT id, c, ca, rc, rcn, rt, rp, rpr, ro, ror, x, ci, x8, rn, rr, rcl, rcf, rd, n "
+         "FROM writes_pgn.char_reg_xid",
+         L"id",
+         false,
+         {{.eVerbe = LIT,
+           .pszTexte = "1|-23|97|1259|-1294967296|23|42|2108|3877|551|-1294967296|7|5000000000|writes_pgn|"
+                       "writes_pgn_role|\"C\"|english|simple|1"},
+          {.eVerbe = AJOUTE,
+           .bDuRecord = true,
+           .vAjoutees = {"3|\\351|a|pg_class|3000000000|integer|int4in|sum(integer)|^@|+(integer,integer)|"
+                         "3000000000|7|5000000000|writes_pgn|writes_pgn_role|\"C\"|english|simple|1"},
+           .pszRecord = "3|-23|97|1259|-1294967296|23|42|2108|3877|551|-1294967296|7|5000000000|writes_pgn|"
+                        "writes_pgn_role|\"C\"|english|simple|1"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"c", "-24"}, {"ca", "127"}, {"rc", "1247"}, {"x", "-294967296"}, {"ci", "8"}},
+           .vOtees = {"3|\\351|a|pg_class|3000000000|integer|int4in|sum(integer)|^@|+(integer,integer)|"
+                      "3000000000|7|5000000000|writes_pgn|writes_pgn_role|\"C\"|english|simple|1"},
+           .vAjoutees = {"3|\\350|\x7f|pg_type|3000000000|integer|int4in|sum(integer)|^@|+(integer,integer)|"
+                         "4000000000|8|5000000000|writes_pgn|writes_pgn_role|\"C\"|english|simple|1"}},
+          {.eVerbe = SUPPRIME,
+           .vOtees = {"3|\\350|\x7f|pg_type|3000000000|integer|int4in|sum(integer)|^@|+(integer,integer)|"
+                      "4000000000|8|5000000000|writes_pgn|writes_pgn_role|\"C\"|english|simple|1"}},
+          {.eVerbe = LIT, .pszTexte = "2|0|92|1247|2147483647|25|0|0|0|0|0|-1|0|public|-|-|-|-|1"},
+          {.eVerbe = AJOUTE,
+           .bDuRecord = true,
+           .vAjoutees = {"4||\\|pg_type|2147483647|text|-|-|0|0|0|4294967295|0|public|-|-|-|-|1"},
+           .pszRecord = "4|0|92|1247|2147483647|25|0|0|0|0|0|-1|0|public|-|-|-|-|1"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"n", "2"}},
+           .vOtees = {"4||\\|pg_type|2147483647|text|-|-|0|0|0|4294967295|0|public|-|-|-|-|1"},
+           .vAjoutees = {"4||\\|pg_type|2147483647|text|-|-|0|0|0|4294967295|0|public|-|-|-|-|2"}}}},
+        // A one-byte character as the key, in the server's order of bytes (unsigned): each write finds
+        // its row by the byte the record holds.
+        {"char_key",
+         {"CREATE TABLE writes_pgn.char_key (c \"char\" PRIMARY KEY, v varchar(10))",
+          "INSERT INTO writes_pgn.char_key VALUES (E'\\\\351', 'a'), ('a', 'b'), ('5', 'c'), ('', 'd')"},
+         "SELECT c, v FROM writes_pgn.char_key",
+         L"c",
+         false,
+         {{.eVerbe = LIT, .pszTexte = "-23|a"},
+          {.eVerbe = MODIFIE, .vValeurs = {{"v", "z"}}, .vOtees = {"\\351|a"}, .vAjoutees = {"\\351|z"}},
+          {.eVerbe = SUPPRIME, .vOtees = {"\\351|z"}},
+          {.eVerbe = AJOUTE, .bDuRecord = true, .vAjoutees = {"\\351|z"}, .pszRecord = "-23|z"},
+          {.eVerbe = LIT, .pszTexte = "53|c"},
+          {.eVerbe = MODIFIE, .vValeurs = {{"c", "54"}}, .vOtees = {"5|c"}, .vAjoutees = {"6|c"}},
+          {.eVerbe = LIT, .pszTexte = "0|d"},
+          {.eVerbe = SUPPRIME, .vOtees = {"|d"}}}},
+        // An object's number as the key, past the signed range too, in the server's order of numbers.
+        {"regclass_key",
+         {"CREATE TABLE writes_pgn.regclass_key (r regclass PRIMARY KEY, v varchar(10))",
+          "INSERT INTO writes_pgn.regclass_key VALUES ('pg_class', 'a'), ('3000000000', 'b'), "
+          "('pg_type', 'c')"},
+         "SELECT r, v FROM writes_pgn.regclass_key",
+         L"r",
+         false,
+         {{.eVerbe = LIT, .pszTexte = "-1294967296|b"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"v", "z"}},
+           .vOtees = {"3000000000|b"},
+           .vAjoutees = {"3000000000|z"}},
+          {.eVerbe = SUPPRIME, .vOtees = {"3000000000|z"}},
+          {.eVerbe = AJOUTE, .bDuRecord = true, .vAjoutees = {"3000000000|z"}, .pszRecord = "-1294967296|z"},
+          {.eVerbe = LIT, .pszTexte = "1259|a"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"r", "1255"}},
+           .vOtees = {"pg_class|a"},
+           .vAjoutees = {"pg_proc|a"}}}},
+        // No key, twin rows of such values: each write takes its own row by its place.
+        {"nokey_values",
+         {"CREATE TABLE writes_pgn.nokey_values (c \"char\", r regclass, x xid, iv interval, n int)",
+          "INSERT INTO writes_pgn.nokey_values VALUES "
+          "(E'\\\\351', 'pg_class', '3000000000', '140 days 00:00:01', 1), "
+          "(E'\\\\351', 'pg_class', '3000000000', '140 days 00:00:01', 1)"},
+         "SELECT c, r, x, iv, n FROM writes_pgn.nokey_values",
+         L"",
+         false,
+         {{.eVerbe = LIT, .pszTexte = "-23|1259|-1294967296|00000040000001000|1"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"n", "2"}},
+           .vOtees = {"\\351|pg_class|3000000000|140 days 00:00:01|1"},
+           .vAjoutees = {"\\351|pg_class|3000000000|140 days 00:00:01|2"}},
+          {.eVerbe = AJOUTE,
+           .bDuRecord = true,
+           .vAjoutees = {"\\351|pg_class|3000000000|140 days 00:00:01|2"},
+           .pszRecord = "-23|1259|-1294967296|00000040000001000|2"},
+          {.eVerbe = SUPPRIME, .vOtees = {"\\351|pg_class|3000000000|140 days 00:00:01|2"}},
+          {.eVerbe = LIT, .pszTexte = "-23|1259|-1294967296|00000040000001000|1"},
+          {.eVerbe = SUPPRIME, .vOtees = {"\\351|pg_class|3000000000|140 days 00:00:01|1"}}}},
+        // Such columns without a value: written back as NULL, and given a value by a modify.
+        {"server_values_null",
+         {"CREATE TABLE writes_pgn.server_values_null (id bigserial PRIMARY KEY, c \"char\", r regclass, "
+          "x xid, iv interval, n int)",
+          "INSERT INTO writes_pgn.server_values_null (n) VALUES (1)"},
+         "SELECT id, c, r, x, iv, n FROM writes_pgn.server_values_null",
+         L"id",
+         false,
+         {{.eVerbe = LIT, .pszTexte = "1|NULL|NULL|NULL|NULL|1"},
+          {.eVerbe = AJOUTE,
+           .bDuRecord = true,
+           .vAjoutees = {"2|NULL|NULL|NULL|NULL|1"},
+           .pszRecord = "2|NULL|NULL|NULL|NULL|1"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"c", "-1"}, {"r", "-1"}, {"x", "-1"}, {"iv", "00010101000000000"}},
+           .vOtees = {"2|NULL|NULL|NULL|NULL|1"},
+           .vAjoutees = {"2|\\377|4294967295|4294967295|1 year 1 mon 1 day|1"}},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"c", nullptr}, {"r", nullptr}, {"x", nullptr}, {"iv", nullptr}},
+           .vOtees = {"2|\\377|4294967295|4294967295|1 year 1 mon 1 day|1"},
+           .vAjoutees = {"2|NULL|NULL|NULL|NULL|1"}}}},
     };
     return s_v;
 }
@@ -951,5 +1139,148 @@ INSTANTIATE_TEST_SUITE_P(Shapes, TableShapeWrites,
                          testing::Combine(testing::Range(size_t{0}, vFormes().size()),
                                           testing::Values(AUTOCOMMIT, VALIDEE, ANNULEE)),
                          sNomDuCas);
+
+// Keys of one-byte characters, of objects' numbers and of durations, browsed in windows of two rows
+// and of the default size and sought one by one: the records come in the server's order (bytes and
+// numbers unsigned), each window goes on from the key the last one ended on, and an exact seek on the
+// value a record holds finds that record.
+struct STCles {
+    const char* pszTable;
+    const char* pszCreation;
+    const char* pszLignes;
+    // The records in the server's order of the key, as the runtime reads them ("key|v").
+    std::vector<const char*> vOrdre;
+};
+
+const std::vector<STCles>& vCles() {
+    static const std::vector<STCles> s_v = {
+        {"char_keys",
+         "CREATE TABLE values_pgn.char_keys (c \"char\" PRIMARY KEY, v int)",
+         "INSERT INTO values_pgn.char_keys VALUES ('', 1), (1::\"char\", 2), ('5', 3), ('a', 4), "
+         "(127::\"char\", 5), (E'\\\\200', 6), (E'\\\\351', 7), (E'\\\\377', 8)",
+         {"0|1", "1|2", "53|3", "97|4", "127|5", "-128|6", "-23|7", "-1|8"}},
+        {"regclass_keys",
+         "CREATE TABLE values_pgn.regclass_keys (r regclass PRIMARY KEY, v int)",
+         "INSERT INTO values_pgn.regclass_keys VALUES ('pg_class', 2), ('pg_type', 1), ('2147483647', 3), "
+         "('2147483648', 4), ('3000000000', 5), ('4294967295', 6)",
+         {"1247|1", "1259|2", "2147483647|3", "-2147483648|4", "-1294967296|5", "-1|6"}},
+        {"interval_keys",
+         "CREATE TABLE values_pgn.interval_keys (iv interval PRIMARY KEY, v int)",
+         "INSERT INTO values_pgn.interval_keys VALUES ('00:00:00', 1), ('00:00:00.001', 2), ('1 day', 3), "
+         "('1 mon', 4), ('140 days', 5), ('2 years 3 mons 200 days 10:11:12.5', 6)",
+         {"|1", "00000000000000001|2", "00000001000000000|3", "00000100000000000|4", "00000040000000000|5",
+          "00020300101112500|6"}},
+    };
+    return s_v;
+}
+
+class ServerValueKeys : public pgntest::CDriverRoadTest,
+                        public testing::WithParamInterface<std::tuple<size_t, int>> {
+protected:
+    void SetUp() override {
+        pgntest::CDriverRoadTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        const STCles& st = stCles();
+        for (const char* psz : {"DROP SCHEMA IF EXISTS values_pgn CASCADE", "CREATE SCHEMA values_pgn",
+                                st.pszCreation, st.pszLignes})
+            ASSERT_EQ(m_clTemoin.stResult(psz).sError, "") << psz;
+        const int nFenetre = std::get<1>(GetParam());
+        m_pclHote = std::make_unique<pgntest::CTestConnection>(
+            nFenetre > 0 ? L"ZT Cache Size=" + std::to_wstring(nFenetre) + L";" : L"");
+        ASSERT_EQ(m_piDriver->bOpenConnection(m_pclHote->piHost(), m_piError), 1) << sErreur(m_piError);
+        ASSERT_NO_FATAL_FAILURE(
+            OpenLaidOut(m_pclHote->piHost(), L"values_pgn." + sWide(st.pszTable), &m_clContexte, &m_piTable));
+        INAItemDescription* piCle = m_pclFichier->piNAGetItem(0u);
+        m_sCle = piCle->pszGetName();
+        piCle->nExternalRelease();
+    }
+    void TearDown() override {
+        if (m_pclHote != nullptr) CloseTable(m_pclHote->piHost(), m_piTable, &m_clContexte);
+        m_pclHote.reset();
+        m_clTemoin.stResult("DROP SCHEMA IF EXISTS values_pgn CASCADE");
+        pgntest::CDriverRoadTest::TearDown();
+    }
+    static const STCles& stCles() { return vCles()[std::get<0>(GetParam())]; }
+
+    std::wstring sRecord() {
+        return sJoint(pgntest::vRecord(m_piTable, &m_clContexte, m_pclFichier, m_piError));
+    }
+
+    // Every record of a browse on the key from one end.
+    std::vector<std::wstring> vParcours(eNA_PARSEDIRECTION eDebut, eNA_PARSEDIRECTION eSuite) {
+        std::vector<std::wstring> v;
+        eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+        for (eNA_PARSEDIRECTION e = eDebut; v.size() < 100; e = eSuite) {
+            if (m_piTable->bQLitxxx(&m_clContexte, m_sCle.c_str(), e, 1, SANS_BLOCAGE, &eObtenu, 0,
+                                    m_piError) != 1) {
+                ADD_FAILURE() << "browse: " << sErreur(m_piError);
+                break;
+            }
+            int bDehors = 1;
+            EXPECT_EQ(m_piTable->bQEnDehors(&m_clContexte, m_sCle.c_str(), &bDehors, m_piError), 1)
+                << sErreur(m_piError);
+            if (bDehors) break;
+            v.push_back(sRecord());
+        }
+        return v;
+    }
+
+    std::unique_ptr<pgntest::CTestConnection> m_pclHote;
+    tavrin::CContext m_clContexte{1, 1};
+    INATable* m_piTable = nullptr;
+    std::wstring m_sCle;
+    pgntest::CWitnessSession m_clTemoin;
+};
+
+TEST_P(ServerValueKeys, BrowsesAndSeeksFindEveryRowInTheServersOrder) {
+    std::vector<std::wstring> vAttendus;
+    for (const char* psz : stCles().vOrdre) vAttendus.push_back(sWide(psz));
+    EXPECT_EQ(vParcours(PREMIER, SUIVANT), vAttendus);
+    const std::vector<std::wstring> vArriere(vAttendus.rbegin(), vAttendus.rend());
+    EXPECT_EQ(vParcours(DERNIER, PRECEDENT), vArriere);
+
+    // The key of each record as it reads it, sought exactly from another record.
+    std::vector<CAny> vCles;
+    eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+    ASSERT_EQ(
+        m_piTable->bQLitxxx(&m_clContexte, m_sCle.c_str(), PREMIER, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError),
+        1)
+        << sErreur(m_piError);
+    for (size_t i = 0; i < vAttendus.size(); ++i) {
+        CNAKQRecord* pclRecord = nullptr;
+        ASSERT_TRUE(m_piTable->bGetRecord(&m_clContexte, &pclRecord, m_piError) && pclRecord != nullptr);
+        INAItemDescription* piCle = m_pclFichier->piNAGetItem(0u);
+        CAny cl;
+        pclRecord->vGetItemValue(&cl, piCle, 0);
+        piCle->nExternalRelease();
+        m_piTable->bSetRecord(&m_clContexte, pclRecord, m_piError);
+        vCles.push_back(cl);
+        ASSERT_EQ(m_piTable->bQLitxxx(&m_clContexte, m_sCle.c_str(), SUIVANT, 1, SANS_BLOCAGE, &eObtenu, 0,
+                                      m_piError),
+                  1)
+            << sErreur(m_piError);
+    }
+    for (size_t i = vCles.size(); i-- > 0;) {
+        SCOPED_TRACE(testing::Message() << "seek " << sWide(stCles().vOrdre[i]));
+        ASSERT_EQ(m_piTable->bQRecherche(&m_clContexte, m_sCle.c_str(), &vCles[i], 0, 1, SANS_BLOCAGE,
+                                         &eObtenu, 1, 0, m_piError),
+                  1)
+            << sErreur(m_piError);
+        int bTrouve = 0;
+        int bDedans = 0;
+        EXPECT_EQ(m_piTable->bEvalQTrouve(&m_clContexte, m_sCle.c_str(), &bTrouve, &bDedans, m_piError), 1)
+            << sErreur(m_piError);
+        EXPECT_TRUE(bTrouve && bDedans);
+        EXPECT_EQ(sRecord(), vAttendus[i]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ServerValueKeys,
+                         testing::Combine(testing::Range(size_t{0}, vCles().size()), testing::Values(2, 0)),
+                         [](const testing::TestParamInfo<std::tuple<size_t, int>>& stInfo) {
+                             return std::string(vCles()[std::get<0>(stInfo.param)].pszTable) + "_window_" +
+                                    (std::get<1>(stInfo.param) > 0 ? std::to_string(std::get<1>(stInfo.param))
+                                                                   : std::string("default"));
+                         });
 
 }  // namespace

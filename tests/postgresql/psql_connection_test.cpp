@@ -9,7 +9,10 @@
 #include "driver/na_error.h"
 #include "host/runtime/connection_description.h"
 #include "postgresql/psql_connection.h"
+#include "tests/statement/value_helpers.h"
 #include "toolkit/string_concat_aw.h"
+#include "values/any.h"
+#include "values/date_time.h"
 
 namespace {
 
@@ -282,6 +285,120 @@ TEST_F(PsqlConnection, HexadecimalByteaOfAnOldOrUnknownLibraryIsDecodedHere) {
         }
     }
     CNAConnectionDescription::m_nClientVersionMajor = nSaved;
+}
+
+// The column types whose server text is not their item type's own, and what a select list makes of
+// them.
+TEST_F(PsqlConnection, ColumnTypesWithValuesOfTheirOwn) {
+    pclMake();
+    const struct {
+        int nTypeId;
+        eNA_SERVERVALUE e;
+    } aCases[] = {
+        {18, NA_SV_CHAR_BYTE},
+        {28, NA_SV_UNSIGNED4},
+        {29, NA_SV_UNSIGNED4},
+        {24, NA_SV_OBJECT_NUMBER},
+        {2202, NA_SV_OBJECT_NUMBER},
+        {2203, NA_SV_OBJECT_NUMBER},
+        {2204, NA_SV_OBJECT_NUMBER},
+        {2205, NA_SV_OBJECT_NUMBER},
+        {2206, NA_SV_OBJECT_NUMBER},
+        {1186, NA_SV_INTERVAL},
+        // Their item types hold the server's own text: an oid, an integer, a time stamp, and the
+        // reg* types and xid8 described as text memos.
+        {26, NA_SV_PLAIN},
+        {23, NA_SV_PLAIN},
+        {1184, NA_SV_PLAIN},
+        {4089, NA_SV_PLAIN},
+        {4096, NA_SV_PLAIN},
+        {3734, NA_SV_PLAIN},
+        {5069, NA_SV_PLAIN},
+    };
+    for (const auto& c : aCases) {
+        EXPECT_EQ(CPSQLConnection::s_eServerValue(c.nTypeId), c.e) << c.nTypeId;
+        EXPECT_EQ(pcl->eDBTypeServerValue(c.nTypeId), c.e) << c.nTypeId;
+    }
+    EXPECT_STREQ(pcl->pszSelectConversion(NA_SV_OBJECT_NUMBER, NA_IT_I4), L"::oid");
+    EXPECT_STREQ(pcl->pszSelectConversion(NA_SV_OBJECT_NUMBER, NA_IT_UI8), L"::oid");
+    // An item of text takes the name the server writes; the other kinds read their own text.
+    EXPECT_EQ(pcl->pszSelectConversion(NA_SV_OBJECT_NUMBER, NA_IT_TEXTE), nullptr);
+    EXPECT_EQ(pcl->pszSelectConversion(NA_SV_CHAR_BYTE, NA_IT_I1), nullptr);
+    EXPECT_EQ(pcl->pszSelectConversion(NA_SV_UNSIGNED4, NA_IT_I4), nullptr);
+    EXPECT_EQ(pcl->pszSelectConversion(NA_SV_PLAIN, NA_IT_I4), nullptr);
+}
+
+// The literals a byte, an unsigned number, an object's number and a duration are written back as,
+// from the values their items hold; a value none of them can be is refused with its error.
+TEST_F(PsqlConnection, LiteralsOfValuesTheirColumnsReadBackUnchanged) {
+    pclMake();
+    CDateTimeBase clDuree{};
+    clDuree.Set(3, 11, 140, 5, 6, 7, 125);
+    CAny clDuree1;
+    clDuree1.SetType(VG_DATETIME, 0);
+    clDuree1->SetValue(&clDuree);
+    CDateTimeBase clZero{};
+    CAny clDuree0;
+    clDuree0.SetType(VG_DATETIME, 0);
+    clDuree0->SetValue(&clZero);
+    clDuree.Set(0, 0, 255, 23, 59, 59, 999);
+    CAny clDuree2;
+    clDuree2.SetType(VG_DATETIME, 0);
+    clDuree2->SetValue(&clDuree);
+    const struct {
+        CAny clValeur;
+        eNA_SERVERVALUE e;
+        const char* pszLitteral;  // null: refused
+        unsigned nErreur;
+    } aCases[] = {
+        {pgntest::clFixed<int8_t>(VG_I1, -23), NA_SV_CHAR_BYTE, "CAST(-23 AS \"char\")", 0},
+        {pgntest::clFixed<uint8_t>(VG_UI1, 233), NA_SV_CHAR_BYTE, "CAST(-23 AS \"char\")", 0},
+        {pgntest::clFixed<int8_t>(VG_I1, 0), NA_SV_CHAR_BYTE, "CAST(0 AS \"char\")", 0},
+        {pgntest::clFixed<int8_t>(VG_I1, 127), NA_SV_CHAR_BYTE, "CAST(127 AS \"char\")", 0},
+        {pgntest::clFixed<int8_t>(VG_I1, -128), NA_SV_CHAR_BYTE, "CAST(-128 AS \"char\")", 0},
+        {pgntest::clFixed<int16_t>(VG_I2, 255), NA_SV_CHAR_BYTE, "CAST(-1 AS \"char\")", 0},
+        {pgntest::clTextA("97"), NA_SV_CHAR_BYTE, "CAST(97 AS \"char\")", 0},
+        {pgntest::clFixed<int16_t>(VG_I2, 256), NA_SV_CHAR_BYTE, nullptr, 54},
+        {pgntest::clFixed<int16_t>(VG_I2, -129), NA_SV_CHAR_BYTE, nullptr, 54},
+        {pgntest::clInt(-1294967296), NA_SV_UNSIGNED4, "'3000000000'", 0},
+        {pgntest::clInt(-1), NA_SV_UNSIGNED4, "'4294967295'", 0},
+        {pgntest::clInt(7), NA_SV_UNSIGNED4, "'7'", 0},
+        {pgntest::clFixed<uint32_t>(VG_UI4, 4294967295u), NA_SV_UNSIGNED4, "'4294967295'", 0},
+        {pgntest::clFixed<int64_t>(VG_I8, 4294967296LL), NA_SV_UNSIGNED4, nullptr, 54},
+        {pgntest::clFixed<int64_t>(VG_I8, -2147483649LL), NA_SV_UNSIGNED4, nullptr, 54},
+        {pgntest::clInt(1259), NA_SV_OBJECT_NUMBER, "'1259'", 0},
+        {pgntest::clInt(INT32_MIN), NA_SV_OBJECT_NUMBER, "'2147483648'", 0},
+        {clDuree1, NA_SV_INTERVAL, "'3 years 11 mons 140 days 05:06:07.125'", 0},
+        {clDuree0, NA_SV_INTERVAL, "'0 years 0 mons 0 days 00:00:00.000'", 0},
+        {clDuree2, NA_SV_INTERVAL, "'0 years 0 mons 255 days 23:59:59.999'", 0},
+        {pgntest::clNull(VG_DATETIME), NA_SV_INTERVAL, "NULL", 0},
+        {pgntest::clNull(VG_I4), NA_SV_UNSIGNED4, "NULL", 0},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.e) << " "
+                                        << (c.pszLitteral != nullptr ? c.pszLitteral : "refused"));
+        CNAError clError;
+        CTStringConcatAW cl(65001, 1252);
+        cl.Add(L"old", 3);
+        const int b =
+            CPSQLConnection::s_bServerValueToString(&clError, &cl, &c.clValeur, c.e, pcl, L"T", L"C");
+        EXPECT_EQ(b != 0, c.pszLitteral != nullptr);
+        if (c.pszLitteral != nullptr) {
+            EXPECT_STREQ(cl.pszGetA(), c.pszLitteral);
+        } else {
+            EXPECT_EQ(clError.nGetUserErrorCode(), c.nErreur);
+            EXPECT_NE(std::wstring(clError.StringDump().pszGet()).find(L"<C>"), std::wstring::npos)
+                << std::wstring(clError.StringDump().pszGet());
+        }
+    }
+    // A text that is no number, or no date, is the runtime's conversion error.
+    for (const eNA_SERVERVALUE e : {NA_SV_CHAR_BYTE, NA_SV_UNSIGNED4, NA_SV_INTERVAL}) {
+        CNAError clError;
+        CTStringConcatAW cl(65001, 1252);
+        const CAny clTexte = pgntest::clTextA("abc");
+        EXPECT_EQ(CPSQLConnection::s_bServerValueToString(&clError, &cl, &clTexte, e, pcl, L"T", L"C"), 0);
+        EXPECT_NE(clError.eGetErrorLevel(), NA_ERRORLEVEL_NONE) << static_cast<int>(e);
+    }
 }
 
 TEST(PsqlNames, TableNamesKeepSchemaAndTable) {

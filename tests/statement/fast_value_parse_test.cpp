@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/item_description.h"
 #include "driver/na_error.h"
 #include "fake_items.h"
 #include "host/runtime/locale_service.h"
@@ -39,6 +40,8 @@ struct STCase {
     // A decimal item's digits before and after the point.
     int nIntegerPart = 8;
     int nDecimalPart = 2;
+    // How the database's values reach the item, said by an imported item of the database.
+    eNA_SERVERVALUE eServerValue = NA_SV_PLAIN;
 };
 
 // What a road leaves: the slot (and the guard bytes after it), the answer, the value's state.
@@ -94,7 +97,15 @@ STResult stRun(const STCase& c, eROAD eRoad, bool* pbTaken, bool bPrimed = false
     CVar v;
     v->bInitTypeVariant(NA_VARTYPE_BOUND, st.aby.data(), static_cast<uint64_t>(c.nSize),
                         ConverteItemToVGType(c.eItem, 0), nullptr);
-    v->SetItemDesc(&clItem, nullptr);
+    CNAItemDescription* pclDatabase = nullptr;
+    if (c.eServerValue != NA_SV_PLAIN) {
+        pclDatabase = new CNAItemDescription;
+        pclDatabase->AddRef();
+        pclDatabase->bInit(L"V", L"", L"V", 1, static_cast<unsigned>(c.nSize), c.eItem, 0, -1, 0, 0, 0,
+                           nullptr, nullptr);
+        pclDatabase->SetServerValue(c.eServerValue);
+    }
+    v->SetItemDesc(&clItem, pclDatabase);
     CNAFastValue::STRoad stRoad;
     if (bPrimed) {
         const char* pszFirst = pszPrimer(c.eItem);
@@ -121,6 +132,7 @@ STResult stRun(const STCase& c, eROAD eRoad, bool* pbTaken, bool bPrimed = false
     st.nSize = v->nGetUtilDataSize();
     st.nDBForm = v->nGetDBFormState();
     v->ResetVariant();
+    if (pclDatabase != nullptr) pclDatabase->nRelease();
     return st;
 }
 
@@ -182,6 +194,84 @@ TEST_F(FastValueParse, IntegersIntoEveryIntegerSlot) {
         {NA_IT_IDAUTO, 8, "4000000000", true},
         {NA_IT_IDAUTO4, 4, "-7", true},
     });
+}
+
+// The server's unsigned 4-byte numbers (an xid, a cid, an object's number) past the signed range go
+// into a signed 4-byte item as their 32 bits, on every road; the same texts for a plain integer column,
+// and texts past 32 bits, are the conversion error.
+TEST_F(FastValueParse, UnsignedFourByteNumbersIntoASignedSlot) {
+    const struct {
+        STCase c;
+        int bResult;
+        int32_t nValue;  // the slot's value when read
+    } aCases[] = {
+        {{.eItem = NA_IT_I4,
+          .nSize = 4,
+          .pszText = "3000000000",
+          .bFast = false,
+          .eServerValue = NA_SV_UNSIGNED4},
+         1,
+         -1294967296},
+        {{.eItem = NA_IT_I4,
+          .nSize = 4,
+          .pszText = "4294967295",
+          .bFast = false,
+          .eServerValue = NA_SV_OBJECT_NUMBER},
+         1,
+         -1},
+        {{.eItem = NA_IT_I4,
+          .nSize = 4,
+          .pszText = "2147483648",
+          .bFast = false,
+          .eServerValue = NA_SV_UNSIGNED4},
+         1,
+         INT32_MIN},
+        {{.eItem = NA_IT_I4,
+          .nSize = 4,
+          .pszText = "2147483647",
+          .bFast = true,
+          .eServerValue = NA_SV_UNSIGNED4},
+         1,
+         INT32_MAX},
+        {{.eItem = NA_IT_I4, .nSize = 4, .pszText = "7", .bFast = true, .eServerValue = NA_SV_OBJECT_NUMBER},
+         1,
+         7},
+        {{.eItem = NA_IT_I4,
+          .nSize = 4,
+          .pszText = "4294967296",
+          .bFast = false,
+          .eServerValue = NA_SV_UNSIGNED4},
+         0,
+         0},
+        {{.eItem = NA_IT_I4, .nSize = 4, .pszText = "-1", .bFast = true, .eServerValue = NA_SV_UNSIGNED4},
+         1,
+         -1},
+        {{.eItem = NA_IT_I4, .nSize = 4, .pszText = "3000000000", .bFast = false}, 0, 0},
+        {{.eItem = NA_IT_I4,
+          .nSize = 4,
+          .pszText = "3000000000",
+          .bFast = false,
+          .eServerValue = NA_SV_CHAR_BYTE},
+         0,
+         0},
+    };
+    for (const auto& st : aCases) {
+        SCOPED_TRACE(testing::Message()
+                     << st.c.pszText << " as kind " << static_cast<int>(st.c.eServerValue));
+        Check({st.c});
+        bool bTaken = false;
+        const STResult stGeneral = stRun(st.c, ROAD_GENERAL, &bTaken);
+        EXPECT_EQ(stGeneral.bResult, st.bResult);
+        if (st.bResult) {
+            int32_t n = 0;
+            std::memcpy(&n, stGeneral.aby.data(), sizeof n);
+            EXPECT_EQ(n, st.nValue);
+        } else {
+            EXPECT_EQ(stGeneral.nError, 53u);
+            // The slot is left as it was.
+            EXPECT_EQ(stGeneral.aby[0], 0x77);
+        }
+    }
 }
 
 TEST_F(FastValueParse, TextsIntoEightBitSlots) {

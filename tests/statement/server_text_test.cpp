@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "interfaces/vm_values.h"
 #include "statement/server_text.h"
 #include "values/date_time.h"
 
@@ -211,6 +212,81 @@ TEST(ServerText, MoneyIsReadOnlyWhenItsFormLeavesNoDoubt) {
             EXPECT_EQ(s, c.pszNumber) << c.pszText;
         }
     }
+}
+
+// A one-byte character's text as the servers write it (nothing for 0, the byte itself, \ooo above 127
+// from version 15 on) read as its byte, and the number a number slot holds of it: signed as the
+// server converts a "char" to an integer, unsigned for an unsigned slot.
+TEST(ServerText, OneByteCharactersReadAsTheNumbersOfTheirBytes) {
+    const struct {
+        const char* pszText;
+        size_t nLength;
+        int nByte;  // -1: refused
+        const char* pszSigned;
+        const char* pszUnsigned;
+    } aCases[] = {
+        {"", 0, 0, "0", "0"},
+        {"a", 1, 97, "97", "97"},
+        {"5", 1, 53, "53", "53"},
+        {"\\", 1, 92, "92", "92"},
+        {"\x7f", 1, 127, "127", "127"},
+        {"\\200", 4, 128, "-128", "128"},
+        {"\\351", 4, 233, "-23", "233"},
+        {"\\377", 4, 255, "-1", "255"},
+        // A server before 15 sends the byte itself.
+        {"\xe9", 1, 233, "-23", "233"},
+        {"\\400", 4, -1, nullptr, nullptr},
+        {"\\38", 3, -1, nullptr, nullptr},
+        {"\\358", 4, -1, nullptr, nullptr},
+        {"ab", 2, -1, nullptr, nullptr},
+        {"\\3510", 5, -1, nullptr, nullptr},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(std::string(c.pszText, c.nLength));
+        unsigned char by = 0x55;
+        const bool b = bCharByteFromText(c.pszText, c.nLength, &by);
+        EXPECT_EQ(b, c.nByte >= 0);
+        if (!b || c.nByte < 0) continue;
+        EXPECT_EQ(by, c.nByte);
+        char sz[8];
+        for (const uint16_t w : {VG_I1, VG_I2, VG_I4, VG_I8, VG_R8}) {
+            ByteNumberText(by, w, sz);
+            EXPECT_STREQ(sz, c.pszSigned) << w;
+        }
+        for (const uint16_t w : {VG_UI1, VG_UI2, VG_UI4, VG_UI8}) {
+            ByteNumberText(by, w, sz);
+            EXPECT_STREQ(sz, c.pszUnsigned) << w;
+        }
+    }
+}
+
+TEST(ServerText, UnsignedFourByteNumbersAreDigitsOnlyUpToThirtyTwoBits) {
+    const struct {
+        const wchar_t* pszText;
+        int64_t nValue;  // -1: refused
+    } aCases[] = {
+        {L"0", 0},
+        {L"7", 7},
+        {L"2147483648", 2147483648LL},
+        {L"4294967295", 4294967295LL},
+        {L"04294967295", 4294967295LL},
+        {L"4294967296", -1},
+        {L"99999999999999999999", -1},
+        {L"-1", -1},
+        {L"+1", -1},
+        {L" 1", -1},
+        {L"1.0", -1},
+        {L"", -1},
+    };
+    for (const auto& c : aCases) {
+        uint32_t n = 12345;
+        const bool b = bUnsigned32FromText(c.pszText, &n);
+        EXPECT_EQ(b, c.nValue >= 0) << c.pszText;
+        if (b && c.nValue >= 0) {
+            EXPECT_EQ(static_cast<int64_t>(n), c.nValue) << c.pszText;
+        }
+    }
+    EXPECT_FALSE(bUnsigned32FromText(nullptr, nullptr));
 }
 
 }  // namespace
