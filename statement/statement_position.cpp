@@ -210,7 +210,7 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int n, CNAStatement* pc
     if (eType == QT_UPDATE && pclBefore != nullptr && m_pclOriginalRecord != nullptr) {
         const bool bCachedRow = m_pclRecordCache != nullptr &&
                                 m_pclRecordCache->bRecordInCache(static_cast<unsigned>(m_nCurrentRow));
-        if (!bCachedRow && pclBefore->bEquals(m_pclOriginalRecord, 1) && _bBrowseItemUnchanged()) {
+        if (!bCachedRow && _bWrittenRecordIsCurrentRow(pclBefore) && _bBrowseItemUnchanged()) {
             bKeepModifiedRecordSave(m_nCurrentRow, m_pclDataAccess->nKeepCurrentRecordSave(pclError));
             if (bMarkRead) bSetStmtOriginalRecord(PD_CURRENT, pclError);
             return;
@@ -233,6 +233,17 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int n, CNAStatement* pc
     bSetParseNeedUpdate(
         m_pclTableCacheIndex != nullptr || m_pclRecordCache != nullptr ? PNU_RELOCATE : PNU_REFRESH,
         pclError);
+}
+
+bool CNAStatement::_bWrittenRecordIsCurrentRow(const CNARecordValue* pclBefore) const {
+    if (!pclBefore->bEquals(m_pclOriginalRecord, 1)) return false;
+    // Records told apart by their rows' places may hold the same values on other rows (identical
+    // rows, rows that differ in columns the record leaves out): the same values are another row
+    // unless the place is the same.
+    CNARecordId* pclBeforeId = pclBefore->pclGetRecordIdNoRef();
+    if (pclBeforeId == nullptr || pclBeforeId->eGetRecordIdType() != NA_RECORDID_ROWID) return true;
+    CNARecordId* pclOwnId = m_pclOriginalRecord->pclGetRecordIdNoRef();
+    return pclOwnId != nullptr && pclOwnId->bEqualRecordId(pclBeforeId) != 0;
 }
 
 int CNAStatement::_bBrowseItemUnchanged() {
