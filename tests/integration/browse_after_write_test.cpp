@@ -254,6 +254,181 @@ protected:
     tavrin::CContext m_clContexte{1, 1};
 };
 
+// ---- Loops that write -------------------------------------------------------------------------
+
+struct STBoucle {
+    eSOURCE eSource;
+    const wchar_t* pszItem;
+    eECRITURE eEcriture;
+};
+
+const std::vector<STBoucle>& vBoucles() {
+    static const std::vector<STBoucle> s_v = [] {
+        std::vector<STBoucle> v;
+        for (const eSOURCE eSource : {CLE, SANS_CLE, REQUETE})
+            for (const wchar_t* pszItem : {L"", L"id"})
+                for (const eECRITURE eEcriture : {MODIFIE, AJOUTE, SUPPRIME, MODIFIE_SUPPRIME})
+                    // A query is read in its own order, on no item.
+                    if (eSource != REQUETE || pszItem[0] == L'\0') v.push_back({eSource, pszItem, eEcriture});
+        return v;
+    }();
+    return s_v;
+}
+
+class BrowseLoop : public BrowseAfterWrite, public testing::WithParamInterface<std::tuple<size_t, eMODE>> {};
+
+// Each record read once, then out of range, whatever the loop writes on its record: modify its
+// text, add the record five after it, delete it, or modify it and then delete it. After each write
+// the second session sees that record's row changed and no other (nothing before the commit); at
+// the end, all the loop wrote after a commit, nothing after a rollback.
+TEST_P(BrowseLoop, GoesOnFromTheRecordWrittenToTheNext) {
+    const STBoucle& st = vBoucles()[std::get<0>(GetParam())];
+    const eMODE eMode = std::get<1>(GetParam());
+    ASSERT_NO_FATAL_FAILURE(OpenSource(st.eSource));
+    const std::string sSelect = "SELECT id, v FROM browse_pgn.t";
+    const MLignes mDebut = mTemoin(sSelect);
+    if (eMode != AUTOCOMMIT) {
+        ASSERT_EQ(m_piDriver->bTransactionBegin(m_clHote.piHost(), L"", m_piError), 1) << sErreur(m_piError);
+    }
+    // The rows the loop's writes make, seen at once in autocommit, at the commit otherwise.
+    MLignes mEcrites = mDebut;
+    MLignes mVues = mDebut;
+    const std::string sLus = sBoucle(st.pszItem, [&](const std::string& sLu) {
+        const int nId = std::stoi(sLu);
+        int bReponse = 0;
+        switch (st.eEcriture) {
+            case MODIFIE:
+                if (!bRemplit({{1, clTextA("m")}})) return false;
+                bReponse = bModifie();
+                --mEcrites[sLu];
+                ++mEcrites[std::to_string(nId) + "|m"];
+                break;
+            case AJOUTE:
+                if (!bRemplit({{0, clFixed(VG_I4, int32_t{nId + 5})}, {1, clTextA("a")}})) return false;
+                bReponse = bAjoute();
+                ++mEcrites[std::to_string(nId + 5) + "|a"];
+                break;
+            case SUPPRIME:
+                bReponse = bSupprime();
+                --mEcrites[sLu];
+                break;
+            case MODIFIE_SUPPRIME:
+                if (!bRemplit({{1, clTextA("m")}})) return false;
+                bReponse = bModifie();
+                EXPECT_EQ(bReponse, 1) << "on " << sLu << ": " << sErreur(m_piError);
+                if (bReponse == 1) bReponse = bSupprime();
+                --mEcrites[sLu];
+                break;
+        }
+        EXPECT_EQ(bReponse, 1) << "on " << sLu << ": " << sErreur(m_piError);
+        const MLignes mApres = mTemoin(sSelect);
+        EXPECT_EQ(sDifference(mVues, mApres), eMode == AUTOCOMMIT ? sDifference(mVues, mEcrites) : "(none)")
+            << "on " << sLu << ", rows the second session sees";
+        mVues = mApres;
+        return bReponse == 1;
+    });
+    EXPECT_EQ(sLus, "10|p; 20|q; 30|r; ");
+    if (eMode == VALIDEE) {
+        EXPECT_EQ(m_piDriver->bTransactionCommit(m_clHote.piHost(), L"", m_piError), 1) << sErreur(m_piError);
+    } else if (eMode == ANNULEE) {
+        EXPECT_EQ(m_piDriver->bTransactionRollBack(m_clHote.piHost(), L"", m_piError), 1)
+            << sErreur(m_piError);
+    }
+    EXPECT_EQ(sDifference(mDebut, mTemoin(sSelect)),
+              sDifference(mDebut, eMode == ANNULEE ? mDebut : mEcrites))
+        << "rows the second session sees at the end";
+}
+
+std::string sNomBoucle(const testing::TestParamInfo<std::tuple<size_t, eMODE>>& stInfo) {
+    const STBoucle& st = vBoucles()[std::get<0>(stInfo.param)];
+    return std::string(kaszSources[st.eSource]) + "_" + (st.pszItem[0] == L'\0' ? "no_item" : "item_id") +
+           "_" + kaszEcritures[st.eEcriture] + "_" + kaszModes[std::get<1>(stInfo.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, BrowseLoop,
+                         testing::Combine(testing::Range(size_t{0}, vBoucles().size()),
+                                          testing::Values(AUTOCOMMIT, VALIDEE, ANNULEE)),
+                         sNomBoucle);
+
+// An add of a record further on: a browse in an order goes on from the record added to the one
+// after it; a table read without item, in the server's own order, has no place for it among the
+// rows it read and goes on with them.
+TEST_F(BrowseAfterWrite, AfterAnAddTheBrowseGoesOnFromTheRecordAdded) {
+    struct STCas {
+        eSOURCE eSource;
+        const wchar_t* pszItem;
+        const char* pszLus;
+    } const aCas[] = {
+        {CLE, L"", "10|p; 20|q; 30|r; "},      {CLE, L"id", "10|p; 30|r; "},
+        {SANS_CLE, L"", "10|p; 20|q; 30|r; "}, {SANS_CLE, L"id", "10|p; 30|r; "},
+        {REQUETE, L"", "10|p; 30|r; "},
+    };
+    for (const STCas& st : aCas) {
+        SCOPED_TRACE(testing::Message() << kaszSources[st.eSource] << " item '" << st.pszItem << "'");
+        ASSERT_NO_FATAL_FAILURE(Witness({"DROP TABLE IF EXISTS browse_pgn.t"}));
+        ASSERT_NO_FATAL_FAILURE(OpenSource(st.eSource));
+        EXPECT_EQ(
+            sBoucle(
+                st.pszItem,
+                [this](const std::string& sLu) {
+                    if (sLu != "10|p") return true;
+                    return bRemplit({{0, clFixed(VG_I4, int32_t{25})}, {1, clTextA("a")}}) && bAjoute() == 1;
+                }),
+            st.pszLus);
+        EXPECT_EQ(sDifference({}, mTemoin("SELECT id, v FROM browse_pgn.t")), "+10|p +20|q +25|a +30|r ");
+        Close();
+    }
+}
+
+// A query read in its own order goes on past the rows of its first result, a modify of every record
+// on the way: each record once, in the query's order.
+TEST_F(BrowseAfterWrite, AQueryReadInItsOwnOrderGoesOnPastItsFirstWindow) {
+    ASSERT_NO_FATAL_FAILURE(
+        Witness({"CREATE TABLE browse_pgn.t (id int PRIMARY KEY, v varchar(10))",
+                 "INSERT INTO browse_pgn.t SELECT g, 'x' FROM generate_series(1, 250) g"}));
+    ASSERT_NO_FATAL_FAILURE(OpenQuery(
+        "t",
+        {{L"id", NA_IT_I4, 4, {.bKey = true, .bPrimary = true, .bUnique = true}}, {L"v", NA_IT_TEXTE, 11}}));
+    std::string sAttendu;
+    for (int i = 1; i <= 250; ++i) sAttendu += std::to_string(i) + "|x; ";
+    EXPECT_EQ(sBoucle(
+                  L"",
+                  [this](const std::string&) {
+                      return bRemplit({{1, clTextA("m")}}) && bModifie() == 1;
+                  },
+                  300),
+              sAttendu);
+    EXPECT_EQ(m_clTemoin.sRows("SELECT v, count(*) FROM browse_pgn.t GROUP BY v"), "m|250;");
+}
+
+// A table read without item goes on in the rows it read while another browse of the same table
+// object writes other records: the last one modified, the first one deleted.
+TEST_F(BrowseAfterWrite, ATableReadWithoutItemGoesOnWhileAnotherBrowseWrites) {
+    for (const eSOURCE eSource : {CLE, SANS_CLE}) {
+        SCOPED_TRACE(kaszSources[eSource]);
+        ASSERT_NO_FATAL_FAILURE(Witness({"DROP TABLE IF EXISTS browse_pgn.t"}));
+        ASSERT_NO_FATAL_FAILURE(OpenSource(eSource));
+        std::string sIds;
+        for (int n = 0; n < 12; ++n) {
+            ASSERT_EQ(bLit(L"", n == 0 ? PREMIER : SUIVANT), 1) << sErreur(m_piError);
+            if (bDehors(L"")) break;
+            const std::string sLu = sRecord();
+            sIds += sLu.substr(0, sLu.find('|')) + " ";
+            if (n == 0) {
+                ASSERT_EQ(bLit(L"id", DERNIER), 1) << sErreur(m_piError);
+                ASSERT_TRUE(bRemplit({{1, clTextA("z")}}));
+                EXPECT_EQ(bModifie(), 1) << sErreur(m_piError);
+            } else if (n == 1) {
+                ASSERT_EQ(bLit(L"id", PREMIER), 1) << sErreur(m_piError);
+                EXPECT_EQ(bSupprime(), 1) << sErreur(m_piError);
+            }
+        }
+        EXPECT_EQ(sIds, "10 20 30 ");
+        EXPECT_EQ(sDifference({}, mTemoin("SELECT id, v FROM browse_pgn.t")), "+20|q +30|z ");
+        Close();
+    }
+}
+
 // ---- Two browses of one table object over rows the record cannot tell apart ---------------------
 
 // The rows: identical twins, or twins that differ only in the key the record leaves out.
