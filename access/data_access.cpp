@@ -270,6 +270,8 @@ int CNADataAccess::_bUpdateChangedTypeInCurrentRecord(CNAError* pclError) {
     while (b && m_ptabStatements->bParseTable(&nPosition, 0, &pclStatement, nullptr))
         if (pclStatement != nullptr) b = pclStatement->bUpdateChangedTypeInCurrentRecord(pclError);
     if (!b) m_ptabStatements->StopParsing();
+    if (b && m_pclWriteStatement != nullptr)
+        b = m_pclWriteStatement->bUpdateChangedTypeInCurrentRecord(pclError);
     return b;
 }
 
@@ -477,19 +479,26 @@ CNACommand* CNADataAccess::pclAllocCommand(CNAError* pclError) {
     return pcl;
 }
 
-CNAStatement* CNADataAccess::_pclInitStatement(const wchar_t* pszName) {
+CNAStatement* CNADataAccess::_pclMakeStatement(const wchar_t* pszName) {
     if (pszName == nullptr) pszName = L"";
     CNAStatement* pclStatement = pclAllocStatement();
     if (pclStatement == nullptr) return nullptr;
     pclStatement->AddRef();
-    if (!m_ptabStatements->bAjoute(pszName, pclStatement)) {
-        pclStatement->nRelease();
-        return nullptr;
-    }
     pclStatement->SetParseItemName(pszName);
     pclStatement->SetKeyItemName(pszName);
     if (m_piDescription != nullptr) pclStatement->SetDataSource(m_piDescription);
     if (m_pclCurrentRecord != nullptr) pclStatement->SetCurrentRecord(m_pclCurrentRecord);
+    return pclStatement;
+}
+
+CNAStatement* CNADataAccess::_pclInitStatement(const wchar_t* pszName) {
+    if (pszName == nullptr) pszName = L"";
+    CNAStatement* pclStatement = _pclMakeStatement(pszName);
+    if (pclStatement == nullptr) return nullptr;
+    if (!m_ptabStatements->bAjoute(pszName, pclStatement)) {
+        pclStatement->nRelease();
+        return nullptr;
+    }
     return pclStatement;
 }
 
@@ -501,13 +510,15 @@ int CNADataAccess::_bKeepFilter(CNAStatement* pclFrom, CNAStatement* pclTo) {
 }
 
 CNAStatement* CNADataAccess::_pclGetWriteStatement() {
-    CNAStatement* pcl = _pclLookupStatement(L"");
-    if (pcl == nullptr) pcl = _pclInitStatement(L"");
-    return pcl;
+    if (m_pclWriteStatement == nullptr) m_pclWriteStatement = _pclMakeStatement(L"");
+    if (m_pclWriteStatement != nullptr) m_pclWriteStatement->AddRef();
+    return m_pclWriteStatement;
 }
 
 CNAStatement* CNADataAccess::_pclGetQueryStatement() {
-    return _pclGetWriteStatement();
+    CNAStatement* pcl = _pclLookupStatement(L"");
+    if (pcl == nullptr) pcl = _pclInitStatement(L"");
+    return pcl;
 }
 
 CNAStatement* CNADataAccess::_pclGetLastStatement() {
@@ -568,6 +579,9 @@ void CNADataAccess::_CloseAllStatement() {
     // The table frees its keys itself; the references on the statements are given back below.
     m_ptabStatements->DeleteAll(7);
     for (int i = 0; i < tabStatements.nGetNbElement(); ++i) tabStatements[i]->nRelease();
+    CNAStatement* pclWrite = m_pclWriteStatement;
+    m_pclWriteStatement = nullptr;
+    if (pclWrite != nullptr) pclWrite->nRelease();
     if (m_pclIDAuto != nullptr) m_pclIDAuto->nRelease();
     m_pclIDAuto = nullptr;
 }

@@ -290,6 +290,8 @@ public:
                          NA_WRITEPARSEFLAGS eFlags, CNAError* pclError);
     CNAStatement* _pclGetQueryStatement();
     CNAStatement* pclGetCurrentStatementNoRef() const { return m_pclCurrentStatement; }
+    // The statement the writes ran on, null before the first one.
+    CNAStatement* pclGetWriteStatementNoRef() const { return m_pclWriteStatement; }
     int _bChangeStatementKey(const wchar_t* pszNewKey, const wchar_t* pszOldKey, CNAStatement* pclStatement);
     int _bKeepFilter(CNAStatement* pclFrom, CNAStatement* pclTo);
     void _CloseAllStatement();
@@ -496,7 +498,12 @@ protected:
     void _InitAliasFichierColonne(INADataSourceDescription* piDescription);
     CNAStatement* _pclLookupStatement(const wchar_t* pszName);
     void _ReleaseAddedRecordSave();
+    // The statement of the writes and of the other statements a verb runs on its own (counts, reads
+    // of the current record again): one of its own, filed under no item, so that running them never
+    // closes a browse, that of the empty item included.
     CNAStatement* _pclGetWriteStatement();
+    // A statement for this data access's record and description, filed under no name.
+    CNAStatement* _pclMakeStatement(const wchar_t* pszName);
     int _bHasDescription() const { return m_piDescription != nullptr; }
     CNARecord* m_pclCurrentRecord = nullptr;
     CNAConnectionDescription* m_pclConnection = nullptr;
@@ -512,6 +519,7 @@ protected:
     eNA_OPERATION m_eNextOperation{};
     CNAIDAuto* m_pclIDAuto = nullptr;
     CNAStatement* m_pclCurrentStatement = nullptr;
+    CNAStatement* m_pclWriteStatement = nullptr;
     CSQLParserInfo* m_pclSourceQuery = nullptr;
     uint32_t m_dwQueryMode = 0;
     CTString m_csQueryBrowseItem;

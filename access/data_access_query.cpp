@@ -261,7 +261,7 @@ int CNADataAccess::_bExecuteQuery(CNAStatement** ppclOut, CNACommand* pclCommand
         if (pclStatement == nullptr) pclStatement = _pclInitStatement(pszItem);
         m_pclCurrentStatement = pclStatement;
     } else {
-        pclStatement = _pclGetWriteStatement();
+        pclStatement = _pclGetQueryStatement();
     }
     if (pclStatement == nullptr) return 0;
     int b = 0;

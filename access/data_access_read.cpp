@@ -659,7 +659,11 @@ int CNADataAccess::bGoToStmtOriginalRecord(int bRestore, CNAStatement* pclStatem
 int CNADataAccess::bGoToOriginalRecord(int bRestore, CNAStatement* pclStatement, int bRead,
                                        eNA_PARSEDIRECTION eDirection, int64_t nCount, CNAError* pclError) {
     if (pclStatement == nullptr) return 0;
-    INAItemDescription* piItem = piGetItemDescription(pclStatement->pszGetParseItemName());
+    // A query read without item is read in its own order, which begins with its default item: the
+    // record is found again on that one.
+    const wchar_t* pszItem = pclStatement->pszGetParseItemName();
+    if (bEmpty(pszItem) && m_bSourceIsQuery && !bRequeteSansCorrection()) pszItem = _pszGetDefaultParseItem();
+    INAItemDescription* piItem = piGetItemDescription(pszItem);
     if (piItem == nullptr) return 1;
     const int b = _bGoToOriginalRecord(bRestore, pclStatement, piItem, bRead, eDirection, nCount, pclError);
     piItem->nExternalRelease();

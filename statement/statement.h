@@ -485,6 +485,11 @@ protected:
     const wchar_t* _pszGetLogicalTableName() const;
     int _bTableCacheHoldsParse() const;
     int _bBrowseItemUnchanged();
+    // Whether the record a write changed, as it was before the write, is this browse's current row.
+    bool _bWrittenRecordIsCurrentRow(const CNARecordValue* pclBefore) const;
+    // A browse of a table without item: its SELECT has no ORDER BY, so no record can be found again
+    // in its order.
+    bool _bBrowseWithoutOrder() const;
     // The columns whose NULL rows a condition excludes stay excluded in the command it goes into.
     void _CopyNullExclusions(CNACommand* pclCondition, CNAError* pclError);
     // Whether an INSERT of these flags takes the identifier's unique key as the arbiter of its

@@ -210,9 +210,11 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int n, CNAStatement* pc
     if (eType == QT_UPDATE && pclBefore != nullptr && m_pclOriginalRecord != nullptr) {
         const bool bCachedRow = m_pclRecordCache != nullptr &&
                                 m_pclRecordCache->bRecordInCache(static_cast<unsigned>(m_nCurrentRow));
-        if (!bCachedRow && pclBefore->bEquals(m_pclOriginalRecord, 1) && _bBrowseItemUnchanged()) {
+        if (!bCachedRow && _bWrittenRecordIsCurrentRow(pclBefore) && _bBrowseItemUnchanged()) {
             bKeepModifiedRecordSave(m_nCurrentRow, m_pclDataAccess->nKeepCurrentRecordSave(pclError));
-            if (bMarkRead) bSetStmtOriginalRecord(PD_CURRENT, pclError);
+            // The row is the written record from now on, its new place included: the browse goes on
+            // from it and finds it again by it.
+            bSetStmtOriginalRecord(PD_CURRENT, pclError);
             return;
         }
     } else if (eType == QT_DELETE && m_eRefreshCause != PNU_REFRESH) {
@@ -229,10 +231,33 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int n, CNAStatement* pc
             return;
         }
     }
-    if (bMarkRead) bSetStmtOriginalRecord(PD_CURRENT, pclError);
+    // A table read on the empty item is read in the server's own order, where no record can be found
+    // again (and an added row has no place): whatever the write, it goes on in the rows it read.
+    if (_bBrowseWithoutOrder()) return;
+    // The browse the program reads through goes on from the record it added, found again in its
+    // order at its next move, as from a record it modified.
+    if (bMarkRead || (eType == QT_INSERT && m_pclDataAccess != nullptr &&
+                      m_pclDataAccess->pclGetCurrentStatementNoRef() == this))
+        bSetStmtOriginalRecord(PD_CURRENT, pclError);
     bSetParseNeedUpdate(
         m_pclTableCacheIndex != nullptr || m_pclRecordCache != nullptr ? PNU_RELOCATE : PNU_REFRESH,
         pclError);
+}
+
+bool CNAStatement::_bBrowseWithoutOrder() const {
+    return m_sBrowseItemName.pszGet()[0] == L'\0' && m_pclTableCacheIndex == nullptr &&
+           (m_pclDataAccess == nullptr || !m_pclDataAccess->bSourceIsQuery());
+}
+
+bool CNAStatement::_bWrittenRecordIsCurrentRow(const CNARecordValue* pclBefore) const {
+    if (!pclBefore->bEquals(m_pclOriginalRecord, 1)) return false;
+    // Records told apart by their rows' places may hold the same values on other rows (identical
+    // rows, rows that differ in columns the record leaves out): the same values are another row
+    // unless the place is the same.
+    CNARecordId* pclBeforeId = pclBefore->pclGetRecordIdNoRef();
+    if (pclBeforeId == nullptr || pclBeforeId->eGetRecordIdType() != NA_RECORDID_ROWID) return true;
+    CNARecordId* pclOwnId = m_pclOriginalRecord->pclGetRecordIdNoRef();
+    return pclOwnId != nullptr && pclOwnId->bEqualRecordId(pclBeforeId) != 0;
 }
 
 int CNAStatement::_bBrowseItemUnchanged() {

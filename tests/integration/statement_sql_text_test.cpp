@@ -189,13 +189,12 @@ protected:
     // The text the data access's writer sent last: it stays in the writer's command.
     std::string sWriterSent() {
         CNAError clError;
-        CNAStatement* pclWriter = m_pclAccess->_pclFindStatement(L"");
+        CNAStatement* pclWriter = m_pclAccess->pclGetWriteStatementNoRef();
         if (pclWriter == nullptr) return "(no writer)";
         std::string s = "(no command)";
         if (pclWriter->pclGetCommandNoRef() != nullptr)
             s = pclWriter->pclGetCommandNoRef()->pszGetFormatedSQLA(
                 static_cast<CNACommand::ePARAMTYPECONV>(0), &clError);
-        pclWriter->nRelease();
         return s;
     }
     // An error's dump in a failure message (its characters beyond ASCII cut to bytes).
@@ -1023,14 +1022,13 @@ TEST_F(StatementOnServer, AddsOfNumbersDecimalsAndDatesSendTheSameTextsVerbAfter
         CNAError clAdd;
         ASSERT_EQ(pclAccess->bQAjoute(knNoFlags, static_cast<eNA_LOCKTYPE>(0), &clAdd), 1)
             << pgntest::sDump(clAdd).c_str();
-        CNAStatement* pclSent = pclAccess->_pclFindStatement(L"");
+        CNAStatement* pclSent = pclAccess->pclGetWriteStatementNoRef();
         ASSERT_NE(pclSent, nullptr);
         ASSERT_NE(pclSent->pclGetCommandNoRef(), nullptr);
         EXPECT_EQ(std::string(pclSent->pclGetCommandNoRef()->pszGetFormatedSQLA(
                       static_cast<CNACommand::ePARAMTYPECONV>(0), &clError)),
                   "INSERT INTO \"golden_mesure\" (\"Qte\",\"Prix\",\"Jour\",\"Nom\") VALUES ( " +
                       std::string(stAdd.pszValues) + " ) RETURNING \"IDMesure\"");
-        pclSent->nRelease();
         // The empty date is no value of the record any more; the other columns are.
         CNAColumn* pclJour = pclRecord->pclGetColumnNoRef(L"Jour");
         CNAColumn* pclNom = pclRecord->pclGetColumnNoRef(L"Nom");

@@ -25,6 +25,7 @@
 #include "statement/convert_variant.h"
 #include "statement/kq_record.h"
 #include "statement/na_column.h"
+#include "statement/statement.h"
 #include "tests/statement/value_helpers.h"
 #include "values/any.h"
 #include "values/date_time.h"
@@ -807,6 +808,10 @@ TEST_F(TableWrite, RereadOfTheAddedRecordKeepsItsSavesReferences) {
         ASSERT_NE(nSave, -1);
         CNARecordCachePosition* pclSaves = pcl->pclGetRecordSaveCacheNoRef();
         const int nReferences = pclSaves->nGetRecordSaveCount(nSave);
+        // A browse under way when the record was added goes on from it: it holds the save as well.
+        CNAStatement* pclBrowse = pcl->_pclFindStatement(L"IDFacture");
+        const int nBrowse = pclBrowse != nullptr && pclBrowse->nGetRecordSaveID() == nSave ? 1 : 0;
+        if (pclBrowse != nullptr) pclBrowse->nRelease();
         if (bGone) Run(L"DELETE FROM write_facture WHERE \"Ref\" = 'parti'");
         eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
         ASSERT_EQ(m_piTable->bQLit(&m_clContexte, 0, SANS_BLOCAGE, &eObtenu, m_piError), 1)
@@ -819,7 +824,7 @@ TEST_F(TableWrite, RereadOfTheAddedRecordKeepsItsSavesReferences) {
                   1)
             << sErreur(m_piError);
         EXPECT_EQ(pcl->nGetAddedRecordSave(), -1);
-        EXPECT_EQ(pclSaves->nGetRecordSaveCount(nSave), nReferences - 1);
+        EXPECT_EQ(pclSaves->nGetRecordSaveCount(nSave), nReferences - 1 - nBrowse);
     }
 }
 

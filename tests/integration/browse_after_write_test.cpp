@@ -1,0 +1,506 @@
+// Browses around writes, as a program's loops run them: read the first record, then the next ones
+// until out of range, and modify, add or delete on the way. The browse goes on from the record
+// written to the next one, each record once, whether it reads a table without item (the server's own
+// order), on a named item, or a query in its own order, in autocommit and in a transaction. A second
+// session sees each write change its record's row and no other, nothing before the commit and
+// nothing after a rollback. One table object browsed on two items over rows its record cannot tell
+// apart: a write through one browse changes its own row, and the other browse keeps its own.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "driver/exports.h"
+#include "driver_road_fixture.h"
+#include "host/runtime/context.h"
+#include "host/runtime/runtime_description.h"
+#include "host/runtime/sql_parse.h"
+#include "interfaces/INADataSourceDescription.h"
+#include "interfaces/INAItemDescription.h"
+#include "interfaces/INATable.h"
+#include "psql_test_server.h"
+#include "statement/kq_record.h"
+#include "table_shapes.h"
+#include "tests/statement/value_helpers.h"
+#include "values/any.h"
+#include "witness_session.h"
+
+namespace {
+
+using namespace pgntest::verbs;
+
+using pgntest::clFixed;
+using pgntest::clTextA;
+using pgntest::sErreur;
+using pgntest::sWide;
+using tavrin::CRuntimeItemDescription;
+
+constexpr auto COURANT = static_cast<eNA_PARSEDIRECTION>(4);
+
+// What is browsed: a table with a primary key, the same table without it, or a translated query on
+// the keyed table ("SELECT id, v ... ORDER BY id").
+enum eSOURCE { CLE, SANS_CLE, REQUETE };
+enum eECRITURE { MODIFIE, AJOUTE, SUPPRIME, MODIFIE_SUPPRIME };
+enum eMODE { AUTOCOMMIT, VALIDEE, ANNULEE };
+
+const char* const kaszSources[] = {"keyed", "keyless", "query"};
+const char* const kaszEcritures[] = {"modify", "add", "delete", "modify_then_delete"};
+const char* const kaszModes[] = {"autocommit", "committed", "rolled_back"};
+
+// A multiset of rows as the second session reads them ("a|b").
+using MLignes = std::map<std::string, int>;
+
+// The rows gained (+) and lost (-) from one multiset to the next, "(none)" when they are the same.
+std::string sDifference(const MLignes& mAvant, const MLignes& mApres) {
+    MLignes m = mApres;
+    for (const auto& [s, n] : mAvant) m[s] -= n;
+    std::string sOut;
+    for (const auto& [s, n] : m)
+        for (int i = 0; i < (n > 0 ? n : -n); ++i) sOut += (n > 0 ? "+" : "-") + s + " ";
+    return sOut.empty() ? "(none)" : sOut;
+}
+
+class BrowseAfterWrite : public pgntest::CDriverRoadTest {
+protected:
+    void SetUp() override {
+        CDriverRoadTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // The runtime announces its SQL engine module, whose parse results the queries carry.
+        bDLLCompatible(28, 37, nullptr);
+        ASSERT_EQ(m_clTemoin.sError(), "");
+        for (const char* psz : {"DROP SCHEMA IF EXISTS browse_pgn CASCADE", "CREATE SCHEMA browse_pgn"})
+            ASSERT_EQ(m_clTemoin.stResult(psz).sError, "") << psz;
+    }
+    void TearDown() override {
+        if (m_piDriver != nullptr && m_pclFichier != nullptr) {
+            // A transaction a failed check left running would keep its locks and the schema.
+            for (int i = 0; i < 5 && pgntest::bDriverInTransaction(m_clHote.piHost()); ++i)
+                m_piDriver->bTransactionRollBack(m_clHote.piHost(), nullptr, m_piError);
+        }
+        Close();
+        if (pgntest::bHasServer()) m_clTemoin.stResult("DROP SCHEMA IF EXISTS browse_pgn CASCADE");
+        CDriverRoadTest::TearDown();
+    }
+
+    void Witness(const std::vector<std::string>& vSQL) {
+        for (const std::string& s : vSQL) ASSERT_EQ(m_clTemoin.stResult(s).sError, "") << s;
+    }
+    // The rows of a table of the schema as the second session sees them.
+    MLignes mTemoin(const std::string& sSelect) {
+        MLignes m;
+        const pgntest::STWitnessResult st = m_clTemoin.stResult(sSelect);
+        EXPECT_EQ(st.sError, "") << sSelect;
+        for (const auto& v : st.vRows) {
+            std::string s;
+            for (size_t i = 0; i < v.size(); ++i) s += (i > 0 ? "|" : "") + (v[i] ? *v[i] : "NULL");
+            ++m[s];
+        }
+        return m;
+    }
+
+    struct STItem {
+        const wchar_t* pszName;
+        eNA_ITEMTYPE eType;
+        int nSize;
+        CRuntimeItemDescription::STKey stKey = {};
+    };
+    // The program's file over a table of the schema: its items at their offsets.
+    void MakeFile(const std::string& sTable, const std::vector<STItem>& vItems) {
+        const std::wstring sName = L"browse_pgn." + sWide(sTable);
+        m_pclFichier = new tavrin::CRuntimeDataSourceDescription(sName.c_str(), sName.c_str());
+        int nOffset = 0;
+        int nKey = 0;
+        for (const STItem& st : vItems) {
+            auto* pcl = new CRuntimeItemDescription(st.pszName, st.eType, st.nSize);
+            if (st.stKey.bKey) pcl->SetKey(st.stKey, nKey++);
+            pcl->SetPhysicalIndice(static_cast<int>(m_vFichier.size()));
+            pcl->SetOffset(nOffset);
+            nOffset += st.nSize;
+            m_pclFichier->AddItem(pcl);
+            pcl->nExternalRelease();
+            m_vFichier.push_back(pcl);
+        }
+    }
+    // The file opened as a table in the test's context; its items are the record's. Call through
+    // ASSERT_NO_FATAL_FAILURE.
+    void OpenFile(const std::string& sTable, const std::vector<STItem>& vItems) {
+        MakeFile(sTable, vItems);
+        ASSERT_NO_FATAL_FAILURE(OpenTable(m_clHote.piHost(), &m_piSource));
+        ASSERT_EQ(m_piSource->bQOuvre(&m_clContexte, ACCES_LE, L"", m_piError), 1) << sErreur(m_piError);
+        for (CRuntimeItemDescription* pcl : m_vFichier) {
+            pcl->ExternalAddRef();
+            m_vItems.push_back(pcl);
+        }
+    }
+    // "SELECT id, v FROM browse_pgn.<table> ORDER BY id" run translated, its first record read; its
+    // items are the record's. Call through ASSERT_NO_FATAL_FAILURE.
+    void OpenQuery(const std::string& sTable, const std::vector<STItem>& vItems) {
+        MakeFile(sTable, vItems);
+        ASSERT_EQ(m_piDriver->bOpenConnection(m_clHote.piHost(), m_piError), 1) << sErreur(m_piError);
+        const std::wstring sName = L"browse_pgn." + sWide(sTable);
+        auto* q = new tavrin::CRequeteSQL(L"SELECT id, v FROM " + sName + L" ORDER BY id",
+                                          static_cast<eTYPEREQUETE>(1));
+        q->Description(sName, m_pclFichier);
+        q->DescriptionRubrique(sName, L"id", m_vFichier[0]);
+        q->DescriptionRubrique(sName, L"v", m_vFichier[1]);
+        q->From(sName, L"", q->nPosition(L"FROM"));
+        q->Rubrique(L"", L"id", sName, L"id", 0)->m_nTypeKQ = 5;
+        q->Rubrique(L"", L"v", sName, L"v", 0);
+        q->OrderBy(0, SENSTRI_ASCENDANT, L"id", q->nPosition(L"ORDER BY"));
+        const int bRan = m_piDriver->bQExecuteRequeteSQL(&m_piSource, &m_clContexte, L"REQ_BROWSE",
+                                                         m_clHote.piHost(), q, 0, nullptr, m_piError);
+        q->Release();
+        ASSERT_EQ(bRan, 1) << sErreur(m_piError);
+        ASSERT_NE(m_piSource, nullptr);
+        INADataSourceDescription* piSource = m_piSource->piGetDataSourceDescription(m_piError);
+        ASSERT_NE(piSource, nullptr) << sErreur(m_piError);
+        for (const wchar_t* psz : {L"id", L"v"}) m_vItems.push_back(piSource->piNAGetItem(psz));
+        piSource->nExternalRelease();
+        ASSERT_NE(m_vItems[0], nullptr);
+        ASSERT_NE(m_vItems[1], nullptr);
+    }
+    // The table of (id int, v varchar(10)), with its primary key or without, holding 10|p, 20|q and
+    // 30|r, opened as the source says. Call through ASSERT_NO_FATAL_FAILURE.
+    void OpenSource(eSOURCE eSource) {
+        ASSERT_NO_FATAL_FAILURE(
+            Witness({eSource == SANS_CLE ? "CREATE TABLE browse_pgn.t (id int, v varchar(10))"
+                                         : "CREATE TABLE browse_pgn.t (id int PRIMARY KEY, v varchar(10))",
+                     "INSERT INTO browse_pgn.t VALUES (10, 'p'), (20, 'q'), (30, 'r')"}));
+        const std::vector<STItem> vItems = {{L"id",
+                                             NA_IT_I4,
+                                             4,
+                                             {.bKey = true,
+                                              .bPrimary = eSource != SANS_CLE,
+                                              .bUnique = eSource != SANS_CLE,
+                                              .bDuplicates = eSource == SANS_CLE}},
+                                            {L"v", NA_IT_TEXTE, 11}};
+        if (eSource == REQUETE)
+            ASSERT_NO_FATAL_FAILURE(OpenQuery("t", vItems));
+        else
+            ASSERT_NO_FATAL_FAILURE(OpenFile("t", vItems));
+    }
+    void Close() {
+        for (INAItemDescription* pi : m_vItems)
+            if (pi != nullptr) pi->nExternalRelease();
+        m_vItems.clear();
+        if (m_piSource != nullptr) CloseTable(m_clHote.piHost(), m_piSource, &m_clContexte);
+        m_piSource = nullptr;
+        m_vFichier.clear();
+        if (m_pclFichier != nullptr) m_pclFichier->nExternalRelease();
+        m_pclFichier = nullptr;
+    }
+
+    int bLit(const wchar_t* pszItem, eNA_PARSEDIRECTION e) {
+        eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+        return m_piSource->bQLitxxx(&m_clContexte, pszItem, e, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError);
+    }
+    bool bDehors(const wchar_t* pszItem) {
+        int b = 1;
+        EXPECT_EQ(m_piSource->bQEnDehors(&m_clContexte, pszItem, &b, m_piError), 1) << sErreur(m_piError);
+        return b != 0;
+    }
+    // The runtime writes item values into the record it takes and gives back.
+    bool bRemplit(const std::vector<std::pair<unsigned, CAny>>& vValeurs) {
+        CNAKQRecord* pclRecord = nullptr;
+        if (!m_piSource->bGetRecord(&m_clContexte, &pclRecord, m_piError) || pclRecord == nullptr)
+            return false;
+        for (const auto& [n, cl] : vValeurs) {
+            CAny clCopie = cl;
+            pclRecord->vSetItemValue(m_vItems[n], &clCopie, 0);
+        }
+        return m_piSource->bSetRecord(&m_clContexte, pclRecord, m_piError) != 0;
+    }
+    int bModifie() { return m_piSource->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError); }
+    int bSupprime() { return m_piSource->bQSupprime(&m_clContexte, 0, SANS_BLOCAGE, m_piError); }
+    int bAjoute() { return m_piSource->bQAjoute(&m_clContexte, 0, SANS_BLOCAGE, m_piError); }
+    // The current record, its items' values joined by '|'.
+    std::string sRecord() {
+        std::string s;
+        for (size_t i = 0; i < m_vItems.size(); ++i) {
+            const std::wstring sValeur = sItem(m_piSource, &m_clContexte, m_vItems[i]);
+            s += (i > 0 ? "|" : "") + std::string(sValeur.begin(), sValeur.end());
+        }
+        return s;
+    }
+
+    // A program's loop: the first record, then the next ones until out of range, fEcrit run on each
+    // record read (false stops the loop). The records read, each followed by "; ", cut short with
+    // "..." past a count no loop of these tables reaches.
+    std::string sBoucle(const wchar_t* pszItem, const std::function<bool(const std::string&)>& fEcrit,
+                        int nMax = 12) {
+        std::string sLus;
+        for (int n = 0; n < nMax; ++n) {
+            if (bLit(pszItem, n == 0 ? PREMIER : SUIVANT) != 1) {
+                ADD_FAILURE() << "read: " << sErreur(m_piError);
+                return sLus + "(read failed)";
+            }
+            if (bDehors(pszItem)) return sLus;
+            const std::string s = sRecord();
+            sLus += s + "; ";
+            if (!fEcrit(s)) return sLus + "(stopped)";
+        }
+        return sLus + "...";
+    }
+
+    pgntest::CWitnessSession m_clTemoin;
+    pgntest::CTestConnection m_clHote;
+    std::vector<CRuntimeItemDescription*> m_vFichier;
+    // The items of the record read: the file's for a table, the query's for a query (references).
+    std::vector<INAItemDescription*> m_vItems;
+    INATable* m_piSource = nullptr;
+    tavrin::CContext m_clContexte{1, 1};
+};
+
+// ---- Loops that write -------------------------------------------------------------------------
+
+struct STBoucle {
+    eSOURCE eSource;
+    const wchar_t* pszItem;
+    eECRITURE eEcriture;
+};
+
+const std::vector<STBoucle>& vBoucles() {
+    static const std::vector<STBoucle> s_v = [] {
+        std::vector<STBoucle> v;
+        for (const eSOURCE eSource : {CLE, SANS_CLE, REQUETE})
+            for (const wchar_t* pszItem : {L"", L"id"})
+                for (const eECRITURE eEcriture : {MODIFIE, AJOUTE, SUPPRIME, MODIFIE_SUPPRIME})
+                    // A query is read in its own order, on no item.
+                    if (eSource != REQUETE || pszItem[0] == L'\0') v.push_back({eSource, pszItem, eEcriture});
+        return v;
+    }();
+    return s_v;
+}
+
+class BrowseLoop : public BrowseAfterWrite, public testing::WithParamInterface<std::tuple<size_t, eMODE>> {};
+
+// Each record read once, then out of range, whatever the loop writes on its record: modify its
+// text, add the record five after it, delete it, or modify it and then delete it. After each write
+// the second session sees that record's row changed and no other (nothing before the commit); at
+// the end, all the loop wrote after a commit, nothing after a rollback.
+TEST_P(BrowseLoop, GoesOnFromTheRecordWrittenToTheNext) {
+    const STBoucle& st = vBoucles()[std::get<0>(GetParam())];
+    const eMODE eMode = std::get<1>(GetParam());
+    ASSERT_NO_FATAL_FAILURE(OpenSource(st.eSource));
+    const std::string sSelect = "SELECT id, v FROM browse_pgn.t";
+    const MLignes mDebut = mTemoin(sSelect);
+    if (eMode != AUTOCOMMIT) {
+        ASSERT_EQ(m_piDriver->bTransactionBegin(m_clHote.piHost(), L"", m_piError), 1) << sErreur(m_piError);
+    }
+    // The rows the loop's writes make, seen at once in autocommit, at the commit otherwise.
+    MLignes mEcrites = mDebut;
+    MLignes mVues = mDebut;
+    const std::string sLus = sBoucle(st.pszItem, [&](const std::string& sLu) {
+        const int nId = std::stoi(sLu);
+        int bReponse = 0;
+        switch (st.eEcriture) {
+            case MODIFIE:
+                if (!bRemplit({{1, clTextA("m")}})) return false;
+                bReponse = bModifie();
+                --mEcrites[sLu];
+                ++mEcrites[std::to_string(nId) + "|m"];
+                break;
+            case AJOUTE:
+                if (!bRemplit({{0, clFixed(VG_I4, int32_t{nId + 5})}, {1, clTextA("a")}})) return false;
+                bReponse = bAjoute();
+                ++mEcrites[std::to_string(nId + 5) + "|a"];
+                break;
+            case SUPPRIME:
+                bReponse = bSupprime();
+                --mEcrites[sLu];
+                break;
+            case MODIFIE_SUPPRIME:
+                if (!bRemplit({{1, clTextA("m")}})) return false;
+                bReponse = bModifie();
+                EXPECT_EQ(bReponse, 1) << "on " << sLu << ": " << sErreur(m_piError);
+                if (bReponse == 1) bReponse = bSupprime();
+                --mEcrites[sLu];
+                break;
+        }
+        EXPECT_EQ(bReponse, 1) << "on " << sLu << ": " << sErreur(m_piError);
+        const MLignes mApres = mTemoin(sSelect);
+        EXPECT_EQ(sDifference(mVues, mApres), eMode == AUTOCOMMIT ? sDifference(mVues, mEcrites) : "(none)")
+            << "on " << sLu << ", rows the second session sees";
+        mVues = mApres;
+        return bReponse == 1;
+    });
+    EXPECT_EQ(sLus, "10|p; 20|q; 30|r; ");
+    if (eMode == VALIDEE) {
+        EXPECT_EQ(m_piDriver->bTransactionCommit(m_clHote.piHost(), L"", m_piError), 1) << sErreur(m_piError);
+    } else if (eMode == ANNULEE) {
+        EXPECT_EQ(m_piDriver->bTransactionRollBack(m_clHote.piHost(), L"", m_piError), 1)
+            << sErreur(m_piError);
+    }
+    EXPECT_EQ(sDifference(mDebut, mTemoin(sSelect)),
+              sDifference(mDebut, eMode == ANNULEE ? mDebut : mEcrites))
+        << "rows the second session sees at the end";
+}
+
+std::string sNomBoucle(const testing::TestParamInfo<std::tuple<size_t, eMODE>>& stInfo) {
+    const STBoucle& st = vBoucles()[std::get<0>(stInfo.param)];
+    return std::string(kaszSources[st.eSource]) + "_" + (st.pszItem[0] == L'\0' ? "no_item" : "item_id") +
+           "_" + kaszEcritures[st.eEcriture] + "_" + kaszModes[std::get<1>(stInfo.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, BrowseLoop,
+                         testing::Combine(testing::Range(size_t{0}, vBoucles().size()),
+                                          testing::Values(AUTOCOMMIT, VALIDEE, ANNULEE)),
+                         sNomBoucle);
+
+// An add of a record further on: a browse in an order goes on from the record added to the one
+// after it; a table read without item, in the server's own order, has no place for it among the
+// rows it read and goes on with them.
+TEST_F(BrowseAfterWrite, AfterAnAddTheBrowseGoesOnFromTheRecordAdded) {
+    struct STCas {
+        eSOURCE eSource;
+        const wchar_t* pszItem;
+        const char* pszLus;
+    } const aCas[] = {
+        {CLE, L"", "10|p; 20|q; 30|r; "},      {CLE, L"id", "10|p; 30|r; "},
+        {SANS_CLE, L"", "10|p; 20|q; 30|r; "}, {SANS_CLE, L"id", "10|p; 30|r; "},
+        {REQUETE, L"", "10|p; 30|r; "},
+    };
+    for (const STCas& st : aCas) {
+        SCOPED_TRACE(testing::Message() << kaszSources[st.eSource] << " item '" << st.pszItem << "'");
+        ASSERT_NO_FATAL_FAILURE(Witness({"DROP TABLE IF EXISTS browse_pgn.t"}));
+        ASSERT_NO_FATAL_FAILURE(OpenSource(st.eSource));
+        EXPECT_EQ(
+            sBoucle(
+                st.pszItem,
+                [this](const std::string& sLu) {
+                    if (sLu != "10|p") return true;
+                    return bRemplit({{0, clFixed(VG_I4, int32_t{25})}, {1, clTextA("a")}}) && bAjoute() == 1;
+                }),
+            st.pszLus);
+        EXPECT_EQ(sDifference({}, mTemoin("SELECT id, v FROM browse_pgn.t")), "+10|p +20|q +25|a +30|r ");
+        Close();
+    }
+}
+
+// A query read in its own order goes on past the rows of its first result, a modify of every record
+// on the way: each record once, in the query's order.
+TEST_F(BrowseAfterWrite, AQueryReadInItsOwnOrderGoesOnPastItsFirstWindow) {
+    ASSERT_NO_FATAL_FAILURE(
+        Witness({"CREATE TABLE browse_pgn.t (id int PRIMARY KEY, v varchar(10))",
+                 "INSERT INTO browse_pgn.t SELECT g, 'x' FROM generate_series(1, 250) g"}));
+    ASSERT_NO_FATAL_FAILURE(OpenQuery(
+        "t",
+        {{L"id", NA_IT_I4, 4, {.bKey = true, .bPrimary = true, .bUnique = true}}, {L"v", NA_IT_TEXTE, 11}}));
+    std::string sAttendu;
+    for (int i = 1; i <= 250; ++i) sAttendu += std::to_string(i) + "|x; ";
+    EXPECT_EQ(sBoucle(
+                  L"",
+                  [this](const std::string&) {
+                      return bRemplit({{1, clTextA("m")}}) && bModifie() == 1;
+                  },
+                  300),
+              sAttendu);
+    EXPECT_EQ(m_clTemoin.sRows("SELECT v, count(*) FROM browse_pgn.t GROUP BY v"), "m|250;");
+}
+
+// A table read without item goes on in the rows it read while another browse of the same table
+// object writes other records: the last one modified, the first one deleted.
+TEST_F(BrowseAfterWrite, ATableReadWithoutItemGoesOnWhileAnotherBrowseWrites) {
+    for (const eSOURCE eSource : {CLE, SANS_CLE}) {
+        SCOPED_TRACE(kaszSources[eSource]);
+        ASSERT_NO_FATAL_FAILURE(Witness({"DROP TABLE IF EXISTS browse_pgn.t"}));
+        ASSERT_NO_FATAL_FAILURE(OpenSource(eSource));
+        std::string sIds;
+        for (int n = 0; n < 12; ++n) {
+            ASSERT_EQ(bLit(L"", n == 0 ? PREMIER : SUIVANT), 1) << sErreur(m_piError);
+            if (bDehors(L"")) break;
+            const std::string sLu = sRecord();
+            sIds += sLu.substr(0, sLu.find('|')) + " ";
+            if (n == 0) {
+                ASSERT_EQ(bLit(L"id", DERNIER), 1) << sErreur(m_piError);
+                ASSERT_TRUE(bRemplit({{1, clTextA("z")}}));
+                EXPECT_EQ(bModifie(), 1) << sErreur(m_piError);
+            } else if (n == 1) {
+                ASSERT_EQ(bLit(L"id", PREMIER), 1) << sErreur(m_piError);
+                EXPECT_EQ(bSupprime(), 1) << sErreur(m_piError);
+            }
+        }
+        EXPECT_EQ(sIds, "10 20 30 ");
+        EXPECT_EQ(sDifference({}, mTemoin("SELECT id, v FROM browse_pgn.t")), "+20|q +30|z ");
+        Close();
+    }
+}
+
+// ---- Two browses of one table object over rows the record cannot tell apart ---------------------
+
+// The rows: identical twins, or twins that differ only in the key the record leaves out.
+enum eJUMEAUX { IDENTIQUES, CLE_HORS_RECORD };
+
+class TwinBrowses : public BrowseAfterWrite,
+                    public testing::WithParamInterface<std::tuple<eJUMEAUX, eMODE>> {};
+
+// Browse 2 (on a) stands on the second twin, browse 1 (on b) on the first; browse 1 modifies its
+// record. Browse 2 still reads its own row, as the server holds it, and its modify writes that row:
+// each modify changes its record's row and no other.
+TEST_P(TwinBrowses, AWriteThroughOneBrowseNeverRenamesTheOthersRow) {
+    const eJUMEAUX eJumeaux = std::get<0>(GetParam());
+    const eMODE eMode = std::get<1>(GetParam());
+    if (eJumeaux == IDENTIQUES) {
+        ASSERT_NO_FATAL_FAILURE(
+            Witness({"CREATE TABLE browse_pgn.twins (a int, b varchar(10))",
+                     "INSERT INTO browse_pgn.twins VALUES (1, 't'), (1, 't'), (2, 'v')"}));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(
+            Witness({"CREATE TABLE browse_pgn.twins (id serial PRIMARY KEY, a int, b varchar(10))",
+                     "INSERT INTO browse_pgn.twins (a, b) VALUES (1, 't'), (1, 't'), (2, 'v')"}));
+    }
+    ASSERT_NO_FATAL_FAILURE(
+        OpenFile("twins", {{L"a", NA_IT_I4, 4, {.bKey = true, .bDuplicates = true}},
+                           {L"b", NA_IT_TEXTE, 11, {.bKey = true, .bDuplicates = true}}}));
+    const std::string sSelect = "SELECT a, b FROM browse_pgn.twins";
+    const MLignes mDebut = mTemoin(sSelect);
+    if (eMode != AUTOCOMMIT) {
+        ASSERT_EQ(m_piDriver->bTransactionBegin(m_clHote.piHost(), L"", m_piError), 1) << sErreur(m_piError);
+    }
+    MLignes mVues = mDebut;
+    // A modify of b on the current record: its answer, and the rows the second session sees change
+    // by the one expected (by nothing before the commit).
+    const auto Modifie = [&](const char* pszB, const std::string& sAvant, const std::string& sApres) {
+        ASSERT_TRUE(bRemplit({{1, clTextA(pszB)}}));
+        EXPECT_EQ(bModifie(), 1) << sErreur(m_piError);
+        MLignes mAttendu = mVues;
+        if (eMode == AUTOCOMMIT) {
+            --mAttendu[sAvant];
+            ++mAttendu[sApres];
+        }
+        const MLignes mApres = mTemoin(sSelect);
+        EXPECT_EQ(sDifference(mVues, mApres), sDifference(mVues, mAttendu));
+        mVues = mApres;
+    };
+    ASSERT_EQ(bLit(L"a", PREMIER), 1) << sErreur(m_piError);
+    ASSERT_EQ(bLit(L"a", SUIVANT), 1) << sErreur(m_piError);
+    ASSERT_EQ(bLit(L"b", PREMIER), 1) << sErreur(m_piError);
+    ASSERT_EQ(sRecord(), "1|t");
+    ASSERT_NO_FATAL_FAILURE(Modifie("m", "1|t", "1|m"));
+
+    ASSERT_EQ(bLit(L"a", COURANT), 1) << sErreur(m_piError);
+    EXPECT_EQ(sRecord(), "1|t");
+    ASSERT_NO_FATAL_FAILURE(Modifie("n", "1|t", "1|n"));
+
+    if (eMode == VALIDEE) {
+        EXPECT_EQ(m_piDriver->bTransactionCommit(m_clHote.piHost(), L"", m_piError), 1) << sErreur(m_piError);
+    } else if (eMode == ANNULEE) {
+        EXPECT_EQ(m_piDriver->bTransactionRollBack(m_clHote.piHost(), L"", m_piError), 1)
+            << sErreur(m_piError);
+    }
+    EXPECT_EQ(sDifference(mDebut, mTemoin(sSelect)), eMode == ANNULEE ? "(none)" : "+1|m +1|n -1|t -1|t ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Twins, TwinBrowses,
+                         testing::Combine(testing::Values(IDENTIQUES, CLE_HORS_RECORD),
+                                          testing::Values(AUTOCOMMIT, VALIDEE, ANNULEE)),
+                         [](const testing::TestParamInfo<std::tuple<eJUMEAUX, eMODE>>& stInfo) {
+                             return std::string(std::get<0>(stInfo.param) == IDENTIQUES ? "identical"
+                                                                                        : "key_left_out") +
+                                    "_" + kaszModes[std::get<1>(stInfo.param)];
+                         });
+
+}  // namespace
