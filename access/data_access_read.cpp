@@ -360,6 +360,10 @@ void CNADataAccess::g_ComputeWindow(int64_t nCacheSize, uint64_t qwLargestRowLen
 
 int CNADataAccess::_bEnableRecordLimit(const wchar_t* pszItem) {
     if (m_piDescription == nullptr) return 0;
+    // A table read without item comes in the server's own order, with no ORDER BY: a window after the
+    // first could neither find where the first ended nor count on the same order, and the records past
+    // it would be lost. The whole result is read.
+    if (bEmpty(pszItem) && !m_bSourceIsQuery) return 0;
     if (!bEmpty(pszItem)) {
         const bool bSought = m_piSoughtItem != nullptr && pszItem == m_pszSoughtItem;
         INAItemDescription* piItem = bSought ? m_piSoughtItem : m_piDescription->piNAGetItem(pszItem);

@@ -401,6 +401,32 @@ TEST_F(BrowseAfterWrite, AQueryReadInItsOwnOrderGoesOnPastItsFirstWindow) {
     EXPECT_EQ(m_clTemoin.sRows("SELECT v, count(*) FROM browse_pgn.t GROUP BY v"), "m|250;");
 }
 
+// A table read without item has no order a second window could go on from: it reads every row, more
+// than one window's worth, each once, whether the loop writes or not.
+TEST_F(BrowseAfterWrite, ATableReadWithoutItemReadsEveryRecordPastAWindow) {
+    ASSERT_NO_FATAL_FAILURE(
+        Witness({"CREATE TABLE browse_pgn.t (id int PRIMARY KEY, v varchar(10))",
+                 "INSERT INTO browse_pgn.t SELECT g, 'x' FROM generate_series(1, 250) g"}));
+    ASSERT_NO_FATAL_FAILURE(OpenFile(
+        "t",
+        {{L"id", NA_IT_I4, 4, {.bKey = true, .bPrimary = true, .bUnique = true}}, {L"v", NA_IT_TEXTE, 11}}));
+    for (const bool bModifieTout : {false, true}) {
+        SCOPED_TRACE(bModifieTout ? "a modify of each record" : "reads alone");
+        std::map<std::string, int> mLus;
+        std::string sDoubles;
+        sBoucle(
+            L"",
+            [&](const std::string& s) {
+                if (++mLus[s.substr(0, s.find('|'))] == 2) sDoubles += s + " ";
+                return !bModifieTout || (bRemplit({{1, clTextA("m")}}) && bModifie() == 1);
+            },
+            300);
+        EXPECT_EQ(mLus.size(), 250u);
+        EXPECT_EQ(sDoubles, "");
+    }
+    EXPECT_EQ(m_clTemoin.sRows("SELECT v, count(*) FROM browse_pgn.t GROUP BY v"), "m|250;");
+}
+
 // A table read without item goes on in the rows it read while another browse of the same table
 // object writes other records: the last one modified, the first one deleted.
 TEST_F(BrowseAfterWrite, ATableReadWithoutItemGoesOnWhileAnotherBrowseWrites) {
