@@ -95,7 +95,10 @@ protected:
         EXPECT_EQ(st.sError, "") << sSelect;
         for (const auto& v : st.vRows) {
             std::string s;
-            for (size_t i = 0; i < v.size(); ++i) s += (i > 0 ? "|" : "") + (v[i] ? *v[i] : "NULL");
+            for (size_t i = 0; i < v.size(); ++i) {
+                if (i > 0) s += '|';
+                s += v[i] ? *v[i] : "NULL";
+            }
             ++m[s];
         }
         return m;
@@ -221,7 +224,8 @@ protected:
         std::string s;
         for (size_t i = 0; i < m_vItems.size(); ++i) {
             const std::wstring sValeur = sItem(m_piSource, &m_clContexte, m_vItems[i]);
-            s += (i > 0 ? "|" : "") + std::string(sValeur.begin(), sValeur.end());
+            if (i > 0) s += '|';
+            s.append(sValeur.begin(), sValeur.end());
         }
         return s;
     }
