@@ -433,17 +433,6 @@ int CNADataAccess::_bAddRowPlaceCondition(CNACommand*, const CNARecordId*, CNAEr
 
 void CNADataAccess::_RowPlaceMoved(const CNARecordId*, const CNARecordId*) {}
 
-bool CNADataAccess::bWriteTakenByRules(eNAQUERYTYPE eType) const {
-    uint8_t byKind = 0;
-    if (static_cast<int32_t>(eType) == NAQT::INSERT)
-        byKind = CNADataSourceDescription::INSTEAD_INSERT;
-    else if (static_cast<int32_t>(eType) == NAQT::UPDATE)
-        byKind = CNADataSourceDescription::INSTEAD_UPDATE;
-    const uint8_t byKnown =
-        (m_pclImported != nullptr ? m_pclImported->byGetWritesTakenByRules() : 0) | m_byReturningRefused;
-    return (byKnown & byKind) != 0;
-}
-
 int CNADataAccess::bValuesNameOneRow() const {
     if (m_bSourceIsQuery || m_pclImported == nullptr || m_piDescription == nullptr) return 0;
     // A column of the record of that name; a composite key names no column.

@@ -295,12 +295,32 @@ int CNADataAccess::_bBuildAndExecute(CNAStatement* pclStatement, eNAQUERYTYPE eT
     return b;
 }
 
+namespace {
+
+// The rule kind of a write that asks something back; 0 for the others.
+uint8_t __byRuleKind(eNAQUERYTYPE eType) {
+    switch (static_cast<int32_t>(eType)) {
+        case NAQT::INSERT:
+            return CNADataSourceDescription::INSTEAD_INSERT;
+        case NAQT::UPDATE:
+            return CNADataSourceDescription::INSTEAD_UPDATE;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+bool CNADataAccess::bWriteTakenByRules(eNAQUERYTYPE eType) const {
+    const uint8_t byKnown =
+        (m_pclImported != nullptr ? m_pclImported->byGetWritesTakenByRules() : 0) | m_byReturningRefused;
+    return (byKnown & __byRuleKind(eType)) != 0;
+}
+
 bool CNADataAccess::_bReturningRefused(CNACommand* pclCommand, CNAStatement* pclStatement,
                                        eNAQUERYTYPE eType) {
-    const int32_t nType = static_cast<int32_t>(eType);
-    if ((nType != NAQT::INSERT && nType != NAQT::UPDATE) || bWriteTakenByRules(eType) ||
-        pclCommand == nullptr)
-        return false;
+    const uint8_t byKind = __byRuleKind(eType);
+    if (byKind == 0 || bWriteTakenByRules(eType) || pclCommand == nullptr) return false;
     const CNAStatementSQL* pclSQL = pclStatement->pclGetStatementSQLNoRef();
     const wchar_t* pszSQL = pclCommand->pszGetOriginalSQL();
     // A rule made since the table was described: the server refuses the RETURNING of a write that a
@@ -308,8 +328,7 @@ bool CNADataAccess::_bReturningRefused(CNACommand* pclCommand, CNAStatement* pcl
     if (pclSQL == nullptr || !(pclSQL->clGetErrorState() == L"0A000") || pszSQL == nullptr ||
         std::wcsstr(pszSQL, L" RETURNING ") == nullptr)
         return false;
-    m_byReturningRefused |= nType == NAQT::INSERT ? CNADataSourceDescription::INSTEAD_INSERT
-                                                  : CNADataSourceDescription::INSTEAD_UPDATE;
+    m_byReturningRefused |= byKind;
     return m_pclConnection != nullptr &&
            m_pclConnection->eGetServerTransaction() == NA_SERVERTRANSACTION_NONE;
 }

@@ -173,8 +173,9 @@ public:
     void SetPartitioned(bool b) { m_bPartitioned = b; }
     bool bPartitioned() const { return m_bPartitioned; }
     // The kinds of write whose statements the table's rules take over (DO INSTEAD): the server refuses
-    // their RETURNING, or would answer the rule's rows rather than the table's.
-    enum : uint8_t { INSTEAD_INSERT = 1, INSTEAD_UPDATE = 2, INSTEAD_DELETE = 4 };
+    // their RETURNING, or would answer the rule's rows rather than the table's. A delete asks nothing
+    // back.
+    enum : uint8_t { INSTEAD_INSERT = 1, INSTEAD_UPDATE = 2 };
     void SetWritesTakenByRules(uint8_t by) { m_byWritesTakenByRules = by; }
     uint8_t byGetWritesTakenByRules() const { return m_byWritesTakenByRules; }
 

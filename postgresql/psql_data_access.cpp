@@ -289,20 +289,18 @@ eNA_RECORDIDTYPE CPSQLDataAccess::eEvaluateRecordIdType() {
 
 void CPSQLDataAccess::_MakeRowPlaceColumns() const {
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
-    const wchar_t* pszTable = pszGetDBTableName();
-    CTString clTable;
-    CNAError clLocal;
+    // The table's name as the SELECT, UPDATE and DELETE write it.
+    const wchar_t* pszTable = pszGetFormatedTableName();
     m_sFingerprint.clear();
     // The row as the server writes it, every column of the table whatever its type (a value the
     // record holds less exactly, a memo, a type without an order), hashed: the same text for a row
     // unchanged since it was read. A table's name qualified with ".*" is the table's row whatever
     // its columns are called.
-    if (pclConnection != nullptr && pszTable != nullptr && *pszTable != 0 &&
-        pclConnection->bFormatTableName(&clLocal, pszTable, &clTable) && clTable.nTaille() > 0) {
+    if (pclConnection != nullptr && pszTable != nullptr && *pszTable != 0) {
         const int nMajor = pclConnection->nGetServerMajor();
         // The 64-bit hash exists from 11 on.
         m_sFingerprint = nMajor >= 11 ? L"hashtextextended(ROW(" : L"hashtext(ROW(";
-        m_sFingerprint += clTable.pszGet();
+        m_sFingerprint += pszTable;
         m_sFingerprint += nMajor >= 11 ? L".*)::text, 0)" : L".*)::text)";
     }
     m_sRowPlaceColumns = L"tableoid,ctid,xmin";

@@ -55,11 +55,10 @@ constexpr const wchar_t* kpszShowColumnsSortable =
     L"= pt.oid AND pc.casttarget = oc.opcintype AND pc.castmethod = 'b' AND pc.castcontext = 'i')))) AS "
     L"sortable ";
 constexpr const wchar_t* kpszShowColumnsAllSortable = L", true AS sortable ";
-// The kinds of write a rule of the table does instead ('2' UPDATE, '3' INSERT, '4' DELETE), the same
-// on every row.
+// The kinds of write a rule of the table does instead ('2' UPDATE, '3' INSERT), the same on every row.
 constexpr const wchar_t* kpszShowColumnsInsteadRules =
     L", CASE WHEN pg_class.relhasrules THEN array_to_string(ARRAY(SELECT DISTINCT r.ev_type FROM "
-    L"pg_rewrite r WHERE r.ev_class = pg_class.oid AND r.is_instead AND r.ev_type IN ('2', '3', '4')), '') "
+    L"pg_rewrite r WHERE r.ev_class = pg_class.oid AND r.is_instead AND r.ev_type IN ('2', '3')), '') "
     L"ELSE '' END AS instead_rules ";
 
 // The columns are joined to the table rather than selected with it, so that a table without any
@@ -360,7 +359,6 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
             if (clLecteur.bTexte(18, &clRegles)) {
                 if (clRegles.nPos(L'3') >= 0) byRegles |= INSTEAD_INSERT;
                 if (clRegles.nPos(L'2') >= 0) byRegles |= INSTEAD_UPDATE;
-                if (clRegles.nPos(L'4') >= 0) byRegles |= INSTEAD_DELETE;
             }
             SetWritesTakenByRules(byRegles);
             // A plain table with tables inheriting from it shows their rows too, which its indexes do
