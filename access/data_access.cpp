@@ -419,7 +419,7 @@ const wchar_t* CNADataAccess::pszGetRowPlaceColumns(int) const {
     return nullptr;
 }
 
-int CNADataAccess::_bTakeRowPlace(CNARecordId*, CNAStatementSQL*, unsigned, CNAError*) {
+int CNADataAccess::_bTakeRowPlace(CNARecordId*, CNAStatementSQL*, unsigned, int, CNAError*) {
     return 1;
 }
 

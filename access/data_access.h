@@ -184,8 +184,9 @@ public:
     // modify of the table adds after the record's to read that place with each row (bAdd: those an add
     // gives back); null when the records are told apart by their values. The base has none.
     virtual const wchar_t* pszGetRowPlaceColumns(int bAdd = 0) const;
-    // The place of the current row of a result, from its columns nFirst to the last, into the id.
-    virtual int _bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResult, unsigned nFirst,
+    // The place of the current row of a result, from its columns nFirst to the last, into the id (bAdd:
+    // the row an add gave back).
+    virtual int _bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResult, unsigned nFirst, int bAdd,
                                CNAError* pclError);
     // Whether the id holds a place: a record read, or added or modified with its place given back.
     virtual int bRowPlaceKnown(const CNARecordId* pclId) const;

@@ -282,6 +282,21 @@ public:
     // When the driver believes a transaction runs and the server says there is none, every level
     // ends (nothing is sent) and the answer is 1.
     int _bTransactionLost();
+    // The innermost active level of the driver's transactions: 0 for none, 1 for the server
+    // transaction, 2 for its first savepoint, and so on.
+    int nGetTransactionLevel() const;
+    // The ends of transaction levels the driver sent, numbered from 1 on as they happen, for the
+    // records whose rows moved inside a transaction: a commit of the server transaction keeps the
+    // rows where the transaction left them, a release makes a level's work its outer level's, a
+    // rollback of a level takes its rows back to where they stood before it began.
+    struct STLevelEnd {
+        int nLevel;
+        bool bCommit;
+    };
+    uint64_t nGetLevelEndCount();
+    // The end numbered n; false when it is no longer kept (the reader fell too far behind).
+    bool bGetLevelEnd(uint64_t n, STLevelEnd* pst);
+    void _LevelEnded(int nLevel, bool bCommit);
     // Serialises the traffic of this connection's session (see driver/server_wait.h).
     std::recursive_mutex& clGetTrafficLock() { return m_clTrafficLock; }
     // The value of a column of the first row, as text (empty for NULL).
@@ -447,6 +462,12 @@ protected:
 
 private:
     std::recursive_mutex m_clTrafficLock;
+    // The last ends of transaction levels, in a ring: end n is at n % its size. Read by the data
+    // accesses of every context on the connection, written by the thread that ends a level.
+    static constexpr uint64_t knLevelEndsKept = 64;
+    std::mutex m_clLevelEndsLock;
+    uint64_t m_nLevelEnds = 0;
+    STLevelEnd m_astLevelEnds[knLevelEndsKept] = {};
     // Date literals from the value's wide text form; bEscapeDates wraps them for other dialects.
     int __bDateToString(CNAError* pclError, CTStringConcatAW* pclOut, const CAny* pclValue,
                         eNA_ITEMTYPE eItemType, int bEscapeDates);

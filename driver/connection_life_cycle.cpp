@@ -166,6 +166,32 @@ int CNAConnectionDescription::bActiveCurrentTransaction(CNAError* pclError, int 
     return _bTransactionOpened() ? m_pclTransaction->bSetActive(pclError, bActive) : 1;
 }
 
+int CNAConnectionDescription::nGetTransactionLevel() const {
+    int nLevel = 0;
+    for (const CNATransaction* pcl = m_pclTransaction; pcl != nullptr && pcl->bIsActive();
+         pcl = pcl->pclGetInternalTransactionNoRef())
+        nLevel = pcl->nGetLevel();
+    return nLevel;
+}
+
+uint64_t CNAConnectionDescription::nGetLevelEndCount() {
+    const std::lock_guard<std::mutex> clLock(m_clLevelEndsLock);
+    return m_nLevelEnds;
+}
+
+bool CNAConnectionDescription::bGetLevelEnd(uint64_t n, STLevelEnd* pst) {
+    const std::lock_guard<std::mutex> clLock(m_clLevelEndsLock);
+    if (n == 0 || n > m_nLevelEnds || m_nLevelEnds - n >= knLevelEndsKept) return false;
+    *pst = m_astLevelEnds[n % knLevelEndsKept];
+    return true;
+}
+
+void CNAConnectionDescription::_LevelEnded(int nLevel, bool bCommit) {
+    const std::lock_guard<std::mutex> clLock(m_clLevelEndsLock);
+    ++m_nLevelEnds;
+    m_astLevelEnds[m_nLevelEnds % knLevelEndsKept] = STLevelEnd{nLevel, bCommit};
+}
+
 void CNAConnectionDescription::_CloseTransactions() {
     CNATransaction* pclTransaction = m_pclTransaction;
     m_pclTransaction = nullptr;

@@ -37,6 +37,7 @@ int CNATransaction::_bNACommit(CNAError* pclError) {
     if (m_pclConnexion == nullptr) return 0;
     const int b = m_nLevel > 1 ? m_pclConnexion->bTransactionReleaseDirect(pclError, m_nLevel)
                                : m_pclConnexion->bTransactionCommitDirect(pclError);
+    _LevelEnded(b != 0, true);
     return b ? 1 : 0;
 }
 
@@ -44,7 +45,19 @@ int CNATransaction::_bNARollBack(CNAError* pclError) {
     if (m_pclConnexion == nullptr) return 0;
     const int b = m_nLevel > 1 ? m_pclConnexion->bTransactionRollBackToDirect(pclError, m_nLevel)
                                : m_pclConnexion->bTransactionRollBackDirect(pclError);
+    _LevelEnded(b != 0, false);
     return b ? 1 : 0;
+}
+
+void CNATransaction::_LevelEnded(bool bDone, bool bCommit) {
+    if (bDone) {
+        m_pclConnexion->_LevelEnded(m_nLevel, bCommit);
+        return;
+    }
+    // A server transaction the server ended all the same has rolled back: a failed COMMIT is one.
+    // Whatever else failed leaves the level's outcome to a later end.
+    if (m_nLevel == 1 && m_pclConnexion->eGetServerTransaction() == NA_SERVERTRANSACTION_NONE)
+        m_pclConnexion->_LevelEnded(1, false);
 }
 
 int CNATransaction::bBegin(CNAError* pclError, const wchar_t* pszNom, int bInternal) {

@@ -67,6 +67,8 @@ private:
     // When a statement inside this level failed, the server takes no commit: the level is rolled
     // back instead and the commit fails. Answers 1 when that happened.
     int _bRolledBackInsteadOfCommit(CNAError* pclError);
+    // Tells the connection how this level ended, when it is known.
+    void _LevelEnded(bool bDone, bool bCommit);
 
     CNAConnectionDescription* m_pclConnexion;
     CTString m_clNom;

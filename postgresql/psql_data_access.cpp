@@ -1,5 +1,6 @@
 #include "postgresql/psql_data_access.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -246,8 +247,9 @@ void CPSQLDataAccess::_Close() {
     // So may its name and kind; its records are gone.
     m_sRowPlaceColumns.clear();
     m_sRowPlaceColumnsAdd.clear();
-    m_sFingerprint.clear();
+    m_sFileNode.clear();
     m_mPlacesBefore.clear();
+    m_mPlaceNow.clear();
     CNADataAccess::_Close();
 }
 
@@ -264,8 +266,8 @@ int CPSQLDataAccess::_bUpdateIdAutoAfterInsertFailure(CNAColumn* pclColumn, CNAE
 
 namespace {
 
-// The value of a row-place id: "<table oid> <tid> <xmin or -> <fingerprint>", as the server writes
-// each; null for another id.
+// The value of a row-place id: "<table oid> <tid> <xmin> <table file>", as the server writes each; null
+// for another id.
 CNAConvertVariant* __pclRowPlace(const CNARecordId* pclId) {
     if (pclId == nullptr || pclId->eGetRecordIdType() != NA_RECORDID_ROWID) return nullptr;
     return static_cast<const CNARecordId_RowId*>(pclId)->pclGetRowIdNoRef();
@@ -275,9 +277,11 @@ CNAConvertVariant* __pclRowPlace(const CNARecordId* pclId) {
 // the newest others. A record modified more often in one transaction than this names, after a
 // rollback to a savepoint in the middle, none of them.
 constexpr size_t knPlacesBefore = 8;
-// Rows whose earlier places are kept at once: past that many modifies in transactions, the earlier
-// places of all are let go (a record then read again after a rollback is written again).
+// Rows whose earlier places are kept at once, and places a rollback gave back: past that many, all are
+// let go (a record then read again after a rollback is written again).
 constexpr size_t knRowsWithPlacesBefore = 4096;
+// Steps from a place a record holds to the place its row has now, at most.
+constexpr int knPlaceSteps = 16;
 
 }  // namespace
 
@@ -289,28 +293,24 @@ eNA_RECORDIDTYPE CPSQLDataAccess::eEvaluateRecordIdType() {
 
 void CPSQLDataAccess::_MakeRowPlaceColumns() const {
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
-    // The table's name as the SELECT, UPDATE and DELETE write it.
+    // The table's file, from 9.0 on by the server's own function; before, from the catalogue, whose
+    // subquery names the table's row by the table's name as the SELECT and the writes write it.
     const wchar_t* pszTable = pszGetFormatedTableName();
-    m_sFingerprint.clear();
-    // The row as the server writes it, every column of the table whatever its type (a value the
-    // record holds less exactly, a memo, a type without an order), hashed: the same text for a row
-    // unchanged since it was read. A table's name qualified with ".*" is the table's row whatever
-    // its columns are called.
-    if (pclConnection != nullptr && pszTable != nullptr && *pszTable != 0) {
-        const int nMajor = pclConnection->nGetServerMajor();
-        // The 64-bit hash exists from 11 on.
-        m_sFingerprint = nMajor >= 11 ? L"hashtextextended(ROW(" : L"hashtext(ROW(";
-        m_sFingerprint += pszTable;
-        m_sFingerprint += nMajor >= 11 ? L".*)::text, 0)" : L".*)::text)";
+    if (pclConnection != nullptr && pclConnection->nGetServerMajor() < 9 && pszTable != nullptr &&
+        *pszTable != 0) {
+        m_sFileNode = L"(SELECT c.relfilenode FROM pg_catalog.pg_class c WHERE c.oid = ";
+        m_sFileNode += pszTable;
+        m_sFileNode += L".tableoid)";
+    } else {
+        m_sFileNode = L"pg_catalog.pg_relation_filenode(tableoid)";
     }
-    m_sRowPlaceColumns = L"tableoid,ctid,xmin";
-    // A partitioned table refuses the version of a row added (a system column of no partition yet).
-    m_sRowPlaceColumnsAdd = m_pclImported != nullptr && m_pclImported->bPartitioned() ? L"tableoid,ctid,'-'"
-                                                                                      : L"tableoid,ctid,xmin";
-    if (!m_sFingerprint.empty()) {
-        m_sRowPlaceColumns += L"," + m_sFingerprint;
-        m_sRowPlaceColumnsAdd += L"," + m_sFingerprint;
-    }
+    m_sRowPlaceColumns = L"tableoid,ctid,xmin," + m_sFileNode;
+    // A partitioned table refuses the version of a row added (a system column of no partition yet). The
+    // row's version is the transaction's own number: exact for a statement of its own, which nothing
+    // nests in a savepoint; inside a transaction the row is read again instead.
+    m_sRowPlaceColumnsAdd = m_pclImported != nullptr && m_pclImported->bPartitioned()
+                                ? L"tableoid,ctid,pg_catalog.txid_current() % 4294967296," + m_sFileNode
+                                : m_sRowPlaceColumns;
 }
 
 const wchar_t* CPSQLDataAccess::pszGetRowPlaceColumns(int bAdd) const {
@@ -319,51 +319,25 @@ const wchar_t* CPSQLDataAccess::pszGetRowPlaceColumns(int bAdd) const {
     return bAdd ? m_sRowPlaceColumnsAdd.c_str() : m_sRowPlaceColumns.c_str();
 }
 
-int CPSQLDataAccess::_bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResult, unsigned nFirst,
-                                    CNAError* pclError) {
-    CNAConvertVariant* pclPlace = __pclRowPlace(pclId);
-    if (pclPlace == nullptr) return 1;
-    // "<table oid> <tid> <xmin> <fingerprint>": an oid and an xid have 10 digits at most, a tid two
-    // numbers of as many in parentheses, a fingerprint 20 characters.
-    char szPlace[96];
-    size_t nLength = 0;
-    const unsigned nColumns = pclResult != nullptr && pclResult->nGetColumnNbr() > 0
-                                  ? static_cast<unsigned>(pclResult->nGetColumnNbr())
-                                  : 0;
-    for (unsigned n = nFirst; n < nColumns && n < nFirst + 4; ++n) {
-        STServerText stText{};
-        if (!pclResult->_bGetServerText(n, &stText) || stText.bNull || stText.pszText == nullptr ||
-            stText.nLength == 0 || nLength + 1 + stText.nLength >= sizeof szPlace) {
-            nLength = 0;
-            break;
-        }
-        if (nLength > 0) szPlace[nLength++] = ' ';
-        std::memcpy(szPlace + nLength, stText.pszText, stText.nLength);
-        nLength += stText.nLength;
-    }
-    // No row, or a place that cannot be read, leaves none: the record is then written by its values,
-    // checked first to be the only row that has them.
-    return pclPlace->bSetValue(reinterpret_cast<const unsigned char*>(szPlace),
-                               static_cast<uint64_t>(nLength), pclError);
-}
-
 namespace {
 
-bool __bDigits(const std::string& s, bool bSign = false) {
-    const size_t nStart = bSign && !s.empty() && s[0] == '-' ? 1 : 0;
-    if (s.size() <= nStart) return false;
-    for (size_t i = nStart; i < s.size(); ++i)
-        if (s[i] < '0' || s[i] > '9') return false;
+bool __bDigits(const char* psz, size_t n) {
+    if (n == 0) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (psz[i] < '0' || psz[i] > '9') return false;
     return true;
 }
 
-// The parts of a place: the table's oid, the tid, the row's version and its fingerprint (each of the
-// last two empty when not known); false when it holds no place.
+bool __bDigits(const std::string& s) {
+    return __bDigits(s.data(), s.size());
+}
+
+// The parts of a place: the table's oid, the tid, the row's version and the table's file.
 struct STPlace {
     std::string sTable;
     std::string sRow;
     std::string sVersion;
-    std::string sFingerprint;
+    std::string sFile;
 };
 
 std::string __sPlaceText(const CNAConvertVariant* pclPlace) {
@@ -374,6 +348,7 @@ std::string __sPlaceText(const CNAConvertVariant* pclPlace) {
     return {psz, strnlen(psz, static_cast<size_t>(n))};
 }
 
+// False when the text holds no whole place: each of its four parts is needed to name one row.
 bool __bPlaceParts(const std::string& s, STPlace* pst) {
     std::string asParts[4];
     size_t nParts = 0;
@@ -385,70 +360,203 @@ bool __bPlaceParts(const std::string& s, STPlace* pst) {
         if (nBlank == std::string::npos) break;
         nStart = nBlank + 1;
     }
-    if (nParts < 2) return false;
+    if (nParts != 4) return false;
     pst->sTable = asParts[0];
     pst->sRow = asParts[1];
-    pst->sVersion = nParts > 2 && asParts[2] != "-" ? asParts[2] : std::string();
-    pst->sFingerprint = nParts > 3 ? asParts[3] : std::string();
-    return __bDigits(pst->sTable) && !pst->sRow.empty() &&
-           (pst->sVersion.empty() || __bDigits(pst->sVersion)) &&
-           (pst->sFingerprint.empty() || __bDigits(pst->sFingerprint, true));
+    pst->sVersion = asParts[2];
+    pst->sFile = asParts[3];
+    return __bDigits(pst->sTable) && !pst->sRow.empty() && __bDigits(pst->sVersion) && __bDigits(pst->sFile);
 }
 
 }  // namespace
+
+int CPSQLDataAccess::_bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResult, unsigned nFirst, int bAdd,
+                                    CNAError* pclError) {
+    CNAConvertVariant* pclPlace = __pclRowPlace(pclId);
+    if (pclPlace == nullptr) return 1;
+    // "<table oid> <tid> <xmin> <table file>": an oid, an xid and a file number have 10 digits at most,
+    // a tid two numbers of as many in parentheses.
+    char szPlace[64];
+    size_t nLength = 0;
+    size_t nVersion = 0;
+    const unsigned nColumns = pclResult != nullptr && pclResult->nGetColumnNbr() > 0
+                                  ? static_cast<unsigned>(pclResult->nGetColumnNbr())
+                                  : 0;
+    for (unsigned n = nFirst; n < nColumns && n < nFirst + 4; ++n) {
+        STServerText stText{};
+        if (!pclResult->_bGetServerText(n, &stText) || stText.bNull || stText.pszText == nullptr ||
+            stText.nLength == 0 || nLength + 1 + stText.nLength >= sizeof szPlace) {
+            nLength = 0;
+            break;
+        }
+        if (nLength > 0) szPlace[nLength++] = ' ';
+        if (n == nFirst + 2) nVersion = nLength;
+        std::memcpy(szPlace + nLength, stText.pszText, stText.nLength);
+        nLength += stText.nLength;
+    }
+    std::string sPlace(szPlace, nLength);
+    // A row added to a partitioned table inside a transaction may have been written by a savepoint's
+    // own number: its version is read again while the row is the transaction's alone (no other
+    // session can change it or take its place before the commit).
+    if (bAdd && !sPlace.empty() && m_pclImported != nullptr && m_pclImported->bPartitioned()) {
+        CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+        if (pclConnection == nullptr ||
+            pclConnection->eGetServerTransaction() == NA_SERVERTRANSACTION_RUNNING) {
+            std::string sVersion;
+            if (!_bReadVersionAgain(sPlace, &sVersion)) {
+                sPlace.clear();
+            } else {
+                const size_t nEnd = sPlace.find(' ', nVersion);
+                sPlace.replace(nVersion, nEnd - nVersion, sVersion);
+            }
+        }
+    }
+    // No row, or a place that cannot be read, leaves none: the record is then written by its values,
+    // checked first to be the only row that has them.
+    STPlace st;
+    if (!__bPlaceParts(sPlace, &st)) sPlace.clear();
+    return pclPlace->bSetValue(reinterpret_cast<const unsigned char*>(sPlace.data()),
+                               static_cast<uint64_t>(sPlace.size()), pclError);
+}
+
+bool CPSQLDataAccess::_bReadVersionAgain(const std::string& sPlace, std::string* psVersion) {
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    const wchar_t* pszTable = pszGetFormatedTableName();
+    const size_t nBlank = sPlace.find(' ');
+    const size_t nRowEnd = nBlank == std::string::npos ? nBlank : sPlace.find(' ', nBlank + 1);
+    if (pclConnection == nullptr || pszTable == nullptr || *pszTable == 0 || nRowEnd == std::string::npos)
+        return false;
+    const std::string sTable = sPlace.substr(0, nBlank);
+    const std::wstring sRowW(sPlace.begin() + static_cast<std::ptrdiff_t>(nBlank) + 1,
+                             sPlace.begin() + static_cast<std::ptrdiff_t>(nRowEnd));
+    CNAError clLocal;
+    CTString clRow;
+    if (!__bDigits(sTable) || !__bLitteral(pclConnection, sRowW.c_str(), &clRow, &clLocal)) return false;
+    CTString clSQL(L"SELECT xmin FROM ");
+    clSQL.Add(pszTable);
+    clSQL.Add(L" WHERE tableoid = ");
+    clSQL.Add(std::wstring(sTable.begin(), sTable.end()).c_str());
+    clSQL.Add(L" AND ctid = ");
+    clSQL.Add(clRow.pszGet());
+    CTString clVersion;
+    if (!pclConnection->bGetRequestedValueString(&clLocal, &clVersion, 0, clSQL.pszGet())) return false;
+    const wchar_t* psz = clVersion.pszGet();
+    psVersion->clear();
+    for (; psz != nullptr && *psz != 0; ++psz) {
+        if (*psz < L'0' || *psz > L'9') return false;
+        psVersion->push_back(static_cast<char>(*psz));
+    }
+    return !psVersion->empty();
+}
 
 int CPSQLDataAccess::bRowPlaceKnown(const CNARecordId* pclId) const {
     STPlace st;
     return __bPlaceParts(__sPlaceText(__pclRowPlace(pclId)), &st) ? 1 : 0;
 }
 
+void CPSQLDataAccess::_FollowLevelEnds() {
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    if (pclConnection == nullptr) return;
+    const uint64_t nEnds = pclConnection->nGetLevelEndCount();
+    if (nEnds == m_nLevelEndsSeen) return;
+    const uint64_t nFrom = m_nLevelEndsSeen;
+    m_nLevelEndsSeen = nEnds;
+    if (m_mPlacesBefore.empty()) return;
+    // The ends are taken in their order; one no longer known leaves the places as they are (the
+    // earlier ones all named, of which one at most is a live row).
+    std::vector<CNAConnectionDescription::STLevelEnd> vEnds;
+    for (uint64_t n = nFrom + 1; n <= nEnds; ++n) {
+        CNAConnectionDescription::STLevelEnd st{};
+        if (!pclConnection->bGetLevelEnd(n, &st)) return;
+        vEnds.push_back(st);
+    }
+    for (const CNAConnectionDescription::STLevelEnd& st : vEnds) {
+        if (st.bCommit && st.nLevel <= 1) {
+            // The rows stay where the transaction left them: their earlier places are no one's now.
+            m_mPlacesBefore.clear();
+            return;
+        }
+        if (st.bCommit) {
+            // The level's moves are its outer level's now, undone with it.
+            for (auto& [sPlace, vBefore] : m_mPlacesBefore)
+                for (STPlaceBefore& stBefore : vBefore)
+                    if (stBefore.nLevel >= st.nLevel) stBefore.nLevel = st.nLevel - 1;
+            continue;
+        }
+        // A rollback takes each row back to the place it had before the level's first move.
+        std::vector<std::pair<std::string, std::vector<STPlaceBefore>>> vBack;
+        for (auto it = m_mPlacesBefore.begin(); it != m_mPlacesBefore.end();) {
+            std::vector<STPlaceBefore>& vBefore = it->second;
+            size_t i = 0;
+            while (i < vBefore.size() && vBefore[i].nLevel < st.nLevel) ++i;
+            if (i == vBefore.size()) {
+                ++it;
+                continue;
+            }
+            if (m_mPlaceNow.size() >= knRowsWithPlacesBefore) m_mPlaceNow.clear();
+            m_mPlaceNow[it->first] = vBefore[i].sPlace;
+            std::string sBack = std::move(vBefore[i].sPlace);
+            vBefore.resize(i);
+            if (!vBefore.empty()) vBack.emplace_back(std::move(sBack), std::move(vBefore));
+            it = m_mPlacesBefore.erase(it);
+        }
+        for (auto& [sPlace, vBefore] : vBack) m_mPlacesBefore[std::move(sPlace)] = std::move(vBefore);
+    }
+}
+
+std::string CPSQLDataAccess::_sPlaceNow(std::string sPlace) const {
+    for (int i = 0; i < knPlaceSteps; ++i) {
+        const auto it = m_mPlaceNow.find(sPlace);
+        if (it == m_mPlaceNow.end()) break;
+        sPlace = it->second;
+    }
+    return sPlace;
+}
+
 int CPSQLDataAccess::_bAddRowPlaceCondition(CNACommand* pclCommand, const CNARecordId* pclId,
                                             CNAError* pclError) {
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
-    const std::string sPlace = __sPlaceText(__pclRowPlace(pclId));
+    if (pclCommand == nullptr || pclConnection == nullptr) return 0;
+    _FollowLevelEnds();
+    const std::string sPlace = _sPlaceNow(__sPlaceText(__pclRowPlace(pclId)));
     STPlace st;
-    if (pclCommand == nullptr || pclConnection == nullptr || !__bPlaceParts(sPlace, &st)) return 0;
+    if (!__bPlaceParts(sPlace, &st)) return 0;
     if (m_sRowPlaceColumns.empty()) _MakeRowPlaceColumns();
     // The server wrote these texts; the tid and the version are written back as any text is, the oid
-    // and the fingerprint checked to be numbers.
+    // and the file checked to be numbers.
     const auto bCondition = [&](const STPlace& stPlace) {
         const std::wstring sTableW(stPlace.sTable.begin(), stPlace.sTable.end());
         const std::wstring sRowW(stPlace.sRow.begin(), stPlace.sRow.end());
         const std::wstring sVersionW(stPlace.sVersion.begin(), stPlace.sVersion.end());
+        const std::wstring sFileW(stPlace.sFile.begin(), stPlace.sFile.end());
         CTString clRow;
         CTString clVersion;
         if (!__bLitteral(pclConnection, sRowW.c_str(), &clRow, pclError) ||
-            (!stPlace.sVersion.empty() &&
-             !__bLitteral(pclConnection, sVersionW.c_str(), &clVersion, pclError)))
+            !__bLitteral(pclConnection, sVersionW.c_str(), &clVersion, pclError))
             return false;
-        bool bOk = pclCommand->bComplete(L"tableoid = ", -1) && pclCommand->bComplete(sTableW.c_str(), -1) &&
-                   pclCommand->bComplete(L" AND ctid = ", -1) && pclCommand->bComplete(clRow.pszGet(), -1);
-        if (bOk && !stPlace.sVersion.empty())
-            bOk = pclCommand->bComplete(L" AND xmin = ", -1) && pclCommand->bComplete(clVersion.pszGet(), -1);
-        // A place read before the table's fingerprint could be written names the row by its version.
-        if (bOk && !stPlace.sFingerprint.empty() && !m_sFingerprint.empty()) {
-            const std::wstring sFingerprintW(stPlace.sFingerprint.begin(), stPlace.sFingerprint.end());
-            bOk = pclCommand->bComplete(L" AND ", -1) && pclCommand->bComplete(m_sFingerprint.c_str(), -1) &&
-                  pclCommand->bComplete(L" = ", -1) && pclCommand->bComplete(sFingerprintW.c_str(), -1);
-        }
-        return bOk;
+        return pclCommand->bComplete(L"tableoid = ", -1) && pclCommand->bComplete(sTableW.c_str(), -1) &&
+               pclCommand->bComplete(L" AND ctid = ", -1) && pclCommand->bComplete(clRow.pszGet(), -1) &&
+               pclCommand->bComplete(L" AND xmin = ", -1) && pclCommand->bComplete(clVersion.pszGet(), -1) &&
+               pclCommand->bComplete(L" AND ", -1) && pclCommand->bComplete(m_sFileNode.c_str(), -1) &&
+               pclCommand->bComplete(L" = ", -1) && pclCommand->bComplete(sFileW.c_str(), -1);
     };
     const auto it = m_mPlacesBefore.find(sPlace);
     if (it == m_mPlacesBefore.end()) return bCondition(st) ? 1 : 0;
     if (!pclCommand->bComplete(L"((", -1) || !bCondition(st)) return 0;
     for (auto itBefore = it->second.rbegin(); itBefore != it->second.rend(); ++itBefore) {
         STPlace stBefore;
-        if (!__bPlaceParts(*itBefore, &stBefore)) continue;
+        if (!__bPlaceParts(itBefore->sPlace, &stBefore)) continue;
         if (!pclCommand->bComplete(L") OR (", -1) || !bCondition(stBefore)) return 0;
     }
     return pclCommand->bComplete(L"))", -1) ? 1 : 0;
 }
 
 void CPSQLDataAccess::_RowPlaceMoved(const CNARecordId* pclBefore, const CNARecordId* pclAfter) {
-    std::string sBefore = __sPlaceText(__pclRowPlace(pclBefore));
+    _FollowLevelEnds();
+    std::string sBefore = _sPlaceNow(__sPlaceText(__pclRowPlace(pclBefore)));
     const std::string sAfter = __sPlaceText(__pclRowPlace(pclAfter));
     auto it = m_mPlacesBefore.find(sBefore);
-    std::vector<std::string> vBefore;
+    std::vector<STPlaceBefore> vBefore;
     if (it != m_mPlacesBefore.end()) {
         vBefore.swap(it->second);
         m_mPlacesBefore.erase(it);
@@ -458,7 +566,9 @@ void CPSQLDataAccess::_RowPlaceMoved(const CNARecordId* pclBefore, const CNAReco
     if (sAfter.empty() || sBefore.empty() || pclConnection == nullptr ||
         pclConnection->eGetServerTransaction() != NA_SERVERTRANSACTION_RUNNING)
         return;
-    vBefore.push_back(std::move(sBefore));
+    // A transaction the program's own SQL began is the server's, outside the driver's levels.
+    const int nLevel = std::max(1, pclConnection->nGetTransactionLevel());
+    vBefore.push_back(STPlaceBefore{std::move(sBefore), nLevel});
     if (vBefore.size() > knPlacesBefore) vBefore.erase(vBefore.begin() + 1);
     if (m_mPlacesBefore.size() >= knRowsWithPlacesBefore) m_mPlacesBefore.clear();
     m_mPlacesBefore.emplace(sAfter, std::move(vBefore));

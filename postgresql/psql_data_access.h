@@ -34,18 +34,18 @@ public:
     // cannot be NULL, among the record's columns; or rows in child tables that the parent's keys do not
     // cover) tells its records apart by the place of their rows: the table's oid and the row's tid.
     eNA_RECORDIDTYPE eEvaluateRecordIdType() override;
-    // The row's version (xmin) goes with its place, so that a place another row took since (after the
-    // row changed and its page was pruned) names nothing; so does a fingerprint of the row's values as
-    // the server writes them, since rows of one statement share their version and a table rewrite
-    // (VACUUM FULL, CLUSTER) moves them: the place then holds another row of that version. A row added
-    // to a partitioned table cannot give its version back: its place and fingerprint name it until it
-    // is read or modified.
+    // A row is named by the table's oid, its tid, its version (xmin) and the table's file: no session
+    // setting, column grant or column added without a rewrite changes any of them. The version, since a
+    // place freed after a row changed and its page was pruned is taken by another row (of a later
+    // transaction); the table's file, since a rewrite (VACUUM FULL, CLUSTER, an ALTER TABLE that
+    // rewrites, TRUNCATE) moves rows keeping their version, and always gives the table a new file.
     const wchar_t* pszGetRowPlaceColumns(int bAdd = 0) const override;
-    int _bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResult, unsigned nFirst,
+    int _bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResult, unsigned nFirst, int bAdd,
                        CNAError* pclError) override;
     int bRowPlaceKnown(const CNARecordId* pclId) const override;
-    // The row of the place, or of a place the record's row had earlier in a transaction that may have
-    // rolled back since: of all the versions a modify left, one at most is live and seen.
+    // The row of the place the record's row has now; inside a transaction, or of a place the row had
+    // earlier in it (one at most is live and seen): the program's own SQL may have rolled back to a
+    // savepoint.
     int _bAddRowPlaceCondition(CNACommand* pclCommand, const CNARecordId* pclId, CNAError* pclError) override;
     void _RowPlaceMoved(const CNARecordId* pclBefore, const CNARecordId* pclAfter) override;
 
@@ -61,16 +61,33 @@ public:
 private:
     // The place columns of a read or a modify, and of an add, made for the table once it is open.
     void _MakeRowPlaceColumns() const;
+    // The version of the row of a place ("<oid> <tid> ..."), read inside the transaction that added it.
+    bool _bReadVersionAgain(const std::string& sPlace, std::string* psVersion);
+    // Takes in the ends of transaction levels since the last look: a commit lets the earlier places
+    // go, a rollback gives the rows their places of before the level.
+    void _FollowLevelEnds();
+    // The place the row of a place a record holds has now.
+    std::string _sPlaceNow(std::string sPlace) const;
     // The server's answer for the identifier's arbiter: -1 not asked yet, else 0 or 1, and the column
     // it is for.
     int32_t m_nIdentifierArbiter = -1;
     const CNAColumn* m_pclArbiterColumn = nullptr;
     mutable std::wstring m_sRowPlaceColumns;
     mutable std::wstring m_sRowPlaceColumnsAdd;
-    // The server's expression of a row's fingerprint, empty when the table's name cannot be written.
-    mutable std::wstring m_sFingerprint;
-    // The places a modify inside a transaction left behind, by the place of the row it wrote: until the
-    // transaction ends the row is at the newest, and a rollback to the start or to a savepoint brings
-    // an earlier one back.
-    std::unordered_map<std::string, std::vector<std::string>> m_mPlacesBefore;
+    // The server's expression of the table's file.
+    mutable std::wstring m_sFileNode;
+    // A place a row had before a modify inside a transaction, and the transaction level the modify ran
+    // at (1 for the server transaction, 2 for its first savepoint...).
+    struct STPlaceBefore {
+        std::string sPlace;
+        int nLevel;
+    };
+    // The places modifies inside the running transaction left behind, by the place of the row they
+    // wrote (oldest first): a rollback of a level brings back the place before the level's first one.
+    std::unordered_map<std::string, std::vector<STPlaceBefore>> m_mPlacesBefore;
+    // Places records may still hold that a rollback took their rows back from, and the place the row
+    // went back to.
+    std::unordered_map<std::string, std::string> m_mPlaceNow;
+    // The ends of transaction levels of the connection taken in so far.
+    uint64_t m_nLevelEndsSeen = 0;
 };

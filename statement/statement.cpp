@@ -855,7 +855,8 @@ int CNAStatement::_bTakeRowPlace(CNAError* pclError) {
     const int32_t nColumn = m_pclCommand->nGetRowPlaceColumn();
     return m_pclDataAccess->_bTakeRowPlace(pclValue->pclGetRecordIdNoRef(),
                                            nColumn >= 0 ? m_pclStatementSQL : nullptr,
-                                           nColumn >= 0 ? static_cast<unsigned>(nColumn) : 0, pclError);
+                                           nColumn >= 0 ? static_cast<unsigned>(nColumn) : 0,
+                                           m_pclCommand->eGetQueryType() == QT_INSERT, pclError);
 }
 
 // --- The original record -------------------------------------------------------------------------

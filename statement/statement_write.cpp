@@ -699,7 +699,7 @@ int CNAStatement::_bTakeServerValues(CNAError* pclError) {
         if (!m_pclCurrentRecord->bNamedByRowPlace()) return 1;
         const CNARecordValue* pclValue = m_pclCurrentRecord->pclGetCurrentValueNoRef();
         return m_pclDataAccess == nullptr || pclValue == nullptr ||
-               m_pclDataAccess->_bTakeRowPlace(pclValue->pclGetRecordIdNoRef(), nullptr, 0, pclError);
+               m_pclDataAccess->_bTakeRowPlace(pclValue->pclGetRecordIdNoRef(), nullptr, 0, 0, pclError);
     }
     const bool bRow = m_pclStatementSQL != nullptr && !m_pclStatementSQL->bEOD();
     if (nValues >= 0 && bRow) {
@@ -726,7 +726,7 @@ int CNAStatement::_bTakeServerValues(CNAError* pclError) {
     // No row came back (a trigger kept it from the table): its place is not known.
     const CNARecordValue* pclValue = m_pclCurrentRecord->pclGetCurrentValueNoRef();
     return m_pclDataAccess == nullptr || pclValue == nullptr ||
-           m_pclDataAccess->_bTakeRowPlace(pclValue->pclGetRecordIdNoRef(), nullptr, 0, pclError);
+           m_pclDataAccess->_bTakeRowPlace(pclValue->pclGetRecordIdNoRef(), nullptr, 0, 0, pclError);
 }
 
 int CNAStatement::_bTakeReturnedRow(CNAError* pclError) {

@@ -205,9 +205,9 @@ TEST_F(TableRowPlace, ModifyAndDeleteTouchTheirRecordsRowAndNoOther) {
     }
 }
 
-// The texts sent: a table without a key reads the place, the version and the fingerprint of each row
-// with it and writes by them alone, the modify taking the row's new ones back; a keyed table's texts
-// stay as they are.
+// The texts sent: a table without a key reads the place and the version of each row and the table's
+// file with it, and writes by them alone, the modify taking the row's new ones back; a keyed table's
+// texts stay as they are.
 TEST_F(TableRowPlace, TextsNameTheRowByItsPlaceWhereNoKeyDoes) {
     ASSERT_NO_FATAL_FAILURE(
         Witness({"CREATE TABLE rowplace_pgn.nokey (a int, b text, v varchar(10), c int)",
@@ -221,35 +221,29 @@ TEST_F(TableRowPlace, TextsNameTheRowByItsPlaceWhereNoKeyDoes) {
         return s;
     };
     const std::string sOid = sOne("SELECT 'rowplace_pgn.nokey'::regclass::oid");
+    const std::string sFichier = sOne("SELECT pg_relation_filenode('rowplace_pgn.nokey')");
     const std::string sVersion = sOne("SELECT xmin FROM rowplace_pgn.nokey WHERE ctid = '(0,1)'");
-    const std::string sEmpreinte = "hashtextextended(ROW(\"rowplace_pgn\".\"nokey\".*)::text, 0)";
-    const auto sEmpreinteDe = [&](const char* pszPlace) {
-        return sOne("SELECT hashtextextended(ROW(n.*)::text, 0) FROM rowplace_pgn.nokey n WHERE ctid = '" +
-                    std::string(pszPlace) + "'");
-    };
-    const std::string sLue = sEmpreinteDe("(0,1)");
+    const std::string sPlace = "tableoid,ctid,xmin,pg_catalog.pg_relation_filenode(tableoid)";
 
     ASSERT_NO_FATAL_FAILURE(OpenABVC("nokey"));
     ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
-    EXPECT_EQ(sSent(), "SELECT \"a\",\"b\",\"v\",\"c\",tableoid,ctid,xmin," + sEmpreinte +
-                           " FROM \"rowplace_pgn\".\"nokey\"\r\nORDER BY 1,3,4");
+    EXPECT_EQ(sSent(), "SELECT \"a\",\"b\",\"v\",\"c\"," + sPlace + " FROM \"rowplace_pgn\".\"nokey\"\r\nORDER BY 1,3,4");
     ASSERT_TRUE(bRemplit({{V, clTextA("z")}}));
     ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
     EXPECT_EQ(sSent(), "UPDATE \"rowplace_pgn\".\"nokey\" SET \"v\" = 'z' WHERE tableoid = " + sOid +
-                           " AND ctid = '(0,1)' AND xmin = '" + sVersion + "' AND " + sEmpreinte + " = " +
-                           sLue + " RETURNING tableoid,ctid,xmin," + sEmpreinte);
-    // The row's new place, version and fingerprint name it for the next verb.
+                           " AND ctid = '(0,1)' AND xmin = '" + sVersion +
+                           "' AND pg_catalog.pg_relation_filenode(tableoid) = " + sFichier + " RETURNING " + sPlace);
+    // The row's new place and version name it for the next verb.
     const std::string sNewVersion = sOne("SELECT xmin FROM rowplace_pgn.nokey WHERE ctid = '(0,3)'");
-    const std::string sModifiee = sEmpreinteDe("(0,3)");
     ASSERT_EQ(bSupprime(), 1) << sErreur(m_piError);
     EXPECT_EQ(sSent(), "DELETE FROM \"rowplace_pgn\".\"nokey\" WHERE tableoid = " + sOid +
-                           " AND ctid = '(0,3)' AND xmin = '" + sNewVersion + "' AND " + sEmpreinte + " = " +
-                           sModifiee);
+                           " AND ctid = '(0,3)' AND xmin = '" + sNewVersion +
+                           "' AND pg_catalog.pg_relation_filenode(tableoid) = " + sFichier);
     EXPECT_EQ(sWitness("SELECT a, v FROM rowplace_pgn.nokey"), "2|q;");
     // An add gives its row's place back with the rest.
     ASSERT_TRUE(bRemplit({{A, clFixed(VG_I4, int32_t{7})}, {V, clTextA("n")}}));
     ASSERT_EQ(bAjoute(), 1) << sErreur(m_piError);
-    EXPECT_NE(sSent().find(" RETURNING tableoid,ctid,xmin," + sEmpreinte), std::string::npos) << sSent();
+    EXPECT_NE(sSent().find(" RETURNING " + sPlace), std::string::npos) << sSent();
 
     ASSERT_NO_FATAL_FAILURE(OpenABVC("keyed"));
     ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
@@ -326,6 +320,8 @@ TEST_F(TableRowPlace, ARecordModifiedInATransactionRolledBackIsWrittenAgain) {
     ASSERT_TRUE(bRemplit({{V, clTextA("o")}}));
     EXPECT_EQ(bModifie(), 1) << sErreur(m_piError);
     EXPECT_EQ(sWitness(sSelect), "o;p;");
+    // Once the transaction ended, the record names the one place its row has.
+    EXPECT_EQ(sSent().find(" OR "), std::string::npos) << sSent();
 
     // An inner level rolled back alone: the row is at the version the outer level wrote.
     ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T1", m_piError), 1) << sErreur(m_piError);
@@ -340,11 +336,84 @@ TEST_F(TableRowPlace, ARecordModifiedInATransactionRolledBackIsWrittenAgain) {
     ASSERT_EQ(m_piDriver->bTransactionCommit(piHote, nullptr, m_piError), 1) << sErreur(m_piError);
     EXPECT_EQ(sWitness(sSelect), "p;s;");
 
+    // An inner level rolled back, then the transaction committed: the row is where the outer level
+    // left it, the one place the record names.
+    ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T1", m_piError), 1) << sErreur(m_piError);
+    ASSERT_TRUE(bRemplit({{V, clTextA("u")}}));
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T2", m_piError), 1) << sErreur(m_piError);
+    ASSERT_TRUE(bRemplit({{V, clTextA("v")}}));
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piDriver->bTransactionRollBack(piHote, nullptr, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piDriver->bTransactionCommit(piHote, nullptr, m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(sWitness(sSelect), "p;u;");
+    ASSERT_TRUE(bRemplit({{V, clTextA("w")}}));
+    EXPECT_EQ(bModifie(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sSent().find(" OR "), std::string::npos) << sSent();
+    EXPECT_EQ(sWitness(sSelect), "p;w;");
+
     // Committed, the newest version is the row's; the delete takes it, and its twin stays.
     ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T1", m_piError), 1) << sErreur(m_piError);
     ASSERT_TRUE(bRemplit({{V, clTextA("t")}}));
     ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
     ASSERT_EQ(m_piDriver->bTransactionCommit(piHote, nullptr, m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(bSupprime(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sSent().find(" OR "), std::string::npos) << sSent();
+    EXPECT_EQ(sWitness(sSelect), "p;");
+}
+
+// A record modified in a committed transaction names the place its row has then, and no earlier one:
+// after a rewrite that put its twin at the place the record was read at (with the version the twin
+// shares), neither a modify nor a delete reaches the twin.
+TEST_F(TableRowPlace, ACommitLetsTheEarlierPlacesGo) {
+    const std::string sSelect = "SELECT a, v FROM rowplace_pgn.nokey ORDER BY a, v";
+    INAConnectionDescription* piHote = m_clHote.piHost();
+    for (const bool bDelete : {false, true}) {
+        SCOPED_TRACE(bDelete ? "delete" : "modify");
+        ASSERT_NO_FATAL_FAILURE(
+            Witness({"DROP TABLE IF EXISTS rowplace_pgn.nokey",
+                     "CREATE TABLE rowplace_pgn.nokey (a int, b text, v varchar(10), c int)",
+                     "INSERT INTO rowplace_pgn.nokey VALUES (1, 'w', 't', NULL), (1, 'w', 't', NULL), "
+                     "(2, 'w', 'v', NULL)"}));
+        ASSERT_NO_FATAL_FAILURE(OpenABVC("nokey"));
+        ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
+        ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T1", m_piError), 1) << sErreur(m_piError);
+        ASSERT_TRUE(bRemplit({{V, clTextA("m")}}));
+        ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
+        ASSERT_EQ(m_piDriver->bTransactionCommit(piHote, nullptr, m_piError), 1) << sErreur(m_piError);
+        ASSERT_NO_FATAL_FAILURE(Witness({"VACUUM FULL rowplace_pgn.nokey"}));
+        ASSERT_EQ(sWitness("SELECT ctid, v FROM rowplace_pgn.nokey ORDER BY ctid"), "(0,1)|t;(0,2)|v;(0,3)|m;");
+        if (bDelete) {
+            EXPECT_EQ(bSupprime(), 1) << sErreur(m_piError);
+        } else {
+            ASSERT_TRUE(bRemplit({{V, clTextA("n")}}));
+            EXPECT_EQ(bModifie(), 0);
+            EXPECT_EQ(nErreur(), 13u) << sErreur(m_piError);
+        }
+        EXPECT_EQ(sWitness(sSelect), "1|m;1|t;2|v;");
+        CloseFile();
+    }
+}
+
+// A row added to a partitioned table inside a savepoint carries the savepoint's own version: the
+// record added names it, and its modify and delete write that row and no other.
+TEST_F(TableRowPlace, ARowAddedToAPartitionedTableInASavepointIsWritten) {
+    ASSERT_NO_FATAL_FAILURE(Witness(
+        {"CREATE TABLE rowplace_pgn.parted (a int, b text, v varchar(10), c int) PARTITION BY LIST (a)",
+         "CREATE TABLE rowplace_pgn.parted_1 PARTITION OF rowplace_pgn.parted FOR VALUES IN (1)",
+         "INSERT INTO rowplace_pgn.parted VALUES (1, 'w', 'p', NULL)"}));
+    ASSERT_NO_FATAL_FAILURE(OpenABVC("parted"));
+    INAConnectionDescription* piHote = m_clHote.piHost();
+    const std::string sSelect = "SELECT v FROM rowplace_pgn.parted ORDER BY v";
+    ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T1", m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T2", m_piError), 1) << sErreur(m_piError);
+    ASSERT_TRUE(bRemplit({{A, clFixed(VG_I4, int32_t{1})}, {V, clTextA("p")}}));
+    ASSERT_EQ(bAjoute(), 1) << sErreur(m_piError);
+    ASSERT_TRUE(bRemplit({{V, clTextA("q")}}));
+    EXPECT_EQ(bModifie(), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piDriver->bTransactionCommit(piHote, nullptr, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piDriver->bTransactionCommit(piHote, nullptr, m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(sWitness(sSelect), "p;q;");
     EXPECT_EQ(bSupprime(), 1) << sErreur(m_piError);
     EXPECT_EQ(sWitness(sSelect), "p;");
 }

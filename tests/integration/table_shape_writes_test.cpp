@@ -47,7 +47,7 @@ constexpr const wchar_t* kpszRoleW = L"writes_pgn_role";
 constexpr const char* kpszRolePassword = "writes-pgn-pw";
 constexpr const wchar_t* kpszRolePasswordW = L"writes-pgn-pw";
 
-enum eVERBE { LIT, AJOUTE, MODIFIE, SUPPRIME, AUTRE_SESSION };
+enum eVERBE { LIT, AJOUTE, MODIFIE, SUPPRIME, AUTRE_SESSION, PROGRAMME };
 
 // A value the program writes into an item; a null value leaves the item without one.
 struct STValeur {
@@ -59,7 +59,8 @@ struct STValeur {
 struct STPas {
     eVERBE eVerbe;
     // LIT: the record to stand on, its values in item order joined by '|' (NULL for none), read by a
-    // browse from the first record; AUTRE_SESSION: the statement the other session runs.
+    // browse from the first record; AUTRE_SESSION: the statement the other session runs; PROGRAMME:
+    // the program's own SQL, on the driver's connection of the table.
     const char* pszTexte = nullptr;
     // Written into the record before an add or a modify; every other item of an add is left
     // without a value, unless the add writes the record as it was read.
@@ -98,6 +99,8 @@ struct STForme {
     // The step the transaction of the modes that run one begins at: the steps before it run in
     // autocommit (another session's maintenance cannot wait for the program's transaction).
     size_t nDebut = 0;
+    // Run after the schema's grants to the test's role: rights the shape takes back or narrows.
+    std::vector<const char*> vDroits = {};
 };
 
 // The longest texts the server gives of a point, a line segment and a box.
@@ -108,6 +111,7 @@ struct STForme {
 #define PGN_BOX "(700,Infinity),(-Infinity,-Infinity)"
 #define PGN_GEO "(1,1),(0,0)|(1,2)|'a' 'cat' 'fat'"
 #define PGN_INEXACT "{\"a\": [1, 2]}|(1.5,2)|memo"
+#define PGN_SETTINGS_ROW "1|20240102030405123|20240102|0.30000000000000004|ab|00000001020304000|1259"
 
 // A row trigger of the schema, made with its function: the body is PL/pgSQL.
 #define PGN_TRIGGER(nom, quand, table, corps)                                                           \
@@ -540,6 +544,9 @@ const std::vector<STForme>& vFormes() {
          {{.eVerbe = LIT, .pszTexte = "3|d"},
           {.eVerbe = AUTRE_SESSION, .pszTexte = "CLUSTER writes_pgn.rewrite_cluster USING rewrite_cluster_a"},
           {.eVerbe = SUPPRIME},
+          // The row the rewrite put at the record's place is still there, for the program too (in a
+          // transaction the other session sees nothing of the delete).
+          {.eVerbe = LIT, .pszTexte = "4|x"},
           {.eVerbe = LIT, .pszTexte = "3|d"},
           {.eVerbe = SUPPRIME, .vOtees = {"3|d"}}},
          2},
@@ -828,6 +835,119 @@ const std::vector<STForme>& vFormes() {
            .vValeurs = {{"c", nullptr}, {"r", nullptr}, {"x", nullptr}, {"iv", nullptr}},
            .vOtees = {"2|\\377|4294967295|4294967295|1 year 1 mon 1 day|1"},
            .vAjoutees = {"2|NULL|NULL|NULL|NULL|1"}}}},
+        // No key, twin rows; the program's own SQL changes each setting that changes how the server
+        // writes a value (a time zone, dates, floats, bytes, durations, object names), between a read
+        // and its write and inside the transaction that read: each modify writes the record's row.
+        {"session_settings",
+         {"CREATE TABLE writes_pgn.session_settings (n int, tz timestamptz, d date, f float8, by bytea, "
+          "iv interval, rc regclass)",
+          "INSERT INTO writes_pgn.session_settings SELECT 1, '2024-01-02 03:04:05.123+00', '2024-01-02', "
+          "0.1::float8 + 0.2, '\\x6162', '1 day 02:03:04', 'pg_catalog.pg_class' FROM generate_series(1, 2)",
+          // Named before the catalogue on the search path, it makes the server write pg_class's name
+          // whole.
+          "CREATE TABLE writes_pgn.pg_class (x int)"},
+         "SELECT n FROM writes_pgn.session_settings",
+         L"",
+         false,
+         {{.eVerbe = LIT, .pszTexte = PGN_SETTINGS_ROW},
+          {.eVerbe = PROGRAMME, .pszTexte = "SET TimeZone = 'Asia/Tokyo'"},
+          {.eVerbe = MODIFIE, .vValeurs = {{"n", "2"}}, .vOtees = {"1"}, .vAjoutees = {"2"}},
+          {.eVerbe = PROGRAMME, .pszTexte = "SET DateStyle = 'SQL, DMY'"},
+          {.eVerbe = MODIFIE, .vValeurs = {{"n", "3"}}, .vOtees = {"2"}, .vAjoutees = {"3"}},
+          {.eVerbe = PROGRAMME, .pszTexte = "SET extra_float_digits = 0"},
+          {.eVerbe = MODIFIE, .vValeurs = {{"n", "4"}}, .vOtees = {"3"}, .vAjoutees = {"4"}},
+          {.eVerbe = PROGRAMME, .pszTexte = "SET bytea_output = 'escape'"},
+          {.eVerbe = MODIFIE, .vValeurs = {{"n", "5"}}, .vOtees = {"4"}, .vAjoutees = {"5"}},
+          {.eVerbe = PROGRAMME, .pszTexte = "SET IntervalStyle = 'sql_standard'"},
+          {.eVerbe = MODIFIE, .vValeurs = {{"n", "6"}}, .vOtees = {"5"}, .vAjoutees = {"6"}},
+          {.eVerbe = PROGRAMME, .pszTexte = "SET search_path = writes_pgn, pg_catalog"},
+          {.eVerbe = MODIFIE, .vValeurs = {{"n", "7"}}, .vOtees = {"6"}, .vAjoutees = {"7"}},
+          {.eVerbe = PROGRAMME, .pszTexte = "RESET ALL"},
+          {.eVerbe = LIT, .pszTexte = PGN_SETTINGS_ROW},
+          {.eVerbe = PROGRAMME, .pszTexte = "SET LOCAL TimeZone = 'America/Caracas'"},
+          {.eVerbe = SUPPRIME, .vOtees = {"1"}}}},
+        // Another session adds a column without rewriting the table: the row keeps its place and
+        // version, and the record read before is written.
+        {"added_column",
+         {"CREATE TABLE writes_pgn.added_column (a int, b varchar(10))",
+          "INSERT INTO writes_pgn.added_column VALUES (1, 't'), (1, 't'), (2, 'v')"},
+         "SELECT a, b FROM writes_pgn.added_column",
+         L"",
+         false,
+         {{.eVerbe = LIT, .pszTexte = "1|t"},
+          {.eVerbe = AUTRE_SESSION, .pszTexte = "ALTER TABLE writes_pgn.added_column ADD COLUMN c int"},
+          {.eVerbe = MODIFIE, .vValeurs = {{"b", "z"}}, .vOtees = {"1|t"}, .vAjoutees = {"1|z"}},
+          {.eVerbe = LIT, .pszTexte = "1|t"},
+          {.eVerbe = SUPPRIME, .vOtees = {"1|t"}}},
+         2},
+        // A role that may read the record's columns and the row's system columns alone (not a column
+        // added since the program's file was laid out), update one column, add the record's columns
+        // and delete: every verb goes through.
+        {"column_grants",
+         {"CREATE TABLE writes_pgn.column_grants (a int, b varchar(10))",
+          "INSERT INTO writes_pgn.column_grants VALUES (1, 't'), (1, 't'), (2, 'v')"},
+         "SELECT a, b FROM writes_pgn.column_grants",
+         L"",
+         true,
+         {{.eVerbe = AUTRE_SESSION, .pszTexte = "ALTER TABLE writes_pgn.column_grants ADD COLUMN secret text"},
+          {.eVerbe = LIT, .pszTexte = "1|t"},
+          {.eVerbe = MODIFIE, .vValeurs = {{"b", "m"}}, .vOtees = {"1|t"}, .vAjoutees = {"1|m"}},
+          {.eVerbe = AJOUTE, .vValeurs = {{"a", "3"}, {"b", "y"}}, .vAjoutees = {"3|y"}, .pszRecord = "3|y"},
+          {.eVerbe = MODIFIE, .vValeurs = {{"b", "w"}}, .vOtees = {"3|y"}, .vAjoutees = {"3|w"}},
+          {.eVerbe = SUPPRIME, .vOtees = {"3|w"}},
+          {.eVerbe = LIT, .pszTexte = "1|t"},
+          {.eVerbe = SUPPRIME, .vOtees = {"1|t"}}},
+         1,
+         {"REVOKE ALL ON writes_pgn.column_grants FROM writes_pgn_role",
+          "GRANT SELECT (a, b, tableoid, ctid, xmin), UPDATE (b), INSERT (a, b), DELETE ON "
+          "writes_pgn.column_grants TO writes_pgn_role"}},
+        // A partitioned table gives no version back from an add: the record added still never
+        // writes the row that took its place since, even of the same values.
+        {"parted_place_reused",
+         {"CREATE TABLE writes_pgn.parted_place_reused (a int, b varchar(10)) PARTITION BY LIST (a)",
+          "CREATE TABLE writes_pgn.parted_place_reused_1 PARTITION OF writes_pgn.parted_place_reused "
+          "FOR VALUES IN (1, 2)",
+          "CREATE TABLE writes_pgn.parted_place_reused_7 PARTITION OF writes_pgn.parted_place_reused "
+          "FOR VALUES IN (7)",
+          "INSERT INTO writes_pgn.parted_place_reused VALUES (1, 'a')"},
+         "SELECT tableoid::regclass, a, b FROM writes_pgn.parted_place_reused",
+         L"",
+         false,
+         {{.eVerbe = AJOUTE,
+           .vValeurs = {{"a", "2"}, {"b", "mine"}},
+           .vAjoutees = {"writes_pgn.parted_place_reused_1|2|mine"}},
+          {.eVerbe = AUTRE_SESSION,
+           .pszTexte = "DELETE FROM writes_pgn.parted_place_reused WHERE a = 2",
+           .vOtees = {"writes_pgn.parted_place_reused_1|2|mine"}},
+          {.eVerbe = AUTRE_SESSION, .pszTexte = "VACUUM writes_pgn.parted_place_reused_1"},
+          {.eVerbe = AUTRE_SESSION,
+           .pszTexte = "INSERT INTO writes_pgn.parted_place_reused VALUES (2, 'mine')",
+           .vAjoutees = {"writes_pgn.parted_place_reused_1|2|mine"}},
+          {.eVerbe = MODIFIE, .vValeurs = {{"b", "z"}}, .bReponse = 0, .nErreur = 13},
+          {.eVerbe = SUPPRIME}},
+         4},
+        // A record added to a partitioned table, modified and deleted in the transaction that added it,
+        // beside its twins.
+        {"parted_nokey",
+         {"CREATE TABLE writes_pgn.parted_nokey (a int, b varchar(10)) PARTITION BY LIST (a)",
+          "CREATE TABLE writes_pgn.parted_nokey_1 PARTITION OF writes_pgn.parted_nokey FOR VALUES IN (1)",
+          "CREATE TABLE writes_pgn.parted_nokey_2 PARTITION OF writes_pgn.parted_nokey FOR VALUES IN (2)",
+          "INSERT INTO writes_pgn.parted_nokey VALUES (1, 't'), (1, 't'), (2, 'v')"},
+         "SELECT tableoid::regclass, a, b FROM writes_pgn.parted_nokey",
+         L"",
+         false,
+         {{.eVerbe = AJOUTE, .vValeurs = {{"a", "1"}, {"b", "t"}}, .vAjoutees = {"writes_pgn.parted_nokey_1|1|t"}},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"b", "m"}},
+           .vOtees = {"writes_pgn.parted_nokey_1|1|t"},
+           .vAjoutees = {"writes_pgn.parted_nokey_1|1|m"}},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"a", "2"}},
+           .vOtees = {"writes_pgn.parted_nokey_1|1|m"},
+           .vAjoutees = {"writes_pgn.parted_nokey_2|2|m"}},
+          {.eVerbe = SUPPRIME, .vOtees = {"writes_pgn.parted_nokey_2|2|m"}},
+          {.eVerbe = LIT, .pszTexte = "1|t"},
+          {.eVerbe = SUPPRIME, .vOtees = {"writes_pgn.parted_nokey_1|1|t"}}}},
     };
     return s_v;
 }
@@ -839,6 +959,7 @@ const std::vector<STForme>& vFormes() {
 #undef PGN_BOX
 #undef PGN_GEO
 #undef PGN_INEXACT
+#undef PGN_SETTINGS_ROW
 #undef PGN_TRIGGER
 
 enum eMODE { AUTOCOMMIT, VALIDEE, ANNULEE };
@@ -905,6 +1026,7 @@ protected:
              {"GRANT USAGE ON SCHEMA writes_pgn TO ", "GRANT ALL ON ALL TABLES IN SCHEMA writes_pgn TO ",
               "GRANT ALL ON ALL SEQUENCES IN SCHEMA writes_pgn TO "})
             vSQL.push_back(psz + std::string(kpszRole));
+        vSQL.insert(vSQL.end(), st.vDroits.begin(), st.vDroits.end());
         // A statement marked '!' is one the server refuses, for what its failure leaves behind.
         for (const std::string& s : vSQL) {
             if (s[0] == '!')
@@ -1016,6 +1138,18 @@ protected:
                 EXPECT_EQ(stAutre.sError, "") << st.pszTexte;
                 return stAutre.sError.empty() ? 1 : 0;
             }
+            case PROGRAMME: {
+                CNAConnectionDescription* pcl = CNADriver::s_pclDriver->_pclFindConnection(m_pclHote->piHost());
+                if (pcl == nullptr) return -1;
+                const int nConnexion = pcl->nGetSerial();
+                pcl->nRelease();
+                int nInstruction = -1;
+                const std::wstring sSQL = sWide(st.pszTexte);
+                const int b = m_pclSQL->bExecute(&nInstruction, nConnexion, sSQL.c_str(), nullptr, 0, m_piError);
+                EXPECT_EQ(b, 1) << sErreur(m_piError) << L" in " << sSQL;
+                if (b) m_pclSQL->bFreeStmt(nConnexion, nInstruction, 0, m_piError);
+                return b;
+            }
         }
         return -1;
     }
@@ -1070,7 +1204,7 @@ TEST_P(TableShapeWrites, EachVerbChangesItsOwnRowOnly) {
     bool bPerdue = false;
     for (size_t nPas = 0; nPas < stF.vPas.size(); ++nPas) {
         const STPas& st = stF.vPas[nPas];
-        static const char* const aszVerbes[] = {"read", "add", "modify", "delete", "other session"};
+        static const char* const aszVerbes[] = {"read", "add", "modify", "delete", "other session", "program's SQL"};
         SCOPED_TRACE(testing::Message() << "step " << nPas << ", " << aszVerbes[st.eVerbe]);
         if (eMode != AUTOCOMMIT && nPas == stF.nDebut) {
             ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"", m_piError), 1) << sErreur(m_piError);
@@ -1084,7 +1218,7 @@ TEST_P(TableShapeWrites, EachVerbChangesItsOwnRowOnly) {
         // The steps after a record that could not be read would write another one.
         if (st.eVerbe == LIT && !bReponse) break;
         const bool bAutreReponse = st.eVerbe != AUTRE_SESSION && bReponse != st.bReponse;
-        if (st.eVerbe != AUTRE_SESSION) {
+        if (st.eVerbe != AUTRE_SESSION && st.eVerbe != PROGRAMME) {
             EXPECT_EQ(bReponse, st.bReponse) << sErreur(m_piError);
             if (bReponse == 0) ControleErreur(st);
             const int nDefaut = st.eVerbe == AJOUTE ? 1 : 0;
