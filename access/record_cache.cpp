@@ -395,7 +395,7 @@ int CNARecordCache::bGetAt(CNARecordValue* pclValue, const CNARecordId* pclId, C
     return bGetAt(pclValue, static_cast<unsigned>(nRow), pclError);
 }
 
-int CNARecordCache::bEquals(int nRow, CNARecordValue* pclValue, int bWithMemo, CNAError* pclError) {
+int CNARecordCache::bEquals(int nRow, const CNARecordValue* pclValue, int bWithMemo, CNAError* pclError) {
     if (m_pclWork == nullptr || !bGetAt(m_pclWork, static_cast<unsigned>(nRow), pclError)) return 0;
     return m_pclWork->bEquals(pclValue, bWithMemo);
 }
@@ -500,7 +500,19 @@ int CNARecordCachePosition::_nAjoute(const CNARecordValue* pclValue, CNAError* p
 int CNARecordCachePosition::nKeepRecordSave(const CNARecordValue* pclValue, CNAError* pclError) {
     if (pclValue == nullptr) return -1;
     const int nCached = nGetRecordIndice(pclValue);
-    if (nCached >= 0) return nCached;
+    if (nCached >= 0) {
+        // Equal ids need not mean equal values: every record whose row's place is not known has the
+        // same id. A record saved from such a row is written back by its values, so the row it gets
+        // must hold them.
+        if (bEquals(nCached, pclValue, 1, pclError)) return nCached;
+        if (nGetRecordSaveCount(nCached) == 0) {
+            Update(static_cast<unsigned>(nCached), pclValue, pclError);
+            return nCached;
+        }
+        // Others hold the row: their saved record stays as it is, and the id finds the new values'
+        // own row from now on.
+        _HashDeleteID(nCached);
+    }
     // The first row nobody holds any more, from the hint upwards.
     int nFree = -1;
     if (m_nFirstFree >= 0) {

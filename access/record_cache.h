@@ -57,7 +57,7 @@ public:
     int bGetAt(CNARecordValue* pclValue, const CNARecordId* pclId, CNAError* pclError);
     int nGetRecordIndice(const CNARecordId* pclId);
     int nGetRecordIndice(const CNARecordValue* pclValue);
-    int bEquals(int nRow, CNARecordValue* pclValue, int bWithMemo, CNAError* pclError);
+    int bEquals(int nRow, const CNARecordValue* pclValue, int bWithMemo, CNAError* pclError);
     int bEquals(int nRow1, int nRow2, int bWithMemo, CNAError* pclError);
     int nGetPosition(int64_t nStart, eNA_PARSEDIRECTION eDirection, int64_t nCount) const;
     int bEndehors(int nRow) const { return nRow < 0 || nRow >= nGetCount(); }

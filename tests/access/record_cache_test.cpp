@@ -7,6 +7,7 @@
 #include "access/record.h"
 #include "access/record_cache.h"
 #include "access/record_id.h"
+#include "statement/convert_variant.h"
 #include "statement/kq_record.h"
 #include "toolkit/hash_table.h"
 
@@ -31,6 +32,16 @@ CNARecordValue* pclMakeValue(unsigned char byFill, size_t n = 16, uint32_t nPhys
     return pcl;
 }
 
+// The same record with the id of a row whose place the server did not give: an empty row id, equal to
+// every other such id.
+CNARecordValue* pclMakeValueWithoutPlace(unsigned char byFill) {
+    CNARecordValue* pcl = pclMakeValue(byFill);
+    auto* pclPlace = new CNAConvertVariant(nullptr);
+    pclPlace->InitTypeVariantAny(VG_DSTRA, 0);
+    pcl->bShareRecordID(new CNARecordId_RowId(pclPlace));
+    return pcl;
+}
+
 unsigned char byFirst(const CNARecordValue* pcl) {
     return pcl->pbyGetBlock()[0];
 }
@@ -43,6 +54,18 @@ protected:
     CNARecordValue* V(unsigned char by) {
         m_tabValues.push_back(pclMakeValue(by));
         return m_tabValues.back();
+    }
+    CNARecordValue* W(unsigned char by) {
+        m_tabValues.push_back(pclMakeValueWithoutPlace(by));
+        return m_tabValues.back();
+    }
+    // The first byte of a saved row's record.
+    static int nSaved(CNARecordCache& cl, int nRow) {
+        auto* pcl = new CNARecordValue();
+        pcl->AddRef();
+        const int n = cl.bGetAt(pcl, static_cast<unsigned>(nRow), nullptr) ? byFirst(pcl) : -1;
+        pcl->nRelease();
+        return n;
     }
     std::vector<CNARecordValue*> m_tabValues;
 };
@@ -216,6 +239,39 @@ TEST_F(RecordCacheTest, SavedRecordsAreSharedAndRowsReused) {
     EXPECT_EQ(byFirst(pclRead), 2);
     EXPECT_EQ(cl.nGetRecordIndice(V(3)), nC);
     pclRead->nRelease();
+}
+
+// Records whose rows have no known place share one id; each is written back by the values of its save,
+// so a save found by an equal id holds the record's own values. A row another holder keeps is never
+// rewritten: the new values get a row of their own, and identical records still share it.
+TEST_F(RecordCacheTest, SavedRecordsOfEqualIdsKeepTheirOwnValues) {
+    CNARecordCachePosition cl;
+    cl.SetGrowStep(50, 0);
+    const int nA = cl.nKeepRecordSave(W(3), nullptr);
+    cl.AddRefRecordSave(nA);
+    ASSERT_GE(nA, 0);
+
+    const int nB = cl.nKeepRecordSave(W(4), nullptr);
+    EXPECT_NE(nB, nA);
+    EXPECT_EQ(nSaved(cl, nA), 3);
+    EXPECT_EQ(nSaved(cl, nB), 4);
+    cl.AddRefRecordSave(nB);
+    EXPECT_EQ(cl.nKeepRecordSave(W(4), nullptr), nB);  // identical records share their row
+    EXPECT_EQ(cl.nGetRecordSaveCount(nA), 1);
+
+    // A row nobody holds yet is refreshed in place.
+    const int nC = cl.nKeepRecordSave(W(5), nullptr);
+    EXPECT_EQ(cl.nKeepRecordSave(W(6), nullptr), nC);
+    EXPECT_EQ(nSaved(cl, nC), 6);
+    cl.AddRefRecordSave(nC);
+
+    // Let go, the first row is taken again by the next record of other values; the rows still held
+    // keep theirs.
+    EXPECT_EQ(cl.nReleaseRecordSave(nA), 0);
+    EXPECT_EQ(cl.nKeepRecordSave(W(7), nullptr), nA);
+    EXPECT_EQ(nSaved(cl, nA), 7);
+    EXPECT_EQ(nSaved(cl, nB), 4);
+    EXPECT_EQ(nSaved(cl, nC), 6);
 }
 
 TEST_F(RecordCacheTest, RecordValueCopiesAndMemoRules) {

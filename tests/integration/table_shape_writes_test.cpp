@@ -119,6 +119,18 @@ struct STForme {
         "CREATE TRIGGER " nom " " quand " ON writes_pgn." table                                         \
         " FOR EACH ROW EXECUTE FUNCTION writes_pgn." nom "()"
 
+// A table whose conditional INSERT rule sends rows of a >= 30 to its log instead (the server then
+// refuses RETURNING on it), one row in it; the rows of both as the other session sees them.
+#define PGN_RULES_TABLE(table)                                          \
+    "CREATE TABLE writes_pgn." table " (a int, b varchar(10))",         \
+        "CREATE TABLE writes_pgn." table "_log (a int, b varchar(10))", \
+        "CREATE RULE " table "_ins AS ON INSERT TO writes_pgn." table   \
+        " WHERE new.a >= 30 DO INSTEAD "                                \
+        "INSERT INTO writes_pgn." table "_log VALUES (new.a, new.b)",   \
+        "INSERT INTO writes_pgn." table " VALUES (1, 't')"
+#define PGN_RULES_WITNESS(table) \
+    "SELECT 't', a, b FROM writes_pgn." table " UNION ALL SELECT 'l', a, b FROM writes_pgn." table "_log"
+
 const std::vector<STForme>& vFormes() {
     static const std::vector<STForme> s_v = {
         // No key at all; the memo column is no part of the browse's order, and two rows share the
@@ -630,6 +642,51 @@ const std::vector<STForme>& vFormes() {
           {.eVerbe = MODIFIE, .vValeurs = {{"b", "x"}}, .bReponse = 0, .nErreur = 84},
           {.eVerbe = LIT, .pszTexte = "2|2|c"},
           {.eVerbe = SUPPRIME, .vOtees = {"t|2|2|c"}}}},
+        // A rules table without key: a record added there names no place of its row (the server gives
+        // nothing back), so its next write names it by its values. The read browses in the order of a,
+        // and that browse goes on from each record added, holding its copy: after two adds, the write
+        // of the second record names its own values, never the first one's.
+        {"rules_adds_modify",
+         {PGN_RULES_TABLE("rules_adds_modify")},
+         PGN_RULES_WITNESS("rules_adds_modify"),
+         L"a",
+         false,
+         {{.eVerbe = LIT, .pszTexte = "1|t"},
+          {.eVerbe = AJOUTE, .vValeurs = {{"a", "3"}, {"b", "y"}}, .vAjoutees = {"t|3|y"}},
+          {.eVerbe = AJOUTE, .vValeurs = {{"a", "4"}, {"b", "w"}}, .vAjoutees = {"t|4|w"}},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"b", "z"}},
+           .vOtees = {"t|4|w"},
+           .vAjoutees = {"t|4|z"},
+           .pszRecord = "4|z"}}},
+        {"rules_adds_delete",
+         {PGN_RULES_TABLE("rules_adds_delete")},
+         PGN_RULES_WITNESS("rules_adds_delete"),
+         L"a",
+         false,
+         {{.eVerbe = LIT, .pszTexte = "1|t"},
+          {.eVerbe = AJOUTE, .vValeurs = {{"a", "3"}, {"b", "y"}}, .vAjoutees = {"t|3|y"}},
+          {.eVerbe = AJOUTE, .vValeurs = {{"a", "4"}, {"b", "w"}}, .vAjoutees = {"t|4|w"}},
+          {.eVerbe = SUPPRIME, .vOtees = {"t|4|w"}}}},
+        // The first add is the rule's (INSERT 0 0: the row goes to the log), the next is the table's:
+        // the second record is written by its own values, by a modify and by a delete.
+        {"rules_taken_add",
+         {PGN_RULES_TABLE("rules_taken_add")},
+         PGN_RULES_WITNESS("rules_taken_add"),
+         L"a",
+         false,
+         {{.eVerbe = LIT, .pszTexte = "1|t"},
+          {.eVerbe = AJOUTE, .vValeurs = {{"a", "35"}, {"b", "y"}}, .vAjoutees = {"l|35|y"}},
+          {.eVerbe = AJOUTE, .vValeurs = {{"a", "4"}, {"b", "w"}}, .vAjoutees = {"t|4|w"}},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"b", "z"}},
+           .vOtees = {"t|4|w"},
+           .vAjoutees = {"t|4|z"},
+           .pszRecord = "4|z"},
+          {.eVerbe = LIT, .pszTexte = "1|t"},
+          {.eVerbe = AJOUTE, .vValeurs = {{"a", "36"}, {"b", "v"}}, .vAjoutees = {"l|36|v"}},
+          {.eVerbe = AJOUTE, .vValeurs = {{"a", "5"}, {"b", "v"}}, .vAjoutees = {"t|5|v"}},
+          {.eVerbe = SUPPRIME, .vOtees = {"t|5|v"}}}},
         // Values the record holds less exactly than the server (microseconds, a float's last digits),
         // and columns that cannot be compared or ordered (json, point, a memo), in a table without a
         // key: a row unchanged since it was read is written, its twin left.
