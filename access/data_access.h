@@ -28,6 +28,7 @@ class CNAStatementSQL;
 class CNACommand;
 class CNAColumn;
 class CNAFilter;
+class CNARecherche;
 class CNATableCache;
 class CNATable;
 class CNAContext;
@@ -356,6 +357,23 @@ public:
                             eNA_PARSEDIRECTION eDirection, int64_t nCount, CNAError* pclError);
     int _bGotoCurrentRecord_DuplicateProcess(int64_t nDuplicates, eNA_PARSEDIRECTION* peDirection,
                                              int64_t* pnCount, CNAError* pclError);
+    // Where records are named by their rows' places: the rank of the record's own row among the rows of
+    // its values, in the duplicates' stead. A move to the current record ends on that row (*pbDone).
+    int _bGotoCurrentRecord_PlaceProcess(CNAStatement* pclStatement, CNARecherche* pclSearch,
+                                         INAItemDescription* piItem, const wchar_t* pszItem,
+                                         NA_WRITEPARSEFLAGS eFlags, int bRead,
+                                         eNA_PARSEDIRECTION* peDirection, int64_t* pnCount, int* pbDone,
+                                         CNAError* pclError);
+    // The rows the statement's seek reads, from the first on: how many, and the rank of the one at the
+    // place (0: none). With bStop the read ends on that row.
+    int _bRankOfRowPlace(CNAStatement* pclStatement, const wchar_t* pszItem, CNARecordId* pclPlace,
+                         bool bStop, int bRead, NA_WRITEPARSEFLAGS eFlags, int64_t* pnRows, int64_t* pnRank,
+                         CNAError* pclError);
+    // The row the record's original value names by its place, read into the record when the server
+    // still holds it there (*pbFound).
+    int _bReadRowAtPlace(int* pbFound, CNAError* pclError);
+    // The rank of the record among n rows of its values makes the move of the seek that finds it again.
+    static void g_StepFromRank(int64_t n, int64_t nRank, eNA_PARSEDIRECTION* peDirection, int64_t* pnCount);
     int _bUpdateParse(int bRestore, CNAStatement* pclStatement, int bRead, eNA_PARSEDIRECTION eDirection,
                       int64_t nCount, CNAError* pclError);
     int _bUpdateCurrentParsePosition(int bRestore, CNAStatement* pclStatement, CNAError* pclError);

@@ -6,6 +6,7 @@
 
 #include "access/data_access_internal.h"
 #include "access/data_access_quick.h"
+#include "access/neighbour_calls.h"
 #include "access/record.h"
 #include "access/record_cache.h"
 #include "access/table_cache.h"
@@ -717,6 +718,9 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, INAItemDescri
             bDuplicatesMatter = false;
         piBest->nExternalRelease();
     }
+    const CNARecordValue* pclOriginal = m_pclCurrentRecord->pclGetOriginalValueNoRef();
+    const bool bByPlace = m_pclCurrentRecord->bNamedByRowPlace() && pclOriginal != nullptr &&
+                          bRowPlaceKnown(pclOriginal->pclGetRecordIdNoRef());
     CNARecherche* pclSearch = pclStatement->pclGetRecherche();
     if (pclSearch == nullptr) return 0;
     const CHeldRef<CNARecherche> clSearch(pclSearch);
@@ -725,14 +729,22 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, INAItemDescri
         pclStatement->AnnuleRecherche();
         return 0;
     }
-    if (bDuplicatesMatter &&
-        !_bGotoCurrentRecord_DuplicateProcess(nDuplicates, &eDirection, &nCount, pclError)) {
-        pclStatement->AnnuleRecherche();
-        return 0;
-    }
     const wchar_t* pszItem = pclStatement->pszGetParseItemName();
     CTString csItem(pszItem);
     const NA_WRITEPARSEFLAGS eFlags = NAWP_Add(pclStatement->eGetParseFlags(), NAWP::REPOSITIONING);
+    if (bByPlace) {
+        int bDone = 0;
+        if (!_bGotoCurrentRecord_PlaceProcess(pclStatement, pclSearch, piItem, csItem.pszGet(), eFlags, bRead,
+                                              &eDirection, &nCount, &bDone, pclError) ||
+            bDone) {
+            pclStatement->AnnuleRecherche();
+            return bDone;
+        }
+    } else if (bDuplicatesMatter &&
+               !_bGotoCurrentRecord_DuplicateProcess(nDuplicates, &eDirection, &nCount, pclError)) {
+        pclStatement->AnnuleRecherche();
+        return 0;
+    }
     int b = 0;
     const int32_t nDirection = static_cast<int32_t>(eDirection);
     if (nDirection == NADIR::FIRST || nDirection == NADIR::NEXT) {
@@ -759,7 +771,11 @@ int CNADataAccess::_bGotoCurrentRecord_DuplicateProcess(int64_t nDuplicates, eNA
                                                         int64_t* pnCount, CNAError* pclError) {
     int64_t n = 0;
     if (!bGetNbEnr(&n, pclError, 0x10, NA_WPF_NONE, nullptr, eDir(NADIR::CURRENT))) return 0;
-    const int64_t k = nDuplicates + 1;
+    g_StepFromRank(n, nDuplicates + 1, peDirection, pnCount);
+    return 1;
+}
+
+void CNADataAccess::g_StepFromRank(int64_t n, int64_t k, eNA_PARSEDIRECTION* peDirection, int64_t* pnCount) {
     int64_t& nCount = *pnCount;
     switch (static_cast<int32_t>(*peDirection)) {
         case NADIR::PREVIOUS:
@@ -787,5 +803,99 @@ int CNADataAccess::_bGotoCurrentRecord_DuplicateProcess(int64_t nDuplicates, eNA
         default:
             break;
     }
+}
+
+// Rows of the same values are twins a count of duplicates cannot tell apart, and the duplicate index
+// is the record's, which every browse of the table object moves: the record's own row is the one of
+// its place among the rows the seek on its values reads. A rollback may have brought back a row
+// that a modify in the transaction had moved: when no row of the seek is at the record's place, the
+// row at that place or at one it had earlier is read, and the seek is made of its values. Where no
+// row has the place, the record is not found, as when no row holds its values: the current record is
+// an error, a move goes on past the values, and no twin is taken for the record.
+int CNADataAccess::_bGotoCurrentRecord_PlaceProcess(CNAStatement* pclStatement, CNARecherche* pclSearch,
+                                                    INAItemDescription* piItem, const wchar_t* pszItem,
+                                                    NA_WRITEPARSEFLAGS eFlags, int bRead,
+                                                    eNA_PARSEDIRECTION* peDirection, int64_t* pnCount,
+                                                    int* pbDone, CNAError* pclError) {
+    *pbDone = 0;
+    CNARecordValue* pclOriginal = m_pclCurrentRecord->pclGetOriginalValueNoRef();
+    CNARecordValue* pclCurrent = m_pclCurrentRecord->pclGetCurrentValueNoRef();
+    if (pclOriginal == nullptr || pclCurrent == nullptr) return 0;
+    // The reads below go through the record: its own value and place are kept aside.
+    CNARecordValue* pclOwn = pclOriginal->pclGetClone(CNARecordValue::COPY_ALL, pclError);
+    if (pclOwn == nullptr) return 0;
+    pclOwn->AddRef();
+    const bool bCurrent = static_cast<int32_t>(*peDirection) == NADIR::CURRENT;
+    int64_t nRows = 0;
+    int64_t nRank = 0;
+    int b = _bRankOfRowPlace(pclStatement, pszItem, pclOwn->pclGetRecordIdNoRef(), bCurrent, bRead, eFlags,
+                             &nRows, &nRank, pclError);
+    if (b && nRank == 0) {
+        int bFound = 0;
+        b = pclOriginal->bCopyRecordValue(pclOwn, CNARecordValue::COPY_ALL, pclError) &&
+            _bReadRowAtPlace(&bFound, pclError);
+        if (b && bFound) {
+            b = pclOwn->bCopyRecordValue(pclOriginal, CNARecordValue::COPY_ALL, pclError) &&
+                pclCurrent->bCopyNAKQRecord(pclOriginal->pclGetNAKQRecord(), pclError) &&
+                pclSearch->bRechercheEnreg(m_pclCurrentRecord, piItem, eDir(NADIR::FIRST), 0, nullptr,
+                                           pclError) &&
+                _bRankOfRowPlace(pclStatement, pszItem, pclOwn->pclGetRecordIdNoRef(), bCurrent, bRead,
+                                 eFlags, &nRows, &nRank, pclError);
+        }
+    }
+    if (b && nRank == 0) {
+        b = pclOriginal->bCopyRecordValue(pclOwn, CNARecordValue::COPY_ALL, pclError) &&
+            pclCurrent->bCopyNAKQRecord(pclOriginal->pclGetNAKQRecord(), pclError);
+        if (b && bCurrent) {
+            pclStatement->CurrentRecordNotFound(pszItem, kSource, 24, pclError);
+            b = 0;
+        }
+        nRows = 0;
+        nRank = 1;
+    }
+    pclOwn->nRelease();
+    if (!b) return 0;
+    if (bCurrent) {
+        // The read stopped on the row.
+        *pbDone = 1;
+        return 1;
+    }
+    g_StepFromRank(nRows, nRank, peDirection, pnCount);
     return 1;
+}
+
+int CNADataAccess::_bRankOfRowPlace(CNAStatement* pclStatement, const wchar_t* pszItem, CNARecordId* pclPlace,
+                                    bool bStop, int bRead, NA_WRITEPARSEFLAGS eFlags, int64_t* pnRows,
+                                    int64_t* pnRank, CNAError* pclError) {
+    *pnRows = 0;
+    *pnRank = 0;
+    if (!_bFetch(pclStatement, pszItem, eDir(NADIR::FIRST), 1, bRead, eLock(0), nullptr, eFlags, 1, pclError))
+        return 0;
+    while (!pclStatement->bOutOfRange()) {
+        ++*pnRows;
+        if (*pnRank == 0 && pclStatement->bEqualStmtOriginalRecordId(pclPlace, pclError)) {
+            *pnRank = *pnRows;
+            if (bStop) return 1;
+        }
+        if (!_bFetchStep(pclStatement, pszItem, eDir(NADIR::NEXT), 1, bRead, eLock(0), nullptr, eFlags,
+                         pclError))
+            return 0;
+    }
+    return 1;
+}
+
+int CNADataAccess::_bReadRowAtPlace(int* pbFound, CNAError* pclError) {
+    *pbFound = 0;
+    CNAStatement* pclRead = pclAllocStatement();
+    if (pclRead == nullptr) {
+        naccess::SetNoMemory(pclError);
+        return 0;
+    }
+    pclRead->AddRef();
+    if (m_piDescription != nullptr) pclRead->SetDataSource(m_piDescription);
+    pclRead->SetCurrentRecord(m_pclCurrentRecord);
+    const int b = pclRead->bMove(0, 1, pclError);
+    if (b) *pbFound = !pclRead->bOutOfRange();
+    pclRead->nRelease();
+    return b;
 }

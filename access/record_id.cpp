@@ -168,8 +168,10 @@ int CNARecordId_RowId::bCopy(const CNARecordValue*, CNARecordId* pclOther, CNAEr
     return m_pclRowId->bCopyVariant(pclSource, pclError);
 }
 
+// The value's own bytes, without the end mark of a text: they are set back as the value when a saved
+// record is restored, and the mark would then be one more byte of the text, another id.
 size_t CNARecordId_RowId::nGetSerializedSize() const {
-    return 8 + (m_pclRowId != nullptr ? static_cast<size_t>(m_pclRowId->nGetSize()) : 0);
+    return 8 + (m_pclRowId != nullptr ? static_cast<size_t>(m_pclRowId->nGetUtilDataSize()) : 0);
 }
 
 void CNARecordId_RowId::Serialize(unsigned char* pby, size_t nSize) const {

@@ -124,6 +124,37 @@ TEST(RecordId, HashSerialisedFormAndEquality) {
     pclC->nRelease();
 }
 
+// A row's place as the server gives it, saved with its record and set back when the record is
+// restored: the same id as the place read again, in value, hash and saved form. Its text's end mark,
+// saved as one more byte, made it another place.
+TEST(RecordId, RowPlaceSavedAndSetBackIsThePlaceReadAgain) {
+    const auto pclPlace = [](const char* psz) {
+        auto* pclValue = new CNAConvertVariant(nullptr);
+        pclValue->InitTypeVariantAny(VG_DSTRA, 0);
+        EXPECT_TRUE(pclValue->bSetValue(reinterpret_cast<const unsigned char*>(psz), strlen(psz), nullptr));
+        auto* pclId = new CNARecordId_RowId(pclValue);
+        pclId->dwAddRef();
+        return pclId;
+    };
+    // A longer place held before: the restored value must not keep its length.
+    CNARecordId_RowId* pclRead = pclPlace("16766 (0,2) 1190 469185406926114572");
+    CNARecordId_RowId* pclRestored = pclPlace("16766 (0,11) 1190 -2855906835062710581");
+    CNARecordId_RowId* pclOther = pclPlace("16766 (0,1) 1190 2855906835062710581");
+    std::vector<unsigned char> abySaved(pclRead->nGetSerializedSize());
+    pclRead->Serialize(abySaved.data(), abySaved.size());
+    pclRestored->DeSerialize(abySaved.data(), abySaved.size());
+
+    EXPECT_TRUE(pclRestored->bEqualRecordId(pclRead));
+    EXPECT_TRUE(pclRead->bEqualRecordId(pclRestored));
+    EXPECT_FALSE(pclRestored->bEqualRecordId(pclOther));
+    EXPECT_EQ(pclRestored->dwGetHashVal(), pclRead->dwGetHashVal());
+    ASSERT_EQ(pclRestored->nGetSerializedSize(), abySaved.size());
+    std::vector<unsigned char> abyAgain(abySaved.size());
+    pclRestored->Serialize(abyAgain.data(), abyAgain.size());
+    EXPECT_EQ(CNARecordId_RowId::g_nCompare_CNARecordId_RowId(abyAgain.data(), abySaved.data()), 0);
+    for (CNARecordId_RowId* pcl : {pclRead, pclRestored, pclOther}) pcl->dwRelease();
+}
+
 TEST_F(RecordCacheTest, AppendFindReadAndInsertRenumbers) {
     CNARecordCache cl;
     cl.Enable(1);

@@ -461,76 +461,247 @@ TEST_F(BrowseAfterWrite, ATableReadWithoutItemGoesOnWhileAnotherBrowseWrites) {
 
 // ---- Two browses of one table object over rows the record cannot tell apart ---------------------
 
-// The rows: identical twins, or twins that differ only in the key the record leaves out.
-enum eJUMEAUX { IDENTIQUES, CLE_HORS_RECORD };
+// The tables of twins, rows the record (a, b) cannot tell apart: identical rows, rows that differ only
+// in the key the record leaves out, or in a column it leaves out that no key holds (1|1|t, 2|1|t,
+// 3|2|v as id|a|b).
+enum eJUMEAUX { IDENTIQUES, CLE_HORS_RECORD, COLONNE_CACHEE };
 
-class TwinBrowses : public BrowseAfterWrite,
-                    public testing::WithParamInterface<std::tuple<eJUMEAUX, eMODE>> {};
+// One step of a case: a read through the browse on an item (the record it reads, null when out of
+// range), a modify of b through the browse read last (the row it changes, "before>after" as the second
+// session reads them), the end of the transaction as the mode ends it, or a write by the second
+// session.
+enum eACTION { LECTURE, MODIFICATION, FIN, TEMOIN };
 
-// Browse 2 (on a) stands on the second twin, browse 1 (on b) on the first; browse 1 modifies its
-// record. Browse 2 still reads its own row, as the server holds it, and its modify writes that row:
-// each modify changes its record's row and no other.
+struct STPas {
+    eACTION eAction;
+    const wchar_t* pszItem = L"";
+    eNA_PARSEDIRECTION eDirection = PREMIER;
+    // LECTURE: the record read; MODIFICATION: the text written into b; TEMOIN: the second session's SQL.
+    const char* pszTexte = nullptr;
+    // MODIFICATION: the row changed, null when none is.
+    const char* pszLigne = nullptr;
+    // The error the verb ends in, 0 when it succeeds.
+    unsigned nErreur = 0;
+};
+
+STPas Lit(const wchar_t* pszItem, eNA_PARSEDIRECTION e, const char* pszRecord) {
+    return {LECTURE, pszItem, e, pszRecord};
+}
+STPas Modifie(const char* pszB, const char* pszLigne) {
+    return {MODIFICATION, L"", PREMIER, pszB, pszLigne};
+}
+
+constexpr unsigned kMODES_TOUS = 0b111;
+
+struct STJumeaux {
+    const char* pszNom;
+    eJUMEAUX eJumeaux;
+    std::vector<STPas> vPas;
+    // The modes the case runs in (bits of eMODE): a transaction opens before the first step and ends
+    // at a FIN step, or after the last one.
+    unsigned nModes = kMODES_TOUS;
+};
+
+// Browse 2 is on a, browse 1 on b; "a" orders the twins before 2|v, "b" too.
+const std::vector<STJumeaux>& vJumeaux() {
+    static const std::vector<STJumeaux> s_v = [] {
+        // Browse 2 stands on the second twin, browse 1 on the first and modifies it; browse 2 still
+        // reads its own row, as the server holds it, and its modify writes that row.
+        const std::vector<STPas> vPremierJumeauEcrit = {
+            Lit(L"a", PREMIER, "1|t"), Lit(L"a", SUIVANT, "1|t"), Lit(L"b", PREMIER, "1|t"),
+            Modifie("m", "1|t>1|m"),   Lit(L"a", COURANT, "1|t"), Modifie("n", "1|t>1|n"),
+        };
+        return std::vector<STJumeaux>{
+            {"identical", IDENTIQUES, vPremierJumeauEcrit},
+            {"key_left_out", CLE_HORS_RECORD, vPremierJumeauEcrit},
+            // Browse 1 writes a row that is no twin: browse 2 finds its own twin again, not the first.
+            {"other_row_written",
+             COLONNE_CACHEE,
+             {Lit(L"a", PREMIER, "1|t"), Lit(L"a", SUIVANT, "1|t"), Lit(L"b", DERNIER, "2|v"),
+              Modifie("w", "3|2|v>3|2|w"), Lit(L"a", COURANT, "1|t"), Modifie("z", "2|1|t>2|1|z")},
+             1u << AUTOCOMMIT | 1u << VALIDEE},
+            // The same with browse 1's write ended by the transaction, browse 2 going on after it.
+            {"other_row_written_then_transaction_ended",
+             COLONNE_CACHEE,
+             {Lit(L"a", PREMIER, "1|t"),
+              Lit(L"a", SUIVANT, "1|t"),
+              Lit(L"b", DERNIER, "2|v"),
+              Modifie("w", "3|2|v>3|2|w"),
+              {FIN},
+              Lit(L"a", COURANT, "1|t"),
+              Modifie("z", "2|1|t>2|1|z")},
+             1u << VALIDEE | 1u << ANNULEE},
+            // Browse 1 modifies browse 2's own twin, and the transaction is rolled back: browse 2's row
+            // is that twin as it was before, and its modify writes it.
+            {"same_twin_written_then_rolled_back",
+             COLONNE_CACHEE,
+             {Lit(L"a", PREMIER, "1|t"),
+              Lit(L"a", SUIVANT, "1|t"),
+              Lit(L"b", PREMIER, "1|t"),
+              Lit(L"b", SUIVANT, "1|t"),
+              Modifie("m", "2|1|t>2|1|m"),
+              {FIN},
+              Lit(L"b", DERNIER, "2|v"),
+              Modifie("w", "3|2|v>3|2|w"),
+              Lit(L"a", COURANT, "1|t"),
+              Modifie("z", "2|1|t>2|1|z")},
+             1u << ANNULEE},
+            // Browse 2's twin is deleted by another session: its record is not found again, and no
+            // other twin is taken for it.
+            {"own_twin_deleted_by_another_session",
+             COLONNE_CACHEE,
+             {Lit(L"a", PREMIER, "1|t"),
+              Lit(L"a", SUIVANT, "1|t"),
+              {TEMOIN, L"", PREMIER, "DELETE FROM browse_pgn.twins WHERE id = 2"},
+              Lit(L"b", DERNIER, "2|v"),
+              Modifie("w", "3|2|v>3|2|w"),
+              {LECTURE, L"a", COURANT, nullptr, nullptr, 13},
+              {MODIFICATION, L"", PREMIER, "z", nullptr, 13}}},
+            // Browse 2 moves back from its own twin after the write through browse 1: to the other
+            // twin, and its modify writes that one.
+            {"previous_after_other_browse_writes",
+             COLONNE_CACHEE,
+             {Lit(L"a", PREMIER, "1|t"), Lit(L"a", SUIVANT, "1|t"), Lit(L"b", DERNIER, "2|v"),
+              Modifie("w", "3|2|v>3|2|w"), Lit(L"a", PRECEDENT, "1|t"), Modifie("z", "1|1|t>1|1|z")}},
+            // Browse 2's loop goes on from its own twin after each write through browse 1: each row
+            // once.
+            {"loop_while_other_browse_writes",
+             COLONNE_CACHEE,
+             {Lit(L"a", PREMIER, "1|t"), Lit(L"b", DERNIER, "2|v"), Modifie("w", "3|2|v>3|2|w"),
+              Lit(L"a", SUIVANT, "1|t"), Lit(L"b", DERNIER, "2|w"), Modifie("x", "3|2|w>3|2|x"),
+              Lit(L"a", SUIVANT, "2|x"), Lit(L"a", SUIVANT, nullptr)}},
+        };
+    }();
+    return s_v;
+}
+
+class TwinBrowses : public BrowseAfterWrite, public testing::WithParamInterface<std::tuple<size_t, eMODE>> {};
+
+// The steps of the case, each checked: a read's record or its error, a modify's answer and the row it
+// changes as the second session sees it (nothing before the commit, nothing after a rollback), and
+// at the end every row as the second session sees it.
 TEST_P(TwinBrowses, AWriteThroughOneBrowseNeverRenamesTheOthersRow) {
-    const eJUMEAUX eJumeaux = std::get<0>(GetParam());
+    const STJumeaux& st = vJumeaux()[std::get<0>(GetParam())];
     const eMODE eMode = std::get<1>(GetParam());
-    if (eJumeaux == IDENTIQUES) {
+    std::string sSelect = "SELECT a, b FROM browse_pgn.twins";
+    if (st.eJumeaux == IDENTIQUES) {
         ASSERT_NO_FATAL_FAILURE(
             Witness({"CREATE TABLE browse_pgn.twins (a int, b varchar(10))",
                      "INSERT INTO browse_pgn.twins VALUES (1, 't'), (1, 't'), (2, 'v')"}));
-    } else {
+    } else if (st.eJumeaux == CLE_HORS_RECORD) {
         ASSERT_NO_FATAL_FAILURE(
             Witness({"CREATE TABLE browse_pgn.twins (id serial PRIMARY KEY, a int, b varchar(10))",
                      "INSERT INTO browse_pgn.twins (a, b) VALUES (1, 't'), (1, 't'), (2, 'v')"}));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(
+            Witness({"CREATE TABLE browse_pgn.twins (id int, a int, b varchar(10))",
+                     "INSERT INTO browse_pgn.twins VALUES (1, 1, 't'), (2, 1, 't'), (3, 2, 'v')"}));
+        sSelect = "SELECT id, a, b FROM browse_pgn.twins";
     }
     ASSERT_NO_FATAL_FAILURE(
         OpenFile("twins", {{L"a", NA_IT_I4, 4, {.bKey = true, .bDuplicates = true}},
                            {L"b", NA_IT_TEXTE, 11, {.bKey = true, .bDuplicates = true}}}));
-    const std::string sSelect = "SELECT a, b FROM browse_pgn.twins";
     const MLignes mDebut = mTemoin(sSelect);
-    if (eMode != AUTOCOMMIT) {
+    // The rows the server holds for every session, the rows the second session saw last, and the
+    // changes of the transaction under way.
+    MLignes mAttendu = mDebut;
+    MLignes mVues = mDebut;
+    std::vector<std::pair<std::string, std::string>> vEnCours;
+    bool bTransaction = eMode != AUTOCOMMIT;
+    if (bTransaction) {
         ASSERT_EQ(m_piDriver->bTransactionBegin(m_clHote.piHost(), L"", m_piError), 1) << sErreur(m_piError);
     }
-    MLignes mVues = mDebut;
-    // A modify of b on the current record: its answer, and the rows the second session sees change
-    // by the one expected (by nothing before the commit).
-    const auto Modifie = [&](const char* pszB, const std::string& sAvant, const std::string& sApres) {
-        ASSERT_TRUE(bRemplit({{1, clTextA(pszB)}}));
-        EXPECT_EQ(bModifie(), 1) << sErreur(m_piError);
-        MLignes mAttendu = mVues;
-        if (eMode == AUTOCOMMIT) {
-            --mAttendu[sAvant];
-            ++mAttendu[sApres];
+    const auto Fin = [&] {
+        if (eMode == VALIDEE) {
+            EXPECT_EQ(m_piDriver->bTransactionCommit(m_clHote.piHost(), L"", m_piError), 1)
+                << sErreur(m_piError);
+            for (const auto& [sAvant, sApres] : vEnCours) {
+                --mAttendu[sAvant];
+                ++mAttendu[sApres];
+            }
+        } else if (eMode == ANNULEE) {
+            EXPECT_EQ(m_piDriver->bTransactionRollBack(m_clHote.piHost(), L"", m_piError), 1)
+                << sErreur(m_piError);
         }
-        const MLignes mApres = mTemoin(sSelect);
-        EXPECT_EQ(sDifference(mVues, mApres), sDifference(mVues, mAttendu));
-        mVues = mApres;
+        vEnCours.clear();
+        bTransaction = false;
     };
-    ASSERT_EQ(bLit(L"a", PREMIER), 1) << sErreur(m_piError);
-    ASSERT_EQ(bLit(L"a", SUIVANT), 1) << sErreur(m_piError);
-    ASSERT_EQ(bLit(L"b", PREMIER), 1) << sErreur(m_piError);
-    ASSERT_EQ(sRecord(), "1|t");
-    ASSERT_NO_FATAL_FAILURE(Modifie("m", "1|t", "1|m"));
-
-    ASSERT_EQ(bLit(L"a", COURANT), 1) << sErreur(m_piError);
-    EXPECT_EQ(sRecord(), "1|t");
-    ASSERT_NO_FATAL_FAILURE(Modifie("n", "1|t", "1|n"));
-
-    if (eMode == VALIDEE) {
-        EXPECT_EQ(m_piDriver->bTransactionCommit(m_clHote.piHost(), L"", m_piError), 1) << sErreur(m_piError);
-    } else if (eMode == ANNULEE) {
-        EXPECT_EQ(m_piDriver->bTransactionRollBack(m_clHote.piHost(), L"", m_piError), 1)
-            << sErreur(m_piError);
+    for (size_t i = 0; i < st.vPas.size(); ++i) {
+        const STPas& stPas = st.vPas[i];
+        SCOPED_TRACE(testing::Message() << "step " << i);
+        switch (stPas.eAction) {
+            case LECTURE: {
+                const int bLu = bLit(stPas.pszItem, stPas.eDirection);
+                if (stPas.nErreur != 0) {
+                    EXPECT_EQ(bLu, 0);
+                    EXPECT_EQ(m_piError != nullptr ? m_piError->dwGetErrorId() : 0u, stPas.nErreur)
+                        << sErreur(m_piError);
+                    break;
+                }
+                ASSERT_EQ(bLu, 1) << sErreur(m_piError);
+                if (stPas.pszTexte == nullptr) {
+                    EXPECT_TRUE(bDehors(stPas.pszItem)) << sRecord();
+                } else {
+                    ASSERT_FALSE(bDehors(stPas.pszItem));
+                    EXPECT_EQ(sRecord(), stPas.pszTexte);
+                }
+                break;
+            }
+            case MODIFICATION: {
+                ASSERT_TRUE(bRemplit({{1, clTextA(stPas.pszTexte)}}));
+                const int bModifiee = bModifie();
+                if (stPas.nErreur != 0) {
+                    EXPECT_EQ(bModifiee, 0);
+                    EXPECT_EQ(m_piError != nullptr ? m_piError->dwGetErrorId() : 0u, stPas.nErreur)
+                        << sErreur(m_piError);
+                } else {
+                    EXPECT_EQ(bModifiee, 1) << sErreur(m_piError);
+                }
+                if (stPas.pszLigne != nullptr) {
+                    const std::string sLigne = stPas.pszLigne;
+                    const std::string sAvant = sLigne.substr(0, sLigne.find('>'));
+                    const std::string sApres = sLigne.substr(sLigne.find('>') + 1);
+                    if (bTransaction) {
+                        vEnCours.emplace_back(sAvant, sApres);
+                    } else {
+                        --mAttendu[sAvant];
+                        ++mAttendu[sApres];
+                    }
+                }
+                const MLignes mApres = mTemoin(sSelect);
+                EXPECT_EQ(sDifference(mVues, mApres), sDifference(mVues, mAttendu));
+                mVues = mApres;
+                break;
+            }
+            case FIN:
+                Fin();
+                break;
+            case TEMOIN: {
+                ASSERT_NO_FATAL_FAILURE(Witness({stPas.pszTexte}));
+                const MLignes mApres = mTemoin(sSelect);
+                for (const auto& [s, n] : mApres) mAttendu[s] += n;
+                for (const auto& [s, n] : mVues) mAttendu[s] -= n;
+                mVues = mApres;
+                break;
+            }
+        }
     }
-    EXPECT_EQ(sDifference(mDebut, mTemoin(sSelect)), eMode == ANNULEE ? "(none)" : "+1|m +1|n -1|t -1|t ");
+    if (bTransaction) Fin();
+    EXPECT_EQ(sDifference(mDebut, mTemoin(sSelect)), sDifference(mDebut, mAttendu));
 }
 
-INSTANTIATE_TEST_SUITE_P(Twins, TwinBrowses,
-                         testing::Combine(testing::Values(IDENTIQUES, CLE_HORS_RECORD),
-                                          testing::Values(AUTOCOMMIT, VALIDEE, ANNULEE)),
-                         [](const testing::TestParamInfo<std::tuple<eJUMEAUX, eMODE>>& stInfo) {
-                             return std::string(std::get<0>(stInfo.param) == IDENTIQUES ? "identical"
-                                                                                        : "key_left_out") +
-                                    "_" + kaszModes[std::get<1>(stInfo.param)];
+std::vector<std::tuple<size_t, eMODE>> vCasJumeaux() {
+    std::vector<std::tuple<size_t, eMODE>> v;
+    for (size_t i = 0; i < vJumeaux().size(); ++i)
+        for (const eMODE eMode : {AUTOCOMMIT, VALIDEE, ANNULEE})
+            if (vJumeaux()[i].nModes & (1u << eMode)) v.emplace_back(i, eMode);
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Twins, TwinBrowses, testing::ValuesIn(vCasJumeaux()),
+                         [](const testing::TestParamInfo<std::tuple<size_t, eMODE>>& stInfo) {
+                             return std::string(vJumeaux()[std::get<0>(stInfo.param)].pszNom) + "_" +
+                                    kaszModes[std::get<1>(stInfo.param)];
                          });
 
 }  // namespace
