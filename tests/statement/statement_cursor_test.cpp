@@ -371,56 +371,69 @@ TEST_F(StatementCursor, AWriteWhoseValuesMayNameSeveralRowsIsCountedFirst) {
 
 // On a server that gives nothing back from a write (no RETURNING), a record told apart by its row's
 // place keeps none after its modify or its add: the place it had names the row as it was, or another
-// row. Its next write goes by its values, counted first.
+// row. Its next write goes by its values, counted first. The table's file, part of the place, is the
+// server's function from 9.0 on, the catalogue's before.
 TEST_F(StatementCursor, AWriteThatGivesNoPlaceBackLeavesTheRecordWithoutOne) {
-    STKey stDuplicates;
-    stDuplicates.bKey = stDuplicates.bDuplicates = true;
-    CStatementTable t({{L"Nom", NA_IT_TEXTE, 11, stDuplicates}, {L"Ville", NA_IT_TEXTE, 11, {}}});
-    ASSERT_TRUE(t.bReady());
-    CNADataSourceDescription* pclDatabase = t.pclAccess()->pclGetImportedDataSourceDesc();
-    ASSERT_NE(pclDatabase, nullptr);
-    pclDatabase->SetRowsHaveServerPlace(true);
-    pclDatabase->nExternalRelease();
-    ASSERT_TRUE(t.pclAccess()->_bInitCurrentRecord(&m_clError));
-    ASSERT_TRUE(t.pclRecord()->bNamedByRowPlace());
-    t.pclConnection()->m_bReturning = 0;
-    m_clScope.clScript().fnAnswer = [](const std::string& s) {
-        STScriptAnswer st;
-        if (s.rfind("SELECT 1 FROM ", 0) == 0) st.vRows.assign(1, CScriptRow{"1"});
-        return st;
+    struct {
+        int nMajor;
+        const char* pszFile;
+    } const aVersions[] = {
+        {15, "pg_catalog.pg_relation_filenode(tableoid)"},
+        {8, "(SELECT c.relfilenode FROM pg_catalog.pg_class c WHERE c.oid = \"client\".tableoid)"},
     };
-    // The record as read from its row, with the row's place.
-    const auto Read = [&t](const char* pszNom) {
-        ASSERT_TRUE(t.bSet(L"Nom", pgntest::clTextA(pszNom)));
-        CNARecordId* pclId = t.pclRecord()->pclGetCurrentValueNoRef()->pclGetRecordIdNoRef();
-        ASSERT_NE(pclId, nullptr);
-        const std::string sPlace = "42 (0,7) 9";
-        static_cast<CNARecordId_RowId*>(pclId)->pclGetRowIdNoRef()->bSetValue(
-            reinterpret_cast<const unsigned char*>(sPlace.data()), sPlace.size(), nullptr);
-        ASSERT_TRUE(t.bKeepAsRead());
-    };
-    const std::string sPlace = " WHERE tableoid = 42 AND ctid = '(0,7)' AND xmin = '9'";
+    for (const auto& stVersion : aVersions) {
+        SCOPED_TRACE(stVersion.nMajor);
+        STKey stDuplicates;
+        stDuplicates.bKey = stDuplicates.bDuplicates = true;
+        CStatementTable t({{L"Nom", NA_IT_TEXTE, 11, stDuplicates}, {L"Ville", NA_IT_TEXTE, 11, {}}});
+        ASSERT_TRUE(t.bReady());
+        t.pclConnection()->m_nServerMajor = stVersion.nMajor;
+        CNADataSourceDescription* pclDatabase = t.pclAccess()->pclGetImportedDataSourceDesc();
+        ASSERT_NE(pclDatabase, nullptr);
+        pclDatabase->SetRowsHaveServerPlace(true);
+        pclDatabase->nExternalRelease();
+        ASSERT_TRUE(t.pclAccess()->_bInitCurrentRecord(&m_clError));
+        ASSERT_TRUE(t.pclRecord()->bNamedByRowPlace());
+        t.pclConnection()->m_bReturning = 0;
+        m_clScope.clScript().fnAnswer = [](const std::string& s) {
+            STScriptAnswer st;
+            if (s.rfind("SELECT 1 FROM ", 0) == 0) st.vRows.assign(1, CScriptRow{"1"});
+            return st;
+        };
+        // The record as read from its row, with the row's place.
+        const auto Read = [&t](const char* pszNom) {
+            ASSERT_TRUE(t.bSet(L"Nom", pgntest::clTextA(pszNom)));
+            CNARecordId* pclId = t.pclRecord()->pclGetCurrentValueNoRef()->pclGetRecordIdNoRef();
+            ASSERT_NE(pclId, nullptr);
+            const std::string sPlace = "42 (0,7) 9 16384";
+            static_cast<CNARecordId_RowId*>(pclId)->pclGetRowIdNoRef()->bSetValue(
+                reinterpret_cast<const unsigned char*>(sPlace.data()), sPlace.size(), nullptr);
+            ASSERT_TRUE(t.bKeepAsRead());
+        };
+        const std::string sPlace = " WHERE tableoid = 42 AND ctid = '(0,7)' AND xmin = '9' AND " +
+                                   std::string(stVersion.pszFile) + " = 16384";
 
-    ASSERT_NO_FATAL_FAILURE(Read("Martin"));
-    m_clScope.clScript().vSent.clear();
-    ASSERT_TRUE(t.bSet(L"Ville", pgntest::clTextA("Lyon")));
-    ASSERT_EQ(t.pclAccess()->bQModifie(0, NO_FLAGS, NO_LOCK, &m_clError), 1);
-    ASSERT_EQ(t.pclAccess()->bQSupprime(0, NO_LOCK, &m_clError), 1);
-    const std::string sLyon = " FROM \"client\" WHERE \"Nom\"='Martin' AND \"Ville\"='Lyon'";
-    EXPECT_EQ(vSent(), (std::vector<std::string>{"UPDATE \"client\" SET \"Ville\" = 'Lyon'" + sPlace,
-                                                 "SELECT 1" + sLyon + " LIMIT 2", "DELETE" + sLyon}));
+        ASSERT_NO_FATAL_FAILURE(Read("Martin"));
+        m_clScope.clScript().vSent.clear();
+        ASSERT_TRUE(t.bSet(L"Ville", pgntest::clTextA("Lyon")));
+        ASSERT_EQ(t.pclAccess()->bQModifie(0, NO_FLAGS, NO_LOCK, &m_clError), 1);
+        ASSERT_EQ(t.pclAccess()->bQSupprime(0, NO_LOCK, &m_clError), 1);
+        const std::string sLyon = " FROM \"client\" WHERE \"Nom\"='Martin' AND \"Ville\"='Lyon'";
+        EXPECT_EQ(vSent(), (std::vector<std::string>{"UPDATE \"client\" SET \"Ville\" = 'Lyon'" + sPlace,
+                                                     "SELECT 1" + sLyon + " LIMIT 2", "DELETE" + sLyon}));
 
-    ASSERT_NO_FATAL_FAILURE(Read("Martin"));
-    ASSERT_TRUE(t.bSet(L"Nom", pgntest::clTextA("Durand")));
-    m_clScope.clScript().vSent.clear();
-    ASSERT_EQ(t.pclAccess()->bQAjoute(NO_FLAGS, NO_LOCK, &m_clError), 1);
-    ASSERT_TRUE(t.bSet(L"Ville", pgntest::clTextA("Nice")));
-    ASSERT_EQ(t.pclAccess()->bQModifie(0, NO_FLAGS, NO_LOCK, &m_clError), 1);
-    const std::string sAdded = " WHERE \"Nom\"='Durand' AND \"Ville\"='Lyon'";
-    EXPECT_EQ(vSent(), (std::vector<std::string>{
-                           "INSERT INTO \"client\" (\"Nom\",\"Ville\") VALUES ( 'Durand' , 'Lyon' )",
-                           "SELECT 1 FROM \"client\"" + sAdded + " LIMIT 2",
-                           "UPDATE \"client\" SET \"Ville\" = 'Nice'" + sAdded}));
+        ASSERT_NO_FATAL_FAILURE(Read("Martin"));
+        ASSERT_TRUE(t.bSet(L"Nom", pgntest::clTextA("Durand")));
+        m_clScope.clScript().vSent.clear();
+        ASSERT_EQ(t.pclAccess()->bQAjoute(NO_FLAGS, NO_LOCK, &m_clError), 1);
+        ASSERT_TRUE(t.bSet(L"Ville", pgntest::clTextA("Nice")));
+        ASSERT_EQ(t.pclAccess()->bQModifie(0, NO_FLAGS, NO_LOCK, &m_clError), 1);
+        const std::string sAdded = " WHERE \"Nom\"='Durand' AND \"Ville\"='Lyon'";
+        EXPECT_EQ(vSent(), (std::vector<std::string>{
+                               "INSERT INTO \"client\" (\"Nom\",\"Ville\") VALUES ( 'Durand' , 'Lyon' )",
+                               "SELECT 1 FROM \"client\"" + sAdded + " LIMIT 2",
+                               "UPDATE \"client\" SET \"Ville\" = 'Nice'" + sAdded}));
+    }
 }
 
 }  // namespace
