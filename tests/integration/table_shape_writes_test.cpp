@@ -101,6 +101,8 @@ struct STForme {
     size_t nDebut = 0;
     // Run after the schema's grants to the test's role: rights the shape takes back or narrows.
     std::vector<const char*> vDroits = {};
+    // The program sees only some of the rows the other session sees (row-level security).
+    bool bVuePartielle = false;
 };
 
 // The longest texts the server gives of a point, a line segment and a box.
@@ -460,7 +462,10 @@ const std::vector<STForme>& vFormes() {
            .nInsertsMax = 2},
           {.eVerbe = MODIFIE, .vValeurs = {{"v", "b"}}, .vOtees = {"2|a"}, .vAjoutees = {"2|b"}},
           {.eVerbe = SUPPRIME, .vOtees = {"2|b"}},
-          {.eVerbe = AJOUTE, .vValeurs = {{"v", "c"}}, .vAjoutees = {"3|c"}, .pszRecord = "3|c"}}},
+          {.eVerbe = AJOUTE, .vValeurs = {{"v", "c"}}, .vAjoutees = {"3|c"}, .pszRecord = "3|c"}},
+         0,
+         {},
+         true},
         // Another session takes the next identifier; the add's retry then meets the other unique
         // index, which its error names.
         {"second_unique",
@@ -1046,6 +1051,42 @@ void Ajoute(MLignes& m, const STPas& st) {
     for (const char* psz : st.vAjoutees) ++m[sWide(psz)];
 }
 
+// The fields of a row value as the server writes it ("(1,\"a b\",)"), each as sWitness writes a
+// value: a field left empty is NULL, a quoted one is unquoted (doubled quotes and backslashes made
+// single).
+std::vector<std::wstring> vChamps(const std::wstring& s) {
+    std::vector<std::wstring> v;
+    if (s.size() < 2 || s.front() != L'(' || s.back() != L')') return {L"(not a row: " + s + L")"};
+    std::wstring sChamp;
+    bool bCite = false;
+    bool bDansCitation = false;
+    for (size_t i = 1; i + 1 <= s.size() - 1; ++i) {
+        const wchar_t c = s[i];
+        if (bDansCitation) {
+            if ((c == L'"' || c == L'\\') && i + 1 < s.size() - 1 && s[i + 1] == c) {
+                sChamp += c;
+                ++i;
+            } else if (c == L'\\' && i + 1 < s.size() - 1) {
+                sChamp += s[++i];
+            } else if (c == L'"') {
+                bDansCitation = false;
+            } else {
+                sChamp += c;
+            }
+        } else if (c == L'"') {
+            bCite = bDansCitation = true;
+        } else if (c == L',') {
+            v.push_back(sChamp.empty() && !bCite ? L"NULL" : sChamp);
+            sChamp.clear();
+            bCite = false;
+        } else {
+            sChamp += c;
+        }
+    }
+    v.push_back(sChamp.empty() && !bCite ? L"NULL" : sChamp);
+    return v;
+}
+
 std::wstring sJoint(const std::vector<std::wstring>& v) {
     std::wstring s;
     for (size_t i = 0; i < v.size(); ++i) s += (i > 0 ? L"|" : L"") + v[i];
@@ -1105,6 +1146,34 @@ protected:
     }
 
     static const STForme& stForme() { return vFormes()[std::get<0>(GetParam())]; }
+
+    // The program's own SQL on the driver's connection of the table; its answer.
+    int bSQLProgramme(const std::wstring& sSQL, std::vector<std::wstring>* pvLignes = nullptr) {
+        CNAConnectionDescription* pcl = CNADriver::s_pclDriver->_pclFindConnection(m_pclHote->piHost());
+        if (pcl == nullptr) return 0;
+        const int nConnexion = pcl->nGetSerial();
+        pcl->nRelease();
+        int nInstruction = -1;
+        if (!m_pclSQL->bExecute(&nInstruction, nConnexion, sSQL.c_str(), nullptr, 0, m_piError)) return 0;
+        CAny clLigne;
+        while (pvLignes != nullptr && m_pclSQL->bFetch(nConnexion, nInstruction, 0, m_piError)) {
+            m_pclSQL->bGetRow(&clLigne, nConnexion, nInstruction, L"|", 0, 0, m_piError);
+            pvLignes->push_back(pgntest::sTexte(clLigne));
+        }
+        m_pclSQL->bFreeStmt(nConnexion, nInstruction, 0, m_piError);
+        return 1;
+    }
+
+    // The rows the program itself sees, its transaction's changes included, as the other session
+    // writes them.
+    MLignes mProgramme() {
+        MLignes m;
+        std::vector<std::wstring> vLignes;
+        const std::wstring sSQL = L"SELECT pgn_ligne::text FROM (" + sWide(stForme().pszTemoin) + L") pgn_ligne";
+        EXPECT_EQ(bSQLProgramme(sSQL, &vLignes), 1) << sErreur(m_piError);
+        for (const std::wstring& s : vLignes) ++m[sJoint(vChamps(s))];
+        return m;
+    }
 
     // The rows the other session sees.
     MLignes mTemoin() {
@@ -1196,15 +1265,8 @@ protected:
                 return stAutre.sError.empty() ? 1 : 0;
             }
             case PROGRAMME: {
-                CNAConnectionDescription* pcl = CNADriver::s_pclDriver->_pclFindConnection(m_pclHote->piHost());
-                if (pcl == nullptr) return -1;
-                const int nConnexion = pcl->nGetSerial();
-                pcl->nRelease();
-                int nInstruction = -1;
-                const std::wstring sSQL = sWide(st.pszTexte);
-                const int b = m_pclSQL->bExecute(&nInstruction, nConnexion, sSQL.c_str(), nullptr, 0, m_piError);
-                EXPECT_EQ(b, 1) << sErreur(m_piError) << L" in " << sSQL;
-                if (b) m_pclSQL->bFreeStmt(nConnexion, nInstruction, 0, m_piError);
+                const int b = bSQLProgramme(sWide(st.pszTexte));
+                EXPECT_EQ(b, 1) << sErreur(m_piError) << L" in " << st.pszTexte;
                 return b;
             }
         }
@@ -1295,6 +1357,13 @@ TEST_P(TableShapeWrites, EachVerbChangesItsOwnRowOnly) {
         const MLignes mApres = mTemoin();
         EXPECT_EQ(sLignes(mDifference(mVues, mApres)), sLignes(mAttendu)) << "rows the other session sees";
         mVues = mApres;
+        // Inside the transaction the program sees the rows the others see and its own changes: what a
+        // rollback hides at the end shows here.
+        if (bEnTransaction && !bPerdue && !stF.bVuePartielle) {
+            MLignes mVuesProgramme = mApres;
+            for (const auto& [sLigne, n] : mEnCours) mVuesProgramme[sLigne] += n;
+            EXPECT_EQ(sLignes(mProgramme()), sLignes(mVuesProgramme)) << "rows the program sees";
+        }
         // The steps after a verb that answered otherwise would write another record than theirs.
         if (bAutreReponse) break;
     }
