@@ -198,7 +198,10 @@ int CNADataAccess::_bInitQuery(CNACommand** ppclCommand, CTString* pcsBrowseItem
     _SetDataSource(pclDescription);
     const int32_t nKind = m_pclSourceQuery != nullptr ? m_pclSourceQuery->nGetQueryType() : 0;
     if (!bRequeteSansCorrection() && (nKind == 1 || nKind == 2)) {
-        const int bComplete = pclDescription->bCompleteDescription(m_pclSourceQuery, pclError);
+        // The items' columns are known before the first SELECT is written: its select list converts
+        // some of them, and the order it completes leaves out those the server cannot sort.
+        const int bComplete = pclDescription->bCompleteDescription(m_pclSourceQuery, pclError) &&
+                              pclDescription->bCompleteFromCatalogue(m_pclSourceQuery, pclError);
         const int bRecord = bComplete && _bInitCurrentRecord(pclError);
         uint32_t dwFlags = 0x20000;
         CTString csOutput;

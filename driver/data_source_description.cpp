@@ -535,7 +535,7 @@ int CNADataSourceDescription::_bInitKeysFromQueryShowIndex(CNAStatementSQL*, CNA
     return 0;
 }
 
-int CNADataSourceDescription::_bImportItems(int nOptions, CNAError* pclError) {
+int CNADataSourceDescription::_bReadItems(int nOptions, CNAError* pclError) {
     CNADriverSQL* pclDriverSQL =
         CNADriver::s_pclDriver != nullptr ? CNADriver::s_pclDriver->pclGetDriverSQL(pclError) : nullptr;
     if (pclDriverSQL == nullptr) return 0;
@@ -545,11 +545,20 @@ int CNADataSourceDescription::_bImportItems(int nOptions, CNAError* pclError) {
     CNAStatementSQL* pclStatement = nullptr;
     if (!pclDriverSQL->bExecute(pclError, &pclStatement, m_pclConnection, clQuery.pszGet(), nullptr, 0))
         return 0;
-    if (pclStatement != nullptr) {
-        const int bRead = _bInitItemFromQueryShowColumns(pclStatement, nOptions, pclError);
-        pclStatement->nRelease();
-        if (!bRead) return 0;
-    }
+    if (pclStatement == nullptr) return 1;
+    const int bRead = _bInitItemFromQueryShowColumns(pclStatement, nOptions, pclError);
+    pclStatement->nRelease();
+    return bRead;
+}
+
+int CNADataSourceDescription::bReadItemsFromDB(const wchar_t* pszName, CNAError* pclError) {
+    m_clLogicalName = pszName;
+    m_clDBTableName = pszName;
+    return _bReadItems(0, pclError);
+}
+
+int CNADataSourceDescription::_bImportItems(int nOptions, CNAError* pclError) {
+    if (!_bReadItems(nOptions, pclError)) return 0;
     if (nGetNumItems() == 0 && !m_bFoundWithoutColumns) {
         CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichier, 3, m_pclConnection,
                                m_clLogicalName.pszGet(), nullptr, knErrNoSuchFile, m_clLogicalName.pszGet());

@@ -106,8 +106,19 @@ public:
     void SetLogicalName(const wchar_t* pszName) { m_clLogicalName = pszName; }
     void SetDBName(const wchar_t* pszName) { m_clDBTableName = pszName; }
     int bInitDataSourceDescriptionFromDB(const wchar_t* pszName, int nOptions, CNAError* pclError);
+    // The columns of a table of the database as its description has them, without its indexes; no
+    // item and no error for a table the catalogue does not know. Answers 0 with the error recorded
+    // when the catalogue could not be read.
+    int bReadItemsFromDB(const wchar_t* pszName, CNAError* pclError);
     int bInitDataSourceDescriptionFromStatement(CNAStatementSQL* pclStatement, CNAError* pclError);
     int bCompleteDescription(CSQLParserInfo* pclParser, CNAError* pclError);
+    // What the database says of the columns behind a translated query's items, read from the
+    // catalogue of their tables (their columns, once a table): how their values reach the items and
+    // go back, and whether the database can order them, as a table's own items have it. Computed
+    // items, and the items of a source the catalogue does not know (a set-returning function, a
+    // table of the query's own WITH), keep what the runtime described. Answers 0 with the error
+    // recorded when the catalogue could not be read.
+    int bCompleteFromCatalogue(CSQLParserInfo* pclParser, CNAError* pclError);
 
     void _AddItem(CNAItemDescription* pclItem);
     int bAddItem(const wchar_t* pszName, const wchar_t* pszSourceName, const wchar_t* pszNameInSource,
@@ -203,6 +214,8 @@ private:
     void _RemoveKey(CNAItemDescription* pclItem);
     void _RemoveMemo(CNAItemDescription* pclItem);
     INAItemDescription* _piComputeBestParseItem() const;
+    // The catalogue's columns of the table into the items; none for a table it does not know.
+    int _bReadItems(int nOptions, CNAError* pclError);
     int _bImportItems(int nOptions, CNAError* pclError);
     int _bImportIndex(CNAError* pclError);
     int _bCompleteItemDescription(IInfoRubrique* piInfo, int bOneTable, CSQLParserInfo* pclParser, int i,

@@ -2,6 +2,11 @@
 // the items that the statement did not describe, and the runtime's own item descriptions complete
 // the types, keys and captions.
 #include "driver/data_source_description.h"
+
+#include <cwchar>
+#include <vector>
+
+#include "driver/driver.h"
 #include "interfaces/sql_parser.h"
 #include "sql/sql_parser_info.h"
 #include "statement/item_type.h"
@@ -185,5 +190,55 @@ int CNADataSourceDescription::_bAjouteItemDescription(INAItemDescription* piDesc
     if (bResult) bResult = _bCompleteItemDescription(pclItem, piInfo, pclParser);
     if (bResult) _AddItem(pclItem);
     pclItem->nRelease();
+    return bResult;
+}
+
+int CNADataSourceDescription::bCompleteFromCatalogue(CSQLParserInfo* pclParser, CNAError* pclError) {
+    if (pclParser == nullptr || m_pclConnection == nullptr || CNADriver::s_pclDriver == nullptr) return 1;
+    // The tables read so far, each read once however many items it gives the query (names as the
+    // server takes them: two that differ in case alone are two tables).
+    std::vector<CNADataSourceDescription*> tabTables;
+    const auto bTable = [&](const wchar_t* pszName, CNADataSourceDescription** ppclOut) {
+        *ppclOut = nullptr;
+        for (CNADataSourceDescription* pcl : tabTables)
+            if (wcscmp(pcl->pszGetDBTableName(), pszName) == 0) {
+                *ppclOut = pcl;
+                return 1;
+            }
+        CNADataSourceDescription* pcl =
+            CNADriver::s_pclDriver->pclAllocDataSourceDescription(m_pclConnection);
+        if (pcl == nullptr) {
+            CNADriver::g_SetNoMemoryError(pclError);
+            return 0;
+        }
+        pcl->AddRef();
+        tabTables.push_back(pcl);
+        if (!pcl->bReadItemsFromDB(pszName, pclError)) return 0;
+        *ppclOut = pcl;
+        return 1;
+    };
+    int bResult = 1;
+    int i = 0;
+    for (IInfoRubrique* piInfo = pclParser->piEnumRubriqueOUT(1); piInfo != nullptr && bResult;
+         piInfo = pclParser->piEnumRubriqueOUT(0), ++i) {
+        CNAItemDescription* pclItem = pclGetItemNoRef(i);
+        if (pclItem == nullptr || piInfo->nGetExpression() != 0 || pclItem->nGetExpressionFlag() != 0)
+            continue;
+        const wchar_t* pszTable = pclItem->pszGetSourcePhysicalName();
+        if (pszTable == nullptr || *pszTable == 0) continue;
+        // The column as the query's text names it to the server: the runtime's item of that name in
+        // its table's description.
+        INAItemDescription* piDesc = pclParser->piGetItemDescription(piInfo);
+        CTString clColumn(piDesc != nullptr ? piDesc->pszGetName() : piInfo->pszGetNomOrigine());
+        if (piDesc != nullptr) piDesc->nExternalRelease();
+        CNADataSourceDescription* pclFound = nullptr;
+        bResult = bTable(pszTable, &pclFound);
+        const CNAItemDescription* pclColumn =
+            pclFound != nullptr ? pclFound->pclNAGetItemNoRef(clColumn.pszGet(), 0) : nullptr;
+        if (pclColumn == nullptr) continue;
+        pclItem->SetServerValue(pclColumn->eGetServerValue());
+        pclItem->SetDBSortable(pclColumn->bDBSortable());
+    }
+    for (CNADataSourceDescription* pcl : tabTables) pcl->nRelease();
     return bResult;
 }

@@ -31,6 +31,18 @@ bool __bVide(const wchar_t* psz) {
     return psz == nullptr || *psz == 0;
 }
 
+// What follows a plain output item in the query's select list: the conversion its column of the
+// query's record asks for (an object's number rather than its name), as a table's browse selects
+// that column. Nothing for a query without record (a sub-query), nor for a column of another name.
+const wchar_t* __pszConversionSelect(CSQLParserInfo* pclInfo, int nIndice, IInfoRubrique* pi) {
+    CNARecord* pclRecord = pclInfo->pclGetRecordNoRef();
+    CNAColumn* pclColonne = pclRecord != nullptr ? pclRecord->pclGetColumnNoRef(nIndice) : nullptr;
+    if (pclColonne == nullptr || pi == nullptr || pi->nGetExpression() != 0 ||
+        STR_nCompareW(pclColonne->pszGetName(), pi->pszGetNom(), 3) != 0)
+        return nullptr;
+    return pclColonne->pszGetSelectConversion();
+}
+
 }  // namespace
 
 // --- Copying the host text ----------------------------------------------------------------------------
@@ -517,6 +529,7 @@ int CNACommand::_bFormatSELECTList(CSQLParserInfo* pclInfo, uint64_t* pnPosition
         _FormatRubriqueAlias(pnPosition, pszQ, pclInfo, pi, &clTexte, bAvecTable, CNASqlElt::SQLELT_SELECT,
                              pclErreur);
         bComplete(clTexte.pszGet());
+        if (const wchar_t* pszConversion = __pszConversionSelect(pclInfo, i, pi)) bComplete(pszConversion);
     }
     if (!_bFormatAlias(pnPosition, pszQ, pclErreur)) return 0;
     const bool bAdditionnel = m_clSelectAdditionnel.nGetLongueur() != 0;
@@ -528,10 +541,12 @@ int CNACommand::_bFormatSELECTList(CSQLParserInfo* pclInfo, uint64_t* pnPosition
         *pnPosition += 1;
         for (int i = 0; i < pclInfo->nGetRubriqueOUTNbr(); ++i) {
             CTString clTexte;
-            _FormatRubriqueAlias(pnPosition, pszQ, pclInfo, pclInfo->piGetRubriqueOUT(i), &clTexte, bAvecTable,
-                                 CNASqlElt::SQLELT_SELECT, pclErreur);
+            IInfoRubrique* pi = pclInfo->piGetRubriqueOUT(i);
+            _FormatRubriqueAlias(pnPosition, pszQ, pclInfo, pi, &clTexte, bAvecTable, CNASqlElt::SQLELT_SELECT,
+                                 pclErreur);
             if (i > 0) bComplete(L",");
             bComplete(clTexte.pszGet());
+            if (const wchar_t* pszConversion = __pszConversionSelect(pclInfo, i, pi)) bComplete(pszConversion);
         }
         if (bAdditionnel) {
             bComplete(L",");

@@ -262,7 +262,10 @@ eNA_ITEMTYPE CNAConvertVariant::eNAGetItemTypeDatabaseEx() const {
 
 bool CNAConvertVariant::_bUnsigned4InSigned() const {
     if (m_clValue.nGetType() != VG_I4) return false;
-    const eNA_SERVERVALUE e = variant_connection::eGetServerValue(m_piDatabaseItem);
+    // A translated query's item has no database item beside it: it is the driver's own, completed
+    // from the catalogue (a table's runtime item says nothing of the database).
+    const eNA_SERVERVALUE e =
+        variant_connection::eGetServerValue(m_piDatabaseItem != nullptr ? m_piDatabaseItem : m_piHostItem);
     return e == NA_SV_UNSIGNED4 || e == NA_SV_OBJECT_NUMBER;
 }
 

@@ -202,20 +202,35 @@ const wchar_t* CNAColumn::pszGetFormatedSelectName(int bUseFormatedName, CNAErro
     }
     clText.Add(m_clFormatedOriginalName.pszGet());
     // A table's column whose values the database writes as the item does not read them (an object's
-    // name for its number) is converted where it is selected; a query's select list is its own.
-    CNAConnectionDescription* pclConnection = pclGetCnx();
-    const eNA_SERVERVALUE eServerValue = eGetServerValue();
-    if (eServerValue != NA_SV_PLAIN && !bSourceIsQuery() && pclConnection != nullptr) {
-        const wchar_t* pszConversion = pclConnection->pszSelectConversion(eServerValue, eNAGetItemType());
+    // name for its number) is converted where it is selected; a query's select list is written by
+    // the query's translation, which converts its items there.
+    if (!bSourceIsQuery()) {
+        const wchar_t* pszConversion = pszGetSelectConversion();
         if (pszConversion != nullptr) clText.Add(pszConversion);
     }
     m_clSelectName = clText;
     return m_clSelectName.pszGet();
 }
 
+const wchar_t* CNAColumn::pszGetSelectConversion() const {
+    const eNA_SERVERVALUE eServerValue = eGetServerValue();
+    CNAConnectionDescription* pclConnection = pclGetCnx();
+    return eServerValue != NA_SV_PLAIN && pclConnection != nullptr
+               ? pclConnection->pszSelectConversion(eServerValue, eNAGetItemType())
+               : nullptr;
+}
+
+const CNAItemDescription* CNAColumn::_pclGetServerItemDesc() const {
+    if (m_pclImported != nullptr) return m_pclImported;
+    // A translated query's items are the driver's own, which the catalogue of their tables completes
+    // (a table's are the runtime's, which know nothing of the database).
+    return bSourceIsQuery() ? dynamic_cast<const CNAItemDescription*>(m_piItem) : nullptr;
+}
+
 eNA_SERVERVALUE CNAColumn::eGetServerValue() const {
-    if (m_pclImported == nullptr) return NA_SV_PLAIN;
-    const eNA_SERVERVALUE e = m_pclImported->eGetServerValue();
+    const CNAItemDescription* pclServer = _pclGetServerItemDesc();
+    if (pclServer == nullptr) return NA_SV_PLAIN;
+    const eNA_SERVERVALUE e = pclServer->eGetServerValue();
     return e != NA_SV_PLAIN && bServerValueInItem(e, eNAGetItemType()) ? e : NA_SV_PLAIN;
 }
 
@@ -278,7 +293,8 @@ int CNAColumn::bIsMemoDB() const {
 }
 
 int CNAColumn::bDBSortable() const {
-    return m_pclImported == nullptr || m_pclImported->bDBSortable() ? 1 : 0;
+    const CNAItemDescription* pclServer = _pclGetServerItemDesc();
+    return pclServer == nullptr || pclServer->bDBSortable() ? 1 : 0;
 }
 
 int CNAColumn::bLiteral() const {

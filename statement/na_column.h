@@ -103,6 +103,9 @@ public:
     // NA_SV_PLAIN when the item holds them as any other value: the column's item is not one of the
     // kind's (a text item over a duration takes the database's text).
     eNA_SERVERVALUE eGetServerValue() const;
+    // What follows the column's name in a select list so that the database writes its values in the
+    // text its item reads (an object's number instead of its name); null for the column as it is.
+    const wchar_t* pszGetSelectConversion() const;
     int nGetDBType() const;
     unsigned short eGetVGType() const;
     uint32_t nGetItemSize() const;
@@ -117,7 +120,8 @@ public:
     int bIsMemoBin() const;
     int bIsMemoDB() const;
     // Whether the database can sort the column's values, as the table's description from the
-    // database says (a column it did not describe counts as sortable).
+    // database says, or a translated query's item completed from it (a column it did not describe
+    // counts as sortable).
     int bDBSortable() const;
     int bLiteral() const;
     int bBinaryString() const;
@@ -219,6 +223,9 @@ public:
     static int s_nDateTimeNullOrEquivalent(const unsigned char* pby, int nSize);
 
 private:
+    // The description of what the database says of the column: the imported item, else a translated
+    // query's own item; null when there is none.
+    const CNAItemDescription* _pclGetServerItemDesc() const;
     eSLOTKIND _eWorkOutSlotKind() const;
     CNAKQRecord* _pclGetCurrentKQ() const;
     CNAKQRecord* _pclGetOriginalKQ() const;
