@@ -480,6 +480,18 @@ CNAStatement* CNADataAccess::_pclMakeStatement(const wchar_t* pszName) {
     return pclStatement;
 }
 
+CNAStatement* CNADataAccess::_pclOwnStatement(CNAError* pclError) {
+    CNAStatement* pclStatement = pclAllocStatement();
+    if (pclStatement == nullptr) {
+        naccess::SetNoMemory(pclError);
+        return nullptr;
+    }
+    pclStatement->AddRef();
+    if (m_piDescription != nullptr) pclStatement->SetDataSource(m_piDescription);
+    pclStatement->SetCurrentRecord(m_pclCurrentRecord);
+    return pclStatement;
+}
+
 CNAStatement* CNADataAccess::_pclInitStatement(const wchar_t* pszName) {
     if (pszName == nullptr) pszName = L"";
     CNAStatement* pclStatement = _pclMakeStatement(pszName);

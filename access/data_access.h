@@ -523,6 +523,9 @@ protected:
     CNAStatement* _pclGetWriteStatement();
     // A statement for this data access's record and description, filed under no name.
     CNAStatement* _pclMakeStatement(const wchar_t* pszName);
+    // A statement of its own over the current record, filed under no item, one reference held for the
+    // caller; null with the memory error when none can be made.
+    CNAStatement* _pclOwnStatement(CNAError* pclError);
     int _bHasDescription() const { return m_piDescription != nullptr; }
     CNARecord* m_pclCurrentRecord = nullptr;
     CNAConnectionDescription* m_pclConnection = nullptr;

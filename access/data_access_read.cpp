@@ -886,14 +886,8 @@ int CNADataAccess::_bRankOfRowPlace(CNAStatement* pclStatement, const wchar_t* p
 
 int CNADataAccess::_bReadRowAtPlace(int* pbFound, CNAError* pclError) {
     *pbFound = 0;
-    CNAStatement* pclRead = pclAllocStatement();
-    if (pclRead == nullptr) {
-        naccess::SetNoMemory(pclError);
-        return 0;
-    }
-    pclRead->AddRef();
-    if (m_piDescription != nullptr) pclRead->SetDataSource(m_piDescription);
-    pclRead->SetCurrentRecord(m_pclCurrentRecord);
+    CNAStatement* pclRead = _pclOwnStatement(pclError);
+    if (pclRead == nullptr) return 0;
     const int b = pclRead->bMove(0, 1, pclError);
     if (b) *pbFound = !pclRead->bOutOfRange();
     pclRead->nRelease();

@@ -341,14 +341,8 @@ int CNADataAccess::_bWriteNamesOneRow(CNAError* pclError) {
     if (pclId != nullptr && pclId->eGetRecordIdType() == NA_RECORDID_ROWID && bRowPlaceKnown(pclId)) return 1;
     // Nothing proves that the values name one row (a view, a query, a record whose place the server did
     // not give): the rows they name are counted first, by a statement of its own.
-    CNAStatement* pclCheck = pclAllocStatement();
-    if (pclCheck == nullptr) {
-        naccess::SetNoMemory(pclError);
-        return 0;
-    }
-    pclCheck->AddRef();
-    if (m_piDescription != nullptr) pclCheck->SetDataSource(m_piDescription);
-    pclCheck->SetCurrentRecord(m_pclCurrentRecord);
+    CNAStatement* pclCheck = _pclOwnStatement(pclError);
+    if (pclCheck == nullptr) return 0;
     int64_t nRows = -1;
     const int b = pclCheck->bCountRowsOfLatestRead(&nRows, pclError);
     pclCheck->nRelease();
@@ -511,11 +505,8 @@ int CNADataAccess::__bDuplicateItem(INAItemDescription* piItem, CNAStatement* pc
 
 INAItemDescription* CNADataAccess::piGetDuplicateItem(int bForce, CNAError* pclError) {
     if (m_pclCurrentRecord == nullptr) return nullptr;
-    CNAStatement* pclStatement = pclAllocStatement();
+    CNAStatement* pclStatement = _pclOwnStatement(pclError);
     if (pclStatement == nullptr) return nullptr;
-    pclStatement->AddRef();
-    if (m_piDescription != nullptr) pclStatement->SetDataSource(m_piDescription);
-    pclStatement->SetCurrentRecord(m_pclCurrentRecord);
     INAItemDescription* piFound = nullptr;
     for (int i = 0; i < m_pclCurrentRecord->nGetNbColumn() && piFound == nullptr; ++i) {
         CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
@@ -541,11 +532,8 @@ int CNADataAccess::bIsDuplicateItem(int bForce, CNAColumn* pclColumn, CNAError* 
     const bool bUnique =
         (piItem != nullptr && piItem->bUnique()) || (pclImported != nullptr && pclImported->bUnique());
     if (!bUnique || !(bForce || pclColumn->bValueModified(pclError))) return 0;
-    CNAStatement* pclStatement = pclAllocStatement();
+    CNAStatement* pclStatement = _pclOwnStatement(pclError);
     if (pclStatement == nullptr) return 0;
-    pclStatement->AddRef();
-    if (m_piDescription != nullptr) pclStatement->SetDataSource(m_piDescription);
-    pclStatement->SetCurrentRecord(m_pclCurrentRecord);
     const int b = __bDuplicateItem(piItem, pclStatement, pclError);
     pclStatement->nRelease();
     return b;

@@ -55,26 +55,9 @@ protected:
             ASSERT_EQ(m_clTemoin.stResult(psz).sError, "") << psz;
         // The program's description of the table, as its analysis gives the items the catalogue maps.
         m_pclFichier = new tavrin::CRuntimeDataSourceDescription(L"qsv_pgn.v", L"qsv_pgn.v");
-        const struct {
-            const wchar_t* pszNom;
-            eNA_ITEMTYPE eType;
-            int nTaille;
-        } astItems[] = {{L"id", NA_IT_I4, 4},
-                        {L"c", NA_IT_I1, 1},
-                        {L"iv", NA_IT_DATETIME, 8},
-                        {L"r", NA_IT_I4, 4},
-                        {L"x", NA_IT_I4, 4}};
-        int nOffset = 0;
-        for (const auto& st : astItems) {
-            auto* pcl = new CRuntimeItemDescription(st.pszNom, st.eType, st.nTaille);
-            if (m_vFichier.empty()) pcl->SetKey({.bKey = true, .bPrimary = true, .bUnique = true}, 0);
-            pcl->SetPhysicalIndice(static_cast<int>(m_vFichier.size()));
-            pcl->SetOffset(nOffset);
-            nOffset += st.nTaille;
-            m_pclFichier->AddItem(pcl);
-            pcl->nExternalRelease();
-            m_vFichier.push_back(pcl);
-        }
+        m_vFichier = {pclAddItem(L"id", NA_IT_I4, 4, {.bKey = true, .bPrimary = true, .bUnique = true}),
+                      pclAddItem(L"c", NA_IT_I1, 1), pclAddItem(L"iv", NA_IT_DATETIME, 8),
+                      pclAddItem(L"r", NA_IT_I4, 4), pclAddItem(L"x", NA_IT_I4, 4)};
         ASSERT_EQ(m_piDriver->bOpenConnection(m_clHote.piHost(), m_piError), 1) << sErreur(m_piError);
     }
     void TearDown() override {
