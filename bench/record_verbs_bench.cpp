@@ -12,21 +12,27 @@
 // Lines:
 //   read forward / backward in windows of 100 and of 1,000 rows ("ZT Cache Size"), and with no window
 //   option (the driver's own rule: 100 rows until a row length is known, then about 1 MiB per window);
-//   seeks on the key; adds to a table whose identifier the server makes (a bigserial key read back from
-//   the add), in one transaction and in autocommit, against libpq's plain INSERT and, in a transaction,
-//   against libpq sending the driver's own text; one SELECT of the whole table through bFetch / bGetRow,
-//   and the same SELECT interrupted after its first row by another statement on the connection (the
-//   rest of its rows kept in memory; libpq reads it whole).
+//   a table without any key or index (pgn_bench_nokey) read first to last without item, its rows named
+//   by their places on the server, against libpq sending the driver's own SELECT, the columns that name
+//   each row's place included; seeks on the key; adds to a table whose identifier the server makes (a
+//   bigserial key read back from the add), in one transaction and in autocommit, against libpq's plain
+//   INSERT and, in a transaction, against libpq sending the driver's own text; one SELECT of the whole
+//   table through bFetch / bGetRow, and the same SELECT interrupted after its first row by another
+//   statement on the connection (the rest of its rows kept in memory; libpq reads it whole).
 // Each line runs --repeat times, the two sides alternating and taking the first turn in every other
 // run; the adds alternate in turns of 100 adds within a run, each side taking the first turn of every
 // other turn, so that a change in the machine's load meets both sides alike. The report gives the
 // median times, the median of the ratios (plug-in / libpq), the client CPU per row and the peak
 // memory of each side.
 //
-// The table pgn_bench (and pgn_bench_add for the adds, its key a bigserial) is made on first use: the
-// driver creates it from the file's description, then one INSERT ... SELECT fills it. A table of
-// another size or layout is made again. The libpq side adds to a copy of pgn_bench_add in a schema of
-// its own, made again at every start.
+// The table pgn_bench (and pgn_bench_nokey, the same columns without key, and pgn_bench_add for the
+// adds, its key a bigserial) is made on first use: the driver creates it from the file's description,
+// then one INSERT ... SELECT fills it. A table of another size or layout is made again. The libpq side
+// adds to a copy of pgn_bench_add in a schema of its own, made again at every start.
+//
+// --only TEXT (repeated: any of them) runs the lines whose name and window hold the text. --plugin PATH
+// loads another build of the plug-in than the one built beside the program, so that one program
+// measures several builds alike.
 //
 // --cpus CLIENT,SERVER runs the program on one processor and the server's processes on another (the
 // server on this machine), so that neither side's round trips depend on where the scheduler put its
@@ -84,7 +90,7 @@ struct STOptions {
     int nSeeks = 10000;
     int nAdds = 10000;
     std::string sPlugin = PGN_PLUGIN_PATH;
-    std::string sOnly;
+    std::vector<std::string> tabOnly;  // --only, repeated: the lines whose name holds any of them
     int nClientCPU = -1;  // --cpus: the processors of the client and of the server, or -1
     int nServerCPU = -1;
 };
@@ -350,6 +356,64 @@ STSum stReadLibpq(PGconn* pst, int64_t nWindow, bool bForward) {
     return stSum;
 }
 
+// The items of the bench's file, which the driver's SELECT names first, in the file's order.
+constexpr int knItems = 6;
+
+// Where a row of a table without key lies on the server, as a program keeps it to write that row back:
+// the columns the driver reads after the row's own (the table's oid, the row's block and offset, the
+// transaction that wrote it, and whatever a build reads after these, each a whole number).
+struct STPlace {
+    uint32_t nTable = 0;
+    uint32_t nBlock = 0;
+    uint32_t nOffset = 0;
+    uint32_t nVersion = 0;
+    int64_t nOther = 0;
+};
+
+void ReadPlace(const PGresult* pst, int r, int nFields, STPlace* pstPlace) {
+    for (int c = knItems; c < nFields; ++c) {
+        const char* psz = PQgetvalue(pst, r, c);
+        switch (c - knItems) {
+            case 0:
+                pstPlace->nTable = static_cast<uint32_t>(std::strtoul(psz, nullptr, 10));
+                break;
+            case 1: {  // "(block,offset)"
+                char* pszEnd = nullptr;
+                pstPlace->nBlock = static_cast<uint32_t>(std::strtoul(psz + 1, &pszEnd, 10));
+                pstPlace->nOffset = static_cast<uint32_t>(std::strtoul(pszEnd + 1, nullptr, 10));
+                break;
+            }
+            case 2:
+                pstPlace->nVersion = static_cast<uint32_t>(std::strtoul(psz, nullptr, 10));
+                break;
+            default:
+                pstPlace->nOther = std::strtoll(psz, nullptr, 10);
+                break;
+        }
+    }
+}
+
+void KeepValue(const void* p) {
+    asm volatile("" : : "r"(p) : "memory");
+}
+
+// A table read whole in the server's order by the driver's own SELECT, its columns naming each row's
+// place read with the row.
+STSum stReadKeylessLibpq(PGconn* pst, const std::string& sSQL) {
+    STSum stSum;
+    STRow stRow;
+    STPlace stPlace;
+    PGresult* pstResult = pstExec(pst, sSQL);
+    const int nFields = PQnfields(pstResult);
+    for (int r = 0, nRows = PQntuples(pstResult); r < nRows; ++r) {
+        ReadRow(pstResult, r, &stRow, &stSum);
+        ReadPlace(pstResult, r, nFields, &stPlace);
+        KeepValue(&stPlace);
+    }
+    PQclear(pstResult);
+    return stSum;
+}
+
 std::string sSeekSQL(int64_t nId) {
     return sWindowSQL("=", nId, true, knDefaultWindow);
 }
@@ -540,8 +604,8 @@ struct STFile {
     tavrin::CRuntimeDataSourceDescription* pclFile = nullptr;
     std::vector<tavrin::CRuntimeItemDescription*> tabItems;
 
-    // bIdAuto: the key is an identifier the server makes.
-    STFile(const wchar_t* pszTable, bool bIdAuto) {
+    // bIdAuto: the key is an identifier the server makes; bKey false: the file has no key at all.
+    STFile(const wchar_t* pszTable, bool bIdAuto, bool bKey) {
         pclFile = new tavrin::CRuntimeDataSourceDescription(pszTable, pszTable);
         struct STItem {
             const wchar_t* pszName;
@@ -556,7 +620,7 @@ struct STFile {
         for (const STItem& st : astItems) {
             const eNA_ITEMTYPE eType = nIndex == 0 && bIdAuto ? NA_IT_IDAUTO : st.eType;
             auto* pcl = new tavrin::CRuntimeItemDescription(st.pszName, eType, st.nSize);
-            if (nIndex == 0) pcl->SetKey({.bKey = true, .bPrimary = true, .bUnique = true}, 0);
+            if (nIndex == 0 && bKey) pcl->SetKey({.bKey = true, .bPrimary = true, .bUnique = true}, 0);
             if (st.eType == NA_IT_DECIMAL) pcl->SetParts(8, 2);
             pcl->SetPhysicalIndice(nIndex++);
             pcl->SetOffset(nOffset);
@@ -646,8 +710,8 @@ tavrin::CConnectionDescription* piNewConnection(const char* pszName, int64_t nCa
 class CTableRun {
 public:
     CTableRun(CPlugin& clPlugin, tavrin::CConnectionDescription* piHost, const wchar_t* pszTable,
-              bool bIdAuto = false)
-        : m_clPlugin(clPlugin), m_piHost(piHost), m_stFile(pszTable, bIdAuto) {
+              bool bIdAuto = false, bool bKey = true)
+        : m_clPlugin(clPlugin), m_piHost(piHost), m_stFile(pszTable, bIdAuto, bKey) {
         clPlugin.Check(clPlugin.piDriver()->bOpenConnection(piHost, clPlugin.rpiError()), "bOpenConnection");
         m_piTable = clPlugin.piDriver()->piGetTable(piHost, m_stFile.pclFile, clPlugin.rpiError());
         clPlugin.Check(m_piTable != nullptr, "piGetTable");
@@ -665,6 +729,13 @@ public:
         m_clPlugin.Check(m_piTable->bQCreation(&clCreation, L"", m_clPlugin.rpiError()), "bQCreation");
         m_piTable->bQFerme(&clCreation, m_clPlugin.rpiError());
     }
+    // The first record read without item: the driver sends its SELECT of the whole table.
+    void ReadFirst() {
+        eNA_LOCKTYPE eObtained = knNoLock;
+        m_clPlugin.Check(m_piTable->bQLitxxx(&m_clContext, L"", knFirst, 1, knNoLock, &eObtained, 0,
+                                             m_clPlugin.rpiError()),
+                         "bQLitxxx");
+    }
     void Open() {
         m_clPlugin.Check(m_piTable->bQOuvre(&m_clContext, knReadWrite, L"", m_clPlugin.rpiError()), "bQOuvre");
         m_bOpen = true;
@@ -674,22 +745,24 @@ public:
         m_bOpen = false;
     }
 
-    // The runtime's browse loop: read, test out of range, take the record and read its items.
-    STSum stBrowse(bool bForward) {
+    // The runtime's browse loop: read, test out of range, take the record and read its items. An empty
+    // item reads the table without item, in the server's order.
+    STSum stBrowse(bool bForward, const wchar_t* pszItem = L"id") {
         STSum stSum;
         eNA_LOCKTYPE eObtained = knNoLock;
         INAError*& rpi = m_clPlugin.rpiError();
-        m_clPlugin.Check(
-            m_piTable->bQLitxxx(&m_clContext, L"id", bForward ? knFirst : knLast, 1, knNoLock, &eObtained, 0, rpi),
-            "bQLitxxx");
+        m_clPlugin.Check(m_piTable->bQLitxxx(&m_clContext, pszItem, bForward ? knFirst : knLast, 1, knNoLock,
+                                             &eObtained, 0, rpi),
+                         "bQLitxxx");
         const eNA_PARSEDIRECTION eStep = bForward ? knNext : knPrevious;
         for (;;) {
             int bOut = 1;
-            m_clPlugin.Check(m_piTable->bQEnDehors(&m_clContext, L"id", &bOut, rpi), "bQEnDehors");
+            m_clPlugin.Check(m_piTable->bQEnDehors(&m_clContext, pszItem, &bOut, rpi), "bQEnDehors");
             if (bOut) break;
             ReadRecord(&stSum);
-            m_clPlugin.Check(m_piTable->bQLitxxx(&m_clContext, L"id", eStep, 1, knNoLock, &eObtained, 0, rpi),
-                             "bQLitxxx");
+            m_clPlugin.Check(
+                m_piTable->bQLitxxx(&m_clContext, pszItem, eStep, 1, knNoLock, &eObtained, 0, rpi),
+                "bQLitxxx");
         }
         return stSum;
     }
@@ -773,10 +846,9 @@ private:
         pstSum->nNulls += bQteNull;
         pstSum->nTextBytes += static_cast<int64_t>(strnlen(pszNom, 31) + strnlen(pszVille, 31));
         pstSum->nDates += std::atoi(pszJour + 6);
-        benchmark_keep(pbyPrix);
+        KeepValue(pbyPrix);
         m_clPlugin.Check(m_piTable->bSetRecord(&m_clContext, pclRecord, rpi), "bSetRecord");
     }
-    static void benchmark_keep(const void* p) { asm volatile("" : : "r"(p) : "memory"); }
 
     CPlugin& m_clPlugin;
     tavrin::CConnectionDescription* m_piHost;
@@ -857,27 +929,77 @@ bool bHasDefault(PGconn* pst, const char* pszTable, const char* pszColumn) {
     return b;
 }
 
-// pgn_bench of nRows rows and an empty pgn_bench_add, both made by the driver from the description.
-void PrepareTables(CPlugin& clPlugin, PGconn* pst, int64_t nRows) {
-    if (nCount(pst, "pgn_bench") != nRows) {
-        std::printf("making pgn_bench: %" PRId64 " rows\n", nRows);
-        std::fflush(stdout);
-        PQclear(PQexec(pst, "DROP TABLE IF EXISTS \"pgn_bench\""));
-        {
-            tavrin::CConnectionDescription* piHost = piNewConnection("bench-create", -2, nullptr);
-            CTableRun clTable(clPlugin, piHost, L"pgn_bench");
-            clTable.Create();
-            piHost->nExternalRelease();
-        }
-        // Every 97th quantity is NULL; prices and quantities run negative too; the names carry accents.
-        PQclear(pstExec(pst, "INSERT INTO \"pgn_bench\" SELECT g, 'Client n\xc2\xb0' || g, "
-                             "(ARRAY['Paris','Lyon','Marseille','Toulouse','Nantes','Orl\xc3\xa9" "ans'])[g % 6 + 1], "
+// Whether a table of the current schema has an index (a key made one).
+bool bHasIndex(PGconn* pst, const char* pszTable) {
+    PGresult* pstResult = PQexec(
+        pst,
+        (std::string("SELECT count(*) FROM pg_index WHERE indrelid = to_regclass('\"") + pszTable + "\"')")
+            .c_str());
+    const bool b = PQresultStatus(pstResult) == PGRES_TUPLES_OK && PQntuples(pstResult) == 1 &&
+                   std::strcmp(PQgetvalue(pstResult, 0, 0), "0") != 0;
+    PQclear(pstResult);
+    return b;
+}
+
+// A table of nRows rows made by the driver from the file's description (bKey false: a file without
+// key, so a table without key or index) and filled by one INSERT ... SELECT.
+void MakeReadTable(CPlugin& clPlugin, PGconn* pst, const char* pszTable, bool bKey, int64_t nRows) {
+    if (nCount(pst, pszTable) == nRows && bHasIndex(pst, pszTable) == bKey) return;
+    std::printf("making %s: %" PRId64 " rows\n", pszTable, nRows);
+    std::fflush(stdout);
+    const std::string sTable = std::string("\"") + pszTable + "\"";
+    PQclear(PQexec(pst, ("DROP TABLE IF EXISTS " + sTable).c_str()));
+    {
+        tavrin::CConnectionDescription* piHost = piNewConnection("bench-create", -2, nullptr);
+        CTableRun clTable(clPlugin, piHost, sWide(pszTable).c_str(), false, bKey);
+        clTable.Create();
+        piHost->nExternalRelease();
+    }
+    if (bHasIndex(pst, pszTable) != bKey) {
+        std::fprintf(stderr, "%s: the driver made the table %s\n", pszTable,
+                     bKey ? "without index" : "with an index");
+        std::exit(1);
+    }
+    // Every 97th quantity is NULL; prices and quantities run negative too; the names carry accents.
+    PQclear(pstExec(pst, "INSERT INTO " + sTable +
+                             " SELECT g, 'Client n\xc2\xb0' || g, "
+                             "(ARRAY['Paris','Lyon','Marseille','Toulouse','Nantes','Orl\xc3\xa9"
+                             "ans'])[g % 6 + 1], "
                              "CASE WHEN g % 97 = 0 THEN NULL ELSE g % 2000 - 1000 END, "
                              "((g % 2000001) - 1000000) / 100.0, date '1990-01-01' + (g % 15000)::int "
                              "FROM generate_series(1, " +
-                                 std::to_string(nRows) + ") AS g"));
-        PQclear(pstExec(pst, "VACUUM ANALYZE \"pgn_bench\""));
+                             std::to_string(nRows) + ") AS g"));
+    PQclear(pstExec(pst, "VACUUM ANALYZE " + sTable));
+}
+
+// The SELECT the driver last sent on another session that reads the whole table without key: the
+// libpq side sends the same text, whichever columns a build of the driver reads a row's place with.
+std::string sDriverSelect(PGconn* pst, const char* pszTable) {
+    const std::string sTable = std::string("\"") + pszTable + "\"";
+    const char* apsz[] = {sTable.c_str()};
+    PGresult* pstResult =
+        PQexecParams(pst,
+                     "SELECT query FROM pg_stat_activity WHERE datname = current_database() AND "
+                     "pid <> pg_backend_pid() AND query LIKE 'SELECT \"id\",%' AND strpos(query, $1) > 0 "
+                     "ORDER BY query_start DESC LIMIT 1",
+                     1, nullptr, apsz, nullptr, nullptr, 0);
+    std::string s;
+    if (PQresultStatus(pstResult) == PGRES_TUPLES_OK && PQntuples(pstResult) == 1)
+        s = PQgetvalue(pstResult, 0, 0);
+    PQclear(pstResult);
+    if (s.empty()) {
+        std::fprintf(stderr, "the driver's SELECT of %s was not found among the server's sessions\n",
+                     pszTable);
+        std::exit(1);
     }
+    return s;
+}
+
+// pgn_bench and pgn_bench_nokey of nRows rows and an empty pgn_bench_add, all made by the driver from
+// the description.
+void PrepareTables(CPlugin& clPlugin, PGconn* pst, int64_t nRows) {
+    MakeReadTable(clPlugin, pst, "pgn_bench", true, nRows);
+    MakeReadTable(clPlugin, pst, "pgn_bench_nokey", false, nRows);
     if (!bHasDefault(pst, "pgn_bench_add", "id")) {
         PQclear(PQexec(pst, "DROP TABLE IF EXISTS \"pgn_bench_add\""));
         tavrin::CConnectionDescription* piHost = piNewConnection("bench-create", -2, nullptr);
@@ -925,6 +1047,8 @@ struct STLine {
     // Work run in turns (the adds), in place of fnPlugin and fnLibpq: the units nFrom to nTo - 1.
     std::function<STSum(CTableRun&, int nFrom, int nTo)> fnPluginSteps = nullptr;
     std::function<STSum(int nFrom, int nTo)> fnLibpqSteps = nullptr;
+    // Run once before the line's runs, outside the measures.
+    std::function<void()> fnPrepare = nullptr;
 };
 
 // The units of one turn of a line run in turns.
@@ -1038,7 +1162,7 @@ void RunLine(const STLine& stLine, int nRepeat) {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: record_verbs_bench [--rows N] [--repeat N] [--seeks N] [--adds N] [--only TEXT] "
+                 "usage: record_verbs_bench [--rows N] [--repeat N] [--seeks N] [--adds N] [--only TEXT]... "
                  "[--plugin PATH] [--cpus CLIENT,SERVER]\n");
     return 2;
 }
@@ -1058,7 +1182,7 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--adds") == 0 && bValue)
             stOptions.nAdds = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--only") == 0 && bValue)
-            stOptions.sOnly = argv[++i];
+            stOptions.tabOnly.emplace_back(argv[++i]);
         else if (std::strcmp(argv[i], "--plugin") == 0 && bValue)
             stOptions.sPlugin = argv[++i];
         else if (std::strcmp(argv[i], "--cpus") == 0 && bValue &&
@@ -1104,6 +1228,7 @@ int main(int argc, char** argv) {
 
     const std::vector<int64_t> tabKeys = tabSeekKeys(stOptions.nSeeks, stOptions.nRows);
     const std::string sDirectSQL = std::string(kpszSelect) + " ORDER BY \"id\"";
+    std::string sNokeySQL;
 
     // One connection per window rule: the runtime's cache size left unset, or the option in the
     // extended information.
@@ -1111,11 +1236,13 @@ int main(int argc, char** argv) {
     tavrin::CConnectionDescription* pi100 = piNewConnection("bench-100", -2, L"ZT Cache Size=100");
     tavrin::CConnectionDescription* pi1000 = piNewConnection("bench-1000", -2, L"ZT Cache Size=1000");
     tavrin::CConnectionDescription* piSQL = piNewConnection("bench-sql", -2, nullptr);
+    tavrin::CConnectionDescription* piNokey = piNewConnection("bench-nokey", -2, nullptr);
     {
         CTableRun clDefault(clPlugin, piDefault, L"pgn_bench");
         CTableRun cl100(clPlugin, pi100, L"pgn_bench");
         CTableRun cl1000(clPlugin, pi1000, L"pgn_bench");
         CTableRun clAdd(clPlugin, pi100, L"pgn_bench_add", true);
+        CTableRun clNokey(clPlugin, piNokey, L"pgn_bench_nokey", false, false);
         CSQLConnection clSQL(clPlugin, piSQL);
 
         std::vector<STLine> tabLines;
@@ -1137,6 +1264,28 @@ int main(int argc, char** argv) {
             tabLines.push_back({st.pszName, st.pszWindow, stOptions.nRows, st.pclTable,
                                 [st](CTableRun& cl) { return cl.stBrowse(st.bForward); },
                                 [pstConn, st] { return stReadLibpq(pstConn, st.nWindow, st.bForward); }, nullptr});
+        // The table without key, read without item: its SELECT, which names each row's place, is the
+        // one the driver sent for a first read before the runs.
+        {
+            STLine st{"read forward, table without key",
+                      "none: whole result",
+                      stOptions.nRows,
+                      &clNokey,
+                      [](CTableRun& cl) { return cl.stBrowse(true, L""); },
+                      [pstConn, &sNokeySQL] { return stReadKeylessLibpq(pstConn, sNokeySQL); },
+                      nullptr};
+            st.fnPrepare = [&clNokey, &sNokeySQL, pstConn] {
+                clNokey.Open();
+                clNokey.ReadFirst();
+                clNokey.Close();
+                sNokeySQL = sDriverSelect(pstConn, "pgn_bench_nokey");
+                std::string sShown;
+                for (const char c : sNokeySQL)
+                    sShown += c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
+                std::printf("  the driver's SELECT of the table without key: %s\n", sShown.c_str());
+            };
+            tabLines.push_back(st);
+        }
         for (const bool bPrepared : {false, true})
             tabLines.push_back({std::string("seeks on the key, libpq ") + (bPrepared ? "prepared" : "literal"),
                                 "ZT Cache Size=100", stOptions.nSeeks, &cl100,
@@ -1181,12 +1330,17 @@ int main(int argc, char** argv) {
                     "CPU p-in", "CPU lpq", "RSS p-in", "RSS lpq");
         for (const STLine& st : tabLines) {
             const std::string sName = st.sName + " " + st.sWindow;
-            if (!stOptions.sOnly.empty() && sName.find(stOptions.sOnly) == std::string::npos) continue;
+            if (!stOptions.tabOnly.empty() &&
+                std::none_of(stOptions.tabOnly.begin(), stOptions.tabOnly.end(),
+                             [&sName](const std::string& s) { return sName.find(s) != std::string::npos; }))
+                continue;
+            if (st.fnPrepare) st.fnPrepare();
             RunLine(st, stOptions.nRepeat);
         }
     }
 
-    for (tavrin::CConnectionDescription* pi : {piDefault, pi100, pi1000, piSQL}) pi->nExternalRelease();
+    for (tavrin::CConnectionDescription* pi : {piDefault, pi100, pi1000, piSQL, piNokey})
+        pi->nExternalRelease();
     clPlugin.Stop();
     PQfinish(pstAddConn);
     PQfinish(pstConn);
