@@ -1039,7 +1039,8 @@ struct STLine {
     std::string sWindow;
     int64_t nUnits;  // rows read or verbs run, for the per-unit figures
     CTableRun* pclTable;
-    std::function<STSum(CTableRun&)> fnPlugin;
+    // The plug-in's side, given the line's table (null for work on the SQL connection alone).
+    std::function<STSum(CTableRun*)> fnPlugin;
     std::function<STSum()> fnLibpq;
     std::function<void()> fnBefore;
     // Only the row counts compare (the rows' texts differ in form between the two sides).
@@ -1083,7 +1084,7 @@ void RunWhole(const STLine& stLine, int i, STRun* pstPlugin, STRun* pstLibpq, ST
         if (stLine.fnBefore) stLine.fnBefore();
         CTableRun* pclTable = stLine.pclTable;
         if (pclTable != nullptr) pclTable->Open();
-        Measure([&] { return stLine.fnPlugin(*pclTable); }, pstPlugin, pstSumPlugin);
+        Measure([&] { return stLine.fnPlugin(pclTable); }, pstPlugin, pstSumPlugin);
         if (pclTable != nullptr) pclTable->Close();
     };
     const auto RunLibpq = [&] {
@@ -1262,7 +1263,7 @@ int main(int argc, char** argv) {
         };
         for (const STBrowse& st : astBrowse)
             tabLines.push_back({st.pszName, st.pszWindow, stOptions.nRows, st.pclTable,
-                                [st](CTableRun& cl) { return cl.stBrowse(st.bForward); },
+                                [st](CTableRun* pcl) { return pcl->stBrowse(st.bForward); },
                                 [pstConn, st] { return stReadLibpq(pstConn, st.nWindow, st.bForward); }, nullptr});
         // The table without key, read without item: its SELECT, which names each row's place, is the
         // one the driver sent for a first read before the runs.
@@ -1271,7 +1272,7 @@ int main(int argc, char** argv) {
                       "none: whole result",
                       stOptions.nRows,
                       &clNokey,
-                      [](CTableRun& cl) { return cl.stBrowse(true, L""); },
+                      [](CTableRun* pcl) { return pcl->stBrowse(true, L""); },
                       [pstConn, &sNokeySQL] { return stReadKeylessLibpq(pstConn, sNokeySQL); },
                       nullptr};
             st.fnPrepare = [&clNokey, &sNokeySQL, pstConn] {
@@ -1289,7 +1290,7 @@ int main(int argc, char** argv) {
         for (const bool bPrepared : {false, true})
             tabLines.push_back({std::string("seeks on the key, libpq ") + (bPrepared ? "prepared" : "literal"),
                                 "ZT Cache Size=100", stOptions.nSeeks, &cl100,
-                                [&tabKeys](CTableRun& cl) { return cl.stSeek(tabKeys); },
+                                [&tabKeys](CTableRun* pcl) { return pcl->stSeek(tabKeys); },
                                 [pstConn, &tabKeys, bPrepared] { return stSeekLibpq(pstConn, tabKeys, bPrepared); },
                                 nullptr});
         const int nAdds = stOptions.nAdds;
@@ -1313,10 +1314,10 @@ int main(int argc, char** argv) {
             for (const bool bPrepared : {false, true}) AddLine(bTransaction, bPrepared, false);
         AddLine(true, false, true);
         tabLines.push_back({"direct SQL, bFetch / bGetRow", "whole SELECT", stOptions.nRows, nullptr,
-                            [&clSQL, &sDirectSQL](CTableRun&) { return clSQL.stRows(sDirectSQL); },
+                            [&clSQL, &sDirectSQL](CTableRun*) { return clSQL.stRows(sDirectSQL); },
                             [pstConn, &sDirectSQL] { return stDirectLibpq(pstConn, sDirectSQL); }, nullptr, true});
         tabLines.push_back({"direct SQL interrupted, rows kept aside", "whole SELECT", stOptions.nRows, nullptr,
-                            [&clSQL, &sDirectSQL](CTableRun&) { return clSQL.stRows(sDirectSQL, true); },
+                            [&clSQL, &sDirectSQL](CTableRun*) { return clSQL.stRows(sDirectSQL, true); },
                             [pstConn, &sDirectSQL] { return stDirectLibpq(pstConn, sDirectSQL, true); }, nullptr,
                             true});
 
