@@ -378,7 +378,6 @@ int CPSQLDataAccess::_bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResu
     // a tid two numbers of as many in parentheses.
     char szPlace[64];
     size_t nLength = 0;
-    size_t nVersion = 0;
     const unsigned nColumns = pclResult != nullptr && pclResult->nGetColumnNbr() > 0
                                   ? static_cast<unsigned>(pclResult->nGetColumnNbr())
                                   : 0;
@@ -390,48 +389,39 @@ int CPSQLDataAccess::_bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResu
             break;
         }
         if (nLength > 0) szPlace[nLength++] = ' ';
-        if (n == nFirst + 2) nVersion = nLength;
         std::memcpy(szPlace + nLength, stText.pszText, stText.nLength);
         nLength += stText.nLength;
     }
     std::string sPlace(szPlace, nLength);
-    // A row added to a partitioned table inside a transaction may have been written by a savepoint's
-    // own number: its version is read again while the row is the transaction's alone (no other
-    // session can change it or take its place before the commit).
-    if (bAdd && !sPlace.empty() && m_pclImported != nullptr && m_pclImported->bPartitioned()) {
-        CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
-        if (pclConnection == nullptr ||
-            pclConnection->eGetServerTransaction() == NA_SERVERTRANSACTION_RUNNING) {
-            std::string sVersion;
-            if (!_bReadVersionAgain(sPlace, &sVersion)) {
-                sPlace.clear();
-            } else {
-                const size_t nEnd = sPlace.find(' ', nVersion);
-                sPlace.replace(nVersion, nEnd - nVersion, sVersion);
-            }
-        }
-    }
     // No row, or a place that cannot be read, leaves none: the record is then written by its values,
     // checked first to be the only row that has them.
     STPlace st;
-    if (!__bPlaceParts(sPlace, &st)) sPlace.clear();
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    if (!__bPlaceParts(sPlace, &st)) {
+        sPlace.clear();
+    } else if (bAdd && m_pclImported != nullptr && m_pclImported->bPartitioned() && pclConnection != nullptr &&
+               pclConnection->eGetServerTransaction() == NA_SERVERTRANSACTION_RUNNING) {
+        // A row added to a partitioned table inside a transaction may have been written by a
+        // savepoint's own number: its version is read again while the row is the transaction's alone
+        // (no other session can change it or take its place before the commit).
+        std::string sVersion;
+        sPlace = _bReadVersionAgain(st.sTable, st.sRow, &sVersion)
+                     ? st.sTable + ' ' + st.sRow + ' ' + sVersion + ' ' + st.sFile
+                     : std::string();
+    }
     return pclPlace->bSetValue(reinterpret_cast<const unsigned char*>(sPlace.data()),
                                static_cast<uint64_t>(sPlace.size()), pclError);
 }
 
-bool CPSQLDataAccess::_bReadVersionAgain(const std::string& sPlace, std::string* psVersion) {
+bool CPSQLDataAccess::_bReadVersionAgain(const std::string& sTable, const std::string& sRow,
+                                         std::string* psVersion) {
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
     const wchar_t* pszTable = pszGetFormatedTableName();
-    const size_t nBlank = sPlace.find(' ');
-    const size_t nRowEnd = nBlank == std::string::npos ? nBlank : sPlace.find(' ', nBlank + 1);
-    if (pclConnection == nullptr || pszTable == nullptr || *pszTable == 0 || nRowEnd == std::string::npos)
-        return false;
-    const std::string sTable = sPlace.substr(0, nBlank);
-    const std::wstring sRowW(sPlace.begin() + static_cast<std::ptrdiff_t>(nBlank) + 1,
-                             sPlace.begin() + static_cast<std::ptrdiff_t>(nRowEnd));
+    if (pszTable == nullptr || *pszTable == 0) return false;
+    const std::wstring sRowW(sRow.begin(), sRow.end());
     CNAError clLocal;
     CTString clRow;
-    if (!__bDigits(sTable) || !__bLitteral(pclConnection, sRowW.c_str(), &clRow, &clLocal)) return false;
+    if (!__bLitteral(pclConnection, sRowW.c_str(), &clRow, &clLocal)) return false;
     CTString clSQL(L"SELECT xmin FROM ");
     clSQL.Add(pszTable);
     clSQL.Add(L" WHERE tableoid = ");

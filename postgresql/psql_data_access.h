@@ -61,8 +61,9 @@ public:
 private:
     // The place columns of a read or a modify, and of an add, made for the table once it is open.
     void _MakeRowPlaceColumns() const;
-    // The version of the row of a place ("<oid> <tid> ..."), read inside the transaction that added it.
-    bool _bReadVersionAgain(const std::string& sPlace, std::string* psVersion);
+    // The version of the row at a place (the table's oid, the tid), read inside the transaction that
+    // added it.
+    bool _bReadVersionAgain(const std::string& sTable, const std::string& sRow, std::string* psVersion);
     // Takes in the ends of transaction levels since the last look: a commit lets the earlier places
     // go, a rollback gives the rows their places of before the level.
     void _FollowLevelEnds();
