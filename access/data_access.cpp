@@ -427,7 +427,7 @@ int CNADataAccess::bRowPlaceKnown(const CNARecordId*) const {
     return 0;
 }
 
-int CNADataAccess::_bAddRowPlaceCondition(CNACommand*, const CNARecordId*, CNAError*) {
+int CNADataAccess::_bAddRowPlaceCondition(CNACommand*, const CNARecordId*, CNAStatement*, CNAError*) {
     return 0;
 }
 

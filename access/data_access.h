@@ -181,18 +181,22 @@ public:
     // arbiter of its conflicts (INSERT ... ON CONFLICT (identifier) DO NOTHING): a conflict on it then
     // adds no row and fails nothing, even inside a transaction. The base answers no.
     virtual int _bIdentifierArbiter(CNAColumn* pclColumn, CNAError* pclError);
-    // Records told apart by the server's place of their row (row-id ids). The columns a SELECT or a
-    // modify of the table adds after the record's to read that place with each row (bAdd: those an add
-    // gives back); null when the records are told apart by their values. The base has none.
-    virtual const wchar_t* pszGetRowPlaceColumns(int bAdd = 0) const;
+    // Records told apart by the server's place of their row (row-id ids). The columns a SELECT, an add
+    // or a modify of the table adds after the record's to read that place with each row, by their use;
+    // null when the records are told apart by their values. The base has none. The columns may differ
+    // inside a transaction: a SELECT built out of one is not the one to read inside it.
+    enum : int { PLACE_READ = 0, PLACE_ADD = 1, PLACE_MODIFY = 2, PLACE_USES = 3 };
+    virtual const wchar_t* pszGetRowPlaceColumns(int nUse = PLACE_READ) const;
     // The place of the current row of a result, from its columns nFirst to the last, into the id (bAdd:
     // the row an add gave back).
     virtual int _bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResult, unsigned nFirst, int bAdd,
                                CNAError* pclError);
     // Whether the id holds a place: a record read, or added or modified with its place given back.
     virtual int bRowPlaceKnown(const CNARecordId* pclId) const;
-    // The condition (no WHERE keyword) that names the row of that place and no other.
-    virtual int _bAddRowPlaceCondition(CNACommand* pclCommand, const CNARecordId* pclId, CNAError* pclError);
+    // The condition (no WHERE keyword) that names the row of that place and no other; the statement,
+    // when given, writes the condition of its record's values where the place alone may not be enough.
+    virtual int _bAddRowPlaceCondition(CNACommand* pclCommand, const CNARecordId* pclId, CNAStatement* pclValues,
+                                       CNAError* pclError);
     // A modify moved its record's row from one place to another; the base keeps nothing of it.
     virtual void _RowPlaceMoved(const CNARecordId* pclBefore, const CNARecordId* pclAfter);
     // Whether rules of the table do writes of this kind (an add, a modify) instead: their statements are

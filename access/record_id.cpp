@@ -155,9 +155,44 @@ CNARecordId* CNARecordId_RowId::pclGetClone(const CNARecordValue*, CNAError* pcl
     return pclId;
 }
 
+namespace {
+
+// A row id names its row by its bytes up to the first NUL: what the back end keeps after it, of how the
+// row stood when it was read, travels with the id but is no part of the row's name.
+size_t __nNameLength(const unsigned char* pby, size_t n) {
+    if (pby == nullptr) return 0;
+    const void* pEnd = memchr(pby, 0, n);
+    return pEnd != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(pEnd) - pby) : n;
+}
+
+// The name of a row id's value; false for a value without bytes (none, NULL).
+bool __bName(const CNAConvertVariant* pcl, const unsigned char** ppby, size_t* pn) {
+    *ppby = nullptr;
+    *pn = 0;
+    if (pcl == nullptr || pcl->bIsNull()) return false;
+    const auto* pby = static_cast<const unsigned char*>(pcl->pGetData());
+    const auto n = static_cast<size_t>(pcl->nGetUtilDataSize());
+    *ppby = pby;
+    *pn = __nNameLength(pby, n);
+    return true;
+}
+
+}  // namespace
+
 int CNARecordId_RowId::bEqualRecordId(CNARecordId* pclOther) {
     if (pclOther == nullptr || pclOther->eGetRecordIdType() != NA_RECORDID_ROWID) return 0;
-    return CNAVariant::g_bEqualsNAVariant(m_pclRowId, static_cast<CNARecordId_RowId*>(pclOther)->m_pclRowId);
+    const CNAConvertVariant* pclOtherId = static_cast<CNARecordId_RowId*>(pclOther)->m_pclRowId;
+    const unsigned char* pbyA = nullptr;
+    const unsigned char* pbyB = nullptr;
+    size_t nA = 0;
+    size_t nB = 0;
+    const bool bA = __bName(m_pclRowId, &pbyA, &nA);
+    const bool bB = __bName(pclOtherId, &pbyB, &nB);
+    // A value of another kind than bytes is compared as its variant compares it.
+    if (bA && bB && (pbyA == nullptr || pbyB == nullptr))
+        return CNAVariant::g_bEqualsNAVariant(m_pclRowId, pclOtherId);
+    if (!bA || !bB) return bA == bB ? 1 : 0;
+    return nA == nB && (nA == 0 || memcmp(pbyA, pbyB, nA) == 0) ? 1 : 0;
 }
 
 int CNARecordId_RowId::bCopy(const CNARecordValue*, CNARecordId* pclOther, CNAError* pclError) {
@@ -190,7 +225,18 @@ void CNARecordId_RowId::DeSerialize(const unsigned char* pby, size_t nSize) {
 }
 
 uint32_t CNARecordId_RowId::dwGetHashVal() const {
-    return m_pclRowId != nullptr ? m_pclRowId->nChecksum32() : 0;
+    const unsigned char* pby = nullptr;
+    size_t n = 0;
+    if (!__bName(m_pclRowId, &pby, &n)) return 0;
+    if (pby == nullptr) return m_pclRowId->nChecksum32();
+    // The sum of the name's little-endian words, then of its last bytes, as a variant sums its bytes.
+    uint32_t nSum = 0;
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        nSum += static_cast<uint32_t>(pby[i]) | static_cast<uint32_t>(pby[i + 1]) << 8 |
+                static_cast<uint32_t>(pby[i + 2]) << 16 | static_cast<uint32_t>(pby[i + 3]) << 24;
+    for (; i < n; ++i) nSum += pby[i];
+    return nSum;
 }
 
 void CNARecordId_RowId::RecordIdToString(CXYString<wchar_t>* pclText, const wchar_t* pszPrefix,
@@ -208,8 +254,8 @@ void CNARecordId_RowId::SetHashTableFct_SerializedObject(CHashTableBounce* pclTa
 int CNARecordId_RowId::g_nCompare_CNARecordId_RowId(const void* pSearched, const void* pStored) {
     const auto* pbyA = static_cast<const unsigned char*>(pSearched);
     const auto* pbyB = static_cast<const unsigned char*>(pStored);
-    const uint32_t nA = tRead<uint32_t>(pbyA + 4);
-    const uint32_t nB = tRead<uint32_t>(pbyB + 4);
+    const size_t nA = __nNameLength(pbyA + 8, tRead<uint32_t>(pbyA + 4));
+    const size_t nB = __nNameLength(pbyB + 8, tRead<uint32_t>(pbyB + 4));
     const int n = memcmp(pbyA + 8, pbyB + 8, nA < nB ? nA : nB);
     if (n != 0) return n < 0 ? -1 : 1;
     if (nA == nB) return 0;

@@ -10,6 +10,7 @@
 // string, and never adds it to error records.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -297,6 +298,10 @@ public:
     // The end numbered n; false when it is no longer kept (the reader fell too far behind).
     bool bGetLevelEnd(uint64_t n, STLevelEnd* pst);
     void _LevelEnded(int nLevel, bool bCommit);
+    // Statements of the program's own sent on the connection (its SQL, a query run as written): the
+    // driver cannot tell what they did to a row it read before them.
+    void NoteProgramStatement() { m_nProgramStatements.fetch_add(1, std::memory_order_relaxed); }
+    uint64_t nGetProgramStatements() const { return m_nProgramStatements.load(std::memory_order_relaxed); }
     // Serialises the traffic of this connection's session (see driver/server_wait.h).
     std::recursive_mutex& clGetTrafficLock() { return m_clTrafficLock; }
     // The value of a column of the first row, as text (empty for NULL).
@@ -467,6 +472,7 @@ private:
     static constexpr uint64_t knLevelEndsKept = 64;
     std::mutex m_clLevelEndsLock;
     uint64_t m_nLevelEnds = 0;
+    std::atomic<uint64_t> m_nProgramStatements{0};
     STLevelEnd m_astLevelEnds[knLevelEndsKept] = {};
     // Date literals from the value's wide text form; bEscapeDates wraps them for other dialects.
     int __bDateToString(CNAError* pclError, CTStringConcatAW* pclOut, const CAny* pclValue,

@@ -183,6 +183,13 @@ public:
     // A partitioned table: an add into it cannot give its row's version back.
     void SetPartitioned(bool b) { m_bPartitioned = b; }
     bool bPartitioned() const { return m_bPartitioned; }
+    // A plain table without tables inheriting from it when it was described: every row it shows lies in
+    // its own file.
+    void SetRowsInOneFile(bool b) { m_bRowsInOneFile = b; }
+    bool bRowsInOneFile() const { return m_bRowsInOneFile; }
+    // The session's role may read the command id of a row (cmin).
+    void SetRowCommandReadable(bool b) { m_bRowCommandReadable = b; }
+    bool bRowCommandReadable() const { return m_bRowCommandReadable; }
     // The kinds of write whose statements the table's rules take over (DO INSTEAD): the server refuses
     // their RETURNING, or would answer the rule's rows rather than the table's. A delete asks nothing
     // back.
@@ -253,5 +260,7 @@ private:
     bool m_bRowsHaveServerPlace = false;
     bool m_bKeysCoverEveryRow = true;
     bool m_bPartitioned = false;
+    bool m_bRowsInOneFile = false;
+    bool m_bRowCommandReadable = false;
     uint8_t m_byWritesTakenByRules = 0;
 };

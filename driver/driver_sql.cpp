@@ -185,6 +185,7 @@ int CNADriverSQL::bExecute(int* pnStatement, int nConnection, const wchar_t* psz
     CNAHostCall clCall(rpiError, true);
     CHeldConnection clConnection(m_pclDriver, _pclGetConnection(nConnection));
     if (!clConnection) return clCall.nEnd(0);
+    clConnection->NoteProgramStatement();
     CNAStatementSQL* pclStatement = nullptr;
     if (!bExecute(clCall.pclGetError(), &pclStatement, clConnection.pt(), pszSQL, pclParameters, nFlags))
         return clCall.nEnd(0);
@@ -334,6 +335,7 @@ int CNADriverSQL::bSQLBloqueRequete(int nConnection, const wchar_t* pszSQL, unsi
                                nullptr, nullptr, knErrNoTransaction);
         return clCall.nEnd(0);
     }
+    clConnection->NoteProgramStatement();
     return clCall.nEnd(bSQLBloqueRequete(clConnection.pt(), pszSQL, nFlags, clCall.pclGetError()));
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <string_view>
 
 #include "access/id_auto.h"
 #include "access/record.h"
@@ -16,6 +17,7 @@
 #include "statement/convert_variant.h"
 #include "statement/na_column.h"
 #include "statement/server_text.h"
+#include "statement/statement.h"
 #include "statement/statement_sql.h"
 #include "toolkit/string_concat_aw.h"
 #include "values/any.h"
@@ -245,8 +247,8 @@ void CPSQLDataAccess::_Close() {
     m_nIdentifierArbiter = -1;
     m_pclArbiterColumn = nullptr;
     // So may its name and kind; its records are gone.
-    m_sRowPlaceColumns.clear();
-    m_sRowPlaceColumnsAdd.clear();
+    for (auto& asColumns : m_asRowPlaceColumns)
+        for (std::wstring& sColumns : asColumns) sColumns.clear();
     m_sFileNode.clear();
     m_mPlacesBefore.clear();
     m_mPlaceNow.clear();
@@ -266,8 +268,7 @@ int CPSQLDataAccess::_bUpdateIdAutoAfterInsertFailure(CNAColumn* pclColumn, CNAE
 
 namespace {
 
-// The value of a row-place id: "<table oid> <tid> <xmin> <table file>", as the server writes each; null
-// for another id.
+// The value of a row-place id; null for another id.
 CNAConvertVariant* __pclRowPlace(const CNARecordId* pclId) {
     if (pclId == nullptr || pclId->eGetRecordIdType() != NA_RECORDID_ROWID) return nullptr;
     return static_cast<const CNARecordId_RowId*>(pclId)->pclGetRowIdNoRef();
@@ -282,6 +283,109 @@ constexpr size_t knPlacesBefore = 8;
 constexpr size_t knRowsWithPlacesBefore = 4096;
 // Steps from a place a record holds to the place its row has now, at most.
 constexpr int knPlaceSteps = 16;
+// The longest part of a place the server writes: a tid, two numbers of 10 digits in parentheses.
+constexpr size_t knPlacePartMax = 24;
+
+// A place's text. "<table oid> <tid> <xmin> <table file>", as the server writes each, names the row
+// (the row id's name, up to the NUL). A place read inside a transaction goes on, after a NUL, with
+// "<cmin> <statements>": the row's command id ("-" when the role may not read it) and the statements of
+// the program's own the connection had sent when the row was read. PostgreSQL truncates a table in
+// place when the transaction made its file: a row the program's SQL puts there since takes the place,
+// version and file of the row read before, and only its command id tells them apart.
+struct STPlace {
+    std::string_view svName;
+    std::string_view svTable;
+    std::string_view svRow;
+    std::string_view svVersion;
+    std::string_view svFile;
+    // Read inside a transaction: the row's command id (empty when not readable) and the statements.
+    bool bState = false;
+    std::string_view svCommand;
+    uint64_t nStatements = 0;
+};
+
+bool __bDigits(std::string_view sv) {
+    if (sv.empty()) return false;
+    for (const char c : sv)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// A number of at most 19 digits, as __bDigits checked it.
+uint64_t __nNumber(std::string_view sv) {
+    uint64_t n = 0;
+    for (const char c : sv) n = n * 10 + static_cast<uint64_t>(c - '0');
+    return n;
+}
+
+std::string_view __svName(std::string_view sv) {
+    return sv.substr(0, sv.find('\0'));
+}
+
+// The whole text of a place id, its name and what follows it (a text's end mark left out).
+std::string __sPlaceWhole(const CNAConvertVariant* pclPlace) {
+    if (pclPlace == nullptr || pclPlace->bIsNull()) return {};
+    const auto* psz = static_cast<const char*>(pclPlace->pGetData());
+    auto n = static_cast<size_t>(pclPlace->nGetSize());
+    if (psz == nullptr) return {};
+    while (n > 0 && psz[n - 1] == 0) --n;
+    return {psz, n};
+}
+
+// False when the text holds no whole place: each of the four parts of its name is needed to name one
+// row.
+bool __bPlaceParts(std::string_view sv, STPlace* pst) {
+    const size_t nNul = sv.find('\0');
+    pst->svName = sv.substr(0, nNul);
+    std::string_view asv[4];
+    size_t nParts = 0;
+    for (size_t nStart = 0;;) {
+        const size_t nBlank = pst->svName.find(' ', nStart);
+        if (nParts == 4) return false;
+        asv[nParts++] = pst->svName.substr(nStart, nBlank == std::string_view::npos ? nBlank : nBlank - nStart);
+        if (nBlank == std::string_view::npos) break;
+        nStart = nBlank + 1;
+    }
+    if (nParts != 4) return false;
+    pst->svTable = asv[0];
+    pst->svRow = asv[1];
+    pst->svVersion = asv[2];
+    pst->svFile = asv[3];
+    if (!__bDigits(pst->svTable) || pst->svRow.empty() || !__bDigits(pst->svVersion) ||
+        pst->svVersion.size() > 10 || !__bDigits(pst->svFile))
+        return false;
+    pst->bState = false;
+    pst->svCommand = {};
+    pst->nStatements = 0;
+    if (nNul == std::string_view::npos) return true;
+    const std::string_view svState = sv.substr(nNul + 1);
+    const size_t nBlank = svState.find(' ');
+    if (nBlank == std::string_view::npos) return false;
+    const std::string_view svCommand = svState.substr(0, nBlank);
+    const std::string_view svStatements = svState.substr(nBlank + 1);
+    if ((svCommand != "-" && !__bDigits(svCommand)) || !__bDigits(svStatements) || svStatements.size() > 19)
+        return false;
+    pst->bState = true;
+    pst->svCommand = svCommand == "-" ? std::string_view() : svCommand;
+    pst->nStatements = __nNumber(svStatements);
+    return true;
+}
+
+std::wstring __sWide(std::string_view sv) {
+    return {sv.begin(), sv.end()};
+}
+
+// Writes n in decimal at psz; the characters written.
+size_t __nWriteNumber(char* psz, uint64_t n) {
+    char sz[20];
+    size_t nDigits = 0;
+    do {
+        sz[nDigits++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    for (size_t i = 0; i < nDigits; ++i) psz[i] = sz[nDigits - 1 - i];
+    return nDigits;
+}
 
 }  // namespace
 
@@ -293,155 +397,192 @@ eNA_RECORDIDTYPE CPSQLDataAccess::eEvaluateRecordIdType() {
 
 void CPSQLDataAccess::_MakeRowPlaceColumns() const {
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    const int nMajor = pclConnection != nullptr ? pclConnection->nGetServerMajor() : 0;
     // The table's file, from 9.0 on by the server's own function; before, from the catalogue, whose
     // subquery names the table's row by the table's name as the SELECT and the writes write it.
     const wchar_t* pszTable = pszGetFormatedTableName();
-    if (pclConnection != nullptr && pclConnection->nGetServerMajor() < 9 && pszTable != nullptr &&
-        *pszTable != 0) {
+    const bool bName = pszTable != nullptr && *pszTable != 0;
+    if (pclConnection != nullptr && nMajor < 9 && bName) {
         m_sFileNode = L"(SELECT c.relfilenode FROM pg_catalog.pg_class c WHERE c.oid = ";
         m_sFileNode += pszTable;
         m_sFileNode += L".tableoid)";
     } else {
         m_sFileNode = L"pg_catalog.pg_relation_filenode(tableoid)";
     }
-    m_sRowPlaceColumns = L"tableoid,ctid,xmin," + m_sFileNode;
+    const std::wstring sPlace = L"tableoid,ctid,xmin," + m_sFileNode;
+    // Every row of a table that no table inherits from lies in the table's one file, which no rewrite
+    // changes while a statement reads the table (a rewrite's lock waits for the statement's): the
+    // table's oid and file come from a subquery of no row's, which the server runs once per statement,
+    // and each row reads only its tid and version. The table is named as the FROM names it, so both find
+    // the same one; a table that has gained children since it was described answers no oid (no row is
+    // then named by its place).
+    std::wstring sPlaceRead = sPlace;
+    CNAError clLocal;
+    CTString clName;
+    if (pclConnection != nullptr && nMajor >= 9 && bName && m_pclImported != nullptr &&
+        m_pclImported->bRowsInOneFile() && __bLitteral(pclConnection, pszTable, &clName, &clLocal)) {
+        sPlaceRead = L"ctid,xmin,(SELECT c.oid::text || ' ' || pg_catalog.pg_relation_filenode(c.oid)::text FROM "
+                     L"pg_catalog.pg_class c WHERE c.oid = ";
+        sPlaceRead += clName.pszGet();
+        sPlaceRead += L"::pg_catalog.regclass AND NOT c.relhassubclass)";
+    }
+    // Inside a transaction the row's command id comes too, where the role may read it.
+    const wchar_t* pszCommand =
+        m_pclImported != nullptr && m_pclImported->bRowCommandReadable() ? L",cmin" : L",NULL";
+    m_asRowPlaceColumns[PLACE_READ][0] = sPlaceRead;
+    m_asRowPlaceColumns[PLACE_MODIFY][0] = sPlace;
     // A partitioned table refuses the version of a row added (a system column of no partition yet). The
     // row's version is the transaction's own number: exact for a statement of its own, which nothing
-    // nests in a savepoint; inside a transaction the row is read again instead.
-    m_sRowPlaceColumnsAdd = m_pclImported != nullptr && m_pclImported->bPartitioned()
-                                ? L"tableoid,ctid,pg_catalog.txid_current() % 4294967296," + m_sFileNode
-                                : m_sRowPlaceColumns;
+    // nests in a savepoint; inside a transaction the row is read again instead, with its command id.
+    const bool bPartitioned = m_pclImported != nullptr && m_pclImported->bPartitioned();
+    m_asRowPlaceColumns[PLACE_ADD][0] =
+        bPartitioned ? L"tableoid,ctid,pg_catalog.txid_current() % 4294967296," + m_sFileNode : sPlace;
+    for (int n = 0; n < PLACE_USES; ++n)
+        m_asRowPlaceColumns[n][1] =
+            m_asRowPlaceColumns[n][0] + (n == PLACE_ADD && bPartitioned ? L",NULL" : pszCommand);
 }
 
-const wchar_t* CPSQLDataAccess::pszGetRowPlaceColumns(int bAdd) const {
+const wchar_t* CPSQLDataAccess::pszGetRowPlaceColumns(int nUse) const {
     if (m_pclCurrentRecord == nullptr || !m_pclCurrentRecord->bNamedByRowPlace()) return nullptr;
-    if (m_sRowPlaceColumns.empty()) _MakeRowPlaceColumns();
-    return bAdd ? m_sRowPlaceColumnsAdd.c_str() : m_sRowPlaceColumns.c_str();
+    if (nUse < 0 || nUse >= PLACE_USES) nUse = PLACE_READ;
+    if (m_sFileNode.empty()) _MakeRowPlaceColumns();
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    const int nTransaction =
+        pclConnection != nullptr && pclConnection->eGetServerTransaction() == NA_SERVERTRANSACTION_RUNNING ? 1 : 0;
+    return m_asRowPlaceColumns[nUse][nTransaction].c_str();
 }
-
-namespace {
-
-bool __bDigits(const char* psz, size_t n) {
-    if (n == 0) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (psz[i] < '0' || psz[i] > '9') return false;
-    return true;
-}
-
-bool __bDigits(const std::string& s) {
-    return __bDigits(s.data(), s.size());
-}
-
-// The parts of a place: the table's oid, the tid, the row's version and the table's file.
-struct STPlace {
-    std::string sTable;
-    std::string sRow;
-    std::string sVersion;
-    std::string sFile;
-};
-
-std::string __sPlaceText(const CNAConvertVariant* pclPlace) {
-    if (pclPlace == nullptr || pclPlace->bIsNull()) return {};
-    const auto* psz = static_cast<const char*>(pclPlace->pGetData());
-    const uint64_t n = pclPlace->nGetSize();
-    if (psz == nullptr || n == 0) return {};
-    return {psz, strnlen(psz, static_cast<size_t>(n))};
-}
-
-// False when the text holds no whole place: each of its four parts is needed to name one row.
-bool __bPlaceParts(const std::string& s, STPlace* pst) {
-    std::string asParts[4];
-    size_t nParts = 0;
-    for (size_t nStart = 0; nStart <= s.size();) {
-        const size_t nBlank = s.find(' ', nStart);
-        const size_t nEnd = nBlank == std::string::npos ? s.size() : nBlank;
-        if (nParts == 4) return false;
-        asParts[nParts++] = s.substr(nStart, nEnd - nStart);
-        if (nBlank == std::string::npos) break;
-        nStart = nBlank + 1;
-    }
-    if (nParts != 4) return false;
-    pst->sTable = asParts[0];
-    pst->sRow = asParts[1];
-    pst->sVersion = asParts[2];
-    pst->sFile = asParts[3];
-    return __bDigits(pst->sTable) && !pst->sRow.empty() && __bDigits(pst->sVersion) && __bDigits(pst->sFile);
-}
-
-}  // namespace
 
 int CPSQLDataAccess::_bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResult, unsigned nFirst, int bAdd,
                                     CNAError* pclError) {
     CNAConvertVariant* pclPlace = __pclRowPlace(pclId);
     if (pclPlace == nullptr) return 1;
-    // "<table oid> <tid> <xmin> <table file>": an oid, an xid and a file number have 10 digits at most,
-    // a tid two numbers of as many in parentheses.
-    char szPlace[64];
-    size_t nLength = 0;
+    // The place's columns come last: "tableoid, ctid, xmin, file", or for a table in one file "ctid, xmin,
+    // '<oid> <file>'"; then, read inside a transaction, the command id.
     const unsigned nColumns = pclResult != nullptr && pclResult->nGetColumnNbr() > 0
                                   ? static_cast<unsigned>(pclResult->nGetColumnNbr())
                                   : 0;
-    for (unsigned n = nFirst; n < nColumns && n < nFirst + 4; ++n) {
+    const unsigned nParts = nColumns > nFirst ? std::min(nColumns - nFirst, 5u) : 0;
+    std::string_view asv[5];
+    bool bWhole = nParts >= 3;
+    for (unsigned n = 0; bWhole && n < nParts; ++n) {
         STServerText stText{};
-        if (!pclResult->_bGetServerText(n, &stText) || stText.bNull || stText.pszText == nullptr ||
-            stText.nLength == 0 || nLength + 1 + stText.nLength >= sizeof szPlace) {
-            nLength = 0;
+        bWhole = pclResult->_bGetServerText(nFirst + n, &stText) != 0;
+        if (bWhole && !stText.bNull && stText.pszText != nullptr)
+            asv[n] = std::string_view(stText.pszText, static_cast<size_t>(stText.nLength));
+    }
+    std::string_view svTable;
+    std::string_view svRow;
+    std::string_view svVersion;
+    std::string_view svFile;
+    int nCommand = -1;
+    if (bWhole && !asv[0].empty() && asv[0].front() == '(') {
+        svRow = asv[0];
+        svVersion = asv[1];
+        const size_t nBlank = asv[2].find(' ');
+        if (nBlank != std::string_view::npos) {
+            svTable = asv[2].substr(0, nBlank);
+            svFile = asv[2].substr(nBlank + 1);
+        }
+        if (nParts >= 4) nCommand = 3;
+    } else if (bWhole && nParts >= 4) {
+        svTable = asv[0];
+        svRow = asv[1];
+        svVersion = asv[2];
+        svFile = asv[3];
+        if (nParts >= 5) nCommand = 4;
+    }
+    // "<oid> <tid> <xmin> <file>", then "\0<cmin> <statements>": an oid, an xid, a command id and a file
+    // number have 10 digits at most, a tid two numbers of as many in parentheses, the statements 20.
+    char szPlace[4 * (knPlacePartMax + 1) + 10 + 1 + 20 + 1];
+    size_t nLength = 0;
+    // No row, or a place that cannot be read, leaves none: the record is then written by its values,
+    // checked first to be the only row that has them.
+    for (const std::string_view sv : {svTable, svRow, svVersion, svFile}) {
+        if (sv.empty() || sv.size() > knPlacePartMax) {
+            bWhole = false;
             break;
         }
         if (nLength > 0) szPlace[nLength++] = ' ';
-        std::memcpy(szPlace + nLength, stText.pszText, stText.nLength);
-        nLength += stText.nLength;
+        std::memcpy(szPlace + nLength, sv.data(), sv.size());
+        nLength += sv.size();
     }
-    std::string sPlace(szPlace, nLength);
-    // No row, or a place that cannot be read, leaves none: the record is then written by its values,
-    // checked first to be the only row that has them.
-    STPlace st;
+    if (bWhole && nCommand >= 0) {
+        const std::string_view sv = asv[nCommand];
+        szPlace[nLength++] = '\0';
+        if (sv.empty()) {
+            szPlace[nLength++] = '-';
+        } else if (sv.size() <= 10) {
+            std::memcpy(szPlace + nLength, sv.data(), sv.size());
+            nLength += sv.size();
+        } else {
+            bWhole = false;
+        }
+        szPlace[nLength++] = ' ';
+        nLength += __nWriteNumber(szPlace + nLength, pclResult->nGetProgramStatementsBefore());
+    }
+    if (!bWhole) nLength = 0;
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
-    if (!__bPlaceParts(sPlace, &st)) {
-        sPlace.clear();
-    } else if (bAdd && m_pclImported != nullptr && m_pclImported->bPartitioned() && pclConnection != nullptr &&
-               pclConnection->eGetServerTransaction() == NA_SERVERTRANSACTION_RUNNING) {
+    STPlace st;
+    if (nLength > 0 && bAdd && m_pclImported != nullptr && m_pclImported->bPartitioned() &&
+        pclConnection != nullptr && pclConnection->eGetServerTransaction() == NA_SERVERTRANSACTION_RUNNING &&
+        __bPlaceParts(std::string_view(szPlace, nLength), &st)) {
         // A row added to a partitioned table inside a transaction may have been written by a
         // savepoint's own number: its version is read again while the row is the transaction's alone
-        // (no other session can change it or take its place before the commit).
+        // (no other session can change it or take its place before the commit), with its command id.
         std::string sVersion;
-        sPlace = _bReadVersionAgain(st.sTable, st.sRow, &sVersion)
-                     ? st.sTable + ' ' + st.sRow + ' ' + sVersion + ' ' + st.sFile
-                     : std::string();
+        std::string sCommand;
+        std::string sPlace;
+        if (_bReadVersionAgain(st.svTable, st.svRow, &sVersion, &sCommand)) {
+            sPlace.append(st.svTable).append(1, ' ').append(st.svRow).append(1, ' ').append(sVersion);
+            sPlace.append(1, ' ').append(st.svFile);
+            if (st.bState)
+                sPlace.append(1, '\0').append(sCommand).append(1, ' ').append(std::to_string(st.nStatements));
+        }
+        return pclPlace->bSetValue(reinterpret_cast<const unsigned char*>(sPlace.data()),
+                                   static_cast<uint64_t>(sPlace.size()), pclError);
     }
-    return pclPlace->bSetValue(reinterpret_cast<const unsigned char*>(sPlace.data()),
-                               static_cast<uint64_t>(sPlace.size()), pclError);
+    return pclPlace->bSetValue(reinterpret_cast<const unsigned char*>(szPlace), static_cast<uint64_t>(nLength),
+                               pclError);
 }
 
-bool CPSQLDataAccess::_bReadVersionAgain(const std::string& sTable, const std::string& sRow,
-                                         std::string* psVersion) {
+bool CPSQLDataAccess::_bReadVersionAgain(std::string_view svTable, std::string_view svRow,
+                                         std::string* psVersion, std::string* psCommand) {
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
     const wchar_t* pszTable = pszGetFormatedTableName();
     if (pszTable == nullptr || *pszTable == 0) return false;
-    const std::wstring sRowW(sRow.begin(), sRow.end());
     CNAError clLocal;
     CTString clRow;
-    if (!__bLitteral(pclConnection, sRowW.c_str(), &clRow, &clLocal)) return false;
-    CTString clSQL(L"SELECT xmin FROM ");
+    if (!__bLitteral(pclConnection, __sWide(svRow).c_str(), &clRow, &clLocal)) return false;
+    const bool bCommand = m_pclImported != nullptr && m_pclImported->bRowCommandReadable();
+    CTString clSQL(bCommand ? L"SELECT xmin::text || ' ' || cmin::text FROM " : L"SELECT xmin::text || ' -' FROM ");
     clSQL.Add(pszTable);
     clSQL.Add(L" WHERE tableoid = ");
-    clSQL.Add(std::wstring(sTable.begin(), sTable.end()).c_str());
+    clSQL.Add(__sWide(svTable).c_str());
     clSQL.Add(L" AND ctid = ");
     clSQL.Add(clRow.pszGet());
-    CTString clVersion;
-    if (!pclConnection->bGetRequestedValueString(&clLocal, &clVersion, 0, clSQL.pszGet())) return false;
-    const wchar_t* psz = clVersion.pszGet();
+    CTString clAnswer;
+    if (!pclConnection->bGetRequestedValueString(&clLocal, &clAnswer, 0, clSQL.pszGet())) return false;
+    const wchar_t* psz = clAnswer.pszGet();
     psVersion->clear();
+    psCommand->clear();
+    std::string* ps = psVersion;
     for (; psz != nullptr && *psz != 0; ++psz) {
-        if (*psz < L'0' || *psz > L'9') return false;
-        psVersion->push_back(static_cast<char>(*psz));
+        if (*psz == L' ' && ps == psVersion) {
+            ps = psCommand;
+        } else if ((*psz >= L'0' && *psz <= L'9') || (*psz == L'-' && ps == psCommand)) {
+            ps->push_back(static_cast<char>(*psz));
+        } else {
+            return false;
+        }
     }
-    return !psVersion->empty();
+    return __bDigits(*psVersion) && psVersion->size() <= 10 &&
+           (*psCommand == "-" || (__bDigits(*psCommand) && psCommand->size() <= 10));
 }
 
 int CPSQLDataAccess::bRowPlaceKnown(const CNARecordId* pclId) const {
     STPlace st;
-    return __bPlaceParts(__sPlaceText(__pclRowPlace(pclId)), &st) ? 1 : 0;
+    const std::string s = __sPlaceWhole(__pclRowPlace(pclId));
+    return __bPlaceParts(s, &st) ? 1 : 0;
 }
 
 void CPSQLDataAccess::_FollowLevelEnds() {
@@ -487,16 +628,16 @@ void CPSQLDataAccess::_FollowLevelEnds() {
             m_mPlaceNow[it->first] = vBefore[i].sPlace;
             std::string sBack = std::move(vBefore[i].sPlace);
             vBefore.resize(i);
-            if (!vBefore.empty()) vBack.emplace_back(std::move(sBack), std::move(vBefore));
+            if (!vBefore.empty()) vBack.emplace_back(std::string(__svName(sBack)), std::move(vBefore));
             it = m_mPlacesBefore.erase(it);
         }
-        for (auto& [sPlace, vBefore] : vBack) m_mPlacesBefore[std::move(sPlace)] = std::move(vBefore);
+        for (auto& [sName, vBefore] : vBack) m_mPlacesBefore[std::move(sName)] = std::move(vBefore);
     }
 }
 
 std::string CPSQLDataAccess::_sPlaceNow(std::string sPlace) const {
     for (int i = 0; i < knPlaceSteps; ++i) {
-        const auto it = m_mPlaceNow.find(sPlace);
+        const auto it = m_mPlaceNow.find(std::string(__svName(sPlace)));
         if (it == m_mPlaceNow.end()) break;
         sPlace = it->second;
     }
@@ -504,48 +645,81 @@ std::string CPSQLDataAccess::_sPlaceNow(std::string sPlace) const {
 }
 
 int CPSQLDataAccess::_bAddRowPlaceCondition(CNACommand* pclCommand, const CNARecordId* pclId,
-                                            CNAError* pclError) {
+                                            CNAStatement* pclValues, CNAError* pclError) {
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
     if (pclCommand == nullptr || pclConnection == nullptr) return 0;
     _FollowLevelEnds();
-    const std::string sPlace = _sPlaceNow(__sPlaceText(__pclRowPlace(pclId)));
+    const std::string sPlace = _sPlaceNow(__sPlaceWhole(__pclRowPlace(pclId)));
     STPlace st;
     if (!__bPlaceParts(sPlace, &st)) return 0;
-    if (m_sRowPlaceColumns.empty()) _MakeRowPlaceColumns();
-    // The server wrote these texts; the tid and the version are written back as any text is, the oid
-    // and the file checked to be numbers.
-    const auto bCondition = [&](const STPlace& stPlace) {
-        const std::wstring sTableW(stPlace.sTable.begin(), stPlace.sTable.end());
-        const std::wstring sRowW(stPlace.sRow.begin(), stPlace.sRow.end());
-        const std::wstring sVersionW(stPlace.sVersion.begin(), stPlace.sVersion.end());
-        const std::wstring sFileW(stPlace.sFile.begin(), stPlace.sFile.end());
+    if (m_sFileNode.empty()) _MakeRowPlaceColumns();
+    // The program's own SQL since a row was read, in the transaction that read it, may have truncated
+    // the table in place and filled it again: a row of that transaction's at the place must then be the
+    // one read, by its command id. A row of another transaction's is never in a file made by this one.
+    // The command id of a row changes too when an update or a delete of it is rolled back: such a row
+    // of the transaction's, under the program's own SQL, is refused with the others. A role that may not
+    // read the command id names the row by its values then (a row put at the place with the same values
+    // is taken for it); a place the row had earlier has no values of the record's, and is refused.
+    const bool bOwnRows = pclConnection->nGetServerMajor() >= 10 &&
+                          pclConnection->eGetServerTransaction() == NA_SERVERTRANSACTION_RUNNING;
+    const uint64_t nStatements = pclConnection->nGetProgramStatements();
+    // The server wrote these texts; the tid, the version and the command id are written back as any
+    // text is, the oid and the file checked to be numbers.
+    const auto bCondition = [&](const STPlace& stPlace, bool bRecordsValues) {
         CTString clRow;
         CTString clVersion;
-        if (!__bLitteral(pclConnection, sRowW.c_str(), &clRow, pclError) ||
-            !__bLitteral(pclConnection, sVersionW.c_str(), &clVersion, pclError))
+        if (!__bLitteral(pclConnection, __sWide(stPlace.svRow).c_str(), &clRow, pclError) ||
+            !__bLitteral(pclConnection, __sWide(stPlace.svVersion).c_str(), &clVersion, pclError))
             return false;
-        return pclCommand->bComplete(L"tableoid = ", -1) && pclCommand->bComplete(sTableW.c_str(), -1) &&
-               pclCommand->bComplete(L" AND ctid = ", -1) && pclCommand->bComplete(clRow.pszGet(), -1) &&
-               pclCommand->bComplete(L" AND xmin = ", -1) && pclCommand->bComplete(clVersion.pszGet(), -1) &&
-               pclCommand->bComplete(L" AND ", -1) && pclCommand->bComplete(m_sFileNode.c_str(), -1) &&
-               pclCommand->bComplete(L" = ", -1) && pclCommand->bComplete(sFileW.c_str(), -1);
+        if (!(pclCommand->bComplete(L"tableoid = ", -1) &&
+              pclCommand->bComplete(__sWide(stPlace.svTable).c_str(), -1) &&
+              pclCommand->bComplete(L" AND ctid = ", -1) && pclCommand->bComplete(clRow.pszGet(), -1) &&
+              pclCommand->bComplete(L" AND xmin = ", -1) && pclCommand->bComplete(clVersion.pszGet(), -1) &&
+              pclCommand->bComplete(L" AND ", -1) && pclCommand->bComplete(m_sFileNode.c_str(), -1) &&
+              pclCommand->bComplete(L" = ", -1) && pclCommand->bComplete(__sWide(stPlace.svFile).c_str(), -1)))
+            return false;
+        // Versions 0 to 2 are no transaction's (a frozen row's reads 2).
+        const uint64_t nVersion = __nNumber(stPlace.svVersion);
+        if (!bOwnRows || !stPlace.bState || stPlace.nStatements == nStatements || nVersion < 3) return true;
+        // The version is the transaction's own (its own or a savepoint's number) when the server says
+        // it is in progress: no other transaction's row in progress is seen. Its whole number is the
+        // transaction's number, less its low 32 bits, plus the version (one epoch more where they wrap);
+        // a version behind the transaction's own number is none of its own.
+        const std::wstring sX = std::to_wstring(nVersion);
+        const std::wstring sAhead = L"(" + sX + L" - t % 4294967296 + 4294967296) % 4294967296";
+        std::wstring sMine = L"(SELECT CASE WHEN " + sAhead + L" < 2147483648 THEN pg_catalog.txid_status(t + " +
+                             sAhead + L") END FROM pg_catalog.txid_current_if_assigned() t) IS DISTINCT FROM "
+                                      L"'in progress'";
+        if (stPlace.svCommand.empty()) {
+            if (!pclCommand->bComplete((L" AND (" + sMine).c_str(), -1)) return false;
+            if (bRecordsValues && pclValues != nullptr &&
+                (!pclCommand->bComplete(L" OR (", -1) ||
+                 !pclValues->_bAddWHEREOriginalValues(pclCommand, 0, nullptr, pclError) ||
+                 !pclCommand->bComplete(L")", -1)))
+                return false;
+            return pclCommand->bComplete(L")", -1) != 0;
+        }
+        CTString clCommand;
+        if (!__bLitteral(pclConnection, __sWide(stPlace.svCommand).c_str(), &clCommand, pclError)) return false;
+        const std::wstring sCheck = std::wstring(L" AND (cmin = ") + clCommand.pszGet() + L" OR " + sMine + L")";
+        return pclCommand->bComplete(sCheck.c_str(), -1) != 0;
     };
-    const auto it = m_mPlacesBefore.find(sPlace);
-    if (it == m_mPlacesBefore.end()) return bCondition(st) ? 1 : 0;
-    if (!pclCommand->bComplete(L"((", -1) || !bCondition(st)) return 0;
+    const auto it = m_mPlacesBefore.find(std::string(st.svName));
+    if (it == m_mPlacesBefore.end()) return bCondition(st, true) ? 1 : 0;
+    if (!pclCommand->bComplete(L"((", -1) || !bCondition(st, true)) return 0;
     for (auto itBefore = it->second.rbegin(); itBefore != it->second.rend(); ++itBefore) {
         STPlace stBefore;
         if (!__bPlaceParts(itBefore->sPlace, &stBefore)) continue;
-        if (!pclCommand->bComplete(L") OR (", -1) || !bCondition(stBefore)) return 0;
+        if (!pclCommand->bComplete(L") OR (", -1) || !bCondition(stBefore, false)) return 0;
     }
     return pclCommand->bComplete(L"))", -1) ? 1 : 0;
 }
 
 void CPSQLDataAccess::_RowPlaceMoved(const CNARecordId* pclBefore, const CNARecordId* pclAfter) {
     _FollowLevelEnds();
-    std::string sBefore = _sPlaceNow(__sPlaceText(__pclRowPlace(pclBefore)));
-    const std::string sAfter = __sPlaceText(__pclRowPlace(pclAfter));
-    auto it = m_mPlacesBefore.find(sBefore);
+    std::string sBefore = _sPlaceNow(__sPlaceWhole(__pclRowPlace(pclBefore)));
+    const std::string sAfter = __sPlaceWhole(__pclRowPlace(pclAfter));
+    auto it = m_mPlacesBefore.find(std::string(__svName(sBefore)));
     std::vector<STPlaceBefore> vBefore;
     if (it != m_mPlacesBefore.end()) {
         vBefore.swap(it->second);
@@ -561,5 +735,5 @@ void CPSQLDataAccess::_RowPlaceMoved(const CNARecordId* pclBefore, const CNAReco
     vBefore.push_back(STPlaceBefore{std::move(sBefore), nLevel});
     if (vBefore.size() > knPlacesBefore) vBefore.erase(vBefore.begin() + 1);
     if (m_mPlacesBefore.size() >= knRowsWithPlacesBefore) m_mPlacesBefore.clear();
-    m_mPlacesBefore.emplace(sAfter, std::move(vBefore));
+    m_mPlacesBefore.emplace(std::string(__svName(sAfter)), std::move(vBefore));
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -38,15 +39,19 @@ public:
     // setting, column grant or column added without a rewrite changes any of them. The version, since a
     // place freed after a row changed and its page was pruned is taken by another row (of a later
     // transaction); the table's file, since a rewrite (VACUUM FULL, CLUSTER, an ALTER TABLE that
-    // rewrites, TRUNCATE) moves rows keeping their version, and always gives the table a new file.
-    const wchar_t* pszGetRowPlaceColumns(int bAdd = 0) const override;
+    // rewrites, another transaction's TRUNCATE) moves rows keeping their version, and gives the table a
+    // new file. Inside a transaction the row's command id (cmin) comes too.
+    const wchar_t* pszGetRowPlaceColumns(int nUse = PLACE_READ) const override;
     int _bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResult, unsigned nFirst, int bAdd,
                        CNAError* pclError) override;
     int bRowPlaceKnown(const CNARecordId* pclId) const override;
     // The row of the place the record's row has now; inside a transaction, or of a place the row had
     // earlier in it (one at most is live and seen): the program's own SQL may have rolled back to a
-    // savepoint.
-    int _bAddRowPlaceCondition(CNACommand* pclCommand, const CNARecordId* pclId, CNAError* pclError) override;
+    // savepoint. After the program's own SQL inside the transaction that read it, a row that transaction
+    // wrote must also be the one read: by its command id, or where the role may not read that, by the
+    // record's values.
+    int _bAddRowPlaceCondition(CNACommand* pclCommand, const CNARecordId* pclId, CNAStatement* pclValues,
+                               CNAError* pclError) override;
     void _RowPlaceMoved(const CNARecordId* pclBefore, const CNARecordId* pclAfter) override;
 
     // The server's lookup of the sequence behind the column, as an SQL expression:
@@ -63,7 +68,8 @@ private:
     void _MakeRowPlaceColumns() const;
     // The version of the row at a place (the table's oid, the tid), read inside the transaction that
     // added it.
-    bool _bReadVersionAgain(const std::string& sTable, const std::string& sRow, std::string* psVersion);
+    bool _bReadVersionAgain(std::string_view svTable, std::string_view svRow, std::string* psVersion,
+                            std::string* psCommand);
     // Takes in the ends of transaction levels since the last look: a commit lets the earlier places
     // go, a rollback gives the rows their places of before the level.
     void _FollowLevelEnds();
@@ -73,8 +79,8 @@ private:
     // it is for.
     int32_t m_nIdentifierArbiter = -1;
     const CNAColumn* m_pclArbiterColumn = nullptr;
-    mutable std::wstring m_sRowPlaceColumns;
-    mutable std::wstring m_sRowPlaceColumnsAdd;
+    // By use, out of a transaction and inside one.
+    mutable std::wstring m_asRowPlaceColumns[PLACE_USES][2];
     // The server's expression of the table's file.
     mutable std::wstring m_sFileNode;
     // A place a row had before a modify inside a transaction, and the transaction level the modify ran

@@ -60,6 +60,12 @@ constexpr const wchar_t* kpszShowColumnsInsteadRules =
     L", CASE WHEN pg_class.relhasrules THEN array_to_string(ARRAY(SELECT DISTINCT r.ev_type FROM "
     L"pg_rewrite r WHERE r.ev_class = pg_class.oid AND r.is_instead AND r.ev_type IN ('2', '3')), '') "
     L"ELSE '' END AS instead_rules ";
+// Whether the session's role may read the command id of a table's row (column privileges exist from 8.4
+// on; before, reading the table is enough), the same on every row. A view has no such column.
+constexpr const wchar_t* kpszShowColumnsRowCommand =
+    L", CASE WHEN pg_class.relkind IN ('r', 'p') THEN pg_catalog.has_column_privilege(pg_class.oid, 'cmin', "
+    L"'SELECT') END AS cmin_readable ";
+constexpr const wchar_t* kpszShowColumnsAllRowCommand = L", true AS cmin_readable ";
 
 // The columns are joined to the table rather than selected with it, so that a table without any
 // column still answers a row (its column fields NULL) and is not taken for a missing table.
@@ -309,6 +315,7 @@ int CPSQLDataSourceDescription::_bGetQueryShowColumns(CXYStringConcat<wchar_t>* 
     const bool bRecursive = nMajor > 8 || (nMajor == 8 && pclConnection->m_nServerMinor >= 4);
     __Add(pclQuery, bRecursive ? kpszShowColumnsSortable : kpszShowColumnsAllSortable);
     __Add(pclQuery, kpszShowColumnsInsteadRules);
+    __Add(pclQuery, bRecursive ? kpszShowColumnsRowCommand : kpszShowColumnsAllRowCommand);
     __Add(pclQuery, kpszShowColumnsFrom);
     __Add(pclQuery, clCondition.pszGet());
     __Add(pclQuery, L" AND ");
@@ -364,8 +371,12 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
             // A plain table with tables inheriting from it shows their rows too, which its indexes do
             // not cover (a partitioned table's unique indexes hold over all its partitions).
             int bHeritiers = 0;
-            SetKeysCoverEveryRow(
-                !(bGenreLu && clGenreTable == L"r" && clLecteur.bBooleen(16, &bHeritiers) && bHeritiers));
+            const bool bAvecHeritiers = bGenreLu && clGenreTable == L"r" && clLecteur.bBooleen(16, &bHeritiers) &&
+                                        bHeritiers;
+            SetKeysCoverEveryRow(!bAvecHeritiers);
+            SetRowsInOneFile(bGenreLu && clGenreTable == L"r" && !bAvecHeritiers);
+            int bCommande = 0;
+            SetRowCommandReadable(clLecteur.bBooleen(19, &bCommande) && bCommande);
         }
 
         CTString clNom;

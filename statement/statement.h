@@ -331,6 +331,9 @@ public:
     int bCountRowsOfLatestRead(int64_t* pnRows, CNAError* pclError);
     int _bAddWHERECurrentRecord(CNACommand* pclCommand, int bAddWhere,
                                 const CNARefArray<CNAColumn>* pclColumns, CNAError* pclError);
+    // The condition of the row last read by its values (an exact seek on the best browse item).
+    int _bAddWHEREOriginalValues(CNACommand* pclCommand, int bAddWhere, const CNARefArray<CNAColumn>* pclColumns,
+                                 CNAError* pclError);
     int _bBuildSubQueryCREATEColumn(CNAColumn* pclColumn, CXYStringConcat<wchar_t>* pclText,
                                     CNAError* pclError);
     // Replaces every "<type>(n)" whose n is above nMax by the replacement text; 0 when nothing was

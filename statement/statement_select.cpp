@@ -103,8 +103,8 @@ struct CNAStatement::STSelectParts {
     const CNARecord* pclRecord = nullptr;
     const INADataSourceDescription* piDescription = nullptr;
     int nDefineMode = 0;
-    // The head reads the place of each row after the record's columns.
-    bool bRowPlace = false;
+    // The columns after the record's that read the place of each row (empty: none).
+    std::wstring sRowPlace;
     std::vector<CNADefine*> tabDefines;  // counted, given again to the next commands; each one's column
     std::vector<std::wstring> tabNames;  // and that column's name
     std::wstring sTable;
@@ -201,7 +201,7 @@ int CNAStatement::_bBuildTableSELECT(NA_WRITEPARSEFLAGS eFlags, const wchar_t* p
                 pstNew->pclRecord = m_pclCurrentRecord;
                 pstNew->piDescription = m_piDescription;
                 pstNew->nDefineMode = nDefineMode;
-                pstNew->bRowPlace = pszRowPlace != nullptr;
+                pstNew->sRowPlace = _pszOrEmpty(pszRowPlace);
                 pstNew->sTable = pszTable;
                 pstNew->sLock = pszLock;
                 pstNew->sHead.assign(m_pclCommand->pszGetOriginalSQL(),
@@ -266,9 +266,10 @@ bool CNAStatement::_bSelectHeadHolds(STSelectParts* pst, const wchar_t* pszTable
                                      const wchar_t* pszLock, int nDefineMode) {
     // The same columns under the same names, the same table and lock text, the place of the rows
     // read as before.
-    const bool bRowPlace = m_pclDataAccess != nullptr && m_pclDataAccess->pszGetRowPlaceColumns() != nullptr;
+    const wchar_t* pszRowPlace =
+        _pszOrEmpty(m_pclDataAccess != nullptr ? m_pclDataAccess->pszGetRowPlaceColumns() : nullptr);
     if (m_pclCurrentRecord == nullptr || pst->pclRecord != m_pclCurrentRecord ||
-        pst->bRowPlace != bRowPlace || pst->piDescription != m_piDescription ||
+        !bSameText(pst->sRowPlace, pszRowPlace) || pst->piDescription != m_piDescription ||
         pst->nDefineMode != nDefineMode || !bSameText(pst->sTable, pszTable) ||
         !bSameText(pst->sLock, pszLock))
         return false;

@@ -168,6 +168,9 @@ public:
     int64_t llGetCurrentRow() const { return m_llCurrentRow; }
     // 1 before the first row, after the last and after a reset; 0 while a row is current.
     bool bEOD() const { return m_bEOD != 0; }
+    // The statements of the program's own the connection had sent when this one was sent: its rows
+    // stood as they were before any later one.
+    uint64_t nGetProgramStatementsBefore() const { return m_nProgramStatementsBefore; }
     // The longest row of the result in bytes, 0 when unknown; it sizes the next browse window.
     virtual int64_t nGetRowMaxLen() const { return m_llRowMaxLen; }
     // The current row's value of a column as the server's text (see STServerText); 0 when the back
@@ -227,6 +230,7 @@ protected:
                      CNAError* pclError);
 
     CNAConnectionDescription* m_pclConnexion = nullptr;
+    uint64_t m_nProgramStatementsBefore = 0;
     int32_t m_bResultOpen = 0;
     int64_t m_llNbRow = 0;
     int64_t m_llCurrentRow = -1;

@@ -662,7 +662,9 @@ int CNAStatement::_bAddClauseReturning(eNAQUERYTYPE eType, int nFlags, CNAError*
     const std::vector<CNAColumn*>& vComputed = m_pclCurrentRecord->vGetServerWrittenColumns();
     vServer.insert(vServer.end(), vComputed.begin(), vComputed.end());
     const wchar_t* pszRowPlace =
-        m_pclDataAccess != nullptr ? m_pclDataAccess->pszGetRowPlaceColumns(eType == QT_INSERT) : nullptr;
+        m_pclDataAccess != nullptr ? m_pclDataAccess->pszGetRowPlaceColumns(eType == QT_INSERT ? CNADataAccess::PLACE_ADD
+                                                                                   : CNADataAccess::PLACE_MODIFY)
+                                  : nullptr;
     if (vServer.empty() && pszRowPlace == nullptr)
         return pclAuto != nullptr ? m_pclCommand->bAddReturning(pclAuto->pszGetFormatedName()) : 1;
     std::wstring sList;
@@ -813,8 +815,19 @@ int CNAStatement::_bAddWHERELatestRead(CNACommand* pclCommand, int bAddWhere,
     if (pclId != nullptr && pclId->eGetRecordIdType() == NA_RECORDID_ROWID && m_pclDataAccess != nullptr &&
         m_pclDataAccess->bRowPlaceKnown(pclId)) {
         if (bAddWhere) pclCommand->bComplete(L" WHERE ", -1);
-        return m_pclDataAccess->_bAddRowPlaceCondition(pclCommand, pclId, pclError);
+        return m_pclDataAccess->_bAddRowPlaceCondition(pclCommand, pclId, this, pclError);
     }
+    return _bAddWHEREOriginalValues(pclCommand, bAddWhere, pclColumns, pclError);
+}
+
+int CNAStatement::_bAddWHEREOriginalValues(CNACommand* pclCommand, int bAddWhere,
+                                           const CNARefArray<CNAColumn>* pclColumns, CNAError* pclError) {
+    CNAKQRecord* pclCurrent = m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetNAKQRecord() : nullptr;
+    CNARecordValue* pclOriginalValue =
+        m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetOriginalValueNoRef() : nullptr;
+    const CNAKQRecord* pclOriginal =
+        pclOriginalValue != nullptr ? pclOriginalValue->pclGetNAKQRecord() : nullptr;
+    if (pclCurrent == nullptr || pclOriginal == nullptr) return 0;
     CNAKQRecord* pclClone = pclCurrent->pclGetClone();
     if (pclClone == nullptr) {
         if (pclError != nullptr) _SetErrorNoMemory(pclError);

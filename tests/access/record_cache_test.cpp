@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "access/na_access_types.h"
@@ -153,6 +154,46 @@ TEST(RecordId, RowPlaceSavedAndSetBackIsThePlaceReadAgain) {
     pclRestored->Serialize(abyAgain.data(), abyAgain.size());
     EXPECT_EQ(CNARecordId_RowId::g_nCompare_CNARecordId_RowId(abyAgain.data(), abySaved.data()), 0);
     for (CNARecordId_RowId* pcl : {pclRead, pclRestored, pclOther}) pcl->dwRelease();
+}
+
+// A place read inside a transaction carries, after a NUL, how the row stood when it was read: the same
+// row read at two moments is one id (value, hash and saved form), another row is not, and the state
+// comes back whole when a saved record is restored.
+TEST(RecordId, RowPlaceIsNamedByItsTextUpToItsState) {
+    const auto pclPlace = [](const std::string& s) {
+        auto* pclValue = new CNAConvertVariant(nullptr);
+        pclValue->InitTypeVariantAny(VG_DSTRA, 0);
+        EXPECT_TRUE(pclValue->bSetValue(reinterpret_cast<const unsigned char*>(s.data()), s.size(), nullptr));
+        auto* pclId = new CNARecordId_RowId(pclValue);
+        pclId->dwAddRef();
+        return pclId;
+    };
+    const auto vSaved = [](const CNARecordId_RowId* pcl) {
+        std::vector<unsigned char> aby(pcl->nGetSerializedSize());
+        pcl->Serialize(aby.data(), aby.size());
+        return aby;
+    };
+    const std::string sName = "16766 (0,2) 1190 16770";
+    CNARecordId_RowId* pclOut = pclPlace(sName);
+    CNARecordId_RowId* pclIn = pclPlace(sName + std::string("\0" "4 7", 4));
+    CNARecordId_RowId* pclLater = pclPlace(sName + std::string("\0" "- 12", 5));
+    CNARecordId_RowId* pclOther = pclPlace("16766 (0,2) 1190 16771" + std::string("\0" "4 7", 4));
+    for (CNARecordId_RowId* pcl : {pclIn, pclLater}) {
+        EXPECT_TRUE(pcl->bEqualRecordId(pclOut));
+        EXPECT_TRUE(pclOut->bEqualRecordId(pcl));
+        EXPECT_EQ(pcl->dwGetHashVal(), pclOut->dwGetHashVal());
+        EXPECT_EQ(CNARecordId_RowId::g_nCompare_CNARecordId_RowId(vSaved(pcl).data(), vSaved(pclOut).data()), 0);
+    }
+    EXPECT_FALSE(pclOther->bEqualRecordId(pclIn));
+    EXPECT_NE(CNARecordId_RowId::g_nCompare_CNARecordId_RowId(vSaved(pclOther).data(), vSaved(pclIn).data()), 0);
+    // A record restored from a save holds the state it was saved with.
+    const std::vector<unsigned char> aby = vSaved(pclIn);
+    pclLater->DeSerialize(aby.data(), aby.size());
+    const CNAConvertVariant* pclValue = pclLater->pclGetRowIdNoRef();
+    EXPECT_EQ(std::string(static_cast<const char*>(pclValue->pGetData()),
+                          static_cast<size_t>(pclValue->nGetUtilDataSize())),
+              sName + std::string("\0" "4 7", 4));
+    for (CNARecordId_RowId* pcl : {pclOut, pclIn, pclLater, pclOther}) pcl->dwRelease();
 }
 
 TEST_F(RecordCacheTest, AppendFindReadAndInsertRenumbers) {

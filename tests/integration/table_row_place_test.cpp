@@ -224,10 +224,15 @@ TEST_F(TableRowPlace, TextsNameTheRowByItsPlaceWhereNoKeyDoes) {
     const std::string sFichier = sOne("SELECT pg_relation_filenode('rowplace_pgn.nokey')");
     const std::string sVersion = sOne("SELECT xmin FROM rowplace_pgn.nokey WHERE ctid = '(0,1)'");
     const std::string sPlace = "tableoid,ctid,xmin,pg_catalog.pg_relation_filenode(tableoid)";
+    // A SELECT asks the server for the oid and the file of a table without children once.
+    const std::string sPlaceRead =
+        "ctid,xmin,(SELECT c.oid::text || ' ' || pg_catalog.pg_relation_filenode(c.oid)::text FROM "
+        "pg_catalog.pg_class c WHERE c.oid = '\"rowplace_pgn\".\"nokey\"'::pg_catalog.regclass AND NOT "
+        "c.relhassubclass)";
 
     ASSERT_NO_FATAL_FAILURE(OpenABVC("nokey"));
     ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
-    EXPECT_EQ(sSent(), "SELECT \"a\",\"b\",\"v\",\"c\"," + sPlace + " FROM \"rowplace_pgn\".\"nokey\"\r\nORDER BY 1,3,4");
+    EXPECT_EQ(sSent(), "SELECT \"a\",\"b\",\"v\",\"c\"," + sPlaceRead + " FROM \"rowplace_pgn\".\"nokey\"\r\nORDER BY 1,3,4");
     ASSERT_TRUE(bRemplit({{V, clTextA("z")}}));
     ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
     EXPECT_EQ(sSent(), "UPDATE \"rowplace_pgn\".\"nokey\" SET \"v\" = 'z' WHERE tableoid = " + sOid +

@@ -103,6 +103,11 @@ struct STForme {
     std::vector<const char*> vDroits = {};
     // The program sees only some of the rows the other session sees (row-level security).
     bool bVuePartielle = false;
+    // The program's own SQL locks the table whole inside a transaction: the other session looks at the
+    // rows only between transactions, and compares the changes of all the steps since it last looked.
+    bool bVerrouTotal = false;
+    // The program's own SQL begins and ends its transaction: the shape runs without the driver's.
+    bool bTransactionDuProgramme = false;
 };
 
 // The longest texts the server gives of a point, a line segment and a box.
@@ -114,6 +119,27 @@ struct STForme {
 #define PGN_GEO "(1,1),(0,0)|(1,2)|'a' 'cat' 'fat'"
 #define PGN_INEXACT "{\"a\": [1, 2]}|(1.5,2)|memo"
 #define PGN_SETTINGS_ROW "1|20240102030405123|20240102|0.30000000000000004|ab|00000001020304000|1259"
+
+// The steps of a table the program's own SQL empties (szVide: the statement that does it, taking the
+// row szAvant away) and fills with two rows, a record read, then emptied and filled again in the other
+// order: the first row put there takes the place of the row read. The record is refused; the same row
+// read again is written.
+#define PGN_TRUNCATED_STEPS(table, szVide, szAvant)                                                       \
+    {.eVerbe = PROGRAMME, .pszTexte = szVide, .vOtees = {szAvant}},                                        \
+        {.eVerbe = PROGRAMME,                                                                              \
+         .pszTexte = "INSERT INTO writes_pgn." table " VALUES (1, 't'), (2, 'u')",                          \
+         .vAjoutees = {"1|t", "2|u"}},                                                                     \
+        {.eVerbe = LIT, .pszTexte = "1|t"},                                                                \
+        {.eVerbe = PROGRAMME, .pszTexte = "TRUNCATE writes_pgn." table, .vOtees = {"1|t", "2|u"}},         \
+        {.eVerbe = PROGRAMME,                                                                              \
+         .pszTexte = "INSERT INTO writes_pgn." table " VALUES (2, 'u'), (1, 't')",                          \
+         .vAjoutees = {"2|u", "1|t"}},                                                                     \
+        {.eVerbe = MODIFIE, .vValeurs = {{"b", "z"}}, .bReponse = 0, .nErreur = 13},                        \
+        {.eVerbe = SUPPRIME}, {.eVerbe = LIT, .pszTexte = "1|t"},                                          \
+        {.eVerbe = MODIFIE, .vValeurs = {{"b", "z"}}, .vOtees = {"1|t"}, .vAjoutees = {"1|z"}},             \
+        {.eVerbe = LIT, .pszTexte = "2|u"}, {                                                              \
+        .eVerbe = SUPPRIME, .vOtees = {"2|u"}                                                              \
+    }
 
 // A row trigger of the schema, made with its function: the body is PL/pgSQL.
 #define PGN_TRIGGER(nom, quand, table, corps)                                                           \
@@ -1010,6 +1036,69 @@ const std::vector<STForme>& vFormes() {
           {.eVerbe = SUPPRIME, .vOtees = {"writes_pgn.parted_nokey_2|2|m"}},
           {.eVerbe = LIT, .pszTexte = "1|t"},
           {.eVerbe = SUPPRIME, .vOtees = {"writes_pgn.parted_nokey_1|1|t"}}}},
+        // The program's own SQL truncates the table twice in one transaction: the second time the server
+        // keeps the table's file, and the row put first in the table again takes the place and the
+        // version of the row the record read. The record is refused (error 13 on the modify, nothing
+        // removed by the delete); the row read again is written. Out of a transaction each TRUNCATE
+        // gives the table a new file.
+        {"truncated_twice",
+         {"CREATE TABLE writes_pgn.truncated_twice (a int, b varchar(10))",
+          "INSERT INTO writes_pgn.truncated_twice VALUES (5, 'x')"},
+         "SELECT a, b FROM writes_pgn.truncated_twice",
+         L"",
+         false,
+         {PGN_TRUNCATED_STEPS("truncated_twice", "TRUNCATE writes_pgn.truncated_twice", "5|x")},
+         0,
+         {},
+         false,
+         true},
+        // The same in the program's own transaction.
+        {"truncated_twice_own",
+         {"CREATE TABLE writes_pgn.truncated_twice_own (a int, b varchar(10))",
+          "INSERT INTO writes_pgn.truncated_twice_own VALUES (5, 'x')"},
+         "SELECT a, b FROM writes_pgn.truncated_twice_own",
+         L"",
+         false,
+         {{.eVerbe = PROGRAMME, .pszTexte = "BEGIN"},
+          PGN_TRUNCATED_STEPS("truncated_twice_own", "TRUNCATE writes_pgn.truncated_twice_own", "5|x"),
+          {.eVerbe = PROGRAMME, .pszTexte = "COMMIT"}},
+         0,
+         {},
+         false,
+         true,
+         true},
+        // A table the transaction made again: one TRUNCATE keeps its file.
+        {"made_in_transaction",
+         {"CREATE TABLE writes_pgn.made_in_transaction (a int, b varchar(10))",
+          "INSERT INTO writes_pgn.made_in_transaction VALUES (5, 'x')"},
+         "SELECT a, b FROM writes_pgn.made_in_transaction",
+         L"",
+         false,
+         {PGN_TRUNCATED_STEPS("made_in_transaction",
+                              "DROP TABLE writes_pgn.made_in_transaction; "
+                              "CREATE TABLE writes_pgn.made_in_transaction (a int, b varchar(10))",
+                              "5|x")},
+         0,
+         {},
+         false,
+         true},
+        {"made_in_transaction_own",
+         {"CREATE TABLE writes_pgn.made_in_transaction_own (a int, b varchar(10))",
+          "INSERT INTO writes_pgn.made_in_transaction_own VALUES (5, 'x')"},
+         "SELECT a, b FROM writes_pgn.made_in_transaction_own",
+         L"",
+         false,
+         {{.eVerbe = PROGRAMME, .pszTexte = "BEGIN"},
+          PGN_TRUNCATED_STEPS("made_in_transaction_own",
+                              "DROP TABLE writes_pgn.made_in_transaction_own; "
+                              "CREATE TABLE writes_pgn.made_in_transaction_own (a int, b varchar(10))",
+                              "5|x"),
+          {.eVerbe = PROGRAMME, .pszTexte = "COMMIT"}},
+         0,
+         {},
+         false,
+         true,
+         true},
     };
     return s_v;
 }
@@ -1023,6 +1112,7 @@ const std::vector<STForme>& vFormes() {
 #undef PGN_INEXACT
 #undef PGN_SETTINGS_ROW
 #undef PGN_TRIGGER
+#undef PGN_TRUNCATED_STEPS
 
 enum eMODE { AUTOCOMMIT, VALIDEE, ANNULEE };
 
@@ -1162,6 +1252,16 @@ protected:
         }
         m_pclSQL->bFreeStmt(nConnexion, nInstruction, 0, m_piError);
         return 1;
+    }
+
+    // Whether the server holds a transaction of the driver's connection of the table open, the
+    // driver's or the program's own.
+    bool bServeurEnTransaction() {
+        CNAConnectionDescription* pcl = CNADriver::s_pclDriver->_pclFindConnection(m_pclHote->piHost());
+        if (pcl == nullptr) return false;
+        const bool b = pcl->eGetServerTransaction() != NA_SERVERTRANSACTION_NONE;
+        pcl->nRelease();
+        return b;
     }
 
     // The rows the program itself sees, its transaction's changes included, as the other session
@@ -1320,6 +1420,8 @@ TEST_P(TableShapeWrites, EachVerbChangesItsOwnRowOnly) {
     MLignes mVues = mTemoin();
     // The changes of the transaction, seen by the other session at the commit only.
     MLignes mEnCours;
+    // The changes the other session has to see next time it looks.
+    MLignes mAttendu;
     bool bPerdue = false;
     for (size_t nPas = 0; nPas < stF.vPas.size(); ++nPas) {
         const STPas& st = stF.vPas[nPas];
@@ -1348,15 +1450,17 @@ TEST_P(TableShapeWrites, EachVerbChangesItsOwnRowOnly) {
             EXPECT_EQ(sJoint(pgntest::vRecord(m_piTable, &m_clContexte, m_pclFichier, m_piError)),
                       sWide(st.pszRecord));
         }
-        MLignes mAttendu;
         if (!bEnTransaction || st.eVerbe == AUTRE_SESSION)
             Ajoute(mAttendu, st);
         else
             Ajoute(mEnCours, st);
         bPerdue = bPerdue || st.bTransactionPerdue;
+        // A table the transaction locks whole is looked at once the transaction has ended.
+        if (stF.bVerrouTotal && bServeurEnTransaction()) continue;
         const MLignes mApres = mTemoin();
         EXPECT_EQ(sLignes(mDifference(mVues, mApres)), sLignes(mAttendu)) << "rows the other session sees";
         mVues = mApres;
+        mAttendu.clear();
         // Inside the transaction the program sees the rows the others see and its own changes: what a
         // rollback hides at the end shows here.
         if (bEnTransaction && !bPerdue && !stF.bVuePartielle) {
@@ -1367,11 +1471,15 @@ TEST_P(TableShapeWrites, EachVerbChangesItsOwnRowOnly) {
         // The steps after a verb that answered otherwise would write another record than theirs.
         if (bAutreReponse) break;
     }
-    if (eMode == AUTOCOMMIT) return;
+    if (eMode == AUTOCOMMIT) {
+        // The other session would wait for the locks of a transaction left running.
+        ASSERT_FALSE(bServeurEnTransaction()) << "the shape leaves its transaction running";
+        EXPECT_EQ(sLignes(mDifference(mVues, mTemoin())), sLignes(mAttendu)) << "rows the other session sees";
+        return;
+    }
 
     if (m_piError != nullptr) m_piError->Release();
     m_piError = nullptr;
-    MLignes mAttendu;
     if (eMode == VALIDEE) {
         // A transaction a failed statement spoilt cannot commit, and says so.
         const int bValide = m_piDriver->bTransactionCommit(piHote, L"", m_piError);
@@ -1380,7 +1488,7 @@ TEST_P(TableShapeWrites, EachVerbChangesItsOwnRowOnly) {
             ASSERT_NE(m_piError, nullptr);
             EXPECT_EQ(m_piError->dwGetErrorId(), 61u) << sErreur(m_piError);
         } else {
-            mAttendu = mEnCours;
+            for (const auto& [sLigne, n] : mEnCours) mAttendu[sLigne] += n;
         }
     } else {
         EXPECT_EQ(m_piDriver->bTransactionRollBack(piHote, L"", m_piError), 1) << sErreur(m_piError);
@@ -1395,10 +1503,16 @@ std::string sNomDuCas(const testing::TestParamInfo<std::tuple<size_t, eMODE>>& s
            aszModes[std::get<1>(stInfo.param)];
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, TableShapeWrites,
-                         testing::Combine(testing::Range(size_t{0}, vFormes().size()),
-                                          testing::Values(AUTOCOMMIT, VALIDEE, ANNULEE)),
-                         sNomDuCas);
+// Each shape in each mode; a shape whose transaction is the program's own, without the driver's.
+std::vector<std::tuple<size_t, eMODE>> vCas() {
+    std::vector<std::tuple<size_t, eMODE>> v;
+    for (size_t n = 0; n < vFormes().size(); ++n)
+        for (const eMODE e : {AUTOCOMMIT, VALIDEE, ANNULEE})
+            if (e == AUTOCOMMIT || !vFormes()[n].bTransactionDuProgramme) v.emplace_back(n, e);
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, TableShapeWrites, testing::ValuesIn(vCas()), sNomDuCas);
 
 // Keys of one-byte characters, of objects' numbers and of durations, browsed in windows of two rows
 // and of the default size and sought one by one: the records come in the server's order (bytes and
