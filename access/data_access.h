@@ -185,6 +185,11 @@ public:
     // modify of the table adds after the record's to read that place with each row (bAdd: those an add
     // gives back); null when the records are told apart by their values. The base has none.
     virtual const wchar_t* pszGetRowPlaceColumns(int bAdd = 0) const;
+    // What ends the ORDER BY of a browse whose rows are named by their place, ascending or descending
+    // (expressions of the table's rows, comma-separated): rows the record's columns cannot tell apart
+    // then come in one order, its exact reverse backward. Null when the server has no such order or
+    // the records are told apart by their values. The base has none.
+    virtual const wchar_t* pszGetRowPlaceOrder(int bAscending) const;
     // The place of the current row of a result, from its columns nFirst to the last, into the id (bAdd:
     // the row an add gave back).
     virtual int _bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResult, unsigned nFirst, int bAdd,

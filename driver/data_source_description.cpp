@@ -475,6 +475,7 @@ CNADataSourceDescription* CNADataSourceDescription::pclGetCloneDataSourceDescrip
     pclClone->m_bRowsHaveServerPlace = m_bRowsHaveServerPlace;
     pclClone->m_bKeysCoverEveryRow = m_bKeysCoverEveryRow;
     pclClone->m_bPartitioned = m_bPartitioned;
+    pclClone->m_bRowsFromSeveralTables = m_bRowsFromSeveralTables;
     pclClone->m_byWritesTakenByRules = m_byWritesTakenByRules;
     pclClone->UpdateRecordSize();
     return pclClone;

@@ -183,6 +183,10 @@ public:
     // A partitioned table: an add into it cannot give its row's version back.
     void SetPartitioned(bool b) { m_bPartitioned = b; }
     bool bPartitioned() const { return m_bPartitioned; }
+    // The source shows rows of more than one table (a partitioned table's, or a plain table's with tables
+    // inheriting from it): a row's place within its table names it only with that table.
+    void SetRowsFromSeveralTables(bool b) { m_bRowsFromSeveralTables = b; }
+    bool bRowsFromSeveralTables() const { return m_bRowsFromSeveralTables; }
     // The kinds of write whose statements the table's rules take over (DO INSTEAD): the server refuses
     // their RETURNING, or would answer the rule's rows rather than the table's. A delete asks nothing
     // back.
@@ -253,5 +257,6 @@ private:
     bool m_bRowsHaveServerPlace = false;
     bool m_bKeysCoverEveryRow = true;
     bool m_bPartitioned = false;
+    bool m_bRowsFromSeveralTables = false;
     uint8_t m_byWritesTakenByRules = 0;
 };

@@ -319,6 +319,18 @@ const wchar_t* CPSQLDataAccess::pszGetRowPlaceColumns(int bAdd) const {
     return bAdd ? m_sRowPlaceColumnsAdd.c_str() : m_sRowPlaceColumns.c_str();
 }
 
+const wchar_t* CPSQLDataAccess::pszGetRowPlaceOrder(int bAscending) const {
+    if (pszGetRowPlaceColumns() == nullptr) return nullptr;
+    // The tid is ordered from 8.3 on; before, the server refuses the order.
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    if (pclConnection == nullptr) return nullptr;
+    const int nMajor = pclConnection->nGetServerMajor();
+    if (nMajor < 8 || (nMajor == 8 && pclConnection->nGetServerMinor() < 3)) return nullptr;
+    if (m_pclImported != nullptr && m_pclImported->bRowsFromSeveralTables())
+        return bAscending ? L"tableoid,ctid" : L"tableoid DESC,ctid DESC";
+    return bAscending ? L"ctid" : L"ctid DESC";
+}
+
 namespace {
 
 bool __bDigits(const char* psz, size_t n) {

@@ -40,6 +40,9 @@ public:
     // transaction); the table's file, since a rewrite (VACUUM FULL, CLUSTER, an ALTER TABLE that
     // rewrites, TRUNCATE) moves rows keeping their version, and always gives the table a new file.
     const wchar_t* pszGetRowPlaceColumns(int bAdd = 0) const override;
+    // The row's tid, after the table's oid where the rows lie in more than one table (partitions,
+    // inheriting tables), whose tids repeat from one to the next.
+    const wchar_t* pszGetRowPlaceOrder(int bAscending) const override;
     int _bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResult, unsigned nFirst, int bAdd,
                        CNAError* pclError) override;
     int bRowPlaceKnown(const CNARecordId* pclId) const override;

@@ -364,8 +364,10 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
             // A plain table with tables inheriting from it shows their rows too, which its indexes do
             // not cover (a partitioned table's unique indexes hold over all its partitions).
             int bHeritiers = 0;
-            SetKeysCoverEveryRow(
-                !(bGenreLu && clGenreTable == L"r" && clLecteur.bBooleen(16, &bHeritiers) && bHeritiers));
+            const bool bHeritee =
+                bGenreLu && clGenreTable == L"r" && clLecteur.bBooleen(16, &bHeritiers) && bHeritiers;
+            SetKeysCoverEveryRow(!bHeritee);
+            SetRowsFromSeveralTables(bHeritee || (bGenreLu && clGenreTable == L"p"));
         }
 
         CTString clNom;
