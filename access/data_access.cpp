@@ -419,6 +419,10 @@ const wchar_t* CNADataAccess::pszGetRowPlaceColumns(int) const {
     return nullptr;
 }
 
+const wchar_t* CNADataAccess::pszGetRowPlaceOrder(int) const {
+    return nullptr;
+}
+
 int CNADataAccess::_bTakeRowPlace(CNARecordId*, CNAStatementSQL*, unsigned, int, CNAError*) {
     return 1;
 }

@@ -187,6 +187,11 @@ public:
     // inside a transaction: a SELECT built out of one is not the one to read inside it.
     enum : int { PLACE_READ = 0, PLACE_ADD = 1, PLACE_MODIFY = 2, PLACE_USES = 3 };
     virtual const wchar_t* pszGetRowPlaceColumns(int nUse = PLACE_READ) const;
+    // What ends the ORDER BY of a browse whose rows are named by their place, ascending or descending
+    // (expressions of the table's rows, comma-separated): rows the record's columns cannot tell apart
+    // then come in one order, its exact reverse backward. Null when the server has no such order or
+    // the records are told apart by their values. The base has none.
+    virtual const wchar_t* pszGetRowPlaceOrder(int bAscending) const;
     // The place of the current row of a result, from its columns nFirst to the last, into the id (bAdd:
     // the row an add gave back).
     virtual int _bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResult, unsigned nFirst, int bAdd,

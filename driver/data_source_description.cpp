@@ -477,6 +477,7 @@ CNADataSourceDescription* CNADataSourceDescription::pclGetCloneDataSourceDescrip
     pclClone->m_bPartitioned = m_bPartitioned;
     pclClone->m_bRowsInOneFile = m_bRowsInOneFile;
     pclClone->m_bRowCommandReadable = m_bRowCommandReadable;
+    pclClone->m_bRowsFromSeveralTables = m_bRowsFromSeveralTables;
     pclClone->m_byWritesTakenByRules = m_byWritesTakenByRules;
     pclClone->UpdateRecordSize();
     return pclClone;

@@ -190,6 +190,10 @@ public:
     // The session's role may read the command id of a row (cmin).
     void SetRowCommandReadable(bool b) { m_bRowCommandReadable = b; }
     bool bRowCommandReadable() const { return m_bRowCommandReadable; }
+    // The source shows rows of more than one table (a partitioned table's, or a plain table's with tables
+    // inheriting from it): a row's place within its table names it only with that table.
+    void SetRowsFromSeveralTables(bool b) { m_bRowsFromSeveralTables = b; }
+    bool bRowsFromSeveralTables() const { return m_bRowsFromSeveralTables; }
     // The kinds of write whose statements the table's rules take over (DO INSTEAD): the server refuses
     // their RETURNING, or would answer the rule's rows rather than the table's. A delete asks nothing
     // back.
@@ -262,5 +266,6 @@ private:
     bool m_bPartitioned = false;
     bool m_bRowsInOneFile = false;
     bool m_bRowCommandReadable = false;
+    bool m_bRowsFromSeveralTables = false;
     uint8_t m_byWritesTakenByRules = 0;
 };

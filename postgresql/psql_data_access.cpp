@@ -452,6 +452,18 @@ const wchar_t* CPSQLDataAccess::pszGetRowPlaceColumns(int nUse) const {
     return m_asRowPlaceColumns[nUse][nTransaction].c_str();
 }
 
+const wchar_t* CPSQLDataAccess::pszGetRowPlaceOrder(int bAscending) const {
+    if (m_pclCurrentRecord == nullptr || !m_pclCurrentRecord->bNamedByRowPlace()) return nullptr;
+    // The tid is ordered from 8.3 on; before, the server refuses the order.
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    if (pclConnection == nullptr) return nullptr;
+    const int nMajor = pclConnection->nGetServerMajor();
+    if (nMajor < 8 || (nMajor == 8 && pclConnection->nGetServerMinor() < 3)) return nullptr;
+    if (m_pclImported != nullptr && m_pclImported->bRowsFromSeveralTables())
+        return bAscending ? L"tableoid,ctid" : L"tableoid DESC,ctid DESC";
+    return bAscending ? L"ctid" : L"ctid DESC";
+}
+
 int CPSQLDataAccess::_bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResult, unsigned nFirst, int bAdd,
                                     CNAError* pclError) {
     CNAConvertVariant* pclPlace = __pclRowPlace(pclId);

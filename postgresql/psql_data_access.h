@@ -42,6 +42,9 @@ public:
     // rewrites, another transaction's TRUNCATE) moves rows keeping their version, and gives the table a
     // new file. Inside a transaction the row's command id (cmin) comes too.
     const wchar_t* pszGetRowPlaceColumns(int nUse = PLACE_READ) const override;
+    // The row's tid, after the table's oid where the rows lie in more than one table (partitions,
+    // inheriting tables), whose tids repeat from one to the next.
+    const wchar_t* pszGetRowPlaceOrder(int bAscending) const override;
     int _bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResult, unsigned nFirst, int bAdd,
                        CNAError* pclError) override;
     int bRowPlaceKnown(const CNARecordId* pclId) const override;

@@ -374,6 +374,7 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
             const bool bAvecHeritiers = bGenreLu && clGenreTable == L"r" && clLecteur.bBooleen(16, &bHeritiers) &&
                                         bHeritiers;
             SetKeysCoverEveryRow(!bAvecHeritiers);
+            SetRowsFromSeveralTables(bAvecHeritiers || (bGenreLu && clGenreTable == L"p"));
             SetRowsInOneFile(bGenreLu && clGenreTable == L"r" && !bAvecHeritiers);
             int bCommande = 0;
             SetRowCommandReadable(clLecteur.bBooleen(19, &bCommande) && bCommande);

@@ -657,6 +657,18 @@ int CNAStatement::_FormatORDERBYList(CNAColumn* pclColumn, int bAscending, CSQLP
         m_pclCommand->bComplete(sItem.pszGet(), -1);
         if (!bDirection) m_pclCommand->bComplete(L" DESC", -1);
     }
+    // Rows the record's columns cannot tell apart come in whatever order the plan gives them, not
+    // always the reverse backward: a browse that finds its row again among them by its place, and
+    // steps from there, would read some twice and skip others. Where the SELECT reads the rows' places,
+    // their place ends the order.
+    if (pclInfo == nullptr && !bUnique && nColumns < nMax && m_pclCommand->nGetRowPlaceColumn() >= 0 &&
+        m_pclDataAccess != nullptr) {
+        const wchar_t* pszPlaceOrder = m_pclDataAccess->pszGetRowPlaceOrder(bAscending);
+        if (pszPlaceOrder != nullptr) {
+            m_pclCommand->bComplete(L",", -1);
+            m_pclCommand->bComplete(pszPlaceOrder, -1);
+        }
+    }
     if (sLimit.pszGet()[0] != L'\0') {
         m_pclCommand->bComplete(L" ", -1);
         m_pclCommand->bComplete(sLimit.pszGet(), -1);

@@ -7,6 +7,7 @@
 // apart: a write through one browse changes its own row, and the other browse keeps its own.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -493,6 +494,10 @@ STPas Modifie(const char* pszB, const char* pszLigne) {
 
 constexpr unsigned kMODES_TOUS = 0b111;
 
+// The tables the rows of a case lie in: one, a table and one inheriting from it (the first half of the
+// twins in the first, the others in the second), or two partitions (the same halves, by id).
+enum eTABLES { UNE_TABLE, HERITAGE, PARTITIONS };
+
 struct STJumeaux {
     const char* pszNom;
     eJUMEAUX eJumeaux;
@@ -500,18 +505,64 @@ struct STJumeaux {
     // The modes the case runs in (bits of eMODE): a transaction opens before the first step and ends
     // at a FIN step, or after the last one.
     unsigned nModes = kMODES_TOUS;
+    // COLONNE_CACHEE with this many twins 1|t (ids 1 on), 9|2|v and 8|0|e; 0: the three rows above.
+    int nJumeaux = 0;
+    // Where those rows lie: one table, or two whose places repeat from one to the other.
+    eTABLES eTables = UNE_TABLE;
 };
+
+// A loop of browse 2 on a over n twins, backward (2|v, the twins, 0|e) or forward (the reverse), each
+// read followed, with bEcrit, by browse 1 reading its last record, 9|2|v, and modifying its b: the
+// twins are read n times, each once, and browse 1's modifies change its own row only. With bPropre,
+// browse 2 first modifies each twin it reads, to a b behind it on its way and ahead of the twins it
+// wrote before (u3, u2, u1 backward; s1, s2, s3 forward): each modify writes another twin, in the
+// order of their places (ids 1 on, as added).
+std::vector<STPas> vBoucleJumeaux(int n, bool bArriere, bool bEcrit, bool bPropre = false) {
+    // The texts the steps point to live as long as the cases.
+    static std::deque<std::string> s_sTextes;
+    const auto psz = [](std::string s) { return s_sTextes.emplace_back(std::move(s)).c_str(); };
+    std::vector<STPas> v;
+    std::string sB = "v";
+    int nEcrits = 0;
+    // A read of browse 2, its own modify of the record (pszPropre: the b written, into row sId), then
+    // browse 1's write.
+    const auto Lecture = [&](eNA_PARSEDIRECTION e, const char* pszLu, const char* pszPropre = nullptr,
+                             const std::string& sId = "") {
+        v.push_back(Lit(L"a", e, pszLu));
+        if (pszPropre != nullptr)
+            v.push_back(Modifie(pszPropre, psz(sId + "|1|t>" + sId + "|1|" + pszPropre)));
+        if (!bEcrit || pszLu == nullptr) return;
+        v.push_back(Lit(L"b", DERNIER, psz("2|" + sB)));
+        const std::string sApres = "w" + std::to_string(++nEcrits);
+        v.push_back(Modifie(psz(sApres), psz("9|2|" + sB + ">9|2|" + sApres)));
+        sB = sApres;
+    };
+    const eNA_PARSEDIRECTION eSuite = bArriere ? PRECEDENT : SUIVANT;
+    if (bArriere)
+        Lecture(DERNIER, "2|v");
+    else
+        Lecture(PREMIER, "0|e");
+    for (int i = 0; i < n; ++i) {
+        const std::string sId = std::to_string(bArriere ? n - i : i + 1);
+        Lecture(eSuite, "1|t", bPropre ? psz((bArriere ? "u" : "s") + sId) : nullptr, sId);
+    }
+    Lecture(eSuite, bArriere ? "0|e" : psz("2|" + sB));
+    Lecture(eSuite, nullptr);
+    return v;
+}
 
 // Browse 2 is on a, browse 1 on b; "a" orders the twins before 2|v, "b" too.
 const std::vector<STJumeaux>& vJumeaux() {
     static const std::vector<STJumeaux> s_v = [] {
+        static std::deque<std::string> s_sNoms;
+        const auto psz = [](std::string s) { return s_sNoms.emplace_back(std::move(s)).c_str(); };
         // Browse 2 stands on the second twin, browse 1 on the first and modifies it; browse 2 still
         // reads its own row, as the server holds it, and its modify writes that row.
         const std::vector<STPas> vPremierJumeauEcrit = {
             Lit(L"a", PREMIER, "1|t"), Lit(L"a", SUIVANT, "1|t"), Lit(L"b", PREMIER, "1|t"),
             Modifie("m", "1|t>1|m"),   Lit(L"a", COURANT, "1|t"), Modifie("n", "1|t>1|n"),
         };
-        return std::vector<STJumeaux>{
+        std::vector<STJumeaux> v{
             {"identical", IDENTIQUES, vPremierJumeauEcrit},
             {"key_left_out", CLE_HORS_RECORD, vPremierJumeauEcrit},
             // Browse 1 writes a row that is no twin: browse 2 finds its own twin again, not the first.
@@ -571,6 +622,31 @@ const std::vector<STJumeaux>& vJumeaux() {
               Lit(L"a", SUIVANT, "1|t"), Lit(L"b", DERNIER, "2|w"), Modifie("x", "3|2|w>3|2|x"),
               Lit(L"a", SUIVANT, "2|x"), Lit(L"a", SUIVANT, nullptr)}},
         };
+        // Loops over two, three and five twins: backward and forward while browse 1 writes between
+        // the reads, backward without its writes.
+        for (const int n : {2, 3, 5}) {
+            const std::string sN = std::to_string(n);
+            v.push_back({psz("backward_loop_over_" + sN + "_twins_while_other_browse_writes"), COLONNE_CACHEE,
+                         vBoucleJumeaux(n, true, true), kMODES_TOUS, n});
+            v.push_back({psz("forward_loop_over_" + sN + "_twins_while_other_browse_writes"), COLONNE_CACHEE,
+                         vBoucleJumeaux(n, false, true), kMODES_TOUS, n});
+            v.push_back({psz("backward_loop_over_" + sN + "_twins"), COLONNE_CACHEE,
+                         vBoucleJumeaux(n, true, false), 1u << AUTOCOMMIT, n});
+        }
+        // Browse 2 writes each twin it reads too, before browse 1 writes.
+        for (const bool bArriere : {true, false})
+            v.push_back({bArriere ? "backward_loop_over_3_twins_each_modified_while_other_browse_writes"
+                                  : "forward_loop_over_3_twins_each_modified_while_other_browse_writes",
+                         COLONNE_CACHEE, vBoucleJumeaux(3, bArriere, true, true), kMODES_TOUS, 3});
+        // Twins at the same places in two tables the browse reads as one.
+        for (const auto& [eTables, pszTables] :
+             {std::pair{HERITAGE, "inheriting"}, {PARTITIONS, "partitions"}}) {
+            for (const bool bArriere : {true, false})
+                v.push_back({psz(std::string(bArriere ? "backward" : "forward") + "_loop_over_4_twins_in_" +
+                                 pszTables + "_while_other_browse_writes"),
+                             COLONNE_CACHEE, vBoucleJumeaux(4, bArriere, true), kMODES_TOUS, 4, eTables});
+        }
+        return v;
     }();
     return s_v;
 }
@@ -592,10 +668,40 @@ TEST_P(TwinBrowses, AWriteThroughOneBrowseNeverRenamesTheOthersRow) {
         ASSERT_NO_FATAL_FAILURE(
             Witness({"CREATE TABLE browse_pgn.twins (id serial PRIMARY KEY, a int, b varchar(10))",
                      "INSERT INTO browse_pgn.twins (a, b) VALUES (1, 't'), (1, 't'), (2, 'v')"}));
-    } else {
+    } else if (st.nJumeaux == 0) {
         ASSERT_NO_FATAL_FAILURE(
             Witness({"CREATE TABLE browse_pgn.twins (id int, a int, b varchar(10))",
                      "INSERT INTO browse_pgn.twins VALUES (1, 1, 't'), (2, 1, 't'), (3, 2, 'v')"}));
+        sSelect = "SELECT id, a, b FROM browse_pgn.twins";
+    } else {
+        const std::string sMoitie = std::to_string(st.nJumeaux / 2);
+        const std::string sSecondeMoitie = std::to_string(st.nJumeaux / 2 + 1);
+        const std::string sJumeaux = std::to_string(st.nJumeaux);
+        if (st.eTables == UNE_TABLE) {
+            ASSERT_NO_FATAL_FAILURE(Witness(
+                {"CREATE TABLE browse_pgn.twins (id int, a int, b varchar(10))",
+                 "INSERT INTO browse_pgn.twins SELECT g, 1, 't' FROM generate_series(1, " + sJumeaux + ") g",
+                 "INSERT INTO browse_pgn.twins VALUES (9, 2, 'v'), (8, 0, 'e')"}));
+        } else if (st.eTables == HERITAGE) {
+            ASSERT_NO_FATAL_FAILURE(Witness(
+                {"CREATE TABLE browse_pgn.twins (id int, a int, b varchar(10))",
+                 "CREATE TABLE browse_pgn.twins_heir () INHERITS (browse_pgn.twins)",
+                 "INSERT INTO browse_pgn.twins SELECT g, 1, 't' FROM generate_series(1, " + sMoitie + ") g",
+                 "INSERT INTO browse_pgn.twins_heir SELECT g, 1, 't' FROM generate_series(" + sSecondeMoitie +
+                     ", " + sJumeaux + ") g",
+                 "INSERT INTO browse_pgn.twins VALUES (9, 2, 'v'), (8, 0, 'e')"}));
+        } else {
+            const auto sPartition = [](const char* pszNom, const std::string& sDe, const std::string& sA) {
+                return std::string("CREATE TABLE browse_pgn.") + pszNom +
+                       " PARTITION OF browse_pgn.twins FOR VALUES FROM (" + sDe + ") TO (" + sA + ")";
+            };
+            ASSERT_NO_FATAL_FAILURE(Witness(
+                {"CREATE TABLE browse_pgn.twins (id int, a int, b varchar(10)) PARTITION BY RANGE (id)",
+                 sPartition("twins_1", "MINVALUE", sSecondeMoitie),
+                 sPartition("twins_2", sSecondeMoitie, "MAXVALUE"),
+                 "INSERT INTO browse_pgn.twins SELECT g, 1, 't' FROM generate_series(1, " + sJumeaux + ") g",
+                 "INSERT INTO browse_pgn.twins VALUES (9, 2, 'v'), (8, 0, 'e')"}));
+        }
         sSelect = "SELECT id, a, b FROM browse_pgn.twins";
     }
     ASSERT_NO_FATAL_FAILURE(

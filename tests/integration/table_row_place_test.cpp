@@ -232,7 +232,8 @@ TEST_F(TableRowPlace, TextsNameTheRowByItsPlaceWhereNoKeyDoes) {
 
     ASSERT_NO_FATAL_FAILURE(OpenABVC("nokey"));
     ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
-    EXPECT_EQ(sSent(), "SELECT \"a\",\"b\",\"v\",\"c\"," + sPlaceRead + " FROM \"rowplace_pgn\".\"nokey\"\r\nORDER BY 1,3,4");
+    EXPECT_EQ(sSent(), "SELECT \"a\",\"b\",\"v\",\"c\"," + sPlaceRead +
+                           " FROM \"rowplace_pgn\".\"nokey\"\r\nORDER BY 1,3,4,ctid");
     ASSERT_TRUE(bRemplit({{V, clTextA("z")}}));
     ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
     EXPECT_EQ(sSent(), "UPDATE \"rowplace_pgn\".\"nokey\" SET \"v\" = 'z' WHERE tableoid = " + sOid +
