@@ -1,8 +1,9 @@
 // A translated query over columns whose server text is not their item's own: a one-byte character
-// ("char"), a duration (interval), an object named by its number (regclass) and a transaction number
-// (xid). The query reads each value as the table verbs read it, writes it back as the same value (an
-// add of the record read, a modify of one column), and completes its order with the columns the
-// server can sort; in autocommit and in a transaction, as a second session sees it.
+// ("char"), a duration (interval), objects named by their numbers (regclass, regtype) and a
+// transaction number (xid). The query reads each value as the table verbs read it, writes it back as
+// the same value (an add of the record read, a modify of one column), and completes its order with
+// the columns the server can sort, DISTINCT or not; in autocommit and in a transaction, as a second
+// session sees it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,15 +50,20 @@ protected:
         ASSERT_EQ(m_clTemoin.sError(), "");
         for (const char* psz :
              {"DROP SCHEMA IF EXISTS qsv_pgn CASCADE", "CREATE SCHEMA qsv_pgn",
-              "CREATE TABLE qsv_pgn.v (id int PRIMARY KEY, c \"char\", iv interval, r regclass, x xid)",
+              "CREATE TABLE qsv_pgn.v (id int PRIMARY KEY, c \"char\", iv interval, r regclass, x xid, "
+              "t regtype)",
               "INSERT INTO qsv_pgn.v VALUES (1, E'\\\\351', '1 year 2 mons 40 days 01:02:03.5', 'pg_class', "
-              "'3000000000'), (2, 'a', '00:00:00', 'pg_type', '7'), (3, NULL, NULL, NULL, NULL)"})
+              "'3000000000', 'int4'), (2, 'a', '00:00:00', 'pg_type', '7', 'text'), "
+              "(3, NULL, NULL, NULL, NULL, NULL)"})
             ASSERT_EQ(m_clTemoin.stResult(psz).sError, "") << psz;
         // The program's description of the table, as its analysis gives the items the catalogue maps.
         m_pclFichier = new tavrin::CRuntimeDataSourceDescription(L"qsv_pgn.v", L"qsv_pgn.v");
         m_vFichier = {pclAddItem(L"id", NA_IT_I4, 4, {.bKey = true, .bPrimary = true, .bUnique = true}),
-                      pclAddItem(L"c", NA_IT_I1, 1), pclAddItem(L"iv", NA_IT_DATETIME, 8),
-                      pclAddItem(L"r", NA_IT_I4, 4), pclAddItem(L"x", NA_IT_I4, 4)};
+                      pclAddItem(L"c", NA_IT_I1, 1),
+                      pclAddItem(L"iv", NA_IT_DATETIME, 8),
+                      pclAddItem(L"r", NA_IT_I4, 4),
+                      pclAddItem(L"x", NA_IT_I4, 4),
+                      pclAddItem(L"t", NA_IT_I4, 4)};
         ASSERT_EQ(m_piDriver->bOpenConnection(m_clHote.piHost(), m_piError), 1) << sErreur(m_piError);
     }
     void TearDown() override {
@@ -82,10 +88,10 @@ protected:
         m_piTable = nullptr;
     }
 
-    // "SELECT <items> FROM qsv_pgn.v ORDER BY <first item>" run translated, an item a column ("c") or
-    // a column renamed ("c AS k"); the query's items are the record's. Call through
+    // "SELECT [DISTINCT] <items> FROM qsv_pgn.v ORDER BY <first item>" run translated, an item a
+    // column ("c") or a column renamed ("c AS k"); the query's items are the record's. Call through
     // ASSERT_NO_FATAL_FAILURE.
-    void RunQuery(const std::vector<std::wstring>& vItems) {
+    void RunQuery(const std::vector<std::wstring>& vItems, bool bDistinct = false) {
         ReleaseQuery();
         std::wstring sListe;
         for (const std::wstring& s : vItems) sListe += (sListe.empty() ? L"" : L", ") + s;
@@ -95,14 +101,15 @@ protected:
             const size_t n = s.find(L" AS ");
             return n == std::wstring::npos ? s : s.substr(n + 4);
         };
-        auto* q = new tavrin::CRequeteSQL(
-            L"SELECT " + sListe + L" FROM " + sTable + L" ORDER BY " + sNom(vItems[0]),
-            static_cast<eTYPEREQUETE>(1));
+        const std::wstring sTete = bDistinct ? L"SELECT DISTINCT " : L"SELECT ";
+        auto* q =
+            new tavrin::CRequeteSQL(sTete + sListe + L" FROM " + sTable + L" ORDER BY " + sNom(vItems[0]),
+                                    static_cast<eTYPEREQUETE>(1));
         q->Description(sTable, m_pclFichier);
         for (CRuntimeItemDescription* pcl : m_vFichier)
             q->DescriptionRubrique(sTable, pcl->pszGetName(), pcl);
         q->From(sTable, L"", q->nPosition(L"FROM"));
-        int64_t nDepuis = q->nPosition(L"SELECT") + 6;
+        int64_t nDepuis = static_cast<int64_t>(sTete.size());
         for (const std::wstring& s : vItems) {
             nDepuis = q->nPosition(s, nDepuis);
             q->Rubrique(L"", sNom(s), sTable, sColonne(s), nDepuis)->m_sNomOrigine = sColonne(s);
@@ -322,28 +329,38 @@ TEST_P(QueryServerValues, WritesBackTheValuesRead) {
 
 // A query whose own order leaves records in a tie has it completed by its other columns that the
 // server can sort: never by a transaction number, which has no order (42883), whatever its place in
-// the select list. Each record is read once, in the order the sortable columns give.
+// the select list. A DISTINCT query orders by what its select list reads, an object's number, as the
+// server demands of it (42P10 on the column the list converts), its own order as its completion.
+// Each record is read once, in the order the sortable columns give.
 TEST_P(QueryServerValues, CompletesItsOrderWithSortableColumnsOnly) {
     const eMODE eMode = GetParam();
-    ASSERT_EQ(m_clTemoin.stResult("UPDATE qsv_pgn.v SET r = 'pg_class' WHERE r IS NULL").sError, "");
+    ASSERT_EQ(m_clTemoin.stResult("UPDATE qsv_pgn.v SET r = 'pg_class', t = 'int4' WHERE r IS NULL").sError,
+              "");
     ASSERT_NO_FATAL_FAILURE(Begin(eMode));
     struct STCas {
         std::vector<std::wstring> vItems;
+        bool bDistinct;
         const char*
             pszLus;  // in the query's order; null where only the transaction number tells records apart
     };
     const STCas aCas[] = {
         {{L"r", L"x", L"c", L"iv"},
+         false,
          "1247|7|97|; 1259|-1294967296|-23|00010240010203500; 1259|NULL|NULL|NULL; "},
-        {{L"r", L"c", L"x"}, "1247|97|7; 1259|-23|-1294967296; 1259|NULL|NULL; "},
-        {{L"r", L"x"}, nullptr},
-        {{L"r AS objet", L"x AS numero"}, nullptr},
+        {{L"r", L"c", L"x"}, false, "1247|97|7; 1259|-23|-1294967296; 1259|NULL|NULL; "},
+        {{L"r", L"x"}, false, nullptr},
+        {{L"r AS objet", L"x AS numero"}, false, nullptr},
+        // Records 1 and 3 name the same objects: read once.
+        {{L"r", L"t"}, true, "1247|25; 1259|23; "},
+        {{L"t"}, true, "23; 25; "},
+        {{L"r AS objet", L"t AS genre"}, true, "1247|25; 1259|23; "},
+        {{L"t", L"r"}, true, "23|1259; 25|1247; "},
     };
     for (const STCas& st : aCas) {
-        std::wstring sListe;
+        std::wstring sListe = st.bDistinct ? L"DISTINCT " : L"";
         for (const std::wstring& s : st.vItems) sListe += s + L", ";
         SCOPED_TRACE(sNarrow(sListe));
-        ASSERT_NO_FATAL_FAILURE(RunQuery(st.vItems));
+        ASSERT_NO_FATAL_FAILURE(RunQuery(st.vItems, st.bDistinct));
         std::string sLus = sLecture();
         if (st.pszLus != nullptr) {
             EXPECT_EQ(sLus, st.pszLus);
