@@ -2,10 +2,11 @@
 // ("char"), a duration (interval), objects named by their numbers (regclass, regtype) and a
 // transaction number (xid). The query reads each value as the table verbs read it, writes it back as
 // the same value (an add of the record read, a modify of one column), and completes its order with
-// the columns the server can sort, DISTINCT or not; in autocommit and in a transaction, as a second
-// session sees it.
+// the columns the server can sort, DISTINCT or not. A query run as written reads the objects' names
+// the server writes. In autocommit and in a transaction, as a second session sees it.
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,6 +82,7 @@ protected:
         for (INAItemDescription* pi : m_vItems)
             if (pi != nullptr) pi->nExternalRelease();
         m_vItems.clear();
+        m_vMemos.clear();
         if (m_piTable != nullptr) {
             m_piTable->bQFerme(&m_clContexte, m_piError);
             m_piTable->nExternalRelease();
@@ -121,28 +123,91 @@ protected:
         q->Release();
         ASSERT_EQ(bRan, 1) << sErreur(m_piError);
         ASSERT_NE(m_piTable, nullptr);
-        INADataSourceDescription* piSource = m_piTable->piGetDataSourceDescription(m_piError);
-        ASSERT_NE(piSource, nullptr) << sErreur(m_piError);
-        for (const std::wstring& s : vItems) m_vItems.push_back(piSource->piNAGetItem(sNom(s).c_str()));
-        piSource->nExternalRelease();
-        for (size_t i = 0; i < vItems.size(); ++i) ASSERT_NE(m_vItems[i], nullptr) << sNarrow(vItems[i]);
+        std::vector<std::wstring> vNoms;
+        for (const std::wstring& s : vItems) vNoms.push_back(sNom(s));
+        ASSERT_NO_FATAL_FAILURE(TakeItems(vNoms));
     }
 
-    // The query's records in its own order, "a|b|c; " each, until out of range.
-    std::string sLecture() {
+    // "SELECT ..." run as written (not translated); the query's items are the named columns of its
+    // result. Call through ASSERT_NO_FATAL_FAILURE.
+    void RunAsWritten(const std::string& sRequete, const std::vector<std::wstring>& vItems) {
+        ReleaseQuery();
+        constexpr unsigned kTelleQuelle = 0x4;
+        auto* q = new tavrin::CRequeteSQL(std::wstring(sRequete.begin(), sRequete.end()),
+                                          static_cast<eTYPEREQUETE>(1));
+        const int bRan = m_piDriver->bQExecuteRequeteSQL(
+            &m_piTable, &m_clContexte, L"REQ_QSV", m_clHote.piHost(), q, kTelleQuelle, nullptr, m_piError);
+        q->Release();
+        ASSERT_EQ(bRan, 1) << sErreur(m_piError);
+        ASSERT_NE(m_piTable, nullptr);
+        ASSERT_NO_FATAL_FAILURE(TakeItems(vItems));
+    }
+    // The query's items of those names, and the number of each memo among the query's memos, by
+    // which the program reads its value. Call through ASSERT_NO_FATAL_FAILURE.
+    void TakeItems(const std::vector<std::wstring>& vNoms) {
+        INADataSourceDescription* piSource = m_piTable->piGetDataSourceDescription(m_piError);
+        ASSERT_NE(piSource, nullptr) << sErreur(m_piError);
+        for (const std::wstring& s : vNoms) {
+            INAItemDescription* piItem = piSource->piNAGetItem(s.c_str());
+            m_vItems.push_back(piItem);
+            int nMemo = -1;
+            for (unsigned i = 0, nMemos = 0; piItem != nullptr && piItem->bMemo() && nMemo < 0; ++i) {
+                INAItemDescription* pi = piSource->piNAGetItem(i);
+                if (pi == nullptr) break;
+                if (pi->bMemo()) {
+                    if (wcscmp(pi->pszGetName(), s.c_str()) == 0) nMemo = static_cast<int>(nMemos);
+                    ++nMemos;
+                }
+                pi->nExternalRelease();
+            }
+            m_vMemos.push_back(nMemo);
+        }
+        piSource->nExternalRelease();
+        for (size_t i = 0; i < vNoms.size(); ++i) ASSERT_NE(m_vItems[i], nullptr) << sNarrow(vNoms[i]);
+    }
+
+    // The query's records from one end to the other, read on the item (empty: without item) with
+    // the read's flags, "a|b|c; " each, until out of range. A read or an out-of-range test that
+    // answers 0 ends the walk with its error's number: an error 0 would be a failure without cause.
+    std::string sLecture(const wchar_t* pszItem = L"", unsigned nFlags = 0, bool bAvant = true) {
+        const auto sEchec = [this](const char* pszQuoi) {
+            const unsigned nErreur = m_piError != nullptr ? m_piError->dwGetErrorId() : 0;
+            // The message's first line after its heading says what failed.
+            const std::string sTexte = sNarrow(sErreur(m_piError));
+            const size_t nDebut = sTexte.find('\n');
+            const std::string sCause =
+                nDebut == std::string::npos
+                    ? sTexte
+                    : sTexte.substr(nDebut + 1, sTexte.find('\n', nDebut + 1) - nDebut - 1);
+            return std::string("(") + pszQuoi + " answered 0, error " + std::to_string(nErreur) + ": " +
+                   sCause + ")";
+        };
         std::string s;
         for (int n = 0; n < 20; ++n) {
             eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
-            if (m_piTable->bQLitxxx(&m_clContexte, L"", n == 0 ? PREMIER : SUIVANT, 1, SANS_BLOCAGE, &eObtenu,
-                                    0, m_piError) != 1)
-                return s + "(read failed: " + sNarrow(sErreur(m_piError)) + ")";
+            const eNA_PARSEDIRECTION eSens =
+                n == 0 ? (bAvant ? PREMIER : DERNIER) : (bAvant ? SUIVANT : PRECEDENT);
+            if (m_piTable->bQLitxxx(&m_clContexte, pszItem, eSens, 1, SANS_BLOCAGE, &eObtenu, nFlags,
+                                    m_piError) != 1)
+                return s + sEchec("read");
             int bDehors = 1;
-            if (m_piTable->bQEnDehors(&m_clContexte, L"", &bDehors, m_piError) != 1)
-                return s + "(out of range failed: " + sNarrow(sErreur(m_piError)) + ")";
+            if (m_piTable->bQEnDehors(&m_clContexte, pszItem, &bDehors, m_piError) != 1)
+                return s + sEchec("out of range");
             if (bDehors) return s;
             s += sRecord() + "; ";
         }
         return s + "...";
+    }
+    // A second session's rows of the query, as sLecture writes them.
+    std::string sTemoin(const std::string& sRequete) {
+        const pgntest::STWitnessResult st = m_clTemoin.stResult(sRequete);
+        if (!st.sError.empty()) return "(" + st.sError + ")";
+        std::string s;
+        for (const auto& vLigne : st.vRows) {
+            for (size_t i = 0; i < vLigne.size(); ++i) s += (i > 0 ? "|" : "") + vLigne[i].value_or("NULL");
+            s += "; ";
+        }
+        return s;
     }
     // The query's record whose first item holds the number, made current by a read from the first;
     // false when none does.
@@ -168,7 +233,14 @@ protected:
         std::string s;
         for (size_t i = 0; i < m_vItems.size(); ++i) {
             if (i > 0) s += '|';
-            s += sNarrow(sItem(m_piTable, &m_clContexte, m_vItems[i]));
+            std::wstring sValeur = sItem(m_piTable, &m_clContexte, m_vItems[i]);
+            CAny clMemo;
+            if (m_vMemos[i] >= 0 && sValeur != L"NULL")
+                sValeur =
+                    m_piTable->bGetBLOB(&m_clContexte, static_cast<unsigned>(m_vMemos[i]), &clMemo, m_piError)
+                        ? pgntest::sTexte(clMemo)
+                        : L"(no memo: " + sErreur(m_piError) + L")";
+            s += sNarrow(sValeur);
         }
         return s;
     }
@@ -223,6 +295,7 @@ protected:
     std::vector<CRuntimeItemDescription*> m_vFichier;
     INATable* m_piTable = nullptr;
     std::vector<INAItemDescription*> m_vItems;
+    std::vector<int> m_vMemos;  // the number of each item among the query's memos, -1 for no memo
 };
 
 // Each value read as the table verbs read it: the byte's signed integer, the duration's counts (a
@@ -373,6 +446,23 @@ TEST_P(QueryServerValues, CompletesItsOrderWithSortableColumnsOnly) {
     }
     EXPECT_EQ(sEnd(eMode), "1|\\351|1 year 2 mons 40 days 01:02:03.5|pg_class|3000000000;" +
                                std::string(kpszLigne2) + "3|||pg_class|;");
+}
+
+// A query run as written reads the objects' names the server writes, and their numbers where it
+// asks for them, as a second session reads them, in its own order and on another item; it writes
+// nothing.
+TEST_P(QueryServerValues, AQueryRunAsWrittenReadsTheObjectsNames) {
+    const eMODE eMode = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Begin(eMode));
+    const char* pszRequete = "SELECT id, r, t, r::oid AS o FROM qsv_pgn.v ORDER BY id";
+    const std::string sLignes = sTemoin(pszRequete);
+    EXPECT_EQ(sLignes, "1|pg_class|integer|1259; 2|pg_type|text|1247; 3|NULL|NULL|NULL; ");
+    ASSERT_NO_FATAL_FAILURE(RunAsWritten(pszRequete, {L"id", L"r", L"t", L"o"}));
+    EXPECT_EQ(sLecture(L"id"), sLignes);
+    EXPECT_EQ(sLecture(L"id", 0, false), "3|NULL|NULL|NULL; 2|pg_type|text|1247; 1|pg_class|integer|1259; ");
+    // On another item the cache orders the names' texts, no value first.
+    EXPECT_EQ(sLecture(L"t"), "3|NULL|NULL|NULL; 1|pg_class|integer|1259; 2|pg_type|text|1247; ");
+    EXPECT_EQ(sEnd(eMode), std::string(kpszLigne1) + kpszLigne2 + kpszLigne3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, QueryServerValues, testing::Values(AUTOCOMMIT, VALIDEE, ANNULEE),
