@@ -3,7 +3,8 @@
 // transaction number (xid). The query reads each value as the table verbs read it, writes it back as
 // the same value (an add of the record read, a modify of one column), and completes its order with
 // the columns the server can sort, DISTINCT or not. A query run as written reads the objects' names
-// the server writes. In autocommit and in a transaction, as a second session sees it.
+// the server writes, and its rows in its own order when it is read without an item or on the default
+// one; in autocommit and in a transaction, as a second session sees it.
 #include <gtest/gtest.h>
 
 #include <cwchar>
@@ -55,7 +56,10 @@ protected:
               "t regtype)",
               "INSERT INTO qsv_pgn.v VALUES (1, E'\\\\351', '1 year 2 mons 40 days 01:02:03.5', 'pg_class', "
               "'3000000000', 'int4'), (2, 'a', '00:00:00', 'pg_type', '7', 'text'), "
-              "(3, NULL, NULL, NULL, NULL, NULL)"})
+              "(3, NULL, NULL, NULL, NULL, NULL)",
+              // No unique key: its rows are named by their places.
+              "CREATE TABLE qsv_pgn.k (a int, b text)",
+              "INSERT INTO qsv_pgn.k VALUES (1, 'c'), (2, 'a'), (3, 'b')"})
             ASSERT_EQ(m_clTemoin.stResult(psz).sError, "") << psz;
         // The program's description of the table, as its analysis gives the items the catalogue maps.
         m_pclFichier = new tavrin::CRuntimeDataSourceDescription(L"qsv_pgn.v", L"qsv_pgn.v");
@@ -462,6 +466,49 @@ TEST_P(QueryServerValues, AQueryRunAsWrittenReadsTheObjectsNames) {
     EXPECT_EQ(sLecture(L"id", 0, false), "3|NULL|NULL|NULL; 2|pg_type|text|1247; 1|pg_class|integer|1259; ");
     // On another item the cache orders the names' texts, no value first.
     EXPECT_EQ(sLecture(L"t"), "3|NULL|NULL|NULL; 1|pg_class|integer|1259; 2|pg_type|text|1247; ");
+    EXPECT_EQ(sEnd(eMode), std::string(kpszLigne1) + kpszLigne2 + kpszLigne3);
+}
+
+// A query run as written, read without an item or on the default item, reads its rows in its own
+// order, forwards and backwards, whatever the item it would be browsed on best: on a table with a
+// unique key, on one without, and on none; before and after a browse on its first item, which the
+// cache orders. Every read answers 1 and the out-of-range test says where the rows end.
+TEST_P(QueryServerValues, AQueryRunAsWrittenReadsWithoutItemInItsOwnOrder) {
+    const eMODE eMode = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Begin(eMode));
+    struct STCas {
+        const char* pszRequete;
+        std::vector<std::wstring> vItems;
+        const char* pszLus;         // forwards; null: as the second session reads them
+        const char* pszParPremier;  // on the first item; null: the same
+    };
+    const STCas aCas[] = {
+        {"SELECT id FROM qsv_pgn.v ORDER BY id DESC", {L"id"}, "3; 2; 1; ", "1; 2; 3; "},
+        {"SELECT a, b FROM qsv_pgn.k ORDER BY b", {L"a", L"b"}, "2|a; 3|b; 1|c; ", "1|c; 2|a; 3|b; "},
+        {"SELECT current_user AS u", {L"u"}, nullptr, nullptr},
+    };
+    constexpr unsigned kRubriqueParDefaut = 0x20000;
+    for (const STCas& st : aCas) {
+        const std::string sAvant = st.pszLus != nullptr ? st.pszLus : sTemoin(st.pszRequete);
+        ASSERT_FALSE(sAvant.empty());
+        // The records the other way round.
+        std::vector<std::string> vLus;
+        for (size_t n = 0, nFin; (nFin = sAvant.find("; ", n)) != std::string::npos; n = nFin + 2)
+            vLus.push_back(sAvant.substr(n, nFin + 2 - n));
+        std::string sArriere;
+        for (auto it = vLus.rbegin(); it != vLus.rend(); ++it) sArriere += *it;
+        for (const unsigned nFlags : {0u, kRubriqueParDefaut}) {
+            SCOPED_TRACE(testing::Message()
+                         << st.pszRequete << (nFlags != 0 ? ", default item" : ", no item"));
+            ASSERT_NO_FATAL_FAILURE(RunAsWritten(st.pszRequete, st.vItems));
+            EXPECT_EQ(sLecture(L"", nFlags), sAvant);
+            EXPECT_EQ(sLecture(L"", nFlags, false), sArriere);
+            EXPECT_EQ(sLecture(st.vItems[0].c_str()),
+                      st.pszParPremier != nullptr ? st.pszParPremier : sAvant);
+            EXPECT_EQ(sLecture(L"", nFlags), sAvant);
+            EXPECT_EQ(sLecture(L"", nFlags, false), sArriere);
+        }
+    }
     EXPECT_EQ(sEnd(eMode), std::string(kpszLigne1) + kpszLigne2 + kpszLigne3);
 }
 
