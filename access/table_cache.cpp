@@ -130,7 +130,6 @@ int CNATableCache::bIsRecordCache(CNARecordCache* pclCache) const {
 
 CNATableCacheIndex* CNATableCache::pclGetCacheIndex(CNAStatement* pclStatement, CNAColumn* pclColumn,
                                                     CNAError* pclError) {
-    if (pclColumn == nullptr) return nullptr;
     CNARecordCache* pclFull = pclGetFullCache(pclError);
     if (pclFull == nullptr) return nullptr;
     auto* pclIndex = new (std::nothrow) CNATableCacheIndex(pclStatement, pclFull, pclColumn);
@@ -188,7 +187,9 @@ const CAny* CIndexItem::_pclGetSeekValue() const {
 }
 
 CNARecordValue* CIndexItem::_pclGetOriginalRecord() const {
-    CNARecord* pclRecord = m_pclColumn != nullptr ? m_pclColumn->pclGetRecord() : nullptr;
+    CNARecord* pclRecord = m_pclColumn != nullptr      ? m_pclColumn->pclGetRecord()
+                           : m_pclStatement != nullptr ? m_pclStatement->pclGetCurrentRecordNoRef()
+                                                       : nullptr;
     return pclRecord != nullptr ? pclRecord->pclGetOriginalValueNoRef() : nullptr;
 }
 
@@ -614,6 +615,144 @@ int CIndexMemo::bSetCurrentPos(int nRow, int, int* pbFound, CNAError* pclError) 
     return 1;
 }
 
+// ---- Rows in their own order
+
+CIndexRows::CIndexRows(CNARecordCache* pclCache, CNAStatement* pclStatement)
+    : CIndexItem(pclCache, nullptr, pclStatement) {}
+
+CIndexRows::~CIndexRows() = default;
+
+int CIndexRows::_nLowerBound(int nRow) const {
+    int nLow = 0;
+    int nHigh = m_tabRows.nGetNbElement();
+    while (nLow < nHigh) {
+        const int nMiddle = nLow + (nHigh - nLow) / 2;
+        if (m_tabRows[nMiddle] < nRow)
+            nLow = nMiddle + 1;
+        else
+            nHigh = nMiddle;
+    }
+    return nLow;
+}
+
+int CIndexRows::bInit(CNAError* pclError) {
+    if (m_pclWork == nullptr) {
+        naccess::SetNoMemory(pclError);
+        return 0;
+    }
+    return _bInsertLiveRows(pclError);
+}
+
+int CIndexRows::bInsertRecord(int nRow, CAny*, CNAError* pclError) {
+    if (nRow < 0) return 0;
+    const int nAt = _nLowerBound(nRow);
+    if (nAt < m_tabRows.nGetNbElement() && m_tabRows[nAt] == nRow) return 1;
+    if (!m_tabRows.Insere(&nRow, nAt)) {
+        naccess::SetNoMemory(pclError);
+        return 0;
+    }
+    if (m_nCurrent >= 0 && nAt <= m_nCurrent) ++m_nCurrent;
+    return 1;
+}
+
+int CIndexRows::bDeleteRecord(int nRow, CAny*) {
+    const int nAt = _nLowerBound(nRow);
+    if (nAt >= m_tabRows.nGetNbElement() || m_tabRows[nAt] != nRow) return 1;
+    m_tabRows.Supprime(nAt, 1);
+    if (nAt < m_nCurrent)
+        --m_nCurrent;
+    else if (nAt == m_nCurrent)
+        m_bCurrentRemoved = 1;
+    return 1;
+}
+
+int CIndexRows::bGetRecordPosition(eNA_PARSEDIRECTION eDirection, int n, int* pnRow,
+                                   unsigned int* pnDuplicate, CNAError*) {
+    *pnRow = -1;
+    if (pnDuplicate != nullptr) *pnDuplicate = 0;
+    const int nCount = m_tabRows.nGetNbElement();
+    if (nCount == 0) return 1;
+    int nTarget = -1;
+    switch (static_cast<int32_t>(eDirection)) {
+        case NADIR::FIRST:
+            nTarget = n - 1;
+            break;
+        case NADIR::LAST:
+            nTarget = nCount - n;
+            break;
+        case NADIR::NEXT:
+            // A removed current row left its index to the row after it.
+            nTarget = m_nCurrent + n - (m_bCurrentRemoved ? 1 : 0);
+            break;
+        case NADIR::PREVIOUS:
+            nTarget = m_nCurrent - n;
+            break;
+        default:
+            nTarget = m_bCurrentRemoved ? -1 : m_nCurrent;
+            break;
+    }
+    if (nTarget < 0 || nTarget >= nCount) return 1;
+    m_nCurrent = nTarget;
+    m_bCurrentRemoved = 0;
+    *pnRow = m_tabRows[nTarget];
+    return 1;
+}
+
+int CIndexRows::nGetCurrentRecordId() {
+    if (m_bCurrentRemoved || m_nCurrent < 0 || m_nCurrent >= m_tabRows.nGetNbElement()) return -1;
+    return m_tabRows[m_nCurrent];
+}
+
+int CIndexRows::nGetRecordNbr() {
+    return m_tabRows.nGetNbElement();
+}
+
+int CIndexRows::nGetPreviousRecordNbr() {
+    return m_nCurrent;
+}
+
+int CIndexRows::bSetCurrentPos(int nRow, int nDuplicate, int* pbFound, CNAError* pclError) {
+    *pbFound = 0;
+    const int nCount = m_tabRows.nGetNbElement();
+    if (nRow != -1) {
+        const int nAt = _nLowerBound(nRow);
+        if (nAt >= nCount || m_tabRows[nAt] != nRow) return 0;
+        m_nCurrent = nAt;
+        m_bCurrentRemoved = 0;
+        *pbFound = 1;
+        return 1;
+    }
+    // The record the browse stood on: where the index stands when that row holds it after as many
+    // identical rows as the browse had met before it (a twin further on is not taken for the first
+    // one), else the first row equal to it, then as many identical rows on. Fewer of them, the first
+    // equal row, not found; none, the index stays where it was.
+    CNARecordValue* pclOriginal = _pclGetOriginalRecord();
+    if (pclOriginal == nullptr) return 0;
+    if (!m_bCurrentRemoved && m_nCurrent >= 0 && m_nCurrent < nCount &&
+        m_pclCache->bEquals(m_tabRows[m_nCurrent], pclOriginal, 1, pclError)) {
+        int nBefore = 0;
+        while (nBefore <= nDuplicate && m_nCurrent - nBefore > 0 &&
+               m_pclCache->bEquals(m_tabRows[m_nCurrent - nBefore - 1], pclOriginal, 1, pclError))
+            ++nBefore;
+        if (nBefore == nDuplicate) {
+            *pbFound = 1;
+            return 1;
+        }
+    }
+    for (int i = 0; i < nCount; ++i) {
+        if (!m_pclCache->bEquals(m_tabRows[i], pclOriginal, 1, pclError)) continue;
+        int nAt = i;
+        while (nAt - i < nDuplicate && nAt + 1 < nCount &&
+               m_pclCache->bEquals(m_tabRows[nAt + 1], pclOriginal, 1, pclError))
+            ++nAt;
+        *pbFound = nAt - i == nDuplicate ? 1 : 0;
+        m_nCurrent = *pbFound ? nAt : i;
+        m_bCurrentRemoved = 0;
+        return 1;
+    }
+    return 1;
+}
+
 // ---- Index of a statement
 // ------------------------------------------------------------------------------------
 
@@ -631,9 +770,11 @@ CNATableCacheIndex::~CNATableCacheIndex() {
 }
 
 int CNATableCacheIndex::bInit(CNAError* pclError) {
-    if (m_pclCache == nullptr || m_pclColumn == nullptr) return 0;
+    if (m_pclCache == nullptr) return 0;
     delete m_pclItem;
-    if (m_pclColumn->bIsMemo())
+    if (m_pclColumn == nullptr)
+        m_pclItem = new (std::nothrow) CIndexRows(m_pclCache, m_pclStatement);
+    else if (m_pclColumn->bIsMemo())
         m_pclItem = new (std::nothrow) CIndexMemo(m_pclCache, m_pclColumn, m_pclStatement);
     else
         m_pclItem = new (std::nothrow) CIndexFixedSizeItem(m_pclCache, m_pclColumn, m_pclStatement);
@@ -674,6 +815,14 @@ void CNATableCacheIndex::OnNotifyOperation(eNAQUERYTYPE eType, int nRow, unsigne
     const int32_t nType = static_cast<int32_t>(eType);
     if (m_pclItem == nullptr || nRow < 0) return;
     if (nType != NAQT::UPDATE && nType != NAQT::INSERT && nType != NAQT::DELETE_ONE) return;
+    if (m_pclColumn == nullptr) {
+        // The rows in their own order: a modified row keeps its place.
+        if (nType == NAQT::INSERT)
+            m_pclItem->bInsertRecord(nRow, nullptr, pclError);
+        else if (nType == NAQT::DELETE_ONE)
+            m_pclItem->bDeleteRecord(nRow, nullptr);
+        return;
+    }
     CAny clOld;
     CAny clNew;
     if (nType == NAQT::UPDATE || nType == NAQT::DELETE_ONE) {

@@ -9,7 +9,9 @@
 // Ordering is done by an index item: CIndexFixedSizeItem keeps binary sort keys of the column
 // (values/convert_key.h) with the row numbers in an in-memory B+tree; CIndexMemo keeps a sorted
 // array of rows compared by their memo bytes. Rows whose column values are equal follow the bytes of
-// their row numbers as stored in the tree (little-endian), not their numeric order.
+// their row numbers as stored in the tree (little-endian), not their numeric order. A browse without
+// item of a query run as written has no column: CIndexRows keeps the rows in the order the query gave
+// them.
 //
 // No locking: every call arrives under the driver-wide mutex. The cache and its indexes count their
 // references atomically because statements share them.
@@ -55,8 +57,9 @@ public:
     // The complete cache, read on first use through the filling statement; null on failure.
     CNARecordCache* pclGetFullCache(CNAError* pclError);
     int bIsRecordCache(CNARecordCache* pclCache) const;
-    // A new initialised index over the column (no reference taken for the caller); null when the
-    // full cache cannot be had or the index cannot be built.
+    // A new initialised index over the column, or over the rows in their own order without one (no
+    // reference taken for the caller); null when the full cache cannot be had or the index cannot be
+    // built.
     CNATableCacheIndex* pclGetCacheIndex(CNAStatement* pclStatement, CNAColumn* pclColumn,
                                          CNAError* pclError);
     int64_t llGetRecordNbr(CNAError* pclError);
@@ -100,7 +103,8 @@ protected:
     uint16_t _eGetTypeVG() const;
     // The runtime's seek value of the statement when a seek drives the browse, else null.
     const CAny* _pclGetSeekValue() const;
-    // The original value of the record the column belongs to.
+    // The original value of the record the column belongs to (the statement's record for an index
+    // without column).
     CNARecordValue* _pclGetOriginalRecord() const;
     // A cached row into the work value; 0 when it cannot be read.
     int _bReadRow(int nRow, CNAError* pclError);
@@ -170,6 +174,30 @@ private:
     CTTableau<int> m_tabRows{1};
     int m_nCurrent = -1;
     int m_nEmptyEnd = -1;
+};
+
+// The rows in the order the cache holds them, which is the order its query read them in.
+class CIndexRows : public CIndexItem {
+public:
+    CIndexRows(CNARecordCache* pclCache, CNAStatement* pclStatement);
+    ~CIndexRows() override;
+
+    int bInit(CNAError* pclError) override;
+    int bInsertRecord(int nRow, CAny* pclValue, CNAError* pclError) override;
+    int bDeleteRecord(int nRow, CAny* pclValue) override;
+    int bGetRecordPosition(eNA_PARSEDIRECTION eDirection, int n, int* pnRow, unsigned int* pnDuplicate,
+                           CNAError* pclError) override;
+    int nGetCurrentRecordId() override;
+    int nGetRecordNbr() override;
+    int nGetPreviousRecordNbr() override;
+    int bSetCurrentPos(int nRow, int nDuplicate, int* pbFound, CNAError* pclError) override;
+
+private:
+    // The index of the first row not before the row (the count when every row is before it).
+    int _nLowerBound(int nRow) const;
+
+    CTTableau<int> m_tabRows{1};
+    int m_nCurrent = -1;
 };
 
 class CNATableCacheIndex : public CZTUnknown {

@@ -112,6 +112,11 @@ public:
     // digits are read for numeric only). Always 1.
     int bConvertItemType(eNA_ITEMTYPE* peItemType, unsigned* pnSize, int nTypeId, int nTypeModifier,
                          int nIntegerDigits, int nDecimals);
+    // The same for a column of a statement's result, whose values are the server's text of the
+    // column's own type: a reg* column there holds the object's name (where the driver reads the
+    // number it selects it as one, an oid column), a text memo as the newer reg* types'. Always 1.
+    int bConvertResultItemType(eNA_ITEMTYPE* peItemType, unsigned* pnSize, int nTypeId, int nTypeModifier,
+                               int nIntegerDigits, int nDecimals);
     // Whether a value of the column type is held as the bytes of the server's text of it: the types
     // described as binary for want of a value class of their own (geometric types, bit strings, a
     // row's place...). A bytea's bytes are its own.

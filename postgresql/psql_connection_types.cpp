@@ -273,6 +273,16 @@ int CPSQLConnection::bConvertItemType(eNA_ITEMTYPE* peItemType, unsigned* pnSize
     return 1;
 }
 
+int CPSQLConnection::bConvertResultItemType(eNA_ITEMTYPE* peItemType, unsigned* pnSize, int nTypeId,
+                                            int nTypeModifier, int nIntegerDigits, int nDecimals) {
+    if (s_eServerValue(nTypeId) != NA_SV_OBJECT_NUMBER)
+        return bConvertItemType(peItemType, pnSize, nTypeId, nTypeModifier, nIntegerDigits, nDecimals);
+    // A name has no bound length (a qualified, quoted table; a function with its arguments).
+    *peItemType = m_bUnicode ? NA_IT_MEMOUNICODE : NA_IT_MEMOTEXTE;
+    *pnSize = 8;
+    return 1;
+}
+
 void CPSQLConnection::_InitKQ2NativeType() {
     struct STEntree {
         eNA_ITEMTYPE eType;

@@ -764,8 +764,8 @@ int CPSQLStatementSQL::_bInitTabNAColumn(CNAError* pclError) {
         }
         eNA_ITEMTYPE eType = NA_IT_EMPTY;
         unsigned nTaille = 0;
-        pclConnexion->bConvertItemType(&eType, &nTaille, static_cast<int>(nType), nModificateur,
-                                       clColonne.m_nIntegerDigits, clColonne.m_nDecimalDigits);
+        pclConnexion->bConvertResultItemType(&eType, &nTaille, static_cast<int>(nType), nModificateur,
+                                             clColonne.m_nIntegerDigits, clColonne.m_nDecimalDigits);
         clColonne.m_eItemType = eType;
         clColonne.m_nSize = nTaille;
     }

@@ -726,6 +726,10 @@ int CNACommand::_bAddItemInORDERBY(CSQLParserInfo* pclInfo, IInfoRubrique* piRub
                                  pclErreur);
             bComplete(clTexte.pszGet());
         }
+        // The order names what the select list reads: a DISTINCT query can be ordered by nothing
+        // else (42P10), and an object's number orders as its column does.
+        if (const wchar_t* pszConversion = __pszConversionSelect(pclInfo, nIndice, piRubrique))
+            bComplete(pszConversion);
         *pbUnique = pclInfo->bRubriqueUniqueNotNull(piRubrique) ||
                             (pclInfo->bRubriqueUnique(piRubrique) &&
                              !sqlcnx::bNullSelectedByName(m_pclNullValues, piRubrique->pszGetNomOrigine()))

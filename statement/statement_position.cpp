@@ -388,8 +388,15 @@ int CNAStatement::_bCreateTableCacheIndex(CNAError* pclError) {
     CNAColumn* pclColumn = m_pclCurrentRecord != nullptr
                                ? m_pclCurrentRecord->pclGetColumnNoRef(m_sBrowseItemName.pszGet())
                                : nullptr;
-    CNATableCacheIndex* pclIndex =
-        pclColumn != nullptr ? pclTableCache->pclGetCacheIndex(this, pclColumn, pclError) : nullptr;
+    // A query run as written is read in its own order without an item: the rows as its result gave
+    // them, which the cache holds in that order.
+    const bool bOwnOrder = m_sBrowseItemName.pszGet()[0] == L'\0' && m_pclDataAccess != nullptr &&
+                           m_pclDataAccess->bRequeteSansCorrection();
+    CNATableCacheIndex* pclIndex = pclColumn != nullptr || bOwnOrder
+                                       ? pclTableCache->pclGetCacheIndex(this, pclColumn, pclError)
+                                       : nullptr;
+    if (pclColumn == nullptr && !bOwnOrder)
+        _AddError(pclError, NA_ERRORTYPE_GENERIC, 16, ERR_ITEM_UNKNOWN, m_sBrowseItemName.pszGet());
     if (pclIndex != nullptr) {
         pclIndex->dwAddRef();
         CZTUnknown::_Release(m_pclTableCacheIndex);

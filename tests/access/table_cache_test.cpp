@@ -1,5 +1,6 @@
 // The whole-table cache and its column indexes over a cache of real records: the order of each kind
-// of column, duplicates, the writes that keep an index in order, positions and moves.
+// of column, and of the rows themselves without one, duplicates, the writes that keep an index in
+// order, positions and moves.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,7 +77,10 @@ struct CTable {
         pclCache->nRelease();
         pclRecord->nRelease();
     }
-    CNAColumn* Column(const wchar_t* psz) const { return pclRecord->pclGetColumnNoRef(psz); }
+    // No column for no name: the index of the rows in their own order.
+    CNAColumn* Column(const wchar_t* psz) const {
+        return psz != nullptr ? pclRecord->pclGetColumnNoRef(psz) : nullptr;
+    }
 
     // Fills the current value (memo: null pointer for NULL).
     void SetCurrent(int32_t nN, const char* pszT, double dR, const char* pszMemo) {
@@ -117,6 +121,11 @@ int Move(CNATableCacheIndex& clIndex, int nDirection, int n, unsigned* pnDuplica
     return nRow;
 }
 
+// The name of an index's column in a trace, "rows" for the index without one.
+std::string sColumn(const wchar_t* psz) {
+    return psz != nullptr ? std::string(1, static_cast<char>(psz[0])) : "rows";
+}
+
 // Rows 0 to 4, and row 5 deleted before any index is built.
 void FillSample(CTable& t) {
     t.Add(5, "pear", 2.5, "kiwi");
@@ -137,22 +146,22 @@ TEST(TableCacheIndex, EachColumnKindOrdersTheLiveRows) {
         std::vector<int> vOrder;
     };
     const Case aCases[] = {
-        {L"N", {1, 4, 3, 0, 2}},  // -3 twice (rows in stored byte order), 0, 5, 12
-        {L"T", {1, 3, 4, 2, 0}},  // a prefix before its longer text
-        {L"R", {4, 1, 3, 0, 2}},  // negative reals before zero
-        {L"M", {1, 3, 2, 0, 4}},  // empty and NULL memos first, in the order added
+        {L"N", {1, 4, 3, 0, 2}},     // -3 twice (rows in stored byte order), 0, 5, 12
+        {L"T", {1, 3, 4, 2, 0}},     // a prefix before its longer text
+        {L"R", {4, 1, 3, 0, 2}},     // negative reals before zero
+        {L"M", {1, 3, 2, 0, 4}},     // empty and NULL memos first, in the order added
+        {nullptr, {0, 1, 2, 3, 4}},  // no column: as the cache holds them
     };
     for (const Case& c : aCases) {
         CNATableCacheIndex clIndex(nullptr, t.pclCache, t.Column(c.pszColumn));
         ASSERT_TRUE(clIndex.bInit(nullptr));
         EXPECT_EQ(clIndex.nGetRecordNbr(), 5);
-        EXPECT_EQ(Walk(clIndex), c.vOrder) << static_cast<char>(c.pszColumn[0]);
+        EXPECT_EQ(Walk(clIndex), c.vOrder) << sColumn(c.pszColumn);
         // The same order backwards from the last record.
         std::vector<int> vBack;
         for (int nRow = Move(clIndex, LAST, 1); nRow != -1; nRow = Move(clIndex, PREVIOUS, 1))
             vBack.push_back(nRow);
-        EXPECT_EQ(std::vector<int>(vBack.rbegin(), vBack.rend()), c.vOrder)
-            << static_cast<char>(c.pszColumn[0]);
+        EXPECT_EQ(std::vector<int>(vBack.rbegin(), vBack.rend()), c.vOrder) << sColumn(c.pszColumn);
     }
 }
 
@@ -172,8 +181,8 @@ TEST(TableCacheIndex, EqualKeysFollowTheStoredBytesOfTheirRows) {
 TEST(TableCacheIndex, MovesCountsAndOutOfRange) {
     CTable t;
     FillSample(t);
-    for (const wchar_t* pszColumn : {L"N", L"M"}) {
-        SCOPED_TRACE(static_cast<char>(pszColumn[0]));
+    for (const wchar_t* pszColumn : {L"N", L"M", static_cast<const wchar_t*>(nullptr)}) {
+        SCOPED_TRACE(sColumn(pszColumn));
         CNATableCacheIndex clIndex(nullptr, t.pclCache, t.Column(pszColumn));
         ASSERT_TRUE(clIndex.bInit(nullptr));
         const std::vector<int> v = Walk(clIndex);
@@ -313,8 +322,8 @@ TEST(TableCacheIndex, WritesKeepTheIndexInOrder) {
 }
 
 TEST(TableCacheIndex, DeletingTheCurrentRowLeavesTheNextMoveOnTheFollowingRow) {
-    for (const wchar_t* pszColumn : {L"N", L"M"}) {
-        SCOPED_TRACE(static_cast<char>(pszColumn[0]));
+    for (const wchar_t* pszColumn : {L"N", L"M", static_cast<const wchar_t*>(nullptr)}) {
+        SCOPED_TRACE(sColumn(pszColumn));
         CTable t;
         FillSample(t);
         CNATableCacheIndex clIndex(nullptr, t.pclCache, t.Column(pszColumn));
@@ -335,6 +344,81 @@ TEST(TableCacheIndex, DeletingTheCurrentRowLeavesTheNextMoveOnTheFollowingRow) {
         clIndex.OnNotifyOperation(Query(NAQT::DELETE_ONE), v[3], 0, nullptr);
         EXPECT_EQ(Move(clIndex, PREVIOUS, 1), v[2]);
     }
+}
+
+// Without a column the rows keep the cache's order through writes: a modified row stays where it
+// is, an added one comes after every other, a deleted one leaves.
+TEST(TableCacheIndex, TheRowsKeepTheirOrderThroughWrites) {
+    CTable t;
+    FillSample(t);
+    CNATableCacheIndex clIndex(nullptr, t.pclCache, nullptr);
+    ASSERT_TRUE(clIndex.bInit(nullptr));
+    t.ReadIntoOriginal(3);
+    t.SetCurrent(-500, "aa", 0.0, "a");
+    t.pclCache->Update(3, t.pclRecord->pclGetCurrentValueNoRef(), nullptr);
+    clIndex.OnNotifyOperation(Query(NAQT::UPDATE), 3, 0, nullptr);
+    EXPECT_EQ(Walk(clIndex), (std::vector<int>{0, 1, 2, 3, 4}));
+    t.SetCurrent(-50, "new", 0.0, "");
+    const int nNew = t.pclCache->nAjoute(t.pclRecord->pclGetCurrentValueNoRef(), nullptr);
+    clIndex.OnNotifyOperation(Query(NAQT::INSERT), nNew, 0, nullptr);
+    EXPECT_EQ(Walk(clIndex), (std::vector<int>{0, 1, 2, 3, 4, nNew}));
+    // The same row told twice stays once.
+    clIndex.OnNotifyOperation(Query(NAQT::INSERT), nNew, 0, nullptr);
+    EXPECT_EQ(clIndex.nGetRecordNbr(), 6);
+    t.ReadIntoOriginal(1);
+    clIndex.OnNotifyOperation(Query(NAQT::DELETE_ONE), 1, 0, nullptr);
+    EXPECT_EQ(Walk(clIndex), (std::vector<int>{0, 2, 3, 4, nNew}));
+    // Placed on a row, then the moves go on from it.
+    int bFound = 0;
+    ASSERT_TRUE(clIndex.bSetCurrentPos(3, 0, &bFound, nullptr));
+    EXPECT_EQ(bFound, 1);
+    EXPECT_EQ(clIndex.nGetPreviousRecordNbr(), 2);
+    EXPECT_EQ(Move(clIndex, NEXT, 1), 4);
+    EXPECT_FALSE(clIndex.bSetCurrentPos(1, 0, &bFound, nullptr));
+}
+
+// Without a column the record a browse stood on is found again by its values, among identical ones
+// by the count of those the browse had met before it, wherever they lie: where the index stands
+// when that row fits, a twin further on staying itself.
+TEST(TableCacheIndex, TheRowsIndexFindsTheRecordOfTheBrowse) {
+    CTable t;
+    t.Add(1, "a", 0.0, nullptr);  // row 0
+    t.Add(1, "a", 0.0, nullptr);  // row 1, identical
+    t.Add(2, "b", 0.0, "m");      // row 2
+    t.Add(1, "a", 0.0, nullptr);  // row 3, identical to rows 0 and 1, after another record
+    t.pclCache->SetFetchComplete();
+    CNAStatement* pclStatement = new CNAStatement(nullptr);
+    pclStatement->AddRef();
+    pclStatement->SetCurrentRecord(t.pclRecord);
+    CNATableCacheIndex clIndex(pclStatement, t.pclCache, nullptr);
+    ASSERT_TRUE(clIndex.bInit(nullptr));
+    struct Case {
+        int nRead;       // the row read into the record
+        int nDuplicate;  // identical records the browse met before it
+        int bFound;
+        int nRow;  // where the index then stands
+    };
+    const Case aCases[] = {{2, 0, 1, 2}, {1, 1, 1, 1}, {0, 0, 1, 0},
+                           {0, 2, 0, 0}, {3, 0, 1, 3}, {3, 1, 1, 1}};
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(testing::Message() << "row " << c.nRead << ", " << c.nDuplicate << " before");
+        // The index stands on the row read, as after the browse's move to it.
+        int bFound = -1;
+        ASSERT_TRUE(clIndex.bSetCurrentPos(c.nRead, 0, &bFound, nullptr));
+        t.ReadIntoOriginal(c.nRead);
+        ASSERT_TRUE(clIndex.bSetCurrentPos(-1, c.nDuplicate, &bFound, nullptr));
+        EXPECT_EQ(bFound, c.bFound);
+        EXPECT_EQ(clIndex.nGetCurrentRecordId(), c.nRow);
+    }
+    // A record no row holds leaves the index where it stood.
+    int bFound = -1;
+    ASSERT_TRUE(clIndex.bSetCurrentPos(2, 0, &bFound, nullptr));
+    t.SetCurrent(9, "z", 0.0, nullptr);
+    ASSERT_TRUE(t.pclRecord->bCopyCurrentRecordToOriginalRecord(nullptr));
+    ASSERT_TRUE(clIndex.bSetCurrentPos(-1, 0, &bFound, nullptr));
+    EXPECT_EQ(bFound, 0);
+    EXPECT_EQ(clIndex.nGetCurrentRecordId(), 2);
+    pclStatement->nRelease();
 }
 
 TEST(TableCacheIndex, EmptyMemosStayBeforeTheOthers) {
@@ -397,7 +481,12 @@ TEST(TableCache, TakesTheFillingStatementsWholeCache) {
     pclIndex->dwAddRef();
     EXPECT_EQ(pclIndex->pclGetRecordCacheNoRef(), t.pclCache);
     EXPECT_EQ(Walk(*pclIndex), (std::vector<int>{1, 3, 4, 2, 0}));
-    EXPECT_EQ(pclTable->pclGetCacheIndex(clStatement.pcl, nullptr, nullptr), nullptr);
+    // Without a column: the rows as the cache holds them.
+    CNATableCacheIndex* pclRows = pclTable->pclGetCacheIndex(clStatement.pcl, nullptr, nullptr);
+    ASSERT_NE(pclRows, nullptr);
+    pclRows->dwAddRef();
+    EXPECT_EQ(Walk(*pclRows), (std::vector<int>{0, 1, 2, 3, 4}));
+    pclRows->dwRelease();
     // The index holds the cache: it outlives the table cache.
     pclTable->dwRelease();
     EXPECT_EQ(pclIndex->nGetRecordNbr(), 5);

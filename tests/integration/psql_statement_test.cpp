@@ -129,8 +129,10 @@ TEST_F(PsqlStatement, FetchWalksTheKeptResultAndStopsPastTheLastRow) {
 }
 
 TEST_F(PsqlStatement, ColumnsAreDescribedFromTheResult) {
-    ASSERT_TRUE(bRun(L"SELECT id, b, n, txt, img, u, d, 1.5::numeric AS free FROM pgn_t"));
-    ASSERT_EQ(pcl->nGetColumnNbr(), 8);
+    ASSERT_TRUE(
+        bRun(L"SELECT id, b, n, txt, img, u, d, 1.5::numeric AS free, 'pg_class'::regclass AS rc, "
+             L"'pg_class'::regclass::oid AS o FROM pgn_t"));
+    ASSERT_EQ(pcl->nGetColumnNbr(), 10);
     struct {
         const wchar_t* pszName;
         unsigned nServerType;
@@ -138,12 +140,19 @@ TEST_F(PsqlStatement, ColumnsAreDescribedFromTheResult) {
         int nDigits;
         int nDecimals;
     } const aCases[] = {
-        {L"id", 23, NA_IT_I4, 0, 0},           {L"b", 16, NA_IT_BOOLEEN, 0, 0},
-        {L"n", 1700, NA_IT_MONETAIRE, 8, 2},   {L"txt", 1043, NA_IT_UNICODE, 0, 0},
-        {L"img", 17, NA_IT_MEMOBINAIRE, 0, 0}, {L"u", 2950, NA_IT_UUID128, 0, 0},
-        {L"d", 1082, NA_IT_DATE8, 0, 0},       {L"free", 1700, NA_IT_R8, 0, 0},
+        {L"id", 23, NA_IT_I4, 0, 0},
+        {L"b", 16, NA_IT_BOOLEEN, 0, 0},
+        {L"n", 1700, NA_IT_MONETAIRE, 8, 2},
+        {L"txt", 1043, NA_IT_UNICODE, 0, 0},
+        {L"img", 17, NA_IT_MEMOBINAIRE, 0, 0},
+        {L"u", 2950, NA_IT_UUID128, 0, 0},
+        {L"d", 1082, NA_IT_DATE8, 0, 0},
+        {L"free", 1700, NA_IT_R8, 0, 0},
+        // An object's name as the result holds it, a text of no bound length; its number.
+        {L"rc", 2205, NA_IT_MEMOUNICODE, 0, 0},
+        {L"o", 26, NA_IT_UI4, 0, 0},
     };
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 10; ++i) {
         CNAColumnSQL* pclColumn = pcl->pclGetNAColumnSQL(i, &clError);
         ASSERT_NE(pclColumn, nullptr);
         EXPECT_STREQ(pclColumn->m_clName.pszGet(), aCases[i].pszName);
@@ -165,7 +174,7 @@ TEST_F(PsqlStatement, ColumnsAreDescribedFromTheResult) {
     struct {
         int n;
         unsigned nCode;
-    } const aBad[] = {{-1, 51}, {8, 50}, {100, 50}};
+    } const aBad[] = {{-1, 51}, {10, 50}, {100, 50}};
     for (const auto& c : aBad) {
         CNAError clBad;
         EXPECT_EQ(pcl->pclGetNAColumnSQL(c.n, &clBad), nullptr);

@@ -1,10 +1,13 @@
 // A translated query over columns whose server text is not their item's own: a one-byte character
-// ("char"), a duration (interval), an object named by its number (regclass) and a transaction number
-// (xid). The query reads each value as the table verbs read it, writes it back as the same value (an
-// add of the record read, a modify of one column), and completes its order with the columns the
-// server can sort; in autocommit and in a transaction, as a second session sees it.
+// ("char"), a duration (interval), objects named by their numbers (regclass, regtype) and a
+// transaction number (xid). The query reads each value as the table verbs read it, writes it back as
+// the same value (an add of the record read, a modify of one column), and completes its order with
+// the columns the server can sort, DISTINCT or not. A query run as written reads the objects' names
+// the server writes, and its rows in its own order when it is read without an item or on the default
+// one; in autocommit and in a transaction, as a second session sees it.
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,15 +52,23 @@ protected:
         ASSERT_EQ(m_clTemoin.sError(), "");
         for (const char* psz :
              {"DROP SCHEMA IF EXISTS qsv_pgn CASCADE", "CREATE SCHEMA qsv_pgn",
-              "CREATE TABLE qsv_pgn.v (id int PRIMARY KEY, c \"char\", iv interval, r regclass, x xid)",
+              "CREATE TABLE qsv_pgn.v (id int PRIMARY KEY, c \"char\", iv interval, r regclass, x xid, "
+              "t regtype)",
               "INSERT INTO qsv_pgn.v VALUES (1, E'\\\\351', '1 year 2 mons 40 days 01:02:03.5', 'pg_class', "
-              "'3000000000'), (2, 'a', '00:00:00', 'pg_type', '7'), (3, NULL, NULL, NULL, NULL)"})
+              "'3000000000', 'int4'), (2, 'a', '00:00:00', 'pg_type', '7', 'text'), "
+              "(3, NULL, NULL, NULL, NULL, NULL)",
+              // No unique key: its rows are named by their places.
+              "CREATE TABLE qsv_pgn.k (a int, b text)",
+              "INSERT INTO qsv_pgn.k VALUES (1, 'c'), (2, 'a'), (3, 'b')"})
             ASSERT_EQ(m_clTemoin.stResult(psz).sError, "") << psz;
         // The program's description of the table, as its analysis gives the items the catalogue maps.
         m_pclFichier = new tavrin::CRuntimeDataSourceDescription(L"qsv_pgn.v", L"qsv_pgn.v");
         m_vFichier = {pclAddItem(L"id", NA_IT_I4, 4, {.bKey = true, .bPrimary = true, .bUnique = true}),
-                      pclAddItem(L"c", NA_IT_I1, 1), pclAddItem(L"iv", NA_IT_DATETIME, 8),
-                      pclAddItem(L"r", NA_IT_I4, 4), pclAddItem(L"x", NA_IT_I4, 4)};
+                      pclAddItem(L"c", NA_IT_I1, 1),
+                      pclAddItem(L"iv", NA_IT_DATETIME, 8),
+                      pclAddItem(L"r", NA_IT_I4, 4),
+                      pclAddItem(L"x", NA_IT_I4, 4),
+                      pclAddItem(L"t", NA_IT_I4, 4)};
         ASSERT_EQ(m_piDriver->bOpenConnection(m_clHote.piHost(), m_piError), 1) << sErreur(m_piError);
     }
     void TearDown() override {
@@ -75,6 +86,7 @@ protected:
         for (INAItemDescription* pi : m_vItems)
             if (pi != nullptr) pi->nExternalRelease();
         m_vItems.clear();
+        m_vMemos.clear();
         if (m_piTable != nullptr) {
             m_piTable->bQFerme(&m_clContexte, m_piError);
             m_piTable->nExternalRelease();
@@ -82,10 +94,10 @@ protected:
         m_piTable = nullptr;
     }
 
-    // "SELECT <items> FROM qsv_pgn.v ORDER BY <first item>" run translated, an item a column ("c") or
-    // a column renamed ("c AS k"); the query's items are the record's. Call through
+    // "SELECT [DISTINCT] <items> FROM qsv_pgn.v ORDER BY <first item>" run translated, an item a
+    // column ("c") or a column renamed ("c AS k"); the query's items are the record's. Call through
     // ASSERT_NO_FATAL_FAILURE.
-    void RunQuery(const std::vector<std::wstring>& vItems) {
+    void RunQuery(const std::vector<std::wstring>& vItems, bool bDistinct = false) {
         ReleaseQuery();
         std::wstring sListe;
         for (const std::wstring& s : vItems) sListe += (sListe.empty() ? L"" : L", ") + s;
@@ -95,14 +107,15 @@ protected:
             const size_t n = s.find(L" AS ");
             return n == std::wstring::npos ? s : s.substr(n + 4);
         };
-        auto* q = new tavrin::CRequeteSQL(
-            L"SELECT " + sListe + L" FROM " + sTable + L" ORDER BY " + sNom(vItems[0]),
-            static_cast<eTYPEREQUETE>(1));
+        const std::wstring sTete = bDistinct ? L"SELECT DISTINCT " : L"SELECT ";
+        auto* q =
+            new tavrin::CRequeteSQL(sTete + sListe + L" FROM " + sTable + L" ORDER BY " + sNom(vItems[0]),
+                                    static_cast<eTYPEREQUETE>(1));
         q->Description(sTable, m_pclFichier);
         for (CRuntimeItemDescription* pcl : m_vFichier)
             q->DescriptionRubrique(sTable, pcl->pszGetName(), pcl);
         q->From(sTable, L"", q->nPosition(L"FROM"));
-        int64_t nDepuis = q->nPosition(L"SELECT") + 6;
+        int64_t nDepuis = static_cast<int64_t>(sTete.size());
         for (const std::wstring& s : vItems) {
             nDepuis = q->nPosition(s, nDepuis);
             q->Rubrique(L"", sNom(s), sTable, sColonne(s), nDepuis)->m_sNomOrigine = sColonne(s);
@@ -114,28 +127,91 @@ protected:
         q->Release();
         ASSERT_EQ(bRan, 1) << sErreur(m_piError);
         ASSERT_NE(m_piTable, nullptr);
-        INADataSourceDescription* piSource = m_piTable->piGetDataSourceDescription(m_piError);
-        ASSERT_NE(piSource, nullptr) << sErreur(m_piError);
-        for (const std::wstring& s : vItems) m_vItems.push_back(piSource->piNAGetItem(sNom(s).c_str()));
-        piSource->nExternalRelease();
-        for (size_t i = 0; i < vItems.size(); ++i) ASSERT_NE(m_vItems[i], nullptr) << sNarrow(vItems[i]);
+        std::vector<std::wstring> vNoms;
+        for (const std::wstring& s : vItems) vNoms.push_back(sNom(s));
+        ASSERT_NO_FATAL_FAILURE(TakeItems(vNoms));
     }
 
-    // The query's records in its own order, "a|b|c; " each, until out of range.
-    std::string sLecture() {
+    // "SELECT ..." run as written (not translated); the query's items are the named columns of its
+    // result. Call through ASSERT_NO_FATAL_FAILURE.
+    void RunAsWritten(const std::string& sRequete, const std::vector<std::wstring>& vItems) {
+        ReleaseQuery();
+        constexpr unsigned kTelleQuelle = 0x4;
+        auto* q = new tavrin::CRequeteSQL(std::wstring(sRequete.begin(), sRequete.end()),
+                                          static_cast<eTYPEREQUETE>(1));
+        const int bRan = m_piDriver->bQExecuteRequeteSQL(
+            &m_piTable, &m_clContexte, L"REQ_QSV", m_clHote.piHost(), q, kTelleQuelle, nullptr, m_piError);
+        q->Release();
+        ASSERT_EQ(bRan, 1) << sErreur(m_piError);
+        ASSERT_NE(m_piTable, nullptr);
+        ASSERT_NO_FATAL_FAILURE(TakeItems(vItems));
+    }
+    // The query's items of those names, and the number of each memo among the query's memos, by
+    // which the program reads its value. Call through ASSERT_NO_FATAL_FAILURE.
+    void TakeItems(const std::vector<std::wstring>& vNoms) {
+        INADataSourceDescription* piSource = m_piTable->piGetDataSourceDescription(m_piError);
+        ASSERT_NE(piSource, nullptr) << sErreur(m_piError);
+        for (const std::wstring& s : vNoms) {
+            INAItemDescription* piItem = piSource->piNAGetItem(s.c_str());
+            m_vItems.push_back(piItem);
+            int nMemo = -1;
+            for (unsigned i = 0, nMemos = 0; piItem != nullptr && piItem->bMemo() && nMemo < 0; ++i) {
+                INAItemDescription* pi = piSource->piNAGetItem(i);
+                if (pi == nullptr) break;
+                if (pi->bMemo()) {
+                    if (wcscmp(pi->pszGetName(), s.c_str()) == 0) nMemo = static_cast<int>(nMemos);
+                    ++nMemos;
+                }
+                pi->nExternalRelease();
+            }
+            m_vMemos.push_back(nMemo);
+        }
+        piSource->nExternalRelease();
+        for (size_t i = 0; i < vNoms.size(); ++i) ASSERT_NE(m_vItems[i], nullptr) << sNarrow(vNoms[i]);
+    }
+
+    // The query's records from one end to the other, read on the item (empty: without item) with
+    // the read's flags, "a|b|c; " each, until out of range. A read or an out-of-range test that
+    // answers 0 ends the walk with its error's number: an error 0 would be a failure without cause.
+    std::string sLecture(const wchar_t* pszItem = L"", unsigned nFlags = 0, bool bAvant = true) {
+        const auto sEchec = [this](const char* pszQuoi) {
+            const unsigned nErreur = m_piError != nullptr ? m_piError->dwGetErrorId() : 0;
+            // The message's first line after its heading says what failed.
+            const std::string sTexte = sNarrow(sErreur(m_piError));
+            const size_t nDebut = sTexte.find('\n');
+            const std::string sCause =
+                nDebut == std::string::npos
+                    ? sTexte
+                    : sTexte.substr(nDebut + 1, sTexte.find('\n', nDebut + 1) - nDebut - 1);
+            return std::string("(") + pszQuoi + " answered 0, error " + std::to_string(nErreur) + ": " +
+                   sCause + ")";
+        };
         std::string s;
         for (int n = 0; n < 20; ++n) {
             eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
-            if (m_piTable->bQLitxxx(&m_clContexte, L"", n == 0 ? PREMIER : SUIVANT, 1, SANS_BLOCAGE, &eObtenu,
-                                    0, m_piError) != 1)
-                return s + "(read failed: " + sNarrow(sErreur(m_piError)) + ")";
+            const eNA_PARSEDIRECTION eSens =
+                n == 0 ? (bAvant ? PREMIER : DERNIER) : (bAvant ? SUIVANT : PRECEDENT);
+            if (m_piTable->bQLitxxx(&m_clContexte, pszItem, eSens, 1, SANS_BLOCAGE, &eObtenu, nFlags,
+                                    m_piError) != 1)
+                return s + sEchec("read");
             int bDehors = 1;
-            if (m_piTable->bQEnDehors(&m_clContexte, L"", &bDehors, m_piError) != 1)
-                return s + "(out of range failed: " + sNarrow(sErreur(m_piError)) + ")";
+            if (m_piTable->bQEnDehors(&m_clContexte, pszItem, &bDehors, m_piError) != 1)
+                return s + sEchec("out of range");
             if (bDehors) return s;
             s += sRecord() + "; ";
         }
         return s + "...";
+    }
+    // A second session's rows of the query, as sLecture writes them.
+    std::string sTemoin(const std::string& sRequete) {
+        const pgntest::STWitnessResult st = m_clTemoin.stResult(sRequete);
+        if (!st.sError.empty()) return "(" + st.sError + ")";
+        std::string s;
+        for (const auto& vLigne : st.vRows) {
+            for (size_t i = 0; i < vLigne.size(); ++i) s += (i > 0 ? "|" : "") + vLigne[i].value_or("NULL");
+            s += "; ";
+        }
+        return s;
     }
     // The query's record whose first item holds the number, made current by a read from the first;
     // false when none does.
@@ -161,7 +237,14 @@ protected:
         std::string s;
         for (size_t i = 0; i < m_vItems.size(); ++i) {
             if (i > 0) s += '|';
-            s += sNarrow(sItem(m_piTable, &m_clContexte, m_vItems[i]));
+            std::wstring sValeur = sItem(m_piTable, &m_clContexte, m_vItems[i]);
+            CAny clMemo;
+            if (m_vMemos[i] >= 0 && sValeur != L"NULL")
+                sValeur =
+                    m_piTable->bGetBLOB(&m_clContexte, static_cast<unsigned>(m_vMemos[i]), &clMemo, m_piError)
+                        ? pgntest::sTexte(clMemo)
+                        : L"(no memo: " + sErreur(m_piError) + L")";
+            s += sNarrow(sValeur);
         }
         return s;
     }
@@ -216,6 +299,7 @@ protected:
     std::vector<CRuntimeItemDescription*> m_vFichier;
     INATable* m_piTable = nullptr;
     std::vector<INAItemDescription*> m_vItems;
+    std::vector<int> m_vMemos;  // the number of each item among the query's memos, -1 for no memo
 };
 
 // Each value read as the table verbs read it: the byte's signed integer, the duration's counts (a
@@ -322,28 +406,38 @@ TEST_P(QueryServerValues, WritesBackTheValuesRead) {
 
 // A query whose own order leaves records in a tie has it completed by its other columns that the
 // server can sort: never by a transaction number, which has no order (42883), whatever its place in
-// the select list. Each record is read once, in the order the sortable columns give.
+// the select list. A DISTINCT query orders by what its select list reads, an object's number, as the
+// server demands of it (42P10 on the column the list converts), its own order as its completion.
+// Each record is read once, in the order the sortable columns give.
 TEST_P(QueryServerValues, CompletesItsOrderWithSortableColumnsOnly) {
     const eMODE eMode = GetParam();
-    ASSERT_EQ(m_clTemoin.stResult("UPDATE qsv_pgn.v SET r = 'pg_class' WHERE r IS NULL").sError, "");
+    ASSERT_EQ(m_clTemoin.stResult("UPDATE qsv_pgn.v SET r = 'pg_class', t = 'int4' WHERE r IS NULL").sError,
+              "");
     ASSERT_NO_FATAL_FAILURE(Begin(eMode));
     struct STCas {
         std::vector<std::wstring> vItems;
+        bool bDistinct;
         const char*
             pszLus;  // in the query's order; null where only the transaction number tells records apart
     };
     const STCas aCas[] = {
         {{L"r", L"x", L"c", L"iv"},
+         false,
          "1247|7|97|; 1259|-1294967296|-23|00010240010203500; 1259|NULL|NULL|NULL; "},
-        {{L"r", L"c", L"x"}, "1247|97|7; 1259|-23|-1294967296; 1259|NULL|NULL; "},
-        {{L"r", L"x"}, nullptr},
-        {{L"r AS objet", L"x AS numero"}, nullptr},
+        {{L"r", L"c", L"x"}, false, "1247|97|7; 1259|-23|-1294967296; 1259|NULL|NULL; "},
+        {{L"r", L"x"}, false, nullptr},
+        {{L"r AS objet", L"x AS numero"}, false, nullptr},
+        // Records 1 and 3 name the same objects: read once.
+        {{L"r", L"t"}, true, "1247|25; 1259|23; "},
+        {{L"t"}, true, "23; 25; "},
+        {{L"r AS objet", L"t AS genre"}, true, "1247|25; 1259|23; "},
+        {{L"t", L"r"}, true, "23|1259; 25|1247; "},
     };
     for (const STCas& st : aCas) {
-        std::wstring sListe;
+        std::wstring sListe = st.bDistinct ? L"DISTINCT " : L"";
         for (const std::wstring& s : st.vItems) sListe += s + L", ";
         SCOPED_TRACE(sNarrow(sListe));
-        ASSERT_NO_FATAL_FAILURE(RunQuery(st.vItems));
+        ASSERT_NO_FATAL_FAILURE(RunQuery(st.vItems, st.bDistinct));
         std::string sLus = sLecture();
         if (st.pszLus != nullptr) {
             EXPECT_EQ(sLus, st.pszLus);
@@ -356,6 +450,66 @@ TEST_P(QueryServerValues, CompletesItsOrderWithSortableColumnsOnly) {
     }
     EXPECT_EQ(sEnd(eMode), "1|\\351|1 year 2 mons 40 days 01:02:03.5|pg_class|3000000000;" +
                                std::string(kpszLigne2) + "3|||pg_class|;");
+}
+
+// A query run as written reads the objects' names the server writes, and their numbers where it
+// asks for them, as a second session reads them, in its own order and on another item; it writes
+// nothing.
+TEST_P(QueryServerValues, AQueryRunAsWrittenReadsTheObjectsNames) {
+    const eMODE eMode = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Begin(eMode));
+    const char* pszRequete = "SELECT id, r, t, r::oid AS o FROM qsv_pgn.v ORDER BY id";
+    const std::string sLignes = sTemoin(pszRequete);
+    EXPECT_EQ(sLignes, "1|pg_class|integer|1259; 2|pg_type|text|1247; 3|NULL|NULL|NULL; ");
+    ASSERT_NO_FATAL_FAILURE(RunAsWritten(pszRequete, {L"id", L"r", L"t", L"o"}));
+    EXPECT_EQ(sLecture(L"id"), sLignes);
+    EXPECT_EQ(sLecture(L"id", 0, false), "3|NULL|NULL|NULL; 2|pg_type|text|1247; 1|pg_class|integer|1259; ");
+    // On another item the cache orders the names' texts, no value first.
+    EXPECT_EQ(sLecture(L"t"), "3|NULL|NULL|NULL; 1|pg_class|integer|1259; 2|pg_type|text|1247; ");
+    EXPECT_EQ(sEnd(eMode), std::string(kpszLigne1) + kpszLigne2 + kpszLigne3);
+}
+
+// A query run as written, read without an item or on the default item, reads its rows in its own
+// order, forwards and backwards, whatever the item it would be browsed on best: on a table with a
+// unique key, on one without, and on none; before and after a browse on its first item, which the
+// cache orders. Every read answers 1 and the out-of-range test says where the rows end.
+TEST_P(QueryServerValues, AQueryRunAsWrittenReadsWithoutItemInItsOwnOrder) {
+    const eMODE eMode = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Begin(eMode));
+    struct STCas {
+        const char* pszRequete;
+        std::vector<std::wstring> vItems;
+        const char* pszLus;         // forwards; null: as the second session reads them
+        const char* pszParPremier;  // on the first item; null: the same
+    };
+    const STCas aCas[] = {
+        {"SELECT id FROM qsv_pgn.v ORDER BY id DESC", {L"id"}, "3; 2; 1; ", "1; 2; 3; "},
+        {"SELECT a, b FROM qsv_pgn.k ORDER BY b", {L"a", L"b"}, "2|a; 3|b; 1|c; ", "1|c; 2|a; 3|b; "},
+        {"SELECT current_user AS u", {L"u"}, nullptr, nullptr},
+    };
+    constexpr unsigned kRubriqueParDefaut = 0x20000;
+    for (const STCas& st : aCas) {
+        const std::string sAvant = st.pszLus != nullptr ? st.pszLus : sTemoin(st.pszRequete);
+        ASSERT_FALSE(sAvant.empty());
+        // The records the other way round.
+        std::vector<std::string> vLus;
+        for (size_t n = 0, nFin; (nFin = sAvant.find("; ", n)) != std::string::npos; n = nFin + 2)
+            vLus.push_back(sAvant.substr(n, nFin + 2 - n));
+        std::string sArriere;
+        for (auto it = vLus.rbegin(); it != vLus.rend(); ++it) sArriere += *it;
+        for (const unsigned nFlags : {0u, kRubriqueParDefaut}) {
+            SCOPED_TRACE(testing::Message()
+                         << st.pszRequete << (nFlags != 0 ? ", default item" : ", no item"));
+            ASSERT_NO_FATAL_FAILURE(RunAsWritten(st.pszRequete, st.vItems));
+            EXPECT_EQ(sLecture(L"", nFlags), sAvant);
+            EXPECT_EQ(sLecture(L"", nFlags, false), sArriere);
+            EXPECT_EQ(sLecture(st.vItems[0].c_str()),
+                      st.pszParPremier != nullptr ? st.pszParPremier : sAvant);
+            EXPECT_EQ(sLecture(L"", nFlags), sAvant);
+            EXPECT_EQ(sLecture(L"", nFlags, false), sArriere);
+        }
+    }
+    EXPECT_EQ(sEnd(eMode), std::string(kpszLigne1) + kpszLigne2 + kpszLigne3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, QueryServerValues, testing::Values(AUTOCOMMIT, VALIDEE, ANNULEE),
