@@ -474,14 +474,24 @@ int CPSQLDataAccess::_bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResu
                                   ? static_cast<unsigned>(pclResult->nGetColumnNbr())
                                   : 0;
     const unsigned nParts = nColumns > nFirst ? std::min(nColumns - nFirst, 5u) : 0;
-    std::string_view asv[5];
+    // Every row read names its place: its texts are taken in one call.
+    STServerText astText[5] = {};
     bool bWhole = nParts >= 3;
-    for (unsigned n = 0; bWhole && n < nParts; ++n) {
-        STServerText stText{};
-        bWhole = pclResult->_bGetServerText(nFirst + n, &stText) != 0;
-        if (bWhole && !stText.bNull && stText.pszText != nullptr)
-            asv[n] = std::string_view(stText.pszText, static_cast<size_t>(stText.nLength));
+    if (bWhole) {
+        int32_t anColumns[5];
+        for (unsigned n = 0; n < nParts; ++n) anColumns[n] = static_cast<int32_t>(nFirst + n);
+        unsigned nCodePage = 0;
+        int bFailed = 0;
+        if (!pclResult->_bGetRowServerTexts(anColumns, static_cast<int>(nParts), 0, astText, &nCodePage, &bFailed,
+                                            nullptr)) {
+            for (unsigned n = 0; bWhole && n < nParts; ++n)
+                bWhole = !bFailed && pclResult->_bGetServerText(nFirst + n, &astText[n]) != 0;
+        }
     }
+    std::string_view asv[5];
+    for (unsigned n = 0; bWhole && n < nParts; ++n)
+        if (!astText[n].bNull && astText[n].pszText != nullptr)
+            asv[n] = std::string_view(astText[n].pszText, static_cast<size_t>(astText[n].nLength));
     std::string_view svTable;
     std::string_view svRow;
     std::string_view svVersion;
