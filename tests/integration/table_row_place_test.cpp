@@ -259,6 +259,73 @@ TEST_F(TableRowPlace, TextsNameTheRowByItsPlaceWhereNoKeyDoes) {
     EXPECT_EQ(sSent(), "UPDATE \"rowplace_pgn\".\"keyed\" SET \"v\" = 'z' WHERE \"a\"=1");
 }
 
+// Inside a transaction a read gives each row's command id back. After the program's own SQL, a write
+// names the row by it too where the server says the row is the transaction's own: a row of another
+// transaction's, whose command id another session's update rolled back has changed, is written all the
+// same. Without the program's SQL since the place was read, the place alone names the row.
+TEST_F(TableRowPlace, AfterTheProgramsSQLARowOfTheTransactionIsNamedByItsCommandToo) {
+    ASSERT_NO_FATAL_FAILURE(
+        Witness({"CREATE TABLE rowplace_pgn.nokey (a int, b text, v varchar(10), c int)",
+                 // The row a = 1 is written by the transaction's second command.
+                 "BEGIN; INSERT INTO rowplace_pgn.nokey VALUES (2, 'y', 'q', 3); "
+                 "INSERT INTO rowplace_pgn.nokey VALUES (1, 'w', 'p', NULL); COMMIT"}));
+    const auto sOne = [this](const std::string& sSelect) {
+        std::string s = sWitness(sSelect);
+        if (!s.empty()) s.pop_back();
+        return s;
+    };
+    const std::string sOid = sOne("SELECT 'rowplace_pgn.nokey'::regclass::oid");
+    const std::string sFichier = sOne("SELECT pg_relation_filenode('rowplace_pgn.nokey')");
+    const std::string sVersion = sOne("SELECT xmin FROM rowplace_pgn.nokey WHERE a = 1");
+    ASSERT_EQ(sOne("SELECT cmin FROM rowplace_pgn.nokey WHERE a = 1"), "1");
+    INAConnectionDescription* piHote = m_clHote.piHost();
+    const auto bProgramme = [&](const wchar_t* pszSQL) {
+        CNAConnectionDescription* pcl = CNADriver::s_pclDriver->_pclFindConnection(piHote);
+        if (pcl == nullptr) return false;
+        const int nConnexion = pcl->nGetSerial();
+        pcl->nRelease();
+        int nInstruction = -1;
+        return m_pclSQL->bExecute(&nInstruction, nConnexion, pszSQL, nullptr, 0, m_piError) == 1;
+    };
+    const std::string sPlace = "tableoid,ctid,xmin,pg_catalog.pg_relation_filenode(tableoid),cmin";
+
+    ASSERT_NO_FATAL_FAILURE(OpenABVC("nokey"));
+    ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T1", m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
+    EXPECT_EQ(sSent(), "SELECT \"a\",\"b\",\"v\",\"c\",ctid,xmin,(SELECT c.oid::text || ' ' || "
+                       "pg_catalog.pg_relation_filenode(c.oid)::text FROM pg_catalog.pg_class c WHERE c.oid = "
+                       "'\"rowplace_pgn\".\"nokey\"'::pg_catalog.regclass AND NOT c.relhassubclass),cmin FROM "
+                       "\"rowplace_pgn\".\"nokey\"\r\nORDER BY 1,3,4,ctid");
+    ASSERT_NO_FATAL_FAILURE(Witness({"BEGIN", "UPDATE rowplace_pgn.nokey SET c = 9 WHERE a = 1", "ROLLBACK"}));
+    ASSERT_EQ(sOne("SELECT cmin FROM rowplace_pgn.nokey WHERE a = 1"), "0");
+    ASSERT_TRUE(bProgramme(L"SET application_name = 'pgn_program'")) << sErreur(m_piError);
+    ASSERT_TRUE(bRemplit({{V, clTextA("m")}}));
+    EXPECT_EQ(bModifie(), 1) << sErreur(m_piError);
+    const std::string sMine = "(SELECT CASE WHEN (" + sVersion +
+                              " - t % 4294967296 + 4294967296) % 4294967296 < 2147483648 THEN "
+                              "pg_catalog.txid_status(t + (" +
+                              sVersion +
+                              " - t % 4294967296 + 4294967296) % 4294967296) END FROM "
+                              "pg_catalog.txid_current_if_assigned() t) IS DISTINCT FROM 'in progress'";
+    EXPECT_EQ(sSent(), "UPDATE \"rowplace_pgn\".\"nokey\" SET \"v\" = 'm' WHERE tableoid = " + sOid +
+                           " AND ctid = '(0,2)' AND xmin = '" + sVersion +
+                           "' AND pg_catalog.pg_relation_filenode(tableoid) = " + sFichier + " AND (cmin = '1' OR " +
+                           sMine + ") RETURNING " + sPlace);
+    // The row is the transaction's now: with nothing of the program's since, its place alone (then its
+    // place of before, read before the program's SQL, and checked so); after the program's SQL, its
+    // command id too, which has not changed.
+    ASSERT_TRUE(bRemplit({{V, clTextA("n")}}));
+    EXPECT_EQ(bModifie(), 1) << sErreur(m_piError);
+    const std::string sNow = sSent();
+    EXPECT_EQ(sNow.substr(0, sNow.find(") OR (")).find("cmin ="), std::string::npos) << sNow;
+    ASSERT_TRUE(bProgramme(L"SELECT 1")) << sErreur(m_piError);
+    ASSERT_TRUE(bRemplit({{V, clTextA("o")}}));
+    EXPECT_EQ(bModifie(), 1) << sErreur(m_piError);
+    EXPECT_NE(sSent().find(" AND (cmin = '"), std::string::npos) << sSent();
+    ASSERT_EQ(m_piDriver->bTransactionCommit(piHote, nullptr, m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(sWitness("SELECT a, v, c FROM rowplace_pgn.nokey ORDER BY a"), "1|o|;2|q|3;");
+}
+
 // A row another session changed since it was read is not modified (error 13); one it deleted and
 // wrote again with the same values is not deleted: the delete finds its row gone and answers 1.
 TEST_F(TableRowPlace, ARowChangedMeanwhileIsNeitherModifiedNorDeleted) {

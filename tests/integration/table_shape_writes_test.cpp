@@ -1052,6 +1052,21 @@ const std::vector<STForme>& vFormes() {
          {},
          false,
          true},
+        // The same for a role that may not read a row's command id: the row is told by the record's
+        // values then.
+        {"truncated_twice_grants",
+         {"CREATE TABLE writes_pgn.truncated_twice_grants (a int, b varchar(10))",
+          "INSERT INTO writes_pgn.truncated_twice_grants VALUES (5, 'x')"},
+         "SELECT a, b FROM writes_pgn.truncated_twice_grants",
+         L"",
+         true,
+         {PGN_TRUNCATED_STEPS("truncated_twice_grants", "TRUNCATE writes_pgn.truncated_twice_grants", "5|x")},
+         0,
+         {"REVOKE ALL ON writes_pgn.truncated_twice_grants FROM writes_pgn_role",
+          "GRANT SELECT (a, b, tableoid, ctid, xmin), UPDATE (b), INSERT (a, b), DELETE, TRUNCATE ON "
+          "writes_pgn.truncated_twice_grants TO writes_pgn_role"},
+         false,
+         true},
         // The same in the program's own transaction.
         {"truncated_twice_own",
          {"CREATE TABLE writes_pgn.truncated_twice_own (a int, b varchar(10))",
