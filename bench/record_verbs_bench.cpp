@@ -360,8 +360,10 @@ STSum stReadLibpq(PGconn* pst, int64_t nWindow, bool bForward) {
 constexpr int knItems = 6;
 
 // Where a row of a table without key lies on the server, as a program keeps it to write that row back:
-// the columns the driver reads after the row's own (the table's oid, the row's block and offset, the
-// transaction that wrote it, and whatever a build reads after these, each a whole number).
+// the columns the driver reads after the row's own, each a whole number: the table's oid, the row's
+// block and offset, the transaction that wrote it, and whatever a build reads after these (the table's
+// file). A build reads them as "tableoid, ctid, xmin, ..." or, for a table in one file, as "ctid, xmin,
+// '<oid> <file>'".
 struct STPlace {
     uint32_t nTable = 0;
     uint32_t nBlock = 0;
@@ -371,9 +373,10 @@ struct STPlace {
 };
 
 void ReadPlace(const PGresult* pst, int r, int nFields, STPlace* pstPlace) {
+    const bool bRowFirst = nFields > knItems && PQgetvalue(pst, r, knItems)[0] == '(';
     for (int c = knItems; c < nFields; ++c) {
         const char* psz = PQgetvalue(pst, r, c);
-        switch (c - knItems) {
+        switch (c - knItems + (bRowFirst ? 1 : 0)) {
             case 0:
                 pstPlace->nTable = static_cast<uint32_t>(std::strtoul(psz, nullptr, 10));
                 break;
@@ -386,6 +389,14 @@ void ReadPlace(const PGresult* pst, int r, int nFields, STPlace* pstPlace) {
             case 2:
                 pstPlace->nVersion = static_cast<uint32_t>(std::strtoul(psz, nullptr, 10));
                 break;
+            case 3:
+                if (bRowFirst) {  // "<oid> <file>"
+                    char* pszEnd = nullptr;
+                    pstPlace->nTable = static_cast<uint32_t>(std::strtoul(psz, &pszEnd, 10));
+                    pstPlace->nOther = std::strtoll(pszEnd, nullptr, 10);
+                    break;
+                }
+                [[fallthrough]];
             default:
                 pstPlace->nOther = std::strtoll(psz, nullptr, 10);
                 break;

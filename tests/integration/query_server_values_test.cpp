@@ -208,7 +208,11 @@ protected:
         if (!st.sError.empty()) return "(" + st.sError + ")";
         std::string s;
         for (const auto& vLigne : st.vRows) {
-            for (size_t i = 0; i < vLigne.size(); ++i) s += (i > 0 ? "|" : "") + vLigne[i].value_or("NULL");
+            for (size_t i = 0; i < vLigne.size(); ++i) {
+                // Appended apart: GCC's optimiser at -O3 takes a literal added to a text for an overlapping copy.
+                if (i > 0) s += '|';
+                s += vLigne[i].value_or("NULL");
+            }
             s += "; ";
         }
         return s;
