@@ -66,7 +66,7 @@ int CNADataAccess::bQLitxxx(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirectio
                             eNA_LOCKTYPE eLockIn, eNA_LOCKTYPE* peLockOut, NA_WRITEPARSEFLAGS eFlags,
                             CNAError* pclError) {
     if (pszItem == nullptr) pszItem = L"";
-    if (bRequeteSansCorrection() && NAWP_Has(eFlags, NAWP::DEFAULT_ITEM)) {
+    if (NAWP_Has(eFlags, NAWP::DEFAULT_ITEM) && bRequeteSansCorrection()) {
         // A query run as written has no item of its own order: its default browse is the browse
         // without item, its rows as its result gives them.
         pszItem = L"";

@@ -424,8 +424,39 @@ int CIndexFixedSizeItem::bSetCurrentPos(int nRow, int nDuplicate, int* pbFound, 
 
 // ---- Memo values in a sorted array
 
+// ---- Rows held in an array
+
+int CIndexRowArray::nGetCurrentRecordId() {
+    if (m_bCurrentRemoved || m_nCurrent < 0 || m_nCurrent >= m_tabRows.nGetNbElement()) return -1;
+    return m_tabRows[m_nCurrent];
+}
+
+int CIndexRowArray::nGetRecordNbr() {
+    return m_tabRows.nGetNbElement();
+}
+
+int CIndexRowArray::nGetPreviousRecordNbr() {
+    return m_nCurrent;
+}
+
+int CIndexRowArray::_nStep(int32_t nDirection, int n) const {
+    // A removed current row left its index to the row after it.
+    if (nDirection == NADIR::NEXT) return m_nCurrent + n - (m_bCurrentRemoved ? 1 : 0);
+    if (nDirection == NADIR::PREVIOUS) return m_nCurrent - n;
+    return m_bCurrentRemoved ? -1 : m_nCurrent;
+}
+
+void CIndexRowArray::_StandAt(int nTarget, int* pnRow) {
+    if (nTarget < 0 || nTarget >= m_tabRows.nGetNbElement()) return;
+    m_nCurrent = nTarget;
+    m_bCurrentRemoved = 0;
+    *pnRow = m_tabRows[nTarget];
+}
+
+// ---- Memo column
+
 CIndexMemo::CIndexMemo(CNARecordCache* pclCache, CNAColumn* pclColumn, CNAStatement* pclStatement)
-    : CIndexItem(pclCache, pclColumn, pclStatement) {}
+    : CIndexRowArray(pclCache, pclColumn, pclStatement) {}
 
 CIndexMemo::~CIndexMemo() = default;
 
@@ -561,32 +592,11 @@ int CIndexMemo::bGetRecordPosition(eNA_PARSEDIRECTION eDirection, int n, int* pn
         } else {
             nTarget = nDirection == NADIR::FIRST ? n - 1 : nCount - n;
         }
-    } else if (nDirection == NADIR::NEXT) {
-        // A removed current row left its index to the row after it.
-        nTarget = m_nCurrent + n - (m_bCurrentRemoved ? 1 : 0);
-    } else if (nDirection == NADIR::PREVIOUS) {
-        nTarget = m_nCurrent - n;
     } else {
-        nTarget = m_bCurrentRemoved ? -1 : m_nCurrent;
+        nTarget = _nStep(nDirection, n);
     }
-    if (nTarget < 0 || nTarget >= nCount) return 1;
-    m_nCurrent = nTarget;
-    m_bCurrentRemoved = 0;
-    *pnRow = m_tabRows[nTarget];
+    _StandAt(nTarget, pnRow);
     return 1;
-}
-
-int CIndexMemo::nGetCurrentRecordId() {
-    if (m_bCurrentRemoved || m_nCurrent < 0 || m_nCurrent >= m_tabRows.nGetNbElement()) return -1;
-    return m_tabRows[m_nCurrent];
-}
-
-int CIndexMemo::nGetRecordNbr() {
-    return m_tabRows.nGetNbElement();
-}
-
-int CIndexMemo::nGetPreviousRecordNbr() {
-    return m_nCurrent;
 }
 
 int CIndexMemo::bSetCurrentPos(int nRow, int, int* pbFound, CNAError* pclError) {
@@ -618,7 +628,7 @@ int CIndexMemo::bSetCurrentPos(int nRow, int, int* pbFound, CNAError* pclError) 
 // ---- Rows in their own order
 
 CIndexRows::CIndexRows(CNARecordCache* pclCache, CNAStatement* pclStatement)
-    : CIndexItem(pclCache, nullptr, pclStatement) {}
+    : CIndexRowArray(pclCache, nullptr, pclStatement) {}
 
 CIndexRows::~CIndexRows() = default;
 
@@ -672,43 +682,12 @@ int CIndexRows::bGetRecordPosition(eNA_PARSEDIRECTION eDirection, int n, int* pn
     if (pnDuplicate != nullptr) *pnDuplicate = 0;
     const int nCount = m_tabRows.nGetNbElement();
     if (nCount == 0) return 1;
-    int nTarget = -1;
-    switch (static_cast<int32_t>(eDirection)) {
-        case NADIR::FIRST:
-            nTarget = n - 1;
-            break;
-        case NADIR::LAST:
-            nTarget = nCount - n;
-            break;
-        case NADIR::NEXT:
-            // A removed current row left its index to the row after it.
-            nTarget = m_nCurrent + n - (m_bCurrentRemoved ? 1 : 0);
-            break;
-        case NADIR::PREVIOUS:
-            nTarget = m_nCurrent - n;
-            break;
-        default:
-            nTarget = m_bCurrentRemoved ? -1 : m_nCurrent;
-            break;
-    }
-    if (nTarget < 0 || nTarget >= nCount) return 1;
-    m_nCurrent = nTarget;
-    m_bCurrentRemoved = 0;
-    *pnRow = m_tabRows[nTarget];
+    const auto nDirection = static_cast<int32_t>(eDirection);
+    _StandAt(nDirection == NADIR::FIRST  ? n - 1
+             : nDirection == NADIR::LAST ? nCount - n
+                                         : _nStep(nDirection, n),
+             pnRow);
     return 1;
-}
-
-int CIndexRows::nGetCurrentRecordId() {
-    if (m_bCurrentRemoved || m_nCurrent < 0 || m_nCurrent >= m_tabRows.nGetNbElement()) return -1;
-    return m_tabRows[m_nCurrent];
-}
-
-int CIndexRows::nGetRecordNbr() {
-    return m_tabRows.nGetNbElement();
-}
-
-int CIndexRows::nGetPreviousRecordNbr() {
-    return m_nCurrent;
 }
 
 int CIndexRows::bSetCurrentPos(int nRow, int nDuplicate, int* pbFound, CNAError* pclError) {

@@ -146,7 +146,27 @@ private:
     unsigned char* m_pbyKey = nullptr;
 };
 
-class CIndexMemo : public CIndexItem {
+// The rows of an index held in an array in its order, and the one it stands on.
+class CIndexRowArray : public CIndexItem {
+public:
+    using CIndexItem::CIndexItem;
+
+    int nGetCurrentRecordId() override;
+    int nGetRecordNbr() override;
+    int nGetPreviousRecordNbr() override;
+
+protected:
+    // The index a move from the current row reaches: next and previous by n, the current row for any
+    // other direction (-1 when it was removed).
+    int _nStep(int32_t nDirection, int n) const;
+    // Stands on the row at that index and gives it; outside the array, gives none (-1) and stays.
+    void _StandAt(int nTarget, int* pnRow);
+
+    CTTableau<int> m_tabRows{1};
+    int m_nCurrent = -1;
+};
+
+class CIndexMemo : public CIndexRowArray {
 public:
     CIndexMemo(CNARecordCache* pclCache, CNAColumn* pclColumn, CNAStatement* pclStatement);
     ~CIndexMemo() override;
@@ -156,9 +176,6 @@ public:
     int bDeleteRecord(int nRow, CAny* pclValue) override;
     int bGetRecordPosition(eNA_PARSEDIRECTION eDirection, int n, int* pnRow, unsigned int* pnDuplicate,
                            CNAError* pclError) override;
-    int nGetCurrentRecordId() override;
-    int nGetRecordNbr() override;
-    int nGetPreviousRecordNbr() override;
     int bSetCurrentPos(int nRow, int nDuplicate, int* pbFound, CNAError* pclError) override;
 
 private:
@@ -171,13 +188,11 @@ private:
     int _bFind(int* pbFound, int* pnIndex, const unsigned char* pby, size_t n, int nMode, int bFlag,
                CNAError* pclError);
 
-    CTTableau<int> m_tabRows{1};
-    int m_nCurrent = -1;
     int m_nEmptyEnd = -1;
 };
 
 // The rows in the order the cache holds them, which is the order its query read them in.
-class CIndexRows : public CIndexItem {
+class CIndexRows : public CIndexRowArray {
 public:
     CIndexRows(CNARecordCache* pclCache, CNAStatement* pclStatement);
     ~CIndexRows() override;
@@ -187,17 +202,11 @@ public:
     int bDeleteRecord(int nRow, CAny* pclValue) override;
     int bGetRecordPosition(eNA_PARSEDIRECTION eDirection, int n, int* pnRow, unsigned int* pnDuplicate,
                            CNAError* pclError) override;
-    int nGetCurrentRecordId() override;
-    int nGetRecordNbr() override;
-    int nGetPreviousRecordNbr() override;
     int bSetCurrentPos(int nRow, int nDuplicate, int* pbFound, CNAError* pclError) override;
 
 private:
     // The index of the first row not before the row (the count when every row is before it).
     int _nLowerBound(int nRow) const;
-
-    CTTableau<int> m_tabRows{1};
-    int m_nCurrent = -1;
 };
 
 class CNATableCacheIndex : public CZTUnknown {

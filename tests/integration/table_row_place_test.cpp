@@ -51,6 +51,12 @@ protected:
         for (const std::string& s : vSQL) ASSERT_EQ(m_clTemoin.stResult(s).sError, "") << s;
     }
     std::string sWitness(const std::string& sSelect) { return m_clTemoin.sRows(sSelect); }
+    // The one value of a witness query.
+    std::string sOne(const std::string& sSelect) {
+        std::string s = sWitness(sSelect);
+        if (!s.empty()) s.pop_back();
+        return s;
+    }
 
     struct STItem {
         const wchar_t* pszName;
@@ -215,11 +221,6 @@ TEST_F(TableRowPlace, TextsNameTheRowByItsPlaceWhereNoKeyDoes) {
                  "CREATE TABLE rowplace_pgn.keyed (a int PRIMARY KEY, b text, v varchar(10), "
                  "c int)",
                  "INSERT INTO rowplace_pgn.keyed VALUES (1, 'w', 'p', NULL), (2, 'y', 'q', 3)"}));
-    const auto sOne = [this](const std::string& sSelect) {
-        std::string s = sWitness(sSelect);
-        if (!s.empty()) s.pop_back();
-        return s;
-    };
     const std::string sOid = sOne("SELECT 'rowplace_pgn.nokey'::regclass::oid");
     const std::string sFichier = sOne("SELECT pg_relation_filenode('rowplace_pgn.nokey')");
     const std::string sVersion = sOne("SELECT xmin FROM rowplace_pgn.nokey WHERE ctid = '(0,1)'");
@@ -269,11 +270,6 @@ TEST_F(TableRowPlace, AfterTheProgramsSQLARowOfTheTransactionIsNamedByItsCommand
                  // The row a = 1 is written by the transaction's second command.
                  "BEGIN; INSERT INTO rowplace_pgn.nokey VALUES (2, 'y', 'q', 3); "
                  "INSERT INTO rowplace_pgn.nokey VALUES (1, 'w', 'p', NULL); COMMIT"}));
-    const auto sOne = [this](const std::string& sSelect) {
-        std::string s = sWitness(sSelect);
-        if (!s.empty()) s.pop_back();
-        return s;
-    };
     const std::string sOid = sOne("SELECT 'rowplace_pgn.nokey'::regclass::oid");
     const std::string sFichier = sOne("SELECT pg_relation_filenode('rowplace_pgn.nokey')");
     const std::string sVersion = sOne("SELECT xmin FROM rowplace_pgn.nokey WHERE a = 1");
