@@ -183,10 +183,6 @@ public:
     // A partitioned table: an add into it cannot give its row's version back.
     void SetPartitioned(bool b) { m_bPartitioned = b; }
     bool bPartitioned() const { return m_bPartitioned; }
-    // A plain table without tables inheriting from it when it was described: every row it shows lies in
-    // its own file.
-    void SetRowsInOneFile(bool b) { m_bRowsInOneFile = b; }
-    bool bRowsInOneFile() const { return m_bRowsInOneFile; }
     // The session's role may read the command id of a row (cmin).
     void SetRowCommandReadable(bool b) { m_bRowCommandReadable = b; }
     bool bRowCommandReadable() const { return m_bRowCommandReadable; }
@@ -194,6 +190,8 @@ public:
     // inheriting from it): a row's place within its table names it only with that table.
     void SetRowsFromSeveralTables(bool b) { m_bRowsFromSeveralTables = b; }
     bool bRowsFromSeveralTables() const { return m_bRowsFromSeveralTables; }
+    // A table's rows all in its own file: a plain table no table inherited from when it was described.
+    bool bRowsInOneFile() const { return m_bRowsHaveServerPlace && !m_bRowsFromSeveralTables; }
     // The kinds of write whose statements the table's rules take over (DO INSTEAD): the server refuses
     // their RETURNING, or would answer the rule's rows rather than the table's. A delete asks nothing
     // back.
@@ -264,7 +262,6 @@ private:
     bool m_bRowsHaveServerPlace = false;
     bool m_bKeysCoverEveryRow = true;
     bool m_bPartitioned = false;
-    bool m_bRowsInOneFile = false;
     bool m_bRowCommandReadable = false;
     bool m_bRowsFromSeveralTables = false;
     uint8_t m_byWritesTakenByRules = 0;

@@ -69,8 +69,8 @@ public:
 private:
     // The place columns of a read or a modify, and of an add, made for the table once it is open.
     void _MakeRowPlaceColumns() const;
-    // The version of the row at a place (the table's oid, the tid), read inside the transaction that
-    // added it.
+    // The version and the command id ("-" where the role may not read it) of the row at a place (the
+    // table's oid, the tid), read inside the transaction that added it.
     bool _bReadVersionAgain(std::string_view svTable, std::string_view svRow, std::string* psVersion,
                             std::string* psCommand);
     // Takes in the ends of transaction levels since the last look: a commit lets the earlier places

@@ -375,7 +375,6 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
                                         bHeritiers;
             SetKeysCoverEveryRow(!bAvecHeritiers);
             SetRowsFromSeveralTables(bAvecHeritiers || (bGenreLu && clGenreTable == L"p"));
-            SetRowsInOneFile(bGenreLu && clGenreTable == L"r" && !bAvecHeritiers);
             int bCommande = 0;
             SetRowCommandReadable(clLecteur.bBooleen(19, &bCommande) && bCommande);
         }

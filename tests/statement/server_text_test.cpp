@@ -81,6 +81,9 @@ TEST(ServerText, EveryFormTheServerWritesReadsIntoEachItem) {
         {"1 year 2 mons 3 days 04:05:06.5", NA_IT_DATETIME, "1-2-3 4:5:6.500"},
         {"2 years", NA_IT_DATETIME, "2-0-0 0:0:0.0"},
         {"1 mon", NA_IT_DATETIME, "0-1-0 0:0:0.0"},
+        // 256 months, as the server writes them; the longest count of days the item holds
+        {"21 years 4 mons", NA_IT_DATETIME, "21-4-0 0:0:0.0"},
+        {"255 days", NA_IT_DATETIME, "0-0-255 0:0:0.0"},
         {"100:00:00", NA_IT_DATETIME, "0-0-4 4:0:0.0"},
         {"24:39:08", NA_IT_DATETIME, "0-0-1 0:39:8.0"},
         {"04:05:06.5", NA_IT_HEURE, "040506500"},
