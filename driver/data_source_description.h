@@ -183,9 +183,15 @@ public:
     // A partitioned table: an add into it cannot give its row's version back.
     void SetPartitioned(bool b) { m_bPartitioned = b; }
     bool bPartitioned() const { return m_bPartitioned; }
-    // The session's role may read the command id of a row (cmin).
-    void SetRowCommandReadable(bool b) { m_bRowCommandReadable = b; }
+    // The session's role may read the command id of a row and the id of its deleter (cmin, xmax), as
+    // the server answered when the program had run nStatements statements of its own SQL: its SQL since
+    // may have switched the role.
+    void SetRowCommandReadable(bool b, uint64_t nStatements) {
+        m_bRowCommandReadable = b;
+        m_nRowCommandAskedAt = nStatements;
+    }
     bool bRowCommandReadable() const { return m_bRowCommandReadable; }
+    uint64_t nGetRowCommandAskedAt() const { return m_nRowCommandAskedAt; }
     // The source shows rows of more than one table (a partitioned table's, or a plain table's with tables
     // inheriting from it): a row's place within its table names it only with that table.
     void SetRowsFromSeveralTables(bool b) { m_bRowsFromSeveralTables = b; }
@@ -263,6 +269,7 @@ private:
     bool m_bKeysCoverEveryRow = true;
     bool m_bPartitioned = false;
     bool m_bRowCommandReadable = false;
+    uint64_t m_nRowCommandAskedAt = 0;
     bool m_bRowsFromSeveralTables = false;
     uint8_t m_byWritesTakenByRules = 0;
 };

@@ -250,6 +250,8 @@ void CPSQLDataAccess::_Close() {
     for (auto& asColumns : m_asRowPlaceColumns)
         for (std::wstring& sColumns : asColumns) sColumns.clear();
     m_sFileNode.clear();
+    m_nCommandKnownAt = UINT64_MAX;
+    m_bGainedChildren = false;
     m_mPlacesBefore.clear();
     m_mPlaceNow.clear();
     CNADataAccess::_Close();
@@ -387,6 +389,17 @@ size_t __nWriteNumber(char* psz, uint64_t n) {
     return nDigits;
 }
 
+// Whether a transaction's 32-bit number (an SQL expression, NULL for none) is of no transaction in
+// progress, as SQL: no other transaction's row in progress is seen, so one that is, is this
+// transaction's (its own number or a savepoint's). Its whole number is the transaction's number, less
+// its low 32 bits, plus the number (one epoch more where they wrap); a number behind the transaction's
+// own is none of its own.
+std::wstring __sNotInProgress(const std::wstring& sNumber) {
+    const std::wstring sAhead = L"(" + sNumber + L" - t % 4294967296 + 4294967296) % 4294967296";
+    return L"(SELECT CASE WHEN " + sAhead + L" < 2147483648 THEN pg_catalog.txid_status(t + " + sAhead +
+           L") END FROM pg_catalog.txid_current_if_assigned() t) IS DISTINCT FROM 'in progress'";
+}
+
 }  // namespace
 
 eNA_RECORDIDTYPE CPSQLDataAccess::eEvaluateRecordIdType() {
@@ -414,21 +427,22 @@ void CPSQLDataAccess::_MakeRowPlaceColumns() const {
     // changes while a statement reads the table (a rewrite's lock waits for the statement's): the
     // table's oid and file come from a subquery of no row's, which the server runs once per statement,
     // and each row reads only its tid and version. The table is named as the FROM names it, so both find
-    // the same one; a table that has gained children since it was described answers no oid (no row is
-    // then named by its place).
+    // the same one. A table that has gained children since it was described answers no oid there: each
+    // row then gives its own table and file, marked so that the next reads ask them of each row.
     std::wstring sPlaceRead = sPlace;
     CNAError clLocal;
     CTString clName;
     if (pclConnection != nullptr && nMajor >= 9 && bName && m_pclImported != nullptr &&
-        m_pclImported->bRowsInOneFile() && __bLitteral(pclConnection, pszTable, &clName, &clLocal)) {
-        sPlaceRead = L"ctid,xmin,(SELECT c.oid::text || ' ' || pg_catalog.pg_relation_filenode(c.oid)::text FROM "
-                     L"pg_catalog.pg_class c WHERE c.oid = ";
+        m_pclImported->bRowsInOneFile() && !m_bGainedChildren &&
+        __bLitteral(pclConnection, pszTable, &clName, &clLocal)) {
+        sPlaceRead =
+            L"ctid,xmin,COALESCE((SELECT c.oid::text || ' ' || "
+            L"pg_catalog.pg_relation_filenode(c.oid)::text FROM pg_catalog.pg_class c WHERE c.oid = ";
         sPlaceRead += clName.pszGet();
-        sPlaceRead += L"::pg_catalog.regclass AND NOT c.relhassubclass)";
+        sPlaceRead +=
+            L"::pg_catalog.regclass AND NOT c.relhassubclass),tableoid::text || ' ' || "
+            L"pg_catalog.pg_relation_filenode(tableoid)::text || ' +')";
     }
-    // Inside a transaction the row's command id comes too, where the role may read it.
-    const wchar_t* pszCommand =
-        m_pclImported != nullptr && m_pclImported->bRowCommandReadable() ? L",cmin" : L",NULL";
     m_asRowPlaceColumns[PLACE_READ][0] = sPlaceRead;
     m_asRowPlaceColumns[PLACE_MODIFY][0] = sPlace;
     // A partitioned table refuses the version of a row added (a system column of no partition yet). The
@@ -437,9 +451,43 @@ void CPSQLDataAccess::_MakeRowPlaceColumns() const {
     const bool bPartitioned = m_pclImported != nullptr && m_pclImported->bPartitioned();
     m_asRowPlaceColumns[PLACE_ADD][0] =
         bPartitioned ? L"tableoid,ctid,pg_catalog.txid_current() % 4294967296," + m_sFileNode : sPlace;
-    for (int n = 0; n < PLACE_USES; ++n)
-        m_asRowPlaceColumns[n][1] =
-            m_asRowPlaceColumns[n][0] + (n == PLACE_ADD && bPartitioned ? L",NULL" : pszCommand);
+    // Inside a transaction the row's command id comes too, where the role may read it.
+    for (int n = 0; n < PLACE_USES; ++n) {
+        const bool bNone = n == PLACE_ADD && bPartitioned;
+        m_asRowPlaceColumns[n][1] = m_asRowPlaceColumns[n][0] + (bNone ? L",NULL" : L",cmin");
+        m_asRowPlaceColumns[n][2] = m_asRowPlaceColumns[n][0] + L",NULL";
+    }
+}
+
+bool CPSQLDataAccess::_bRowCommandReadable() const {
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    // The command id serves only the check of a transaction's own rows, made from version 10 on.
+    if (pclConnection == nullptr || m_pclImported == nullptr || pclConnection->nGetServerMajor() < 10)
+        return false;
+    if (m_nCommandKnownAt == UINT64_MAX) {
+        m_bCommandReadable = m_pclImported->bRowCommandReadable();
+        m_nCommandKnownAt = m_pclImported->nGetRowCommandAskedAt();
+    }
+    const uint64_t nStatements = pclConnection->nGetProgramStatements();
+    if (nStatements == m_nCommandKnownAt) return m_bCommandReadable;
+    // The table is looked up without failing where it is gone: a failure would end the transaction
+    // before the statement that needs the answer says what is wrong.
+    const wchar_t* pszTable = pszGetFormatedTableName();
+    CNAError clLocal;
+    CTString clName;
+    if (pszTable == nullptr || *pszTable == 0 || !__bLitteral(pclConnection, pszTable, &clName, &clLocal))
+        return false;
+    CTString clSQL(
+        L"SELECT CASE WHEN pg_catalog.has_column_privilege(c.oid, 'cmin', 'SELECT') AND "
+        L"pg_catalog.has_column_privilege(c.oid, 'xmax', 'SELECT') THEN 1 ELSE 0 END FROM "
+        L"pg_catalog.pg_class c WHERE c.oid = pg_catalog.to_regclass(");
+    clSQL.Add(clName.pszGet());
+    clSQL.Add(L")");
+    CTString clAnswer;
+    if (!pclConnection->bGetRequestedValueString(&clLocal, &clAnswer, 0, clSQL.pszGet())) return false;
+    m_bCommandReadable = clAnswer == L"1";
+    m_nCommandKnownAt = nStatements;
+    return m_bCommandReadable;
 }
 
 const wchar_t* CPSQLDataAccess::pszGetRowPlaceColumns(int nUse) const {
@@ -447,9 +495,9 @@ const wchar_t* CPSQLDataAccess::pszGetRowPlaceColumns(int nUse) const {
     if (nUse < 0 || nUse >= PLACE_USES) nUse = PLACE_READ;
     if (m_sFileNode.empty()) _MakeRowPlaceColumns();
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
-    const int nTransaction =
-        pclConnection != nullptr && pclConnection->eGetServerTransaction() == NA_SERVERTRANSACTION_RUNNING ? 1 : 0;
-    return m_asRowPlaceColumns[nUse][nTransaction].c_str();
+    if (pclConnection == nullptr || pclConnection->eGetServerTransaction() != NA_SERVERTRANSACTION_RUNNING)
+        return m_asRowPlaceColumns[nUse][0].c_str();
+    return m_asRowPlaceColumns[nUse][_bRowCommandReadable() ? 1 : 2].c_str();
 }
 
 const wchar_t* CPSQLDataAccess::pszGetRowPlaceOrder(int bAscending) const {
@@ -459,7 +507,7 @@ const wchar_t* CPSQLDataAccess::pszGetRowPlaceOrder(int bAscending) const {
     if (pclConnection == nullptr) return nullptr;
     const int nMajor = pclConnection->nGetServerMajor();
     if (nMajor < 8 || (nMajor == 8 && pclConnection->nGetServerMinor() < 3)) return nullptr;
-    if (m_pclImported != nullptr && m_pclImported->bRowsFromSeveralTables())
+    if (m_bGainedChildren || (m_pclImported != nullptr && m_pclImported->bRowsFromSeveralTables()))
         return bAscending ? L"tableoid,ctid" : L"tableoid DESC,ctid DESC";
     return bAscending ? L"ctid" : L"ctid DESC";
 }
@@ -504,6 +552,15 @@ int CPSQLDataAccess::_bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResu
         if (nBlank != std::string_view::npos) {
             svTable = asv[2].substr(0, nBlank);
             svFile = asv[2].substr(nBlank + 1);
+            // The row's own table and file: the table has children now.
+            const size_t nMark = svFile.find(' ');
+            if (nMark != std::string_view::npos) {
+                svFile = svFile.substr(0, nMark);
+                if (!m_bGainedChildren) {
+                    m_bGainedChildren = true;
+                    m_sFileNode.clear();
+                }
+            }
         }
         if (nParts >= 4) nCommand = 3;
     } else if (bWhole && nParts >= 4) {
@@ -575,7 +632,7 @@ bool CPSQLDataAccess::_bReadVersionAgain(std::string_view svTable, std::string_v
     CNAError clLocal;
     CTString clRow;
     if (!__bLitteral(pclConnection, __sWide(svRow).c_str(), &clRow, &clLocal)) return false;
-    const bool bCommand = m_pclImported != nullptr && m_pclImported->bRowCommandReadable();
+    const bool bCommand = _bRowCommandReadable();
     CTString clSQL(bCommand ? L"SELECT xmin::text || ' ' || cmin::text FROM " : L"SELECT xmin::text || ' -' FROM ");
     clSQL.Add(pszTable);
     clSQL.Add(L" WHERE tableoid = ");
@@ -677,11 +734,14 @@ int CPSQLDataAccess::_bAddRowPlaceCondition(CNACommand* pclCommand, const CNARec
     if (m_sFileNode.empty()) _MakeRowPlaceColumns();
     // The program's own SQL since a row was read, in the transaction that read it, may have truncated
     // the table in place and filled it again: a row of that transaction's at the place must then be the
-    // one read, by its command id. A row of another transaction's is never in a file made by this one.
-    // The command id of a row changes too when an update or a delete of it is rolled back: such a row
-    // of the transaction's, under the program's own SQL, is refused with the others. A role that may not
-    // read the command id names the row by its values then (a row put at the place with the same values
-    // is taken for it); a place the row had earlier has no values of the record's, and is refused.
+    // one read, by its command id. PostgreSQL empties a table in place only when the same transaction
+    // made its file (created, truncated or rewrote the table, writing the table's catalogue row): a row
+    // of another transaction's, or in a file the transaction did not make, is the one read. The command
+    // id is the row's own only while no update, delete or lock of it happened: an update or a delete
+    // rolled back leaves a combined id the transaction keeps, which tells nothing, and an id of its
+    // deleter; such a row is refused. A role that may not read them names the row by its values then
+    // (a row put at the place with the same values is taken for it); a place the row had earlier has no
+    // values of the record's, and is refused.
     const bool bOwnRows = pclConnection->nGetServerMajor() >= 10 &&
                           pclConnection->eGetServerTransaction() == NA_SERVERTRANSACTION_RUNNING;
     const uint64_t nStatements = pclConnection->nGetProgramStatements();
@@ -693,38 +753,34 @@ int CPSQLDataAccess::_bAddRowPlaceCondition(CNACommand* pclCommand, const CNARec
         if (!__bLitteral(pclConnection, __sWide(stPlace.svRow).c_str(), &clRow, pclError) ||
             !__bLitteral(pclConnection, __sWide(stPlace.svVersion).c_str(), &clVersion, pclError))
             return false;
-        if (!(pclCommand->bComplete(L"tableoid = ", -1) &&
-              pclCommand->bComplete(__sWide(stPlace.svTable).c_str(), -1) &&
+        const std::wstring sTable = __sWide(stPlace.svTable);
+        if (!(pclCommand->bComplete(L"tableoid = ", -1) && pclCommand->bComplete(sTable.c_str(), -1) &&
               pclCommand->bComplete(L" AND ctid = ", -1) && pclCommand->bComplete(clRow.pszGet(), -1) &&
               pclCommand->bComplete(L" AND xmin = ", -1) && pclCommand->bComplete(clVersion.pszGet(), -1) &&
               pclCommand->bComplete(L" AND ", -1) && pclCommand->bComplete(m_sFileNode.c_str(), -1) &&
-              pclCommand->bComplete(L" = ", -1) && pclCommand->bComplete(__sWide(stPlace.svFile).c_str(), -1)))
+              pclCommand->bComplete(L" = ", -1) &&
+              pclCommand->bComplete(__sWide(stPlace.svFile).c_str(), -1)))
             return false;
         // Versions 0 to 2 are no transaction's (a frozen row's reads 2).
         const uint64_t nVersion = __nNumber(stPlace.svVersion);
         if (!bOwnRows || !stPlace.bState || stPlace.nStatements == nStatements || nVersion < 3) return true;
-        // The version is the transaction's own (its own or a savepoint's number) when the server says
-        // it is in progress: no other transaction's row in progress is seen. Its whole number is the
-        // transaction's number, less its low 32 bits, plus the version (one epoch more where they wrap);
-        // a version behind the transaction's own number is none of its own.
-        const std::wstring sX = std::to_wstring(nVersion);
-        const std::wstring sAhead = L"(" + sX + L" - t % 4294967296 + 4294967296) % 4294967296";
-        std::wstring sMine = L"(SELECT CASE WHEN " + sAhead + L" < 2147483648 THEN pg_catalog.txid_status(t + " +
-                             sAhead + L") END FROM pg_catalog.txid_current_if_assigned() t) IS DISTINCT FROM "
-                                      L"'in progress'";
-        if (stPlace.svCommand.empty()) {
-            if (!pclCommand->bComplete((L" AND (" + sMine).c_str(), -1)) return false;
-            if (bRecordsValues && pclValues != nullptr &&
-                (!pclCommand->bComplete(L" OR (", -1) ||
-                 !pclValues->_bAddWHEREOriginalValues(pclCommand, 0, nullptr, pclError) ||
-                 !pclCommand->bComplete(L")", -1)))
+        std::wstring sCheck = L" AND (" + __sNotInProgress(std::to_wstring(nVersion)) + L" OR " +
+                              __sNotInProgress(
+                                  L"(SELECT x FROM (SELECT c.xmin::text::bigint AS x FROM "
+                                  L"pg_catalog.pg_class c WHERE c.oid = " +
+                                  sTable + L") f WHERE x >= 3)");
+        if (!stPlace.svCommand.empty() && _bRowCommandReadable()) {
+            CTString clCommand;
+            if (!__bLitteral(pclConnection, __sWide(stPlace.svCommand).c_str(), &clCommand, pclError))
                 return false;
-            return pclCommand->bComplete(L")", -1) != 0;
+            sCheck += std::wstring(L" OR (cmin = ") + clCommand.pszGet() + L" AND xmax = '0')";
+        } else if (bRecordsValues && pclValues != nullptr) {
+            if (!pclCommand->bComplete((sCheck + L" OR (").c_str(), -1) ||
+                !pclValues->_bAddWHEREOriginalValues(pclCommand, 0, nullptr, pclError))
+                return false;
+            sCheck = L")";
         }
-        CTString clCommand;
-        if (!__bLitteral(pclConnection, __sWide(stPlace.svCommand).c_str(), &clCommand, pclError)) return false;
-        const std::wstring sCheck = std::wstring(L" AND (cmin = ") + clCommand.pszGet() + L" OR " + sMine + L")";
-        return pclCommand->bComplete(sCheck.c_str(), -1) != 0;
+        return pclCommand->bComplete((sCheck + L")").c_str(), -1) != 0;
     };
     const auto it = m_mPlacesBefore.find(std::string(st.svName));
     if (it == m_mPlacesBefore.end()) return bCondition(st, true) ? 1 : 0;

@@ -40,7 +40,7 @@ public:
     // place freed after a row changed and its page was pruned is taken by another row (of a later
     // transaction); the table's file, since a rewrite (VACUUM FULL, CLUSTER, an ALTER TABLE that
     // rewrites, another transaction's TRUNCATE) moves rows keeping their version, and gives the table a
-    // new file. Inside a transaction the row's command id (cmin) comes too.
+    // new file. Inside a transaction the row's command id (cmin) comes too, where the role may read it.
     const wchar_t* pszGetRowPlaceColumns(int nUse = PLACE_READ) const override;
     // The row's tid, after the table's oid where the rows lie in more than one table (partitions,
     // inheriting tables), whose tids repeat from one to the next.
@@ -51,8 +51,8 @@ public:
     // The row of the place the record's row has now; inside a transaction, or of a place the row had
     // earlier in it (one at most is live and seen): the program's own SQL may have rolled back to a
     // savepoint. After the program's own SQL inside the transaction that read it, a row that transaction
-    // wrote must also be the one read: by its command id, or where the role may not read that, by the
-    // record's values.
+    // wrote, in a file it made, must also be the one read: by its command id, or where the role may not
+    // read that, by the record's values.
     int _bAddRowPlaceCondition(CNACommand* pclCommand, const CNARecordId* pclId, CNAStatement* pclValues,
                                CNAError* pclError) override;
     void _RowPlaceMoved(const CNARecordId* pclBefore, const CNARecordId* pclAfter) override;
@@ -82,10 +82,20 @@ private:
     // it is for.
     int32_t m_nIdentifierArbiter = -1;
     const CNAColumn* m_pclArbiterColumn = nullptr;
-    // By use, out of a transaction and inside one.
-    mutable std::wstring m_asRowPlaceColumns[PLACE_USES][2];
+    // Whether the role in force may read a row's command id and the id of its deleter (cmin, xmax):
+    // asked again after the program's own SQL, which may have switched the role or changed its grants.
+    bool _bRowCommandReadable() const;
+    // By use: out of a transaction, inside one with the row's command id, inside one without it.
+    mutable std::wstring m_asRowPlaceColumns[PLACE_USES][3];
     // The server's expression of the table's file.
     mutable std::wstring m_sFileNode;
+    // The role's right to read the command id, and the program's statements when it was last known
+    // (none yet: the description's).
+    mutable bool m_bCommandReadable = false;
+    mutable uint64_t m_nCommandKnownAt = UINT64_MAX;
+    // A read found that tables inherit from the table since it was described: its rows lie in several
+    // files.
+    bool m_bGainedChildren = false;
     // A place a row had before a modify inside a transaction, and the transaction level the modify ran
     // at (1 for the server transaction, 2 for its first savepoint...).
     struct STPlaceBefore {

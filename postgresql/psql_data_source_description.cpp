@@ -60,11 +60,12 @@ constexpr const wchar_t* kpszShowColumnsInsteadRules =
     L", CASE WHEN pg_class.relhasrules THEN array_to_string(ARRAY(SELECT DISTINCT r.ev_type FROM "
     L"pg_rewrite r WHERE r.ev_class = pg_class.oid AND r.is_instead AND r.ev_type IN ('2', '3')), '') "
     L"ELSE '' END AS instead_rules ";
-// Whether the session's role may read the command id of a table's row (column privileges exist from 8.4
-// on; before, reading the table is enough), the same on every row. A view has no such column.
+// Whether the session's role may read the command id of a table's row and the id of its deleter (column
+// privileges exist from 8.4 on; before, reading the table is enough), the same on every row. A view has
+// no such columns.
 constexpr const wchar_t* kpszShowColumnsRowCommand =
     L", CASE WHEN pg_class.relkind IN ('r', 'p') THEN pg_catalog.has_column_privilege(pg_class.oid, 'cmin', "
-    L"'SELECT') END AS cmin_readable ";
+    L"'SELECT') AND pg_catalog.has_column_privilege(pg_class.oid, 'xmax', 'SELECT') END AS cmin_readable ";
 constexpr const wchar_t* kpszShowColumnsAllRowCommand = L", true AS cmin_readable ";
 
 // The columns are joined to the table rather than selected with it, so that a table without any
@@ -376,7 +377,8 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
             SetKeysCoverEveryRow(!bAvecHeritiers);
             SetRowsFromSeveralTables(bAvecHeritiers || (bGenreLu && clGenreTable == L"p"));
             int bCommande = 0;
-            SetRowCommandReadable(clLecteur.bBooleen(19, &bCommande) && bCommande);
+            SetRowCommandReadable(clLecteur.bBooleen(19, &bCommande) && bCommande,
+                                  pclConnection->nGetProgramStatements());
         }
 
         CTString clNom;

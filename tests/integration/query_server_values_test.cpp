@@ -4,7 +4,8 @@
 // the same value (an add of the record read, a modify of one column), and completes its order with
 // the columns the server can sort, DISTINCT or not. A query run as written reads the objects' names
 // the server writes, and its rows in its own order when it is read without an item or on the default
-// one; in autocommit and in a transaction, as a second session sees it.
+// one, and refuses an item it does not have; in autocommit and in a transaction, as a second session
+// sees it.
 #include <gtest/gtest.h>
 
 #include <cwchar>
@@ -511,6 +512,51 @@ TEST_P(QueryServerValues, AQueryRunAsWrittenReadsWithoutItemInItsOwnOrder) {
                       st.pszParPremier != nullptr ? st.pszParPremier : sAvant);
             EXPECT_EQ(sLecture(L"", nFlags), sAvant);
             EXPECT_EQ(sLecture(L"", nFlags, false), sArriere);
+        }
+    }
+    EXPECT_EQ(sEnd(eMode), std::string(kpszLigne1) + kpszLigne2 + kpszLigne3);
+}
+
+// A query run as written browsed on an item its result does not have is refused with error 6 naming
+// that item, from either end, before or after a read without item filled its cache: a 0 without an
+// error would leave the program nothing to report. The query reads on without item after the refusal.
+TEST_P(QueryServerValues, AQueryRunAsWrittenRefusesAnItemItDoesNotHave) {
+    const eMODE eMode = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Begin(eMode));
+    struct STCas {
+        const char* pszRequete;
+        std::vector<std::wstring> vItems;
+        const wchar_t* pszAbsent;
+        const char* pszLus;  // without item
+    };
+    const STCas aCas[] = {
+        // A column of the table the query leaves out, then a name no column has.
+        {"SELECT id FROM qsv_pgn.v ORDER BY id DESC", {L"id"}, L"c", "3; 2; 1; "},
+        {"SELECT a, b FROM qsv_pgn.k ORDER BY b", {L"a", L"b"}, L"absent", "2|a; 3|b; 1|c; "},
+        {"SELECT 7 AS u", {L"u"}, L"absent", "7; "},
+    };
+    for (const STCas& st : aCas) {
+        for (const bool bLuAvant : {false, true}) {
+            for (const eNA_PARSEDIRECTION eSens : {PREMIER, DERNIER}) {
+                SCOPED_TRACE(testing::Message() << st.pszRequete << (bLuAvant ? ", read before" : "")
+                                                << (eSens == PREMIER ? ", first" : ", last"));
+                ASSERT_NO_FATAL_FAILURE(RunAsWritten(st.pszRequete, st.vItems));
+                if (bLuAvant) {
+                    EXPECT_EQ(sLecture(), st.pszLus);
+                }
+                eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+                EXPECT_EQ(m_piTable->bQLitxxx(&m_clContexte, st.pszAbsent, eSens, 1, SANS_BLOCAGE, &eObtenu,
+                                              0, m_piError),
+                          0);
+                ASSERT_NE(m_piError, nullptr);
+                EXPECT_EQ(m_piError->dwGetErrorId(), 6u) << sErreur(m_piError);
+                EXPECT_STREQ(m_piError->pszGetItemName(), st.pszAbsent) << sErreur(m_piError);
+                // The message names it too.
+                EXPECT_NE(sErreur(m_piError).find(L"<" + std::wstring(st.pszAbsent) + L">"),
+                          std::wstring::npos)
+                    << sErreur(m_piError);
+                EXPECT_EQ(sLecture(), st.pszLus);
+            }
         }
     }
     EXPECT_EQ(sEnd(eMode), std::string(kpszLigne1) + kpszLigne2 + kpszLigne3);

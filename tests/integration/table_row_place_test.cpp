@@ -225,11 +225,12 @@ TEST_F(TableRowPlace, TextsNameTheRowByItsPlaceWhereNoKeyDoes) {
     const std::string sFichier = sOne("SELECT pg_relation_filenode('rowplace_pgn.nokey')");
     const std::string sVersion = sOne("SELECT xmin FROM rowplace_pgn.nokey WHERE ctid = '(0,1)'");
     const std::string sPlace = "tableoid,ctid,xmin,pg_catalog.pg_relation_filenode(tableoid)";
-    // A SELECT asks the server for the oid and the file of a table without children once.
+    // A SELECT asks the server for the oid and the file of a table without children once; where the
+    // table has gained children, of each row.
     const std::string sPlaceRead =
-        "ctid,xmin,(SELECT c.oid::text || ' ' || pg_catalog.pg_relation_filenode(c.oid)::text FROM "
+        "ctid,xmin,COALESCE((SELECT c.oid::text || ' ' || pg_catalog.pg_relation_filenode(c.oid)::text FROM "
         "pg_catalog.pg_class c WHERE c.oid = '\"rowplace_pgn\".\"nokey\"'::pg_catalog.regclass AND NOT "
-        "c.relhassubclass)";
+        "c.relhassubclass),tableoid::text || ' ' || pg_catalog.pg_relation_filenode(tableoid)::text || ' +')";
 
     ASSERT_NO_FATAL_FAILURE(OpenABVC("nokey"));
     ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
@@ -261,9 +262,10 @@ TEST_F(TableRowPlace, TextsNameTheRowByItsPlaceWhereNoKeyDoes) {
 }
 
 // Inside a transaction a read gives each row's command id back. After the program's own SQL, a write
-// names the row by it too where the server says the row is the transaction's own: a row of another
-// transaction's, whose command id another session's update rolled back has changed, is written all the
-// same. Without the program's SQL since the place was read, the place alone names the row.
+// names the row by it too where the server says the row and the table's file are the transaction's own:
+// a row of another transaction's, whose command id another session's update rolled back has changed,
+// is written all the same, and so is one of this transaction's in a file it did not make. Without the
+// program's SQL since the place was read, the place alone names the row.
 TEST_F(TableRowPlace, AfterTheProgramsSQLARowOfTheTransactionIsNamedByItsCommandToo) {
     ASSERT_NO_FATAL_FAILURE(
         Witness({"CREATE TABLE rowplace_pgn.nokey (a int, b text, v varchar(10), c int)",
@@ -288,25 +290,37 @@ TEST_F(TableRowPlace, AfterTheProgramsSQLARowOfTheTransactionIsNamedByItsCommand
     ASSERT_NO_FATAL_FAILURE(OpenABVC("nokey"));
     ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T1", m_piError), 1) << sErreur(m_piError);
     ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
-    EXPECT_EQ(sSent(), "SELECT \"a\",\"b\",\"v\",\"c\",ctid,xmin,(SELECT c.oid::text || ' ' || "
-                       "pg_catalog.pg_relation_filenode(c.oid)::text FROM pg_catalog.pg_class c WHERE c.oid = "
-                       "'\"rowplace_pgn\".\"nokey\"'::pg_catalog.regclass AND NOT c.relhassubclass),cmin FROM "
-                       "\"rowplace_pgn\".\"nokey\"\r\nORDER BY 1,3,4,ctid");
+    EXPECT_EQ(sSent(),
+              "SELECT \"a\",\"b\",\"v\",\"c\",ctid,xmin,COALESCE((SELECT c.oid::text || ' ' || "
+              "pg_catalog.pg_relation_filenode(c.oid)::text FROM pg_catalog.pg_class c WHERE c.oid = "
+              "'\"rowplace_pgn\".\"nokey\"'::pg_catalog.regclass AND NOT c.relhassubclass),tableoid::text "
+              "|| ' ' || pg_catalog.pg_relation_filenode(tableoid)::text || ' +'),cmin FROM "
+              "\"rowplace_pgn\".\"nokey\"\r\nORDER BY 1,3,4,ctid");
     ASSERT_NO_FATAL_FAILURE(Witness({"BEGIN", "UPDATE rowplace_pgn.nokey SET c = 9 WHERE a = 1", "ROLLBACK"}));
     ASSERT_EQ(sOne("SELECT cmin FROM rowplace_pgn.nokey WHERE a = 1"), "0");
     ASSERT_TRUE(bProgramme(L"SET application_name = 'pgn_program'")) << sErreur(m_piError);
     ASSERT_TRUE(bRemplit({{V, clTextA("m")}}));
     EXPECT_EQ(bModifie(), 1) << sErreur(m_piError);
-    const std::string sMine = "(SELECT CASE WHEN (" + sVersion +
-                              " - t % 4294967296 + 4294967296) % 4294967296 < 2147483648 THEN "
-                              "pg_catalog.txid_status(t + (" +
-                              sVersion +
-                              " - t % 4294967296 + 4294967296) % 4294967296) END FROM "
-                              "pg_catalog.txid_current_if_assigned() t) IS DISTINCT FROM 'in progress'";
+    const auto sNotInProgress = [](const std::string& sNumber) {
+        return "(SELECT CASE WHEN (" + sNumber +
+               " - t % 4294967296 + 4294967296) % 4294967296 < 2147483648 THEN "
+               "pg_catalog.txid_status(t + (" +
+               sNumber +
+               " - t % 4294967296 + 4294967296) % 4294967296) END FROM "
+               "pg_catalog.txid_current_if_assigned() t) IS DISTINCT FROM 'in progress'";
+    };
+    // Neither the row's version nor the table's catalogue row (its file) the transaction's, or the row's
+    // command id, with no update or delete of it since.
+    const std::string sCheck =
+        sNotInProgress(sVersion) + " OR " +
+        sNotInProgress(
+            "(SELECT x FROM (SELECT c.xmin::text::bigint AS x FROM pg_catalog.pg_class c WHERE c.oid = " +
+            sOid + ") f WHERE x >= 3)") +
+        " OR (cmin = '1' AND xmax = '0')";
     EXPECT_EQ(sSent(), "UPDATE \"rowplace_pgn\".\"nokey\" SET \"v\" = 'm' WHERE tableoid = " + sOid +
                            " AND ctid = '(0,2)' AND xmin = '" + sVersion +
-                           "' AND pg_catalog.pg_relation_filenode(tableoid) = " + sFichier + " AND (cmin = '1' OR " +
-                           sMine + ") RETURNING " + sPlace);
+                           "' AND pg_catalog.pg_relation_filenode(tableoid) = " + sFichier + " AND (" +
+                           sCheck + ") RETURNING " + sPlace);
     // The row is the transaction's now: with nothing of the program's since, its place alone (then its
     // place of before, read before the program's SQL, and checked so); after the program's SQL, its
     // command id too, which has not changed.
@@ -317,7 +331,7 @@ TEST_F(TableRowPlace, AfterTheProgramsSQLARowOfTheTransactionIsNamedByItsCommand
     ASSERT_TRUE(bProgramme(L"SELECT 1")) << sErreur(m_piError);
     ASSERT_TRUE(bRemplit({{V, clTextA("o")}}));
     EXPECT_EQ(bModifie(), 1) << sErreur(m_piError);
-    EXPECT_NE(sSent().find(" AND (cmin = '"), std::string::npos) << sSent();
+    EXPECT_NE(sSent().find(" OR (cmin = '"), std::string::npos) << sSent();
     ASSERT_EQ(m_piDriver->bTransactionCommit(piHote, nullptr, m_piError), 1) << sErreur(m_piError);
     EXPECT_EQ(sWitness("SELECT a, v, c FROM rowplace_pgn.nokey ORDER BY a"), "1|o|;2|q|3;");
 }
@@ -591,6 +605,86 @@ TEST_F(TableRowPlace, ASavedPositionReturnsToItsOwnRow) {
     for (const char* psz : {"w1", "w2", "w3"})
         if (std::wstring(psz, psz + 2) != sSaved) sLeft += std::string(psz) + ";";
     EXPECT_EQ(sWitness("SELECT b FROM rowplace_pgn.nokey ORDER BY b"), sLeft);
+}
+
+// A row read at two moments is one record although its place carries how the row stood each time: read
+// by one browse before a transaction or before the program's own SQL inside it, and by another browse
+// after, where the place's state differs. The browse on a stood on the twin the other browse deletes or
+// modifies: it knows its own record was written and goes on to the next twin, where a browse that took
+// the write for another row's would look for its record among the twins in vain and skip past them all.
+TEST_F(TableRowPlace, ARowReadAtTwoMomentsIsOneRecordForTheBrowsesThatReadIt) {
+    INAConnectionDescription* piHote = m_clHote.piHost();
+    const auto bProgramme = [&](const wchar_t* pszSQL) {
+        CNAConnectionDescription* pcl = CNADriver::s_pclDriver->_pclFindConnection(piHote);
+        if (pcl == nullptr) return false;
+        const int nConnexion = pcl->nGetSerial();
+        pcl->nRelease();
+        int nInstruction = -1;
+        return m_pclSQL->bExecute(&nInstruction, nConnexion, pszSQL, nullptr, 0, m_piError) == 1;
+    };
+    // The memo b alone tells the rows apart, and no order holds it.
+    const auto sMemo = [this] {
+        CAny cl;
+        return m_piTable->bGetBLOB(&m_clContexte, 0, &cl, m_piError) ? pgntest::sTexte(cl) : L"(no memo)";
+    };
+    // The records the browse on a reads next, "b;" each, until out of range.
+    const auto sSuivants = [&] {
+        std::wstring s;
+        for (int n = 0; n < 8; ++n) {
+            if (bLit(SUIVANT) != 1) return s + L"(read: " + sErreur(m_piError) + L")";
+            int bDehors = 1;
+            if (m_piTable->bQEnDehors(&m_clContexte, L"a", &bDehors, m_piError) != 1 || bDehors) return s;
+            s += sMemo() + L";";
+        }
+        return s + L"...";
+    };
+    struct STCas {
+        const char* pszNom;
+        bool bDansTransaction;  // browse a reads inside the transaction, before the program's SQL
+        bool bSupprime;         // the other browse deletes the record, else modifies it
+        const char* pszLignes;  // b and v, once written
+    } const aCas[] = {
+        {"read before the transaction, deleted in it", false, true, "w1|p;w3|p;y|q;"},
+        {"read before the transaction, modified in it", false, false, "w1|p;w2|z;w3|p;y|q;"},
+        {"read before the program's SQL, deleted after it", true, true, "w1|p;w3|p;y|q;"},
+        {"read before the program's SQL, modified after it", true, false, "w1|p;w2|z;w3|p;y|q;"},
+    };
+    for (const STCas& st : aCas) {
+        SCOPED_TRACE(st.pszNom);
+        ASSERT_NO_FATAL_FAILURE(
+            Witness({"DROP TABLE IF EXISTS rowplace_pgn.nokey",
+                     "CREATE TABLE rowplace_pgn.nokey (a int, b text, v varchar(10), c int)",
+                     "INSERT INTO rowplace_pgn.nokey VALUES (1, 'w1', 'p', NULL), (1, 'w2', 'p', NULL), "
+                     "(1, 'w3', 'p', NULL), (2, 'y', 'q', NULL)"}));
+        ASSERT_NO_FATAL_FAILURE(OpenABVC("nokey"));
+        if (st.bDansTransaction) {
+            ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T1", m_piError), 1) << sErreur(m_piError);
+        }
+        ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
+        ASSERT_EQ(bLit(SUIVANT), 1) << sErreur(m_piError);
+        ASSERT_EQ(sMemo(), L"w2");
+        if (st.bDansTransaction) {
+            ASSERT_TRUE(bProgramme(L"SELECT 1")) << sErreur(m_piError);
+        } else {
+            ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T1", m_piError), 1) << sErreur(m_piError);
+        }
+        // The other browse, on no item, reads the rows in the server's own order up to the same row.
+        ASSERT_EQ(bLit(PREMIER, L""), 1) << sErreur(m_piError);
+        for (int n = 0; n < 4 && sMemo() != L"w2"; ++n) {
+            ASSERT_EQ(bLit(SUIVANT, L""), 1) << sErreur(m_piError);
+        }
+        ASSERT_EQ(sMemo(), L"w2");
+        if (st.bSupprime) {
+            ASSERT_EQ(bSupprime(), 1) << sErreur(m_piError);
+        } else {
+            ASSERT_TRUE(bRemplit({{V, clTextA("z")}}));
+            ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
+        }
+        EXPECT_EQ(sSuivants(), L"w3;y;");
+        ASSERT_EQ(m_piDriver->bTransactionCommit(piHote, nullptr, m_piError), 1) << sErreur(m_piError);
+        EXPECT_EQ(sWitness("SELECT b, v FROM rowplace_pgn.nokey ORDER BY b"), st.pszLignes);
+        CloseFile();
+    }
 }
 
 // A browse whose rows come without their places (identical rows read once, DISTINCT) leaves its records

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,7 +48,9 @@ constexpr const wchar_t* kpszRoleW = L"writes_pgn_role";
 constexpr const char* kpszRolePassword = "writes-pgn-pw";
 constexpr const wchar_t* kpszRolePasswordW = L"writes-pgn-pw";
 
-enum eVERBE { LIT, AJOUTE, MODIFIE, SUPPRIME, AUTRE_SESSION, PROGRAMME };
+// DEBUT, VALIDE, ANNULE: the driver's own transaction verbs (begin, commit, roll back), a level inside
+// the transaction when one runs.
+enum eVERBE { LIT, AJOUTE, MODIFIE, SUPPRIME, AUTRE_SESSION, PROGRAMME, DEBUT, VALIDE, ANNULE };
 
 // A value the program writes into an item; a null value leaves the item without one.
 struct STValeur {
@@ -106,7 +109,8 @@ struct STForme {
     // The program's own SQL locks the table whole inside a transaction: the other session looks at the
     // rows only between transactions, and compares the changes of all the steps since it last looked.
     bool bVerrouTotal = false;
-    // The program's own SQL begins and ends its transaction: the shape runs without the driver's.
+    // The shape's own steps begin and end its transaction (the program's own SQL or the driver's verbs):
+    // it runs in no mode's transaction.
     bool bTransactionDuProgramme = false;
 };
 
@@ -158,6 +162,83 @@ struct STForme {
         "INSERT INTO writes_pgn." table " VALUES (1, 't')"
 #define PGN_RULES_WITNESS(table) \
     "SELECT 't', a, b FROM writes_pgn." table " UNION ALL SELECT 'l', a, b FROM writes_pgn." table "_log"
+
+// A record the transaction modified, modified again in a level that rolls back (the program's own
+// savepoint, or the driver's level after the program's own SQL), then modified a third time: its row is
+// the first modify's again, and the third modify writes it; so does the next one, after the commit.
+// bAjout: an add first, which gives the transaction's rows other command ids.
+std::vector<STPas> vNiveauAnnule(bool bAjout, bool bSavepoint) {
+    std::vector<STPas> v = {{.eVerbe = DEBUT}};
+    if (bAjout) v.push_back({.eVerbe = AJOUTE, .vValeurs = {{"a", "9"}, {"b", "x"}}, .vAjoutees = {"9|x"}});
+    v.push_back({.eVerbe = LIT, .pszTexte = "1|t"});
+    v.push_back({.eVerbe = MODIFIE, .vValeurs = {{"b", "m1"}}, .vOtees = {"1|t"}, .vAjoutees = {"1|m1"}});
+    if (bSavepoint) {
+        v.push_back({.eVerbe = PROGRAMME, .pszTexte = "SAVEPOINT s"});
+    } else {
+        v.push_back({.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"});
+        v.push_back({.eVerbe = DEBUT});
+    }
+    v.push_back({.eVerbe = MODIFIE, .vValeurs = {{"b", "m2"}}, .vOtees = {"1|m1"}, .vAjoutees = {"1|m2"}});
+    if (bSavepoint)
+        v.push_back({.eVerbe = PROGRAMME,
+                     .pszTexte = "ROLLBACK TO SAVEPOINT s",
+                     .vOtees = {"1|m2"},
+                     .vAjoutees = {"1|m1"}});
+    else
+        v.push_back({.eVerbe = ANNULE, .vOtees = {"1|m2"}, .vAjoutees = {"1|m1"}});
+    v.push_back({.eVerbe = MODIFIE, .vValeurs = {{"b", "m3"}}, .vOtees = {"1|m1"}, .vAjoutees = {"1|m3"}});
+    v.push_back({.eVerbe = VALIDE});
+    v.push_back({.eVerbe = MODIFIE, .vValeurs = {{"b", "m4"}}, .vOtees = {"1|m3"}, .vAjoutees = {"1|m4"}});
+    v.push_back({.eVerbe = SUPPRIME, .vOtees = {"1|m4"}});
+    return v;
+}
+
+// The same in a transaction that empties the table first (its TRUNCATE makes the table's file): the
+// row of the rolled-back level is refused by the third modify and not removed by a delete; read again,
+// it is written.
+std::vector<STPas> vNiveauAnnuleTronque(const char* pszTable, bool bSavepoint) {
+    const std::string sT = std::string("writes_pgn.") + pszTable;
+    // The texts live as long as the shapes: a deque never moves what it holds.
+    static std::deque<std::string> s_vTextes;
+    const auto psz = [](std::string s) {
+        s_vTextes.push_back(std::move(s));
+        return s_vTextes.back().c_str();
+    };
+    std::vector<STPas> v = {
+        {.eVerbe = DEBUT},
+        {.eVerbe = PROGRAMME, .pszTexte = psz("TRUNCATE " + sT), .vOtees = {"5|x"}},
+        {.eVerbe = PROGRAMME,
+         .pszTexte = psz("INSERT INTO " + sT + " VALUES (1, 't'), (2, 'u')"),
+         .vAjoutees = {"1|t", "2|u"}},
+        {.eVerbe = LIT, .pszTexte = "1|t"},
+        {.eVerbe = MODIFIE, .vValeurs = {{"b", "m1"}}, .vOtees = {"1|t"}, .vAjoutees = {"1|m1"}}};
+    if (bSavepoint) {
+        v.push_back({.eVerbe = PROGRAMME, .pszTexte = "SAVEPOINT s"});
+    } else {
+        v.push_back({.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"});
+        v.push_back({.eVerbe = DEBUT});
+    }
+    v.push_back({.eVerbe = MODIFIE, .vValeurs = {{"b", "m2"}}, .vOtees = {"1|m1"}, .vAjoutees = {"1|m2"}});
+    if (bSavepoint)
+        v.push_back({.eVerbe = PROGRAMME,
+                     .pszTexte = "ROLLBACK TO SAVEPOINT s",
+                     .vOtees = {"1|m2"},
+                     .vAjoutees = {"1|m1"}});
+    else
+        v.push_back({.eVerbe = ANNULE, .vOtees = {"1|m2"}, .vAjoutees = {"1|m1"}});
+    v.push_back({.eVerbe = MODIFIE, .vValeurs = {{"b", "m3"}}, .bReponse = 0, .nErreur = 13});
+    v.push_back({.eVerbe = SUPPRIME});
+    v.push_back({.eVerbe = LIT, .pszTexte = "1|m1"});
+    v.push_back({.eVerbe = MODIFIE, .vValeurs = {{"b", "m3"}}, .vOtees = {"1|m1"}, .vAjoutees = {"1|m3"}});
+    v.push_back({.eVerbe = VALIDE});
+    v.push_back({.eVerbe = MODIFIE, .vValeurs = {{"b", "m4"}}, .vOtees = {"1|m3"}, .vAjoutees = {"1|m4"}});
+    return v;
+}
+
+// A table of (a int, b varchar(10)) holding rows a and b, made in the schema.
+#define PGN_TABLE_AB(table, rows)                               \
+    "CREATE TABLE writes_pgn." table " (a int, b varchar(10))", \
+        "INSERT INTO writes_pgn." table " VALUES " rows
 
 const std::vector<STForme>& vFormes() {
     static const std::vector<STForme> s_v = {
@@ -977,7 +1058,8 @@ const std::vector<STForme>& vFormes() {
          "SELECT a, b FROM writes_pgn.column_grants",
          L"",
          true,
-         {{.eVerbe = AUTRE_SESSION, .pszTexte = "ALTER TABLE writes_pgn.column_grants ADD COLUMN secret text"},
+         {{.eVerbe = AUTRE_SESSION,
+           .pszTexte = "ALTER TABLE writes_pgn.column_grants ADD COLUMN secret text"},
           {.eVerbe = LIT, .pszTexte = "1|t"},
           {.eVerbe = MODIFIE, .vValeurs = {{"b", "m"}}, .vOtees = {"1|t"}, .vAjoutees = {"1|m"}},
           {.eVerbe = AJOUTE, .vValeurs = {{"a", "3"}, {"b", "y"}}, .vAjoutees = {"3|y"}, .pszRecord = "3|y"},
@@ -1024,7 +1106,9 @@ const std::vector<STForme>& vFormes() {
          "SELECT tableoid::regclass, a, b FROM writes_pgn.parted_nokey",
          L"",
          false,
-         {{.eVerbe = AJOUTE, .vValeurs = {{"a", "1"}, {"b", "t"}}, .vAjoutees = {"writes_pgn.parted_nokey_1|1|t"}},
+         {{.eVerbe = AJOUTE,
+           .vValeurs = {{"a", "1"}, {"b", "t"}},
+           .vAjoutees = {"writes_pgn.parted_nokey_1|1|t"}},
           {.eVerbe = MODIFIE,
            .vValeurs = {{"b", "m"}},
            .vOtees = {"writes_pgn.parted_nokey_1|1|t"},
@@ -1114,6 +1198,148 @@ const std::vector<STForme>& vFormes() {
          false,
          true,
          true},
+        // The table opened by its owner; the program's own SQL then switches to a role that may read the
+        // system columns that name a row and not the command id: it reads and writes as it would
+        // have, in a transaction too.
+        {"role_switched",
+         {PGN_TABLE_AB("role_switched", "(1, 't'), (1, 't'), (2, 'u')")},
+         "SELECT a, b FROM writes_pgn.role_switched",
+         L"",
+         false,
+         {{.eVerbe = PROGRAMME, .pszTexte = "SET ROLE writes_pgn_role"},
+          {.eVerbe = LIT, .pszTexte = "1|t"},
+          {.eVerbe = MODIFIE, .vValeurs = {{"b", "z"}}, .vOtees = {"1|t"}, .vAjoutees = {"1|z"}},
+          {.eVerbe = AJOUTE, .vValeurs = {{"a", "3"}, {"b", "v"}}, .vAjoutees = {"3|v"}},
+          {.eVerbe = MODIFIE, .vValeurs = {{"b", "w"}}, .vOtees = {"3|v"}, .vAjoutees = {"3|w"}},
+          {.eVerbe = LIT, .pszTexte = "1|t"},
+          {.eVerbe = SUPPRIME, .vOtees = {"1|t"}}},
+         1,
+         {"REVOKE ALL ON writes_pgn.role_switched FROM writes_pgn_role",
+          "GRANT SELECT (a, b, tableoid, ctid, xmin), UPDATE (b), INSERT (a, b), DELETE ON "
+          "writes_pgn.role_switched TO writes_pgn_role"}},
+        // The same role switched to between an add, whose command id the owner read, and its modify.
+        {"role_switched_after_add",
+         {PGN_TABLE_AB("role_switched_after_add", "(1, 't'), (2, 'u')")},
+         "SELECT a, b FROM writes_pgn.role_switched_after_add",
+         L"",
+         false,
+         {{.eVerbe = AJOUTE, .vValeurs = {{"a", "3"}, {"b", "v"}}, .vAjoutees = {"3|v"}},
+          {.eVerbe = PROGRAMME, .pszTexte = "SET ROLE writes_pgn_role"},
+          {.eVerbe = MODIFIE, .vValeurs = {{"b", "w"}}, .vOtees = {"3|v"}, .vAjoutees = {"3|w"}},
+          {.eVerbe = SUPPRIME, .vOtees = {"3|w"}}},
+         0,
+         {"REVOKE ALL ON writes_pgn.role_switched_after_add FROM writes_pgn_role",
+          "GRANT SELECT (a, b, tableoid, ctid, xmin), UPDATE (b), INSERT (a, b), DELETE ON "
+          "writes_pgn.role_switched_after_add TO writes_pgn_role"}},
+        // A level rolled back in a transaction that did not make the table's file: whatever command
+        // ids the transaction's earlier writes gave, the row is written.
+        {"level_savepoint_after_add",
+         {PGN_TABLE_AB("level_savepoint_after_add", "(1, 't'), (1, 't'), (2, 'u')")},
+         "SELECT a, b FROM writes_pgn.level_savepoint_after_add",
+         L"",
+         false,
+         vNiveauAnnule(true, true),
+         0,
+         {},
+         false,
+         true,
+         true},
+        {"level_savepoint",
+         {PGN_TABLE_AB("level_savepoint", "(1, 't'), (1, 't'), (2, 'u')")},
+         "SELECT a, b FROM writes_pgn.level_savepoint",
+         L"",
+         false,
+         vNiveauAnnule(false, true),
+         0,
+         {},
+         false,
+         true,
+         true},
+        {"level_driver_after_add",
+         {PGN_TABLE_AB("level_driver_after_add", "(1, 't'), (1, 't'), (2, 'u')")},
+         "SELECT a, b FROM writes_pgn.level_driver_after_add",
+         L"",
+         false,
+         vNiveauAnnule(true, false),
+         0,
+         {},
+         false,
+         true,
+         true},
+        {"level_driver",
+         {PGN_TABLE_AB("level_driver", "(1, 't'), (1, 't'), (2, 'u')")},
+         "SELECT a, b FROM writes_pgn.level_driver",
+         L"",
+         false,
+         vNiveauAnnule(false, false),
+         0,
+         {},
+         false,
+         true,
+         true},
+        // In a transaction that made the table's file, the row of a rolled-back level is refused, by
+        // its command id or, for a role that may not read it, by its values.
+        {"level_savepoint_truncated",
+         {PGN_TABLE_AB("level_savepoint_truncated", "(5, 'x')")},
+         "SELECT a, b FROM writes_pgn.level_savepoint_truncated",
+         L"",
+         false,
+         vNiveauAnnuleTronque("level_savepoint_truncated", true),
+         0,
+         {},
+         false,
+         true,
+         true},
+        {"level_driver_truncated",
+         {PGN_TABLE_AB("level_driver_truncated", "(5, 'x')")},
+         "SELECT a, b FROM writes_pgn.level_driver_truncated",
+         L"",
+         false,
+         vNiveauAnnuleTronque("level_driver_truncated", false),
+         0,
+         {},
+         false,
+         true,
+         true},
+        {"level_driver_truncated_grants",
+         {PGN_TABLE_AB("level_driver_truncated_grants", "(5, 'x')")},
+         "SELECT a, b FROM writes_pgn.level_driver_truncated_grants",
+         L"",
+         true,
+         vNiveauAnnuleTronque("level_driver_truncated_grants", false),
+         0,
+         {"REVOKE ALL ON writes_pgn.level_driver_truncated_grants FROM writes_pgn_role",
+          "GRANT SELECT (a, b, tableoid, ctid, xmin), UPDATE (b), INSERT (a, b), DELETE, TRUNCATE ON "
+          "writes_pgn.level_driver_truncated_grants TO writes_pgn_role"},
+         false,
+         true,
+         true},
+        // Another session gives the table an inheriting child after the open: a read then names each
+        // row by its own table's place and file, and the twins are written one at a time.
+        {"gained_child",
+         {PGN_TABLE_AB("gained_child", "(1, 't'), (1, 't'), (2, 'u')")},
+         "SELECT tableoid::regclass, a, b FROM writes_pgn.gained_child",
+         L"",
+         false,
+         {{.eVerbe = LIT, .pszTexte = "1|t"},
+          {.eVerbe = AUTRE_SESSION,
+           .pszTexte = "CREATE TABLE writes_pgn.gained_child_kid () INHERITS (writes_pgn.gained_child)"},
+          {.eVerbe = AUTRE_SESSION,
+           .pszTexte = "INSERT INTO writes_pgn.gained_child_kid VALUES (3, 'k')",
+           .vAjoutees = {"writes_pgn.gained_child_kid|3|k"}},
+          {.eVerbe = LIT, .pszTexte = "1|t"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"b", "z"}},
+           .vOtees = {"writes_pgn.gained_child|1|t"},
+           .vAjoutees = {"writes_pgn.gained_child|1|z"}},
+          {.eVerbe = LIT, .pszTexte = "1|t"},
+          {.eVerbe = SUPPRIME, .vOtees = {"writes_pgn.gained_child|1|t"}},
+          {.eVerbe = LIT, .pszTexte = "3|k"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"b", "j"}},
+           .vOtees = {"writes_pgn.gained_child_kid|3|k"},
+           .vAjoutees = {"writes_pgn.gained_child_kid|3|j"}}},
+         3},
     };
     return s_v;
 }
@@ -1128,6 +1354,7 @@ const std::vector<STForme>& vFormes() {
 #undef PGN_SETTINGS_ROW
 #undef PGN_TRIGGER
 #undef PGN_TRUNCATED_STEPS
+#undef PGN_TABLE_AB
 
 enum eMODE { AUTOCOMMIT, VALIDEE, ANNULEE };
 
@@ -1384,6 +1611,12 @@ protected:
                 EXPECT_EQ(b, 1) << sErreur(m_piError) << L" in " << st.pszTexte;
                 return b;
             }
+            case DEBUT:
+                return m_piDriver->bTransactionBegin(m_pclHote->piHost(), L"", m_piError);
+            case VALIDE:
+                return m_piDriver->bTransactionCommit(m_pclHote->piHost(), L"", m_piError);
+            case ANNULE:
+                return m_piDriver->bTransactionRollBack(m_pclHote->piHost(), L"", m_piError);
         }
         return -1;
     }
@@ -1440,7 +1673,15 @@ TEST_P(TableShapeWrites, EachVerbChangesItsOwnRowOnly) {
     bool bPerdue = false;
     for (size_t nPas = 0; nPas < stF.vPas.size(); ++nPas) {
         const STPas& st = stF.vPas[nPas];
-        static const char* const aszVerbes[] = {"read", "add", "modify", "delete", "other session", "program's SQL"};
+        static const char* const aszVerbes[] = {"read",
+                                                "add",
+                                                "modify",
+                                                "delete",
+                                                "other session",
+                                                "program's SQL",
+                                                "driver's begin",
+                                                "driver's commit",
+                                                "driver's rollback"};
         SCOPED_TRACE(testing::Message() << "step " << nPas << ", " << aszVerbes[st.eVerbe]);
         if (eMode != AUTOCOMMIT && nPas == stF.nDebut) {
             ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"", m_piError), 1) << sErreur(m_piError);
