@@ -552,10 +552,9 @@ int CPSQLDataAccess::_bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResu
         if (nBlank != std::string_view::npos) {
             svTable = asv[2].substr(0, nBlank);
             svFile = asv[2].substr(nBlank + 1);
-            // The row's own table and file: the table has children now.
-            const size_t nMark = svFile.find(' ');
-            if (nMark != std::string_view::npos) {
-                svFile = svFile.substr(0, nMark);
+            // The row's own table and file, marked at the end: the table has children now.
+            if (svFile.size() > 2 && svFile.back() == '+' && svFile[svFile.size() - 2] == ' ') {
+                svFile.remove_suffix(2);
                 if (!m_bGainedChildren) {
                     m_bGainedChildren = true;
                     m_sFileNode.clear();

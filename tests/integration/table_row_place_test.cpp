@@ -129,6 +129,16 @@ protected:
     std::wstring sValeur(unsigned nItem) { return sItem(m_piTable, &m_clContexte, m_vItems[nItem]); }
     unsigned nErreur() const { return m_piError != nullptr ? m_piError->dwGetErrorId() : 0; }
 
+    // The program's own SQL on the driver's connection of the table.
+    bool bProgramme(const wchar_t* pszSQL) {
+        CNAConnectionDescription* pcl = CNADriver::s_pclDriver->_pclFindConnection(m_clHote.piHost());
+        if (pcl == nullptr) return false;
+        const int nConnexion = pcl->nGetSerial();
+        pcl->nRelease();
+        int nInstruction = -1;
+        return m_pclSQL->bExecute(&nInstruction, nConnexion, pszSQL, nullptr, 0, m_piError) == 1;
+    }
+
     // The last text the driver's session for the table sent, as the server shows it.
     std::string sSent() { return m_clTemoin.sActivity(m_nPid, "query"); }
 
@@ -277,14 +287,6 @@ TEST_F(TableRowPlace, AfterTheProgramsSQLARowOfTheTransactionIsNamedByItsCommand
     const std::string sVersion = sOne("SELECT xmin FROM rowplace_pgn.nokey WHERE a = 1");
     ASSERT_EQ(sOne("SELECT cmin FROM rowplace_pgn.nokey WHERE a = 1"), "1");
     INAConnectionDescription* piHote = m_clHote.piHost();
-    const auto bProgramme = [&](const wchar_t* pszSQL) {
-        CNAConnectionDescription* pcl = CNADriver::s_pclDriver->_pclFindConnection(piHote);
-        if (pcl == nullptr) return false;
-        const int nConnexion = pcl->nGetSerial();
-        pcl->nRelease();
-        int nInstruction = -1;
-        return m_pclSQL->bExecute(&nInstruction, nConnexion, pszSQL, nullptr, 0, m_piError) == 1;
-    };
     const std::string sPlace = "tableoid,ctid,xmin,pg_catalog.pg_relation_filenode(tableoid),cmin";
 
     ASSERT_NO_FATAL_FAILURE(OpenABVC("nokey"));
@@ -614,14 +616,6 @@ TEST_F(TableRowPlace, ASavedPositionReturnsToItsOwnRow) {
 // the write for another row's would look for its record among the twins in vain and skip past them all.
 TEST_F(TableRowPlace, ARowReadAtTwoMomentsIsOneRecordForTheBrowsesThatReadIt) {
     INAConnectionDescription* piHote = m_clHote.piHost();
-    const auto bProgramme = [&](const wchar_t* pszSQL) {
-        CNAConnectionDescription* pcl = CNADriver::s_pclDriver->_pclFindConnection(piHote);
-        if (pcl == nullptr) return false;
-        const int nConnexion = pcl->nGetSerial();
-        pcl->nRelease();
-        int nInstruction = -1;
-        return m_pclSQL->bExecute(&nInstruction, nConnexion, pszSQL, nullptr, 0, m_piError) == 1;
-    };
     // The memo b alone tells the rows apart, and no order holds it.
     const auto sMemo = [this] {
         CAny cl;

@@ -163,29 +163,35 @@ struct STForme {
 #define PGN_RULES_WITNESS(table) \
     "SELECT 't', a, b FROM writes_pgn." table " UNION ALL SELECT 'l', a, b FROM writes_pgn." table "_log"
 
-// A record the transaction modified, modified again in a level that rolls back (the program's own
-// savepoint, or the driver's level after the program's own SQL), then modified a third time: its row is
-// the first modify's again, and the third modify writes it; so does the next one, after the commit.
-// bAjout: an add first, which gives the transaction's rows other command ids.
+// The record read (1|t) modified in the transaction, then again in a level that rolls back (the
+// program's own savepoint, or the driver's level after the program's own SQL): its row is the first
+// modify's again.
+void AjouteNiveauAnnule(std::vector<STPas>* pv, bool bSavepoint) {
+    pv->push_back({.eVerbe = LIT, .pszTexte = "1|t"});
+    pv->push_back({.eVerbe = MODIFIE, .vValeurs = {{"b", "m1"}}, .vOtees = {"1|t"}, .vAjoutees = {"1|m1"}});
+    if (bSavepoint) {
+        pv->push_back({.eVerbe = PROGRAMME, .pszTexte = "SAVEPOINT s"});
+    } else {
+        pv->push_back({.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"});
+        pv->push_back({.eVerbe = DEBUT});
+    }
+    pv->push_back({.eVerbe = MODIFIE, .vValeurs = {{"b", "m2"}}, .vOtees = {"1|m1"}, .vAjoutees = {"1|m2"}});
+    if (bSavepoint)
+        pv->push_back({.eVerbe = PROGRAMME,
+                       .pszTexte = "ROLLBACK TO SAVEPOINT s",
+                       .vOtees = {"1|m2"},
+                       .vAjoutees = {"1|m1"}});
+    else
+        pv->push_back({.eVerbe = ANNULE, .vOtees = {"1|m2"}, .vAjoutees = {"1|m1"}});
+}
+
+// In a transaction that did not make the table's file, the third modify of that record writes the row
+// of the first one; so does the next one, after the commit. bAjout: an add first, which gives the
+// transaction's rows other command ids.
 std::vector<STPas> vNiveauAnnule(bool bAjout, bool bSavepoint) {
     std::vector<STPas> v = {{.eVerbe = DEBUT}};
     if (bAjout) v.push_back({.eVerbe = AJOUTE, .vValeurs = {{"a", "9"}, {"b", "x"}}, .vAjoutees = {"9|x"}});
-    v.push_back({.eVerbe = LIT, .pszTexte = "1|t"});
-    v.push_back({.eVerbe = MODIFIE, .vValeurs = {{"b", "m1"}}, .vOtees = {"1|t"}, .vAjoutees = {"1|m1"}});
-    if (bSavepoint) {
-        v.push_back({.eVerbe = PROGRAMME, .pszTexte = "SAVEPOINT s"});
-    } else {
-        v.push_back({.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"});
-        v.push_back({.eVerbe = DEBUT});
-    }
-    v.push_back({.eVerbe = MODIFIE, .vValeurs = {{"b", "m2"}}, .vOtees = {"1|m1"}, .vAjoutees = {"1|m2"}});
-    if (bSavepoint)
-        v.push_back({.eVerbe = PROGRAMME,
-                     .pszTexte = "ROLLBACK TO SAVEPOINT s",
-                     .vOtees = {"1|m2"},
-                     .vAjoutees = {"1|m1"}});
-    else
-        v.push_back({.eVerbe = ANNULE, .vOtees = {"1|m2"}, .vAjoutees = {"1|m1"}});
+    AjouteNiveauAnnule(&v, bSavepoint);
     v.push_back({.eVerbe = MODIFIE, .vValeurs = {{"b", "m3"}}, .vOtees = {"1|m1"}, .vAjoutees = {"1|m3"}});
     v.push_back({.eVerbe = VALIDE});
     v.push_back({.eVerbe = MODIFIE, .vValeurs = {{"b", "m4"}}, .vOtees = {"1|m3"}, .vAjoutees = {"1|m4"}});
@@ -204,28 +210,12 @@ std::vector<STPas> vNiveauAnnuleTronque(const char* pszTable, bool bSavepoint) {
         s_vTextes.push_back(std::move(s));
         return s_vTextes.back().c_str();
     };
-    std::vector<STPas> v = {
-        {.eVerbe = DEBUT},
-        {.eVerbe = PROGRAMME, .pszTexte = psz("TRUNCATE " + sT), .vOtees = {"5|x"}},
-        {.eVerbe = PROGRAMME,
-         .pszTexte = psz("INSERT INTO " + sT + " VALUES (1, 't'), (2, 'u')"),
-         .vAjoutees = {"1|t", "2|u"}},
-        {.eVerbe = LIT, .pszTexte = "1|t"},
-        {.eVerbe = MODIFIE, .vValeurs = {{"b", "m1"}}, .vOtees = {"1|t"}, .vAjoutees = {"1|m1"}}};
-    if (bSavepoint) {
-        v.push_back({.eVerbe = PROGRAMME, .pszTexte = "SAVEPOINT s"});
-    } else {
-        v.push_back({.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"});
-        v.push_back({.eVerbe = DEBUT});
-    }
-    v.push_back({.eVerbe = MODIFIE, .vValeurs = {{"b", "m2"}}, .vOtees = {"1|m1"}, .vAjoutees = {"1|m2"}});
-    if (bSavepoint)
-        v.push_back({.eVerbe = PROGRAMME,
-                     .pszTexte = "ROLLBACK TO SAVEPOINT s",
-                     .vOtees = {"1|m2"},
-                     .vAjoutees = {"1|m1"}});
-    else
-        v.push_back({.eVerbe = ANNULE, .vOtees = {"1|m2"}, .vAjoutees = {"1|m1"}});
+    std::vector<STPas> v = {{.eVerbe = DEBUT},
+                            {.eVerbe = PROGRAMME, .pszTexte = psz("TRUNCATE " + sT), .vOtees = {"5|x"}},
+                            {.eVerbe = PROGRAMME,
+                             .pszTexte = psz("INSERT INTO " + sT + " VALUES (1, 't'), (2, 'u')"),
+                             .vAjoutees = {"1|t", "2|u"}}};
+    AjouteNiveauAnnule(&v, bSavepoint);
     v.push_back({.eVerbe = MODIFIE, .vValeurs = {{"b", "m3"}}, .bReponse = 0, .nErreur = 13});
     v.push_back({.eVerbe = SUPPRIME});
     v.push_back({.eVerbe = LIT, .pszTexte = "1|m1"});
