@@ -203,6 +203,7 @@ TEST_F(StatementServerText, ValuesTheRuntimeCannotHoldAreRefusedWithTheirText) {
         {L"D", L"'infinity'", L"infinity"},
         {L"TS", L"'-infinity'", L"-infinity"},
         {L"IV", L"'-1 day'", L"-1 days"},
+        {L"IV", L"'1 mon -1 day'", L"1 mon -1 days"},
         // A time of day never passes 24:00:00.
         {L"IVT", L"'24:39:08'", L"24:39:08"},
         {L"N", L"'abc'", L"abc"},

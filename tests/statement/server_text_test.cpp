@@ -126,6 +126,7 @@ TEST(ServerText, TextsNoSlotCanHoldAreRefusedAndTheSlotKept) {
         {"-1 days", NA_IT_DATETIME, DT_NEGATIVE},
         {"-00:00:01", NA_IT_DATETIME, DT_NEGATIVE},
         {"1 day -01:00:00", NA_IT_DATETIME, DT_NEGATIVE},
+        {"1 mon -1 days", NA_IT_DATETIME, DT_NEGATIVE},
         {"300 days", NA_IT_DATETIME, DT_OUT_OF_RANGE},
         {"1 day 02:00:00", NA_IT_HEURE, DT_OUT_OF_RANGE},
         // a time of day ends at 24:00:00: an interval's hours, or the runtime's digits, past it
