@@ -184,11 +184,11 @@ public:
     void SetPartitioned(bool b) { m_bPartitioned = b; }
     bool bPartitioned() const { return m_bPartitioned; }
     // The session's role may read the command id of a row and the id of its deleter (cmin, xmax), as
-    // the server answered when the program had run nStatements statements of its own SQL: its SQL since
-    // may have switched the role.
-    void SetRowCommandReadable(bool b, uint64_t nStatements) {
+    // the server answered at the connection's role stamp nStamp: the program's SQL since, or the end of
+    // a transaction level, may have switched the role.
+    void SetRowCommandReadable(bool b, uint64_t nStamp) {
         m_bRowCommandReadable = b;
-        m_nRowCommandAskedAt = nStatements;
+        m_nRowCommandAskedAt = nStamp;
     }
     bool bRowCommandReadable() const { return m_bRowCommandReadable; }
     uint64_t nGetRowCommandAskedAt() const { return m_nRowCommandAskedAt; }

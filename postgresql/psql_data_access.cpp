@@ -57,6 +57,19 @@ bool __bLitteral(CNAConnectionDescription* pclConnection, const wchar_t* psz, CT
     return true;
 }
 
+// The oid of the table of that name (a literal of the name as the statements write it), found without a
+// check of rights: a question the driver asks on its own never fails for a role that may not use the
+// table's schema (the server then refuses the table's own statements, with its reason).
+std::wstring __sTableOid(const wchar_t* pszNameLiteral) {
+    return std::wstring(
+               L"(SELECT c.oid FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = "
+               L"c.relnamespace, pg_catalog.parse_ident(") +
+           pszNameLiteral +
+           L") p WHERE c.relname = p[pg_catalog.array_length(p, 1)] AND CASE WHEN "
+           L"pg_catalog.array_length(p, 1) > 1 THEN n.nspname = p[pg_catalog.array_length(p, 1) - 1] ELSE "
+           L"pg_catalog.pg_table_is_visible(c.oid) END)";
+}
+
 }  // namespace
 
 int CPSQLDataAccess::_bGetSequenceLookup(CTString* pcsOut, CNAColumn* pclColumn, CNAError* pclError) {
@@ -212,22 +225,25 @@ int CPSQLDataAccess::_bIdentifierArbiter(CNAColumn* pclColumn, CNAError* /*pclEr
         !__bLitteral(pclConnection, clTable.pszGet(), &clTableLitteral, &clLocal) ||
         !__bLitteral(pclConnection, pclColumn->pszGetOriginalName(), &clColonneLitteral, &clLocal))
         return 0;
-    // to_regclass answers NULL for a table that is not there: the question never fails, and never
-    // dooms the program's transaction. An add that the arbiter lets through adds no row; so does one
+    // The table's oid is NULL for a table that is not there, or in a schema the role may not use: the
+    // question never fails, and never dooms the program's transaction. An add that the arbiter lets through adds no row; so does one
     // whose row a BEFORE INSERT row trigger takes (sent to another table, or dropped), on the table
     // or on the partition the row goes to, and one that a foreign partition's server does not
     // write: an empty answer means a taken identifier only where the row can go nowhere else.
-    CTString clSQL(L"WITH RECURSIVE r(oid) AS (SELECT pg_catalog.to_regclass(");
-    clSQL.Add(clTableLitteral.pszGet());
+    const std::wstring sOid = nMajor > 9 || pclConnection->nGetServerMinor() >= 6
+                                  ? __sTableOid(clTableLitteral.pszGet())
+                                  : L"pg_catalog.to_regclass(" + std::wstring(clTableLitteral.pszGet()) + L")";
+    CTString clSQL(L"WITH RECURSIVE r(oid) AS (SELECT ");
+    clSQL.Add(sOid.c_str());
     clSQL.Add(
-        L") UNION ALL SELECT h.inhrelid FROM pg_catalog.pg_inherits h JOIN r ON h.inhparent = r.oid JOIN "
+        L" UNION ALL SELECT h.inhrelid FROM pg_catalog.pg_inherits h JOIN r ON h.inhparent = r.oid JOIN "
         L"pg_catalog.pg_class p ON p.oid = r.oid AND p.relkind = 'p') "
         L"SELECT CASE WHEN EXISTS (SELECT 1 FROM pg_catalog.pg_index i JOIN pg_catalog.pg_class c ON c.oid = "
         L"i.indrelid JOIN pg_catalog.pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[0] "
-        L"WHERE i.indrelid = pg_catalog.to_regclass(");
-    clSQL.Add(clTableLitteral.pszGet());
+        L"WHERE i.indrelid = ");
+    clSQL.Add(sOid.c_str());
     clSQL.Add(
-        L") AND c.relkind IN ('r', 'p') AND NOT c.relhasrules AND i.indisunique AND i.indimmediate "
+        L" AND c.relkind IN ('r', 'p') AND NOT c.relhasrules AND i.indisunique AND i.indimmediate "
         L"AND i.indisvalid AND i.indnatts = 1 AND i.indpred IS NULL AND i.indexprs IS NULL AND "
         L"a.attname = ");
     clSQL.Add(clColonneLitteral.pszGet());
@@ -389,15 +405,49 @@ size_t __nWriteNumber(char* psz, uint64_t n) {
     return nDigits;
 }
 
-// Whether a transaction's 32-bit number (an SQL expression, NULL for none) is of no transaction in
-// progress, as SQL: no other transaction's row in progress is seen, so one that is, is this
-// transaction's (its own number or a savepoint's). Its whole number is the transaction's number, less
-// its low 32 bits, plus the number (one epoch more where they wrap); a number behind the transaction's
-// own is none of its own.
-std::wstring __sNotInProgress(const std::wstring& sNumber) {
-    const std::wstring sAhead = L"(" + sNumber + L" - t % 4294967296 + 4294967296) % 4294967296";
-    return L"(SELECT CASE WHEN " + sAhead + L" < 2147483648 THEN pg_catalog.txid_status(t + " + sAhead +
-           L") END FROM pg_catalog.txid_current_if_assigned() t) IS DISTINCT FROM 'in progress'";
+// The whole number of a transaction's 32-bit one (an SQL expression of a bigint) as "f", beside the
+// running transaction's own number "t" (NULL when it has none) and the first number no transaction had
+// when the statement began, or beyond ("s": every transaction that ended since has a smaller one; one
+// still running may not). The 32 bits are placed nearest the transaction's own number, at most 2^31
+// either way: every number of the transaction's own (its savepoints' come after it) is placed right. A
+// number another transaction wrote long ago (a frozen row keeps its raw number) may be placed anywhere;
+// nothing asked of it may then raise: the server's status of a transaction is asked only of a number
+// below "s", which every transaction that ended has.
+std::wstring __sPlaced(const std::wstring& sNumber) {
+    return L"(SELECT t + (" + sNumber +
+           L" - t % 4294967296 + 6442450944) % 4294967296 - 2147483648 AS f, t, s FROM "
+           L"pg_catalog.txid_current_if_assigned() t, "
+           L"pg_catalog.txid_snapshot_xmax(pg_catalog.txid_current_snapshot()) s) w";
+}
+
+// Whether a row's version is the running transaction's (its own number or a savepoint's), as SQL. A row
+// the statement sees whose version is a transaction's still running is the transaction's own; a number
+// past "s" is taken for its own too, as no other may be told from it.
+std::wstring __sOwnVersion(uint64_t nVersion) {
+    return L"(SELECT CASE WHEN f IS NULL OR f < t THEN false WHEN f < s THEN "
+           L"COALESCE(pg_catalog.txid_status(f) = 'in progress', false) ELSE true END FROM " +
+           __sPlaced(std::to_wstring(nVersion)) + L")";
+}
+
+// Whether the row's deleter (xmax) is a savepoint of the running transaction rolled back: an update or a
+// delete of a row the transaction wrote leaves it a combined command id, which tells nothing, and the
+// rollback keeps it. A lock the transaction holds leaves its own number, or a number of several lockers
+// (no transaction's, placed anywhere), neither rolled back.
+constexpr const wchar_t* kpszDeleterRolledBack =
+    L"(xmax = '0' OR NOT (SELECT CASE WHEN f IS NULL OR f < t OR f >= s THEN false ELSE "
+    L"COALESCE(pg_catalog.txid_status(f) = 'aborted', false) END FROM (SELECT t + "
+    L"(xmax::text::bigint - t % 4294967296 + 6442450944) % 4294967296 - 2147483648 AS f, t, s FROM "
+    L"pg_catalog.txid_current_if_assigned() t, "
+    L"pg_catalog.txid_snapshot_xmax(pg_catalog.txid_current_snapshot()) s) w))";
+
+// Whether the running transaction holds the table of that oid in ACCESS EXCLUSIVE mode, as SQL: a
+// transaction that made the table's file (created, truncated or rewrote the table, moved it to another
+// tablespace) holds it so until it ends, or until the savepoint it did that in rolls back. Only then does
+// PostgreSQL truncate the table in place.
+std::wstring __sFileMayBeOwn(const std::wstring& sTable) {
+    return L"EXISTS (SELECT 1 FROM pg_catalog.pg_locks l WHERE l.locktype = 'relation' AND l.relation = " +
+           sTable +
+           L" AND l.pid = pg_catalog.pg_backend_pid() AND l.mode = 'AccessExclusiveLock' AND l.granted)";
 }
 
 }  // namespace
@@ -443,51 +493,72 @@ void CPSQLDataAccess::_MakeRowPlaceColumns() const {
             L"::pg_catalog.regclass AND NOT c.relhassubclass),tableoid::text || ' ' || "
             L"pg_catalog.pg_relation_filenode(tableoid)::text || ' +')";
     }
-    m_asRowPlaceColumns[PLACE_READ][0] = sPlaceRead;
-    m_asRowPlaceColumns[PLACE_MODIFY][0] = sPlace;
+    m_asRowPlaceColumns[PLACE_READ][PLACE_OUT] = sPlaceRead;
+    m_asRowPlaceColumns[PLACE_MODIFY][PLACE_OUT] = sPlace;
     // A partitioned table refuses the version of a row added (a system column of no partition yet). The
     // row's version is the transaction's own number: exact for a statement of its own, which nothing
     // nests in a savepoint; inside a transaction the row is read again instead, with its command id.
     const bool bPartitioned = m_pclImported != nullptr && m_pclImported->bPartitioned();
-    m_asRowPlaceColumns[PLACE_ADD][0] =
+    m_asRowPlaceColumns[PLACE_ADD][PLACE_OUT] =
         bPartitioned ? L"tableoid,ctid,pg_catalog.txid_current() % 4294967296," + m_sFileNode : sPlace;
-    // Inside a transaction the row's command id comes too, where the role may read it.
+    // Inside a transaction the row's command id comes too, where the role may read it. Where that is not
+    // known, the role's right to read it comes in its stead, once per statement: the table is named as
+    // the statement names it, which the server looks up first (a role that may not use the schema has
+    // the statement refused for that).
+    std::wstring sAsk = L",NULL";
+    if (pclConnection != nullptr && bName && __bLitteral(pclConnection, pszTable, &clName, &clLocal)) {
+        const std::wstring sTable = std::wstring(clName.pszGet()) + L"::pg_catalog.regclass";
+        sAsk = L",(SELECT CASE WHEN pg_catalog.has_column_privilege(" + sTable +
+               L", 'cmin', 'SELECT') AND pg_catalog.has_column_privilege(" + sTable +
+               L", 'xmax', 'SELECT') THEN 'r' ELSE 'n' END)";
+    }
     for (int n = 0; n < PLACE_USES; ++n) {
         const bool bNone = n == PLACE_ADD && bPartitioned;
-        m_asRowPlaceColumns[n][1] = m_asRowPlaceColumns[n][0] + (bNone ? L",NULL" : L",cmin");
-        m_asRowPlaceColumns[n][2] = m_asRowPlaceColumns[n][0] + L",NULL";
+        const std::wstring& sOut = m_asRowPlaceColumns[n][PLACE_OUT];
+        m_asRowPlaceColumns[n][PLACE_COMMAND] = sOut + (bNone ? L",NULL" : L",cmin");
+        m_asRowPlaceColumns[n][PLACE_NO_COMMAND] = sOut + L",NULL";
+        m_asRowPlaceColumns[n][PLACE_ASK] = sOut + (bNone ? L",NULL" : sAsk);
     }
 }
 
-bool CPSQLDataAccess::_bRowCommandReadable() const {
+int CPSQLDataAccess::_nRowCommandReadable() const {
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
     // The command id serves only the check of a transaction's own rows, made from version 10 on.
-    if (pclConnection == nullptr || m_pclImported == nullptr || pclConnection->nGetServerMajor() < 10)
-        return false;
+    if (pclConnection == nullptr || m_pclImported == nullptr || pclConnection->nGetServerMajor() < 10) return 0;
     if (m_nCommandKnownAt == UINT64_MAX) {
         m_bCommandReadable = m_pclImported->bRowCommandReadable();
         m_nCommandKnownAt = m_pclImported->nGetRowCommandAskedAt();
     }
-    const uint64_t nStatements = pclConnection->nGetProgramStatements();
-    if (nStatements == m_nCommandKnownAt) return m_bCommandReadable;
-    // The table is looked up without failing where it is gone: a failure would end the transaction
-    // before the statement that needs the answer says what is wrong.
+    if (pclConnection->nGetRoleStamp() != m_nCommandKnownAt) return -1;
+    return m_bCommandReadable ? 1 : 0;
+}
+
+void CPSQLDataAccess::_LearnRowCommandReadable(bool bReadable, uint64_t nStamp) const {
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    // An answer the program's SQL or a level's end has made old since it was given is no answer now.
+    if (pclConnection == nullptr || pclConnection->nGetRoleStamp() != nStamp) return;
+    m_bCommandReadable = bReadable;
+    m_nCommandKnownAt = nStamp;
+}
+
+int CPSQLDataAccess::_bRowPlaceCheckAgain(CNAError* pclError) {
+    if (!m_bRowPlaceCheckPending) return 0;
+    m_bRowPlaceCheckPending = false;
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
     const wchar_t* pszTable = pszGetFormatedTableName();
-    CNAError clLocal;
     CTString clName;
-    if (pszTable == nullptr || *pszTable == 0 || !__bLitteral(pclConnection, pszTable, &clName, &clLocal))
-        return false;
-    CTString clSQL(
-        L"SELECT CASE WHEN pg_catalog.has_column_privilege(c.oid, 'cmin', 'SELECT') AND "
-        L"pg_catalog.has_column_privilege(c.oid, 'xmax', 'SELECT') THEN 1 ELSE 0 END FROM "
-        L"pg_catalog.pg_class c WHERE c.oid = pg_catalog.to_regclass(");
-    clSQL.Add(clName.pszGet());
-    clSQL.Add(L")");
+    if (pclConnection == nullptr || pszTable == nullptr || *pszTable == 0 ||
+        !__bLitteral(pclConnection, pszTable, &clName, pclError))
+        return 0;
+    const std::wstring sOid = __sTableOid(clName.pszGet());
+    const std::wstring sSQL = L"SELECT CASE WHEN pg_catalog.has_column_privilege(" + sOid +
+                              L", 'cmin', 'SELECT') AND pg_catalog.has_column_privilege(" + sOid +
+                              L", 'xmax', 'SELECT') THEN 1 ELSE 0 END";
+    const uint64_t nStamp = pclConnection->nGetRoleStamp();
     CTString clAnswer;
-    if (!pclConnection->bGetRequestedValueString(&clLocal, &clAnswer, 0, clSQL.pszGet())) return false;
-    m_bCommandReadable = clAnswer == L"1";
-    m_nCommandKnownAt = nStatements;
-    return m_bCommandReadable;
+    if (!pclConnection->bGetRequestedValueString(pclError, &clAnswer, 0, sSQL.c_str())) return 0;
+    _LearnRowCommandReadable(clAnswer == L"1", nStamp);
+    return _nRowCommandReadable() >= 0 ? 1 : 0;
 }
 
 const wchar_t* CPSQLDataAccess::pszGetRowPlaceColumns(int nUse) const {
@@ -496,8 +567,10 @@ const wchar_t* CPSQLDataAccess::pszGetRowPlaceColumns(int nUse) const {
     if (m_sFileNode.empty()) _MakeRowPlaceColumns();
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
     if (pclConnection == nullptr || pclConnection->eGetServerTransaction() != NA_SERVERTRANSACTION_RUNNING)
-        return m_asRowPlaceColumns[nUse][0].c_str();
-    return m_asRowPlaceColumns[nUse][_bRowCommandReadable() ? 1 : 2].c_str();
+        return m_asRowPlaceColumns[nUse][PLACE_OUT].c_str();
+    const int nReadable = _nRowCommandReadable();
+    return m_asRowPlaceColumns[nUse][nReadable > 0 ? PLACE_COMMAND : nReadable == 0 ? PLACE_NO_COMMAND : PLACE_ASK]
+        .c_str();
 }
 
 const wchar_t* CPSQLDataAccess::pszGetRowPlaceOrder(int bAscending) const {
@@ -587,7 +660,11 @@ int CPSQLDataAccess::_bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResu
     if (bWhole && nCommand >= 0) {
         const std::string_view sv = asv[nCommand];
         szPlace[nLength++] = '\0';
-        if (sv.empty()) {
+        if (sv == "r" || sv == "n") {
+            // The role's right to read the command id, read in its stead: known from now on.
+            _LearnRowCommandReadable(sv == "r", pclResult->nGetRoleStampBefore());
+            szPlace[nLength++] = '-';
+        } else if (sv.empty()) {
             szPlace[nLength++] = '-';
         } else if (sv.size() <= 10) {
             std::memcpy(szPlace + nLength, sv.data(), sv.size());
@@ -631,7 +708,7 @@ bool CPSQLDataAccess::_bReadVersionAgain(std::string_view svTable, std::string_v
     CNAError clLocal;
     CTString clRow;
     if (!__bLitteral(pclConnection, __sWide(svRow).c_str(), &clRow, &clLocal)) return false;
-    const bool bCommand = _bRowCommandReadable();
+    const bool bCommand = _nRowCommandReadable() > 0;
     CTString clSQL(bCommand ? L"SELECT xmin::text || ' ' || cmin::text FROM " : L"SELECT xmin::text || ' -' FROM ");
     clSQL.Add(pszTable);
     clSQL.Add(L" WHERE tableoid = ");
@@ -732,18 +809,23 @@ int CPSQLDataAccess::_bAddRowPlaceCondition(CNACommand* pclCommand, const CNARec
     if (!__bPlaceParts(sPlace, &st)) return 0;
     if (m_sFileNode.empty()) _MakeRowPlaceColumns();
     // The program's own SQL since a row was read, in the transaction that read it, may have truncated
-    // the table in place and filled it again: a row of that transaction's at the place must then be the
-    // one read, by its command id. PostgreSQL empties a table in place only when the same transaction
-    // made its file (created, truncated or rewrote the table, writing the table's catalogue row): a row
-    // of another transaction's, or in a file the transaction did not make, is the one read. The command
-    // id is the row's own only while no update, delete or lock of it happened: an update or a delete
-    // rolled back leaves a combined id the transaction keeps, which tells nothing, and an id of its
-    // deleter; such a row is refused. A role that may not read them names the row by its values then
-    // (a row put at the place with the same values is taken for it); a place the row had earlier has no
-    // values of the record's, and is refused.
+    // the table in place and filled it again: PostgreSQL does so when the same transaction made the
+    // table's file, and the row put first at the place then has the place, version and file of the row
+    // read. Such a row is the transaction's own, in a table it holds in ACCESS EXCLUSIVE mode; there it
+    // must also be the one read: by its command id, while no update or delete of it was rolled back
+    // (which leaves a combined id that tells nothing), or where the record has no command id, by the
+    // record's values (a row put at the place with the same values is taken for it). A place the row
+    // had earlier has no values of the record's, and is refused there. Anywhere else the place names
+    // the row read.
     const bool bOwnRows = pclConnection->nGetServerMajor() >= 10 &&
                           pclConnection->eGetServerTransaction() == NA_SERVERTRANSACTION_RUNNING;
     const uint64_t nStatements = pclConnection->nGetProgramStatements();
+    // Whether the role may read the command id and the deleter is asked of no statement of its own: a
+    // write that does not know it yet leaves the check out (no row of the transaction's own is written
+    // then) and is sent again with it once known, should it change no row.
+    const eNAQUERYTYPE eQuery = pclCommand->eGetQueryType();
+    const bool bWrite = eQuery == NAQUERYTYPE_UPDATE || eQuery == NAQUERYTYPE_DELETE;
+    const int nReadable = bOwnRows ? _nRowCommandReadable() : 0;
     // The server wrote these texts; the tid, the version and the command id are written back as any
     // text is, the oid and the file checked to be numbers.
     const auto bCondition = [&](const STPlace& stPlace, bool bRecordsValues) {
@@ -763,21 +845,20 @@ int CPSQLDataAccess::_bAddRowPlaceCondition(CNACommand* pclCommand, const CNARec
         // Versions 0 to 2 are no transaction's (a frozen row's reads 2).
         const uint64_t nVersion = __nNumber(stPlace.svVersion);
         if (!bOwnRows || !stPlace.bState || stPlace.nStatements == nStatements || nVersion < 3) return true;
-        std::wstring sCheck = L" AND (" + __sNotInProgress(std::to_wstring(nVersion)) + L" OR " +
-                              __sNotInProgress(
-                                  L"(SELECT x FROM (SELECT c.xmin::text::bigint AS x FROM "
-                                  L"pg_catalog.pg_class c WHERE c.oid = " +
-                                  sTable + L") f WHERE x >= 3)");
-        if (!stPlace.svCommand.empty() && _bRowCommandReadable()) {
+        std::wstring sCheck =
+            L" AND (NOT " + __sFileMayBeOwn(sTable) + L" OR NOT " + __sOwnVersion(nVersion);
+        if (bWrite && nReadable < 0) {
+            m_bRowPlaceCheckPending = true;
+        } else if (!stPlace.svCommand.empty() && nReadable > 0) {
             CTString clCommand;
             if (!__bLitteral(pclConnection, __sWide(stPlace.svCommand).c_str(), &clCommand, pclError))
                 return false;
-            sCheck += std::wstring(L" OR (cmin = ") + clCommand.pszGet() + L" AND xmax = '0')";
+            sCheck += std::wstring(L" OR (cmin = ") + clCommand.pszGet() + L" AND " + kpszDeleterRolledBack + L")";
         } else if (bRecordsValues && pclValues != nullptr) {
             if (!pclCommand->bComplete((sCheck + L" OR (").c_str(), -1) ||
                 !pclValues->_bAddWHEREOriginalValues(pclCommand, 0, nullptr, pclError))
                 return false;
-            sCheck = L")";
+            sCheck = nReadable > 0 ? std::wstring(L" AND ") + kpszDeleterRolledBack + L")" : L")";
         }
         return pclCommand->bComplete((sCheck + L")").c_str(), -1) != 0;
     };

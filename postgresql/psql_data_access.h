@@ -67,6 +67,10 @@ public:
     int64_t _nGetSequenceCurrentVal(CNAColumn* pclColumn, CNAError* pclError);
 
 private:
+    // Asks the server whether the role in force may read a row's command id, when the last write's
+    // condition left the check of the transaction's own rows waiting on that answer.
+    int _bRowPlaceCheckAgain(CNAError* pclError) override;
+
     // The place columns of a read or a modify, and of an add, made for the table once it is open.
     void _MakeRowPlaceColumns() const;
     // The version and the command id ("-" where the role may not read it) of the row at a place (the
@@ -82,14 +86,19 @@ private:
     // it is for.
     int32_t m_nIdentifierArbiter = -1;
     const CNAColumn* m_pclArbiterColumn = nullptr;
-    // Whether the role in force may read a row's command id and the id of its deleter (cmin, xmax):
-    // asked again after the program's own SQL, which may have switched the role or changed its grants.
-    bool _bRowCommandReadable() const;
-    // By use: out of a transaction, inside one with the row's command id, inside one without it.
-    mutable std::wstring m_asRowPlaceColumns[PLACE_USES][3];
+    // Whether the role in force may read a row's command id and the id of its deleter (cmin, xmax): 1 or
+    // 0 while the answer last known holds (nothing the program's SQL or a transaction level's end did
+    // since), -1 when it may no longer (never on a server before 10, where the command id serves
+    // nothing: 0). Nothing is asked: a statement that does not know reads the answer beside its rows.
+    int _nRowCommandReadable() const;
+    void _LearnRowCommandReadable(bool bReadable, uint64_t nStamp) const;
+    // By use: out of a transaction; inside one with the row's command id, without it, and with the
+    // role's right to read it in its stead (the answer not known).
+    enum : int { PLACE_OUT, PLACE_COMMAND, PLACE_NO_COMMAND, PLACE_ASK, PLACE_FORMS };
+    mutable std::wstring m_asRowPlaceColumns[PLACE_USES][PLACE_FORMS];
     // The server's expression of the table's file.
     mutable std::wstring m_sFileNode;
-    // The role's right to read the command id, and the program's statements when it was last known
+    // The role's right to read the command id, and the connection's role stamp when it was last known
     // (none yet: the description's).
     mutable bool m_bCommandReadable = false;
     mutable uint64_t m_nCommandKnownAt = UINT64_MAX;

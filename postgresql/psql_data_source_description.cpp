@@ -378,7 +378,7 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
             SetRowsFromSeveralTables(bAvecHeritiers || (bGenreLu && clGenreTable == L"p"));
             int bCommande = 0;
             SetRowCommandReadable(clLecteur.bBooleen(19, &bCommande) && bCommande,
-                                  pclConnection->nGetProgramStatements());
+                                  pclConnection->nGetRoleStamp());
         }
 
         CTString clNom;

@@ -98,8 +98,9 @@ pg_cluster_start() {
     cat "$tls/pg_hba.conf" >"$PG_CLUSTER_DIR/data/pg_hba.conf"
     ssl="-c ssl=on -c ssl_cert_file=$tls/server.crt -c ssl_key_file=$tls/server.key -c ssl_ca_file=$tls/ca.crt"
 
+    # The tests read the whole text of a session's last statement from pg_stat_activity.
     "${PG_CLUSTER_AS[@]}" "$bin/pg_ctl" -D "$PG_CLUSTER_DIR/data" -l "$PG_CLUSTER_DIR/server.log" -w \
-        -o "-c listen_addresses=127.0.0.1 -p $port -k $PG_CLUSTER_DIR -c fsync=off $ssl" start >/dev/null ||
+        -o "-c listen_addresses=127.0.0.1 -p $port -k $PG_CLUSTER_DIR -c fsync=off -c track_activity_query_size=16384 $ssl" start >/dev/null ||
         { cat "$PG_CLUSTER_DIR/server.log" >&2; return 1; }
 
     export PGHOST=127.0.0.1 PGPORT=$port PGUSER=pgnative PGPASSWORD=$password PGDATABASE=postgres

@@ -546,6 +546,10 @@ private:
     int32_t m_bUnderWriteSavepoint = 0;
     // The command's INSERT takes the identifier's unique key as the arbiter of its conflicts.
     bool m_bInsertArbiter = false;
+    // The place columns the RETURNING of the last INSERT built asks for (empty for none): a kept
+    // INSERT is taken again only while an add would ask for the same (they differ in and out of a
+    // transaction, and with what the role may read).
+    std::wstring m_sInsertRowPlace;
     CRefArray<CNAStmtDefine>* m_pclBinds = nullptr;
     CNAFilter* m_pclFilter = nullptr;
     CNAFilterSave* m_pclFilterAtStart = nullptr;

@@ -90,6 +90,8 @@ struct CNAStatement::STKeptInsert {
     std::vector<std::wstring> tabNames;  // and their names in the text
     const CNAColumn* pclReturning = nullptr;
     std::wstring sReturning;
+    // The place columns its RETURNING asks for.
+    std::wstring sRowPlace;
     // What the text asks the server to give back besides the identifier was made from this state of
     // the record.
     uint64_t nServerValuesGeneration = 0;
@@ -205,6 +207,7 @@ int CNAStatement::_bBuildQueryInsertUpdate(CNACommand* pclCommand, eNAQUERYTYPE 
         }
     }
     m_bInsertArbiter = false;
+    m_sInsertRowPlace.clear();
     // The kept INSERT's text is about to go.
     if (m_pstKeptInsert != nullptr && m_pstKeptInsert->pclCommand == pclCommand) _ForgetKeptInsert();
     if (!_bBuildQueryStart(pclCommand, eType, pclError)) return 0;
@@ -490,6 +493,7 @@ void CNAStatement::_KeepInsert(CNACommand* pclCommand, unsigned int nFlags) {
             pst->sReturning = pclAuto->pszGetFormatedName();
         }
     }
+    pst->sRowPlace = m_sInsertRowPlace;
     pst->pclRecord = m_pclCurrentRecord;
     pst->piDescription = m_piDescription;
     pst->nServerValuesGeneration = m_pclCurrentRecord->nGetServerValuesGeneration();
@@ -552,6 +556,12 @@ int CNAStatement::_nRefillKeptInsert(CNACommand* pclCommand, unsigned int nFlags
     if (pclReturning != pst->pclReturning ||
         (pclReturning != nullptr && !bSameText(pst->sReturning, pclReturning->pszGetFormatedName())))
         return -1;
+    // The place the add gives back, asked as an add would ask now.
+    const wchar_t* pszRowPlace =
+        pclConnection != nullptr && pclConnection->bSupportInsertReturning()
+            ? m_pclDataAccess->pszGetRowPlaceColumns(CNADataAccess::PLACE_ADD)
+            : nullptr;
+    if (!bSameText(pst->sRowPlace, pszRowPlace != nullptr ? pszRowPlace : L"")) return -1;
     // The same columns written, under the same names.
     const int n = m_pclCurrentRecord->nGetNbColumn();
     if (static_cast<size_t>(n) != pst->tabWritten.size()) return -1;
@@ -665,6 +675,7 @@ int CNAStatement::_bAddClauseReturning(eNAQUERYTYPE eType, int nFlags, CNAError*
         m_pclDataAccess != nullptr ? m_pclDataAccess->pszGetRowPlaceColumns(eType == QT_INSERT ? CNADataAccess::PLACE_ADD
                                                                                    : CNADataAccess::PLACE_MODIFY)
                                   : nullptr;
+    if (eType == QT_INSERT && pszRowPlace != nullptr) m_sInsertRowPlace = pszRowPlace;
     if (vServer.empty() && pszRowPlace == nullptr)
         return pclAuto != nullptr ? m_pclCommand->bAddReturning(pclAuto->pszGetFormatedName()) : 1;
     std::wstring sList;

@@ -287,8 +287,6 @@ TEST_F(TableRowPlace, AfterTheProgramsSQLARowOfTheTransactionIsNamedByItsCommand
     const std::string sVersion = sOne("SELECT xmin FROM rowplace_pgn.nokey WHERE a = 1");
     ASSERT_EQ(sOne("SELECT cmin FROM rowplace_pgn.nokey WHERE a = 1"), "1");
     INAConnectionDescription* piHote = m_clHote.piHost();
-    const std::string sPlace = "tableoid,ctid,xmin,pg_catalog.pg_relation_filenode(tableoid),cmin";
-
     ASSERT_NO_FATAL_FAILURE(OpenABVC("nokey"));
     ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T1", m_piError), 1) << sErreur(m_piError);
     ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
@@ -303,37 +301,51 @@ TEST_F(TableRowPlace, AfterTheProgramsSQLARowOfTheTransactionIsNamedByItsCommand
     ASSERT_TRUE(bProgramme(L"SET application_name = 'pgn_program'")) << sErreur(m_piError);
     ASSERT_TRUE(bRemplit({{V, clTextA("m")}}));
     EXPECT_EQ(bModifie(), 1) << sErreur(m_piError);
-    const auto sNotInProgress = [](const std::string& sNumber) {
-        return "(SELECT CASE WHEN (" + sNumber +
-               " - t % 4294967296 + 4294967296) % 4294967296 < 2147483648 THEN "
-               "pg_catalog.txid_status(t + (" +
-               sNumber +
-               " - t % 4294967296 + 4294967296) % 4294967296) END FROM "
-               "pg_catalog.txid_current_if_assigned() t) IS DISTINCT FROM 'in progress'";
-    };
-    // Neither the row's version nor the table's catalogue row (its file) the transaction's, or the row's
-    // command id, with no update or delete of it since.
-    const std::string sCheck =
-        sNotInProgress(sVersion) + " OR " +
-        sNotInProgress(
-            "(SELECT x FROM (SELECT c.xmin::text::bigint AS x FROM pg_catalog.pg_class c WHERE c.oid = " +
-            sOid + ") f WHERE x >= 3)") +
-        " OR (cmin = '1' AND xmax = '0')";
+    // After the program's SQL the role's right to read the command id is not known: the row is written
+    // unless it is the transaction's own in a table the transaction holds whole, and that right comes
+    // back beside the row's new place.
+    const std::string sOwnVersion =
+        "(SELECT CASE WHEN f IS NULL OR f < t THEN false WHEN f < s THEN "
+        "COALESCE(pg_catalog.txid_status(f) = 'in progress', false) ELSE true END FROM (SELECT t + (" +
+        sVersion +
+        " - t % 4294967296 + 6442450944) % 4294967296 - 2147483648 AS f, t, s FROM "
+        "pg_catalog.txid_current_if_assigned() t, pg_catalog.txid_snapshot_xmax(pg_catalog.txid_current_snapshot()) "
+        "s) w)";
+    const std::string sHeldWhole = "EXISTS (SELECT 1 FROM pg_catalog.pg_locks l WHERE l.locktype = 'relation' AND "
+                                   "l.relation = " +
+                                   sOid +
+                                   " AND l.pid = pg_catalog.pg_backend_pid() AND l.mode = "
+                                   "'AccessExclusiveLock' AND l.granted)";
+    const std::string sTable = "'\"rowplace_pgn\".\"nokey\"'::pg_catalog.regclass";
     EXPECT_EQ(sSent(), "UPDATE \"rowplace_pgn\".\"nokey\" SET \"v\" = 'm' WHERE tableoid = " + sOid +
                            " AND ctid = '(0,2)' AND xmin = '" + sVersion +
-                           "' AND pg_catalog.pg_relation_filenode(tableoid) = " + sFichier + " AND (" +
-                           sCheck + ") RETURNING " + sPlace);
+                           "' AND pg_catalog.pg_relation_filenode(tableoid) = " + sFichier + " AND (NOT " +
+                           sHeldWhole + " OR NOT " + sOwnVersion +
+                           ") RETURNING tableoid,ctid,xmin,pg_catalog.pg_relation_filenode(tableoid),(SELECT CASE "
+                           "WHEN pg_catalog.has_column_privilege(" +
+                           sTable + ", 'cmin', 'SELECT') AND pg_catalog.has_column_privilege(" + sTable +
+                           ", 'xmax', 'SELECT') THEN 'r' ELSE 'n' END)");
     // The row is the transaction's now: with nothing of the program's since, its place alone (then its
-    // place of before, read before the program's SQL, and checked so); after the program's SQL, its
-    // command id too, which has not changed.
+    // place of before, read before the program's SQL, and checked so), and its command id comes back.
     ASSERT_TRUE(bRemplit({{V, clTextA("n")}}));
     EXPECT_EQ(bModifie(), 1) << sErreur(m_piError);
     const std::string sNow = sSent();
     EXPECT_EQ(sNow.substr(0, sNow.find(") OR (")).find("cmin ="), std::string::npos) << sNow;
-    ASSERT_TRUE(bProgramme(L"SELECT 1")) << sErreur(m_piError);
+    EXPECT_EQ(sNow.substr(sNow.size() - 5), ",cmin") << sNow;
+    // The program takes the table whole: a row of the transaction's must now be the one read. The
+    // modify that does not know the role's right changes no row; the right is asked, and the modify sent
+    // again with the command id, which has not changed, and no update or delete of the row rolled back.
+    ASSERT_TRUE(bProgramme(L"LOCK TABLE rowplace_pgn.nokey")) << sErreur(m_piError);
     ASSERT_TRUE(bRemplit({{V, clTextA("o")}}));
     EXPECT_EQ(bModifie(), 1) << sErreur(m_piError);
-    EXPECT_NE(sSent().find(" OR (cmin = '"), std::string::npos) << sSent();
+    const std::string sAgain = sSent();
+    EXPECT_NE(sAgain.find(" OR (cmin = '"), std::string::npos) << sAgain;
+    EXPECT_NE(sAgain.find("' AND (xmax = '0' OR NOT (SELECT CASE WHEN f IS NULL OR f < t OR f >= s THEN false "
+                          "ELSE COALESCE(pg_catalog.txid_status(f) = 'aborted', false) END FROM (SELECT t + "
+                          "(xmax::text::bigint - t % 4294967296"),
+              std::string::npos)
+        << sAgain;
+    EXPECT_EQ(sAgain.substr(sAgain.size() - 5), ",cmin") << sAgain;
     ASSERT_EQ(m_piDriver->bTransactionCommit(piHote, nullptr, m_piError), 1) << sErreur(m_piError);
     EXPECT_EQ(sWitness("SELECT a, v, c FROM rowplace_pgn.nokey ORDER BY a"), "1|o|;2|q|3;");
 }
