@@ -405,49 +405,50 @@ size_t __nWriteNumber(char* psz, uint64_t n) {
     return nDigits;
 }
 
-// The whole number of a transaction's 32-bit one (an SQL expression of a bigint) as "f", beside the
-// running transaction's own number "t" (NULL when it has none) and the first number no transaction had
-// when the statement began, or beyond ("s": every transaction that ended since has a smaller one; one
-// still running may not). The 32 bits are placed nearest the transaction's own number, at most 2^31
-// either way: every number of the transaction's own (its savepoints' come after it) is placed right. A
-// number another transaction wrote long ago (a frozen row keeps its raw number) may be placed anywhere;
-// nothing asked of it may then raise: the server's status of a transaction is asked only of a number
-// below "s", which every transaction that ended has.
-std::wstring __sPlaced(const std::wstring& sNumber) {
-    return L"(SELECT t + (" + sNumber +
-           L" - t % 4294967296 + 6442450944) % 4294967296 - 2147483648 AS f, t, s FROM "
-           L"pg_catalog.txid_current_if_assigned() t, "
-           L"pg_catalog.txid_snapshot_xmax(pg_catalog.txid_current_snapshot()) s) w";
-}
-
-// Whether a row's version is the running transaction's (its own number or a savepoint's), as SQL. A row
-// the statement sees whose version is a transaction's still running is the transaction's own; a number
-// past "s" is taken for its own too, as no other may be told from it.
-std::wstring __sOwnVersion(uint64_t nVersion) {
+// Whether a transaction's 32-bit number (an SQL expression of a bigint, read FROM the list that ends
+// in sFrom and sWhere) is the running transaction's own or a savepoint's, as SQL. Its whole number "f" is
+// placed nearest the transaction's own number "t" (NULL when it has none), at most 2^31 either way: every
+// number of the transaction's own (its savepoints' come after it) is placed right. A number another
+// transaction wrote long ago (a frozen row keeps its raw number) may be placed anywhere; nothing asked of
+// it may then raise: the server's status of a transaction is asked only of a number below "s", the first
+// number no transaction had when the statement began, or beyond (every transaction that ended since has a
+// smaller one; one still running may not). Past it, a number is taken for the transaction's own: a row
+// the statement sees whose version is a transaction's still running is the transaction's own, and no
+// other may be told from it.
+std::wstring __sOwnNumber(const std::wstring& sNumber, const std::wstring& sFrom, const std::wstring& sWhere) {
     return L"(SELECT CASE WHEN f IS NULL OR f < t THEN false WHEN f < s THEN "
-           L"COALESCE(pg_catalog.txid_status(f) = 'in progress', false) ELSE true END FROM " +
-           __sPlaced(std::to_wstring(nVersion)) + L")";
+           L"COALESCE(pg_catalog.txid_status(f) = 'in progress', false) ELSE true END FROM (SELECT t + (" +
+           sNumber + L" - t % 4294967296 + 6442450944) % 4294967296 - 2147483648 AS f, t, s FROM " + sFrom +
+           L"pg_catalog.txid_current_if_assigned() t, "
+           L"pg_catalog.txid_snapshot_xmax(pg_catalog.txid_current_snapshot()) s" +
+           sWhere + L") w)";
 }
 
-// Whether the row's deleter (xmax) is a savepoint of the running transaction rolled back: an update or a
-// delete of a row the transaction wrote leaves it a combined command id, which tells nothing, and the
-// rollback keeps it. A lock the transaction holds leaves its own number, or a number of several lockers
-// (no transaction's, placed anywhere), neither rolled back.
-constexpr const wchar_t* kpszDeleterRolledBack =
+// That no update or delete of the row by a savepoint of the running transaction was rolled back, as
+// SQL: the row's deleter (xmax) is none, or no such savepoint. An update or a delete of a row the
+// transaction wrote gives it a combined command id, which tells nothing, and the rollback keeps it. A lock
+// the transaction holds leaves its own number, or the number of a group of lockers (no transaction's,
+// placed anywhere but seldom after "t"), neither rolled back; an aborted number is always below "s".
+constexpr const wchar_t* kpszNoUpdateRolledBack =
     L"(xmax = '0' OR NOT (SELECT CASE WHEN f IS NULL OR f < t OR f >= s THEN false ELSE "
     L"COALESCE(pg_catalog.txid_status(f) = 'aborted', false) END FROM (SELECT t + "
     L"(xmax::text::bigint - t % 4294967296 + 6442450944) % 4294967296 - 2147483648 AS f, t, s FROM "
     L"pg_catalog.txid_current_if_assigned() t, "
     L"pg_catalog.txid_snapshot_xmax(pg_catalog.txid_current_snapshot()) s) w))";
 
-// Whether the running transaction holds the table of that oid in ACCESS EXCLUSIVE mode, as SQL: a
-// transaction that made the table's file (created, truncated or rewrote the table, moved it to another
-// tablespace) holds it so until it ends, or until the savepoint it did that in rolls back. Only then does
-// PostgreSQL truncate the table in place.
+// Whether the running transaction may have made the file of the table of that oid, as SQL: one that
+// made it (created, truncated or rewrote the table, moved it to another tablespace) wrote the table's
+// catalogue row and holds the table in ACCESS EXCLUSIVE mode until it ends, or until the savepoint it did
+// that in rolls back. Only then does PostgreSQL truncate the table in place. Adding a column or a CHECK
+// does both too; a GRANT, a trigger or a child table made writes the catalogue row alone, LOCK TABLE
+// takes the lock alone.
 std::wstring __sFileMayBeOwn(const std::wstring& sTable) {
-    return L"EXISTS (SELECT 1 FROM pg_catalog.pg_locks l WHERE l.locktype = 'relation' AND l.relation = " +
+    return L"(EXISTS (SELECT 1 FROM pg_catalog.pg_locks l WHERE l.locktype = 'relation' AND l.relation = " +
            sTable +
-           L" AND l.pid = pg_catalog.pg_backend_pid() AND l.mode = 'AccessExclusiveLock' AND l.granted)";
+           L" AND l.pid = pg_catalog.pg_backend_pid() AND l.mode = 'AccessExclusiveLock' AND l.granted) AND "
+           L"COALESCE(" +
+           __sOwnNumber(L"c.xmin::text::bigint", L"pg_catalog.pg_class c, ", L" WHERE c.oid = " + sTable) +
+           L", false))";
 }
 
 }  // namespace
@@ -846,19 +847,19 @@ int CPSQLDataAccess::_bAddRowPlaceCondition(CNACommand* pclCommand, const CNARec
         const uint64_t nVersion = __nNumber(stPlace.svVersion);
         if (!bOwnRows || !stPlace.bState || stPlace.nStatements == nStatements || nVersion < 3) return true;
         std::wstring sCheck =
-            L" AND (NOT " + __sFileMayBeOwn(sTable) + L" OR NOT " + __sOwnVersion(nVersion);
+            L" AND (NOT " + __sFileMayBeOwn(sTable) + L" OR NOT " + __sOwnNumber(std::to_wstring(nVersion), L"", L"");
         if (bWrite && nReadable < 0) {
             m_bRowPlaceCheckPending = true;
         } else if (!stPlace.svCommand.empty() && nReadable > 0) {
             CTString clCommand;
             if (!__bLitteral(pclConnection, __sWide(stPlace.svCommand).c_str(), &clCommand, pclError))
                 return false;
-            sCheck += std::wstring(L" OR (cmin = ") + clCommand.pszGet() + L" AND " + kpszDeleterRolledBack + L")";
+            sCheck += std::wstring(L" OR (cmin = ") + clCommand.pszGet() + L" AND " + kpszNoUpdateRolledBack + L")";
         } else if (bRecordsValues && pclValues != nullptr) {
             if (!pclCommand->bComplete((sCheck + L" OR (").c_str(), -1) ||
                 !pclValues->_bAddWHEREOriginalValues(pclCommand, 0, nullptr, pclError))
                 return false;
-            sCheck = nReadable > 0 ? std::wstring(L" AND ") + kpszDeleterRolledBack + L")" : L")";
+            sCheck = nReadable > 0 ? std::wstring(L" AND ") + kpszNoUpdateRolledBack + L")" : L")";
         }
         return pclCommand->bComplete((sCheck + L")").c_str(), -1) != 0;
     };

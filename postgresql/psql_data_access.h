@@ -40,7 +40,8 @@ public:
     // place freed after a row changed and its page was pruned is taken by another row (of a later
     // transaction); the table's file, since a rewrite (VACUUM FULL, CLUSTER, an ALTER TABLE that
     // rewrites, another transaction's TRUNCATE) moves rows keeping their version, and gives the table a
-    // new file. Inside a transaction the row's command id (cmin) comes too, where the role may read it.
+    // new file. Inside a transaction the row's command id (cmin) comes too, where the role may read it;
+    // where that is not known, the role's right to read it comes in its stead.
     const wchar_t* pszGetRowPlaceColumns(int nUse = PLACE_READ) const override;
     // The row's tid, after the table's oid where the rows lie in more than one table (partitions,
     // inheriting tables), whose tids repeat from one to the next.
@@ -51,8 +52,8 @@ public:
     // The row of the place the record's row has now; inside a transaction, or of a place the row had
     // earlier in it (one at most is live and seen): the program's own SQL may have rolled back to a
     // savepoint. After the program's own SQL inside the transaction that read it, a row that transaction
-    // wrote, in a file it made, must also be the one read: by its command id, or where the role may not
-    // read that, by the record's values.
+    // wrote, in a table it holds in ACCESS EXCLUSIVE mode, must also be the one read: by its command id,
+    // or where the role may not read that or the record has none, by the record's values.
     int _bAddRowPlaceCondition(CNACommand* pclCommand, const CNARecordId* pclId, CNAStatement* pclValues,
                                CNAError* pclError) override;
     void _RowPlaceMoved(const CNARecordId* pclBefore, const CNARecordId* pclAfter) override;

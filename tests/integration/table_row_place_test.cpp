@@ -311,11 +311,15 @@ TEST_F(TableRowPlace, AfterTheProgramsSQLARowOfTheTransactionIsNamedByItsCommand
         " - t % 4294967296 + 6442450944) % 4294967296 - 2147483648 AS f, t, s FROM "
         "pg_catalog.txid_current_if_assigned() t, pg_catalog.txid_snapshot_xmax(pg_catalog.txid_current_snapshot()) "
         "s) w)";
-    const std::string sHeldWhole = "EXISTS (SELECT 1 FROM pg_catalog.pg_locks l WHERE l.locktype = 'relation' AND "
-                                   "l.relation = " +
-                                   sOid +
-                                   " AND l.pid = pg_catalog.pg_backend_pid() AND l.mode = "
-                                   "'AccessExclusiveLock' AND l.granted)";
+    const std::string sHeldWhole =
+        "(EXISTS (SELECT 1 FROM pg_catalog.pg_locks l WHERE l.locktype = 'relation' AND l.relation = " + sOid +
+        " AND l.pid = pg_catalog.pg_backend_pid() AND l.mode = 'AccessExclusiveLock' AND l.granted) AND "
+        "COALESCE((SELECT CASE WHEN f IS NULL OR f < t THEN false WHEN f < s THEN "
+        "COALESCE(pg_catalog.txid_status(f) = 'in progress', false) ELSE true END FROM (SELECT t + "
+        "(c.xmin::text::bigint - t % 4294967296 + 6442450944) % 4294967296 - 2147483648 AS f, t, s FROM "
+        "pg_catalog.pg_class c, pg_catalog.txid_current_if_assigned() t, "
+        "pg_catalog.txid_snapshot_xmax(pg_catalog.txid_current_snapshot()) s WHERE c.oid = " +
+        sOid + ") w), false))";
     const std::string sTable = "'\"rowplace_pgn\".\"nokey\"'::pg_catalog.regclass";
     EXPECT_EQ(sSent(), "UPDATE \"rowplace_pgn\".\"nokey\" SET \"v\" = 'm' WHERE tableoid = " + sOid +
                            " AND ctid = '(0,2)' AND xmin = '" + sVersion +
@@ -332,11 +336,18 @@ TEST_F(TableRowPlace, AfterTheProgramsSQLARowOfTheTransactionIsNamedByItsCommand
     const std::string sNow = sSent();
     EXPECT_EQ(sNow.substr(0, sNow.find(") OR (")).find("cmin ="), std::string::npos) << sNow;
     EXPECT_EQ(sNow.substr(sNow.size() - 5), ",cmin") << sNow;
-    // The program takes the table whole: a row of the transaction's must now be the one read. The
-    // modify that does not know the role's right changes no row; the right is asked, and the modify sent
-    // again with the command id, which has not changed, and no update or delete of the row rolled back.
+    // The program takes the table whole without writing its catalogue row: the row is written by the
+    // statement that does not know the role's right.
     ASSERT_TRUE(bProgramme(L"LOCK TABLE rowplace_pgn.nokey")) << sErreur(m_piError);
     ASSERT_TRUE(bRemplit({{V, clTextA("o")}}));
+    EXPECT_EQ(bModifie(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sSent().find(" OR (cmin = '"), std::string::npos) << sSent();
+    // A column added takes the table whole and writes its catalogue row, as making its file does: a row
+    // of the transaction's must now be the one read. The modify that does not know the role's right
+    // changes no row; the right is asked, and the modify sent again with the command id, which has not
+    // changed, and no update or delete of the row rolled back.
+    ASSERT_TRUE(bProgramme(L"ALTER TABLE rowplace_pgn.nokey ADD COLUMN z int")) << sErreur(m_piError);
+    ASSERT_TRUE(bRemplit({{V, clTextA("p")}}));
     EXPECT_EQ(bModifie(), 1) << sErreur(m_piError);
     const std::string sAgain = sSent();
     EXPECT_NE(sAgain.find(" OR (cmin = '"), std::string::npos) << sAgain;
@@ -347,7 +358,7 @@ TEST_F(TableRowPlace, AfterTheProgramsSQLARowOfTheTransactionIsNamedByItsCommand
         << sAgain;
     EXPECT_EQ(sAgain.substr(sAgain.size() - 5), ",cmin") << sAgain;
     ASSERT_EQ(m_piDriver->bTransactionCommit(piHote, nullptr, m_piError), 1) << sErreur(m_piError);
-    EXPECT_EQ(sWitness("SELECT a, v, c FROM rowplace_pgn.nokey ORDER BY a"), "1|o|;2|q|3;");
+    EXPECT_EQ(sWitness("SELECT a, v, c FROM rowplace_pgn.nokey ORDER BY a"), "1|p|;2|q|3;");
 }
 
 // A row another session changed since it was read is not modified (error 13); one it deleted and

@@ -78,6 +78,8 @@ struct STPas {
     const char* pszItem = nullptr;
     // A failure the server raised: the transaction it runs in can only roll back.
     bool bTransactionPerdue = false;
+    // The server's own reason for that failure (its SQLSTATE), when given.
+    const char* pszEtat = nullptr;
     // The rows of the other session's view the step takes away and brings.
     std::vector<const char*> vOtees = {};
     std::vector<const char*> vAjoutees = {};
@@ -86,6 +88,8 @@ struct STPas {
     // The INSERTs the verb sends, at least and at most; -1: one for an add, none for another verb.
     int nInsertsMin = -1;
     int nInsertsMax = -1;
+    // The round trips the step asks of the server; -1: not counted.
+    int nAllers = -1;
 };
 
 // A table of the schema, how it is made and filled, the rows the other session compares, and the
@@ -163,6 +167,14 @@ struct STForme {
 #define PGN_RULES_WITNESS(table) \
     "SELECT 't', a, b FROM writes_pgn." table " UNION ALL SELECT 'l', a, b FROM writes_pgn." table "_log"
 
+// The texts of the steps made below, which live as long as the shapes: a deque never moves what it
+// holds.
+const char* pszTexte(std::string s) {
+    static std::deque<std::string> s_vTextes;
+    s_vTextes.push_back(std::move(s));
+    return s_vTextes.back().c_str();
+}
+
 // The record read (1|t) modified in the transaction, then again in a level that rolls back (the
 // program's own savepoint, or the driver's level after the program's own SQL): its row is the first
 // modify's again.
@@ -204,12 +216,7 @@ std::vector<STPas> vNiveauAnnule(bool bAjout, bool bSavepoint) {
 // it is written.
 std::vector<STPas> vNiveauAnnuleTronque(const char* pszTable, bool bSavepoint) {
     const std::string sT = std::string("writes_pgn.") + pszTable;
-    // The texts live as long as the shapes: a deque never moves what it holds.
-    static std::deque<std::string> s_vTextes;
-    const auto psz = [](std::string s) {
-        s_vTextes.push_back(std::move(s));
-        return s_vTextes.back().c_str();
-    };
+    const auto psz = [](std::string s) { return pszTexte(std::move(s)); };
     std::vector<STPas> v = {{.eVerbe = DEBUT},
                             {.eVerbe = PROGRAMME, .pszTexte = psz("TRUNCATE " + sT), .vOtees = {"5|x"}},
                             {.eVerbe = PROGRAMME,
@@ -222,6 +229,120 @@ std::vector<STPas> vNiveauAnnuleTronque(const char* pszTable, bool bSavepoint) {
     v.push_back({.eVerbe = MODIFIE, .vValeurs = {{"b", "m3"}}, .vOtees = {"1|m1"}, .vAjoutees = {"1|m3"}});
     v.push_back({.eVerbe = VALIDE});
     v.push_back({.eVerbe = MODIFIE, .vValeurs = {{"b", "m4"}}, .vOtees = {"1|m3"}, .vAjoutees = {"1|m4"}});
+    return v;
+}
+
+// In a transaction that emptied the table (its TRUNCATE makes the table's file), a record modified
+// once is modified again after the program's SQL, then deleted: a BEFORE UPDATE row trigger makes the
+// server lock each row before it updates it, and the new version keeps that lock of the transaction's
+// own, which is no sign that another row took the place.
+std::vector<STPas> vVerrouDuDeclencheur(const char* pszTable) {
+    const std::string sT = std::string("writes_pgn.") + pszTable;
+    return {{.eVerbe = DEBUT},
+            {.eVerbe = PROGRAMME, .pszTexte = pszTexte("TRUNCATE " + sT), .vOtees = {"5|x"}},
+            {.eVerbe = PROGRAMME,
+             .pszTexte = pszTexte("INSERT INTO " + sT + " VALUES (1, 't'), (2, 'u')"),
+             .vAjoutees = {"1|t", "2|u"}},
+            {.eVerbe = LIT, .pszTexte = "1|t"},
+            {.eVerbe = MODIFIE, .vValeurs = {{"b", "m1"}}, .vOtees = {"1|t"}, .vAjoutees = {"1|m1"}},
+            {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
+            {.eVerbe = MODIFIE, .vValeurs = {{"b", "m2"}}, .vOtees = {"1|m1"}, .vAjoutees = {"1|m2"}},
+            {.eVerbe = PROGRAMME, .pszTexte = pszTexte("SELECT a FROM " + sT + " FOR UPDATE")},
+            {.eVerbe = SUPPRIME, .vOtees = {"1|m2"}},
+            {.eVerbe = LIT, .pszTexte = "2|u"},
+            {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
+            {.eVerbe = MODIFIE, .vValeurs = {{"b", "v"}}, .vOtees = {"2|u"}, .vAjoutees = {"2|v"}},
+            {.eVerbe = VALIDE}};
+}
+
+// The program's SQL in the transaction writes the table's catalogue row without making its file
+// (sInstruction: a GRANT, a trigger made, a child table), then locks the record's row (bVerrou) or
+// rolls back a savepoint in which the driver modified it: the record is written, and after the
+// commit too, as in a transaction that did nothing of the kind.
+std::vector<STPas> vCatalogueSansFichier(const char* pszTable, const std::string& sInstruction, bool bVerrou) {
+    const std::string sT = std::string("writes_pgn.") + pszTable;
+    std::vector<STPas> v = {{.eVerbe = DEBUT},
+                            {.eVerbe = LIT, .pszTexte = "1|t"},
+                            {.eVerbe = MODIFIE, .vValeurs = {{"b", "m1"}}, .vOtees = {"1|t"}, .vAjoutees = {"1|m1"}},
+                            {.eVerbe = PROGRAMME, .pszTexte = pszTexte(sInstruction)}};
+    if (bVerrou) {
+        v.push_back({.eVerbe = PROGRAMME, .pszTexte = pszTexte("SELECT a FROM " + sT + " FOR UPDATE")});
+        v.push_back({.eVerbe = MODIFIE, .vValeurs = {{"b", "m2"}}, .vOtees = {"1|m1"}, .vAjoutees = {"1|m2"}});
+        v.push_back({.eVerbe = PROGRAMME, .pszTexte = pszTexte("SELECT a FROM " + sT + " FOR KEY SHARE")});
+        v.push_back({.eVerbe = SUPPRIME, .vOtees = {"1|m2"}});
+        v.push_back({.eVerbe = VALIDE});
+        return v;
+    }
+    v.push_back({.eVerbe = PROGRAMME, .pszTexte = "SAVEPOINT s"});
+    v.push_back({.eVerbe = MODIFIE, .vValeurs = {{"b", "m2"}}, .vOtees = {"1|m1"}, .vAjoutees = {"1|m2"}});
+    v.push_back(
+        {.eVerbe = PROGRAMME, .pszTexte = "ROLLBACK TO SAVEPOINT s", .vOtees = {"1|m2"}, .vAjoutees = {"1|m1"}});
+    v.push_back({.eVerbe = MODIFIE, .vValeurs = {{"b", "m3"}}, .vOtees = {"1|m1"}, .vAjoutees = {"1|m3"}});
+    v.push_back({.eVerbe = VALIDE});
+    v.push_back({.eVerbe = MODIFIE, .vValeurs = {{"b", "m4"}}, .vOtees = {"1|m3"}, .vAjoutees = {"1|m4"}});
+    v.push_back({.eVerbe = SUPPRIME, .vOtees = {"1|m4"}});
+    return v;
+}
+
+// A transaction that emptied the table reads a row the program put there, then empties it again and
+// puts the same values at the same place, whose updates it rolls back until the row's combined command
+// id is the command id the record read (bRelu: the record read twice, the second time with its command
+// id). The modify is refused and the delete removes nothing: the row is not the one read.
+std::vector<STPas> vIdCombine(const char* pszTable, bool bRelu) {
+    const std::string sT = std::string("writes_pgn.") + pszTable;
+    std::vector<STPas> v = {{.eVerbe = DEBUT},
+                            {.eVerbe = PROGRAMME, .pszTexte = pszTexte("TRUNCATE " + sT), .vOtees = {"5|x"}},
+                            {.eVerbe = PROGRAMME,
+                             .pszTexte = pszTexte("INSERT INTO " + sT + " VALUES (1, 't')"),
+                             .vAjoutees = {"1|t"}},
+                            {.eVerbe = LIT, .pszTexte = "1|t"}};
+    if (bRelu) v.push_back({.eVerbe = LIT, .pszTexte = "1|t"});
+    v.push_back({.eVerbe = PROGRAMME,
+                 .pszTexte = pszTexte("SELECT pg_catalog.set_config('pgn.cmin', cmin::text, true) FROM " + sT)});
+    v.push_back({.eVerbe = PROGRAMME, .pszTexte = pszTexte("TRUNCATE " + sT), .vOtees = {"1|t"}});
+    v.push_back(
+        {.eVerbe = PROGRAMME, .pszTexte = pszTexte("INSERT INTO " + sT + " VALUES (1, 't')"), .vAjoutees = {"1|t"}});
+    v.push_back({.eVerbe = PROGRAMME,
+                 .pszTexte = pszTexte(
+                     "DO $$DECLARE n int := 0; BEGIN WHILE (SELECT cmin::text FROM " + sT +
+                     ") <> current_setting('pgn.cmin') LOOP IF n = 100 THEN RAISE EXCEPTION 'no combined id "
+                     "reached the command id read'; END IF; BEGIN UPDATE " +
+                     sT +
+                     " SET b = b; RAISE SQLSTATE 'PGN01'; EXCEPTION WHEN SQLSTATE 'PGN01' THEN NULL; END; n := n "
+                     "+ 1; END LOOP; END$$")});
+    v.push_back({.eVerbe = MODIFIE, .vValeurs = {{"b", "z"}}, .bReponse = 0, .nErreur = 13});
+    v.push_back({.eVerbe = SUPPRIME});
+    v.push_back({.eVerbe = VALIDE});
+    return v;
+}
+
+// A transaction mixes the program's own SQL with the record verbs: each verb asks the server one round
+// trip, as each statement of the program's does.
+std::vector<STPas> vSQLMelange() {
+    std::vector<STPas> v = {{.eVerbe = DEBUT, .nAllers = 1}, {.eVerbe = LIT, .pszTexte = "1|t"}};
+    std::string sAvant = "1|t";
+    for (int i = 0; i < 100; ++i) {
+        const char* pszB = pszTexte("m" + std::to_string(i));
+        const char* pszApres = pszTexte("1|m" + std::to_string(i));
+        v.push_back({.eVerbe = PROGRAMME, .pszTexte = "SELECT 1", .nAllers = 1});
+        v.push_back({.eVerbe = MODIFIE,
+                     .vValeurs = {{"b", pszB}},
+                     .vOtees = {pszTexte(sAvant)},
+                     .vAjoutees = {pszApres},
+                     .nAllers = 1});
+        sAvant = pszApres;
+    }
+    for (int i = 0; i < 20; ++i) {
+        v.push_back({.eVerbe = PROGRAMME, .pszTexte = "SELECT 1", .nAllers = 1});
+        v.push_back({.eVerbe = AJOUTE,
+                     .vValeurs = {{"a", pszTexte(std::to_string(10 + i))}, {"b", "n"}},
+                     .vAjoutees = {pszTexte(std::to_string(10 + i) + "|n")},
+                     .nAllers = 1});
+    }
+    // The record is the last one added.
+    v.push_back({.eVerbe = PROGRAMME, .pszTexte = "SELECT 1", .nAllers = 1});
+    v.push_back({.eVerbe = SUPPRIME, .vOtees = {"29|n"}, .nAllers = 1});
+    v.push_back({.eVerbe = VALIDE, .nAllers = 1});
     return v;
 }
 
@@ -1330,6 +1451,202 @@ const std::vector<STForme>& vFormes() {
            .vOtees = {"writes_pgn.gained_child_kid|3|k"},
            .vAjoutees = {"writes_pgn.gained_child_kid|3|j"}}},
          3},
+        // An add outside a transaction keeps its INSERT, whose RETURNING has no command id; an add in a
+        // transaction that emptied the table writes its own text, so that the record names its row by
+        // what the transaction's check needs: after the program's TRUNCATE in place and another row put
+        // at the place, the modify is refused and the delete removes nothing.
+        {"kept_insert_truncated",
+         {PGN_TABLE_AB("kept_insert_truncated", "(5, 'x')")},
+         "SELECT a, b FROM writes_pgn.kept_insert_truncated",
+         L"",
+         false,
+         {{.eVerbe = AJOUTE, .vValeurs = {{"a", "1"}, {"b", "a"}}, .vAjoutees = {"1|a"}},
+          {.eVerbe = DEBUT},
+          {.eVerbe = PROGRAMME, .pszTexte = "TRUNCATE writes_pgn.kept_insert_truncated", .vOtees = {"5|x", "1|a"}},
+          {.eVerbe = AJOUTE, .vValeurs = {{"a", "7"}, {"b", "mine"}}, .vAjoutees = {"7|mine"}},
+          {.eVerbe = PROGRAMME, .pszTexte = "TRUNCATE writes_pgn.kept_insert_truncated", .vOtees = {"7|mine"}},
+          {.eVerbe = PROGRAMME,
+           .pszTexte = "INSERT INTO writes_pgn.kept_insert_truncated VALUES (8, 'other')",
+           .vAjoutees = {"8|other"}},
+          {.eVerbe = MODIFIE, .vValeurs = {{"b", "z"}}, .bReponse = 0, .nErreur = 13},
+          {.eVerbe = SUPPRIME},
+          {.eVerbe = VALIDE}},
+         0,
+         {},
+         false,
+         true,
+         true},
+        // An add in a transaction keeps an INSERT that reads the command id; after the program switches
+        // to a role that may not read it, adds in autocommit and in a transaction write their own text.
+        {"kept_insert_role",
+         {PGN_TABLE_AB("kept_insert_role", "(1, 't')")},
+         "SELECT a, b FROM writes_pgn.kept_insert_role",
+         L"",
+         false,
+         {{.eVerbe = DEBUT},
+          {.eVerbe = AJOUTE, .vValeurs = {{"a", "3"}, {"b", "v"}}, .vAjoutees = {"3|v"}},
+          {.eVerbe = VALIDE},
+          {.eVerbe = PROGRAMME, .pszTexte = "SET ROLE writes_pgn_role"},
+          {.eVerbe = AJOUTE, .vValeurs = {{"a", "4"}, {"b", "w"}}, .vAjoutees = {"4|w"}},
+          {.eVerbe = DEBUT},
+          {.eVerbe = AJOUTE, .vValeurs = {{"a", "5"}, {"b", "x"}}, .vAjoutees = {"5|x"}},
+          {.eVerbe = AJOUTE, .vValeurs = {{"a", "6"}, {"b", "y"}}, .vAjoutees = {"6|y"}},
+          {.eVerbe = MODIFIE, .vValeurs = {{"b", "z"}}, .vOtees = {"6|y"}, .vAjoutees = {"6|z"}},
+          {.eVerbe = VALIDE},
+          {.eVerbe = PROGRAMME, .pszTexte = "RESET ROLE"}},
+         0,
+         {"REVOKE ALL ON writes_pgn.kept_insert_role FROM writes_pgn_role",
+          "GRANT SELECT (a, b, tableoid, ctid, xmin), UPDATE (b), INSERT (a, b), DELETE ON "
+          "writes_pgn.kept_insert_role TO writes_pgn_role"},
+         false,
+         true,
+         true},
+        {"trigger_lock_same",
+         {PGN_TABLE_AB("trigger_lock_same", "(5, 'x')"),
+          "CREATE TRIGGER trigger_lock_same BEFORE UPDATE ON writes_pgn.trigger_lock_same FOR EACH ROW "
+          "EXECUTE FUNCTION suppress_redundant_updates_trigger()"},
+         "SELECT a, b FROM writes_pgn.trigger_lock_same",
+         L"",
+         false,
+         vVerrouDuDeclencheur("trigger_lock_same"),
+         0,
+         {},
+         false,
+         true,
+         true},
+        {"trigger_lock_plpgsql",
+         {PGN_TABLE_AB("trigger_lock_plpgsql", "(5, 'x')"),
+          PGN_TRIGGER("trigger_lock_plpgsql_row", "BEFORE UPDATE", "trigger_lock_plpgsql", "RETURN NEW;")},
+         "SELECT a, b FROM writes_pgn.trigger_lock_plpgsql",
+         L"",
+         false,
+         vVerrouDuDeclencheur("trigger_lock_plpgsql"),
+         0,
+         {},
+         false,
+         true,
+         true},
+#define PGN_CATALOGUE(table, instruction, verrou)                                                         \
+    {                                                                                                     \
+        table, {PGN_TABLE_AB(table, "(1, 't'), (1, 't'), (2, 'u')"),                                      \
+                "CREATE FUNCTION writes_pgn." table "_noop() RETURNS trigger LANGUAGE plpgsql AS "        \
+                "$$BEGIN RETURN NULL; END$$"},                                                            \
+            "SELECT a, b FROM writes_pgn." table, L"", false, vCatalogueSansFichier(table, instruction, verrou), \
+            0, {}, false, true, true                                                                      \
+    }
+        PGN_CATALOGUE("granted_lock", "GRANT SELECT ON writes_pgn.granted_lock TO writes_pgn_role", true),
+        PGN_CATALOGUE("granted_level", "GRANT SELECT ON writes_pgn.granted_level TO writes_pgn_role", false),
+        PGN_CATALOGUE("triggered_lock",
+                      "CREATE TRIGGER triggered_lock_noop AFTER DELETE ON writes_pgn.triggered_lock FOR EACH "
+                      "ROW EXECUTE FUNCTION writes_pgn.triggered_lock_noop()",
+                      true),
+        PGN_CATALOGUE("triggered_level",
+                      "CREATE TRIGGER triggered_level_noop AFTER DELETE ON writes_pgn.triggered_level FOR "
+                      "EACH ROW EXECUTE FUNCTION writes_pgn.triggered_level_noop()",
+                      false),
+        PGN_CATALOGUE("parent_lock", "CREATE TABLE writes_pgn.parent_lock_kid () INHERITS (writes_pgn.parent_lock)",
+                      true),
+        PGN_CATALOGUE("parent_level",
+                      "CREATE TABLE writes_pgn.parent_level_kid () INHERITS (writes_pgn.parent_level)", false),
+#undef PGN_CATALOGUE
+        // A role the program switches to with SET LOCAL in a transaction of the driver's, which its
+        // commit undoes; and one it resets in a level of the driver's that rolls back: the next
+        // transaction reads and writes as the role in force then, which may not read the command id.
+        {"role_local_undone",
+         {PGN_TABLE_AB("role_local_undone", "(1, 't'), (2, 'u')")},
+         "SELECT a, b FROM writes_pgn.role_local_undone",
+         L"",
+         false,
+         {{.eVerbe = PROGRAMME, .pszTexte = "SET ROLE writes_pgn_role"},
+          {.eVerbe = DEBUT},
+          {.eVerbe = PROGRAMME, .pszTexte = "SET LOCAL ROLE NONE"},
+          {.eVerbe = LIT, .pszTexte = "1|t"},
+          {.eVerbe = MODIFIE, .vValeurs = {{"b", "m"}}, .vOtees = {"1|t"}, .vAjoutees = {"1|m"}},
+          {.eVerbe = VALIDE},
+          {.eVerbe = DEBUT},
+          {.eVerbe = LIT, .pszTexte = "2|u"},
+          {.eVerbe = MODIFIE, .vValeurs = {{"b", "v"}}, .vOtees = {"2|u"}, .vAjoutees = {"2|v"}},
+          {.eVerbe = AJOUTE, .vValeurs = {{"a", "3"}, {"b", "w"}}, .vAjoutees = {"3|w"}},
+          {.eVerbe = VALIDE},
+          {.eVerbe = PROGRAMME, .pszTexte = "RESET ROLE"}},
+         0,
+         {"REVOKE ALL ON writes_pgn.role_local_undone FROM writes_pgn_role",
+          "GRANT SELECT (a, b, tableoid, ctid, xmin), UPDATE (b), INSERT (a, b), DELETE ON "
+          "writes_pgn.role_local_undone TO writes_pgn_role"},
+         false,
+         true,
+         true},
+        {"role_reset_rolled_back",
+         {PGN_TABLE_AB("role_reset_rolled_back", "(1, 't'), (2, 'u')")},
+         "SELECT a, b FROM writes_pgn.role_reset_rolled_back",
+         L"",
+         false,
+         {{.eVerbe = PROGRAMME, .pszTexte = "SET ROLE writes_pgn_role"},
+          {.eVerbe = DEBUT},
+          {.eVerbe = DEBUT},
+          {.eVerbe = PROGRAMME, .pszTexte = "RESET ROLE"},
+          {.eVerbe = LIT, .pszTexte = "1|t"},
+          {.eVerbe = MODIFIE, .vValeurs = {{"b", "m"}}, .vOtees = {"1|t"}, .vAjoutees = {"1|m"}},
+          {.eVerbe = ANNULE, .vOtees = {"1|m"}, .vAjoutees = {"1|t"}},
+          {.eVerbe = LIT, .pszTexte = "2|u"},
+          {.eVerbe = MODIFIE, .vValeurs = {{"b", "v"}}, .vOtees = {"2|u"}, .vAjoutees = {"2|v"}},
+          {.eVerbe = VALIDE},
+          {.eVerbe = PROGRAMME, .pszTexte = "RESET ROLE"}},
+         0,
+         {"REVOKE ALL ON writes_pgn.role_reset_rolled_back FROM writes_pgn_role",
+          "GRANT SELECT (a, b, tableoid, ctid, xmin), UPDATE (b), INSERT (a, b), DELETE ON "
+          "writes_pgn.role_reset_rolled_back TO writes_pgn_role"},
+         false,
+         true,
+         true},
+        // A role that may not use the table's schema: its read is refused with the server's reason.
+        {"role_no_usage",
+         {PGN_TABLE_AB("role_no_usage", "(1, 't')")},
+         "SELECT a, b FROM writes_pgn.role_no_usage",
+         L"",
+         false,
+         {{.eVerbe = DEBUT},
+          {.eVerbe = PROGRAMME, .pszTexte = "SET ROLE writes_pgn_role"},
+          {.eVerbe = LIT, .pszTexte = "1|t", .bReponse = 0, .bTransactionPerdue = true, .pszEtat = "42501"},
+          {.eVerbe = ANNULE}},
+         0,
+         {"REVOKE USAGE ON SCHEMA writes_pgn FROM writes_pgn_role"},
+         false,
+         true,
+         true},
+        {"combined_id",
+         {PGN_TABLE_AB("combined_id", "(5, 'x')")},
+         "SELECT a, b FROM writes_pgn.combined_id",
+         L"",
+         false,
+         vIdCombine("combined_id", false),
+         0,
+         {},
+         false,
+         true,
+         true},
+        {"combined_id_read_again",
+         {PGN_TABLE_AB("combined_id_read_again", "(5, 'x')")},
+         "SELECT a, b FROM writes_pgn.combined_id_read_again",
+         L"",
+         false,
+         vIdCombine("combined_id_read_again", true),
+         0,
+         {},
+         false,
+         true,
+         true},
+        {"program_sql_mixed",
+         {PGN_TABLE_AB("program_sql_mixed", "(1, 't'), (1, 't'), (2, 'u')")},
+         "SELECT a, b FROM writes_pgn.program_sql_mixed",
+         L"",
+         false,
+         vSQLMelange(),
+         0,
+         {},
+         false,
+         true,
+         true},
     };
     return s_v;
 }
@@ -1554,7 +1871,7 @@ protected:
 
     // A browse from the first record to the one holding these values, which becomes the current
     // record; false when the browse meets no such record.
-    bool bLit(const char* pszRecord) {
+    bool bLit(const char* pszRecord, bool bAttendu = true) {
         const std::wstring sCherche = sWide(pszRecord);
         std::wstring sVus;
         eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
@@ -1562,7 +1879,7 @@ protected:
         for (eNA_PARSEDIRECTION e = PREMIER; sVus.size() < 10000; e = SUIVANT) {
             if (m_piTable->bQLitxxx(&m_clContexte, pszParcours, e, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError) !=
                 1) {
-                ADD_FAILURE() << "browse: " << sErreur(m_piError);
+                if (bAttendu) ADD_FAILURE() << "browse: " << sErreur(m_piError);
                 return false;
             }
             int bDehors = 1;
@@ -1582,7 +1899,7 @@ protected:
     int bVerbe(const STPas& st) {
         switch (st.eVerbe) {
             case LIT:
-                return bLit(st.pszTexte) ? 1 : 0;
+                return bLit(st.pszTexte, st.bReponse != 0) ? 1 : 0;
             case AJOUTE:
                 if (!bRemplit(st.vValeurs, st.bDuRecord)) return -1;
                 return m_piTable->bQAjoute(&m_clContexte, st.nFlags, SANS_BLOCAGE, m_piError);
@@ -1625,6 +1942,10 @@ protected:
             const wchar_t* psz = m_piError->pszGetItemName();
             EXPECT_EQ(psz != nullptr ? std::wstring(psz) : L"(none)", sWide(st.pszItem))
                 << sErreur(m_piError);
+        }
+        if (st.pszEtat != nullptr) {
+            const std::wstring sTexte = sErreur(m_piError);
+            EXPECT_NE(sTexte.find(L"<" + sWide(st.pszEtat) + L">"), std::wstring::npos) << sTexte;
         }
     }
 
@@ -1680,10 +2001,14 @@ TEST_P(TableShapeWrites, EachVerbChangesItsOwnRowOnly) {
         if (m_piError != nullptr) m_piError->Release();
         m_piError = nullptr;
         const int64_t nInserts = clRelais.nInserts();
+        const int64_t nAllers = clRelais.nRoundTrips();
         const int bReponse = bVerbe(st);
         const int64_t nInsertsPas = clRelais.nInserts() - nInserts;
+        if (st.nAllers >= 0) {
+            EXPECT_EQ(clRelais.nRoundTrips() - nAllers, st.nAllers) << "round trips";
+        }
         // The steps after a record that could not be read would write another one.
-        if (st.eVerbe == LIT && !bReponse) break;
+        if (st.eVerbe == LIT && !bReponse && st.bReponse) break;
         const bool bAutreReponse = st.eVerbe != AUTRE_SESSION && bReponse != st.bReponse;
         if (st.eVerbe != AUTRE_SESSION && st.eVerbe != PROGRAMME) {
             EXPECT_EQ(bReponse, st.bReponse) << sErreur(m_piError);
