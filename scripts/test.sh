@@ -35,9 +35,36 @@ pg_cluster_start
 # A failing test's own output is shown: the run on a build machine is all there is to read.
 pgn_ctest() { ctest --no-tests=error --output-on-failure "$@"; }
 
+# Only the tests of the integration program a filter names, of one build, with the environment CTest
+# gives the program. They fail when none ran, or one skipped itself: a test whose server is missing
+# skips, and would pass unseen.
+pgn_integration_only() {
+    local dir=$1 filter=$2 log rc=0
+    log=$(mktemp /tmp/pgnative-tests.XXXXXX)
+    GTEST_FILTER=$filter ctest --test-dir "$dir" -R '^integration$' --no-tests=error -V >"$log" 2>&1 || rc=1
+    if [ $rc -eq 0 ] && grep -Eq '\[  PASSED  \] [1-9][0-9]* tests?\.' "$log" && ! grep -q '\[  SKIPPED \]' "$log"; then
+        grep -E '\[ +(OK|PASSED) +\]' "$log"
+    else
+        cat "$log"
+        echo "the tests named by $filter did not all run and pass"
+        rc=1
+    fi
+    rm -f "$log"
+    return $rc
+}
+
 status=0
 pgn_log "tests: x86-64 (sanitized)"
 pgn_ctest --test-dir "$PGN_ROOT/build/x64-asan" -j "$PGN_JOBS" || status=1
+# Writes on rows whose transaction numbers the server's counter has passed by more than 2^31, on a
+# server of their own (a few seconds to make).
+pgn_log "tests: x86-64 (sanitized) against a server whose counter is far past its rows' numbers"
+if pg_cluster_start_old_xids "$PGN_ROOT/tests/integration/old_transaction_numbers.sql"; then
+    pgn_integration_only "$PGN_ROOT/build/x64-asan" 'TableRowPlaceOldNumbers.*' || status=1
+    pg_cluster_stop_old_xids
+else
+    status=1
+fi
 pgn_log "tests: i386"
 pgn_ctest --test-dir "$PGN_ROOT/build/i386" -j "$PGN_JOBS" -L 'unit|plugin' || status=1
 

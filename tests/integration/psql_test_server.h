@@ -71,6 +71,8 @@ struct STTestLogin {
     const wchar_t* pszUser = nullptr;
     const wchar_t* pszDataBase = nullptr;
     bool bClientLibraryOption = true;
+    // Another server than the test server's host (the port, user, password and database then given).
+    const wchar_t* pszServer = nullptr;
 };
 
 // The runtime's description of a connection on the test server (one reference, the caller's).
@@ -80,7 +82,7 @@ inline tavrin::CConnectionDescription* piTestDescription(const STTestLogin& st) 
     const int nPort =
         st.nPort >= 0 ? st.nPort : std::atoi(std::getenv("PGPORT") ? std::getenv("PGPORT") : "5432");
     const std::wstring sExt = (st.bClientLibraryOption ? sClientLibraryOption() : L"") + st.sExtended;
-    pi->Server(sEnvW("PGHOST", "127.0.0.1").c_str())
+    pi->Server(st.pszServer != nullptr ? st.pszServer : sEnvW("PGHOST", "127.0.0.1").c_str())
         .Port(nPort)
         .DataBase(st.pszDataBase != nullptr ? st.pszDataBase : sEnvW("PGDATABASE").c_str())
         .User(st.pszUser != nullptr ? st.pszUser : sEnvW("PGUSER").c_str())

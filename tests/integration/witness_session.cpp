@@ -6,6 +6,25 @@ namespace pgntest {
 
 CWitnessSession::CWitnessSession() : m_pConn(PQconnectdb("")) {}
 
+namespace {
+
+void* pConnect(const std::vector<std::pair<std::string, std::string>>& vSettings) {
+    std::vector<const char*> vKeywords;
+    std::vector<const char*> vValues;
+    for (const auto& st : vSettings) {
+        vKeywords.push_back(st.first.c_str());
+        vValues.push_back(st.second.c_str());
+    }
+    vKeywords.push_back(nullptr);
+    vValues.push_back(nullptr);
+    return PQconnectdbParams(vKeywords.data(), vValues.data(), 0);
+}
+
+}  // namespace
+
+CWitnessSession::CWitnessSession(const std::vector<std::pair<std::string, std::string>>& vSettings)
+    : m_pConn(pConnect(vSettings)) {}
+
 CWitnessSession::~CWitnessSession() {
     PQfinish(static_cast<PGconn*>(m_pConn));
 }

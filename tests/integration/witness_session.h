@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pgntest {
@@ -21,6 +22,8 @@ class CWitnessSession {
 public:
     // Connects with the settings scripts/test.sh exports.
     CWitnessSession();
+    // Connects with these settings (libpq's keywords and values), the others taken as above.
+    explicit CWitnessSession(const std::vector<std::pair<std::string, std::string>>& vSettings);
     ~CWitnessSession();
     CWitnessSession(const CWitnessSession&) = delete;
     CWitnessSession& operator=(const CWitnessSession&) = delete;

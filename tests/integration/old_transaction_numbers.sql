@@ -1,0 +1,22 @@
+-- The tables of old_transaction_numbers_test.cpp, made by scripts/pgcluster.sh
+-- (pg_cluster_start_old_xids) before the server's transaction counter is moved more than 2^31 past
+-- their rows' numbers and their catalogue rows'. One table without a key for each case of the test,
+-- two rows of them alike but for the memo b; and one more table the program's SQL updates to give its
+-- transaction a number.
+CREATE SCHEMA oldxid;
+CREATE TABLE oldxid.other (x int);
+INSERT INTO oldxid.other VALUES (0);
+DO $$
+DECLARE
+    t text;
+BEGIN
+    FOREACH t IN ARRAY ARRAY['numbered_modify', 'numbered_delete', 'added_modify', 'added_delete',
+                             'for_update_modify', 'for_update_delete', 'altered_modify', 'altered_delete',
+                             'locked_modify', 'locked_delete']
+    LOOP
+        EXECUTE format('CREATE TABLE oldxid.%I (a int, b text, v varchar(10), c int)', t);
+        EXECUTE format('INSERT INTO oldxid.%I VALUES (1, ''w'', ''p'', NULL), (1, ''x'', ''p'', NULL), '
+                       '(2, ''y'', ''q'', NULL)', t);
+    END LOOP;
+END
+$$;
