@@ -812,8 +812,8 @@ int CPSQLDataAccess::_bAddRowPlaceCondition(CNACommand* pclCommand, const CNARec
     // The program's own SQL since a row was read, in the transaction that read it, may have truncated
     // the table in place and filled it again: PostgreSQL does so when the same transaction made the
     // table's file, and the row put first at the place then has the place, version and file of the row
-    // read. Such a row is the transaction's own, in a table it holds in ACCESS EXCLUSIVE mode; there it
-    // must also be the one read: by its command id, while no update or delete of it was rolled back
+    // read. Such a row is the transaction's own, in a table it holds in ACCESS EXCLUSIVE mode and whose
+    // catalogue row it wrote; there it must also be the one read: by its command id, while no update or delete of it was rolled back
     // (which leaves a combined id that tells nothing), or where the record has no command id, by the
     // record's values (a row put at the place with the same values is taken for it). A place the row
     // had earlier has no values of the record's, and is refused there. Anywhere else the place names

@@ -52,8 +52,9 @@ public:
     // The row of the place the record's row has now; inside a transaction, or of a place the row had
     // earlier in it (one at most is live and seen): the program's own SQL may have rolled back to a
     // savepoint. After the program's own SQL inside the transaction that read it, a row that transaction
-    // wrote, in a table it holds in ACCESS EXCLUSIVE mode, must also be the one read: by its command id,
-    // or where the role may not read that or the record has none, by the record's values.
+    // wrote, in a table it holds in ACCESS EXCLUSIVE mode and whose catalogue row it wrote (as making its
+    // file does), must also be the one read: by its command id, or where the role may not read that or
+    // the record has none, by the record's values.
     int _bAddRowPlaceCondition(CNACommand* pclCommand, const CNARecordId* pclId, CNAStatement* pclValues,
                                CNAError* pclError) override;
     void _RowPlaceMoved(const CNARecordId* pclBefore, const CNARecordId* pclAfter) override;
