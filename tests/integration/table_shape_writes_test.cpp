@@ -322,8 +322,10 @@ std::vector<STPas> vSQLMelange() {
     std::vector<STPas> v = {{.eVerbe = DEBUT, .nAllers = 1}, {.eVerbe = LIT, .pszTexte = "1|t"}};
     std::string sAvant = "1|t";
     for (int i = 0; i < 100; ++i) {
-        const char* pszB = pszTexte("m" + std::to_string(i));
-        const char* pszApres = pszTexte("1|m" + std::to_string(i));
+        // A literal put before a number's text is one GCC at -O3 warns of.
+        const std::string sB = std::string("m").append(std::to_string(i));
+        const char* pszB = pszTexte(sB);
+        const char* pszApres = pszTexte(std::string("1|").append(sB));
         v.push_back({.eVerbe = PROGRAMME, .pszTexte = "SELECT 1", .nAllers = 1});
         v.push_back({.eVerbe = MODIFIE,
                      .vValeurs = {{"b", pszB}},
