@@ -128,14 +128,19 @@ pg_cluster_start() {
     echo "PostgreSQL $("$bin/postgres" --version | awk '{print $3}') on 127.0.0.1:$port ($PG_CLUSTER_DIR)"
 }
 
-pg_cluster_stop() {
-    [ -n "$PG_CLUSTER_DIR" ] || return 0
+# __pg_remove <folder>: the server of the cluster in <folder>/data stopped at once, the folder removed.
+__pg_remove() {
     local bin
     bin=$(__pg_bin) || true
-    if [ -n "$bin" ] && [ -d "$PG_CLUSTER_DIR/data" ]; then
-        "${PG_CLUSTER_AS[@]}" "$bin/pg_ctl" -D "$PG_CLUSTER_DIR/data" -m immediate -w stop >/dev/null 2>&1 || true
+    if [ -n "$bin" ] && [ -d "$1/data" ]; then
+        "${PG_CLUSTER_AS[@]}" "$bin/pg_ctl" -D "$1/data" -m immediate -w stop >/dev/null 2>&1 || true
     fi
-    rm -rf "$PG_CLUSTER_DIR"
+    rm -rf "$1"
+}
+
+pg_cluster_stop() {
+    [ -n "$PG_CLUSTER_DIR" ] || return 0
+    __pg_remove "$PG_CLUSTER_DIR"
     PG_CLUSTER_DIR=
 }
 
@@ -205,12 +210,7 @@ __pg_oldxid_jump() {
 
 pg_cluster_stop_old_xids() {
     [ -n "$PG_OLDXID_DIR" ] || return 0
-    local bin
-    bin=$(__pg_bin) || true
-    if [ -n "$bin" ] && [ -d "$PG_OLDXID_DIR/data" ]; then
-        "${PG_CLUSTER_AS[@]}" "$bin/pg_ctl" -D "$PG_OLDXID_DIR/data" -m immediate -w stop >/dev/null 2>&1 || true
-    fi
-    rm -rf "$PG_OLDXID_DIR"
+    __pg_remove "$PG_OLDXID_DIR"
     PG_OLDXID_DIR=
     unset PGN_OLDXID_HOST PGN_OLDXID_PORT PGN_OLDXID_USER PGN_OLDXID_PASSWORD PGN_OLDXID_DATABASE
 }

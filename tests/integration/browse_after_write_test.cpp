@@ -113,20 +113,8 @@ protected:
     };
     // The program's file over a table of the schema: its items at their offsets.
     void MakeFile(const std::string& sTable, const std::vector<STItem>& vItems) {
-        const std::wstring sName = L"browse_pgn." + sWide(sTable);
-        m_pclFichier = new tavrin::CRuntimeDataSourceDescription(sName.c_str(), sName.c_str());
-        int nOffset = 0;
-        int nKey = 0;
-        for (const STItem& st : vItems) {
-            auto* pcl = new CRuntimeItemDescription(st.pszName, st.eType, st.nSize);
-            if (st.stKey.bKey) pcl->SetKey(st.stKey, nKey++);
-            pcl->SetPhysicalIndice(static_cast<int>(m_vFichier.size()));
-            pcl->SetOffset(nOffset);
-            nOffset += st.nSize;
-            m_pclFichier->AddItem(pcl);
-            pcl->nExternalRelease();
-            m_vFichier.push_back(pcl);
-        }
+        NewFile(L"browse_pgn." + sWide(sTable));
+        for (const STItem& st : vItems) m_vFichier.push_back(pclAddItem(st.pszName, st.eType, st.nSize, st.stKey));
     }
     // The file opened as a table in the test's context; its items are the record's. Call through
     // ASSERT_NO_FATAL_FAILURE.

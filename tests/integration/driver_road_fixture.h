@@ -120,6 +120,15 @@ protected:
         return s;
     }
 
+    // A new file description of that name, empty, the one before it given back: pclAddItem fills it.
+    void NewFile(const std::wstring& sName) {
+        if (m_pclFichier != nullptr) m_pclFichier->nExternalRelease();
+        m_pclFichier = new tavrin::CRuntimeDataSourceDescription(sName.c_str(), sName.c_str());
+        m_nOffset = 0;
+        m_nItems = 0;
+        m_nKeys = 0;
+    }
+
     // Adds an item to the file's description at the next offset and physical index; a key when
     // stKey says so. The description keeps the item.
     tavrin::CRuntimeItemDescription* pclAddItem(const wchar_t* pszName, eNA_ITEMTYPE eType, int nSize,

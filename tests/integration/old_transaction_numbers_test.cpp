@@ -105,26 +105,10 @@ protected:
     // ASSERT_NO_FATAL_FAILURE.
     void OpenFile(const std::string& sTable) {
         CloseFile();
-        const std::wstring sName(sTable.begin(), sTable.end());
-        m_pclFichier = new tavrin::CRuntimeDataSourceDescription(sName.c_str(), sName.c_str());
-        m_vItems.clear();
-        const struct {
-            const wchar_t* pszName;
-            eNA_ITEMTYPE eType;
-            int nSize;
-        } aItems[] = {
-            {L"a", NA_IT_I4, 4}, {L"b", NA_IT_MEMOTEXTE, 8}, {L"v", NA_IT_TEXTE, 11}, {L"c", NA_IT_I4, 4}};
-        int nOffset = 0;
-        for (const auto& st : aItems) {
-            auto* pcl = new CRuntimeItemDescription(st.pszName, st.eType, st.nSize);
-            if (m_vItems.empty()) pcl->SetKey({.bKey = true, .bDuplicates = true}, 0);
-            pcl->SetPhysicalIndice(static_cast<int>(m_vItems.size()));
-            pcl->SetOffset(nOffset);
-            nOffset += st.nSize;
-            m_pclFichier->AddItem(pcl);
-            pcl->nExternalRelease();
-            m_vItems.push_back(pcl);
-        }
+        NewFile(std::wstring(sTable.begin(), sTable.end()));
+        m_vItems = {pclAddItem(L"a", NA_IT_I4, 4, {.bKey = true, .bDuplicates = true}),
+                    pclAddItem(L"b", NA_IT_MEMOTEXTE, 8), pclAddItem(L"v", NA_IT_TEXTE, 11),
+                    pclAddItem(L"c", NA_IT_I4, 4)};
         ASSERT_NO_FATAL_FAILURE(OpenTable(m_clHote.piHost(), &m_piTable));
         ASSERT_EQ(m_piTable->bQOuvre(&m_clContexte, ACCES_LE, L"", m_piError), 1) << sErreur(m_piError);
         m_nPid = pgntest::nSessionPid(m_clHote.piHost());

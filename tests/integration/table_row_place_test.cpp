@@ -68,21 +68,9 @@ protected:
     // Call through ASSERT_NO_FATAL_FAILURE.
     void OpenFile(const std::string& sTable, std::initializer_list<STItem> lItems) {
         CloseFile();
-        const std::wstring sName = L"rowplace_pgn." + std::wstring(sTable.begin(), sTable.end());
-        m_pclFichier = new tavrin::CRuntimeDataSourceDescription(sName.c_str(), sName.c_str());
+        NewFile(L"rowplace_pgn." + std::wstring(sTable.begin(), sTable.end()));
         m_vItems.clear();
-        int nOffset = 0;
-        int nKey = 0;
-        for (const STItem& st : lItems) {
-            auto* pcl = new CRuntimeItemDescription(st.pszName, st.eType, st.nSize);
-            if (st.stKey.bKey) pcl->SetKey(st.stKey, nKey++);
-            pcl->SetPhysicalIndice(static_cast<int>(m_vItems.size()));
-            pcl->SetOffset(nOffset);
-            nOffset += st.nSize;
-            m_pclFichier->AddItem(pcl);
-            pcl->nExternalRelease();
-            m_vItems.push_back(pcl);
-        }
+        for (const STItem& st : lItems) m_vItems.push_back(pclAddItem(st.pszName, st.eType, st.nSize, st.stKey));
         ASSERT_NO_FATAL_FAILURE(OpenTable(m_clHote.piHost(), &m_piTable));
         ASSERT_EQ(m_piTable->bQOuvre(&m_clContexte, ACCES_LE, L"", m_piError), 1) << sErreur(m_piError);
         m_nPid = pgntest::nSessionPid(m_clHote.piHost());
