@@ -437,7 +437,7 @@ int CNADataAccess::_bAddRowPlaceCondition(CNACommand*, const CNARecordId*, CNASt
 
 void CNADataAccess::_RowPlaceMoved(const CNARecordId*, const CNARecordId*) {}
 
-int CNADataAccess::_bRowPlaceCheckAgain(CNAError*) {
+int CNADataAccess::_nRowPlaceCheckAgain(CNAError*) {
     return 0;
 }
 

@@ -274,7 +274,7 @@ int CNADataAccess::_bBuildAndExecute(CNAStatement* pclStatement, eNAQUERYTYPE eT
                 return b;
             }
             if (static_cast<int32_t>(eType) == NAQT::UPDATE && _bNoRowWritten(pclStatement) &&
-                _bRowPlaceCheckAgain(pclError)) {
+                _nRowPlaceCheckAgain(pclError) > 0) {
                 // The row at the record's place may be one a check the condition could not make yet
                 // lets through: the modify is sent again with that check.
                 if (pclError != nullptr) pclError->Reset();
@@ -292,10 +292,11 @@ int CNADataAccess::_bBuildAndExecute(CNAStatement* pclStatement, eNAQUERYTYPE eT
                                                       pclError);
             if (b && pclError != nullptr) pclError->Reset();
             if (!b && pclIdAuto != nullptr) _SetIdentifierTakenError(pclIdAuto, pclStatement, pclError);
-        } else if (static_cast<int32_t>(eType) == NAQT::DELETE_ONE && _bNoRowWritten(pclStatement) &&
-                   _bRowPlaceCheckAgain(pclError)) {
-            // As a modify above: the delete is sent again with the check.
-            b = _bBuildAndExecute(pclStatement, eType, eFlags, pclError);
+        } else if (static_cast<int32_t>(eType) == NAQT::DELETE_ONE && _bNoRowWritten(pclStatement)) {
+            // As a modify above: the delete is sent again with the check; one whose question failed
+            // fails with it.
+            const int n = _nRowPlaceCheckAgain(pclError);
+            if (n != 0) b = n > 0 ? _bBuildAndExecute(pclStatement, eType, eFlags, pclError) : 0;
         } else {
             const int32_t nType = static_cast<int32_t>(eType);
             if (nType == NAQT::UPDATE || nType == NAQT::INSERT) {

@@ -542,22 +542,21 @@ void CPSQLDataAccess::_LearnRowCommandReadable(bool bReadable, uint64_t nStamp) 
     m_nCommandKnownAt = nStamp;
 }
 
-int CPSQLDataAccess::_bRowPlaceCheckAgain(CNAError* pclError) {
+int CPSQLDataAccess::_nRowPlaceCheckAgain(CNAError* pclError) {
     if (!m_bRowPlaceCheckPending) return 0;
     m_bRowPlaceCheckPending = false;
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
     const wchar_t* pszTable = pszGetFormatedTableName();
+    if (pclConnection == nullptr || pszTable == nullptr || *pszTable == 0) return 0;
     CTString clName;
-    if (pclConnection == nullptr || pszTable == nullptr || *pszTable == 0 ||
-        !__bLitteral(pclConnection, pszTable, &clName, pclError))
-        return 0;
+    if (!__bLitteral(pclConnection, pszTable, &clName, pclError)) return -1;
     const std::wstring sOid = __sTableOid(clName.pszGet());
     const std::wstring sSQL = L"SELECT CASE WHEN pg_catalog.has_column_privilege(" + sOid +
                               L", 'cmin', 'SELECT') AND pg_catalog.has_column_privilege(" + sOid +
                               L", 'xmax', 'SELECT') THEN 1 ELSE 0 END";
     const uint64_t nStamp = pclConnection->nGetRoleStamp();
     CTString clAnswer;
-    if (!pclConnection->bGetRequestedValueString(pclError, &clAnswer, 0, sSQL.c_str())) return 0;
+    if (!pclConnection->bGetRequestedValueString(pclError, &clAnswer, 0, sSQL.c_str())) return -1;
     _LearnRowCommandReadable(clAnswer == L"1", nStamp);
     return _nRowCommandReadable() >= 0 ? 1 : 0;
 }
@@ -662,8 +661,10 @@ int CPSQLDataAccess::_bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResu
         const std::string_view sv = asv[nCommand];
         szPlace[nLength++] = '\0';
         if (sv == "r" || sv == "n") {
-            // The role's right to read the command id, read in its stead: known from now on.
-            _LearnRowCommandReadable(sv == "r", pclResult->nGetRoleStampBefore());
+            // The role's right to read the command id, read in its stead: known from now on (every row
+            // of the statement brings the same).
+            if (m_nCommandKnownAt != pclResult->nGetRoleStampBefore())
+                _LearnRowCommandReadable(sv == "r", pclResult->nGetRoleStampBefore());
             szPlace[nLength++] = '-';
         } else if (sv.empty()) {
             szPlace[nLength++] = '-';

@@ -71,7 +71,7 @@ public:
 private:
     // Asks the server whether the role in force may read a row's command id, when the last write's
     // condition left the check of the transaction's own rows waiting on that answer.
-    int _bRowPlaceCheckAgain(CNAError* pclError) override;
+    int _nRowPlaceCheckAgain(CNAError* pclError) override;
 
     // The place columns of a read or a modify, and of an add, made for the table once it is open.
     void _MakeRowPlaceColumns() const;

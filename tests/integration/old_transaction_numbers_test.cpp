@@ -86,7 +86,6 @@ protected:
         ASSERT_EQ(m_oTemoin->sError(), "");
     }
     void TearDown() override {
-        EndTransaction();
         CloseFile();
         CDriverRoadTest::TearDown();
     }
@@ -94,8 +93,8 @@ protected:
     // A transaction a failed step left running rolled back: it would keep its locks.
     void EndTransaction() {
         if (m_piDriver == nullptr) return;
-        for (int i = 0; i < 5 && pgntest::bDriverInTransaction(m_clHote.piHost()); ++i)
-            m_piDriver->bTransactionRollBack(m_clHote.piHost(), nullptr, m_piError);
+        for (int i = 0; i < 5 && pgntest::bDriverInTransaction(m_st.clHote.piHost()); ++i)
+            m_piDriver->bTransactionRollBack(m_st.clHote.piHost(), nullptr, m_piError);
     }
 
     std::string sWitness(const std::string& sSelect) { return m_oTemoin->sRows(sSelect); }
@@ -109,37 +108,33 @@ protected:
         m_vItems = {pclAddItem(L"a", NA_IT_I4, 4, {.bKey = true, .bDuplicates = true}),
                     pclAddItem(L"b", NA_IT_MEMOTEXTE, 8), pclAddItem(L"v", NA_IT_TEXTE, 11),
                     pclAddItem(L"c", NA_IT_I4, 4)};
-        ASSERT_NO_FATAL_FAILURE(OpenTable(m_clHote.piHost(), &m_piTable));
-        ASSERT_EQ(m_piTable->bQOuvre(&m_clContexte, ACCES_LE, L"", m_piError), 1) << sErreur(m_piError);
-        m_nPid = pgntest::nSessionPid(m_clHote.piHost());
-        ASSERT_GT(m_nPid, 0);
+        ASSERT_NO_FATAL_FAILURE(OpenSession(m_st));
     }
     void CloseFile() {
-        if (m_piTable != nullptr) CloseTable(m_clHote.piHost(), m_piTable, &m_clContexte);
-        m_piTable = nullptr;
+        CloseSession(m_st);
         if (m_pclFichier != nullptr) m_pclFichier->nExternalRelease();
         m_pclFichier = nullptr;
     }
 
     int bLitPremier() {
         eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
-        return m_piTable->bQLitxxx(&m_clContexte, L"a", PREMIER, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError);
+        return m_st.piTable->bQLitxxx(&m_st.clContexte, L"a", PREMIER, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError);
     }
     // The runtime's writes of item values into the record it takes and gives back.
     bool bRemplit(std::initializer_list<std::pair<unsigned, CAny>> lValeurs) {
         CNAKQRecord* pclRecord = nullptr;
-        if (!m_piTable->bGetRecord(&m_clContexte, &pclRecord, m_piError) || pclRecord == nullptr)
+        if (!m_st.piTable->bGetRecord(&m_st.clContexte, &pclRecord, m_piError) || pclRecord == nullptr)
             return false;
         for (const auto& st : lValeurs) pclRecord->vSetItemValue(m_vItems[st.first], &st.second, 0);
-        return m_piTable->bSetRecord(&m_clContexte, pclRecord, m_piError) != 0;
+        return m_st.piTable->bSetRecord(&m_st.clContexte, pclRecord, m_piError) != 0;
     }
-    int bModifie() { return m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError); }
-    int bSupprime() { return m_piTable->bQSupprime(&m_clContexte, 0, SANS_BLOCAGE, m_piError); }
-    int bAjoute() { return m_piTable->bQAjoute(&m_clContexte, 0, SANS_BLOCAGE, m_piError); }
+    int bModifie() { return m_st.piTable->bQModifie(&m_st.clContexte, 0, 0, SANS_BLOCAGE, m_piError); }
+    int bSupprime() { return m_st.piTable->bQSupprime(&m_st.clContexte, 0, SANS_BLOCAGE, m_piError); }
+    int bAjoute() { return m_st.piTable->bQAjoute(&m_st.clContexte, 0, SANS_BLOCAGE, m_piError); }
 
     // The program's own SQL on the driver's connection of the table.
     bool bProgramme(const std::wstring& sSQL) {
-        CNAConnectionDescription* pcl = CNADriver::s_pclDriver->_pclFindConnection(m_clHote.piHost());
+        CNAConnectionDescription* pcl = CNADriver::s_pclDriver->_pclFindConnection(m_st.clHote.piHost());
         if (pcl == nullptr) return false;
         const int nConnexion = pcl->nGetSerial();
         pcl->nRelease();
@@ -170,7 +165,7 @@ protected:
 
         ASSERT_NO_FATAL_FAILURE(OpenFile(sTable));
         ASSERT_EQ(sOldRows(sTable), "3|1;");
-        INAConnectionDescription* piHote = m_clHote.piHost();
+        INAConnectionDescription* piHote = m_st.clHote.piHost();
         ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T1", m_piError), 1) << sErreur(m_piError);
         if (st.pszAvant != nullptr) {
             ASSERT_TRUE(bProgramme(st.pszAvant)) << sErreur(m_piError);
@@ -182,7 +177,7 @@ protected:
             ASSERT_EQ(bLitPremier(), 1) << sErreur(m_piError);
         }
         ASSERT_TRUE(bProgramme(sApres)) << sErreur(m_piError);
-        ASSERT_NE(m_oTemoin->sActivity(m_nPid, "backend_xid"), "");
+        ASSERT_NE(m_oTemoin->sActivity(m_st.nPid, "backend_xid"), "");
         if (bDelete) {
             EXPECT_EQ(bSupprime(), 1) << sErreur(m_piError);
         } else {
@@ -204,19 +199,16 @@ protected:
     const std::wstring m_sUtilisateur = pgntest::sEnvW("PGN_OLDXID_USER");
     const std::wstring m_sMotDePasse = pgntest::sEnvW("PGN_OLDXID_PASSWORD");
     const std::wstring m_sBase = pgntest::sEnvW("PGN_OLDXID_DATABASE");
-    pgntest::CTestConnection m_clHote{
-        pgntest::STTestLogin{.sExtended = L"",
-                             .pszPassword = m_sMotDePasse.c_str(),
-                             .nPort = std::atoi(sSetting("PGN_OLDXID_PORT").c_str()),
-                             .pszUser = m_sUtilisateur.c_str(),
-                             .pszDataBase = m_sBase.c_str(),
-                             .bClientLibraryOption = true,
-                             .pszServer = m_sServeur.c_str()}};
+    pgntest::STTableSession m_st{L"oldxid", 1,
+                                 pgntest::STTestLogin{.sExtended = L"",
+                                                      .pszPassword = m_sMotDePasse.c_str(),
+                                                      .nPort = std::atoi(sSetting("PGN_OLDXID_PORT").c_str()),
+                                                      .pszUser = m_sUtilisateur.c_str(),
+                                                      .pszDataBase = m_sBase.c_str(),
+                                                      .bClientLibraryOption = true,
+                                                      .pszServer = m_sServeur.c_str()}};
     std::optional<pgntest::CWitnessSession> m_oTemoin;
     std::vector<CRuntimeItemDescription*> m_vItems;
-    INATable* m_piTable = nullptr;
-    tavrin::CContext m_clContexte{1, 1};
-    int m_nPid = 0;
 };
 
 // Each condition with a modify and with a delete, in a transaction rolled back (no row changed), then
@@ -228,7 +220,6 @@ TEST_F(TableRowPlaceOldNumbers, AWriteAfterTheProgramsSQLTakesNoOldNumberForAFut
                 SCOPED_TRACE(std::string(st.pszNom) + (bDelete ? ", delete" : ", modify") +
                              (bCommit ? ", committed" : ", rolled back"));
                 EXPECT_NO_FATAL_FAILURE(Round(st, bDelete, bCommit));
-                EndTransaction();
                 CloseFile();
             }
         }
