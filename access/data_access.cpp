@@ -437,10 +437,6 @@ int CNADataAccess::_bAddRowPlaceCondition(CNACommand*, const CNARecordId*, CNASt
 
 void CNADataAccess::_RowPlaceMoved(const CNARecordId*, const CNARecordId*) {}
 
-int CNADataAccess::_nRowPlaceCheckAgain(CNAError*) {
-    return 0;
-}
-
 int CNADataAccess::bValuesNameOneRow() const {
     if (m_bSourceIsQuery || m_pclImported == nullptr || m_piDescription == nullptr) return 0;
     // A column of the record of that name; a composite key names no column.

@@ -204,11 +204,6 @@ public:
                                        CNAError* pclError);
     // A modify moved its record's row from one place to another; the base keeps nothing of it.
     virtual void _RowPlaceMoved(const CNARecordId* pclBefore, const CNARecordId* pclAfter);
-    // A write named its row by place and changed no row, its condition having left part of its check
-    // to what the session's role may read, which was not known (m_bRowPlaceCheckPending): 1 when that
-    // is known now and the write is to be built and sent again, 0 when there is nothing to know (the
-    // base: never), -1 with the error when the server could not be asked.
-    virtual int _nRowPlaceCheckAgain(CNAError* pclError);
     // Whether rules of the table do writes of this kind (an add, a modify) instead: their statements are
     // sent without RETURNING, which the server refuses there. Known from the table's description, or
     // learnt from the server's refusal of a RETURNING.
@@ -216,9 +211,6 @@ public:
     // A write refused for a RETURNING the table's rules refuse, which it learns: true when the write
     // can be sent again without it (nothing of it done, no transaction it spoilt).
     bool _bReturningRefused(CNACommand* pclCommand, CNAStatement* pclStatement, eNAQUERYTYPE eType);
-    // A write whose condition waits on the check of _nRowPlaceCheckAgain ran without a failure of the
-    // server's and changed no row.
-    bool _bNoRowWritten(CNAStatement* pclStatement) const;
     // Whether the server's description of the table shows that the record's values name one row at
     // most: a unique key over every row whose columns cannot be NULL and are all columns of the record.
     int bValuesNameOneRow() const;
@@ -551,9 +543,6 @@ protected:
     CNADataSourceDescription* m_pclImported = nullptr;
     // The kinds of write whose RETURNING the server refused, as the description's rule kinds.
     uint8_t m_byReturningRefused = 0;
-    // The condition of the write being built named its row by place without all of its check (see
-    // _nRowPlaceCheckAgain); cleared before each build.
-    bool m_bRowPlaceCheckPending = false;
     int m_bOpened = 0;
     CRefStringHashTable<CNAStatement*>* m_ptabStatements;
     const wchar_t* m_pszLastKey = nullptr;

@@ -257,7 +257,6 @@ int CNADataAccess::_bBuildAndExecute(CNAStatement* pclStatement, eNAQUERYTYPE eT
     }
     if (pclCommand == nullptr) return 0;
     pclCommand->AddRef();
-    m_bRowPlaceCheckPending = false;
     int b = pclStatement->bBuildQuery(eType, pclCommand, eFlags, pclError);
     if (b &&
         (static_cast<int32_t>(eType) == NAQT::UPDATE || static_cast<int32_t>(eType) == NAQT::DELETE_ONE) &&
@@ -273,15 +272,6 @@ int CNADataAccess::_bBuildAndExecute(CNAStatement* pclStatement, eNAQUERYTYPE eT
                 pclCommand->nRelease();
                 return b;
             }
-            if (static_cast<int32_t>(eType) == NAQT::UPDATE && _bNoRowWritten(pclStatement) &&
-                _nRowPlaceCheckAgain(pclError) > 0) {
-                // The row at the record's place may be one a check the condition could not make yet
-                // lets through: the modify is sent again with that check.
-                if (pclError != nullptr) pclError->Reset();
-                b = _bBuildAndExecute(pclStatement, eType, eFlags, pclError);
-                pclCommand->nRelease();
-                return b;
-            }
             b = _bProcessError(pclCommand, pclStatement, eType, eFlags, pclError);
         } else if (pclStatement->bAddSkippedOnIdentifier()) {
             // The identifier the server made was taken: nothing was added, nothing failed. Without
@@ -292,11 +282,6 @@ int CNADataAccess::_bBuildAndExecute(CNAStatement* pclStatement, eNAQUERYTYPE eT
                                                       pclError);
             if (b && pclError != nullptr) pclError->Reset();
             if (!b && pclIdAuto != nullptr) _SetIdentifierTakenError(pclIdAuto, pclStatement, pclError);
-        } else if (static_cast<int32_t>(eType) == NAQT::DELETE_ONE && _bNoRowWritten(pclStatement)) {
-            // As a modify above: the delete is sent again with the check; one whose question failed
-            // fails with it.
-            const int n = _nRowPlaceCheckAgain(pclError);
-            if (n != 0) b = n > 0 ? _bBuildAndExecute(pclStatement, eType, eFlags, pclError) : 0;
         } else {
             const int32_t nType = static_cast<int32_t>(eType);
             if (nType == NAQT::UPDATE || nType == NAQT::INSERT) {
@@ -330,14 +315,6 @@ bool CNADataAccess::bWriteTakenByRules(eNAQUERYTYPE eType) const {
     const uint8_t byKnown =
         (m_pclImported != nullptr ? m_pclImported->byGetWritesTakenByRules() : 0) | m_byReturningRefused;
     return (byKnown & __byRuleKind(eType)) != 0;
-}
-
-bool CNADataAccess::_bNoRowWritten(CNAStatement* pclStatement) const {
-    if (!m_bRowPlaceCheckPending) return false;
-    CNAStatementSQL* pclSQL = pclStatement->pclGetStatementSQLNoRef();
-    uint64_t nRows = 1;
-    return pclSQL != nullptr && pclSQL->clGetErrorState().nTaille() == 0 &&
-           pclSQL->bGetAffected_rows(&nRows, nullptr) && nRows == 0;
 }
 
 bool CNADataAccess::_bReturningRefused(CNACommand* pclCommand, CNAStatement* pclStatement,

@@ -302,11 +302,6 @@ public:
     // driver cannot tell what they did to a row it read before them.
     void NoteProgramStatement() { m_nProgramStatements.fetch_add(1, std::memory_order_relaxed); }
     uint64_t nGetProgramStatements() const { return m_nProgramStatements.load(std::memory_order_relaxed); }
-    // Grows with every statement of the program's own and every end of a level of the driver's
-    // transactions: what the session's role may read holds only while it stays. The program's SQL may
-    // switch the role or change its grants; a commit undoes a SET LOCAL ROLE, a rollback a SET ROLE of
-    // the level it ends.
-    uint64_t nGetRoleStamp() { return nGetProgramStatements() + nGetLevelEndCount(); }
     // Serialises the traffic of this connection's session (see driver/server_wait.h).
     std::recursive_mutex& clGetTrafficLock() { return m_clTrafficLock; }
     // The value of a column of the first row, as text (empty for NULL).

@@ -475,8 +475,6 @@ CNADataSourceDescription* CNADataSourceDescription::pclGetCloneDataSourceDescrip
     pclClone->m_bRowsHaveServerPlace = m_bRowsHaveServerPlace;
     pclClone->m_bKeysCoverEveryRow = m_bKeysCoverEveryRow;
     pclClone->m_bPartitioned = m_bPartitioned;
-    pclClone->m_bRowCommandReadable = m_bRowCommandReadable;
-    pclClone->m_nRowCommandAskedAt = m_nRowCommandAskedAt;
     pclClone->m_bRowsFromSeveralTables = m_bRowsFromSeveralTables;
     pclClone->m_byWritesTakenByRules = m_byWritesTakenByRules;
     pclClone->UpdateRecordSize();

@@ -183,15 +183,6 @@ public:
     // A partitioned table: an add into it cannot give its row's version back.
     void SetPartitioned(bool b) { m_bPartitioned = b; }
     bool bPartitioned() const { return m_bPartitioned; }
-    // The session's role may read the command id of a row and the id of its deleter (cmin, xmax), as
-    // the server answered at the connection's role stamp nStamp: the program's SQL since, or the end of
-    // a transaction level, may have switched the role.
-    void SetRowCommandReadable(bool b, uint64_t nStamp) {
-        m_bRowCommandReadable = b;
-        m_nRowCommandAskedAt = nStamp;
-    }
-    bool bRowCommandReadable() const { return m_bRowCommandReadable; }
-    uint64_t nGetRowCommandAskedAt() const { return m_nRowCommandAskedAt; }
     // The source shows rows of more than one table (a partitioned table's, or a plain table's with tables
     // inheriting from it): a row's place within its table names it only with that table.
     void SetRowsFromSeveralTables(bool b) { m_bRowsFromSeveralTables = b; }
@@ -268,8 +259,6 @@ private:
     bool m_bRowsHaveServerPlace = false;
     bool m_bKeysCoverEveryRow = true;
     bool m_bPartitioned = false;
-    bool m_bRowCommandReadable = false;
-    uint64_t m_nRowCommandAskedAt = 0;
     bool m_bRowsFromSeveralTables = false;
     uint8_t m_byWritesTakenByRules = 0;
 };

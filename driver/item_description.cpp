@@ -306,6 +306,7 @@ int CNAItemDescription::bChangeType(INAItemDescription* piSource, int bKeepAutoI
     m_dwDBTypeCode = 0;
     m_bServerTextAsBytes = false;
     m_eServerValue = NA_SV_PLAIN;
+    m_nServerTypeId = 0;
     if (!bKeepAutoId && (m_eType == NA_IT_IDAUTO || m_eType == NA_IT_IDAUTO4)) {
         m_eType = m_eType == NA_IT_IDAUTO ? NA_IT_I8 : NA_IT_I4;
         m_nIntegerPart = 0;
@@ -328,6 +329,7 @@ int CNAItemDescription::bChangeType(CNAItemDescription* pclSource, int bKeepAuto
     m_dwDBTypeCode = pclSource->m_dwDBTypeCode;
     m_bServerTextAsBytes = pclSource->m_bServerTextAsBytes;
     m_eServerValue = pclSource->m_eServerValue;
+    m_nServerTypeId = pclSource->m_nServerTypeId;
     return 1;
 }
 
@@ -696,6 +698,7 @@ CNAItemDescription* CNAItemDescription::pclGetCloneItemDescription(CNADataSource
     pclClone->m_bIdentityAlways = m_bIdentityAlways;
     pclClone->m_bServerTextAsBytes = m_bServerTextAsBytes;
     pclClone->m_eServerValue = m_eServerValue;
+    pclClone->m_nServerTypeId = m_nServerTypeId;
     pclClone->m_nDimension = m_nDimension;
     pclClone->m_nItemSize = m_nItemSize;
     pclClone->m_nKeyIndex = pclTarget != nullptr ? pclTarget->nGetNumKeys() : 0;

@@ -208,6 +208,9 @@ public:
     // type's own (a one-byte character in a number item, a duration in a date-time item...).
     eNA_SERVERVALUE eGetServerValue() const { return m_eServerValue; }
     void SetServerValue(eNA_SERVERVALUE e) { m_eServerValue = e; }
+    // The server's own number of the column's type (a domain's base type), 0 when not known.
+    uint32_t nGetServerTypeId() const { return m_nServerTypeId; }
+    void SetServerTypeId(uint32_t n) { m_nServerTypeId = n; }
 
     // Position of the column in the database's result (-1: none).
     int nGetPhysicalIndiceDB() const { return m_nPhysicalIndexDB; }
@@ -283,6 +286,7 @@ private:
     bool m_bIdentityAlways = false;
     bool m_bServerTextAsBytes = false;
     eNA_SERVERVALUE m_eServerValue = NA_SV_PLAIN;
+    uint32_t m_nServerTypeId = 0;
 };
 
 // Arrays of item descriptions (the keys, memos and items of a data-source description) hold runtime

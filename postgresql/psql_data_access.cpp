@@ -9,8 +9,9 @@
 #include "access/id_auto.h"
 #include "access/record.h"
 #include "access/record_id.h"
-#include "driver/data_source_description.h"
 #include "driver/connection_description.h"
+#include "driver/data_source_description.h"
+#include "driver/item_description.h"
 #include "postgresql/psql_connection.h"
 #include "driver/na_error.h"
 #include "sql/na_command.h"
@@ -20,6 +21,9 @@
 #include "statement/statement.h"
 #include "statement/statement_sql.h"
 #include "toolkit/string_concat_aw.h"
+#include "toolkit/unicode.h"
+#include "toolkit/xy_string.h"
+#include "utilities/sha.h"
 #include "values/any.h"
 
 CPSQLDataAccess::CPSQLDataAccess(INADataSourceDescription* piDescription,
@@ -266,7 +270,7 @@ void CPSQLDataAccess::_Close() {
     for (auto& asColumns : m_asRowPlaceColumns)
         for (std::wstring& sColumns : asColumns) sColumns.clear();
     m_sFileNode.clear();
-    m_nCommandKnownAt = UINT64_MAX;
+    m_sFileBefore.clear();
     m_bGainedChildren = false;
     m_mPlacesBefore.clear();
     m_mPlaceNow.clear();
@@ -305,20 +309,18 @@ constexpr int knPlaceSteps = 16;
 constexpr size_t knPlacePartMax = 24;
 
 // A place's text. "<table oid> <tid> <xmin> <table file>", as the server writes each, names the row
-// (the row id's name, up to the NUL). A place read inside a transaction goes on, after a NUL, with
-// "<cmin> <statements>": the row's command id ("-" when the role may not read it) and the statements of
-// the program's own the connection had sent when the row was read. PostgreSQL truncates a table in
-// place when the transaction made its file: a row the program's SQL puts there since takes the place,
-// version and file of the row read before, and only its command id tells them apart.
+// (the row id's name, up to the NUL). A place read inside a transaction goes on, after a NUL, with the
+// statements of the program's own the connection had sent when the row was read. PostgreSQL truncates
+// a table in place when the transaction made its file: a row the program's SQL puts there since takes
+// the place, version and file of the row read before, and only its values may tell them apart.
 struct STPlace {
     std::string_view svName;
     std::string_view svTable;
     std::string_view svRow;
     std::string_view svVersion;
     std::string_view svFile;
-    // Read inside a transaction: the row's command id (empty when not readable) and the statements.
+    // Read inside a transaction, after that many statements of the program's.
     bool bState = false;
-    std::string_view svCommand;
     uint64_t nStatements = 0;
 };
 
@@ -373,20 +375,20 @@ bool __bPlaceParts(std::string_view sv, STPlace* pst) {
         pst->svVersion.size() > 10 || !__bDigits(pst->svFile))
         return false;
     pst->bState = false;
-    pst->svCommand = {};
     pst->nStatements = 0;
     if (nNul == std::string_view::npos) return true;
-    const std::string_view svState = sv.substr(nNul + 1);
-    const size_t nBlank = svState.find(' ');
-    if (nBlank == std::string_view::npos) return false;
-    const std::string_view svCommand = svState.substr(0, nBlank);
-    const std::string_view svStatements = svState.substr(nBlank + 1);
-    if ((svCommand != "-" && !__bDigits(svCommand)) || !__bDigits(svStatements) || svStatements.size() > 19)
-        return false;
+    const std::string_view svStatements = sv.substr(nNul + 1);
+    if (!__bDigits(svStatements) || svStatements.size() > 19) return false;
     pst->bState = true;
-    pst->svCommand = svCommand == "-" ? std::string_view() : svCommand;
     pst->nStatements = __nNumber(svStatements);
     return true;
+}
+
+// Whether "<oid> <file>" names the table and the file of the place.
+bool __bSameFile(const std::string& sFile, const STPlace& st) {
+    return sFile.size() == st.svTable.size() + 1 + st.svFile.size() &&
+           sFile.compare(0, st.svTable.size(), st.svTable) == 0 && sFile[st.svTable.size()] == ' ' &&
+           sFile.compare(st.svTable.size() + 1, std::string::npos, st.svFile) == 0;
 }
 
 std::wstring __sWide(std::string_view sv) {
@@ -424,31 +426,21 @@ std::wstring __sOwnNumber(const std::wstring& sNumber, const std::wstring& sFrom
            sWhere + L") w)";
 }
 
-// That no update or delete of the row by a savepoint of the running transaction was rolled back, as
-// SQL: the row's deleter (xmax) is none, or no such savepoint. An update or a delete of a row the
-// transaction wrote gives it a combined command id, which tells nothing, and the rollback keeps it. A lock
-// the transaction holds leaves its own number, or the number of a group of lockers (no transaction's,
-// placed anywhere but seldom after "t"), neither rolled back; an aborted number is always below "s".
-constexpr const wchar_t* kpszNoUpdateRolledBack =
-    L"(xmax = '0' OR NOT (SELECT CASE WHEN f IS NULL OR f < t OR f >= s THEN false ELSE "
-    L"COALESCE(pg_catalog.txid_status(f) = 'aborted', false) END FROM (SELECT t + "
-    L"(xmax::text::bigint - t % 4294967296 + 6442450944) % 4294967296 - 2147483648 AS f, t, s FROM "
-    L"pg_catalog.txid_current_if_assigned() t, "
-    L"pg_catalog.txid_snapshot_xmax(pg_catalog.txid_current_snapshot()) s) w))";
-
 // Whether the running transaction may have made the file of the table of that oid, as SQL: one that
 // made it (created, truncated or rewrote the table, moved it to another tablespace) wrote the table's
 // catalogue row and holds the table in ACCESS EXCLUSIVE mode until it ends, or until the savepoint it did
-// that in rolls back. Only then does PostgreSQL truncate the table in place. Adding a column or a CHECK
-// does both too; a GRANT, a trigger or a child table made writes the catalogue row alone, LOCK TABLE
-// takes the lock alone.
+// that in rolls back (and the file with it). Only then does PostgreSQL truncate the table in place. Other
+// changes of the table (its owner, its row security, a column or a CHECK added) can do both too; a
+// GRANT, a trigger or a child table made writes the catalogue row alone, LOCK TABLE takes the lock
+// alone. The catalogue row is looked at first: most tables' are older than any transaction running,
+// and the server's list of locks is then never read.
 std::wstring __sFileMayBeOwn(const std::wstring& sTable) {
-    return L"(EXISTS (SELECT 1 FROM pg_catalog.pg_locks l WHERE l.locktype = 'relation' AND l.relation = " +
-           sTable +
-           L" AND l.pid = pg_catalog.pg_backend_pid() AND l.mode = 'AccessExclusiveLock' AND l.granted) AND "
-           L"COALESCE(" +
+    return L"(COALESCE(" +
            __sOwnNumber(L"c.xmin::text::bigint", L"pg_catalog.pg_class c, ", L" WHERE c.oid = " + sTable) +
-           L", false))";
+           L", false) AND EXISTS (SELECT 1 FROM pg_catalog.pg_locks l WHERE l.locktype = 'relation' AND "
+           L"l.relation = " +
+           sTable +
+           L" AND l.pid = pg_catalog.pg_backend_pid() AND l.mode = 'AccessExclusiveLock' AND l.granted))";
 }
 
 }  // namespace
@@ -483,9 +475,10 @@ void CPSQLDataAccess::_MakeRowPlaceColumns() const {
     std::wstring sPlaceRead = sPlace;
     CNAError clLocal;
     CTString clName;
-    if (pclConnection != nullptr && nMajor >= 9 && bName && m_pclImported != nullptr &&
-        m_pclImported->bRowsInOneFile() && !m_bGainedChildren &&
-        __bLitteral(pclConnection, pszTable, &clName, &clLocal)) {
+    const bool bOneFile = pclConnection != nullptr && nMajor >= 9 && bName && m_pclImported != nullptr &&
+                          m_pclImported->bRowsInOneFile() && !m_bGainedChildren &&
+                          __bLitteral(pclConnection, pszTable, &clName, &clLocal);
+    if (bOneFile) {
         sPlaceRead =
             L"ctid,xmin,COALESCE((SELECT c.oid::text || ' ' || "
             L"pg_catalog.pg_relation_filenode(c.oid)::text FROM pg_catalog.pg_class c WHERE c.oid = ";
@@ -498,67 +491,21 @@ void CPSQLDataAccess::_MakeRowPlaceColumns() const {
     m_asRowPlaceColumns[PLACE_MODIFY][PLACE_OUT] = sPlace;
     // A partitioned table refuses the version of a row added (a system column of no partition yet). The
     // row's version is the transaction's own number: exact for a statement of its own, which nothing
-    // nests in a savepoint; inside a transaction the row is read again instead, with its command id.
+    // nests in a savepoint; inside a transaction the row is read again instead.
     const bool bPartitioned = m_pclImported != nullptr && m_pclImported->bPartitioned();
     m_asRowPlaceColumns[PLACE_ADD][PLACE_OUT] =
         bPartitioned ? L"tableoid,ctid,pg_catalog.txid_current() % 4294967296," + m_sFileNode : sPlace;
-    // Inside a transaction the row's command id comes too, where the role may read it. Where that is not
-    // known, the role's right to read it comes in its stead, once per statement: the table is named as
-    // the statement names it, which the server looks up first (a role that may not use the schema has
-    // the statement refused for that).
-    std::wstring sAsk = L",NULL";
-    if (pclConnection != nullptr && bName && __bLitteral(pclConnection, pszTable, &clName, &clLocal)) {
-        const std::wstring sTable = std::wstring(clName.pszGet()) + L"::pg_catalog.regclass";
-        sAsk = L",(SELECT CASE WHEN pg_catalog.has_column_privilege(" + sTable +
-               L", 'cmin', 'SELECT') AND pg_catalog.has_column_privilege(" + sTable +
-               L", 'xmax', 'SELECT') THEN 'r' ELSE 'n' END)";
-    }
-    for (int n = 0; n < PLACE_USES; ++n) {
-        const bool bNone = n == PLACE_ADD && bPartitioned;
-        const std::wstring& sOut = m_asRowPlaceColumns[n][PLACE_OUT];
-        m_asRowPlaceColumns[n][PLACE_COMMAND] = sOut + (bNone ? L",NULL" : L",cmin");
-        m_asRowPlaceColumns[n][PLACE_NO_COMMAND] = sOut + L",NULL";
-        m_asRowPlaceColumns[n][PLACE_ASK] = sOut + (bNone ? L",NULL" : sAsk);
-    }
-}
-
-int CPSQLDataAccess::_nRowCommandReadable() const {
-    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
-    // The command id serves only the check of a transaction's own rows, made from version 10 on.
-    if (pclConnection == nullptr || m_pclImported == nullptr || pclConnection->nGetServerMajor() < 10) return 0;
-    if (m_nCommandKnownAt == UINT64_MAX) {
-        m_bCommandReadable = m_pclImported->bRowCommandReadable();
-        m_nCommandKnownAt = m_pclImported->nGetRowCommandAskedAt();
-    }
-    if (pclConnection->nGetRoleStamp() != m_nCommandKnownAt) return -1;
-    return m_bCommandReadable ? 1 : 0;
-}
-
-void CPSQLDataAccess::_LearnRowCommandReadable(bool bReadable, uint64_t nStamp) const {
-    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
-    // An answer the program's SQL or a level's end has made old since it was given is no answer now.
-    if (pclConnection == nullptr || pclConnection->nGetRoleStamp() != nStamp) return;
-    m_bCommandReadable = bReadable;
-    m_nCommandKnownAt = nStamp;
-}
-
-int CPSQLDataAccess::_nRowPlaceCheckAgain(CNAError* pclError) {
-    if (!m_bRowPlaceCheckPending) return 0;
-    m_bRowPlaceCheckPending = false;
-    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
-    const wchar_t* pszTable = pszGetFormatedTableName();
-    if (pclConnection == nullptr || pszTable == nullptr || *pszTable == 0) return 0;
-    CTString clName;
-    if (!__bLitteral(pclConnection, pszTable, &clName, pclError)) return -1;
-    const std::wstring sOid = __sTableOid(clName.pszGet());
-    const std::wstring sSQL = L"SELECT CASE WHEN pg_catalog.has_column_privilege(" + sOid +
-                              L", 'cmin', 'SELECT') AND pg_catalog.has_column_privilege(" + sOid +
-                              L", 'xmax', 'SELECT') THEN 1 ELSE 0 END";
-    const uint64_t nStamp = pclConnection->nGetRoleStamp();
-    CTString clAnswer;
-    if (!pclConnection->bGetRequestedValueString(pclError, &clAnswer, 0, sSQL.c_str())) return -1;
-    _LearnRowCommandReadable(clAnswer == L"1", nStamp);
-    return _nRowCommandReadable() >= 0 ? 1 : 0;
+    // Inside a transaction one more column marks the place as read there. A read of the table's one file
+    // says in it, once per statement, whether the transaction may have made that file ('n') or not
+    // ('o'): a file older than the transaction needs no check of the rows the transaction wrote in it,
+    // whatever the transaction does to the table afterwards.
+    for (int n = 0; n < PLACE_USES; ++n)
+        m_asRowPlaceColumns[n][PLACE_IN] = m_asRowPlaceColumns[n][PLACE_OUT] + L",NULL";
+    if (bOneFile && nMajor >= 10)
+        m_asRowPlaceColumns[PLACE_READ][PLACE_IN] =
+            sPlaceRead + L",(SELECT CASE WHEN " +
+            __sFileMayBeOwn(std::wstring(clName.pszGet()) + L"::pg_catalog.regclass") +
+            L" THEN 'n' ELSE 'o' END)";
 }
 
 const wchar_t* CPSQLDataAccess::pszGetRowPlaceColumns(int nUse) const {
@@ -566,11 +513,9 @@ const wchar_t* CPSQLDataAccess::pszGetRowPlaceColumns(int nUse) const {
     if (nUse < 0 || nUse >= PLACE_USES) nUse = PLACE_READ;
     if (m_sFileNode.empty()) _MakeRowPlaceColumns();
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
-    if (pclConnection == nullptr || pclConnection->eGetServerTransaction() != NA_SERVERTRANSACTION_RUNNING)
-        return m_asRowPlaceColumns[nUse][PLACE_OUT].c_str();
-    const int nReadable = _nRowCommandReadable();
-    return m_asRowPlaceColumns[nUse][nReadable > 0 ? PLACE_COMMAND : nReadable == 0 ? PLACE_NO_COMMAND : PLACE_ASK]
-        .c_str();
+    const bool bIn =
+        pclConnection != nullptr && pclConnection->eGetServerTransaction() == NA_SERVERTRANSACTION_RUNNING;
+    return m_asRowPlaceColumns[nUse][bIn ? PLACE_IN : PLACE_OUT].c_str();
 }
 
 const wchar_t* CPSQLDataAccess::pszGetRowPlaceOrder(int bAscending) const {
@@ -590,7 +535,8 @@ int CPSQLDataAccess::_bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResu
     CNAConvertVariant* pclPlace = __pclRowPlace(pclId);
     if (pclPlace == nullptr) return 1;
     // The place's columns come last: "tableoid, ctid, xmin, file", or for a table in one file "ctid, xmin,
-    // '<oid> <file>'"; then, read inside a transaction, the command id.
+    // '<oid> <file>'"; then, read inside a transaction, one more (for a table in one file read, whether the
+    // transaction may have made the file).
     const unsigned nColumns = pclResult != nullptr && pclResult->nGetColumnNbr() > 0
                                   ? static_cast<unsigned>(pclResult->nGetColumnNbr())
                                   : 0;
@@ -617,34 +563,38 @@ int CPSQLDataAccess::_bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResu
     std::string_view svRow;
     std::string_view svVersion;
     std::string_view svFile;
-    int nCommand = -1;
+    bool bState = false;
     if (bWhole && !asv[0].empty() && asv[0].front() == '(') {
         svRow = asv[0];
         svVersion = asv[1];
         const size_t nBlank = asv[2].find(' ');
+        bState = nParts >= 4;
         if (nBlank != std::string_view::npos) {
             svTable = asv[2].substr(0, nBlank);
             svFile = asv[2].substr(nBlank + 1);
-            // The row's own table and file, marked at the end: the table has children now.
             if (svFile.size() > 2 && svFile.back() == '+' && svFile[svFile.size() - 2] == ' ') {
+                // The row's own table and file, marked at the end: the table has children now.
                 svFile.remove_suffix(2);
                 if (!m_bGainedChildren) {
                     m_bGainedChildren = true;
                     m_sFileNode.clear();
                 }
+            } else if ((!bState || asv[3] == "o") && asv[2] != m_sFileBefore) {
+                // The table's file as a statement out of any transaction saw it, or one that saw it older
+                // than its transaction.
+                m_sFileBefore = asv[2];
             }
         }
-        if (nParts >= 4) nCommand = 3;
     } else if (bWhole && nParts >= 4) {
         svTable = asv[0];
         svRow = asv[1];
         svVersion = asv[2];
         svFile = asv[3];
-        if (nParts >= 5) nCommand = 4;
+        bState = nParts >= 5;
     }
-    // "<oid> <tid> <xmin> <file>", then "\0<cmin> <statements>": an oid, an xid, a command id and a file
-    // number have 10 digits at most, a tid two numbers of as many in parentheses, the statements 20.
-    char szPlace[4 * (knPlacePartMax + 1) + 10 + 1 + 20 + 1];
+    // "<oid> <tid> <xmin> <file>", then "\0<statements>": an oid, an xid and a file number have 10 digits
+    // at most, a tid two numbers of as many in parentheses, the statements 20.
+    char szPlace[4 * (knPlacePartMax + 1) + 1 + 20];
     size_t nLength = 0;
     // No row, or a place that cannot be read, leaves none: the record is then written by its values,
     // checked first to be the only row that has them.
@@ -657,24 +607,8 @@ int CPSQLDataAccess::_bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResu
         std::memcpy(szPlace + nLength, sv.data(), sv.size());
         nLength += sv.size();
     }
-    if (bWhole && nCommand >= 0) {
-        const std::string_view sv = asv[nCommand];
+    if (bWhole && bState) {
         szPlace[nLength++] = '\0';
-        if (sv == "r" || sv == "n") {
-            // The role's right to read the command id, read in its stead: known from now on (every row
-            // of the statement brings the same).
-            if (m_nCommandKnownAt != pclResult->nGetRoleStampBefore())
-                _LearnRowCommandReadable(sv == "r", pclResult->nGetRoleStampBefore());
-            szPlace[nLength++] = '-';
-        } else if (sv.empty()) {
-            szPlace[nLength++] = '-';
-        } else if (sv.size() <= 10) {
-            std::memcpy(szPlace + nLength, sv.data(), sv.size());
-            nLength += sv.size();
-        } else {
-            bWhole = false;
-        }
-        szPlace[nLength++] = ' ';
         nLength += __nWriteNumber(szPlace + nLength, pclResult->nGetProgramStatementsBefore());
     }
     if (!bWhole) nLength = 0;
@@ -685,15 +619,13 @@ int CPSQLDataAccess::_bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResu
         __bPlaceParts(std::string_view(szPlace, nLength), &st)) {
         // A row added to a partitioned table inside a transaction may have been written by a
         // savepoint's own number: its version is read again while the row is the transaction's alone
-        // (no other session can change it or take its place before the commit), with its command id.
+        // (no other session can change it or take its place before the commit).
         std::string sVersion;
-        std::string sCommand;
         std::string sPlace;
-        if (_bReadVersionAgain(st.svTable, st.svRow, &sVersion, &sCommand)) {
+        if (_bReadVersionAgain(st.svTable, st.svRow, &sVersion)) {
             sPlace.append(st.svTable).append(1, ' ').append(st.svRow).append(1, ' ').append(sVersion);
             sPlace.append(1, ' ').append(st.svFile);
-            if (st.bState)
-                sPlace.append(1, '\0').append(sCommand).append(1, ' ').append(std::to_string(st.nStatements));
+            if (st.bState) sPlace.append(1, '\0').append(std::to_string(st.nStatements));
         }
         return pclPlace->bSetValue(reinterpret_cast<const unsigned char*>(sPlace.data()),
                                    static_cast<uint64_t>(sPlace.size()), pclError);
@@ -703,15 +635,14 @@ int CPSQLDataAccess::_bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResu
 }
 
 bool CPSQLDataAccess::_bReadVersionAgain(std::string_view svTable, std::string_view svRow,
-                                         std::string* psVersion, std::string* psCommand) {
+                                         std::string* psVersion) {
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
     const wchar_t* pszTable = pszGetFormatedTableName();
     if (pszTable == nullptr || *pszTable == 0) return false;
     CNAError clLocal;
     CTString clRow;
     if (!__bLitteral(pclConnection, __sWide(svRow).c_str(), &clRow, &clLocal)) return false;
-    const bool bCommand = _nRowCommandReadable() > 0;
-    CTString clSQL(bCommand ? L"SELECT xmin::text || ' ' || cmin::text FROM " : L"SELECT xmin::text || ' -' FROM ");
+    CTString clSQL(L"SELECT xmin::text FROM ");
     clSQL.Add(pszTable);
     clSQL.Add(L" WHERE tableoid = ");
     clSQL.Add(__sWide(svTable).c_str());
@@ -719,21 +650,12 @@ bool CPSQLDataAccess::_bReadVersionAgain(std::string_view svTable, std::string_v
     clSQL.Add(clRow.pszGet());
     CTString clAnswer;
     if (!pclConnection->bGetRequestedValueString(&clLocal, &clAnswer, 0, clSQL.pszGet())) return false;
-    const wchar_t* psz = clAnswer.pszGet();
     psVersion->clear();
-    psCommand->clear();
-    std::string* ps = psVersion;
-    for (; psz != nullptr && *psz != 0; ++psz) {
-        if (*psz == L' ' && ps == psVersion) {
-            ps = psCommand;
-        } else if ((*psz >= L'0' && *psz <= L'9') || (*psz == L'-' && ps == psCommand)) {
-            ps->push_back(static_cast<char>(*psz));
-        } else {
-            return false;
-        }
+    for (const wchar_t* psz = clAnswer.pszGet(); psz != nullptr && *psz != 0; ++psz) {
+        if (*psz < L'0' || *psz > L'9') return false;
+        psVersion->push_back(static_cast<char>(*psz));
     }
-    return __bDigits(*psVersion) && psVersion->size() <= 10 &&
-           (*psCommand == "-" || (__bDigits(*psCommand) && psCommand->size() <= 10));
+    return __bDigits(*psVersion) && psVersion->size() <= 10;
 }
 
 int CPSQLDataAccess::bRowPlaceKnown(const CNARecordId* pclId) const {
@@ -813,23 +735,16 @@ int CPSQLDataAccess::_bAddRowPlaceCondition(CNACommand* pclCommand, const CNARec
     // The program's own SQL since a row was read, in the transaction that read it, may have truncated
     // the table in place and filled it again: PostgreSQL does so when the same transaction made the
     // table's file, and the row put first at the place then has the place, version and file of the row
-    // read. Such a row is the transaction's own, in a table it holds in ACCESS EXCLUSIVE mode and whose
-    // catalogue row it wrote; there it must also be the one read: by its command id, while no update or delete of it was rolled back
-    // (which leaves a combined id that tells nothing), or where the record has no command id, by the
-    // record's values (a row put at the place with the same values is taken for it). A place the row
-    // had earlier has no values of the record's, and is refused there. Anywhere else the place names
-    // the row read.
+    // read. Such a row is the transaction's own, in a file the transaction may have made; there it must
+    // also hold every value the record holds (a row put at the place with the same values is taken for
+    // it: nothing else the server shows of a row tells them apart, for every role, after a lock or an
+    // update rolled back). A place the row had earlier has no values of the record's, and is refused
+    // there. Anywhere else, and in a file older than the transaction, the place names the row read.
     const bool bOwnRows = pclConnection->nGetServerMajor() >= 10 &&
                           pclConnection->eGetServerTransaction() == NA_SERVERTRANSACTION_RUNNING;
     const uint64_t nStatements = pclConnection->nGetProgramStatements();
-    // Whether the role may read the command id and the deleter is asked of no statement of its own: a
-    // write that does not know it yet leaves the check out (no row of the transaction's own is written
-    // then) and is sent again with it once known, should it change no row.
-    const eNAQUERYTYPE eQuery = pclCommand->eGetQueryType();
-    const bool bWrite = eQuery == NAQUERYTYPE_UPDATE || eQuery == NAQUERYTYPE_DELETE;
-    const int nReadable = bOwnRows ? _nRowCommandReadable() : 0;
-    // The server wrote these texts; the tid, the version and the command id are written back as any
-    // text is, the oid and the file checked to be numbers.
+    // The server wrote these texts; the tid and the version are written back as any text is, the oid and
+    // the file checked to be numbers.
     const auto bCondition = [&](const STPlace& stPlace, bool bRecordsValues) {
         CTString clRow;
         CTString clVersion;
@@ -846,21 +761,18 @@ int CPSQLDataAccess::_bAddRowPlaceCondition(CNACommand* pclCommand, const CNARec
             return false;
         // Versions 0 to 2 are no transaction's (a frozen row's reads 2).
         const uint64_t nVersion = __nNumber(stPlace.svVersion);
-        if (!bOwnRows || !stPlace.bState || stPlace.nStatements == nStatements || nVersion < 3) return true;
-        std::wstring sCheck =
-            L" AND (NOT " + __sFileMayBeOwn(sTable) + L" OR NOT " + __sOwnNumber(std::to_wstring(nVersion), L"", L"");
-        if (bWrite && nReadable < 0) {
-            m_bRowPlaceCheckPending = true;
-        } else if (!stPlace.svCommand.empty() && nReadable > 0) {
-            CTString clCommand;
-            if (!__bLitteral(pclConnection, __sWide(stPlace.svCommand).c_str(), &clCommand, pclError))
-                return false;
-            sCheck += std::wstring(L" OR (cmin = ") + clCommand.pszGet() + L" AND " + kpszNoUpdateRolledBack + L")";
-        } else if (bRecordsValues && pclValues != nullptr) {
+        if (!bOwnRows || !stPlace.bState || stPlace.nStatements == nStatements || nVersion < 3 ||
+            __bSameFile(m_sFileBefore, stPlace))
+            return true;
+        // The row's version first: most rows are older than the transaction, and the table's catalogue
+        // row and the server's locks are then never looked at.
+        std::wstring sCheck = L" AND (NOT " + __sOwnNumber(std::to_wstring(nVersion), L"", L"") +
+                              L" OR NOT " + __sFileMayBeOwn(sTable);
+        if (bRecordsValues && pclValues != nullptr) {
             if (!pclCommand->bComplete((sCheck + L" OR (").c_str(), -1) ||
-                !pclValues->_bAddWHEREOriginalValues(pclCommand, 0, nullptr, pclError))
+                !_bAddHeldValuesCondition(pclCommand, pclError))
                 return false;
-            sCheck = nReadable > 0 ? std::wstring(L" AND ") + kpszNoUpdateRolledBack + L")" : L")";
+            sCheck = L")";
         }
         return pclCommand->bComplete((sCheck + L")").c_str(), -1) != 0;
     };
@@ -873,6 +785,157 @@ int CPSQLDataAccess::_bAddRowPlaceCondition(CNACommand* pclCommand, const CNARec
         if (!pclCommand->bComplete(L") OR (", -1) || !bCondition(stBefore, false)) return 0;
     }
     return pclCommand->bComplete(L"))", -1) ? 1 : 0;
+}
+
+namespace {
+
+// Characters (bytes for a binary memo) past which a memo is compared by its digest, not written whole.
+constexpr size_t knMemoLiteralMax = 64;
+
+// Server types whose text is the value as stored, whatever the session's settings: name, text, json,
+// xml, bpchar, varchar.
+bool __bTextIsValue(uint32_t nType) {
+    switch (nType) {
+        case 19:
+        case 25:
+        case 114:
+        case 142:
+        case 1042:
+        case 1043:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The SHA-256 digest of the bytes in lower-case hexadecimal, as the server's encode(sha256(...), 'hex')
+// writes it.
+std::wstring __sDigestHex(const unsigned char* pby, size_t n) {
+    CSHA clSHA(CSHA::SHA_256);
+    while (n > 0) {
+        const unsigned nPart = n > (1u << 30) ? (1u << 30) : static_cast<unsigned>(n);
+        clSHA.AddData(pby, nPart);
+        pby += nPart;
+        n -= nPart;
+    }
+    unsigned char abyDigest[32];
+    clSHA.FinalDigest(abyDigest);
+    static constexpr wchar_t kszHexa[] = L"0123456789abcdef";
+    std::wstring s;
+    s.reserve(2 * sizeof abyDigest);
+    for (const unsigned char c : abyDigest) {
+        s += kszHexa[c >> 4];
+        s += kszHexa[c & 15];
+    }
+    return s;
+}
+
+// The expression of a memo's value that the server digests as __sDigestHex digests clValue, and that
+// digest; false when the memo is short enough to be written whole, or is no text or bytes the two
+// sides hold alike.
+bool __bMemoDigest(const CNAColumn* pclColumn, uint32_t nType, const CAny& clValue,
+                   std::wstring* psExpression, std::wstring* psDigest) {
+    const std::wstring sName = pclColumn->pszGetFormatedName();
+    if (nType == 17 && pclColumn->bIsMemoBin()) {
+        unsigned long nSize = 0;
+        void* p = nullptr;
+        if (clValue->nGetUtilDataSize(&nSize) != VG_OK) return false;
+        if (nSize <= knMemoLiteralMax) return false;
+        if (clValue->nGetDataAdr(&p) != VG_OK || p == nullptr) return false;
+        *psExpression = sName;
+        *psDigest = __sDigestHex(static_cast<const unsigned char*>(p), nSize);
+        return true;
+    }
+    if (!__bTextIsValue(nType) || !pclColumn->bIsMemoText()) return false;
+    CXYString<wchar_t> clText;
+    if (!VG_bSucces(clValue.__nFillString(clText, nullptr)) ||
+        static_cast<size_t>(clText.nGetLongueur()) <= knMemoLiteralMax)
+        return false;
+    // The server's text in UTF-8 whatever the database's encoding, and the driver's the same.
+    std::string sUTF8(UTF8ByteLen(clText.pszGet()) + 1, '\0');
+    sUTF8.resize(WideToUTF8(sUTF8.data(), clText.pszGet()));
+    *psExpression = L"pg_catalog.convert_to(" + sName + L"::pg_catalog.text, 'UTF8')";
+    *psDigest = __sDigestHex(reinterpret_cast<const unsigned char*>(sUTF8.data()), sUTF8.size());
+    return true;
+}
+
+}  // namespace
+
+int CPSQLDataAccess::_bAddHeldValuesCondition(CNACommand* pclCommand, CNAError* pclError) {
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    CNARecordValue* pclOriginal =
+        m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetOriginalValueNoRef() : nullptr;
+    if (pclConnection == nullptr || pclOriginal == nullptr) return 0;
+    // The server digests from 11 on; before, every memo is written whole.
+    const bool bDigest = pclConnection->nGetServerMajor() >= 11;
+    bool bFirst = true;
+    const auto bAdd = [&](const std::wstring& s) { return pclCommand->bComplete(s.c_str(), -1) != 0; };
+    const auto bValue = [&](CNAColumn* pclColumn, const CAny& cl) {
+        CAny clLiteral(cl);
+        return pclCommand->bAddParameterGivenUp(&clLiteral, static_cast<eOPEXPRESSION>(-1), 0, pclColumn,
+                                                L'\0', static_cast<CNAParameter::eNAPARAMETERINOUT>(1),
+                                                pclError) != 0;
+    };
+    for (int i = 0; i < m_pclCurrentRecord->nGetNbColumn(); ++i) {
+        CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnAtNoRef(i);
+        if (pclColumn == nullptr || pclColumn->bIsComposedKey() || pclColumn->eGetTypeColonne() != 0)
+            continue;
+        const CNAItemDescription* pclServer = pclColumn->pclGetImportedItemDesc();
+        if (pclServer == nullptr) continue;
+        CAny clValue;
+        if (!pclColumn->bIsMemo())
+            pclColumn->bGetOriginalValue(&clValue, 0);
+        else if (!pclOriginal->bGetMemoValue(&clValue, pclColumn->nGetMemoIndice()))
+            clValue.SetNull();
+        if (!bFirst && !bAdd(L" AND ")) return 0;
+        bFirst = false;
+        const std::wstring sName = pclColumn->pszGetFormatedName();
+        const uint32_t nType = pclServer->nGetServerTypeId();
+        const eNA_ITEMTYPE eItem = pclColumn->eNAGetItemType();
+        std::wstring sExpression;
+        std::wstring sDigest;
+        if (clValue.bEstNull()) {
+            if (!bAdd(sName + L" IS NULL")) return 0;
+        } else if (bDigest && pclColumn->bIsMemo() &&
+                   __bMemoDigest(pclColumn, nType, clValue, &sExpression, &sDigest)) {
+            // A long memo by its content's digest, which both sides compute from the same bytes.
+            if (!bAdd(L"pg_catalog.encode(pg_catalog.sha256(" + sExpression + L"), 'hex') = '" + sDigest +
+                      L"'"))
+                return 0;
+        } else if ((eItem == NA_IT_DATETIME || eItem == NA_IT_HEURE) &&
+                   (nType == 1114 || nType == 1184 || nType == 1186)) {
+            // A date-time item holds milliseconds: the server's finer fractions were cut on the way in.
+            if (!bAdd(L"pg_catalog.date_trunc('milliseconds', " + sName + L") = ") ||
+                !bValue(pclColumn, clValue))
+                return 0;
+        } else if (eItem == NA_IT_HEURE && nType == 1083) {
+            // A time item holds "HHMMSS" and as many digits of the fraction as its size leaves room for
+            // before the text's end.
+            static constexpr const wchar_t* kapszUnit[] = {L"1", L"0.1", L"0.01", L"0.001"};
+            const uint32_t nDigits = std::min(pclColumn->nGetItemSize(), 10u);
+            const wchar_t* pszUnit = kapszUnit[nDigits <= 7 ? 0 : nDigits - 7];
+            if (!bAdd(L"(" + sName + L" >= (") || !bValue(pclColumn, clValue) ||
+                !bAdd(L")::pg_catalog.time AND " + sName + L" < (") || !bValue(pclColumn, clValue) ||
+                !bAdd(std::wstring(L")::pg_catalog.time + pg_catalog.make_interval(secs => ") + pszUnit +
+                      L"))"))
+                return 0;
+        } else if (pclColumn->eGetServerValue() == NA_SV_UNSIGNED4) {
+            // A transaction or command number has no ordering, and its text is its number.
+            if (!bAdd(sName + L"::pg_catalog.text = (") || !bValue(pclColumn, clValue) ||
+                !bAdd(L")::pg_catalog.text"))
+                return 0;
+        } else if (!pclColumn->bDBSortable()) {
+            // A type without an ordering may have no equality, or one that is not sameness (a box's is
+            // its area's): its text, the value read turned into the column's type and written under
+            // the same settings as the row's.
+            if (!bAdd(sName + L"::pg_catalog.text = (CASE WHEN false THEN " + sName + L" ELSE ") ||
+                !bValue(pclColumn, clValue) || !bAdd(L" END)::pg_catalog.text"))
+                return 0;
+        } else if (!bAdd(sName + L" = ") || !bValue(pclColumn, clValue)) {
+            return 0;
+        }
+    }
+    return bFirst ? (bAdd(L"true") ? 1 : 0) : 1;
 }
 
 void CPSQLDataAccess::_RowPlaceMoved(const CNARecordId* pclBefore, const CNARecordId* pclAfter) {

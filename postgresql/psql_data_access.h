@@ -40,8 +40,8 @@ public:
     // place freed after a row changed and its page was pruned is taken by another row (of a later
     // transaction); the table's file, since a rewrite (VACUUM FULL, CLUSTER, an ALTER TABLE that
     // rewrites, another transaction's TRUNCATE) moves rows keeping their version, and gives the table a
-    // new file. Inside a transaction the row's command id (cmin) comes too, where the role may read it;
-    // where that is not known, the role's right to read it comes in its stead.
+    // new file. Inside a transaction one more column says so; a read of the table's one file tells there,
+    // once per statement, whether the transaction may have made that file.
     const wchar_t* pszGetRowPlaceColumns(int nUse = PLACE_READ) const override;
     // The row's tid, after the table's oid where the rows lie in more than one table (partitions,
     // inheriting tables), whose tids repeat from one to the next.
@@ -52,9 +52,8 @@ public:
     // The row of the place the record's row has now; inside a transaction, or of a place the row had
     // earlier in it (one at most is live and seen): the program's own SQL may have rolled back to a
     // savepoint. After the program's own SQL inside the transaction that read it, a row that transaction
-    // wrote, in a table it holds in ACCESS EXCLUSIVE mode and whose catalogue row it wrote (as making its
-    // file does), must also be the one read: by its command id, or where the role may not read that or
-    // the record has none, by the record's values.
+    // wrote, in a file the transaction may have made (not known to be older, the table held in ACCESS
+    // EXCLUSIVE mode and its catalogue row written), must also hold every value the record holds.
     int _bAddRowPlaceCondition(CNACommand* pclCommand, const CNARecordId* pclId, CNAStatement* pclValues,
                                CNAError* pclError) override;
     void _RowPlaceMoved(const CNARecordId* pclBefore, const CNARecordId* pclAfter) override;
@@ -69,16 +68,13 @@ public:
     int64_t _nGetSequenceCurrentVal(CNAColumn* pclColumn, CNAError* pclError);
 
 private:
-    // Asks the server whether the role in force may read a row's command id, when the last write's
-    // condition left the check of the transaction's own rows waiting on that answer.
-    int _nRowPlaceCheckAgain(CNAError* pclError) override;
-
     // The place columns of a read or a modify, and of an add, made for the table once it is open.
     void _MakeRowPlaceColumns() const;
-    // The version and the command id ("-" where the role may not read it) of the row at a place (the
-    // table's oid, the tid), read inside the transaction that added it.
-    bool _bReadVersionAgain(std::string_view svTable, std::string_view svRow, std::string* psVersion,
-                            std::string* psCommand);
+    // The version of the row at a place (the table's oid, the tid), read inside the transaction that
+    // added it.
+    bool _bReadVersionAgain(std::string_view svTable, std::string_view svRow, std::string* psVersion);
+    // The condition that the row holds every value of the record as it was read (no WHERE keyword).
+    int _bAddHeldValuesCondition(CNACommand* pclCommand, CNAError* pclError);
     // Takes in the ends of transaction levels since the last look: a commit lets the earlier places
     // go, a rollback gives the rows their places of before the level.
     void _FollowLevelEnds();
@@ -88,22 +84,15 @@ private:
     // it is for.
     int32_t m_nIdentifierArbiter = -1;
     const CNAColumn* m_pclArbiterColumn = nullptr;
-    // Whether the role in force may read a row's command id and the id of its deleter (cmin, xmax): 1 or
-    // 0 while the answer last known holds (nothing the program's SQL or a transaction level's end did
-    // since), -1 when it may no longer (never on a server before 10, where the command id serves
-    // nothing: 0). Nothing is asked: a statement that does not know reads the answer beside its rows.
-    int _nRowCommandReadable() const;
-    void _LearnRowCommandReadable(bool bReadable, uint64_t nStamp) const;
-    // By use: out of a transaction; inside one with the row's command id, without it, and with the
-    // role's right to read it in its stead (the answer not known).
-    enum : int { PLACE_OUT, PLACE_COMMAND, PLACE_NO_COMMAND, PLACE_ASK, PLACE_FORMS };
+    // By use: out of a transaction and inside one.
+    enum : int { PLACE_OUT, PLACE_IN, PLACE_FORMS };
     mutable std::wstring m_asRowPlaceColumns[PLACE_USES][PLACE_FORMS];
     // The server's expression of the table's file.
     mutable std::wstring m_sFileNode;
-    // The role's right to read the command id, and the connection's role stamp when it was last known
-    // (none yet: the description's).
-    mutable bool m_bCommandReadable = false;
-    mutable uint64_t m_nCommandKnownAt = UINT64_MAX;
+    // "<oid> <file>" of the table's file last seen by a read that knew it older than the transaction then
+    // running, or read it out of any transaction (empty for none). No later transaction can have made
+    // it: a file a transaction makes takes a number no file of the table's held.
+    std::string m_sFileBefore;
     // A read found that tables inherit from the table since it was described: its rows lie in several
     // files.
     bool m_bGainedChildren = false;

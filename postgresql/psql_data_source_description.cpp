@@ -60,13 +60,6 @@ constexpr const wchar_t* kpszShowColumnsInsteadRules =
     L", CASE WHEN pg_class.relhasrules THEN array_to_string(ARRAY(SELECT DISTINCT r.ev_type FROM "
     L"pg_rewrite r WHERE r.ev_class = pg_class.oid AND r.is_instead AND r.ev_type IN ('2', '3')), '') "
     L"ELSE '' END AS instead_rules ";
-// Whether the session's role may read the command id of a table's row and the id of its deleter (column
-// privileges exist from 8.4 on; before, reading the table is enough), the same on every row. A view has
-// no such columns.
-constexpr const wchar_t* kpszShowColumnsRowCommand =
-    L", CASE WHEN pg_class.relkind IN ('r', 'p') THEN pg_catalog.has_column_privilege(pg_class.oid, 'cmin', "
-    L"'SELECT') AND pg_catalog.has_column_privilege(pg_class.oid, 'xmax', 'SELECT') END AS cmin_readable ";
-constexpr const wchar_t* kpszShowColumnsAllRowCommand = L", true AS cmin_readable ";
 
 // The columns are joined to the table rather than selected with it, so that a table without any
 // column still answers a row (its column fields NULL) and is not taken for a missing table.
@@ -316,7 +309,6 @@ int CPSQLDataSourceDescription::_bGetQueryShowColumns(CXYStringConcat<wchar_t>* 
     const bool bRecursive = nMajor > 8 || (nMajor == 8 && pclConnection->m_nServerMinor >= 4);
     __Add(pclQuery, bRecursive ? kpszShowColumnsSortable : kpszShowColumnsAllSortable);
     __Add(pclQuery, kpszShowColumnsInsteadRules);
-    __Add(pclQuery, bRecursive ? kpszShowColumnsRowCommand : kpszShowColumnsAllRowCommand);
     __Add(pclQuery, kpszShowColumnsFrom);
     __Add(pclQuery, clCondition.pszGet());
     __Add(pclQuery, L" AND ");
@@ -376,9 +368,6 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
                                         bHeritiers;
             SetKeysCoverEveryRow(!bAvecHeritiers);
             SetRowsFromSeveralTables(bAvecHeritiers || (bGenreLu && clGenreTable == L"p"));
-            int bCommande = 0;
-            SetRowCommandReadable(clLecteur.bBooleen(19, &bCommande) && bCommande,
-                                  pclConnection->nGetRoleStamp());
         }
 
         CTString clNom;
@@ -485,6 +474,7 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
         pclItem->SetPhysicalIndiceDB(nColonne);
         pclItem->SetServerTextAsBytes(CPSQLConnection::s_bServerTextAsBytes(nType));
         pclItem->SetServerValue(CPSQLConnection::s_eServerValue(nType));
+        pclItem->SetServerTypeId(static_cast<uint32_t>(nType));
         int bTriable = 1;
         if (clLecteur.bBooleen(17, &bTriable) && !bTriable) pclItem->SetDBSortable(false);
         if (bIdentiteToujours) pclItem->SetIdentityAlways(true);

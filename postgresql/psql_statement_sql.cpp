@@ -173,10 +173,7 @@ int CPSQLStatementSQL::_bExecuteDirectParameter(const char* pszSQL, CNACommand* 
                                                 int bUnderWriteSavepoint) {
     // libpq refuses a null text; the server answers an empty one as an empty query.
     const char* pszTexte = pszSQL != nullptr ? pszSQL : "";
-    if (m_pclConnexion != nullptr) {
-        m_nProgramStatementsBefore = m_pclConnexion->nGetProgramStatements();
-        m_nRoleStampBefore = m_pclConnexion->nGetRoleStamp();
-    }
+    if (m_pclConnexion != nullptr) m_nProgramStatementsBefore = m_pclConnexion->nGetProgramStatements();
     STBinds stBinds;
     if (!_bGetBinds(pclCommand, &stBinds, pclError)) return 0;
     // With parameters the server takes one statement at most.

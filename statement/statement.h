@@ -548,7 +548,7 @@ private:
     bool m_bInsertArbiter = false;
     // The place columns the RETURNING of the last INSERT built asks for (empty for none): a kept
     // INSERT is taken again only while an add would ask for the same (they differ in and out of a
-    // transaction, and with what the role may read).
+    // transaction).
     std::wstring m_sInsertRowPlace;
     CRefArray<CNAStmtDefine>* m_pclBinds = nullptr;
     CNAFilter* m_pclFilter = nullptr;

@@ -171,8 +171,6 @@ public:
     // The statements of the program's own the connection had sent when this one was sent: its rows
     // stood as they were before any later one.
     uint64_t nGetProgramStatementsBefore() const { return m_nProgramStatementsBefore; }
-    // The connection's role stamp when this statement was sent (see nGetRoleStamp).
-    uint64_t nGetRoleStampBefore() const { return m_nRoleStampBefore; }
     // The longest row of the result in bytes, 0 when unknown; it sizes the next browse window.
     virtual int64_t nGetRowMaxLen() const { return m_llRowMaxLen; }
     // The current row's value of a column as the server's text (see STServerText); 0 when the back
@@ -233,7 +231,6 @@ protected:
 
     CNAConnectionDescription* m_pclConnexion = nullptr;
     uint64_t m_nProgramStatementsBefore = 0;
-    uint64_t m_nRoleStampBefore = 0;
     int32_t m_bResultOpen = 0;
     int64_t m_llNbRow = 0;
     int64_t m_llCurrentRow = -1;

@@ -12,7 +12,10 @@ DECLARE
 BEGIN
     FOREACH t IN ARRAY ARRAY['numbered_modify', 'numbered_delete', 'added_modify', 'added_delete',
                              'for_update_modify', 'for_update_delete', 'altered_modify', 'altered_delete',
-                             'locked_modify', 'locked_delete']
+                             'locked_modify', 'locked_delete', 'locked_for_update_modify',
+                             'locked_for_update_delete', 'locked_update_modify', 'locked_update_delete',
+                             'locked_level_modify', 'locked_level_delete', 'lock_first_modify',
+                             'lock_first_delete']
     LOOP
         EXECUTE format('CREATE TABLE oldxid.%I (a int, b text, v varchar(10), c int)', t);
         EXECUTE format('INSERT INTO oldxid.%I VALUES (1, ''w'', ''p'', NULL), (1, ''x'', ''p'', NULL), '

@@ -42,9 +42,11 @@ std::string sSetting(const char* pszName) {
 // then: without one the server looks at no number.
 struct STCondition {
     const char* pszNom;       // the tables' names begin with it
-    const wchar_t* pszAvant;  // the program's SQL before the record is read, if any
+    const wchar_t* pszAvant;  // the program's SQL before the record is read, if any ({t}: the table)
     bool bAjout;              // the record is added in the transaction rather than read
-    const wchar_t* pszApres;  // the program's SQL between the read or the add and the write ({t}: the table)
+    const wchar_t* pszApres;  // the program's SQL between the read or the add and the write
+    // The driver modifies the record after pszApres, and the program rolls back to its savepoint s.
+    bool bNiveau = false;
 };
 const STCondition kaConditions[] = {
     // The program's UPDATE of another table gives the transaction its number.
@@ -58,7 +60,30 @@ const STCondition kaConditions[] = {
     {"altered", nullptr, false, L"ALTER TABLE {t} ADD COLUMN extra int"},
     // ACCESS EXCLUSIVE with the catalogue row left old: its number is looked at too.
     {"locked", L"UPDATE oldxid.other SET x = x + 1", false, L"LOCK TABLE {t}"},
+    // The same, then a lock of the rows, an update of them, or the driver's modify of the record in a
+    // savepoint the program rolls back: none changed the row read.
+    {"locked_for_update", L"UPDATE oldxid.other SET x = x + 1", false,
+     L"LOCK TABLE {t} IN ACCESS EXCLUSIVE MODE; SAVEPOINT s; SELECT a FROM {t} FOR UPDATE; ROLLBACK TO "
+     L"SAVEPOINT s"},
+    {"locked_update", L"UPDATE oldxid.other SET x = x + 1", false,
+     L"LOCK TABLE {t} IN ACCESS EXCLUSIVE MODE; SAVEPOINT s; UPDATE {t} SET b = b; ROLLBACK TO SAVEPOINT s"},
+    {"locked_level", L"UPDATE oldxid.other SET x = x + 1", false,
+     L"LOCK TABLE {t} IN ACCESS EXCLUSIVE MODE; SAVEPOINT s", true},
+    // The table taken whole before the read, whose catalogue row's old number the check may take for the
+    // transaction's own: the row is then checked by its values, which a lock or an update rolled back
+    // leaves as they were.
+    {"lock_first", L"UPDATE oldxid.other SET x = x + 1; LOCK TABLE {t} IN ACCESS EXCLUSIVE MODE", false,
+     L"SAVEPOINT s; SELECT a FROM {t} FOR UPDATE; ROLLBACK TO SAVEPOINT s; "
+     L"SAVEPOINT s; UPDATE {t} SET b = b; ROLLBACK TO SAVEPOINT s"},
 };
+
+// The program's SQL with every {t} made the table's name.
+std::wstring sAvecTable(std::wstring s, const std::string& sTable) {
+    const std::wstring sNom(sTable.begin(), sTable.end());
+    for (size_t n = s.find(L"{t}"); n != std::wstring::npos; n = s.find(L"{t}", n + sNom.size()))
+        s.replace(n, 3, sNom);
+    return s;
+}
 
 enum : unsigned { A, B, V, C };
 
@@ -157,9 +182,7 @@ protected:
     // answer, and the rows the other session sees after. Call through EXPECT_NO_FATAL_FAILURE.
     void Round(const STCondition& st, bool bDelete, bool bCommit) {
         const std::string sTable = std::string("oldxid.") + st.pszNom + (bDelete ? "_delete" : "_modify");
-        std::wstring sApres = st.pszApres;
-        if (const size_t n = sApres.find(L"{t}"); n != std::wstring::npos)
-            sApres.replace(n, 3, std::wstring(sTable.begin(), sTable.end()));
+        const std::wstring sApres = sAvecTable(st.pszApres, sTable);
         const char* pszValide = st.bAjout ? (bDelete ? kpszLignes : "1|w|p;1|x|p;2|y|q;3||z;")
                                           : (bDelete ? "1|x|p;2|y|q;" : "1|w|z;1|x|p;2|y|q;");
 
@@ -168,7 +191,7 @@ protected:
         INAConnectionDescription* piHote = m_st.clHote.piHost();
         ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T1", m_piError), 1) << sErreur(m_piError);
         if (st.pszAvant != nullptr) {
-            ASSERT_TRUE(bProgramme(st.pszAvant)) << sErreur(m_piError);
+            ASSERT_TRUE(bProgramme(sAvecTable(st.pszAvant, sTable))) << sErreur(m_piError);
         }
         if (st.bAjout) {
             ASSERT_TRUE(bRemplit({{A, clFixed(VG_I4, int32_t{3})}, {V, clTextA("n")}}));
@@ -178,6 +201,11 @@ protected:
         }
         ASSERT_TRUE(bProgramme(sApres)) << sErreur(m_piError);
         ASSERT_NE(m_oTemoin->sActivity(m_st.nPid, "backend_xid"), "");
+        if (st.bNiveau) {
+            ASSERT_TRUE(bRemplit({{V, clTextA("m")}}));
+            ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
+            ASSERT_TRUE(bProgramme(L"ROLLBACK TO SAVEPOINT s")) << sErreur(m_piError);
+        }
         if (bDelete) {
             EXPECT_EQ(bSupprime(), 1) << sErreur(m_piError);
         } else {

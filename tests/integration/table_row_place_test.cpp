@@ -259,94 +259,87 @@ TEST_F(TableRowPlace, TextsNameTheRowByItsPlaceWhereNoKeyDoes) {
     EXPECT_EQ(sSent(), "UPDATE \"rowplace_pgn\".\"keyed\" SET \"v\" = 'z' WHERE \"a\"=1");
 }
 
-// Inside a transaction a read gives each row's command id back. After the program's own SQL, a write
-// names the row by it too where the server says the row and the table's file are the transaction's own:
-// a row of another transaction's, whose command id another session's update rolled back has changed,
-// is written all the same, and so is one of this transaction's in a file it did not make. Without the
-// program's SQL since the place was read, the place alone names the row.
-TEST_F(TableRowPlace, AfterTheProgramsSQLARowOfTheTransactionIsNamedByItsCommandToo) {
+// Inside a transaction a read of the table's one file says, once per statement, whether the transaction
+// may have made that file. A record read in a file older than the transaction is written by its place
+// alone, whatever the program's SQL did since. After the program's TRUNCATE (the transaction's own file)
+// and its SQL since the read, the write names a row the transaction wrote by every value the record
+// holds too, memos included; each write is one statement.
+TEST_F(TableRowPlace, AfterTheProgramsSQLARowOfTheTransactionsOwnFileIsNamedByItsValuesToo) {
     ASSERT_NO_FATAL_FAILURE(
         Witness({"CREATE TABLE rowplace_pgn.nokey (a int, b text, v varchar(10), c int)",
-                 // The row a = 1 is written by the transaction's second command.
-                 "BEGIN; INSERT INTO rowplace_pgn.nokey VALUES (2, 'y', 'q', 3); "
-                 "INSERT INTO rowplace_pgn.nokey VALUES (1, 'w', 'p', NULL); COMMIT"}));
+                 "INSERT INTO rowplace_pgn.nokey VALUES (2, 'y', 'q', 3), (1, 'w', 'p', NULL)"}));
     const std::string sOid = sOne("SELECT 'rowplace_pgn.nokey'::regclass::oid");
     const std::string sFichier = sOne("SELECT pg_relation_filenode('rowplace_pgn.nokey')");
     const std::string sVersion = sOne("SELECT xmin FROM rowplace_pgn.nokey WHERE a = 1");
-    ASSERT_EQ(sOne("SELECT cmin FROM rowplace_pgn.nokey WHERE a = 1"), "1");
     INAConnectionDescription* piHote = m_clHote.piHost();
     ASSERT_NO_FATAL_FAILURE(OpenABVC("nokey"));
     ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T1", m_piError), 1) << sErreur(m_piError);
+    ASSERT_TRUE(bProgramme(L"UPDATE rowplace_pgn.nokey SET c = 4 WHERE a = 2")) << sErreur(m_piError);
     ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
+    // The transaction's own number in 32 bits, placed nearest its whole number; the snapshot's first
+    // number not given yet.
+    const auto sOwn = [](const std::string& sNumber, const std::string& sFrom, const std::string& sWhere) {
+        return "(SELECT CASE WHEN f IS NULL OR f < t THEN false WHEN f < s THEN "
+               "COALESCE(pg_catalog.txid_status(f) = 'in progress', false) ELSE true END FROM (SELECT t + (" +
+               sNumber + " - t % 4294967296 + 6442450944) % 4294967296 - 2147483648 AS f, t, s FROM " +
+               sFrom +
+               "pg_catalog.txid_current_if_assigned() t, "
+               "pg_catalog.txid_snapshot_xmax(pg_catalog.txid_current_"
+               "snapshot()) s" +
+               sWhere + ") w)";
+    };
+    const auto sFileMayBeOwn = [&](const std::string& sTable) {
+        return "(COALESCE(" +
+               sOwn("c.xmin::text::bigint", "pg_catalog.pg_class c, ", " WHERE c.oid = " + sTable) +
+               ", false) AND EXISTS (SELECT 1 FROM pg_catalog.pg_locks l WHERE l.locktype = 'relation' AND "
+               "l.relation = " +
+               sTable +
+               " AND l.pid = pg_catalog.pg_backend_pid() AND l.mode = 'AccessExclusiveLock' AND l.granted))";
+    };
+    const std::string sNom = "'\"rowplace_pgn\".\"nokey\"'::pg_catalog.regclass";
     EXPECT_EQ(sSent(),
               "SELECT \"a\",\"b\",\"v\",\"c\",ctid,xmin,COALESCE((SELECT c.oid::text || ' ' || "
-              "pg_catalog.pg_relation_filenode(c.oid)::text FROM pg_catalog.pg_class c WHERE c.oid = "
-              "'\"rowplace_pgn\".\"nokey\"'::pg_catalog.regclass AND NOT c.relhassubclass),tableoid::text "
-              "|| ' ' || pg_catalog.pg_relation_filenode(tableoid)::text || ' +'),cmin FROM "
-              "\"rowplace_pgn\".\"nokey\"\r\nORDER BY 1,3,4,ctid");
-    ASSERT_NO_FATAL_FAILURE(Witness({"BEGIN", "UPDATE rowplace_pgn.nokey SET c = 9 WHERE a = 1", "ROLLBACK"}));
-    ASSERT_EQ(sOne("SELECT cmin FROM rowplace_pgn.nokey WHERE a = 1"), "0");
-    ASSERT_TRUE(bProgramme(L"SET application_name = 'pgn_program'")) << sErreur(m_piError);
+              "pg_catalog.pg_relation_filenode(c.oid)::text FROM pg_catalog.pg_class c WHERE c.oid = " +
+                  sNom +
+                  " AND NOT c.relhassubclass),tableoid::text || ' ' || "
+                  "pg_catalog.pg_relation_filenode(tableoid)::text || ' +'),(SELECT CASE WHEN " +
+                  sFileMayBeOwn(sNom) +
+                  " THEN 'n' ELSE 'o' END) FROM \"rowplace_pgn\".\"nokey\"\r\nORDER BY 1,3,4,ctid");
+    // The file is older than the transaction: after the program's SQL the place alone names the row.
+    ASSERT_TRUE(bProgramme(L"ALTER TABLE rowplace_pgn.nokey ADD COLUMN z int")) << sErreur(m_piError);
     ASSERT_TRUE(bRemplit({{V, clTextA("m")}}));
     EXPECT_EQ(bModifie(), 1) << sErreur(m_piError);
-    // After the program's SQL the role's right to read the command id is not known: the row is written
-    // unless it is the transaction's own in a table the transaction holds whole, and that right comes
-    // back beside the row's new place.
-    const std::string sOwnVersion =
-        "(SELECT CASE WHEN f IS NULL OR f < t THEN false WHEN f < s THEN "
-        "COALESCE(pg_catalog.txid_status(f) = 'in progress', false) ELSE true END FROM (SELECT t + (" +
-        sVersion +
-        " - t % 4294967296 + 6442450944) % 4294967296 - 2147483648 AS f, t, s FROM "
-        "pg_catalog.txid_current_if_assigned() t, pg_catalog.txid_snapshot_xmax(pg_catalog.txid_current_snapshot()) "
-        "s) w)";
-    const std::string sHeldWhole =
-        "(EXISTS (SELECT 1 FROM pg_catalog.pg_locks l WHERE l.locktype = 'relation' AND l.relation = " + sOid +
-        " AND l.pid = pg_catalog.pg_backend_pid() AND l.mode = 'AccessExclusiveLock' AND l.granted) AND "
-        "COALESCE((SELECT CASE WHEN f IS NULL OR f < t THEN false WHEN f < s THEN "
-        "COALESCE(pg_catalog.txid_status(f) = 'in progress', false) ELSE true END FROM (SELECT t + "
-        "(c.xmin::text::bigint - t % 4294967296 + 6442450944) % 4294967296 - 2147483648 AS f, t, s FROM "
-        "pg_catalog.pg_class c, pg_catalog.txid_current_if_assigned() t, "
-        "pg_catalog.txid_snapshot_xmax(pg_catalog.txid_current_snapshot()) s WHERE c.oid = " +
-        sOid + ") w), false))";
-    const std::string sTable = "'\"rowplace_pgn\".\"nokey\"'::pg_catalog.regclass";
     EXPECT_EQ(sSent(), "UPDATE \"rowplace_pgn\".\"nokey\" SET \"v\" = 'm' WHERE tableoid = " + sOid +
                            " AND ctid = '(0,2)' AND xmin = '" + sVersion +
-                           "' AND pg_catalog.pg_relation_filenode(tableoid) = " + sFichier + " AND (NOT " +
-                           sHeldWhole + " OR NOT " + sOwnVersion +
-                           ") RETURNING tableoid,ctid,xmin,pg_catalog.pg_relation_filenode(tableoid),(SELECT CASE "
-                           "WHEN pg_catalog.has_column_privilege(" +
-                           sTable + ", 'cmin', 'SELECT') AND pg_catalog.has_column_privilege(" + sTable +
-                           ", 'xmax', 'SELECT') THEN 'r' ELSE 'n' END)");
-    // The row is the transaction's now: with nothing of the program's since, its place alone (then its
-    // place of before, read before the program's SQL, and checked so), and its command id comes back.
+                           "' AND pg_catalog.pg_relation_filenode(tableoid) = " + sFichier +
+                           " RETURNING tableoid,ctid,xmin,pg_catalog.pg_relation_filenode(tableoid),NULL");
+
+    // The program empties the table, which makes its file, and fills it again. The table is the
+    // transaction's alone now: the row's version and the new file are read from the text sent.
+    ASSERT_TRUE(bProgramme(L"TRUNCATE rowplace_pgn.nokey")) << sErreur(m_piError);
+    ASSERT_TRUE(bProgramme(L"INSERT INTO rowplace_pgn.nokey VALUES (1, 'w', 'p', NULL)"))
+        << sErreur(m_piError);
+    ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
+    ASSERT_TRUE(bProgramme(L"SELECT 1")) << sErreur(m_piError);
     ASSERT_TRUE(bRemplit({{V, clTextA("n")}}));
     EXPECT_EQ(bModifie(), 1) << sErreur(m_piError);
-    const std::string sNow = sSent();
-    EXPECT_EQ(sNow.substr(0, sNow.find(") OR (")).find("cmin ="), std::string::npos) << sNow;
-    EXPECT_EQ(sNow.substr(sNow.size() - 5), ",cmin") << sNow;
-    // The program takes the table whole without writing its catalogue row: the row is written by the
-    // statement that does not know the role's right.
-    ASSERT_TRUE(bProgramme(L"LOCK TABLE rowplace_pgn.nokey")) << sErreur(m_piError);
-    ASSERT_TRUE(bRemplit({{V, clTextA("o")}}));
-    EXPECT_EQ(bModifie(), 1) << sErreur(m_piError);
-    EXPECT_EQ(sSent().find(" OR (cmin = '"), std::string::npos) << sSent();
-    // A column added takes the table whole and writes its catalogue row, as making its file does: a row
-    // of the transaction's must now be the one read. The modify that does not know the role's right
-    // changes no row; the right is asked, and the modify sent again with the command id, which has not
-    // changed, and no update or delete of the row rolled back.
-    ASSERT_TRUE(bProgramme(L"ALTER TABLE rowplace_pgn.nokey ADD COLUMN z int")) << sErreur(m_piError);
-    ASSERT_TRUE(bRemplit({{V, clTextA("p")}}));
-    EXPECT_EQ(bModifie(), 1) << sErreur(m_piError);
-    const std::string sAgain = sSent();
-    EXPECT_NE(sAgain.find(" OR (cmin = '"), std::string::npos) << sAgain;
-    EXPECT_NE(sAgain.find("' AND (xmax = '0' OR NOT (SELECT CASE WHEN f IS NULL OR f < t OR f >= s THEN false "
-                          "ELSE COALESCE(pg_catalog.txid_status(f) = 'aborted', false) END FROM (SELECT t + "
-                          "(xmax::text::bigint - t % 4294967296"),
-              std::string::npos)
-        << sAgain;
-    EXPECT_EQ(sAgain.substr(sAgain.size() - 5), ",cmin") << sAgain;
+    const std::string sEcrit = sSent();
+    const auto sEntre = [&](const std::string& sAvant, const std::string& sApres) {
+        const size_t n = sEcrit.find(sAvant);
+        if (n == std::string::npos) return std::string();
+        return sEcrit.substr(n + sAvant.size(), sEcrit.find(sApres, n + sAvant.size()) - n - sAvant.size());
+    };
+    const std::string sOwnVersion = sEntre("xmin = '", "'");
+    const std::string sNouveauFichier = sEntre("pg_relation_filenode(tableoid) = ", " ");
+    EXPECT_NE(sNouveauFichier, sFichier);
+    EXPECT_EQ(sEcrit, "UPDATE \"rowplace_pgn\".\"nokey\" SET \"v\" = 'n' WHERE tableoid = " + sOid +
+                          " AND ctid = '(0,1)' AND xmin = '" + sOwnVersion +
+                          "' AND pg_catalog.pg_relation_filenode(tableoid) = " + sNouveauFichier +
+                          " AND (NOT " + sOwn(sOwnVersion, "", "") + " OR NOT " + sFileMayBeOwn(sOid) +
+                          " OR (\"a\" = 1 AND \"b\" = 'w' AND \"v\" = 'p' AND \"c\" IS NULL)) RETURNING "
+                          "tableoid,ctid,xmin,pg_catalog.pg_relation_filenode(tableoid),NULL");
     ASSERT_EQ(m_piDriver->bTransactionCommit(piHote, nullptr, m_piError), 1) << sErreur(m_piError);
-    EXPECT_EQ(sWitness("SELECT a, v, c FROM rowplace_pgn.nokey ORDER BY a"), "1|p|;2|q|3;");
+    EXPECT_EQ(sWitness("SELECT a, b, v, c FROM rowplace_pgn.nokey ORDER BY a"), "1|w|n|;");
 }
 
 // A row another session changed since it was read is not modified (error 13); one it deleted and

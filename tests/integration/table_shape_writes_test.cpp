@@ -126,6 +126,12 @@ struct STForme {
 #define PGN_BOX "(700,Infinity),(-Infinity,-Infinity)"
 #define PGN_GEO "(1,1),(0,0)|(1,2)|'a' 'cat' 'fat'"
 #define PGN_INEXACT "{\"a\": [1, 2]}|(1.5,2)|memo"
+#define PGN_INEXACT_REST                                 \
+    "|2024-01-02 03:04:05.123456|03:04:05.123456|1 day " \
+    "02:03:04.123456|0.30000000000000004|(1,1),(0,0)|" PGN_INEXACT
+#define PGN_INEXACT_ROW "1" PGN_INEXACT_REST
+#define PGN_INEXACT_RECORD \
+    "1|20240102030405123|03040512|00000001020304123|0.30000000000000004|(1,1),(0,0)|" PGN_INEXACT
 #define PGN_SETTINGS_ROW "1|20240102030405123|20240102|0.30000000000000004|ab|00000001020304000|1259"
 
 // The steps of a table the program's own SQL empties (szVide: the statement that does it, taking the
@@ -177,10 +183,13 @@ const char* pszTexte(std::string s) {
 
 // The record read (1|t) modified in the transaction, then again in a level that rolls back (the
 // program's own savepoint, or the driver's level after the program's own SQL): its row is the first
-// modify's again.
-void AjouteNiveauAnnule(std::vector<STPas>* pv, bool bSavepoint) {
+// modify's again. The program's vInstructions, if any, run between the first modify and the level.
+void AjouteNiveauAnnule(std::vector<STPas>* pv, bool bSavepoint,
+                        const std::vector<std::string>& vInstructions = {}) {
     pv->push_back({.eVerbe = LIT, .pszTexte = "1|t"});
     pv->push_back({.eVerbe = MODIFIE, .vValeurs = {{"b", "m1"}}, .vOtees = {"1|t"}, .vAjoutees = {"1|m1"}});
+    for (const std::string& sInstruction : vInstructions)
+        pv->push_back({.eVerbe = PROGRAMME, .pszTexte = pszTexte(sInstruction)});
     if (bSavepoint) {
         pv->push_back({.eVerbe = PROGRAMME, .pszTexte = "SAVEPOINT s"});
     } else {
@@ -198,12 +207,14 @@ void AjouteNiveauAnnule(std::vector<STPas>* pv, bool bSavepoint) {
 }
 
 // In a transaction that did not make the table's file, the third modify of that record writes the row
-// of the first one; so does the next one, after the commit. bAjout: an add first, which gives the
-// transaction's rows other command ids.
-std::vector<STPas> vNiveauAnnule(bool bAjout, bool bSavepoint) {
+// of the first one; so does the next one, after the commit, and the delete removes it. bAjout: an add
+// first, which gives the transaction its number before the record is read. vInstructions: the
+// program's SQL after the first modify, which changes or locks the table without making its file.
+std::vector<STPas> vNiveauAnnule(bool bAjout, bool bSavepoint,
+                                 const std::vector<std::string>& vInstructions = {}) {
     std::vector<STPas> v = {{.eVerbe = DEBUT}};
     if (bAjout) v.push_back({.eVerbe = AJOUTE, .vValeurs = {{"a", "9"}, {"b", "x"}}, .vAjoutees = {"9|x"}});
-    AjouteNiveauAnnule(&v, bSavepoint);
+    AjouteNiveauAnnule(&v, bSavepoint, vInstructions);
     v.push_back({.eVerbe = MODIFIE, .vValeurs = {{"b", "m3"}}, .vOtees = {"1|m1"}, .vAjoutees = {"1|m3"}});
     v.push_back({.eVerbe = VALIDE});
     v.push_back({.eVerbe = MODIFIE, .vValeurs = {{"b", "m4"}}, .vOtees = {"1|m3"}, .vAjoutees = {"1|m4"}});
@@ -285,9 +296,9 @@ std::vector<STPas> vCatalogueSansFichier(const char* pszTable, const std::string
 }
 
 // A transaction that emptied the table reads a row the program put there, then empties it again and
-// puts the same values at the same place, whose updates it rolls back until the row's combined command
-// id is the command id the record read (bRelu: the record read twice, the second time with its command
-// id). The modify is refused and the delete removes nothing: the row is not the one read.
+// puts another row at the same place, whose updates it rolls back until the row's combined command id
+// is the command id the record read (bRelu: the record read twice). The modify is refused and the
+// delete removes nothing: the row is not the one read, whatever its command id and its deleter.
 std::vector<STPas> vIdCombine(const char* pszTable, bool bRelu) {
     const std::string sT = std::string("writes_pgn.") + pszTable;
     std::vector<STPas> v = {{.eVerbe = DEBUT},
@@ -300,8 +311,9 @@ std::vector<STPas> vIdCombine(const char* pszTable, bool bRelu) {
     v.push_back({.eVerbe = PROGRAMME,
                  .pszTexte = pszTexte("SELECT pg_catalog.set_config('pgn.cmin', cmin::text, true) FROM " + sT)});
     v.push_back({.eVerbe = PROGRAMME, .pszTexte = pszTexte("TRUNCATE " + sT), .vOtees = {"1|t"}});
-    v.push_back(
-        {.eVerbe = PROGRAMME, .pszTexte = pszTexte("INSERT INTO " + sT + " VALUES (1, 't')"), .vAjoutees = {"1|t"}});
+    v.push_back({.eVerbe = PROGRAMME,
+                 .pszTexte = pszTexte("INSERT INTO " + sT + " VALUES (1, 'o')"),
+                 .vAjoutees = {"1|o"}});
     v.push_back({.eVerbe = PROGRAMME,
                  .pszTexte = pszTexte(
                      "DO $$DECLARE n int := 0; BEGIN WHILE (SELECT cmin::text FROM " + sT +
@@ -316,10 +328,203 @@ std::vector<STPas> vIdCombine(const char* pszTable, bool bRelu) {
     return v;
 }
 
+// How a shape's own transaction runs: the driver's, the program's own (BEGIN, COMMIT), or a level of the
+// driver's inside the driver's.
+enum eTRANSACTION { TR_DRIVER, TR_PROGRAM, TR_LEVEL };
+
+// The steps in a transaction run that way, committed at the end.
+std::vector<STPas> vEnTransaction(eTRANSACTION e, const std::vector<STPas>& vPas) {
+    std::vector<STPas> v;
+    if (e == TR_PROGRAM)
+        v.push_back({.eVerbe = PROGRAMME, .pszTexte = "BEGIN"});
+    else
+        v.push_back({.eVerbe = DEBUT});
+    if (e == TR_LEVEL) v.push_back({.eVerbe = DEBUT});
+    v.insert(v.end(), vPas.begin(), vPas.end());
+    if (e == TR_LEVEL) v.push_back({.eVerbe = VALIDE});
+    if (e == TR_PROGRAM)
+        v.push_back({.eVerbe = PROGRAMME, .pszTexte = "COMMIT"});
+    else
+        v.push_back({.eVerbe = VALIDE});
+    return v;
+}
+
+// The record read, the program's SQL, then the record's modify and its delete, which the table turns
+// into no change of its row (a row trigger that returns NULL, a rule that does something else instead):
+// each verb reaches the server once and its trigger or rule runs once (pszModifie, pszSupprime: the line
+// each leaves in the log), the modify answering 0 with error 13 and the delete 1, as the server did.
+std::vector<STPas> vSansEffet(eTRANSACTION e, const char* pszModifie, const char* pszSupprime) {
+    return vEnTransaction(e, {{.eVerbe = LIT, .pszTexte = "1|t"},
+                              {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
+                              {.eVerbe = MODIFIE,
+                               .vValeurs = {{"b", "z"}},
+                               .bReponse = 0,
+                               .nErreur = 13,
+                               .vAjoutees = {pszModifie}},
+                              {.eVerbe = SUPPRIME, .vAjoutees = {pszSupprime}}});
+}
+
+// A transaction whose TRUNCATE made the table's file reads a row the program put there, then the program
+// locks the rows in a savepoint it rolls back (FOR UPDATE before the modify, FOR SHARE before the
+// delete): a lock changes no row, and the modify and the delete write the row read.
+std::vector<STPas> vVerrouAnnule(const char* pszTable, eTRANSACTION e) {
+    const std::string sT = std::string("writes_pgn.") + pszTable;
+    return vEnTransaction(
+        e, {{.eVerbe = PROGRAMME, .pszTexte = pszTexte("TRUNCATE " + sT), .vOtees = {"1|t", "1|t", "2|u"}},
+            {.eVerbe = PROGRAMME,
+             .pszTexte = pszTexte("INSERT INTO " + sT + " VALUES (1, 't'), (1, 't'), (2, 'u')"),
+             .vAjoutees = {"1|t", "1|t", "2|u"}},
+            {.eVerbe = LIT, .pszTexte = "1|t"},
+            {.eVerbe = PROGRAMME, .pszTexte = "SAVEPOINT s"},
+            {.eVerbe = PROGRAMME, .pszTexte = pszTexte("SELECT a FROM " + sT + " FOR UPDATE")},
+            {.eVerbe = PROGRAMME, .pszTexte = "ROLLBACK TO SAVEPOINT s"},
+            {.eVerbe = MODIFIE, .vValeurs = {{"b", "z"}}, .vOtees = {"1|t"}, .vAjoutees = {"1|z"}},
+            {.eVerbe = PROGRAMME, .pszTexte = "SAVEPOINT s"},
+            {.eVerbe = PROGRAMME, .pszTexte = pszTexte("SELECT a FROM " + sT + " FOR SHARE")},
+            {.eVerbe = PROGRAMME, .pszTexte = "ROLLBACK TO SAVEPOINT s"},
+            {.eVerbe = SUPPRIME, .vOtees = {"1|z"}}});
+}
+
+// A transaction whose TRUNCATE made the table's file reads a row the program put there (szLu: its
+// values, szAutre: the same values but for the memo), then the program empties the table again and
+// puts the other row at the place: the modify is refused and the delete removes nothing. The row the
+// program put there, read and the program's SQL since, is written.
+std::vector<STPas> vMemoALaPlace(const char* pszTable, const std::string& sLu, const std::string& sAutre) {
+    const std::string sT = std::string("writes_pgn.") + pszTable;
+    const auto psz = [](std::string s) { return pszTexte(std::move(s)); };
+    const char* pszLu = psz("1|t|" + sLu);
+    const char* pszAutre = psz("1|t|" + sAutre);
+    return vEnTransaction(
+        TR_DRIVER,
+        {{.eVerbe = PROGRAMME, .pszTexte = psz("TRUNCATE " + sT), .vOtees = {"5|x|y"}},
+         {.eVerbe = PROGRAMME,
+          .pszTexte = psz("INSERT INTO " + sT + " VALUES (1, 't', '" + sLu + "'), (2, 'u', 'x')"),
+          .vAjoutees = {pszLu, "2|u|x"}},
+         {.eVerbe = LIT, .pszTexte = pszLu},
+         {.eVerbe = PROGRAMME, .pszTexte = psz("TRUNCATE " + sT), .vOtees = {pszLu, "2|u|x"}},
+         {.eVerbe = PROGRAMME,
+          .pszTexte = psz("INSERT INTO " + sT + " VALUES (1, 't', '" + sAutre + "'), (2, 'u', 'x')"),
+          .vAjoutees = {pszAutre, "2|u|x"}},
+         {.eVerbe = MODIFIE, .vValeurs = {{"b", "z"}}, .bReponse = 0, .nErreur = 13},
+         {.eVerbe = SUPPRIME},
+         {.eVerbe = LIT, .pszTexte = pszAutre},
+         {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
+         {.eVerbe = MODIFIE,
+          .vValeurs = {{"b", "z"}},
+          .vOtees = {pszAutre},
+          .vAjoutees = {psz("1|z|" + sAutre)}}});
+}
+
+// The program's SQL with {t} for the table's name in the schema and {n} for its own.
+std::string sAvecTable(std::string s, const std::string& sNom) {
+    for (const auto& [sMarque, sPar] : {std::pair<std::string, std::string>{"{t}", "writes_pgn." + sNom},
+                                        std::pair<std::string, std::string>{"{n}", sNom}})
+        for (size_t n = s.find(sMarque); n != std::string::npos; n = s.find(sMarque, n + sPar.size()))
+            s.replace(n, sMarque.size(), sPar);
+    return s;
+}
+
+// A table of a and b with twin rows and its log, vSetUp's statements besides, and the steps of its own
+// transaction; the other session sees the rows of both ("t" rows of the table, "l" lines of the log).
+STForme stJournal(const char* pszTable, const std::vector<std::string>& vSetUp, std::vector<STPas> vPas) {
+    const std::string sT = std::string("writes_pgn.") + pszTable;
+    std::vector<const char*> v = {pszTexte("CREATE TABLE " + sT + " (a int, b varchar(10))"),
+                                  pszTexte("INSERT INTO " + sT + " VALUES (1, 't'), (1, 't'), (2, 'u')"),
+                                  pszTexte("CREATE TABLE " + sT + "_log (n serial, what text)")};
+    for (const std::string& s : vSetUp) v.push_back(pszTexte(s));
+    return {pszTable,
+            std::move(v),
+            pszTexte("SELECT 't', a, b FROM " + sT + " UNION ALL SELECT 'l', 0, what FROM " + sT + "_log"),
+            L"",
+            false,
+            std::move(vPas),
+            0,
+            {},
+            false,
+            true,
+            true};
+}
+
+// A row trigger before each modify and delete of the table that logs it and returns NULL.
+std::vector<std::string> vTriggerNull(const std::string& sNom) {
+    return {sAvecTable("CREATE FUNCTION {t}_lg() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN INSERT INTO "
+                       "{t}_log(what) VALUES (TG_OP || ' ' || OLD.b); RETURN NULL; END$$",
+                       sNom),
+            sAvecTable(
+                "CREATE TRIGGER {n}_lg BEFORE UPDATE OR DELETE ON {t} FOR EACH ROW EXECUTE FUNCTION {t}_lg()",
+                sNom)};
+}
+
+// Statement triggers before and after each modify and delete of the table, which log it.
+std::vector<std::string> vTriggersInstruction(const std::string& sNom) {
+    return {sAvecTable("CREATE FUNCTION {t}_st() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN INSERT INTO "
+                       "{t}_log(what) VALUES (TG_WHEN || ' ' || TG_OP); RETURN NULL; END$$",
+                       sNom),
+            sAvecTable("CREATE TRIGGER {n}_before BEFORE UPDATE OR DELETE ON {t} FOR EACH STATEMENT EXECUTE "
+                       "FUNCTION {t}_st()",
+                       sNom),
+            sAvecTable("CREATE TRIGGER {n}_after AFTER UPDATE OR DELETE ON {t} FOR EACH STATEMENT EXECUTE "
+                       "FUNCTION {t}_st()",
+                       sNom)};
+}
+
+// A table of a and b with twin rows, the steps of vVerrouAnnule in its own transaction.
+STForme stVerrouAnnule(const char* pszTable, eTRANSACTION e) {
+    const std::string sT = std::string("writes_pgn.") + pszTable;
+    return {pszTable,
+            {pszTexte("CREATE TABLE " + sT + " (a int, b varchar(10))"),
+             pszTexte("INSERT INTO " + sT + " VALUES (1, 't'), (1, 't'), (2, 'u')")},
+            pszTexte("SELECT a, b FROM " + sT),
+            L"",
+            false,
+            vVerrouAnnule(pszTable, e),
+            0,
+            {},
+            false,
+            true,
+            true};
+}
+
+// A table of a and b with twin rows, the steps of vNiveauAnnule after an add, the program's sInstruction
+// ({t}, {n}: the table) after the first modify, then (bVerrou) LOCK TABLE in ACCESS EXCLUSIVE mode.
+STForme stSansFichier(const char* pszTable, const std::string& sInstruction, bool bVerrou, bool bSavepoint) {
+    const std::string sT = std::string("writes_pgn.") + pszTable;
+    std::vector<std::string> vInstructions = {sAvecTable(sInstruction, pszTable)};
+    if (bVerrou) vInstructions.push_back("LOCK TABLE " + sT + " IN ACCESS EXCLUSIVE MODE");
+    return {pszTable,
+            {pszTexte("CREATE TABLE " + sT + " (a int, b varchar(10))"),
+             pszTexte("INSERT INTO " + sT + " VALUES (1, 't'), (1, 't'), (2, 'u')"),
+             pszTexte("CREATE FUNCTION " + sT +
+                      "_noop() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RETURN NULL; "
+                      "END$$")},
+            pszTexte("SELECT a, b FROM " + sT),
+            L"",
+            false,
+            vNiveauAnnule(true, bSavepoint, vInstructions),
+            0,
+            {},
+            false,
+            true,
+            true};
+}
+
 // A transaction mixes the program's own SQL with the record verbs: each verb asks the server one round
-// trip, as each statement of the program's does.
-std::vector<STPas> vSQLMelange() {
-    std::vector<STPas> v = {{.eVerbe = DEBUT, .nAllers = 1}, {.eVerbe = LIT, .pszTexte = "1|t"}};
+// trip, as each statement of the program's does; bTronque: in a transaction whose TRUNCATE made the
+// table's file, where each write checks its row.
+std::vector<STPas> vSQLMelange(const char* pszTable, bool bTronque) {
+    const std::string sT = std::string("writes_pgn.") + pszTable;
+    std::vector<STPas> v = {{.eVerbe = DEBUT, .nAllers = 1}};
+    if (bTronque) {
+        v.push_back({.eVerbe = PROGRAMME,
+                     .pszTexte = pszTexte("TRUNCATE " + sT),
+                     .vOtees = {"1|t", "1|t", "2|u"},
+                     .nAllers = 1});
+        v.push_back({.eVerbe = PROGRAMME,
+                     .pszTexte = pszTexte("INSERT INTO " + sT + " VALUES (1, 't'), (1, 't'), (2, 'u')"),
+                     .vAjoutees = {"1|t", "1|t", "2|u"},
+                     .nAllers = 1});
+    }
+    v.push_back({.eVerbe = LIT, .pszTexte = "1|t"});
     std::string sAvant = "1|t";
     for (int i = 0; i < 100; ++i) {
         // A literal put before a number's text is one GCC at -O3 warns of.
@@ -344,6 +549,13 @@ std::vector<STPas> vSQLMelange() {
     // The record is the last one added.
     v.push_back({.eVerbe = PROGRAMME, .pszTexte = "SELECT 1", .nAllers = 1});
     v.push_back({.eVerbe = SUPPRIME, .vOtees = {"29|n"}, .nAllers = 1});
+    // The others read, then deleted after the program's SQL.
+    for (int i = 10; i < 29; ++i) {
+        const char* pszLigne = pszTexte(std::to_string(i) + "|n");
+        v.push_back({.eVerbe = LIT, .pszTexte = pszLigne});
+        v.push_back({.eVerbe = PROGRAMME, .pszTexte = "SELECT 1", .nAllers = 1});
+        v.push_back({.eVerbe = SUPPRIME, .vOtees = {pszLigne}, .nAllers = 1});
+    }
     v.push_back({.eVerbe = VALIDE, .nAllers = 1});
     return v;
 }
@@ -1249,8 +1461,8 @@ const std::vector<STForme>& vFormes() {
          {},
          false,
          true},
-        // The same for a role that may not read a row's command id: the row is told by the record's
-        // values then.
+        // The same for a role that may read the table's columns and the system columns that name a row,
+        // and no others.
         {"truncated_twice_grants",
          {"CREATE TABLE writes_pgn.truncated_twice_grants (a int, b varchar(10))",
           "INSERT INTO writes_pgn.truncated_twice_grants VALUES (5, 'x')"},
@@ -1312,8 +1524,8 @@ const std::vector<STForme>& vFormes() {
          true,
          true},
         // The table opened by its owner; the program's own SQL then switches to a role that may read the
-        // system columns that name a row and not the command id: it reads and writes as it would
-        // have, in a transaction too.
+        // system columns that name a row and no others: it reads and writes as it would have, in a
+        // transaction too.
         {"role_switched",
          {PGN_TABLE_AB("role_switched", "(1, 't'), (1, 't'), (2, 'u')")},
          "SELECT a, b FROM writes_pgn.role_switched",
@@ -1330,7 +1542,7 @@ const std::vector<STForme>& vFormes() {
          {"REVOKE ALL ON writes_pgn.role_switched FROM writes_pgn_role",
           "GRANT SELECT (a, b, tableoid, ctid, xmin), UPDATE (b), INSERT (a, b), DELETE ON "
           "writes_pgn.role_switched TO writes_pgn_role"}},
-        // The same role switched to between an add, whose command id the owner read, and its modify.
+        // The same role switched to between an add, whose place the owner read, and its modify.
         {"role_switched_after_add",
          {PGN_TABLE_AB("role_switched_after_add", "(1, 't'), (2, 'u')")},
          "SELECT a, b FROM writes_pgn.role_switched_after_add",
@@ -1390,8 +1602,8 @@ const std::vector<STForme>& vFormes() {
          false,
          true,
          true},
-        // In a transaction that made the table's file, the row of a rolled-back level is refused, by
-        // its command id or, for a role that may not read it, by its values.
+        // In a transaction that made the table's file, the row of a rolled-back level is refused: the
+        // record holds the values of the modify rolled back.
         {"level_savepoint_truncated",
          {PGN_TABLE_AB("level_savepoint_truncated", "(5, 'x')")},
          "SELECT a, b FROM writes_pgn.level_savepoint_truncated",
@@ -1453,10 +1665,10 @@ const std::vector<STForme>& vFormes() {
            .vOtees = {"writes_pgn.gained_child_kid|3|k"},
            .vAjoutees = {"writes_pgn.gained_child_kid|3|j"}}},
          3},
-        // An add outside a transaction keeps its INSERT, whose RETURNING has no command id; an add in a
-        // transaction that emptied the table writes its own text, so that the record names its row by
-        // what the transaction's check needs: after the program's TRUNCATE in place and another row put
-        // at the place, the modify is refused and the delete removes nothing.
+        // An add outside a transaction keeps its INSERT, whose RETURNING is not a transaction's; an add
+        // in a transaction that emptied the table writes its own text, so that the record names its row
+        // by what the transaction's check needs: after the program's TRUNCATE in place and another row
+        // put at the place, the modify is refused and the delete removes nothing.
         {"kept_insert_truncated",
          {PGN_TABLE_AB("kept_insert_truncated", "(5, 'x')")},
          "SELECT a, b FROM writes_pgn.kept_insert_truncated",
@@ -1464,9 +1676,13 @@ const std::vector<STForme>& vFormes() {
          false,
          {{.eVerbe = AJOUTE, .vValeurs = {{"a", "1"}, {"b", "a"}}, .vAjoutees = {"1|a"}},
           {.eVerbe = DEBUT},
-          {.eVerbe = PROGRAMME, .pszTexte = "TRUNCATE writes_pgn.kept_insert_truncated", .vOtees = {"5|x", "1|a"}},
+          {.eVerbe = PROGRAMME,
+           .pszTexte = "TRUNCATE writes_pgn.kept_insert_truncated",
+           .vOtees = {"5|x", "1|a"}},
           {.eVerbe = AJOUTE, .vValeurs = {{"a", "7"}, {"b", "mine"}}, .vAjoutees = {"7|mine"}},
-          {.eVerbe = PROGRAMME, .pszTexte = "TRUNCATE writes_pgn.kept_insert_truncated", .vOtees = {"7|mine"}},
+          {.eVerbe = PROGRAMME,
+           .pszTexte = "TRUNCATE writes_pgn.kept_insert_truncated",
+           .vOtees = {"7|mine"}},
           {.eVerbe = PROGRAMME,
            .pszTexte = "INSERT INTO writes_pgn.kept_insert_truncated VALUES (8, 'other')",
            .vAjoutees = {"8|other"}},
@@ -1478,8 +1694,8 @@ const std::vector<STForme>& vFormes() {
          false,
          true,
          true},
-        // An add in a transaction keeps an INSERT that reads the command id; after the program switches
-        // to a role that may not read it, adds in autocommit and in a transaction write their own text.
+        // An add in a transaction keeps its INSERT; after the program switches to a role that may read the
+        // system columns that name a row and no others, adds in autocommit and in a transaction write.
         {"kept_insert_role",
          {PGN_TABLE_AB("kept_insert_role", "(1, 't')")},
          "SELECT a, b FROM writes_pgn.kept_insert_role",
@@ -1546,14 +1762,15 @@ const std::vector<STForme>& vFormes() {
                       "CREATE TRIGGER triggered_level_noop AFTER DELETE ON writes_pgn.triggered_level FOR "
                       "EACH ROW EXECUTE FUNCTION writes_pgn.triggered_level_noop()",
                       false),
-        PGN_CATALOGUE("parent_lock", "CREATE TABLE writes_pgn.parent_lock_kid () INHERITS (writes_pgn.parent_lock)",
-                      true),
+        PGN_CATALOGUE("parent_lock",
+                      "CREATE TABLE writes_pgn.parent_lock_kid () INHERITS (writes_pgn.parent_lock)", true),
         PGN_CATALOGUE("parent_level",
-                      "CREATE TABLE writes_pgn.parent_level_kid () INHERITS (writes_pgn.parent_level)", false),
+                      "CREATE TABLE writes_pgn.parent_level_kid () INHERITS (writes_pgn.parent_level)",
+                      false),
 #undef PGN_CATALOGUE
         // A role the program switches to with SET LOCAL in a transaction of the driver's, which its
         // commit undoes; and one it resets in a level of the driver's that rolls back: the next
-        // transaction reads and writes as the role in force then, which may not read the command id.
+        // transaction reads and writes as the role in force then, which may read no other system column.
         {"role_local_undone",
          {PGN_TABLE_AB("role_local_undone", "(1, 't'), (2, 'u')")},
          "SELECT a, b FROM writes_pgn.role_local_undone",
@@ -1638,12 +1855,167 @@ const std::vector<STForme>& vFormes() {
          false,
          true,
          true},
+        // A row trigger that logs each write of the record and returns NULL, in each kind of
+        // transaction: the modify and the delete each run it once.
+        stJournal("row_trigger_null_driver", vTriggerNull("row_trigger_null_driver"),
+                  vSansEffet(TR_DRIVER, "l|0|UPDATE t", "l|0|DELETE t")),
+        stJournal("row_trigger_null_program", vTriggerNull("row_trigger_null_program"),
+                  vSansEffet(TR_PROGRAM, "l|0|UPDATE t", "l|0|DELETE t")),
+        stJournal("row_trigger_null_level", vTriggerNull("row_trigger_null_level"),
+                  vSansEffet(TR_LEVEL, "l|0|UPDATE t", "l|0|DELETE t")),
+        // Rules that write the log instead of the modify and the delete: each rule's INSERT runs once.
+        stJournal("instead_rules_log",
+                  {"CREATE RULE instead_rules_log_ru AS ON UPDATE TO writes_pgn.instead_rules_log DO INSTEAD "
+                   "INSERT INTO writes_pgn.instead_rules_log_log(what) VALUES ('rule update ' || old.b)",
+                   "CREATE RULE instead_rules_log_rd AS ON DELETE TO writes_pgn.instead_rules_log DO INSTEAD "
+                   "INSERT INTO writes_pgn.instead_rules_log_log(what) VALUES ('rule delete ' || old.b)"},
+                  vSansEffet(TR_DRIVER, "l|0|rule update t", "l|0|rule delete t")),
+        // Statement triggers before and after each write: another session deletes the record's row,
+        // whose modify and delete then change nothing; each fires once for each statement.
+        stJournal(
+            "statement_triggers_deleted", vTriggersInstruction("statement_triggers_deleted"),
+            vEnTransaction(TR_DRIVER,
+                           {{.eVerbe = LIT, .pszTexte = "2|u"},
+                            {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
+                            {.eVerbe = AUTRE_SESSION,
+                             .pszTexte = "DELETE FROM writes_pgn.statement_triggers_deleted WHERE a = 2",
+                             .vOtees = {"t|2|u"},
+                             .vAjoutees = {"l|0|BEFORE DELETE", "l|0|AFTER DELETE"}},
+                            {.eVerbe = MODIFIE,
+                             .vValeurs = {{"b", "z"}},
+                             .bReponse = 0,
+                             .nErreur = 13,
+                             .vAjoutees = {"l|0|BEFORE UPDATE", "l|0|AFTER UPDATE"}},
+                            {.eVerbe = SUPPRIME, .vAjoutees = {"l|0|BEFORE DELETE", "l|0|AFTER DELETE"}}})),
+        // The same in a transaction whose TRUNCATE made the table's file: a modify, then the program
+        // deletes the record's row, and the modify and the delete after it change nothing.
+        stJournal("statement_triggers_truncated", vTriggersInstruction("statement_triggers_truncated"),
+                  vEnTransaction(
+                      TR_DRIVER,
+                      {{.eVerbe = PROGRAMME,
+                        .pszTexte = "TRUNCATE writes_pgn.statement_triggers_truncated",
+                        .vOtees = {"t|1|t", "t|1|t", "t|2|u"}},
+                       {.eVerbe = PROGRAMME,
+                        .pszTexte =
+                            "INSERT INTO writes_pgn.statement_triggers_truncated VALUES (1, 't'), (1, 't'), "
+                            "(2, 'u')",
+                        .vAjoutees = {"t|1|t", "t|1|t", "t|2|u"}},
+                       {.eVerbe = LIT, .pszTexte = "1|t"},
+                       {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
+                       {.eVerbe = MODIFIE,
+                        .vValeurs = {{"b", "z"}},
+                        .vOtees = {"t|1|t"},
+                        .vAjoutees = {"t|1|z", "l|0|BEFORE UPDATE", "l|0|AFTER UPDATE"}},
+                       {.eVerbe = PROGRAMME,
+                        .pszTexte = "DELETE FROM writes_pgn.statement_triggers_truncated WHERE b = 'z'",
+                        .vOtees = {"t|1|z"},
+                        .vAjoutees = {"l|0|BEFORE DELETE", "l|0|AFTER DELETE"}},
+                       {.eVerbe = MODIFIE,
+                        .vValeurs = {{"b", "y"}},
+                        .bReponse = 0,
+                        .nErreur = 13,
+                        .vAjoutees = {"l|0|BEFORE UPDATE", "l|0|AFTER UPDATE"}},
+                       {.eVerbe = SUPPRIME, .vAjoutees = {"l|0|BEFORE DELETE", "l|0|AFTER DELETE"}}})),
+        // Locks rolled back in a transaction that made the table's file, in each kind of transaction.
+        stVerrouAnnule("lock_rolled_back_driver", TR_DRIVER),
+        stVerrouAnnule("lock_rolled_back_program", TR_PROGRAM),
+        stVerrouAnnule("lock_rolled_back_level", TR_LEVEL),
+        // The program's SQL after the record's first modify changes the table, or changes its catalogue
+        // row and then takes it whole, without making its file: a level rolled back after it (the
+        // driver's, the program's savepoint) leaves the first modify's row, which the modifies after it
+        // and the delete write, as in a transaction that did nothing of the kind.
+        stSansFichier("no_file_owner_level", "ALTER TABLE {t} OWNER TO writes_pgn_role", false, false),
+        stSansFichier("no_file_owner_savepoint", "ALTER TABLE {t} OWNER TO writes_pgn_role", false, true),
+        stSansFichier("no_file_security_level", "ALTER TABLE {t} ENABLE ROW LEVEL SECURITY", false, false),
+        stSansFichier("no_file_security_savepoint", "ALTER TABLE {t} ENABLE ROW LEVEL SECURITY", false, true),
+        stSansFichier("no_file_replica_level", "ALTER TABLE {t} REPLICA IDENTITY FULL", false, false),
+        stSansFichier("no_file_replica_savepoint", "ALTER TABLE {t} REPLICA IDENTITY FULL", false, true),
+        stSansFichier("no_file_grant_level", "GRANT SELECT ON {t} TO writes_pgn_role", true, false),
+        stSansFichier("no_file_grant_savepoint", "GRANT SELECT ON {t} TO writes_pgn_role", true, true),
+        stSansFichier("no_file_trigger_level",
+                      "CREATE TRIGGER {n}_noop AFTER DELETE ON {t} FOR EACH ROW EXECUTE FUNCTION {t}_noop()",
+                      true, false),
+        stSansFichier("no_file_trigger_savepoint",
+                      "CREATE TRIGGER {n}_noop AFTER DELETE ON {t} FOR EACH ROW EXECUTE FUNCTION {t}_noop()",
+                      true, true),
+        stSansFichier("no_file_child_level", "CREATE TABLE {t}_kid () INHERITS ({t})", true, false),
+        stSansFichier("no_file_child_savepoint", "CREATE TABLE {t}_kid () INHERITS ({t})", true, true),
+        stSansFichier("no_file_fillfactor_level", "ALTER TABLE {t} SET (fillfactor = 50)", true, false),
+        stSansFichier("no_file_fillfactor_savepoint", "ALTER TABLE {t} SET (fillfactor = 50)", true, true),
+        // A memo differs at the place of the row read, short and long (compared by its digest, its
+        // characters outside ASCII included).
+        {"memo_at_place",
+         {"CREATE TABLE writes_pgn.memo_at_place (a int, b varchar(10), m text)",
+          "INSERT INTO writes_pgn.memo_at_place VALUES (5, 'x', 'y')"},
+         "SELECT a, b, m FROM writes_pgn.memo_at_place",
+         L"",
+         false,
+         vMemoALaPlace("memo_at_place", "mine", "OTHER"),
+         0,
+         {},
+         false,
+         true,
+         true},
+        {"long_memo_at_place",
+         {"CREATE TABLE writes_pgn.long_memo_at_place (a int, b varchar(10), m text)",
+          "INSERT INTO writes_pgn.long_memo_at_place VALUES (5, 'x', 'y')"},
+         "SELECT a, b, m FROM writes_pgn.long_memo_at_place",
+         L"",
+         false,
+         vMemoALaPlace("long_memo_at_place", std::string(200, 'm') + "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 a",
+                       std::string(200, 'm') + "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 b"),
+         0,
+         {},
+         false,
+         true,
+         true},
+        // Values the record holds less exactly than the server (microseconds), and values of types
+        // without an ordering, in a transaction whose TRUNCATE made the table's file: the row read is
+        // written after the program's SQL, and its twin is left.
+        {"inexact_truncated",
+         {"CREATE TABLE writes_pgn.inexact_truncated (n int, ts timestamp, tm time, iv interval, f float8, "
+          "bx box, j json, p point, m text)"},
+         "SELECT n, ts, tm, iv, f, bx, j, p, m FROM writes_pgn.inexact_truncated",
+         L"",
+         false,
+         vEnTransaction(
+             TR_DRIVER,
+             {{.eVerbe = PROGRAMME, .pszTexte = "TRUNCATE writes_pgn.inexact_truncated"},
+              {.eVerbe = PROGRAMME,
+               .pszTexte = "INSERT INTO writes_pgn.inexact_truncated SELECT 1, '2024-01-02 03:04:05.123456', "
+                           "'03:04:05.123456', '1 day 02:03:04.123456', 0.1::float8 + 0.2, '(1,1),(0,0)', "
+                           "'{\"a\": [1, 2]}', '(1.5,2)', 'memo' FROM generate_series(1, 2)",
+               .vAjoutees = {PGN_INEXACT_ROW, PGN_INEXACT_ROW}},
+              {.eVerbe = LIT, .pszTexte = PGN_INEXACT_RECORD},
+              {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
+              {.eVerbe = MODIFIE,
+               .vValeurs = {{"n", "5"}},
+               .vOtees = {PGN_INEXACT_ROW},
+               .vAjoutees = {"5" PGN_INEXACT_REST}},
+              {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
+              {.eVerbe = SUPPRIME, .vOtees = {"5" PGN_INEXACT_REST}}}),
+         0,
+         {},
+         false,
+         true,
+         true},
         {"program_sql_mixed",
          {PGN_TABLE_AB("program_sql_mixed", "(1, 't'), (1, 't'), (2, 'u')")},
          "SELECT a, b FROM writes_pgn.program_sql_mixed",
          L"",
          false,
-         vSQLMelange(),
+         vSQLMelange("program_sql_mixed", false),
+         0,
+         {},
+         false,
+         true,
+         true},
+        {"program_sql_mixed_truncated",
+         {PGN_TABLE_AB("program_sql_mixed_truncated", "(1, 't'), (1, 't'), (2, 'u')")},
+         "SELECT a, b FROM writes_pgn.program_sql_mixed_truncated",
+         L"",
+         false,
+         vSQLMelange("program_sql_mixed_truncated", true),
          0,
          {},
          false,
@@ -1661,6 +2033,9 @@ const std::vector<STForme>& vFormes() {
 #undef PGN_GEO
 #undef PGN_INEXACT
 #undef PGN_SETTINGS_ROW
+#undef PGN_INEXACT_REST
+#undef PGN_INEXACT_ROW
+#undef PGN_INEXACT_RECORD
 #undef PGN_TRIGGER
 #undef PGN_TRUNCATED_STEPS
 #undef PGN_TABLE_AB

@@ -134,16 +134,6 @@ TEST_F(PsqlCatalogueConnection, DescriptionQueriesFollowTheServerVersion) {
         EXPECT_EQ(bHas(sIndex, L"pg_am.") + bHas(sIndex, L"pg_indexam_has_property"), 1) << c.nMajor;
         EXPECT_EQ(bHas(sColumns, L"WITH RECURSIVE"), c.bSortable) << c.nMajor;
         EXPECT_TRUE(bHas(sColumns, L" AS sortable , CASE WHEN pg_class.relhasrules")) << c.nMajor;
-        // Whether the role may read a row's command id and its deleter's: asked where column privileges
-        // exist (8.4 on).
-        EXPECT_EQ(bHas(sColumns,
-                       L" AS instead_rules , CASE WHEN pg_class.relkind IN ('r', 'p') THEN "
-                       L"pg_catalog.has_column_privilege(pg_class.oid, 'cmin', 'SELECT') AND "
-                       L"pg_catalog.has_column_privilege(pg_class.oid, 'xmax', 'SELECT') END AS "
-                       L"cmin_readable FROM"),
-                  c.bSortable)
-            << c.nMajor;
-        EXPECT_EQ(bHas(sColumns, L" AS instead_rules , true AS cmin_readable FROM"), !c.bSortable) << c.nMajor;
         // Every server answers the column, an older one with an empty kind.
         EXPECT_EQ(bHas(sColumns, L"pg_attribute.attgenerated"), c.bGenerated) << c.nMajor;
         EXPECT_EQ(bHas(sColumns, L"'' as attgenerated"), !c.bGenerated) << c.nMajor;
