@@ -22,7 +22,6 @@
 #include "statement/statement_sql.h"
 #include "toolkit/string_concat_aw.h"
 #include "toolkit/unicode.h"
-#include "toolkit/xy_string.h"
 #include "utilities/sha.h"
 #include "values/any.h"
 
@@ -384,11 +383,11 @@ bool __bPlaceParts(std::string_view sv, STPlace* pst) {
     return true;
 }
 
-// Whether "<oid> <file>" names the table and the file of the place.
-bool __bSameFile(const std::string& sFile, const STPlace& st) {
-    return sFile.size() == st.svTable.size() + 1 + st.svFile.size() &&
-           sFile.compare(0, st.svTable.size(), st.svTable) == 0 && sFile[st.svTable.size()] == ' ' &&
-           sFile.compare(st.svTable.size() + 1, std::string::npos, st.svFile) == 0;
+// Whether "<oid> <file>" names that table and that file.
+bool __bSameFile(const std::string& sFile, std::string_view svTable, std::string_view svFile) {
+    return sFile.size() == svTable.size() + 1 + svFile.size() &&
+           sFile.compare(0, svTable.size(), svTable) == 0 && sFile[svTable.size()] == ' ' &&
+           sFile.compare(svTable.size() + 1, std::string::npos, svFile) == 0;
 }
 
 std::wstring __sWide(std::string_view sv) {
@@ -495,17 +494,18 @@ void CPSQLDataAccess::_MakeRowPlaceColumns() const {
     const bool bPartitioned = m_pclImported != nullptr && m_pclImported->bPartitioned();
     m_asRowPlaceColumns[PLACE_ADD][PLACE_OUT] =
         bPartitioned ? L"tableoid,ctid,pg_catalog.txid_current() % 4294967296," + m_sFileNode : sPlace;
-    // Inside a transaction one more column marks the place as read there. A read of the table's one file
-    // says in it, once per statement, whether the transaction may have made that file ('n') or not
-    // ('o'): a file older than the transaction needs no check of the rows the transaction wrote in it,
-    // whatever the transaction does to the table afterwards.
+    // Inside a transaction one more column marks the place as taken there. For a table in one file it
+    // says, once per statement, whether the transaction may have made that file ('n') or not ('o'): a
+    // file older than the transaction needs no check of the rows the transaction wrote in it, whatever
+    // the transaction does to the table afterwards.
+    const std::wstring sFileBefore =
+        bOneFile && nMajor >= 10
+            ? L",(SELECT CASE WHEN " +
+                  __sFileMayBeOwn(std::wstring(clName.pszGet()) + L"::pg_catalog.regclass") +
+                  L" THEN 'n' ELSE 'o' END)"
+            : L",NULL";
     for (int n = 0; n < PLACE_USES; ++n)
-        m_asRowPlaceColumns[n][PLACE_IN] = m_asRowPlaceColumns[n][PLACE_OUT] + L",NULL";
-    if (bOneFile && nMajor >= 10)
-        m_asRowPlaceColumns[PLACE_READ][PLACE_IN] =
-            sPlaceRead + L",(SELECT CASE WHEN " +
-            __sFileMayBeOwn(std::wstring(clName.pszGet()) + L"::pg_catalog.regclass") +
-            L" THEN 'n' ELSE 'o' END)";
+        m_asRowPlaceColumns[n][PLACE_IN] = m_asRowPlaceColumns[n][PLACE_OUT] + sFileBefore;
 }
 
 const wchar_t* CPSQLDataAccess::pszGetRowPlaceColumns(int nUse) const {
@@ -591,6 +591,11 @@ int CPSQLDataAccess::_bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResu
         svVersion = asv[2];
         svFile = asv[3];
         bState = nParts >= 5;
+        // A write's row gives its own table and file: seen out of any transaction, or said older than the
+        // transaction, it is the table's file before the transaction (a table in one file only).
+        if ((!bState || asv[4] == "o") && m_pclImported != nullptr && m_pclImported->bRowsInOneFile() &&
+            !m_bGainedChildren && !svTable.empty() && !__bSameFile(m_sFileBefore, svTable, svFile))
+            m_sFileBefore.assign(svTable).append(1, ' ').append(svFile);
     }
     // "<oid> <tid> <xmin> <file>", then "\0<statements>": an oid, an xid and a file number have 10 digits
     // at most, a tid two numbers of as many in parentheses, the statements 20.
@@ -762,7 +767,7 @@ int CPSQLDataAccess::_bAddRowPlaceCondition(CNACommand* pclCommand, const CNARec
         // Versions 0 to 2 are no transaction's (a frozen row's reads 2).
         const uint64_t nVersion = __nNumber(stPlace.svVersion);
         if (!bOwnRows || !stPlace.bState || stPlace.nStatements == nStatements || nVersion < 3 ||
-            __bSameFile(m_sFileBefore, stPlace))
+            __bSameFile(m_sFileBefore, stPlace.svTable, stPlace.svFile))
             return true;
         // The row's version first: most rows are older than the transaction, and the table's catalogue
         // row and the server's locks are then never looked at.
@@ -847,13 +852,15 @@ bool __bMemoDigest(const CNAColumn* pclColumn, uint32_t nType, const CAny& clVal
         return true;
     }
     if (!__bTextIsValue(nType) || !pclColumn->bIsMemoText()) return false;
-    CXYString<wchar_t> clText;
-    if (!VG_bSucces(clValue.__nFillString(clText, nullptr)) ||
-        static_cast<size_t>(clText.nGetLongueur()) <= knMemoLiteralMax)
-        return false;
-    // The server's text in UTF-8 whatever the database's encoding, and the driver's the same.
-    std::string sUTF8(UTF8ByteLen(clText.pszGet()) + 1, '\0');
-    sUTF8.resize(WideToUTF8(sUTF8.data(), clText.pszGet()));
+    // The wide text a literal of the value would carry, then in UTF-8, as the server gives its own
+    // whatever the database's encoding.
+    CAny clWide(clValue);
+    const wchar_t* pszText = nullptr;
+    if (!VG_bSucces(clWide.nCastTo(VG_DSTRW, nullptr, 0))) return false;
+    clWide.clGetIntern().nGetPCWSTR(&pszText);
+    if (pszText == nullptr || wcslen(pszText) <= knMemoLiteralMax) return false;
+    std::string sUTF8(UTF8ByteLen(pszText) + 1, '\0');
+    sUTF8.resize(WideToUTF8(sUTF8.data(), pszText));
     *psExpression = L"pg_catalog.convert_to(" + sName + L"::pg_catalog.text, 'UTF8')";
     *psDigest = __sDigestHex(reinterpret_cast<const unsigned char*>(sUTF8.data()), sUTF8.size());
     return true;

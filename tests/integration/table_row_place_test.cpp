@@ -297,14 +297,15 @@ TEST_F(TableRowPlace, AfterTheProgramsSQLARowOfTheTransactionsOwnFileIsNamedByIt
                " AND l.pid = pg_catalog.pg_backend_pid() AND l.mode = 'AccessExclusiveLock' AND l.granted))";
     };
     const std::string sNom = "'\"rowplace_pgn\".\"nokey\"'::pg_catalog.regclass";
+    // Whether the transaction may have made the table's file, once per statement.
+    const std::string sFileBefore = "(SELECT CASE WHEN " + sFileMayBeOwn(sNom) + " THEN 'n' ELSE 'o' END)";
     EXPECT_EQ(sSent(),
               "SELECT \"a\",\"b\",\"v\",\"c\",ctid,xmin,COALESCE((SELECT c.oid::text || ' ' || "
               "pg_catalog.pg_relation_filenode(c.oid)::text FROM pg_catalog.pg_class c WHERE c.oid = " +
                   sNom +
                   " AND NOT c.relhassubclass),tableoid::text || ' ' || "
-                  "pg_catalog.pg_relation_filenode(tableoid)::text || ' +'),(SELECT CASE WHEN " +
-                  sFileMayBeOwn(sNom) +
-                  " THEN 'n' ELSE 'o' END) FROM \"rowplace_pgn\".\"nokey\"\r\nORDER BY 1,3,4,ctid");
+                  "pg_catalog.pg_relation_filenode(tableoid)::text || ' +')," +
+                  sFileBefore + " FROM \"rowplace_pgn\".\"nokey\"\r\nORDER BY 1,3,4,ctid");
     // The file is older than the transaction: after the program's SQL the place alone names the row.
     ASSERT_TRUE(bProgramme(L"ALTER TABLE rowplace_pgn.nokey ADD COLUMN z int")) << sErreur(m_piError);
     ASSERT_TRUE(bRemplit({{V, clTextA("m")}}));
@@ -312,7 +313,8 @@ TEST_F(TableRowPlace, AfterTheProgramsSQLARowOfTheTransactionsOwnFileIsNamedByIt
     EXPECT_EQ(sSent(), "UPDATE \"rowplace_pgn\".\"nokey\" SET \"v\" = 'm' WHERE tableoid = " + sOid +
                            " AND ctid = '(0,2)' AND xmin = '" + sVersion +
                            "' AND pg_catalog.pg_relation_filenode(tableoid) = " + sFichier +
-                           " RETURNING tableoid,ctid,xmin,pg_catalog.pg_relation_filenode(tableoid),NULL");
+                           " RETURNING tableoid,ctid,xmin,pg_catalog.pg_relation_filenode(tableoid)," +
+                           sFileBefore);
 
     // The program empties the table, which makes its file, and fills it again. The table is the
     // transaction's alone now: the row's version and the new file are read from the text sent.
@@ -337,7 +339,8 @@ TEST_F(TableRowPlace, AfterTheProgramsSQLARowOfTheTransactionsOwnFileIsNamedByIt
                           "' AND pg_catalog.pg_relation_filenode(tableoid) = " + sNouveauFichier +
                           " AND (NOT " + sOwn(sOwnVersion, "", "") + " OR NOT " + sFileMayBeOwn(sOid) +
                           " OR (\"a\" = 1 AND \"b\" = 'w' AND \"v\" = 'p' AND \"c\" IS NULL)) RETURNING "
-                          "tableoid,ctid,xmin,pg_catalog.pg_relation_filenode(tableoid),NULL");
+                          "tableoid,ctid,xmin,pg_catalog.pg_relation_filenode(tableoid)," +
+                          sFileBefore);
     ASSERT_EQ(m_piDriver->bTransactionCommit(piHote, nullptr, m_piError), 1) << sErreur(m_piError);
     EXPECT_EQ(sWitness("SELECT a, b, v, c FROM rowplace_pgn.nokey ORDER BY a"), "1|w|n|;");
 }

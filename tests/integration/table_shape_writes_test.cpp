@@ -385,34 +385,54 @@ std::vector<STPas> vVerrouAnnule(const char* pszTable, eTRANSACTION e) {
             {.eVerbe = SUPPRIME, .vOtees = {"1|z"}}});
 }
 
-// A transaction whose TRUNCATE made the table's file reads a row the program put there (szLu: its
-// values, szAutre: the same values but for the memo), then the program empties the table again and
-// puts the other row at the place: the modify is refused and the delete removes nothing. The row the
-// program put there, read and the program's SQL since, is written.
-std::vector<STPas> vMemoALaPlace(const char* pszTable, const std::string& sLu, const std::string& sAutre) {
+// A transaction whose TRUNCATE made the table's file reads a row the program put there (sLu: its memo,
+// sAutre: the memo of a row of the same values otherwise), then the program empties the table again
+// and puts the other row at the place: the modify is refused and the delete removes nothing. The row
+// the program put there, read and the program's SQL since, is written. bOctets: the memo is bytea,
+// whose bytes are the texts'.
+std::vector<STPas> vMemoALaPlace(const char* pszTable, const std::string& sLu, const std::string& sAutre,
+                                 bool bOctets = false) {
     const std::string sT = std::string("writes_pgn.") + pszTable;
     const auto psz = [](std::string s) { return pszTexte(std::move(s)); };
-    const char* pszLu = psz("1|t|" + sLu);
-    const char* pszAutre = psz("1|t|" + sAutre);
+    // The memo as the INSERT writes it, and as the other session reads it.
+    const auto sSQL = [&](const std::string& s) {
+        return bOctets ? "convert_to('" + s + "', 'UTF8')" : "'" + s + "'";
+    };
+    const auto sVu = [&](const std::string& s) {
+        if (!bOctets) return s;
+        std::string sHexa = "\\x";
+        for (const unsigned char c : s) {
+            static constexpr char kszHexa[] = "0123456789abcdef";
+            sHexa += kszHexa[c >> 4];
+            sHexa += kszHexa[c & 15];
+        }
+        return sHexa;
+    };
+    const char* pszLuVu = psz("1|t|" + sVu(sLu));
+    const char* pszAutreVu = psz("1|t|" + sVu(sAutre));
+    const char* pszAutreEcrit = psz("1|z|" + sVu(sAutre));
+    const char* pszAutreSeul = psz("2|u|" + sVu("x"));
     return vEnTransaction(
         TR_DRIVER,
-        {{.eVerbe = PROGRAMME, .pszTexte = psz("TRUNCATE " + sT), .vOtees = {"5|x|y"}},
+        {{.eVerbe = PROGRAMME, .pszTexte = psz("TRUNCATE " + sT), .vOtees = {psz("5|x|" + sVu("y"))}},
          {.eVerbe = PROGRAMME,
-          .pszTexte = psz("INSERT INTO " + sT + " VALUES (1, 't', '" + sLu + "'), (2, 'u', 'x')"),
-          .vAjoutees = {pszLu, "2|u|x"}},
-         {.eVerbe = LIT, .pszTexte = pszLu},
-         {.eVerbe = PROGRAMME, .pszTexte = psz("TRUNCATE " + sT), .vOtees = {pszLu, "2|u|x"}},
+          .pszTexte =
+              psz("INSERT INTO " + sT + " VALUES (1, 't', " + sSQL(sLu) + "), (2, 'u', " + sSQL("x") + ")"),
+          .vAjoutees = {pszLuVu, pszAutreSeul}},
+         {.eVerbe = LIT, .pszTexte = psz("1|t|" + sLu)},
+         {.eVerbe = PROGRAMME, .pszTexte = psz("TRUNCATE " + sT), .vOtees = {pszLuVu, pszAutreSeul}},
          {.eVerbe = PROGRAMME,
-          .pszTexte = psz("INSERT INTO " + sT + " VALUES (1, 't', '" + sAutre + "'), (2, 'u', 'x')"),
-          .vAjoutees = {pszAutre, "2|u|x"}},
+          .pszTexte = psz("INSERT INTO " + sT + " VALUES (1, 't', " + sSQL(sAutre) + "), (2, 'u', " +
+                          sSQL("x") + ")"),
+          .vAjoutees = {pszAutreVu, pszAutreSeul}},
          {.eVerbe = MODIFIE, .vValeurs = {{"b", "z"}}, .bReponse = 0, .nErreur = 13},
          {.eVerbe = SUPPRIME},
-         {.eVerbe = LIT, .pszTexte = pszAutre},
+         {.eVerbe = LIT, .pszTexte = psz("1|t|" + sAutre)},
          {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
          {.eVerbe = MODIFIE,
           .vValeurs = {{"b", "z"}},
-          .vOtees = {pszAutre},
-          .vAjoutees = {psz("1|z|" + sAutre)}}});
+          .vOtees = {pszAutreVu},
+          .vAjoutees = {pszAutreEcrit}}});
 }
 
 // The program's SQL with {t} for the table's name in the schema and {n} for its own.
@@ -1942,6 +1962,30 @@ const std::vector<STForme>& vFormes() {
         stSansFichier("no_file_child_savepoint", "CREATE TABLE {t}_kid () INHERITS ({t})", true, true),
         stSansFichier("no_file_fillfactor_level", "ALTER TABLE {t} SET (fillfactor = 50)", true, false),
         stSansFichier("no_file_fillfactor_savepoint", "ALTER TABLE {t} SET (fillfactor = 50)", true, true),
+        // The same for a record the transaction added, and read no row of the table before: the add gave
+        // back that the file was older than the transaction.
+        {"no_file_owner_added",
+         {PGN_TABLE_AB("no_file_owner_added", "(1, 't'), (2, 'u')")},
+         "SELECT a, b FROM writes_pgn.no_file_owner_added",
+         L"",
+         false,
+         {{.eVerbe = DEBUT},
+          {.eVerbe = AJOUTE, .vValeurs = {{"a", "9"}, {"b", "x"}}, .vAjoutees = {"9|x"}},
+          {.eVerbe = MODIFIE, .vValeurs = {{"b", "m1"}}, .vOtees = {"9|x"}, .vAjoutees = {"9|m1"}},
+          {.eVerbe = PROGRAMME,
+           .pszTexte = "ALTER TABLE writes_pgn.no_file_owner_added OWNER TO writes_pgn_role"},
+          {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
+          {.eVerbe = DEBUT},
+          {.eVerbe = MODIFIE, .vValeurs = {{"b", "m2"}}, .vOtees = {"9|m1"}, .vAjoutees = {"9|m2"}},
+          {.eVerbe = ANNULE, .vOtees = {"9|m2"}, .vAjoutees = {"9|m1"}},
+          {.eVerbe = MODIFIE, .vValeurs = {{"b", "m3"}}, .vOtees = {"9|m1"}, .vAjoutees = {"9|m3"}},
+          {.eVerbe = VALIDE},
+          {.eVerbe = SUPPRIME, .vOtees = {"9|m3"}}},
+         0,
+         {},
+         false,
+         true,
+         true},
         // A memo differs at the place of the row read, short and long (compared by its digest, its
         // characters outside ASCII included).
         {"memo_at_place",
@@ -1951,6 +1995,18 @@ const std::vector<STForme>& vFormes() {
          L"",
          false,
          vMemoALaPlace("memo_at_place", "mine", "OTHER"),
+         0,
+         {},
+         false,
+         true,
+         true},
+        {"long_bytea_at_place",
+         {"CREATE TABLE writes_pgn.long_bytea_at_place (a int, b varchar(10), m bytea)",
+          "INSERT INTO writes_pgn.long_bytea_at_place VALUES (5, 'x', 'y')"},
+         "SELECT a, b, m FROM writes_pgn.long_bytea_at_place",
+         L"",
+         false,
+         vMemoALaPlace("long_bytea_at_place", std::string(100, 'm') + "a", std::string(100, 'm') + "b", true),
          0,
          {},
          false,
