@@ -915,16 +915,22 @@ int CPSQLDataAccess::_bAddHeldValuesCondition(CNACommand* pclCommand, CNAError* 
             if (!bAdd(L"pg_catalog.date_trunc('milliseconds', " + sName + L") = ") ||
                 !bValue(pclColumn, clValue))
                 return 0;
-        } else if (eItem == NA_IT_HEURE && nType == 1083) {
+        } else if (eItem == NA_IT_HEURE && (nType == 1083 || nType == 1266)) {
             // A time item holds "HHMMSS" and as many digits of the fraction as its size leaves room for
-            // before the text's end.
+            // before the text's end; no zone.
             static constexpr const wchar_t* kapszUnit[] = {L"1", L"0.1", L"0.01", L"0.001"};
             const uint32_t nDigits = std::min(pclColumn->nGetItemSize(), 10u);
             const wchar_t* pszUnit = kapszUnit[nDigits <= 7 ? 0 : nDigits - 7];
-            if (!bAdd(L"(" + sName + L" >= (") || !bValue(pclColumn, clValue) ||
-                !bAdd(L")::pg_catalog.time AND " + sName + L" < (") || !bValue(pclColumn, clValue) ||
+            const std::wstring sTime = nType == 1083 ? sName : sName + L"::pg_catalog.time";
+            if (!bAdd(L"(" + sTime + L" >= (") || !bValue(pclColumn, clValue) ||
+                !bAdd(L")::pg_catalog.time AND " + sTime + L" < (") || !bValue(pclColumn, clValue) ||
                 !bAdd(std::wstring(L")::pg_catalog.time + pg_catalog.make_interval(secs => ") + pszUnit +
                       L"))"))
+                return 0;
+        } else if (nType == 790) {
+            // Money has no equality with the number its item writes, only a cast from it.
+            if (!bAdd(sName + L" = (") || !bValue(pclColumn, clValue) ||
+                !bAdd(L")::pg_catalog.numeric::pg_catalog.money"))
                 return 0;
         } else if (pclColumn->eGetServerValue() == NA_SV_UNSIGNED4) {
             // A transaction or command number has no ordering, and its text is its number.

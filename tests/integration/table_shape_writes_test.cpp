@@ -2661,4 +2661,151 @@ INSTANTIATE_TEST_SUITE_P(Keys, ServerValueKeys,
                                                                    : std::string("default"));
                          });
 
+// One column of each type beside an integer n, in twin rows that a transaction's TRUNCATE put in the
+// table's file: after the program's SQL the record read is checked by every value it holds, each
+// compared as the record holds it (times cut to the item's fraction, types without an ordering by
+// their text, long memos by their digest), and nothing the server refuses is sent. The modify writes the
+// record's row, the delete removes it, and the twin is left.
+struct STType {
+    const char* pszNom;
+    const char* pszType;
+    const char* pszValeur;  // an SQL expression
+};
+
+const std::vector<STType>& vTypes() {
+    static const std::vector<STType> s_v = {
+        {"int2", "smallint", "-3"},
+        {"int8", "bigint", "9007199254740993"},
+        {"numeric_scaled", "numeric(10,2)", "12.34"},
+        {"numeric", "numeric", "0.1"},
+        {"float4", "real", "0.1"},
+        {"float8", "double precision", "0.1::float8 + 0.2"},
+        {"money", "money", "12.34"},
+        {"bool", "boolean", "true"},
+        {"bpchar", "char(3)", "'ab'"},
+        {"varchar", "varchar(5)", "'abc'"},
+        {"text_long", "text", "repeat('x', 100) || '\xC3\xA9'"},
+        {"bytea", "bytea", "'\\x00ff'::bytea"},
+        {"bytea_long", "bytea", "convert_to(repeat('y', 100), 'UTF8')"},
+        {"date", "date", "'2024-01-02'"},
+        {"time", "time", "'03:04:05.123456'"},
+        {"timetz", "timetz", "'03:04:05+02'"},
+        {"timestamp", "timestamp", "'2024-01-02 03:04:05.123456'"},
+        {"timestamptz", "timestamptz", "'2024-01-02 03:04:05.123456+02'"},
+        {"interval", "interval", "'1 mon 2 days 03:04:05.123456'"},
+        {"uuid", "uuid", "'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'"},
+        {"json", "json", "'{\"a\": [1, 2]}'"},
+        {"jsonb", "jsonb", "'{\"a\": [1, 2]}'"},
+        {"xml", "xml", "'<a b=\"c\">t</a>'"},
+        {"inet", "inet", "'192.168.0.1/24'"},
+        {"cidr", "cidr", "'10.0.0.0/8'"},
+        {"macaddr", "macaddr", "'08:00:2b:01:02:03'"},
+        {"bit", "bit(4)", "B'0101'"},
+        {"varbit", "varbit", "B'110'"},
+        {"point", "point", "'(1.5,2)'"},
+        {"line", "line", "'{1,-1,0}'"},
+        {"lseg", "lseg", "'[(0,0),(1,1)]'"},
+        {"box", "box", "'(1,1),(0,0)'"},
+        {"path", "path", "'[(0,0),(1,1),(2,0)]'"},
+        {"polygon", "polygon", "'((0,0),(1,1),(2,0))'"},
+        {"circle", "circle", "'<(0,0),1>'"},
+        {"int4range", "int4range", "'[1,5)'"},
+        {"tsvector", "tsvector", "'a fat cat'"},
+        {"tsquery", "tsquery", "'fat & !rat'"},
+        {"int_array", "int[]", "'{1,2,3}'"},
+        {"text_array", "text[]", "'{a,\"b c\"}'"},
+        {"point_array", "point[]", "'{\"(1,2)\"}'"},
+        {"money_array", "money[]", "'{1.5}'"},
+        {"oid", "oid", "4000000000"},
+        {"regclass", "regclass", "'pg_class'"},
+        {"char1", "\"char\"", "'a'"},
+        {"xid", "xid", "'3000000000'"},
+        {"cid", "cid", "'5'"},
+        {"tid", "tid", "'(3,4)'"},
+        {"lsn", "pg_lsn", "'16/B374D848'"},
+        {"name", "name", "'a name'"},
+        {"snapshot", "txid_snapshot", "'10:20:10,14,15'"},
+        {"macaddr8", "macaddr8", "'08:00:2b:01:02:03:04:05'"},
+        {"int2vector", "int2vector", "'1 -2 3'"},
+    };
+    return s_v;
+}
+
+class TypesInTheTransactionsFile : public pgntest::CDriverRoadTest,
+                                   public testing::WithParamInterface<size_t> {
+protected:
+    void SetUp() override {
+        pgntest::CDriverRoadTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        const STType& st = vTypes()[GetParam()];
+        m_sTable = std::string("types_pgn.") + st.pszNom;
+        for (const std::string& s :
+             {std::string("CREATE SCHEMA IF NOT EXISTS types_pgn"), "DROP TABLE IF EXISTS " + m_sTable,
+              "CREATE TABLE " + m_sTable + " (n int, x " + st.pszType + ")"})
+            ASSERT_EQ(m_clTemoin.stResult(s).sError, "") << s;
+    }
+    void TearDown() override {
+        if (m_pclHote != nullptr) {
+            for (int i = 0; i < 5 && pgntest::bDriverInTransaction(m_pclHote->piHost()); ++i)
+                m_piDriver->bTransactionRollBack(m_pclHote->piHost(), nullptr, m_piError);
+            CloseTable(m_pclHote->piHost(), m_piTable, &m_clContexte);
+        }
+        m_pclHote.reset();
+        if (pgntest::bHasServer()) m_clTemoin.stResult("DROP TABLE IF EXISTS " + m_sTable);
+        pgntest::CDriverRoadTest::TearDown();
+    }
+
+    // The program's own SQL on the driver's connection of the table.
+    int bProgramme(const std::string& sSQL) {
+        CNAConnectionDescription* pcl = CNADriver::s_pclDriver->_pclFindConnection(m_pclHote->piHost());
+        if (pcl == nullptr) return 0;
+        const int nConnexion = pcl->nGetSerial();
+        pcl->nRelease();
+        int nInstruction = -1;
+        return m_pclSQL->bExecute(&nInstruction, nConnexion, sWide(sSQL).c_str(), nullptr, 0, m_piError);
+    }
+
+    std::string m_sTable;
+    std::unique_ptr<pgntest::CTestConnection> m_pclHote;
+    tavrin::CContext m_clContexte{1, 1};
+    INATable* m_piTable = nullptr;
+    pgntest::CWitnessSession m_clTemoin;
+};
+
+TEST_P(TypesInTheTransactionsFile, TheRecordReadIsWrittenAfterTheProgramsSQL) {
+    const STType& st = vTypes()[GetParam()];
+    m_pclHote = std::make_unique<pgntest::CTestConnection>();
+    INAConnectionDescription* piHote = m_pclHote->piHost();
+    ASSERT_EQ(m_piDriver->bOpenConnection(piHote, m_piError), 1) << sErreur(m_piError);
+    ASSERT_NO_FATAL_FAILURE(OpenLaidOut(piHote, sWide(m_sTable), &m_clContexte, &m_piTable));
+    ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"", m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(bProgramme("TRUNCATE " + m_sTable), 1) << sErreur(m_piError);
+    ASSERT_EQ(
+        bProgramme("INSERT INTO " + m_sTable + " SELECT 1, " + st.pszValeur + " FROM generate_series(1, 2)"),
+        1)
+        << sErreur(m_piError);
+    eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+    ASSERT_EQ(m_piTable->bQLitxxx(&m_clContexte, L"", PREMIER, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError), 1)
+        << sErreur(m_piError);
+    ASSERT_EQ(bProgramme("SELECT 1"), 1) << sErreur(m_piError);
+    CNAKQRecord* pclRecord = nullptr;
+    ASSERT_TRUE(m_piTable->bGetRecord(&m_clContexte, &pclRecord, m_piError) && pclRecord != nullptr);
+    INAItemDescription* piN = m_pclFichier->piNAGetItem(0u);
+    const CAny clDeux = pgntest::clFixed(VG_I4, int32_t{2});
+    pclRecord->vSetItemValue(piN, &clDeux, 0);
+    piN->nExternalRelease();
+    ASSERT_TRUE(m_piTable->bSetRecord(&m_clContexte, pclRecord, m_piError));
+    EXPECT_EQ(m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(bProgramme("SELECT 1"), 1) << sErreur(m_piError);
+    EXPECT_EQ(m_piTable->bQSupprime(&m_clContexte, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piDriver->bTransactionCommit(piHote, L"", m_piError), 1) << sErreur(m_piError);
+    // The twin is left.
+    EXPECT_EQ(m_clTemoin.sRows("SELECT n FROM " + m_sTable), "1;");
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, TypesInTheTransactionsFile, testing::Range(size_t{0}, vTypes().size()),
+                         [](const testing::TestParamInfo<size_t>& stInfo) {
+                             return std::string(vTypes()[stInfo.param].pszNom);
+                         });
+
 }  // namespace
