@@ -579,9 +579,9 @@ int CPSQLDataAccess::_bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResu
                     m_bGainedChildren = true;
                     m_sFileNode.clear();
                 }
-            } else if ((!bState || asv[3] == "o") && asv[2] != m_sFileBefore) {
-                // The table's file as a statement out of any transaction saw it, or one that saw it older
-                // than its transaction.
+            } else if (bState && asv[3] == "o" && asv[2] != m_sFileBefore) {
+                // The table's file as a statement saw it older than its transaction. A browse out of any
+                // transaction leaves its rows alone: it would cost each of them the comparison.
                 m_sFileBefore = asv[2];
             }
         }

@@ -89,9 +89,9 @@ private:
     mutable std::wstring m_asRowPlaceColumns[PLACE_USES][PLACE_FORMS];
     // The server's expression of the table's file.
     mutable std::wstring m_sFileNode;
-    // "<oid> <file>" of the table's file last seen by a read that knew it older than the transaction then
-    // running, or read it out of any transaction (empty for none). No later transaction can have made
-    // it: a file a transaction makes takes a number no file of the table's held.
+    // "<oid> <file>" of the table's file last seen by a statement inside a transaction that said it older
+    // than that transaction, or by a write out of any transaction (empty for none). No later transaction
+    // can have made it: a file a transaction makes never takes the number of a file in use.
     std::string m_sFileBefore;
     // A read found that tables inherit from the table since it was described: its rows lie in several
     // files.

@@ -364,6 +364,23 @@ std::vector<STPas> vSansEffet(eTRANSACTION e, const char* pszModifie, const char
                               {.eVerbe = SUPPRIME, .vAjoutees = {pszSupprime}}});
 }
 
+// The steps v, then those of vSuite.
+std::vector<STPas> vPuis(std::vector<STPas> v, const std::vector<STPas>& vSuite) {
+    v.insert(v.end(), vSuite.begin(), vSuite.end());
+    return v;
+}
+
+// A modify and a delete of a record whose row is gone, on a table with statement triggers that log
+// each write: the modify answers 0 with error 13, the delete 1, and each fires the triggers once.
+std::vector<STPas> vSansLigne() {
+    return {{.eVerbe = MODIFIE,
+             .vValeurs = {{"b", "y"}},
+             .bReponse = 0,
+             .nErreur = 13,
+             .vAjoutees = {"l|0|BEFORE UPDATE", "l|0|AFTER UPDATE"}},
+            {.eVerbe = SUPPRIME, .vAjoutees = {"l|0|BEFORE DELETE", "l|0|AFTER DELETE"}}};
+}
+
 // A transaction whose TRUNCATE made the table's file reads a row the program put there, then the program
 // locks the rows in a savepoint it rolls back (FOR UPDATE before the modify, FOR SHARE before the
 // delete): a lock changes no row, and the modify and the delete write the row read.
@@ -1892,50 +1909,38 @@ const std::vector<STForme>& vFormes() {
                   vSansEffet(TR_DRIVER, "l|0|rule update t", "l|0|rule delete t")),
         // Statement triggers before and after each write: another session deletes the record's row,
         // whose modify and delete then change nothing; each fires once for each statement.
-        stJournal(
-            "statement_triggers_deleted", vTriggersInstruction("statement_triggers_deleted"),
-            vEnTransaction(TR_DRIVER,
-                           {{.eVerbe = LIT, .pszTexte = "2|u"},
-                            {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
-                            {.eVerbe = AUTRE_SESSION,
-                             .pszTexte = "DELETE FROM writes_pgn.statement_triggers_deleted WHERE a = 2",
-                             .vOtees = {"t|2|u"},
-                             .vAjoutees = {"l|0|BEFORE DELETE", "l|0|AFTER DELETE"}},
-                            {.eVerbe = MODIFIE,
-                             .vValeurs = {{"b", "z"}},
-                             .bReponse = 0,
-                             .nErreur = 13,
-                             .vAjoutees = {"l|0|BEFORE UPDATE", "l|0|AFTER UPDATE"}},
-                            {.eVerbe = SUPPRIME, .vAjoutees = {"l|0|BEFORE DELETE", "l|0|AFTER DELETE"}}})),
+        stJournal("statement_triggers_deleted", vTriggersInstruction("statement_triggers_deleted"),
+                  vEnTransaction(TR_DRIVER, vPuis({{.eVerbe = LIT, .pszTexte = "2|u"},
+                                                   {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
+                                                   {.eVerbe = AUTRE_SESSION,
+                                                    .pszTexte = "DELETE FROM writes_pgn.statement_triggers_"
+                                                                "deleted WHERE a = 2",
+                                                    .vOtees = {"t|2|u"},
+                                                    .vAjoutees = {"l|0|BEFORE DELETE", "l|0|AFTER DELETE"}}},
+                                                  vSansLigne()))),
         // The same in a transaction whose TRUNCATE made the table's file: a modify, then the program
         // deletes the record's row, and the modify and the delete after it change nothing.
         stJournal("statement_triggers_truncated", vTriggersInstruction("statement_triggers_truncated"),
                   vEnTransaction(
                       TR_DRIVER,
-                      {{.eVerbe = PROGRAMME,
-                        .pszTexte = "TRUNCATE writes_pgn.statement_triggers_truncated",
-                        .vOtees = {"t|1|t", "t|1|t", "t|2|u"}},
-                       {.eVerbe = PROGRAMME,
-                        .pszTexte =
-                            "INSERT INTO writes_pgn.statement_triggers_truncated VALUES (1, 't'), (1, 't'), "
-                            "(2, 'u')",
-                        .vAjoutees = {"t|1|t", "t|1|t", "t|2|u"}},
-                       {.eVerbe = LIT, .pszTexte = "1|t"},
-                       {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
-                       {.eVerbe = MODIFIE,
-                        .vValeurs = {{"b", "z"}},
-                        .vOtees = {"t|1|t"},
-                        .vAjoutees = {"t|1|z", "l|0|BEFORE UPDATE", "l|0|AFTER UPDATE"}},
-                       {.eVerbe = PROGRAMME,
-                        .pszTexte = "DELETE FROM writes_pgn.statement_triggers_truncated WHERE b = 'z'",
-                        .vOtees = {"t|1|z"},
-                        .vAjoutees = {"l|0|BEFORE DELETE", "l|0|AFTER DELETE"}},
-                       {.eVerbe = MODIFIE,
-                        .vValeurs = {{"b", "y"}},
-                        .bReponse = 0,
-                        .nErreur = 13,
-                        .vAjoutees = {"l|0|BEFORE UPDATE", "l|0|AFTER UPDATE"}},
-                       {.eVerbe = SUPPRIME, .vAjoutees = {"l|0|BEFORE DELETE", "l|0|AFTER DELETE"}}})),
+                      vPuis({{.eVerbe = PROGRAMME,
+                              .pszTexte = "TRUNCATE writes_pgn.statement_triggers_truncated",
+                              .vOtees = {"t|1|t", "t|1|t", "t|2|u"}},
+                             {.eVerbe = PROGRAMME,
+                              .pszTexte = "INSERT INTO writes_pgn.statement_triggers_truncated VALUES (1, 't'), "
+                                          "(1, 't'), (2, 'u')",
+                              .vAjoutees = {"t|1|t", "t|1|t", "t|2|u"}},
+                             {.eVerbe = LIT, .pszTexte = "1|t"},
+                             {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
+                             {.eVerbe = MODIFIE,
+                              .vValeurs = {{"b", "z"}},
+                              .vOtees = {"t|1|t"},
+                              .vAjoutees = {"t|1|z", "l|0|BEFORE UPDATE", "l|0|AFTER UPDATE"}},
+                             {.eVerbe = PROGRAMME,
+                              .pszTexte = "DELETE FROM writes_pgn.statement_triggers_truncated WHERE b = 'z'",
+                              .vOtees = {"t|1|z"},
+                              .vAjoutees = {"l|0|BEFORE DELETE", "l|0|AFTER DELETE"}}},
+                            vSansLigne()))),
         // Locks rolled back in a transaction that made the table's file, in each kind of transaction.
         stVerrouAnnule("lock_rolled_back_driver", TR_DRIVER),
         stVerrouAnnule("lock_rolled_back_program", TR_PROGRAM),
