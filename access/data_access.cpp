@@ -435,7 +435,7 @@ int CNADataAccess::_bAddRowPlaceCondition(CNACommand*, const CNARecordId*, CNASt
     return 0;
 }
 
-void CNADataAccess::_RowPlaceMoved(const CNARecordId*, const CNARecordId*) {}
+void CNADataAccess::_RowPlaceMoved(const CNARecordValue*, const CNARecordId*) {}
 
 int CNADataAccess::bValuesNameOneRow() const {
     if (m_bSourceIsQuery || m_pclImported == nullptr || m_piDescription == nullptr) return 0;

@@ -202,8 +202,9 @@ public:
     // when given, writes the condition of its record's values where the place alone may not be enough.
     virtual int _bAddRowPlaceCondition(CNACommand* pclCommand, const CNARecordId* pclId, CNAStatement* pclValues,
                                        CNAError* pclError);
-    // A modify moved its record's row from one place to another; the base keeps nothing of it.
-    virtual void _RowPlaceMoved(const CNARecordId* pclBefore, const CNARecordId* pclAfter);
+    // A modify moved its record's row from one place to another (pclBefore: the record's value before,
+    // with its id); the base keeps nothing of it.
+    virtual void _RowPlaceMoved(const CNARecordValue* pclBefore, const CNARecordId* pclAfter);
     // Whether rules of the table do writes of this kind (an add, a modify) instead: their statements are
     // sent without RETURNING, which the server refuses there. Known from the table's description, or
     // learnt from the server's refusal of a RETURNING.

@@ -709,8 +709,8 @@ void CPSQLDataAccess::_FollowLevelEnds() {
                 continue;
             }
             if (m_mPlaceNow.size() >= knRowsWithPlacesBefore) m_mPlaceNow.clear();
-            m_mPlaceNow[it->first] = vBefore[i].sPlace;
-            std::string sBack = std::move(vBefore[i].sPlace);
+            m_mPlaceNow[it->first] = vBefore[i];
+            const std::string sBack = std::move(vBefore[i].sPlace);
             vBefore.resize(i);
             if (!vBefore.empty()) vBack.emplace_back(std::string(__svName(sBack)), std::move(vBefore));
             it = m_mPlacesBefore.erase(it);
@@ -719,11 +719,15 @@ void CPSQLDataAccess::_FollowLevelEnds() {
     }
 }
 
-std::string CPSQLDataAccess::_sPlaceNow(std::string sPlace) const {
+std::string CPSQLDataAccess::_sPlaceNow(std::string sPlace, std::shared_ptr<const STHeldValues>* ppValues,
+                                        bool* pbMoved) const {
+    if (pbMoved != nullptr) *pbMoved = false;
     for (int i = 0; i < knPlaceSteps; ++i) {
         const auto it = m_mPlaceNow.find(std::string(__svName(sPlace)));
         if (it == m_mPlaceNow.end()) break;
-        sPlace = it->second;
+        sPlace = it->second.sPlace;
+        if (ppValues != nullptr) *ppValues = it->second.pValues;
+        if (pbMoved != nullptr) *pbMoved = true;
     }
     return sPlace;
 }
@@ -733,7 +737,11 @@ int CPSQLDataAccess::_bAddRowPlaceCondition(CNACommand* pclCommand, const CNARec
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
     if (pclCommand == nullptr || pclConnection == nullptr) return 0;
     _FollowLevelEnds();
-    const std::string sPlace = _sPlaceNow(__sPlaceWhole(__pclRowPlace(pclId)));
+    // A rollback that took the row back to an earlier place left the record the values of a later one:
+    // those it held at that place count there.
+    std::shared_ptr<const STHeldValues> pMoved;
+    bool bMoved = false;
+    const std::string sPlace = _sPlaceNow(__sPlaceWhole(__pclRowPlace(pclId)), &pMoved, &bMoved);
     STPlace st;
     if (!__bPlaceParts(sPlace, &st)) return 0;
     if (m_sFileNode.empty()) _MakeRowPlaceColumns();
@@ -741,16 +749,17 @@ int CPSQLDataAccess::_bAddRowPlaceCondition(CNACommand* pclCommand, const CNARec
     // the table in place and filled it again: PostgreSQL does so when the same transaction made the
     // table's file, and the row put first at the place then has the place, version and file of the row
     // read. Such a row is the transaction's own, in a file the transaction may have made; there it must
-    // also hold every value the record holds (a row put at the place with the same values is taken for
-    // it: nothing else the server shows of a row tells them apart, for every role, after a lock or an
-    // update rolled back). A place the row had earlier has no values of the record's, and is refused
-    // there. Anywhere else, and in a file older than the transaction, the place names the row read.
+    // also hold every value the record held at that place (a row put there with the same values is taken
+    // for it: nothing else the server shows of a row tells them apart, for every role, after a lock or an
+    // update rolled back); without those values kept, it is refused. Anywhere else, and in a file older
+    // than the transaction, the place names the row read.
     const bool bOwnRows = pclConnection->nGetServerMajor() >= 10 &&
                           pclConnection->eGetServerTransaction() == NA_SERVERTRANSACTION_RUNNING;
     const uint64_t nStatements = pclConnection->nGetProgramStatements();
     // The server wrote these texts; the tid and the version are written back as any text is, the oid and
     // the file checked to be numbers.
-    const auto bCondition = [&](const STPlace& stPlace, bool bRecordsValues) {
+    // pValues: the values the record held at the place; null for the record's own (read where needed).
+    const auto bCondition = [&](const STPlace& stPlace, const STHeldValues* pValues, bool bKept) {
         CTString clRow;
         CTString clVersion;
         if (!__bLitteral(pclConnection, __sWide(stPlace.svRow).c_str(), &clRow, pclError) ||
@@ -773,21 +782,26 @@ int CPSQLDataAccess::_bAddRowPlaceCondition(CNACommand* pclCommand, const CNARec
         // row and the server's locks are then never looked at.
         std::wstring sCheck = L" AND (NOT " + __sOwnNumber(std::to_wstring(nVersion), L"", L"") +
                               L" OR NOT " + __sFileMayBeOwn(sTable);
-        if (bRecordsValues && pclValues != nullptr) {
+        STHeldValues stRecord;
+        if (!bKept && pclValues != nullptr && m_pclCurrentRecord != nullptr &&
+            _bHeldValues(m_pclCurrentRecord->pclGetOriginalValueNoRef(), &stRecord))
+            pValues = &stRecord;
+        if (pValues != nullptr) {
             if (!pclCommand->bComplete((sCheck + L" OR (").c_str(), -1) ||
-                !_bAddHeldValuesCondition(pclCommand, pclError))
+                !_bAddHeldValuesCondition(pclCommand, *pValues, pclError))
                 return false;
             sCheck = L")";
         }
         return pclCommand->bComplete((sCheck + L")").c_str(), -1) != 0;
     };
     const auto it = m_mPlacesBefore.find(std::string(st.svName));
-    if (it == m_mPlacesBefore.end()) return bCondition(st, true) ? 1 : 0;
-    if (!pclCommand->bComplete(L"((", -1) || !bCondition(st, true)) return 0;
+    if (it == m_mPlacesBefore.end()) return bCondition(st, pMoved.get(), bMoved) ? 1 : 0;
+    if (!pclCommand->bComplete(L"((", -1) || !bCondition(st, pMoved.get(), bMoved)) return 0;
     for (auto itBefore = it->second.rbegin(); itBefore != it->second.rend(); ++itBefore) {
         STPlace stBefore;
         if (!__bPlaceParts(itBefore->sPlace, &stBefore)) continue;
-        if (!pclCommand->bComplete(L") OR (", -1) || !bCondition(stBefore, false)) return 0;
+        if (!pclCommand->bComplete(L") OR (", -1) || !bCondition(stBefore, itBefore->pValues.get(), true))
+            return 0;
     }
     return pclCommand->bComplete(L"))", -1) ? 1 : 0;
 }
@@ -835,19 +849,25 @@ std::wstring __sDigestHex(const unsigned char* pby, size_t n) {
     return s;
 }
 
-// The expression of a memo's value that the server digests as __sDigestHex digests clValue, and that
-// digest; false when the memo is short enough to be written whole, or is no text or bytes the two
-// sides hold alike.
-bool __bMemoDigest(const CNAColumn* pclColumn, uint32_t nType, const CAny& clValue,
-                   std::wstring* psExpression, std::wstring* psDigest) {
+// The expression of a memo that the server digests as __bMemoDigest digests its value: a binary memo's
+// bytes, a text memo's text in UTF-8; empty for a memo whose value the two sides hold otherwise.
+std::wstring __sMemoDigested(const CNAColumn* pclColumn, uint32_t nType) {
     const std::wstring sName = pclColumn->pszGetFormatedName();
+    if (nType == 17 && pclColumn->bIsMemoBin()) return sName;
+    if (__bTextIsValue(nType) && pclColumn->bIsMemoText())
+        return L"pg_catalog.convert_to(" + sName + L"::pg_catalog.text, 'UTF8')";
+    return {};
+}
+
+// The digest of a memo's value; false when the memo is short enough to be written whole, or is no text or
+// bytes the two sides hold alike.
+bool __bMemoDigest(const CNAColumn* pclColumn, uint32_t nType, const CAny& clValue, std::wstring* psDigest) {
     if (nType == 17 && pclColumn->bIsMemoBin()) {
         unsigned long nSize = 0;
         void* p = nullptr;
         if (clValue->nGetUtilDataSize(&nSize) != VG_OK) return false;
         if (nSize <= knMemoLiteralMax) return false;
         if (clValue->nGetDataAdr(&p) != VG_OK || p == nullptr) return false;
-        *psExpression = sName;
         *psDigest = __sDigestHex(static_cast<const unsigned char*>(p), nSize);
         return true;
     }
@@ -861,20 +881,54 @@ bool __bMemoDigest(const CNAColumn* pclColumn, uint32_t nType, const CAny& clVal
     if (pszText == nullptr || wcslen(pszText) <= knMemoLiteralMax) return false;
     std::string sUTF8(UTF8ByteLen(pszText) + 1, '\0');
     sUTF8.resize(WideToUTF8(sUTF8.data(), pszText));
-    *psExpression = L"pg_catalog.convert_to(" + sName + L"::pg_catalog.text, 'UTF8')";
     *psDigest = __sDigestHex(reinterpret_cast<const unsigned char*>(sUTF8.data()), sUTF8.size());
     return true;
 }
 
+// Whether the condition of a row's values compares that column: one of the server's the record reads.
+bool __bHeldColumn(const CNAColumn* pclColumn) {
+    return pclColumn != nullptr && !pclColumn->bIsComposedKey() && pclColumn->eGetTypeColonne() == 0 &&
+           pclColumn->pclGetImportedItemDesc() != nullptr;
+}
+
 }  // namespace
 
-int CPSQLDataAccess::_bAddHeldValuesCondition(CNACommand* pclCommand, CNAError* pclError) {
+bool CPSQLDataAccess::_bHeldValues(const CNARecordValue* pclValues, STHeldValues* pst) const {
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
-    CNARecordValue* pclOriginal =
-        m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetOriginalValueNoRef() : nullptr;
-    if (pclConnection == nullptr || pclOriginal == nullptr) return 0;
+    const CNAKQRecord* pclKQ = pclValues != nullptr ? pclValues->pclGetNAKQRecord() : nullptr;
+    if (pclConnection == nullptr || m_pclCurrentRecord == nullptr || pclKQ == nullptr) return false;
     // The server digests from 11 on; before, every memo is written whole.
     const bool bDigest = pclConnection->nGetServerMajor() >= 11;
+    const int n = m_pclCurrentRecord->nGetNbColumn();
+    pst->vValues.assign(static_cast<size_t>(n), CAny());
+    pst->vDigests.assign(static_cast<size_t>(n), std::wstring());
+    for (int i = 0; i < n; ++i) {
+        CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnAtNoRef(i);
+        if (!__bHeldColumn(pclColumn)) continue;
+        CAny& clValue = pst->vValues[static_cast<size_t>(i)];
+        INAItemDescription* piItem = pclColumn->pclGetItemDescription();
+        if (pclColumn->bIsMemo()) {
+            if (!pclValues->bGetMemoValue(&clValue, pclColumn->nGetMemoIndice())) clValue.SetNull();
+        } else if (piItem != nullptr && pclKQ->bItemValueDefined(piItem, 0)) {
+            pclKQ->GetItemValue(&clValue, piItem, 0);
+        } else {
+            clValue.SetNull();
+        }
+        // A long memo is kept as its digest alone.
+        std::wstring& sDigest = pst->vDigests[static_cast<size_t>(i)];
+        if (bDigest && pclColumn->bIsMemo() && !clValue.bEstNull() &&
+            __bMemoDigest(pclColumn, pclColumn->pclGetImportedItemDesc()->nGetServerTypeId(), clValue,
+                          &sDigest))
+            clValue = CAny();
+    }
+    return true;
+}
+
+int CPSQLDataAccess::_bAddHeldValuesCondition(CNACommand* pclCommand, const STHeldValues& st,
+                                              CNAError* pclError) {
+    if (m_pclCurrentRecord == nullptr ||
+        st.vValues.size() != static_cast<size_t>(m_pclCurrentRecord->nGetNbColumn()))
+        return 0;
     bool bFirst = true;
     const auto bAdd = [&](const std::wstring& s) { return pclCommand->bComplete(s.c_str(), -1) != 0; };
     const auto bValue = [&](CNAColumn* pclColumn, const CAny& cl) {
@@ -885,30 +939,22 @@ int CPSQLDataAccess::_bAddHeldValuesCondition(CNACommand* pclCommand, CNAError* 
     };
     for (int i = 0; i < m_pclCurrentRecord->nGetNbColumn(); ++i) {
         CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnAtNoRef(i);
-        if (pclColumn == nullptr || pclColumn->bIsComposedKey() || pclColumn->eGetTypeColonne() != 0)
-            continue;
+        if (!__bHeldColumn(pclColumn)) continue;
         const CNAItemDescription* pclServer = pclColumn->pclGetImportedItemDesc();
-        if (pclServer == nullptr) continue;
-        CAny clValue;
-        if (!pclColumn->bIsMemo())
-            pclColumn->bGetOriginalValue(&clValue, 0);
-        else if (!pclOriginal->bGetMemoValue(&clValue, pclColumn->nGetMemoIndice()))
-            clValue.SetNull();
+        const CAny& clValue = st.vValues[static_cast<size_t>(i)];
+        const std::wstring& sDigest = st.vDigests[static_cast<size_t>(i)];
         if (!bFirst && !bAdd(L" AND ")) return 0;
         bFirst = false;
         const std::wstring sName = pclColumn->pszGetFormatedName();
         const uint32_t nType = pclServer->nGetServerTypeId();
         const eNA_ITEMTYPE eItem = pclColumn->eNAGetItemType();
-        std::wstring sExpression;
-        std::wstring sDigest;
-        if (clValue.bEstNull()) {
-            if (!bAdd(sName + L" IS NULL")) return 0;
-        } else if (bDigest && pclColumn->bIsMemo() &&
-                   __bMemoDigest(pclColumn, nType, clValue, &sExpression, &sDigest)) {
+        if (!sDigest.empty()) {
             // A long memo by its content's digest, which both sides compute from the same bytes.
-            if (!bAdd(L"pg_catalog.encode(pg_catalog.sha256(" + sExpression + L"), 'hex') = '" + sDigest +
-                      L"'"))
+            if (!bAdd(L"pg_catalog.encode(pg_catalog.sha256(" + __sMemoDigested(pclColumn, nType) +
+                      L"), 'hex') = '" + sDigest + L"'"))
                 return 0;
+        } else if (clValue.bEstNull()) {
+            if (!bAdd(sName + L" IS NULL")) return 0;
         } else if ((eItem == NA_IT_DATETIME || eItem == NA_IT_HEURE) &&
                    (nType == 1114 || nType == 1184 || nType == 1186)) {
             // A date-time item holds milliseconds: the server's finer fractions were cut on the way in.
@@ -951,9 +997,13 @@ int CPSQLDataAccess::_bAddHeldValuesCondition(CNACommand* pclCommand, CNAError* 
     return bFirst ? (bAdd(L"true") ? 1 : 0) : 1;
 }
 
-void CPSQLDataAccess::_RowPlaceMoved(const CNARecordId* pclBefore, const CNARecordId* pclAfter) {
+void CPSQLDataAccess::_RowPlaceMoved(const CNARecordValue* pclBefore, const CNARecordId* pclAfter) {
     _FollowLevelEnds();
-    std::string sBefore = _sPlaceNow(__sPlaceWhole(__pclRowPlace(pclBefore)));
+    std::shared_ptr<const STHeldValues> pValues;
+    bool bMoved = false;
+    std::string sBefore = _sPlaceNow(
+        __sPlaceWhole(__pclRowPlace(pclBefore != nullptr ? pclBefore->pclGetRecordIdNoRef() : nullptr)),
+        &pValues, &bMoved);
     const std::string sAfter = __sPlaceWhole(__pclRowPlace(pclAfter));
     auto it = m_mPlacesBefore.find(std::string(__svName(sBefore)));
     std::vector<STPlaceBefore> vBefore;
@@ -968,7 +1018,15 @@ void CPSQLDataAccess::_RowPlaceMoved(const CNARecordId* pclBefore, const CNAReco
         return;
     // A transaction the program's own SQL began is the server's, outside the driver's levels.
     const int nLevel = std::max(1, pclConnection->nGetTransactionLevel());
-    vBefore.push_back(STPlaceBefore{std::move(sBefore), nLevel});
+    // The values the record held at the place, should a rollback bring the row back there where another
+    // row may take the place (a row the transaction wrote, in a file it may have made).
+    STPlace st;
+    if (!bMoved && pclConnection->nGetServerMajor() >= 10 && __bPlaceParts(sBefore, &st) && st.bState &&
+        __nNumber(st.svVersion) >= 3 && !__bSameFile(m_sFileBefore, st.svTable, st.svFile)) {
+        auto pHeld = std::make_shared<STHeldValues>();
+        if (_bHeldValues(pclBefore, pHeld.get())) pValues = std::move(pHeld);
+    }
+    vBefore.push_back(STPlaceBefore{std::move(sBefore), nLevel, std::move(pValues)});
     if (vBefore.size() > knPlacesBefore) vBefore.erase(vBefore.begin() + 1);
     if (m_mPlacesBefore.size() >= knRowsWithPlacesBefore) m_mPlacesBefore.clear();
     m_mPlacesBefore.emplace(std::string(__svName(sAfter)), std::move(vBefore));

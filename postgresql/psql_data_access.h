@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "access/data_access.h"
+#include "values/any.h"
 
 class CPSQLDataAccess : public CNADataAccess {
 public:
@@ -56,7 +58,7 @@ public:
     // EXCLUSIVE mode and its catalogue row written), must also hold every value the record holds.
     int _bAddRowPlaceCondition(CNACommand* pclCommand, const CNARecordId* pclId, CNAStatement* pclValues,
                                CNAError* pclError) override;
-    void _RowPlaceMoved(const CNARecordId* pclBefore, const CNARecordId* pclAfter) override;
+    void _RowPlaceMoved(const CNARecordValue* pclBefore, const CNARecordId* pclAfter) override;
 
     // The server's lookup of the sequence behind the column, as an SQL expression:
     // pg_get_serial_sequence('<quoted table>', '<column>').
@@ -73,13 +75,23 @@ private:
     // The version of the row at a place (the table's oid, the tid), read inside the transaction that
     // added it.
     bool _bReadVersionAgain(std::string_view svTable, std::string_view svRow, std::string* psVersion);
-    // The condition that the row holds every value of the record as it was read (no WHERE keyword).
-    int _bAddHeldValuesCondition(CNACommand* pclCommand, CNAError* pclError);
+    // The values of a record as the condition of a row's values compares them, by column of the record:
+    // each as read, a long memo by its digest alone (its value left empty).
+    struct STHeldValues {
+        std::vector<CAny> vValues;
+        std::vector<std::wstring> vDigests;
+    };
+    // The values pclValues holds (the record's original, its values as last read or written).
+    bool _bHeldValues(const CNARecordValue* pclValues, STHeldValues* pst) const;
+    // The condition that the row holds every value held (no WHERE keyword).
+    int _bAddHeldValuesCondition(CNACommand* pclCommand, const STHeldValues& st, CNAError* pclError);
     // Takes in the ends of transaction levels since the last look: a commit lets the earlier places
     // go, a rollback gives the rows their places of before the level.
     void _FollowLevelEnds();
-    // The place the row of a place a record holds has now.
-    std::string _sPlaceNow(std::string sPlace) const;
+    // The place the row of a place a record holds has now; *ppValues the values the record held there when
+    // a rollback took the row back to it (null when none did, or they were not kept).
+    std::string _sPlaceNow(std::string sPlace, std::shared_ptr<const STHeldValues>* ppValues = nullptr,
+                           bool* pbMoved = nullptr) const;
     // The server's answer for the identifier's arbiter: -1 not asked yet, else 0 or 1, and the column
     // it is for.
     int32_t m_nIdentifierArbiter = -1;
@@ -96,18 +108,20 @@ private:
     // A read found that tables inherit from the table since it was described: its rows lie in several
     // files.
     bool m_bGainedChildren = false;
-    // A place a row had before a modify inside a transaction, and the transaction level the modify ran
-    // at (1 for the server transaction, 2 for its first savepoint...).
+    // A place a row had before a modify inside a transaction, the transaction level the modify ran at (1
+    // for the server transaction, 2 for its first savepoint...), and the record's values then, kept where
+    // the row may need to be told from another at that place (in a file the transaction may have made).
     struct STPlaceBefore {
         std::string sPlace;
         int nLevel;
+        std::shared_ptr<const STHeldValues> pValues;
     };
     // The places modifies inside the running transaction left behind, by the place of the row they
     // wrote (oldest first): a rollback of a level brings back the place before the level's first one.
     std::unordered_map<std::string, std::vector<STPlaceBefore>> m_mPlacesBefore;
     // Places records may still hold that a rollback took their rows back from, and the place the row
-    // went back to.
-    std::unordered_map<std::string, std::string> m_mPlaceNow;
+    // went back to, with the record's values there.
+    std::unordered_map<std::string, STPlaceBefore> m_mPlaceNow;
     // The ends of transaction levels of the connection taken in so far.
     uint64_t m_nLevelEndsSeen = 0;
 };

@@ -732,8 +732,7 @@ int CNAStatement::_bTakeServerValues(CNAError* pclError) {
         const CNARecordValue* pclCurrent = m_pclCurrentRecord->pclGetCurrentValueNoRef();
         if (m_pclDataAccess != nullptr && m_pclCommand->eGetQueryType() == QT_UPDATE &&
             pclOriginal != nullptr && pclCurrent != nullptr)
-            m_pclDataAccess->_RowPlaceMoved(pclOriginal->pclGetRecordIdNoRef(),
-                                            pclCurrent->pclGetRecordIdNoRef());
+            m_pclDataAccess->_RowPlaceMoved(pclOriginal, pclCurrent->pclGetRecordIdNoRef());
         return 1;
     }
     // No row came back (a trigger kept it from the table): its place is not known.

@@ -222,10 +222,11 @@ std::vector<STPas> vNiveauAnnule(bool bAjout, bool bSavepoint,
     return v;
 }
 
-// The same in a transaction that empties the table first (its TRUNCATE makes the table's file): the
-// row of the rolled-back level is refused by the third modify and not removed by a delete; read again,
-// it is written.
-std::vector<STPas> vNiveauAnnuleTronque(const char* pszTable, bool bSavepoint) {
+// The same in a transaction that empties the table first (its TRUNCATE makes the table's file), where the
+// row must hold the values the record held at its place: those of the first modify, which the record
+// no longer holds after the level's.
+// bSuite: the steps after the level too (modifies, the commit, a delete).
+std::vector<STPas> vNiveauAnnuleTronque(const char* pszTable, bool bSavepoint, bool bSuite = true) {
     const std::string sT = std::string("writes_pgn.") + pszTable;
     const auto psz = [](std::string s) { return pszTexte(std::move(s)); };
     std::vector<STPas> v = {{.eVerbe = DEBUT},
@@ -234,12 +235,12 @@ std::vector<STPas> vNiveauAnnuleTronque(const char* pszTable, bool bSavepoint) {
                              .pszTexte = psz("INSERT INTO " + sT + " VALUES (1, 't'), (2, 'u')"),
                              .vAjoutees = {"1|t", "2|u"}}};
     AjouteNiveauAnnule(&v, bSavepoint);
-    v.push_back({.eVerbe = MODIFIE, .vValeurs = {{"b", "m3"}}, .bReponse = 0, .nErreur = 13});
-    v.push_back({.eVerbe = SUPPRIME});
-    v.push_back({.eVerbe = LIT, .pszTexte = "1|m1"});
+    if (!bSuite) return v;
+    v.push_back({.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"});
     v.push_back({.eVerbe = MODIFIE, .vValeurs = {{"b", "m3"}}, .vOtees = {"1|m1"}, .vAjoutees = {"1|m3"}});
     v.push_back({.eVerbe = VALIDE});
     v.push_back({.eVerbe = MODIFIE, .vValeurs = {{"b", "m4"}}, .vOtees = {"1|m3"}, .vAjoutees = {"1|m4"}});
+    v.push_back({.eVerbe = SUPPRIME, .vOtees = {"1|m4"}});
     return v;
 }
 
@@ -1639,8 +1640,8 @@ const std::vector<STForme>& vFormes() {
          false,
          true,
          true},
-        // In a transaction that made the table's file, the row of a rolled-back level is refused: the
-        // record holds the values of the modify rolled back.
+        // In a transaction that made the table's file, the row of a rolled-back level is written: it holds
+        // the values the record held at its place, not those of the modify rolled back.
         {"level_savepoint_truncated",
          {PGN_TABLE_AB("level_savepoint_truncated", "(5, 'x')")},
          "SELECT a, b FROM writes_pgn.level_savepoint_truncated",
@@ -1658,6 +1659,29 @@ const std::vector<STForme>& vFormes() {
          L"",
          false,
          vNiveauAnnuleTronque("level_driver_truncated", false),
+         0,
+         {},
+         false,
+         true,
+         true},
+        // The same, then the program empties the table again and fills it, a row of its own taking the
+        // place the rollback gave the record's row back: the row there is not the record's.
+        {"level_truncated_refilled",
+         {PGN_TABLE_AB("level_truncated_refilled", "(5, 'x')")},
+         "SELECT a, b FROM writes_pgn.level_truncated_refilled",
+         L"",
+         false,
+         vPuis(vNiveauAnnuleTronque("level_truncated_refilled", true, false),
+               {{.eVerbe = PROGRAMME,
+                 .pszTexte = "TRUNCATE writes_pgn.level_truncated_refilled",
+                 .vOtees = {"1|m1", "2|u"}},
+                {.eVerbe = PROGRAMME,
+                 .pszTexte =
+                     "INSERT INTO writes_pgn.level_truncated_refilled VALUES (7, 'a'), (8, 'b'), (9, 'c')",
+                 .vAjoutees = {"7|a", "8|b", "9|c"}},
+                {.eVerbe = MODIFIE, .vValeurs = {{"b", "m3"}}, .bReponse = 0, .nErreur = 13},
+                {.eVerbe = SUPPRIME},
+                {.eVerbe = VALIDE}}),
          0,
          {},
          false,
@@ -1920,27 +1944,28 @@ const std::vector<STForme>& vFormes() {
                                                   vSansLigne()))),
         // The same in a transaction whose TRUNCATE made the table's file: a modify, then the program
         // deletes the record's row, and the modify and the delete after it change nothing.
-        stJournal("statement_triggers_truncated", vTriggersInstruction("statement_triggers_truncated"),
-                  vEnTransaction(
-                      TR_DRIVER,
-                      vPuis({{.eVerbe = PROGRAMME,
-                              .pszTexte = "TRUNCATE writes_pgn.statement_triggers_truncated",
-                              .vOtees = {"t|1|t", "t|1|t", "t|2|u"}},
-                             {.eVerbe = PROGRAMME,
-                              .pszTexte = "INSERT INTO writes_pgn.statement_triggers_truncated VALUES (1, 't'), "
-                                          "(1, 't'), (2, 'u')",
-                              .vAjoutees = {"t|1|t", "t|1|t", "t|2|u"}},
-                             {.eVerbe = LIT, .pszTexte = "1|t"},
-                             {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
-                             {.eVerbe = MODIFIE,
-                              .vValeurs = {{"b", "z"}},
-                              .vOtees = {"t|1|t"},
-                              .vAjoutees = {"t|1|z", "l|0|BEFORE UPDATE", "l|0|AFTER UPDATE"}},
-                             {.eVerbe = PROGRAMME,
-                              .pszTexte = "DELETE FROM writes_pgn.statement_triggers_truncated WHERE b = 'z'",
-                              .vOtees = {"t|1|z"},
-                              .vAjoutees = {"l|0|BEFORE DELETE", "l|0|AFTER DELETE"}}},
-                            vSansLigne()))),
+        stJournal(
+            "statement_triggers_truncated", vTriggersInstruction("statement_triggers_truncated"),
+            vEnTransaction(
+                TR_DRIVER,
+                vPuis({{.eVerbe = PROGRAMME,
+                        .pszTexte = "TRUNCATE writes_pgn.statement_triggers_truncated",
+                        .vOtees = {"t|1|t", "t|1|t", "t|2|u"}},
+                       {.eVerbe = PROGRAMME,
+                        .pszTexte = "INSERT INTO writes_pgn.statement_triggers_truncated VALUES (1, 't'), "
+                                    "(1, 't'), (2, 'u')",
+                        .vAjoutees = {"t|1|t", "t|1|t", "t|2|u"}},
+                       {.eVerbe = LIT, .pszTexte = "1|t"},
+                       {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
+                       {.eVerbe = MODIFIE,
+                        .vValeurs = {{"b", "z"}},
+                        .vOtees = {"t|1|t"},
+                        .vAjoutees = {"t|1|z", "l|0|BEFORE UPDATE", "l|0|AFTER UPDATE"}},
+                       {.eVerbe = PROGRAMME,
+                        .pszTexte = "DELETE FROM writes_pgn.statement_triggers_truncated WHERE b = 'z'",
+                        .vOtees = {"t|1|z"},
+                        .vAjoutees = {"l|0|BEFORE DELETE", "l|0|AFTER DELETE"}}},
+                      vSansLigne()))),
         // Locks rolled back in a transaction that made the table's file, in each kind of transaction.
         stVerrouAnnule("lock_rolled_back_driver", TR_DRIVER),
         stVerrouAnnule("lock_rolled_back_program", TR_PROGRAM),
