@@ -756,9 +756,9 @@ int CPSQLDataAccess::_bAddRowPlaceCondition(CNACommand* pclCommand, const CNARec
     const bool bOwnRows = pclConnection->nGetServerMajor() >= 10 &&
                           pclConnection->eGetServerTransaction() == NA_SERVERTRANSACTION_RUNNING;
     const uint64_t nStatements = pclConnection->nGetProgramStatements();
-    // The server wrote these texts; the tid and the version are written back as any text is, the oid and
-    // the file checked to be numbers.
-    // pValues: the values the record held at the place; null for the record's own (read where needed).
+    // The condition of one place. The server wrote these texts; the tid and the version are written back
+    // as any text is, the oid and the file checked to be numbers. bKept: the values are those kept for
+    // the place (pValues; null when none were), else the record's own, read where the check needs them.
     const auto bCondition = [&](const STPlace& stPlace, const STHeldValues* pValues, bool bKept) {
         CTString clRow;
         CTString clVersion;

@@ -55,7 +55,7 @@ public:
     // earlier in it (one at most is live and seen): the program's own SQL may have rolled back to a
     // savepoint. After the program's own SQL inside the transaction that read it, a row that transaction
     // wrote, in a file the transaction may have made (not known to be older, the table held in ACCESS
-    // EXCLUSIVE mode and its catalogue row written), must also hold every value the record holds.
+    // EXCLUSIVE mode and its catalogue row written), must also hold every value the record held there.
     int _bAddRowPlaceCondition(CNACommand* pclCommand, const CNARecordId* pclId, CNAStatement* pclValues,
                                CNAError* pclError) override;
     void _RowPlaceMoved(const CNARecordValue* pclBefore, const CNARecordId* pclAfter) override;
