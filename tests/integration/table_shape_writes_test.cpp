@@ -587,10 +587,10 @@ std::vector<STPas> vSQLMelange(const char* pszTable, bool bTronque) {
     // The record is the last one added.
     v.push_back({.eVerbe = PROGRAMME, .pszTexte = "SELECT 1", .nAllers = 1});
     v.push_back({.eVerbe = SUPPRIME, .vOtees = {"29|n"}, .nAllers = 1});
-    // The others read, then deleted after the program's SQL.
+    // The others read, then deleted after the program's SQL: a round trip each.
     for (int i = 10; i < 29; ++i) {
         const char* pszLigne = pszTexte(std::to_string(i) + "|n");
-        v.push_back({.eVerbe = LIT, .pszTexte = pszLigne});
+        v.push_back({.eVerbe = LIT, .pszTexte = pszLigne, .nAllers = 1});
         v.push_back({.eVerbe = PROGRAMME, .pszTexte = "SELECT 1", .nAllers = 1});
         v.push_back({.eVerbe = SUPPRIME, .vOtees = {pszLigne}, .nAllers = 1});
     }
