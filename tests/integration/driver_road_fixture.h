@@ -196,15 +196,34 @@ protected:
         st.nPid = nSessionPid(st.clHote.piHost(), &clErreur);
         ASSERT_GT(st.nPid, 0) << sDump(clErreur);
     }
-    // A session opened by OpenSession ended: a transaction a failed check left running (it would
-    // keep its locks and the table) rolled back, the table closed and given back, the connection
-    // closed. Nothing when its table was never got.
+    // A session opened by OpenSession ended (see CloseAfterRollBack). Nothing when its table was never
+    // got.
     void CloseSession(STTableSession& st) {
         if (st.piTable == nullptr) return;
-        for (int i = 0; i < 5 && bDriverInTransaction(st.clHote.piHost()); ++i)
-            m_piDriver->bTransactionRollBack(st.clHote.piHost(), nullptr, m_piError);
-        CloseTable(st.clHote.piHost(), st.piTable, &st.clContexte);
+        CloseAfterRollBack(st.clHote.piHost(), st.piTable, &st.clContexte);
         st.piTable = nullptr;
+    }
+    // A transaction a failed check left running (it would keep its locks and the table) rolled back,
+    // the table closed and given back, the connection closed.
+    void CloseAfterRollBack(tavrin::CConnectionDescription* piHost, INATable* piTable,
+                            tavrin::CContext* pclContexte) {
+        for (int i = 0; i < 5 && bDriverInTransaction(piHost); ++i)
+            m_piDriver->bTransactionRollBack(piHost, nullptr, m_piError);
+        CloseTable(piHost, piTable, pclContexte);
+    }
+    // The program's own SQL on the driver's connection of a runtime connection: its answer, and the
+    // numbers of the SQL connection and of the statement, for its rows.
+    int bProgramSQL(INAConnectionDescription* piHost, const wchar_t* pszSQL, int* pnConnection = nullptr,
+                    int* pnStatement = nullptr) {
+        CNAConnectionDescription* pcl = CNADriver::s_pclDriver->_pclFindConnection(piHost);
+        if (pcl == nullptr) return 0;
+        const int nConnection = pcl->nGetSerial();
+        pcl->nRelease();
+        int nStatement = -1;
+        const int b = m_pclSQL->bExecute(&nStatement, nConnection, pszSQL, nullptr, 0, m_piError);
+        if (pnConnection != nullptr) *pnConnection = nConnection;
+        if (pnStatement != nullptr) *pnStatement = nStatement;
+        return b;
     }
 
     // The text of an item of the context's current record, "NULL" when the item holds none.

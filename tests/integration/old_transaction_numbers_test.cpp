@@ -158,14 +158,7 @@ protected:
     int bAjoute() { return m_st.piTable->bQAjoute(&m_st.clContexte, 0, SANS_BLOCAGE, m_piError); }
 
     // The program's own SQL on the driver's connection of the table.
-    bool bProgramme(const std::wstring& sSQL) {
-        CNAConnectionDescription* pcl = CNADriver::s_pclDriver->_pclFindConnection(m_st.clHote.piHost());
-        if (pcl == nullptr) return false;
-        const int nConnexion = pcl->nGetSerial();
-        pcl->nRelease();
-        int nInstruction = -1;
-        return m_pclSQL->bExecute(&nInstruction, nConnexion, sSQL.c_str(), nullptr, 0, m_piError) == 1;
-    }
+    bool bProgramme(const std::wstring& sSQL) { return bProgramSQL(m_st.clHote.piHost(), sSQL.c_str()) == 1; }
 
     // The rows of the table, and its catalogue row, whose numbers are more than 2^31 behind the low 32
     // bits of the counter (mapped into the counter's epoch, they lie ahead of it): "3|1;" for all.

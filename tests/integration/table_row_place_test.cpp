@@ -118,14 +118,7 @@ protected:
     unsigned nErreur() const { return m_piError != nullptr ? m_piError->dwGetErrorId() : 0; }
 
     // The program's own SQL on the driver's connection of the table.
-    bool bProgramme(const wchar_t* pszSQL) {
-        CNAConnectionDescription* pcl = CNADriver::s_pclDriver->_pclFindConnection(m_clHote.piHost());
-        if (pcl == nullptr) return false;
-        const int nConnexion = pcl->nGetSerial();
-        pcl->nRelease();
-        int nInstruction = -1;
-        return m_pclSQL->bExecute(&nInstruction, nConnexion, pszSQL, nullptr, 0, m_piError) == 1;
-    }
+    bool bProgramme(const wchar_t* pszSQL) { return bProgramSQL(m_clHote.piHost(), pszSQL) == 1; }
 
     // The last text the driver's session for the table sent, as the server shows it.
     std::string sSent() { return m_clTemoin.sActivity(m_nPid, "query"); }

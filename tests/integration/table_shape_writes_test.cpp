@@ -2236,12 +2236,7 @@ protected:
         }
     }
     void TearDown() override {
-        if (m_pclHote != nullptr) {
-            // A transaction a failed check left running would keep its locks and the schema.
-            for (int i = 0; i < 5 && pgntest::bDriverInTransaction(m_pclHote->piHost()); ++i)
-                m_piDriver->bTransactionRollBack(m_pclHote->piHost(), nullptr, m_piError);
-            CloseTable(m_pclHote->piHost(), m_piTable, &m_clContexte);
-        }
+        if (m_pclHote != nullptr) CloseAfterRollBack(m_pclHote->piHost(), m_piTable, &m_clContexte);
         m_pclHote.reset();
         m_pclRelais.reset();
         pgntest::CDriverRoadTest::TearDown();
@@ -2251,12 +2246,9 @@ protected:
 
     // The program's own SQL on the driver's connection of the table; its answer.
     int bSQLProgramme(const std::wstring& sSQL, std::vector<std::wstring>* pvLignes = nullptr) {
-        CNAConnectionDescription* pcl = CNADriver::s_pclDriver->_pclFindConnection(m_pclHote->piHost());
-        if (pcl == nullptr) return 0;
-        const int nConnexion = pcl->nGetSerial();
-        pcl->nRelease();
+        int nConnexion = -1;
         int nInstruction = -1;
-        if (!m_pclSQL->bExecute(&nInstruction, nConnexion, sSQL.c_str(), nullptr, 0, m_piError)) return 0;
+        if (!bProgramSQL(m_pclHote->piHost(), sSQL.c_str(), &nConnexion, &nInstruction)) return 0;
         CAny clLigne;
         while (pvLignes != nullptr && m_pclSQL->bFetch(nConnexion, nInstruction, 0, m_piError)) {
             m_pclSQL->bGetRow(&clLigne, nConnexion, nInstruction, L"|", 0, 0, m_piError);
@@ -2775,25 +2767,14 @@ protected:
             ASSERT_EQ(m_clTemoin.stResult(s).sError, "") << s;
     }
     void TearDown() override {
-        if (m_pclHote != nullptr) {
-            for (int i = 0; i < 5 && pgntest::bDriverInTransaction(m_pclHote->piHost()); ++i)
-                m_piDriver->bTransactionRollBack(m_pclHote->piHost(), nullptr, m_piError);
-            CloseTable(m_pclHote->piHost(), m_piTable, &m_clContexte);
-        }
+        if (m_pclHote != nullptr) CloseAfterRollBack(m_pclHote->piHost(), m_piTable, &m_clContexte);
         m_pclHote.reset();
         if (pgntest::bHasServer()) m_clTemoin.stResult("DROP TABLE IF EXISTS " + m_sTable);
         pgntest::CDriverRoadTest::TearDown();
     }
 
     // The program's own SQL on the driver's connection of the table.
-    int bProgramme(const std::string& sSQL) {
-        CNAConnectionDescription* pcl = CNADriver::s_pclDriver->_pclFindConnection(m_pclHote->piHost());
-        if (pcl == nullptr) return 0;
-        const int nConnexion = pcl->nGetSerial();
-        pcl->nRelease();
-        int nInstruction = -1;
-        return m_pclSQL->bExecute(&nInstruction, nConnexion, sWide(sSQL).c_str(), nullptr, 0, m_piError);
-    }
+    int bProgramme(const std::string& sSQL) { return bProgramSQL(m_pclHote->piHost(), sWide(sSQL).c_str()); }
 
     std::string m_sTable;
     std::unique_ptr<pgntest::CTestConnection> m_pclHote;
