@@ -16,6 +16,7 @@
 #include "driver/connection_description.h"
 #include "driver/context.h"
 #include "driver/data_source_description.h"
+#include "sql/na_command.h"
 #include "sql/sql_parser_info.h"
 #include "statement/convert_variant.h"
 #include "statement/kq_record.h"
@@ -433,6 +434,19 @@ int CNADataAccess::bRowPlaceKnown(const CNARecordId*) const {
 
 int CNADataAccess::_bAddRowPlaceCondition(CNACommand*, const CNARecordId*, CNAStatement*, CNAError*) {
     return 0;
+}
+
+bool CNADataAccess::bRowPlaceChecked() const {
+    return false;
+}
+
+int CNADataAccess::_bAddRowPlaceRefusal(CNACommand* pclCommand, const CNARecordId*, CNAStatement*,
+                                        CNAError*) {
+    return pclCommand != nullptr && pclCommand->bComplete(L"false", -1) ? 1 : 0;
+}
+
+bool CNADataAccess::bDeletesMeetRules() const {
+    return (m_pclImported != nullptr && m_pclImported->bDeletesMeetRules()) || m_bDeleteRulesMet;
 }
 
 void CNADataAccess::_RowPlaceMoved(const CNARecordValue*, const CNARecordId*) {}

@@ -153,7 +153,7 @@ public:
     // from it on, and with nTaken 0 it is left where it is.
     virtual int _bGetQueryRestartSequenceIdAuto(CTString* pcsQuery, CNAColumn* pclColumn, int64_t nValue,
                                                 int64_t nTaken, CNAError* pclError);  // 66
-    virtual int _bIsValidRecordNumber(int64_t nRecord, CNAError* pclError);  // 67
+    virtual int _bIsValidRecordNumber(int64_t nRecord, CNAError* pclError);           // 67
     // The read takes the next or previous row of a browse under way, whose statement needs no update,
     // by the step below without this call: none of the driver's data accesses overrides it.
     virtual int _bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection,
@@ -200,8 +200,17 @@ public:
     virtual int bRowPlaceKnown(const CNARecordId* pclId) const;
     // The condition (no WHERE keyword) that names the row of that place and no other; the statement,
     // when given, writes the condition of its record's values where the place alone may not be enough.
-    virtual int _bAddRowPlaceCondition(CNACommand* pclCommand, const CNARecordId* pclId, CNAStatement* pclValues,
-                                       CNAError* pclError);
+    virtual int _bAddRowPlaceCondition(CNACommand* pclCommand, const CNARecordId* pclId,
+                                       CNAStatement* pclValues, CNAError* pclError);
+    // Whether the last condition of a place also compared what the record holds: a row at the place may
+    // then be there and be refused, which a delete must tell from a row gone. The base compares nothing.
+    virtual bool bRowPlaceChecked() const;
+    // The condition (no WHERE keyword) that finds a row at the record's place that the last condition's
+    // check refuses; false where no place of it was checked.
+    virtual int _bAddRowPlaceRefusal(CNACommand* pclCommand, const CNARecordId* pclId,
+                                     CNAStatement* pclValues, CNAError* pclError);
+    // Whether a rule of the table acts on its deletes (a delete inside a WITH is then refused).
+    bool bDeletesMeetRules() const;
     // A modify moved its record's row from one place to another (pclBefore: the record's value before,
     // with its id); the base keeps nothing of it.
     virtual void _RowPlaceMoved(const CNARecordValue* pclBefore, const CNARecordId* pclAfter);
@@ -544,6 +553,8 @@ protected:
     CNADataSourceDescription* m_pclImported = nullptr;
     // The kinds of write whose RETURNING the server refused, as the description's rule kinds.
     uint8_t m_byReturningRefused = 0;
+    // The server refused a delete inside a WITH for a rule made since the table was described.
+    bool m_bDeleteRulesMet = false;
     int m_bOpened = 0;
     CRefStringHashTable<CNAStatement*>* m_ptabStatements;
     const wchar_t* m_pszLastKey = nullptr;

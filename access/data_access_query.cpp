@@ -115,7 +115,7 @@ int CNADataAccess::_bExecuteQuery(int* pbHasItems, const wchar_t* pszName, eNA_Q
         return 0;
     }
     // A query run as written is the program's own SQL, whatever it does.
-    if ((m_dwQueryMode & NAQM::AS_WRITTEN) != 0) m_pclConnection->NoteProgramStatement();
+    if ((m_dwQueryMode & NAQM::AS_WRITTEN) != 0) m_pclConnection->NoteProgramStatement(pszSQL);
     int b = 1;
     if ((m_dwQueryMode & NAQM::AS_WRITTEN) != 0 || csBrowseItem.nTaille() == 0) {
         CNAStatement* pclStatement = nullptr;

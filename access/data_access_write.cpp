@@ -319,6 +319,12 @@ bool CNADataAccess::bWriteTakenByRules(eNAQUERYTYPE eType) const {
 
 bool CNADataAccess::_bReturningRefused(CNACommand* pclCommand, CNAStatement* pclStatement,
                                        eNAQUERYTYPE eType) {
+    const CNAStatementSQL* pclRefused = pclStatement->pclGetStatementSQLNoRef();
+    // A rule made since the table was described refuses a delete inside a WITH: the deletes after it go
+    // without one. A check runs inside a transaction only, which the refusal spoilt.
+    if (static_cast<int32_t>(eType) == NAQT::DELETE_ONE && pclCommand != nullptr &&
+        pclCommand->bTellsRefusal() && pclRefused != nullptr && pclRefused->clGetErrorState() == L"0A000")
+        m_bDeleteRulesMet = true;
     const uint8_t byKind = __byRuleKind(eType);
     if (byKind == 0 || bWriteTakenByRules(eType) || pclCommand == nullptr) return false;
     const CNAStatementSQL* pclSQL = pclStatement->pclGetStatementSQLNoRef();

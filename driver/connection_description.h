@@ -299,9 +299,12 @@ public:
     bool bGetLevelEnd(uint64_t n, STLevelEnd* pst);
     void _LevelEnded(int nLevel, bool bCommit);
     // Statements of the program's own sent on the connection (its SQL, a query run as written): the
-    // driver cannot tell what they did to a row it read before them.
-    void NoteProgramStatement() { m_nProgramStatements.fetch_add(1, std::memory_order_relaxed); }
+    // driver cannot tell what they did to a row it read before them. A text that may make a savepoint
+    // (it names one; an unknown text counts) is counted apart: only a savepoint the program made lets
+    // its own rollback take a row back to a place the driver's writes left.
+    void NoteProgramStatement(const wchar_t* pszSQL);
     uint64_t nGetProgramStatements() const { return m_nProgramStatements.load(std::memory_order_relaxed); }
+    uint64_t nGetProgramSavepoints() const { return m_nProgramSavepoints.load(std::memory_order_relaxed); }
     // Serialises the traffic of this connection's session (see driver/server_wait.h).
     std::recursive_mutex& clGetTrafficLock() { return m_clTrafficLock; }
     // The value of a column of the first row, as text (empty for NULL).
@@ -473,6 +476,7 @@ private:
     std::mutex m_clLevelEndsLock;
     uint64_t m_nLevelEnds = 0;
     std::atomic<uint64_t> m_nProgramStatements{0};
+    std::atomic<uint64_t> m_nProgramSavepoints{0};
     STLevelEnd m_astLevelEnds[knLevelEndsKept] = {};
     // Date literals from the value's wide text form; bEscapeDates wraps them for other dialects.
     int __bDateToString(CNAError* pclError, CTStringConcatAW* pclOut, const CAny* pclValue,

@@ -192,6 +192,19 @@ void CNAConnectionDescription::_LevelEnded(int nLevel, bool bCommit) {
     m_astLevelEnds[m_nLevelEnds % knLevelEndsKept] = STLevelEnd{nLevel, bCommit};
 }
 
+void CNAConnectionDescription::NoteProgramStatement(const wchar_t* pszSQL) {
+    m_nProgramStatements.fetch_add(1, std::memory_order_relaxed);
+    // SAVEPOINT in any case, anywhere in the text: a word of a string or a comment counts too.
+    bool bSavepoint = pszSQL == nullptr;
+    static constexpr wchar_t kszWord[] = L"SAVEPOINT";
+    for (const wchar_t* psz = pszSQL; !bSavepoint && psz != nullptr && *psz != 0; ++psz) {
+        size_t n = 0;
+        while (kszWord[n] != 0 && (psz[n] & ~0x20) == kszWord[n]) ++n;
+        bSavepoint = kszWord[n] == 0;
+    }
+    if (bSavepoint) m_nProgramSavepoints.fetch_add(1, std::memory_order_relaxed);
+}
+
 void CNAConnectionDescription::_CloseTransactions() {
     CNATransaction* pclTransaction = m_pclTransaction;
     m_pclTransaction = nullptr;

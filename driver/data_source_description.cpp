@@ -477,6 +477,8 @@ CNADataSourceDescription* CNADataSourceDescription::pclGetCloneDataSourceDescrip
     pclClone->m_bPartitioned = m_bPartitioned;
     pclClone->m_bRowsFromSeveralTables = m_bRowsFromSeveralTables;
     pclClone->m_byWritesTakenByRules = m_byWritesTakenByRules;
+    pclClone->m_bDeletesMeetRules = m_bDeletesMeetRules;
+    pclClone->m_bOwnRowsCheckable = m_bOwnRowsCheckable;
     pclClone->UpdateRecordSize();
     return pclClone;
 }

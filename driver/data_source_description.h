@@ -195,6 +195,14 @@ public:
     enum : uint8_t { INSTEAD_INSERT = 1, INSTEAD_UPDATE = 2 };
     void SetWritesTakenByRules(uint8_t by) { m_byWritesTakenByRules = by; }
     uint8_t byGetWritesTakenByRules() const { return m_byWritesTakenByRules; }
+    // A rule of the table, of any kind, acts on its deletes: the server takes no delete of it inside a
+    // WITH.
+    void SetDeletesMeetRules(bool b) { m_bDeletesMeetRules = b; }
+    bool bDeletesMeetRules() const { return m_bDeletesMeetRules; }
+    // Every role may read the server's locks and the status of transactions: whether a row of the
+    // transaction's own lies in a file the transaction made can be asked of the server.
+    void SetOwnRowsCheckable(bool b) { m_bOwnRowsCheckable = b; }
+    bool bOwnRowsCheckable() const { return m_bOwnRowsCheckable; }
 
     // The column query of the import found the table, and the table has no column: the description
     // has no item, and the table is there all the same.
@@ -261,4 +269,6 @@ private:
     bool m_bPartitioned = false;
     bool m_bRowsFromSeveralTables = false;
     uint8_t m_byWritesTakenByRules = 0;
+    bool m_bDeletesMeetRules = false;
+    bool m_bOwnRowsCheckable = false;
 };

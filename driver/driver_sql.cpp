@@ -19,6 +19,8 @@ namespace {
 // Source-file number of the raise sites of this class.
 constexpr int knFichier = 51;
 constexpr unsigned knErrNoTransaction = 29;
+// "Impossible de valider la transaction."
+constexpr unsigned knErrCommit = 61;
 
 constexpr const wchar_t* kpszTransaction = L"SQLTransaction";
 
@@ -86,6 +88,40 @@ private:
     CNADriver* m_pclDriver;
     CNAConnectionDescription* m_pcl;
 };
+
+// Whether the text names a rollback itself, as a word (ROLLBACK, ABORT, in any case).
+bool __bAsksRollback(const wchar_t* pszSQL) {
+    if (pszSQL == nullptr) return false;
+    static constexpr const wchar_t* kapszWords[] = {L"ROLLBACK", L"ABORT"};
+    const auto bWordChar = [](wchar_t c) {
+        return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') || c == L'_';
+    };
+    for (const wchar_t* psz = pszSQL; *psz != 0; ++psz) {
+        if (psz != pszSQL && bWordChar(psz[-1])) continue;
+        for (const wchar_t* pszWord : kapszWords) {
+            size_t n = 0;
+            while (pszWord[n] != 0 && psz[n] != 0 && (psz[n] & ~0x20) == pszWord[n]) ++n;
+            if (pszWord[n] == 0 && !bWordChar(psz[n])) return true;
+        }
+    }
+    return false;
+}
+
+// The server answers the commit of a transaction it has given up (after an error in it) by rolling the
+// transaction back, and says so in the command's tag alone, with no error: a program that asked for a
+// commit (COMMIT, END, PREPARE TRANSACTION) must not take that for one. A text that asks for a rollback
+// itself has what it asked.
+int __bNotRolledBackInstead(CNAStatementSQL* pclStatement, CNAConnectionDescription* pclConnection,
+                            const wchar_t* pszSQL, CNAError* pclError) {
+    CTString clStatus;
+    if (!pclStatement->_bGetCommandStatus(&clStatus) || !(clStatus == L"ROLLBACK") || __bAsksRollback(pszSQL))
+        return 1;
+    CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichier, 4, pclConnection, nullptr, nullptr,
+                           knErrCommit);
+    if (pclError != nullptr)
+        pclError->AddUserMessageNoFormat(L"Le serveur a annulé la transaction au lieu de la valider.");
+    return 0;
+}
 
 }  // namespace
 
@@ -169,7 +205,8 @@ int CNADriverSQL::bExecute(CNAError* pclError, CNAStatementSQL** ppclStatement,
     // The runtime walks these rows forward once: they need not all be in memory at once.
     pclStatement->EnableRowByRow();
     if (!pclStatement->bExecuteDirect(pszSQL, pclParameters, static_cast<NA_WRITEPARSEFLAGS>(nFlags),
-                                      pclError)) {
+                                      pclError) ||
+        !__bNotRolledBackInstead(pclStatement, pclConnection, pszSQL, pclError)) {
         pclStatement->nRelease();
         return 0;
     }
@@ -185,7 +222,7 @@ int CNADriverSQL::bExecute(int* pnStatement, int nConnection, const wchar_t* psz
     CNAHostCall clCall(rpiError, true);
     CHeldConnection clConnection(m_pclDriver, _pclGetConnection(nConnection));
     if (!clConnection) return clCall.nEnd(0);
-    clConnection->NoteProgramStatement();
+    clConnection->NoteProgramStatement(pszSQL);
     CNAStatementSQL* pclStatement = nullptr;
     if (!bExecute(clCall.pclGetError(), &pclStatement, clConnection.pt(), pszSQL, pclParameters, nFlags))
         return clCall.nEnd(0);
@@ -335,7 +372,7 @@ int CNADriverSQL::bSQLBloqueRequete(int nConnection, const wchar_t* pszSQL, unsi
                                nullptr, nullptr, knErrNoTransaction);
         return clCall.nEnd(0);
     }
-    clConnection->NoteProgramStatement();
+    clConnection->NoteProgramStatement(pszSQL);
     return clCall.nEnd(bSQLBloqueRequete(clConnection.pt(), pszSQL, nFlags, clCall.pclGetError()));
 }
 

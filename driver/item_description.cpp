@@ -307,6 +307,7 @@ int CNAItemDescription::bChangeType(INAItemDescription* piSource, int bKeepAutoI
     m_bServerTextAsBytes = false;
     m_eServerValue = NA_SV_PLAIN;
     m_nServerTypeId = 0;
+    m_nServerTypeMod = -1;
     if (!bKeepAutoId && (m_eType == NA_IT_IDAUTO || m_eType == NA_IT_IDAUTO4)) {
         m_eType = m_eType == NA_IT_IDAUTO ? NA_IT_I8 : NA_IT_I4;
         m_nIntegerPart = 0;
@@ -330,6 +331,7 @@ int CNAItemDescription::bChangeType(CNAItemDescription* pclSource, int bKeepAuto
     m_bServerTextAsBytes = pclSource->m_bServerTextAsBytes;
     m_eServerValue = pclSource->m_eServerValue;
     m_nServerTypeId = pclSource->m_nServerTypeId;
+    m_nServerTypeMod = pclSource->m_nServerTypeMod;
     return 1;
 }
 
@@ -699,6 +701,7 @@ CNAItemDescription* CNAItemDescription::pclGetCloneItemDescription(CNADataSource
     pclClone->m_bServerTextAsBytes = m_bServerTextAsBytes;
     pclClone->m_eServerValue = m_eServerValue;
     pclClone->m_nServerTypeId = m_nServerTypeId;
+    pclClone->m_nServerTypeMod = m_nServerTypeMod;
     pclClone->m_nDimension = m_nDimension;
     pclClone->m_nItemSize = m_nItemSize;
     pclClone->m_nKeyIndex = pclTarget != nullptr ? pclTarget->nGetNumKeys() : 0;

@@ -211,6 +211,10 @@ public:
     // The server's own number of the column's type (a domain's base type), 0 when not known.
     uint32_t nGetServerTypeId() const { return m_nServerTypeId; }
     void SetServerTypeId(uint32_t n) { m_nServerTypeId = n; }
+    // The column's type modifier as the server keeps it (a numeric's precision and scale, a time's
+    // fraction digits...), -1 for none or not known.
+    int32_t nGetServerTypeMod() const { return m_nServerTypeMod; }
+    void SetServerTypeMod(int32_t n) { m_nServerTypeMod = n; }
 
     // Position of the column in the database's result (-1: none).
     int nGetPhysicalIndiceDB() const { return m_nPhysicalIndexDB; }
@@ -287,6 +291,7 @@ private:
     bool m_bServerTextAsBytes = false;
     eNA_SERVERVALUE m_eServerValue = NA_SV_PLAIN;
     uint32_t m_nServerTypeId = 0;
+    int32_t m_nServerTypeMod = -1;
 };
 
 // Arrays of item descriptions (the keys, memos and items of a data-source description) hold runtime

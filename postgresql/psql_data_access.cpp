@@ -1,6 +1,7 @@
 #include "postgresql/psql_data_access.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -229,13 +230,14 @@ int CPSQLDataAccess::_bIdentifierArbiter(CNAColumn* pclColumn, CNAError* /*pclEr
         !__bLitteral(pclConnection, pclColumn->pszGetOriginalName(), &clColonneLitteral, &clLocal))
         return 0;
     // The table's oid is NULL for a table that is not there, or in a schema the role may not use: the
-    // question never fails, and never dooms the program's transaction. An add that the arbiter lets through adds no row; so does one
-    // whose row a BEFORE INSERT row trigger takes (sent to another table, or dropped), on the table
-    // or on the partition the row goes to, and one that a foreign partition's server does not
-    // write: an empty answer means a taken identifier only where the row can go nowhere else.
-    const std::wstring sOid = nMajor > 9 || pclConnection->nGetServerMinor() >= 6
-                                  ? __sTableOid(clTableLitteral.pszGet())
-                                  : L"pg_catalog.to_regclass(" + std::wstring(clTableLitteral.pszGet()) + L")";
+    // question never fails, and never dooms the program's transaction. An add that the arbiter lets through
+    // adds no row; so does one whose row a BEFORE INSERT row trigger takes (sent to another table, or
+    // dropped), on the table or on the partition the row goes to, and one that a foreign partition's server
+    // does not write: an empty answer means a taken identifier only where the row can go nowhere else.
+    const std::wstring sOid =
+        nMajor > 9 || pclConnection->nGetServerMinor() >= 6
+            ? __sTableOid(clTableLitteral.pszGet())
+            : L"pg_catalog.to_regclass(" + std::wstring(clTableLitteral.pszGet()) + L")";
     CTString clSQL(L"WITH RECURSIVE r(oid) AS (SELECT ");
     clSQL.Add(sOid.c_str());
     clSQL.Add(
@@ -321,6 +323,9 @@ struct STPlace {
     // Read inside a transaction, after that many statements of the program's.
     bool bState = false;
     uint64_t nStatements = 0;
+    // Then, where the record holds times with a zone it has no room for, the zones of the row's, in
+    // seconds east of UTC ('n' for none), one for each such column of the record in its order.
+    std::string_view svZones;
 };
 
 bool __bDigits(std::string_view sv) {
@@ -361,7 +366,8 @@ bool __bPlaceParts(std::string_view sv, STPlace* pst) {
     for (size_t nStart = 0;;) {
         const size_t nBlank = pst->svName.find(' ', nStart);
         if (nParts == 4) return false;
-        asv[nParts++] = pst->svName.substr(nStart, nBlank == std::string_view::npos ? nBlank : nBlank - nStart);
+        asv[nParts++] =
+            pst->svName.substr(nStart, nBlank == std::string_view::npos ? nBlank : nBlank - nStart);
         if (nBlank == std::string_view::npos) break;
         nStart = nBlank + 1;
     }
@@ -375,11 +381,35 @@ bool __bPlaceParts(std::string_view sv, STPlace* pst) {
         return false;
     pst->bState = false;
     pst->nStatements = 0;
+    pst->svZones = {};
     if (nNul == std::string_view::npos) return true;
-    const std::string_view svStatements = sv.substr(nNul + 1);
+    std::string_view svStatements = sv.substr(nNul + 1);
+    const size_t nZones = svStatements.find('\0');
+    if (nZones != std::string_view::npos) {
+        pst->svZones = svStatements.substr(nZones + 1);
+        svStatements = svStatements.substr(0, nZones);
+    }
     if (!__bDigits(svStatements) || svStatements.size() > 19) return false;
     pst->bState = true;
     pst->nStatements = __nNumber(svStatements);
+    return true;
+}
+
+// The zone of the column numbered n among those the zones of a place are given for; false for none.
+bool __bZone(std::string_view svZones, size_t n, int32_t* pnSeconds) {
+    size_t nStart = 0;
+    for (size_t i = 0; i < n; ++i) {
+        nStart = svZones.find(' ', nStart);
+        if (nStart == std::string_view::npos) return false;
+        ++nStart;
+    }
+    std::string_view sv = svZones.substr(nStart, svZones.find(' ', nStart) - nStart);
+    const bool bNegative = !sv.empty() && sv.front() == '-';
+    if (bNegative) sv.remove_prefix(1);
+    // A zone lies within a day of UTC.
+    if (!__bDigits(sv) || sv.size() > 5) return false;
+    const auto n32 = static_cast<int32_t>(__nNumber(sv));
+    *pnSeconds = bNegative ? -n32 : n32;
     return true;
 }
 
@@ -416,7 +446,8 @@ size_t __nWriteNumber(char* psz, uint64_t n) {
 // smaller one; one still running may not). Past it, a number is taken for the transaction's own: a row
 // the statement sees whose version is a transaction's still running is the transaction's own, and no
 // other may be told from it.
-std::wstring __sOwnNumber(const std::wstring& sNumber, const std::wstring& sFrom, const std::wstring& sWhere) {
+std::wstring __sOwnNumber(const std::wstring& sNumber, const std::wstring& sFrom,
+                          const std::wstring& sWhere) {
     return L"(SELECT CASE WHEN f IS NULL OR f < t THEN false WHEN f < s THEN "
            L"COALESCE(pg_catalog.txid_status(f) = 'in progress', false) ELSE true END FROM (SELECT t + (" +
            sNumber + L" - t % 4294967296 + 6442450944) % 4294967296 - 2147483648 AS f, t, s FROM " + sFrom +
@@ -499,13 +530,17 @@ void CPSQLDataAccess::_MakeRowPlaceColumns() const {
     // file older than the transaction needs no check of the rows the transaction wrote in it, whatever
     // the transaction does to the table afterwards.
     const std::wstring sFileBefore =
-        bOneFile && nMajor >= 10
+        bOneFile && nMajor >= 10 && m_pclImported->bOwnRowsCheckable()
             ? L",(SELECT CASE WHEN " +
                   __sFileMayBeOwn(std::wstring(clName.pszGet()) + L"::pg_catalog.regclass") +
                   L" THEN 'n' ELSE 'o' END)"
             : L",NULL";
+    // And the zones of the times the record holds without theirs, which tell its row from one with the
+    // same times elsewhere.
+    const std::wstring sZones = nMajor >= 10 ? _sZonesColumn() : std::wstring();
     for (int n = 0; n < PLACE_USES; ++n)
-        m_asRowPlaceColumns[n][PLACE_IN] = m_asRowPlaceColumns[n][PLACE_OUT] + sFileBefore;
+        m_asRowPlaceColumns[n][PLACE_IN] =
+            m_asRowPlaceColumns[n][PLACE_OUT] + sFileBefore + (sZones.empty() ? L"" : L"," + sZones);
 }
 
 const wchar_t* CPSQLDataAccess::pszGetRowPlaceColumns(int nUse) const {
@@ -540,22 +575,22 @@ int CPSQLDataAccess::_bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResu
     const unsigned nColumns = pclResult != nullptr && pclResult->nGetColumnNbr() > 0
                                   ? static_cast<unsigned>(pclResult->nGetColumnNbr())
                                   : 0;
-    const unsigned nParts = nColumns > nFirst ? std::min(nColumns - nFirst, 5u) : 0;
+    const unsigned nParts = nColumns > nFirst ? std::min(nColumns - nFirst, 6u) : 0;
     // Every row read names its place: its texts are taken in one call.
-    STServerText astText[5] = {};
+    STServerText astText[6] = {};
     bool bWhole = nParts >= 3;
     if (bWhole) {
-        int32_t anColumns[5];
+        int32_t anColumns[6];
         for (unsigned n = 0; n < nParts; ++n) anColumns[n] = static_cast<int32_t>(nFirst + n);
         unsigned nCodePage = 0;
         int bFailed = 0;
-        if (!pclResult->_bGetRowServerTexts(anColumns, static_cast<int>(nParts), 0, astText, &nCodePage, &bFailed,
-                                            nullptr)) {
+        if (!pclResult->_bGetRowServerTexts(anColumns, static_cast<int>(nParts), 0, astText, &nCodePage,
+                                            &bFailed, nullptr)) {
             for (unsigned n = 0; bWhole && n < nParts; ++n)
                 bWhole = !bFailed && pclResult->_bGetServerText(nFirst + n, &astText[n]) != 0;
         }
     }
-    std::string_view asv[5];
+    std::string_view asv[6];
     for (unsigned n = 0; bWhole && n < nParts; ++n)
         if (!astText[n].bNull && astText[n].pszText != nullptr)
             asv[n] = std::string_view(astText[n].pszText, static_cast<size_t>(astText[n].nLength));
@@ -563,12 +598,14 @@ int CPSQLDataAccess::_bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResu
     std::string_view svRow;
     std::string_view svVersion;
     std::string_view svFile;
+    std::string_view svZones;
     bool bState = false;
     if (bWhole && !asv[0].empty() && asv[0].front() == '(') {
         svRow = asv[0];
         svVersion = asv[1];
         const size_t nBlank = asv[2].find(' ');
         bState = nParts >= 4;
+        if (nParts >= 5) svZones = asv[4];
         if (nBlank != std::string_view::npos) {
             svTable = asv[2].substr(0, nBlank);
             svFile = asv[2].substr(nBlank + 1);
@@ -591,6 +628,7 @@ int CPSQLDataAccess::_bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResu
         svVersion = asv[2];
         svFile = asv[3];
         bState = nParts >= 5;
+        if (nParts >= 6) svZones = asv[5];
         // A write's row gives its own table and file: seen out of any transaction, or said older than the
         // transaction, it is the table's file before the transaction (a table in one file only).
         if ((!bState || asv[4] == "o") && m_pclImported != nullptr && m_pclImported->bRowsInOneFile() &&
@@ -617,11 +655,19 @@ int CPSQLDataAccess::_bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResu
         nLength += __nWriteNumber(szPlace + nLength, pclResult->nGetProgramStatementsBefore());
     }
     if (!bWhole) nLength = 0;
+    // The zones go last, where there are any.
+    std::string sWithZones;
+    const char* pszPlace = szPlace;
+    if (nLength > 0 && bState && !svZones.empty()) {
+        sWithZones.assign(szPlace, nLength).append(1, '\0').append(svZones);
+        pszPlace = sWithZones.data();
+        nLength = sWithZones.size();
+    }
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
     STPlace st;
     if (nLength > 0 && bAdd && m_pclImported != nullptr && m_pclImported->bPartitioned() &&
         pclConnection != nullptr && pclConnection->eGetServerTransaction() == NA_SERVERTRANSACTION_RUNNING &&
-        __bPlaceParts(std::string_view(szPlace, nLength), &st)) {
+        __bPlaceParts(std::string_view(pszPlace, nLength), &st)) {
         // A row added to a partitioned table inside a transaction may have been written by a
         // savepoint's own number: its version is read again while the row is the transaction's alone
         // (no other session can change it or take its place before the commit).
@@ -631,12 +677,13 @@ int CPSQLDataAccess::_bTakeRowPlace(CNARecordId* pclId, CNAStatementSQL* pclResu
             sPlace.append(st.svTable).append(1, ' ').append(st.svRow).append(1, ' ').append(sVersion);
             sPlace.append(1, ' ').append(st.svFile);
             if (st.bState) sPlace.append(1, '\0').append(std::to_string(st.nStatements));
+            if (st.bState && !st.svZones.empty()) sPlace.append(1, '\0').append(st.svZones);
         }
         return pclPlace->bSetValue(reinterpret_cast<const unsigned char*>(sPlace.data()),
                                    static_cast<uint64_t>(sPlace.size()), pclError);
     }
-    return pclPlace->bSetValue(reinterpret_cast<const unsigned char*>(szPlace), static_cast<uint64_t>(nLength),
-                               pclError);
+    return pclPlace->bSetValue(reinterpret_cast<const unsigned char*>(pszPlace),
+                               static_cast<uint64_t>(nLength), pclError);
 }
 
 bool CPSQLDataAccess::_bReadVersionAgain(std::string_view svTable, std::string_view svRow,
@@ -756,10 +803,17 @@ int CPSQLDataAccess::_bAddRowPlaceCondition(CNACommand* pclCommand, const CNARec
     const bool bOwnRows = pclConnection->nGetServerMajor() >= 10 &&
                           pclConnection->eGetServerTransaction() == NA_SERVERTRANSACTION_RUNNING;
     const uint64_t nStatements = pclConnection->nGetProgramStatements();
+    // Where every role may read the server's locks and the status of transactions, the server is asked
+    // whether the row is the transaction's own in a file the transaction may have made; elsewhere such a
+    // question would be refused (and the transaction lost with it), and the values alone tell the row.
+    const bool bAskServer = m_pclImported != nullptr && m_pclImported->bOwnRowsCheckable();
+    m_bPlaceChecked = false;
     // The condition of one place. The server wrote these texts; the tid and the version are written back
     // as any text is, the oid and the file checked to be numbers. bKept: the values are those kept for
     // the place (pValues; null when none were), else the record's own, read where the check needs them.
-    const auto bCondition = [&](const STPlace& stPlace, const STHeldValues* pValues, bool bKept) {
+    // For the refusal (bRefusal), a row at the place that the check refuses.
+    const auto bCondition = [&](const STPlace& stPlace, const STHeldValues* pValues, bool bKept,
+                                bool bRefusal) {
         CTString clRow;
         CTString clVersion;
         if (!__bLitteral(pclConnection, __sWide(stPlace.svRow).c_str(), &clRow, pclError) ||
@@ -777,33 +831,74 @@ int CPSQLDataAccess::_bAddRowPlaceCondition(CNACommand* pclCommand, const CNARec
         const uint64_t nVersion = __nNumber(stPlace.svVersion);
         if (!bOwnRows || !stPlace.bState || stPlace.nStatements == nStatements || nVersion < 3 ||
             __bSameFile(m_sFileBefore, stPlace.svTable, stPlace.svFile))
-            return true;
+            return bRefusal ? pclCommand->bComplete(L" AND false", -1) != 0 : true;
+        m_bPlaceChecked = true;
+        std::wstring sCheck = bRefusal ? L" AND (" : L" AND ";
         // The row's version first: most rows are older than the transaction, and the table's catalogue
         // row and the server's locks are then never looked at.
-        std::wstring sCheck = L" AND (NOT " + __sOwnNumber(std::to_wstring(nVersion), L"", L"") +
-                              L" OR NOT " + __sFileMayBeOwn(sTable);
+        if (bAskServer)
+            sCheck += L"(NOT " + __sOwnNumber(std::to_wstring(nVersion), L"", L"") + L" OR NOT " +
+                      __sFileMayBeOwn(sTable) + L" OR ";
         STHeldValues stRecord;
         if (!bKept && pclValues != nullptr && m_pclCurrentRecord != nullptr &&
             _bHeldValues(m_pclCurrentRecord->pclGetOriginalValueNoRef(), &stRecord))
             pValues = &stRecord;
+        // Without the values the record held there, such a row is refused.
+        if (pValues == nullptr) sCheck += L"false";
+        if (!pclCommand->bComplete(sCheck.c_str(), -1)) return false;
         if (pValues != nullptr) {
-            if (!pclCommand->bComplete((sCheck + L" OR (").c_str(), -1) ||
-                !_bAddHeldValuesCondition(pclCommand, *pValues, pclError))
+            if (!pclCommand->bComplete(L"(", -1) ||
+                !_bAddHeldValuesCondition(pclCommand, *pValues, stPlace.svZones, false, pclError) ||
+                !pclCommand->bComplete(L")", -1))
                 return false;
-            sCheck = L")";
         }
-        return pclCommand->bComplete((sCheck + L")").c_str(), -1) != 0;
+        if (bAskServer && !pclCommand->bComplete(L")", -1)) return false;
+        if (!bRefusal) return true;
+        // A row that differs from the record in what no setting of the session changes is another row: the
+        // record's own is gone. One that differs only where the session's settings may have changed how the
+        // record's values are compared may be the record's own row.
+        if (!pclCommand->bComplete(L") IS NOT TRUE", -1)) return false;
+        // Without the values the record held there, nothing tells its own row: the row is taken for gone.
+        if (pValues == nullptr) return pclCommand->bComplete(L" AND false", -1) != 0;
+        return pclCommand->bComplete(L" AND (", -1) &&
+               _bAddHeldValuesCondition(pclCommand, *pValues, stPlace.svZones, true, pclError) &&
+               pclCommand->bComplete(L")", -1);
     };
+    const bool bRefusal = m_bRefusalWanted;
     const auto it = m_mPlacesBefore.find(std::string(st.svName));
-    if (it == m_mPlacesBefore.end()) return bCondition(st, pMoved.get(), bMoved) ? 1 : 0;
-    if (!pclCommand->bComplete(L"((", -1) || !bCondition(st, pMoved.get(), bMoved)) return 0;
-    for (auto itBefore = it->second.rbegin(); itBefore != it->second.rend(); ++itBefore) {
+    // A place the row had earlier in the transaction is its place again only after the program's own
+    // rollback to a savepoint the program made while the row stood there, or of the whole transaction
+    // (the first place kept, the row's before the transaction's writes of it): the driver's own
+    // rollbacks are followed already.
+    std::vector<const STPlaceBefore*> vEarlier;
+    if (it != m_mPlacesBefore.end()) {
+        uint64_t nSavepointsBefore = 0;
+        for (size_t i = 0; i < it->second.size(); ++i) {
+            const STPlaceBefore& stBefore = it->second[i];
+            if (i == 0 || stBefore.nSavepoints > nSavepointsBefore) vEarlier.push_back(&stBefore);
+            nSavepointsBefore = stBefore.nSavepoints;
+        }
+    }
+    if (vEarlier.empty()) return bCondition(st, pMoved.get(), bMoved, bRefusal) ? 1 : 0;
+    if (!pclCommand->bComplete(L"((", -1) || !bCondition(st, pMoved.get(), bMoved, bRefusal)) return 0;
+    for (auto itBefore = vEarlier.rbegin(); itBefore != vEarlier.rend(); ++itBefore) {
         STPlace stBefore;
-        if (!__bPlaceParts(itBefore->sPlace, &stBefore)) continue;
-        if (!pclCommand->bComplete(L") OR (", -1) || !bCondition(stBefore, itBefore->pValues.get(), true))
+        if (!__bPlaceParts((*itBefore)->sPlace, &stBefore)) continue;
+        if (!pclCommand->bComplete(L") OR (", -1) ||
+            !bCondition(stBefore, (*itBefore)->pValues.get(), true, bRefusal))
             return 0;
     }
     return pclCommand->bComplete(L"))", -1) ? 1 : 0;
+}
+
+int CPSQLDataAccess::_bAddRowPlaceRefusal(CNACommand* pclCommand, const CNARecordId* pclId,
+                                          CNAStatement* pclValues, CNAError* pclError) {
+    m_bRefusalWanted = true;
+    const bool bChecked = m_bPlaceChecked;
+    const int b = _bAddRowPlaceCondition(pclCommand, pclId, pclValues, pclError);
+    m_bRefusalWanted = false;
+    m_bPlaceChecked = bChecked;
+    return b;
 }
 
 namespace {
@@ -811,17 +906,29 @@ namespace {
 // Characters (bytes for a binary memo) past which a memo is compared by its digest, not written whole.
 constexpr size_t knMemoLiteralMax = 64;
 
-// Server types whose text is the value as stored, whatever the session's settings: name, text, json,
-// xml, bpchar, varchar.
-bool __bTextIsValue(uint32_t nType) {
-    switch (nType) {
-        case 19:
-        case 25:
-        case 114:
-        case 142:
-        case 1042:
-        case 1043:
+// Server types of texts compared as they are (name, text, bpchar, varchar): under the "C" collation their
+// equality is sameness byte for byte, whatever the column's own (a collation that is not deterministic
+// takes 'abc' for 'ABC'); a bpchar's trailing blanks count for nothing, as in the type itself.
+bool __bTextType(uint32_t nType) {
+    return nType == 19 || nType == 25 || nType == 1042 || nType == 1043;
+}
+
+// Whether the record holds the column's value as the server's text of it: in a text item, or as the
+// bytes of a column that is no bytea (a point, a tid...). Such a value is compared by the text the
+// server writes of the column's value, never by the type's own equality, which may be looser (citext,
+// jsonb, a numeric range, an array of floats) or refuse the text (a composite, a reg* name).
+bool __bHeldAsText(const CNAColumn* pclColumn, uint32_t nType) {
+    switch (pclColumn->eNAGetItemType()) {
+        case NA_IT_TEXTE:
+        case NA_IT_UNICODE:
+        case NA_IT_CHAR:
+        case NA_IT_MEMOTEXTE:
+        case NA_IT_MEMOUNICODE:
             return true;
+        case NA_IT_BINAIRE:
+        case NA_IT_MEMOBINAIRE:
+        case NA_IT_MEMOBINAIRE4:
+            return nType != 17;
         default:
             return false;
     }
@@ -849,12 +956,12 @@ std::wstring __sDigestHex(const unsigned char* pby, size_t n) {
     return s;
 }
 
-// The expression of a memo that the server digests as __bMemoDigest digests its value: a binary memo's
-// bytes, a text memo's text in UTF-8; empty for a memo whose value the two sides hold otherwise.
+// The expression of a memo that the server digests as __bMemoDigest digests its value: a bytea memo's
+// bytes, any other memo's text in UTF-8; empty for a memo whose value the two sides hold otherwise.
 std::wstring __sMemoDigested(const CNAColumn* pclColumn, uint32_t nType) {
     const std::wstring sName = pclColumn->pszGetFormatedName();
     if (nType == 17 && pclColumn->bIsMemoBin()) return sName;
-    if (__bTextIsValue(nType) && pclColumn->bIsMemoText())
+    if (__bHeldAsText(pclColumn, nType))
         return L"pg_catalog.convert_to(" + sName + L"::pg_catalog.text, 'UTF8')";
     return {};
 }
@@ -871,16 +978,29 @@ bool __bMemoDigest(const CNAColumn* pclColumn, uint32_t nType, const CAny& clVal
         *psDigest = __sDigestHex(static_cast<const unsigned char*>(p), nSize);
         return true;
     }
-    if (!__bTextIsValue(nType) || !pclColumn->bIsMemoText()) return false;
-    // The wide text a literal of the value would carry, then in UTF-8, as the server gives its own
-    // whatever the database's encoding.
-    CAny clWide(clValue);
-    const wchar_t* pszText = nullptr;
-    if (!VG_bSucces(clWide.nCastTo(VG_DSTRW, nullptr, 0))) return false;
-    clWide.clGetIntern().nGetPCWSTR(&pszText);
-    if (pszText == nullptr || wcslen(pszText) <= knMemoLiteralMax) return false;
-    std::string sUTF8(UTF8ByteLen(pszText) + 1, '\0');
-    sUTF8.resize(WideToUTF8(sUTF8.data(), pszText));
+    if (!__bHeldAsText(pclColumn, nType)) return false;
+    std::string sUTF8;
+    if (pclColumn->bIsMemoBin()) {
+        // The server's text of the value, as its bytes.
+        unsigned long nSize = 0;
+        void* p = nullptr;
+        if (clValue->nGetUtilDataSize(&nSize) != VG_OK || nSize <= knMemoLiteralMax) return false;
+        if (clValue->nGetDataAdr(&p) != VG_OK || p == nullptr) return false;
+        sUTF8.assign(static_cast<const char*>(p), nSize);
+    } else {
+        // The wide text a literal of the value would carry, then in UTF-8, as the server gives its own
+        // whatever the database's encoding.
+        CAny clWide(clValue);
+        const wchar_t* pszText = nullptr;
+        if (!VG_bSucces(clWide.nCastTo(VG_DSTRW, nullptr, 0))) return false;
+        clWide.clGetIntern().nGetPCWSTR(&pszText);
+        if (pszText == nullptr || wcslen(pszText) <= knMemoLiteralMax) return false;
+        sUTF8.assign(UTF8ByteLen(pszText) + 1, '\0');
+        sUTF8.resize(WideToUTF8(sUTF8.data(), pszText));
+    }
+    // A bpchar's text loses its trailing blanks.
+    if (nType == 1042)
+        while (!sUTF8.empty() && sUTF8.back() == ' ') sUTF8.pop_back();
     *psDigest = __sDigestHex(reinterpret_cast<const unsigned char*>(sUTF8.data()), sUTF8.size());
     return true;
 }
@@ -889,6 +1009,67 @@ bool __bMemoDigest(const CNAColumn* pclColumn, uint32_t nType, const CAny& clVal
 bool __bHeldColumn(const CNAColumn* pclColumn) {
     return pclColumn != nullptr && !pclColumn->bIsComposedKey() && pclColumn->eGetTypeColonne() == 0 &&
            pclColumn->pclGetImportedItemDesc() != nullptr;
+}
+
+// A time with zone the record holds in a time item, which has no room for the zone.
+bool __bZoneHeldApart(const CNAColumn* pclColumn, uint32_t nType) {
+    return nType == 1266 && pclColumn->eNAGetItemType() == NA_IT_HEURE;
+}
+
+// Whether the comparison of the column gives the same answer under every setting of the session: not
+// so for a time with zone in an item of the session's local time, for money (whose cast from a number
+// follows the session's currency) and for a value held as the text the server writes of it (dates,
+// floats, bytes, names... inside it change with the session's settings), but for the types whose text
+// is their value.
+bool __bSettingsProof(const CNAColumn* pclColumn, uint32_t nType) {
+    if (nType == 1184 || nType == 790) return false;
+    return !__bHeldAsText(pclColumn, nType) || __bTextType(nType) || nType == 114 || nType == 142;
+}
+
+// The scale a numeric column's modifier gives (from 15 on it may be negative), false for none.
+bool __bNumericScale(int32_t nTypeMod, int* pnScale) {
+    if (nTypeMod < 4) return false;
+    const int nBits = (nTypeMod - 4) & 0x7FF;
+    *pnScale = nBits >= 0x400 ? nBits - 0x800 : nBits;
+    return true;
+}
+
+// Whether an integer item takes the server type's values as they are.
+bool __bIntegerItem(eNA_ITEMTYPE e) {
+    switch (e) {
+        case NA_IT_I1:
+        case NA_IT_I2:
+        case NA_IT_I4:
+        case NA_IT_I8:
+        case NA_IT_UI1:
+        case NA_IT_UI2:
+        case NA_IT_UI4:
+        case NA_IT_UI8:
+        case NA_IT_IDAUTO:
+        case NA_IT_IDAUTO4:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool __bIntegerType(uint32_t nType) {
+    switch (nType) {
+        case 18:  // "char", its byte's number
+        case 20:
+        case 21:
+        case 23:
+        case 24:  // the reg* types, read and written as their object's number
+        case 26:
+        case 2202:
+        case 2203:
+        case 2204:
+        case 2205:
+        case 2206:
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace
@@ -925,76 +1106,203 @@ bool CPSQLDataAccess::_bHeldValues(const CNARecordValue* pclValues, STHeldValues
 }
 
 int CPSQLDataAccess::_bAddHeldValuesCondition(CNACommand* pclCommand, const STHeldValues& st,
+                                              std::string_view svZones, bool bSettingsProof,
                                               CNAError* pclError) {
     if (m_pclCurrentRecord == nullptr ||
         st.vValues.size() != static_cast<size_t>(m_pclCurrentRecord->nGetNbColumn()))
         return 0;
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    const int nMajor = pclConnection != nullptr ? pclConnection->nGetServerMajor() : 0;
     bool bFirst = true;
+    size_t nZone = 0;
     const auto bAdd = [&](const std::wstring& s) { return pclCommand->bComplete(s.c_str(), -1) != 0; };
+    // The record's value as the literal its item writes.
     const auto bValue = [&](CNAColumn* pclColumn, const CAny& cl) {
         CAny clLiteral(cl);
         return pclCommand->bAddParameterGivenUp(&clLiteral, static_cast<eOPEXPRESSION>(-1), 0, pclColumn,
                                                 L'\0', static_cast<CNAParameter::eNAPARAMETERINOUT>(1),
                                                 pclError) != 0;
     };
+    // Each column is compared as the record's item holds it: the server's value brought to the item's form
+    // on the server's side, compared for sameness. The record's own row always answers; a row that holds
+    // something else the item would tell apart does not. Nothing here may fail on the server, whatever the
+    // row at the place holds (a failure would cost the program its transaction).
     for (int i = 0; i < m_pclCurrentRecord->nGetNbColumn(); ++i) {
         CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnAtNoRef(i);
         if (!__bHeldColumn(pclColumn)) continue;
         const CNAItemDescription* pclServer = pclColumn->pclGetImportedItemDesc();
         const CAny& clValue = st.vValues[static_cast<size_t>(i)];
         const std::wstring& sDigest = st.vDigests[static_cast<size_t>(i)];
-        if (!bFirst && !bAdd(L" AND ")) return 0;
-        bFirst = false;
         const std::wstring sName = pclColumn->pszGetFormatedName();
         const uint32_t nType = pclServer->nGetServerTypeId();
+        const int32_t nTypeMod = pclServer->nGetServerTypeMod();
         const eNA_ITEMTYPE eItem = pclColumn->eNAGetItemType();
+        const bool bText = __bHeldAsText(pclColumn, nType);
+        // The zone of the row the record's time with zone was read from, where the place gives it.
+        int32_t nZoneSeconds = 0;
+        const bool bZone = __bZoneHeldApart(pclColumn, nType) && __bZone(svZones, nZone++, &nZoneSeconds);
+        if (bSettingsProof && !__bSettingsProof(pclColumn, nType)) continue;
+        if (!bFirst && !bAdd(L" AND ")) return 0;
+        bFirst = false;
+        // The column as text, byte for byte.
+        const std::wstring sAsText = __bTextType(nType)
+                                         ? sName + L" COLLATE pg_catalog.\"C\""
+                                         : sName + L"::pg_catalog.text COLLATE pg_catalog.\"C\"";
         if (!sDigest.empty()) {
             // A long memo by its content's digest, which both sides compute from the same bytes.
             if (!bAdd(L"pg_catalog.encode(pg_catalog.sha256(" + __sMemoDigested(pclColumn, nType) +
                       L"), 'hex') = '" + sDigest + L"'"))
                 return 0;
         } else if (clValue.bEstNull()) {
-            if (!bAdd(sName + L" IS NULL")) return 0;
-        } else if ((eItem == NA_IT_DATETIME || eItem == NA_IT_HEURE) &&
-                   (nType == 1114 || nType == 1184 || nType == 1186)) {
-            // A date-time item holds milliseconds: the server's finer fractions were cut on the way in.
-            if (!bAdd(L"pg_catalog.date_trunc('milliseconds', " + sName + L") = ") ||
-                !bValue(pclColumn, clValue))
+            // A composite whose fields are all NULL is NULL to IS NULL, though it is a value; its text
+            // is NULL only for no value.
+            if (!bAdd((bText && !__bTextType(nType) ? sName + L"::pg_catalog.text" : sName) + L" IS NULL"))
                 return 0;
-        } else if (eItem == NA_IT_HEURE && (nType == 1083 || nType == 1266)) {
-            // A time item holds "HHMMSS" and as many digits of the fraction as its size leaves room for
-            // before the text's end; no zone.
-            static constexpr const wchar_t* kapszUnit[] = {L"1", L"0.1", L"0.01", L"0.001"};
-            const uint32_t nDigits = std::min(pclColumn->nGetItemSize(), 10u);
-            const wchar_t* pszUnit = kapszUnit[nDigits <= 7 ? 0 : nDigits - 7];
-            const std::wstring sTime = nType == 1083 ? sName : sName + L"::pg_catalog.time";
-            if (!bAdd(L"(" + sTime + L" >= (") || !bValue(pclColumn, clValue) ||
-                !bAdd(L")::pg_catalog.time AND " + sTime + L" < (") || !bValue(pclColumn, clValue) ||
-                !bAdd(std::wstring(L")::pg_catalog.time + pg_catalog.make_interval(secs => ") + pszUnit +
-                      L"))"))
-                return 0;
-        } else if (nType == 790) {
-            // Money has no equality with the number its item writes, only a cast from it.
-            if (!bAdd(sName + L" = (") || !bValue(pclColumn, clValue) ||
-                !bAdd(L")::pg_catalog.numeric::pg_catalog.money"))
-                return 0;
+        } else if (bText) {
+            if (!bAdd(sAsText + L" = ") || !bValue(pclColumn, clValue)) return 0;
+        } else if (nType == 17) {
+            // bytea: equal bytes.
+            if (!bAdd(sName + L" = ") || !bValue(pclColumn, clValue)) return 0;
         } else if (pclColumn->eGetServerValue() == NA_SV_UNSIGNED4) {
             // A transaction or command number has no ordering, and its text is its number.
             if (!bAdd(sName + L"::pg_catalog.text = (") || !bValue(pclColumn, clValue) ||
                 !bAdd(L")::pg_catalog.text"))
                 return 0;
-        } else if (!pclColumn->bDBSortable()) {
-            // A type without an ordering may have no equality, or one that is not sameness (a box's is
-            // its area's): its text, the value read turned into the column's type and written under
-            // the same settings as the row's.
-            if (!bAdd(sName + L"::pg_catalog.text = (CASE WHEN false THEN " + sName + L" ELSE ") ||
-                !bValue(pclColumn, clValue) || !bAdd(L" END)::pg_catalog.text"))
+        } else if (nType == 790 && eItem == NA_IT_MONETAIRE) {
+            // Money has no equality with the number its item writes, only a cast from it.
+            if (!bAdd(sName + L" = (") || !bValue(pclColumn, clValue) ||
+                !bAdd(L")::pg_catalog.numeric::pg_catalog.money"))
                 return 0;
-        } else if (!bAdd(sName + L" = ") || !bValue(pclColumn, clValue)) {
-            return 0;
+        } else if (nType == 1700 && (eItem == NA_IT_R8 || eItem == NA_IT_R4)) {
+            // A number the item holds as a double: the column's value rounded to a double the same way,
+            // where it has one (beyond, the cast would fail); the value the record holds brought first to
+            // the column's scale, as the server kept it from a write of that value.
+            double d = 0;
+            clValue.nGetREAL(&d);
+            int nScale = 0;
+            const bool bScale = __bNumericScale(nTypeMod, &nScale);
+            if (std::isnan(d)) {
+                if (!bAdd(sName + L" = 'NaN'::pg_catalog.numeric")) return 0;
+            } else if (std::isinf(d)) {
+                // A numeric holds infinities from 14 on.
+                if (!bAdd(nMajor >= 14 ? sName + (d > 0 ? L" = 'Infinity'" : L" = '-Infinity'") +
+                                             L"::pg_catalog.numeric"
+                                       : std::wstring(L"false")))
+                    return 0;
+            } else {
+                const std::wstring sItemType =
+                    eItem == NA_IT_R4 ? L"pg_catalog.float4" : L"pg_catalog.float8";
+                const std::wstring sMax = eItem == NA_IT_R4 ? L"3.4028234e38" : L"1.7976931348623157e308";
+                const std::wstring sMin = eItem == NA_IT_R4 ? L"7.1e-46" : L"2.5e-324";
+                if (!bAdd(L"CASE WHEN " + sName + L" BETWEEN -" + sMax + L" AND " + sMax + L" AND (" + sName +
+                          L" = 0 OR " + sName + L" <= -" + sMin + L" OR " + sName + L" >= " + sMin +
+                          L") THEN " + sName + L"::" + sItemType + L" END = (" +
+                          (bScale ? L"pg_catalog.round((" : L"(")) ||
+                    !bValue(pclColumn, clValue) ||
+                    !bAdd(bScale ? L")::pg_catalog.numeric, " + std::to_wstring(nScale) + L")::" + sItemType +
+                                       L")"
+                                 : L")::pg_catalog.numeric::" + sItemType + L")"))
+                    return 0;
+            }
+        } else if (nType == 1700 &&
+                   (__bIntegerItem(eItem) || eItem == NA_IT_DECIMAL || eItem == NA_IT_MONETAIRE)) {
+            // The value brought to the column's scale, as the server kept it from a write of that value.
+            int nScale = 0;
+            if (__bNumericScale(nTypeMod, &nScale)) {
+                if (!bAdd(sName + L" = pg_catalog.round((") || !bValue(pclColumn, clValue) ||
+                    !bAdd(L")::pg_catalog.numeric, " + std::to_wstring(nScale) + L")"))
+                    return 0;
+            } else if (!bAdd(sName + L" = ") || !bValue(pclColumn, clValue)) {
+                return 0;
+            }
+        } else if ((nType == 700 || nType == 701) && (eItem == NA_IT_R4 || eItem == NA_IT_R8)) {
+            // Equal numbers, and a zero of the same sign, which the item tells apart.
+            double d = 0;
+            clValue.nGetREAL(&d);
+            if (!bAdd(sName + L" = ") || !bValue(pclColumn, clValue)) return 0;
+            if (d == 0 &&
+                !bAdd(L" AND " + sName + L"::pg_catalog.text = '" + (std::signbit(d) ? L"-0'" : L"0'")))
+                return 0;
+        } else if ((nType == 1114 || nType == 1184) && eItem == NA_IT_DATETIME) {
+            // A date-time item holds milliseconds: the server's finer fractions were cut on the way in. A
+            // column of fewer fraction digits rounds what a write gives it.
+            const std::wstring sType = nType == 1114 ? L"pg_catalog.timestamp" : L"pg_catalog.timestamptz";
+            const bool bRounds = nTypeMod >= 0 && nTypeMod < 3;
+            if (!bAdd(L"pg_catalog.date_trunc('milliseconds', " + sName + L") = " +
+                      (bRounds ? L"pg_catalog.date_trunc('milliseconds', CAST(" : L"CAST(")) ||
+                !bValue(pclColumn, clValue) ||
+                !bAdd(L" AS " + sType + (bRounds ? L"(" + std::to_wstring(nTypeMod) + L")))" : L")")))
+                return 0;
+        } else if (nType == 1186 && eItem == NA_IT_DATETIME) {
+            // A duration by its fields as the server writes them (a day is not 24 hours, a month not 30
+            // days), to the milliseconds its item holds.
+            if (!bAdd(L"pg_catalog.date_trunc('milliseconds', " + sName +
+                      L")::pg_catalog.text COLLATE pg_catalog.\"C\" = CAST(") ||
+                !bValue(pclColumn, clValue) || !bAdd(L" AS pg_catalog.interval)::pg_catalog.text"))
+                return 0;
+        } else if ((nType == 1082 || nType == 1114 || nType == 1184) && eItem == NA_IT_DATE8) {
+            // A date item holds the day alone.
+            if (!bAdd(sName + (nType == 1082 ? L" = CAST(" : L"::pg_catalog.date = CAST(")) ||
+                !bValue(pclColumn, clValue) || !bAdd(L" AS pg_catalog.date)"))
+                return 0;
+        } else if ((nType == 1083 || nType == 1266 || nType == 1114 || nType == 1184) &&
+                   eItem == NA_IT_HEURE) {
+            // A time item holds "HHMMSS" and as many digits of the fraction as its size leaves room for
+            // before the text's end; no zone. A column of no more fraction digits than that rounds what a
+            // write gives it: the same cast gives its value. Otherwise the column's time of day lies
+            // within the item's last digit, the last one of the day included.
+            static constexpr const wchar_t* kapszUnit[] = {L"1", L"0.1", L"0.01", L"0.001"};
+            const uint32_t nDigits = std::min(pclColumn->nGetItemSize(), 10u);
+            const uint32_t nFraction = nDigits <= 7 ? 0 : nDigits - 7;
+            const std::wstring sTime = nType == 1083 ? sName : sName + L"::pg_catalog.time";
+            if ((nType == 1083 || nType == 1266) && nTypeMod >= 0 &&
+                static_cast<uint32_t>(nTypeMod) <= nFraction) {
+                if (!bAdd(sTime + L" = CAST(") || !bValue(pclColumn, clValue) ||
+                    !bAdd(L" AS pg_catalog.time(" + std::to_wstring(nTypeMod) + L"))"))
+                    return 0;
+            } else {
+                const std::wstring sNext = L" AS pg_catalog.time) + CAST('" +
+                                           std::wstring(kapszUnit[nFraction]) +
+                                           L" seconds' AS pg_catalog.interval)";
+                if (!bAdd(L"(" + sTime + L" >= CAST(") || !bValue(pclColumn, clValue) ||
+                    !bAdd(L" AS pg_catalog.time) AND (" + sTime + L" < CAST(") ||
+                    !bValue(pclColumn, clValue) || !bAdd(sNext + L" OR CAST(") ||
+                    !bValue(pclColumn, clValue) || !bAdd(sNext + L" <= CAST(") ||
+                    !bValue(pclColumn, clValue) || !bAdd(L" AS pg_catalog.time)))"))
+                    return 0;
+            }
+            // The same time in another zone is another value.
+            if (bZone && !bAdd(L" AND pg_catalog.date_part('timezone', " + sName + L") = " +
+                               std::to_wstring(nZoneSeconds)))
+                return 0;
+        } else if ((__bIntegerItem(eItem) && __bIntegerType(nType)) ||
+                   (eItem == NA_IT_BOOLEEN && nType == 16) ||
+                   ((eItem == NA_IT_UUID128 || eItem == NA_IT_UUID128_AUTO) && nType == 2950)) {
+            // Types whose equality is sameness, in the items they map to.
+            if (!bAdd(sName + L" = ") || !bValue(pclColumn, clValue)) return 0;
+        } else {
+            // An item the program laid over another type: the texts of both, which never fails.
+            if (!bAdd(sName + L"::pg_catalog.text COLLATE pg_catalog.\"C\" = (") ||
+                !bValue(pclColumn, clValue) || !bAdd(L")::pg_catalog.text"))
+                return 0;
         }
     }
     return bFirst ? (bAdd(L"true") ? 1 : 0) : 1;
+}
+
+std::wstring CPSQLDataAccess::_sZonesColumn() const {
+    std::wstring s;
+    if (m_pclCurrentRecord == nullptr) return s;
+    for (int i = 0; i < m_pclCurrentRecord->nGetNbColumn(); ++i) {
+        CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnAtNoRef(i);
+        if (!__bHeldColumn(pclColumn) ||
+            !__bZoneHeldApart(pclColumn, pclColumn->pclGetImportedItemDesc()->nGetServerTypeId()))
+            continue;
+        if (!s.empty()) s += L" || ' ' || ";
+        s += L"COALESCE(pg_catalog.date_part('timezone', " + std::wstring(pclColumn->pszGetFormatedName()) +
+             L")::pg_catalog.int4::pg_catalog.text, 'n')";
+    }
+    return s;
 }
 
 void CPSQLDataAccess::_RowPlaceMoved(const CNARecordValue* pclBefore, const CNARecordId* pclAfter) {
@@ -1026,7 +1334,8 @@ void CPSQLDataAccess::_RowPlaceMoved(const CNARecordValue* pclBefore, const CNAR
         auto pHeld = std::make_shared<STHeldValues>();
         if (_bHeldValues(pclBefore, pHeld.get())) pValues = std::move(pHeld);
     }
-    vBefore.push_back(STPlaceBefore{std::move(sBefore), nLevel, std::move(pValues)});
+    vBefore.push_back(STPlaceBefore{std::move(sBefore), nLevel, std::move(pValues),
+                                    pclConnection->nGetProgramSavepoints()});
     if (vBefore.size() > knPlacesBefore) vBefore.erase(vBefore.begin() + 1);
     if (m_mPlacesBefore.size() >= knRowsWithPlacesBefore) m_mPlacesBefore.clear();
     m_mPlacesBefore.emplace(std::string(__svName(sAfter)), std::move(vBefore));

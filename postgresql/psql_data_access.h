@@ -58,6 +58,9 @@ public:
     // EXCLUSIVE mode and its catalogue row written), must also hold every value the record held there.
     int _bAddRowPlaceCondition(CNACommand* pclCommand, const CNARecordId* pclId, CNAStatement* pclValues,
                                CNAError* pclError) override;
+    bool bRowPlaceChecked() const override { return m_bPlaceChecked; }
+    int _bAddRowPlaceRefusal(CNACommand* pclCommand, const CNARecordId* pclId, CNAStatement* pclValues,
+                             CNAError* pclError) override;
     void _RowPlaceMoved(const CNARecordValue* pclBefore, const CNARecordId* pclAfter) override;
 
     // The server's lookup of the sequence behind the column, as an SQL expression:
@@ -83,8 +86,14 @@ private:
     };
     // The values pclValues holds (the record's original, its values as last read or written).
     bool _bHeldValues(const CNARecordValue* pclValues, STHeldValues* pst) const;
-    // The condition that the row holds every value held (no WHERE keyword).
-    int _bAddHeldValuesCondition(CNACommand* pclCommand, const STHeldValues& st, CNAError* pclError);
+    // The condition that the row holds every value held (no WHERE keyword); svZones: the zones of the
+    // place's row, for the times the record holds without theirs.
+    // bSettingsProof: only the columns whose comparison no setting of the session changes.
+    int _bAddHeldValuesCondition(CNACommand* pclCommand, const STHeldValues& st, std::string_view svZones,
+                                 bool bSettingsProof, CNAError* pclError);
+    // The column a place read inside a transaction adds for the zones of the times the record holds without
+    // theirs (their zones in seconds, 'n' for none, joined by blanks); empty where it holds none.
+    std::wstring _sZonesColumn() const;
     // Takes in the ends of transaction levels since the last look: a commit lets the earlier places
     // go, a rollback gives the rows their places of before the level.
     void _FollowLevelEnds();
@@ -111,10 +120,12 @@ private:
     // A place a row had before a modify inside a transaction, the transaction level the modify ran at (1
     // for the server transaction, 2 for its first savepoint...), and the record's values then, kept where
     // the row may need to be told from another at that place (in a file the transaction may have made).
+    // nSavepoints: the savepoints the program's own SQL may have made by the time the row left the place.
     struct STPlaceBefore {
         std::string sPlace;
         int nLevel;
         std::shared_ptr<const STHeldValues> pValues;
+        uint64_t nSavepoints = 0;
     };
     // The places modifies inside the running transaction left behind, by the place of the row they
     // wrote (oldest first): a rollback of a level brings back the place before the level's first one.
@@ -124,4 +135,7 @@ private:
     std::unordered_map<std::string, STPlaceBefore> m_mPlaceNow;
     // The ends of transaction levels of the connection taken in so far.
     uint64_t m_nLevelEndsSeen = 0;
+    // The last condition of a place checked what the record holds; the condition wanted is the refusal.
+    bool m_bPlaceChecked = false;
+    bool m_bRefusalWanted = false;
 };

@@ -55,11 +55,27 @@ constexpr const wchar_t* kpszShowColumnsSortable =
     L"= pt.oid AND pc.casttarget = oc.opcintype AND pc.castmethod = 'b' AND pc.castcontext = 'i')))) AS "
     L"sortable ";
 constexpr const wchar_t* kpszShowColumnsAllSortable = L", true AS sortable ";
-// The kinds of write a rule of the table does instead ('2' UPDATE, '3' INSERT), the same on every row.
+// The kinds of write a rule of the table does instead ('2' UPDATE, '3' INSERT), and '4' where a rule of
+// any kind acts on its deletes, the same on every row.
 constexpr const wchar_t* kpszShowColumnsInsteadRules =
     L", CASE WHEN pg_class.relhasrules THEN array_to_string(ARRAY(SELECT DISTINCT r.ev_type FROM "
-    L"pg_rewrite r WHERE r.ev_class = pg_class.oid AND r.is_instead AND r.ev_type IN ('2', '3')), '') "
-    L"ELSE '' END AS instead_rules ";
+    L"pg_rewrite r WHERE r.ev_class = pg_class.oid AND (r.is_instead AND r.ev_type IN ('2', '3') OR "
+    L"r.ev_type = '4')), '') ELSE '' END AS instead_rules ";
+// Whether every role may read the server's locks and the status of transactions (the rights PUBLIC
+// holds on them, from the catalogue's own rows: asking the server's functions of rights would need a
+// right of its own), the same on every row. From 10 on; before, the check of a transaction's own rows
+// does not run.
+constexpr const wchar_t* kpszShowColumnsCheckRights =
+    L", EXISTS (SELECT 1 FROM pg_catalog.pg_class l WHERE l.oid = 'pg_catalog.pg_locks'::pg_catalog.regclass "
+    L"AND l.relacl::pg_catalog.text OPERATOR(pg_catalog.~) '[{,]\"?=[a-zA-Z*]*r') AND NOT EXISTS (SELECT 1 "
+    L"FROM pg_catalog.pg_proc f WHERE f.oid IN ('pg_catalog.pg_lock_status()'::pg_catalog.regprocedure, "
+    L"'pg_catalog.txid_status(bigint)'::pg_catalog.regprocedure, "
+    L"'pg_catalog.txid_current_if_assigned()'::pg_catalog.regprocedure, "
+    L"'pg_catalog.txid_current_snapshot()'::pg_catalog.regprocedure, "
+    L"'pg_catalog.txid_snapshot_xmax(pg_catalog.txid_snapshot)'::pg_catalog.regprocedure, "
+    L"'pg_catalog.pg_backend_pid()'::pg_catalog.regprocedure) AND f.proacl IS NOT NULL AND NOT "
+    L"f.proacl::pg_catalog.text OPERATOR(pg_catalog.~) '[{,]\"?=[a-zA-Z*]*X') AS check_rights ";
+constexpr const wchar_t* kpszShowColumnsNoCheckRights = L", false AS check_rights ";
 
 // The columns are joined to the table rather than selected with it, so that a table without any
 // column still answers a row (its column fields NULL) and is not taken for a missing table.
@@ -309,6 +325,7 @@ int CPSQLDataSourceDescription::_bGetQueryShowColumns(CXYStringConcat<wchar_t>* 
     const bool bRecursive = nMajor > 8 || (nMajor == 8 && pclConnection->m_nServerMinor >= 4);
     __Add(pclQuery, bRecursive ? kpszShowColumnsSortable : kpszShowColumnsAllSortable);
     __Add(pclQuery, kpszShowColumnsInsteadRules);
+    __Add(pclQuery, nMajor >= 10 ? kpszShowColumnsCheckRights : kpszShowColumnsNoCheckRights);
     __Add(pclQuery, kpszShowColumnsFrom);
     __Add(pclQuery, clCondition.pszGet());
     __Add(pclQuery, L" AND ");
@@ -361,11 +378,14 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
                 if (clRegles.nPos(L'2') >= 0) byRegles |= INSTEAD_UPDATE;
             }
             SetWritesTakenByRules(byRegles);
+            SetDeletesMeetRules(clRegles.nPos(L'4') >= 0);
+            int bDroits = 0;
+            SetOwnRowsCheckable(clLecteur.bBooleen(19, &bDroits) && bDroits);
             // A plain table with tables inheriting from it shows their rows too, which its indexes do
             // not cover (a partitioned table's unique indexes hold over all its partitions).
             int bHeritiers = 0;
-            const bool bAvecHeritiers = bGenreLu && clGenreTable == L"r" && clLecteur.bBooleen(16, &bHeritiers) &&
-                                        bHeritiers;
+            const bool bAvecHeritiers =
+                bGenreLu && clGenreTable == L"r" && clLecteur.bBooleen(16, &bHeritiers) && bHeritiers;
             SetKeysCoverEveryRow(!bAvecHeritiers);
             SetRowsFromSeveralTables(bAvecHeritiers || (bGenreLu && clGenreTable == L"p"));
         }
@@ -390,7 +410,8 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
             return 0;
         if (nDimension == 0) nDimension = 1;
         CTString clGenre;
-        if (clLecteur.bTexte(8, &clGenre) && clGenre.cGetChar(0) == L'd') {
+        const bool bDomaine = clLecteur.bTexte(8, &clGenre) && clGenre.cGetChar(0) == L'd';
+        if (bDomaine) {
             // A domain: its base type, and the NOT NULL of the domain itself.
             int bDomaineNotNull = 0;
             if (clLecteur.bBooleen(9, &bDomaineNotNull) && bDomaineNotNull) bNotNull = 1;
@@ -475,6 +496,8 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
         pclItem->SetServerTextAsBytes(CPSQLConnection::s_bServerTextAsBytes(nType));
         pclItem->SetServerValue(CPSQLConnection::s_eServerValue(nType));
         pclItem->SetServerTypeId(static_cast<uint32_t>(nType));
+        // A domain's own modifier is its base type's: the column's says nothing then.
+        if (!bDomaine) pclItem->SetServerTypeMod(nModificateur);
         int bTriable = 1;
         if (clLecteur.bBooleen(17, &bTriable) && !bTriable) pclItem->SetDBSortable(false);
         if (bIdentiteToujours) pclItem->SetIdentityAlways(true);

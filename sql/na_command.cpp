@@ -120,6 +120,7 @@ void CNACommand::ResetCommand(int bGardeParametres) {
     m_llLimit = -1;
     m_llOffset = -1;
     m_nRowPlaceColumn = -1;
+    m_bTellsRefusal = false;
     m_nServerValuesColumn = -1;
     m_vServerValues.clear();
 }
@@ -466,7 +467,8 @@ void CNACommand::_KeepPlaceValeur(ePARAMTYPECONV eConv, const std::vector<STBorn
     if (eConv != PARAMTYPECONV_EXECUTION || m_bModeCondition || m_tabBinds.nGetNbElement() != 0 ||
         !m_clHote.bModeUnicode() || !m_clFormate.bModeUnicode() || m_clFormate.m_nCodePageSortie == -1 ||
         wcslen(pszT) != N || m_llLimit != llLimit || m_llOffset != llOffset || tabBornes.empty() ||
-        tabBornes.front().nDebut < 6 || tabBornes.front().nLitteral != static_cast<long>(tabBornes.front().nDebut))
+        tabBornes.front().nDebut < 6 ||
+        tabBornes.front().nLitteral != static_cast<long>(tabBornes.front().nDebut))
         return;
     // Each value where its parameter stands (none pushed on by the one before), its literal written
     // there and nothing else.
@@ -603,7 +605,8 @@ int CNACommand::_nRewriteValue(ePARAMTYPECONV eConv, CNAError* pclErreur) {
     CXYStringConcat<char>& clA = m_clFormate.m_clA;
     clA.Vide();
     if (!clA.AddAnsi(pst->sAvantA.data(), static_cast<intptr_t>(pst->sAvantA.size()), 0) ||
-        !clA.AddWide(m_clFormate.m_clW.m_pData + nDebut, nApres - nDebut, static_cast<unsigned>(pst->nCodePage)) ||
+        !clA.AddWide(m_clFormate.m_clW.m_pData + nDebut, nApres - nDebut,
+                     static_cast<unsigned>(pst->nCodePage)) ||
         !clA.AddAnsi(pst->sApresA.data(), static_cast<intptr_t>(pst->sApresA.size()), 0)) {
         ResetFormatedSQLAndBinds();
         return -1;

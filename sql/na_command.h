@@ -94,8 +94,9 @@ public:
                                                      eOPEXPRESSION eOperateur, IExpOpExpression* piNoeud);
     virtual int _bAddParameterFormated(CNAParameter* pclParametre, ePARAMTYPECONV eConv, uint64_t* pnPosition,
                                        CNAError* pclErreur);
-    virtual int _bAddParameterFormated(CNAParameter* pclParametre, eNA_ITEMTYPE eTypeBase, eNA_ITEMTYPE eTypeHote,
-                                       ePARAMTYPECONV eConv, uint64_t* pnPosition, CNAError* pclErreur);
+    virtual int _bAddParameterFormated(CNAParameter* pclParametre, eNA_ITEMTYPE eTypeBase,
+                                       eNA_ITEMTYPE eTypeHote, ePARAMTYPECONV eConv, uint64_t* pnPosition,
+                                       CNAError* pclErreur);
     virtual int _bAddParameterFormatedLike(CNAParameter* pclParametre, eNA_ITEMTYPE eTypeBase,
                                            eNA_ITEMTYPE eTypeHote, ePARAMTYPECONV eConv, uint64_t* pnPosition,
                                            CNAError* pclErreur);
@@ -112,13 +113,14 @@ public:
     virtual void _FormatRubriqueAlias(uint64_t* pnPosition, const wchar_t* pszQ, CSQLParserInfo* pclInfo,
                                       IInfoRubrique* piRubrique, CTString* pclOut, int bAvecTable,
                                       CNASqlElt::eSQLELT eElement, CNAError* pclErreur);
-    virtual int _vbExpressionToSQL(CSQLParserInfo* pclInfo, CSQLParserInfo* pclInfoInterne, const wchar_t* pszQ,
-                                   IExpOpExpression* piParent, IExpOpExpression* piNoeud,
-                                   CNASqlElt::eSQLELT eClause, uint64_t* pnPosition, CTStringConcatAW* pclTexte,
-                                   INAItemDescription** ppiItem, eNA_ITEMTYPE eTypeVoulu, unsigned nIndice,
-                                   CNAError* pclErreur);
-    virtual int _vbFormatExpressionOperatorEntreOperande(IExpOpExpression* /*piNoeud*/, uint64_t* /*pnPosition*/,
-                                                         const wchar_t* /*pszQ*/, CTStringConcatAW* /*pclTexte*/) {
+    virtual int _vbExpressionToSQL(CSQLParserInfo* pclInfo, CSQLParserInfo* pclInfoInterne,
+                                   const wchar_t* pszQ, IExpOpExpression* piParent, IExpOpExpression* piNoeud,
+                                   CNASqlElt::eSQLELT eClause, uint64_t* pnPosition,
+                                   CTStringConcatAW* pclTexte, INAItemDescription** ppiItem,
+                                   eNA_ITEMTYPE eTypeVoulu, unsigned nIndice, CNAError* pclErreur);
+    virtual int _vbFormatExpressionOperatorEntreOperande(IExpOpExpression* /*piNoeud*/,
+                                                         uint64_t* /*pnPosition*/, const wchar_t* /*pszQ*/,
+                                                         CTStringConcatAW* /*pclTexte*/) {
         return 1;
     }
     virtual int _vbSkipOperande(IExpOpExpression* /*piNoeud*/, unsigned /*nIndice*/) { return 0; }
@@ -159,6 +161,10 @@ public:
     static constexpr int32_t ROWPLACE_NOT_READ = -2;
     int32_t nGetRowPlaceColumn() const { return m_nRowPlaceColumn; }
     void SetRowPlaceColumn(int32_t n) { m_nRowPlaceColumn = n; }
+    // A delete whose row may be at its place and refused by what the record holds: its one row gives
+    // the rows deleted, then whether a row at the place was refused.
+    bool bTellsRefusal() const { return m_bTellsRefusal; }
+    void SetTellsRefusal(bool b) { m_bTellsRefusal = b; }
     int32_t nGetServerValuesColumn() const { return m_nServerValuesColumn; }
     // The record's columns whose values the server gives back from that column on, in that order.
     const std::vector<CNAColumn*>& vGetServerValues() const { return m_vServerValues; }
@@ -244,8 +250,9 @@ public:
     void SetSpareParameters(std::vector<CNAParameter*>* ptabSpares);
     // This command's parameters, counted, for a later command's SetSpareParameters.
     void KeepParameters(std::vector<CNAParameter*>* ptabOut) const;
-    int bAddParameter(const CAny* pclValeur, eOPEXPRESSION eOperateur, unsigned dwFlags, CNAColumn* pclColonne,
-                      wchar_t cEscape, CNAParameter::eNAPARAMETERINOUT eDirection, CNAError* pclErreur);
+    int bAddParameter(const CAny* pclValeur, eOPEXPRESSION eOperateur, unsigned dwFlags,
+                      CNAColumn* pclColonne, wchar_t cEscape, CNAParameter::eNAPARAMETERINOUT eDirection,
+                      CNAError* pclErreur);
     // The same with a value the caller no longer needs: a spare parameter may take it over instead
     // of copying it, leaving pclValeur holding some other value.
     int bAddParameterGivenUp(CAny* pclValeur, eOPEXPRESSION eOperateur, unsigned dwFlags,
@@ -276,8 +283,8 @@ public:
     static int VGType2eParamType(int nTypeHote);
     static int _bNeedParameterConversionToString(CNAConvertVariant* pclValeur, ePARAMTYPECONV eConv);
     static int _bNeedParameterConversionToString(CNAParameter* pclParametre, ePARAMTYPECONV eConv);
-    static int bEscapeLIKEParamAsKQParam(CXYString<wchar_t>* pclOut, const wchar_t* pszValeur, wchar_t cEscape,
-                                         CNAError* pclErreur);
+    static int bEscapeLIKEParamAsKQParam(CXYString<wchar_t>* pclOut, const wchar_t* pszValeur,
+                                         wchar_t cEscape, CNAError* pclErreur);
     static int bEscapeLIKEParamAsKQParam(CXYString<char>* pclOut, const char* pszValeur, char cEscape,
                                          CNAError* pclErreur);
 
@@ -290,7 +297,8 @@ public:
 
     // --- Clauses of a host query ------------------------------------------------------------------
 
-    int _bGetClausePos(int64_t* pnDebut, int64_t* pnFin, CSQLParserInfo* pclInfo, CNASqlElt::eSQLELT eElement);
+    int _bGetClausePos(int64_t* pnDebut, int64_t* pnFin, CSQLParserInfo* pclInfo,
+                       CNASqlElt::eSQLELT eElement);
     int64_t _nGetClauseStart(CSQLParserInfo* pclInfo, CNASqlElt::eSQLELT eElement);
     int64_t _nGetClauseStop(CSQLParserInfo* pclInfo, CNASqlElt::eSQLELT eElement);
     int bFormatEndOfQuery();
@@ -304,11 +312,13 @@ public:
                             uint64_t nLongueur, int bModeCondition, int bGardeOrderBy, uint64_t* pnPosition,
                             CNAError* pclErreur);
     int bAddTreeExpression(CSQLParserInfo* pclInfo, CSQLParserInfo* pclInfoInterne, const wchar_t* pszQ,
-                           IExpOpExpression* piParent, IExpOpExpression* piExpression, CNASqlElt::eSQLELT eElement,
-                           uint64_t* pnPosition, CNACommand* pclCondition, CNAError* pclErreur);
+                           IExpOpExpression* piParent, IExpOpExpression* piExpression,
+                           CNASqlElt::eSQLELT eElement, uint64_t* pnPosition, CNACommand* pclCondition,
+                           CNAError* pclErreur);
     int bAddFilterExpression(CSQLParserInfo* pclInfo, CNAError* pclErreur);
     int bFormatSubExpression(CSQLParserInfo* pclInfo, const wchar_t* pszQ, IExpOpExpression* piParent,
-                             IExpOpExpression* piExpression, CNASqlElt::eSQLELT eElement, CNAError* pclErreur);
+                             IExpOpExpression* piExpression, CNASqlElt::eSQLELT eElement,
+                             CNAError* pclErreur);
     int bFormatExpressionColonneCalculee(CSQLParserInfo* pclInfo, const wchar_t* pszNom,
                                          CNASqlElt::eSQLELT eElement, CNAError* pclErreur);
     int bFormatExpressionColonneCalculee(CSQLParserInfo* pclInfo, IInfoRubrique* piRubrique,
@@ -316,28 +326,33 @@ public:
     int bFormatExpressionColonneCalculee(CSQLParserInfo* pclInfo, const wchar_t* pszNom,
                                          CNASqlElt::eSQLELT eElement, CTString* pclOut, uint64_t nDecalage,
                                          CNAError* pclErreur);
-    static int s_bFormatExpressionColonneCalculee(CTString* pclOut, CSQLParserInfo* pclInfo, const wchar_t* pszNom,
-                                                  CNASqlElt::eSQLELT eElement, CNAError* pclErreur,
+    static int s_bFormatExpressionColonneCalculee(CTString* pclOut, CSQLParserInfo* pclInfo,
+                                                  const wchar_t* pszNom, CNASqlElt::eSQLELT eElement,
+                                                  CNAError* pclErreur,
                                                   CNAConnectionDescription* pclConnexion);
-    int _bAddClause(CTabValParser* pclTable, const wchar_t* pszQ, ISQLParserInformation* piInfo, int bModeWhere,
-                    CNAError* pclErreur);
-    int _bFormatSELECTList(CSQLParserInfo* pclInfo, uint64_t* pnPosition, const wchar_t* pszQ, CNAError* pclErreur);
+    int _bAddClause(CTabValParser* pclTable, const wchar_t* pszQ, ISQLParserInformation* piInfo,
+                    int bModeWhere, CNAError* pclErreur);
+    int _bFormatSELECTList(CSQLParserInfo* pclInfo, uint64_t* pnPosition, const wchar_t* pszQ,
+                           CNAError* pclErreur);
     int _bFormatAlias(uint64_t* pnPosition, const wchar_t* pszQ, CNAError* pclErreur);
-    int _bAddFromClause(CNASqlElt* pclElement, uint64_t* pnPosition, const wchar_t* pszQ, CSQLParserInfo* pclInfo,
+    int _bAddFromClause(CNASqlElt* pclElement, uint64_t* pnPosition, const wchar_t* pszQ,
+                        CSQLParserInfo* pclInfo, CNAError* pclErreur);
+    int _bAddJoinClause(CNASqlElt* pclElement, uint64_t* pnPosition, const wchar_t* pszQ,
+                        CSQLParserInfo* pclInfo, CNAError* pclErreur);
+    int _bFormatGROUPBY(CSQLParserInfo* pclInfo, uint64_t* pnPosition, const wchar_t* pszQ,
                         CNAError* pclErreur);
-    int _bAddJoinClause(CNASqlElt* pclElement, uint64_t* pnPosition, const wchar_t* pszQ, CSQLParserInfo* pclInfo,
+    int _bFormatORDERBY(CSQLParserInfo* pclInfo, uint64_t* pnPosition, const wchar_t* pszQ,
+                        int bFormatRubriques, int bGardeSens, int bTexteRubrique, int* pbUnique,
                         CNAError* pclErreur);
-    int _bFormatGROUPBY(CSQLParserInfo* pclInfo, uint64_t* pnPosition, const wchar_t* pszQ, CNAError* pclErreur);
-    int _bFormatORDERBY(CSQLParserInfo* pclInfo, uint64_t* pnPosition, const wchar_t* pszQ, int bFormatRubriques,
-                        int bGardeSens, int bTexteRubrique, int* pbUnique, CNAError* pclErreur);
-    int _bAddItemInORDERBY(CSQLParserInfo* pclInfo, IInfoRubrique* piRubrique, int nIndice, const wchar_t* pszQ,
-                           int64_t nDebut, int64_t nFin, int bTexteRubrique, int* pbUnique, CNAError* pclErreur);
+    int _bAddItemInORDERBY(CSQLParserInfo* pclInfo, IInfoRubrique* piRubrique, int nIndice,
+                           const wchar_t* pszQ, int64_t nDebut, int64_t nFin, int bTexteRubrique,
+                           int* pbUnique, CNAError* pclErreur);
     int _bFormatINSERTUPDATEList(CSQLParserInfo* pclInfo, uint64_t* pnPosition, const wchar_t* pszQ,
                                  CNAError* pclErreur);
     IInfoRubrique* _piGetInfoRubriqueFromAlias(ISQLParserInformation* piInfo, const wchar_t* pszTable,
                                                const wchar_t* pszNom);
-    void _FormatItemNameInWHEREClause(ISQLParserInformation* piInfo, const wchar_t* pszTable, CTString* pclNom,
-                                      CNAParameter* pclParametre, CNAError* pclErreur);
+    void _FormatItemNameInWHEREClause(ISQLParserInformation* piInfo, const wchar_t* pszTable,
+                                      CTString* pclNom, CNAParameter* pclParametre, CNAError* pclErreur);
     void _GetOriginalTableNameAndItemName(CSQLParserInfo* pclInfo, CTString* pclTable, CTString* pclRubrique);
     int _GetFormatedOriginalTableNameAndItemName(CSQLParserInfo* pclInfo, CTString* pclTable,
                                                  CTString* pclRubrique, CNAError* pclErreur);
@@ -362,22 +377,24 @@ public:
     int _bDoExpressionColonne(CSQLParserInfo* pclInfo, const wchar_t* pszQ, IExpOpExpression* piNoeud,
                               uint64_t* pnPosition, CTStringConcatAW* pclTexte, CNAError* pclErreur);
     int _bDoExpressionColonne(CSQLParserInfo* pclInfo, CSQLParserInfo* pclInfoInterne, const wchar_t* pszQ,
-                              IExpOpExpression* piParent, IExpOpExpression* piNoeud, CNASqlElt::eSQLELT eClause,
-                              uint64_t* pnPosition, CTStringConcatAW* pclTexte, INAItemDescription** ppiItem,
-                              CNAError* pclErreur);
+                              IExpOpExpression* piParent, IExpOpExpression* piNoeud,
+                              CNASqlElt::eSQLELT eClause, uint64_t* pnPosition, CTStringConcatAW* pclTexte,
+                              INAItemDescription** ppiItem, CNAError* pclErreur);
     int _bDoExpressionLiteral(CSQLParserInfo* pclInfo, const wchar_t* pszQ, IExpOpExpression* piParent,
-                              IExpOpExpression* piLitteral, CNASqlElt::eSQLELT eClause, INAItemDescription* piItem,
-                              uint64_t* pnPosition, CTStringConcatAW* pclTexte, eNA_ITEMTYPE eTypeVoulu,
-                              CNAError* pclErreur);
+                              IExpOpExpression* piLitteral, CNASqlElt::eSQLELT eClause,
+                              INAItemDescription* piItem, uint64_t* pnPosition, CTStringConcatAW* pclTexte,
+                              eNA_ITEMTYPE eTypeVoulu, CNAError* pclErreur);
     int _bDoExpressionOperator(const wchar_t* pszQ, IExpOpExpression* piNoeud, uint64_t* pnPosition,
                                CTStringConcatAW* pclTexte);
     int _bDoExpressionArgument(CSQLParserInfo* pclInfo, const wchar_t* pszQ, IExpOpExpression* piParent,
                                IExpOpExpression* piNoeud, CNASqlElt::eSQLELT eClause, uint64_t* pnPosition,
                                CTStringConcatAW* pclTexte, int bAvant, unsigned nIndice, CNAError* pclErreur);
     int _FormatExpressionArgument(CSQLParserInfo* pclInfo, const wchar_t* pszQ, IExpOpExpression* piParent,
-                                  CTStringConcatAW* pclTexte, int bAvant, unsigned nIndice, CNAError* pclErreur);
-    int _bExpressionDateEmpty(CTStringConcatAW* pclTexte, uint64_t* pnPosition, IExpOpExpression* piComparaison,
-                              const wchar_t* pszQ, int64_t nLongueurCoupe, INAItemDescription* piItem);
+                                  CTStringConcatAW* pclTexte, int bAvant, unsigned nIndice,
+                                  CNAError* pclErreur);
+    int _bExpressionDateEmpty(CTStringConcatAW* pclTexte, uint64_t* pnPosition,
+                              IExpOpExpression* piComparaison, const wchar_t* pszQ, int64_t nLongueurCoupe,
+                              INAItemDescription* piItem);
     eNA_ITEMTYPE _eTypeParameter(CNASqlElt::eSQLELT eClause, IExpOpExpression* piFonction, unsigned nIndice,
                                  eNA_ITEMTYPE eType, INAItemDescription** ppiItem, IExpOpExpression* piAutre);
     void _TypeRetour(CNASqlElt::eSQLELT eClause, IExpOpExpression* piNoeud, INAItemDescription** ppiItem);
@@ -387,14 +404,14 @@ public:
                                    CNASqlElt::eSQLELT eClause, CTString* pclOut, INAItemDescription** ppiItem,
                                    uint64_t nDecalage, CNAError* pclErreur);
     int FormatExpressionItemName(CTString* pclOut, CNASqlElt::eSQLELT eClause, eOPEXPRESSION eOperateur,
-                                 IExpOpExpression* piNoeud, INAItemDescription* piItem, const wchar_t* pszTable,
-                                 const wchar_t* pszRubrique, CNAError* pclErreur);
+                                 IExpOpExpression* piNoeud, INAItemDescription* piItem,
+                                 const wchar_t* pszTable, const wchar_t* pszRubrique, CNAError* pclErreur);
     int _FormatExpressionItemName(CTString* pclOut, CNASqlElt::eSQLELT eClause, IExpOpExpression* piNoeud,
-                                  INAItemDescription* piItem, const wchar_t* pszTable, const wchar_t* pszRubrique,
-                                  CNAError* pclErreur);
-    int FormatExpressionLiteral(CNASqlElt::eSQLELT eClause, eOPEXPRESSION eOperateur, IExpOpExpression* piParent,
-                                INAItemDescription* piItem, eNA_ITEMTYPE eTypeVoulu, CNAConvertVariant* pclValeur,
-                                CNAError* pclErreur);
+                                  INAItemDescription* piItem, const wchar_t* pszTable,
+                                  const wchar_t* pszRubrique, CNAError* pclErreur);
+    int FormatExpressionLiteral(CNASqlElt::eSQLELT eClause, eOPEXPRESSION eOperateur,
+                                IExpOpExpression* piParent, INAItemDescription* piItem,
+                                eNA_ITEMTYPE eTypeVoulu, CNAConvertVariant* pclValeur, CNAError* pclErreur);
 
     // --- Static text scanners ---------------------------------------------------------------------
 
@@ -405,8 +422,8 @@ public:
     static bool s_bSuiteRequeteCommenceParMot(const wchar_t* pszTexte, const wchar_t* pszMot);
     static bool s_bRequeteTerminePar(const wchar_t* pszTexte, const wchar_t* pszMot);
     static bool s_bIsQuerySet(const wchar_t* pszTexte);
-    static bool s_bGetItemNameAndPos(CTString* pclNom, int64_t* pnDebut, int64_t* pnFin, const wchar_t* pszTexte,
-                                     int64_t nDepuis);
+    static bool s_bGetItemNameAndPos(CTString* pclNom, int64_t* pnDebut, int64_t* pnFin,
+                                     const wchar_t* pszTexte, int64_t nDepuis);
     static int64_t s_nGetClauseStart(CNAConnectionDescription* pclConnexion, const wchar_t* pszTexte,
                                      const wchar_t* pszMot, int64_t nDepuis);
     static bool s_bQueryResultsetLimited(CNAConnectionDescription* pclConnexion, const wchar_t* pszTexte);
@@ -441,6 +458,7 @@ protected:
     CTStringConcatAW m_clSelectAdditionnel;
     int32_t m_bOrdreInverse = 0;
     int32_t m_nRowPlaceColumn = -1;
+    bool m_bTellsRefusal = false;
     int32_t m_nServerValuesColumn = -1;
     std::vector<CNAColumn*> m_vServerValues;
     int32_t m_nModeBindDefine = 3;

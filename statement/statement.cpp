@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "access/data_access.h"
 #include "access/position.h"
@@ -27,6 +28,7 @@
 #include "statement/convert_variant.h"
 #include "statement/na_column.h"
 #include "statement/row_plan.h"
+#include "statement/server_text.h"
 #include "statement/statement_internal.h"
 #include "statement/statement_sql.h"
 #include "toolkit/string_concat.h"
@@ -259,6 +261,10 @@ int CNAStatement::bExecuteDirect(NA_WRITEPARSEFLAGS, eNA_ST_PREPARE, CNAError* p
             bExecuted =
                 pclPSQL->bExecuteDirectParameter(pszText, m_pclCommand, Flags(0), pclError, bSavepoint);
         if (!bExecuted) return 0;
+        if (m_pclCommand->bTellsRefusal() && !_bDeleteNotRefused(pclError)) {
+            _SetWindow();
+            return 0;
+        }
         if (m_pclCommand->eGetQueryType() == QT_UPDATE) {
             uint64_t nAffected = 0;
             if (m_pclStatementSQL->bGetAffected_rows(&nAffected, nullptr) && nAffected == 0 &&
@@ -272,6 +278,24 @@ int CNAStatement::bExecuteDirect(NA_WRITEPARSEFLAGS, eNA_ST_PREPARE, CNAError* p
     }
     _SetWindow();
     return 1;
+}
+
+int CNAStatement::_bDeleteNotRefused(CNAError* pclError) {
+    // One row: the rows deleted, then whether a row at the place was refused.
+    STServerText astText[2] = {};
+    if (m_pclStatementSQL == nullptr) return 1;
+    if (!m_pclStatementSQL->bFetch(0, pclError)) return 0;
+    if (m_pclStatementSQL->bEOD() || !m_pclStatementSQL->_bGetServerText(0, &astText[0]) ||
+        !m_pclStatementSQL->_bGetServerText(1, &astText[1]))
+        return 1;
+    const auto bIs = [](const STServerText& st, const char* psz) {
+        return !st.bNull && st.pszText != nullptr &&
+               std::string_view(st.pszText, static_cast<size_t>(st.nLength)) == psz;
+    };
+    if (!bIs(astText[0], "0") || !bIs(astText[1], "1")) return 1;
+    _AddError(pclError, NA_ERRORTYPE_RECORDCHANGED, 17, ERR_RECORD_NOT_FOUND, nullptr);
+    _AddRecordDump(pclError);
+    return 0;
 }
 
 int CNAStatement::_bExecuteDirectOther(const char* pszText, CNAError* pclError) {

@@ -316,8 +316,8 @@ public:
     // The kept INSERT's n-th parameter takes its column's value to write (_bColumnValueToWrite).
     // bIdAuto and the parameter's being remakeable are taken as the refill's checks found them while
     // *pbAsChecked; a new identifier made clears it.
-    int _bRefillKeptParameter(int n, CNAColumn* pclColumn, bool bIdAuto, bool* pbAsChecked, unsigned int nFlags,
-                              CNAError* pclError);
+    int _bRefillKeptParameter(int n, CNAColumn* pclColumn, bool bIdAuto, bool* pbAsChecked,
+                              unsigned int nFlags, CNAError* pclError);
     // The INSERT command of the last add built whole (see STKeptInsert), for the next add to take
     // again (the statement may still hold it as its command): null when there is none, when
     // something else holds it or when it speaks to another connection.
@@ -332,8 +332,8 @@ public:
     int _bAddWHERECurrentRecord(CNACommand* pclCommand, int bAddWhere,
                                 const CNARefArray<CNAColumn>* pclColumns, CNAError* pclError);
     // The condition of the row last read by its values (an exact seek on the best browse item).
-    int _bAddWHEREOriginalValues(CNACommand* pclCommand, int bAddWhere, const CNARefArray<CNAColumn>* pclColumns,
-                                 CNAError* pclError);
+    int _bAddWHEREOriginalValues(CNACommand* pclCommand, int bAddWhere,
+                                 const CNARefArray<CNAColumn>* pclColumns, CNAError* pclError);
     int _bBuildSubQueryCREATEColumn(CNAColumn* pclColumn, CXYStringConcat<wchar_t>* pclText,
                                     CNAError* pclError);
     // Replaces every "<type>(n)" whose n is above nMax by the replacement text; 0 when nothing was
@@ -500,6 +500,9 @@ protected:
     bool _bIdentifierArbiter(unsigned int nFlags, CNAError* pclError);
     // The execution of a text through a direct statement other than PostgreSQL's.
     int _bExecuteDirectOther(const char* pszText, CNAError* pclError);
+    // After a delete that tells a refused row from a row gone: 0 with the record-changed error where no
+    // row was deleted and a row at the place was refused.
+    int _bDeleteNotRefused(CNAError* pclError);
     // Raises a driver error of this statement (logical table name, browse item name, debug site).
     void _AddError(CNAError* pclError, int nErrorType, int nSite, unsigned int nCode,
                    const wchar_t* pszInsert);

@@ -216,7 +216,8 @@ int CNAStatement::_bBuildQueryInsertUpdate(CNACommand* pclCommand, eNAQUERYTYPE 
     CNACommand* pclValues = m_pclWriteValues;
     m_pclWriteValues = nullptr;
     if (pclValues != nullptr &&
-        (pclValues->nGetRefCount() != 1 || pclValues->pclGetConnectionNoRef() != m_pclCommand->pclGetConnectionNoRef())) {
+        (pclValues->nGetRefCount() != 1 ||
+         pclValues->pclGetConnectionNoRef() != m_pclCommand->pclGetConnectionNoRef())) {
         pclValues->nRelease();
         pclValues = nullptr;
     }
@@ -325,9 +326,8 @@ int CNAStatement::_bBuildColumnList(CColumnList* pclList, CNACommand* pclValues,
             if (eType == QT_UPDATE) {
                 // A query source is written in its table: SET names the table's column, as the
                 // column list does, not the query's alias.
-                pclValues->bComplete(bQuery ? pclColumn->pszGetFormatedOriginalName()
-                                            : pclColumn->pszGetFormatedName(),
-                                     -1);
+                pclValues->bComplete(
+                    bQuery ? pclColumn->pszGetFormatedOriginalName() : pclColumn->pszGetFormatedName(), -1);
                 pclValues->bComplete(L" = ", -1);
             }
             if (!_bAddColumnValue(pclValues, pclColumn, eType, nFlags, pclError)) return 0;
@@ -425,7 +425,8 @@ void CNAStatement::_RaiseNotWritable(CNAColumn* pclColumn, CNAError* pclError) {
 
 int CNAStatement::_bColumnValueToWrite(CNAColumn* pclColumn, unsigned int nFlags, CAny* pclValue,
                                        CNAError* pclError) {
-    return _bNewAutoIdToWrite(pclColumn, nFlags, pclError) && pclColumn->bGetCurrentValue(pclValue, 0, pclError) &&
+    return _bNewAutoIdToWrite(pclColumn, nFlags, pclError) &&
+                   pclColumn->bGetCurrentValue(pclValue, 0, pclError) &&
                    _bDateToWrite(pclColumn, pclValue, pclError)
                ? 1
                : 0;
@@ -514,8 +515,9 @@ void CNAStatement::_KeepInsert(CNACommand* pclCommand, unsigned int nFlags) {
 
 // Inline in the refill's loop, its one caller: called with seven arguments for each column, it cost
 // more than the checks it spares.
-[[gnu::always_inline]] inline int CNAStatement::_bRefillKeptParameter(int n, CNAColumn* pclColumn, bool bIdAuto,
-                                                                      bool* pbAsChecked, unsigned int nFlags,
+[[gnu::always_inline]] inline int CNAStatement::_bRefillKeptParameter(int n, CNAColumn* pclColumn,
+                                                                      bool bIdAuto, bool* pbAsChecked,
+                                                                      unsigned int nFlags,
                                                                       CNAError* pclError) {
     if (!*pbAsChecked) bIdAuto = pclColumn->bIsIdAuto() != 0;
     if (s_bMakesNewAutoId(pclColumn, bIdAuto, nFlags)) {
@@ -527,7 +529,8 @@ void CNAStatement::_KeepInsert(CNACommand* pclCommand, unsigned int nFlags) {
     const CAny* pclValue = m_pclCommand->pclRereadParameter(n, pclColumn, *pbAsChecked);
     if (pclValue != nullptr) return _bDateToWrite(pclColumn, pclValue, pclError);
     CAny clValue;
-    return pclColumn->bGetCurrentValue(&clValue, 0, pclError) && _bDateToWrite(pclColumn, &clValue, pclError) &&
+    return pclColumn->bGetCurrentValue(&clValue, 0, pclError) &&
+                   _bDateToWrite(pclColumn, &clValue, pclError) &&
                    m_pclCommand->bRemakeParameter(n, pclColumn, &clValue, pclError)
                ? 1
                : 0;
@@ -557,10 +560,9 @@ int CNAStatement::_nRefillKeptInsert(CNACommand* pclCommand, unsigned int nFlags
         (pclReturning != nullptr && !bSameText(pst->sReturning, pclReturning->pszGetFormatedName())))
         return -1;
     // The place the add gives back, asked as an add would ask now.
-    const wchar_t* pszRowPlace =
-        pclConnection != nullptr && pclConnection->bSupportInsertReturning()
-            ? m_pclDataAccess->pszGetRowPlaceColumns(CNADataAccess::PLACE_ADD)
-            : nullptr;
+    const wchar_t* pszRowPlace = pclConnection != nullptr && pclConnection->bSupportInsertReturning()
+                                     ? m_pclDataAccess->pszGetRowPlaceColumns(CNADataAccess::PLACE_ADD)
+                                     : nullptr;
     if (!bSameText(pst->sRowPlace, pszRowPlace != nullptr ? pszRowPlace : L"")) return -1;
     // The same columns written, under the same names.
     const int n = m_pclCurrentRecord->nGetNbColumn();
@@ -609,8 +611,9 @@ int CNAStatement::_nRefillKeptInsert(CNACommand* pclCommand, unsigned int nFlags
     for (int i = 0; i < nEnd; ++i) {
         CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
         if (const uint8_t byWritten = pst->tabWritten[static_cast<size_t>(i)]; byWritten != 0) {
-            if (!_bRefillKeptParameter(static_cast<int>(k++), pclColumn, (byWritten & STKeptInsert::AUTO_ID) != 0,
-                                       &bAsChecked, nFlags, pclError)) {
+            if (!_bRefillKeptParameter(static_cast<int>(k++), pclColumn,
+                                       (byWritten & STKeptInsert::AUTO_ID) != 0, &bAsChecked, nFlags,
+                                       pclError)) {
                 // Some values taken, some not: the command is no INSERT to send or to keep.
                 m_pclCommand->ResetCommand(0);
                 _ForgetKeptInsert();
@@ -672,9 +675,10 @@ int CNAStatement::_bAddClauseReturning(eNAQUERYTYPE eType, int nFlags, CNAError*
     const std::vector<CNAColumn*>& vComputed = m_pclCurrentRecord->vGetServerWrittenColumns();
     vServer.insert(vServer.end(), vComputed.begin(), vComputed.end());
     const wchar_t* pszRowPlace =
-        m_pclDataAccess != nullptr ? m_pclDataAccess->pszGetRowPlaceColumns(eType == QT_INSERT ? CNADataAccess::PLACE_ADD
-                                                                                   : CNADataAccess::PLACE_MODIFY)
-                                  : nullptr;
+        m_pclDataAccess != nullptr
+            ? m_pclDataAccess->pszGetRowPlaceColumns(eType == QT_INSERT ? CNADataAccess::PLACE_ADD
+                                                                        : CNADataAccess::PLACE_MODIFY)
+            : nullptr;
     if (eType == QT_INSERT && pszRowPlace != nullptr) m_sInsertRowPlace = pszRowPlace;
     if (vServer.empty() && pszRowPlace == nullptr)
         return pclAuto != nullptr ? m_pclCommand->bAddReturning(pclAuto->pszGetFormatedName()) : 1;
@@ -832,7 +836,8 @@ int CNAStatement::_bAddWHERELatestRead(CNACommand* pclCommand, int bAddWhere,
 
 int CNAStatement::_bAddWHEREOriginalValues(CNACommand* pclCommand, int bAddWhere,
                                            const CNARefArray<CNAColumn>* pclColumns, CNAError* pclError) {
-    CNAKQRecord* pclCurrent = m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetNAKQRecord() : nullptr;
+    CNAKQRecord* pclCurrent =
+        m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetNAKQRecord() : nullptr;
     CNARecordValue* pclOriginalValue =
         m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetOriginalValueNoRef() : nullptr;
     const CNAKQRecord* pclOriginal =
@@ -897,7 +902,41 @@ int CNAStatement::bCountRowsOfLatestRead(int64_t* pnRows, CNAError* pclError) {
 
 int CNAStatement::bBuildQueryDELETE(CNACommand* pclCommand, NA_WRITEPARSEFLAGS, CNAError* pclError) {
     if (!_bBuildQueryStart(pclCommand, QT_DELETE, pclError)) return 0;
-    return _bAddWHERELatestRead(m_pclCommand, 1, nullptr, pclError);
+    if (!_bAddWHERELatestRead(m_pclCommand, 1, nullptr, pclError)) return 0;
+    // Where the row at the record's place must also hold what the record holds, no row deleted is no
+    // longer the row gone: it may be there, refused. The same statement tells which, its delete inside
+    // a WITH (which a table's rules may refuse).
+    if (m_pclDataAccess == nullptr || !m_pclDataAccess->bRowPlaceChecked() ||
+        m_pclDataAccess->bDeletesMeetRules())
+        return 1;
+    const CNARecordValue* pclOriginal =
+        m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetOriginalValueNoRef() : nullptr;
+    const CNARecordId* pclId = pclOriginal != nullptr ? pclOriginal->pclGetRecordIdNoRef() : nullptr;
+    if (pclId == nullptr) return 1;
+    const wchar_t* pszTable = pszGetTableName();
+    if (pszTable == nullptr) return 1;
+    // A name of its own: an unqualified table of the same name would be taken for it.
+    std::wstring sDeleted = L"pgn_deleted";
+    while (std::wcsstr(pszTable, sDeleted.c_str()) != nullptr) sDeleted += L"_";
+    pclCommand->ResetCommand(0);
+    _SetQuery(pclCommand);
+    SetCommandQueryKind(m_pclCommand, QT_DELETE);
+    const int bOk = m_pclCommand->bComplete((L"WITH " + sDeleted + L" AS (DELETE FROM ").c_str(), -1) &&
+                    m_pclCommand->bComplete(pszTable, -1) && m_pclCommand->bComplete(L" WHERE ", -1) &&
+                    _bAddWHERELatestRead(m_pclCommand, 0, nullptr, pclError) &&
+                    m_pclCommand->bComplete((L" RETURNING 1) SELECT (SELECT pg_catalog.count(*) FROM " +
+                                             sDeleted + L"), (EXISTS (SELECT 1 FROM ")
+                                                .c_str(),
+                                            -1) &&
+                    m_pclCommand->bComplete(pszTable, -1) && m_pclCommand->bComplete(L" WHERE ", -1) &&
+                    m_pclDataAccess->_bAddRowPlaceRefusal(m_pclCommand, pclId, this, pclError) &&
+                    m_pclCommand->bComplete(L"))::pg_catalog.int4", -1);
+    if (!bOk) {
+        m_pclCommand->ResetCommand(0);
+        return 0;
+    }
+    m_pclCommand->SetTellsRefusal(true);
+    return 1;
 }
 
 int CNAStatement::bBuildQueryDELETEALL(CNACommand* pclCommand, NA_WRITEPARSEFLAGS, CNAError* pclError) {

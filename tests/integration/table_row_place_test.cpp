@@ -70,7 +70,8 @@ protected:
         CloseFile();
         NewFile(L"rowplace_pgn." + std::wstring(sTable.begin(), sTable.end()));
         m_vItems.clear();
-        for (const STItem& st : lItems) m_vItems.push_back(pclAddItem(st.pszName, st.eType, st.nSize, st.stKey));
+        for (const STItem& st : lItems)
+            m_vItems.push_back(pclAddItem(st.pszName, st.eType, st.nSize, st.stKey));
         ASSERT_NO_FATAL_FAILURE(OpenTable(m_clHote.piHost(), &m_piTable));
         ASSERT_EQ(m_piTable->bQOuvre(&m_clContexte, ACCES_LE, L"", m_piError), 1) << sErreur(m_piError);
         m_nPid = pgntest::nSessionPid(m_clHote.piHost());
@@ -231,7 +232,8 @@ TEST_F(TableRowPlace, TextsNameTheRowByItsPlaceWhereNoKeyDoes) {
     ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
     EXPECT_EQ(sSent(), "UPDATE \"rowplace_pgn\".\"nokey\" SET \"v\" = 'z' WHERE tableoid = " + sOid +
                            " AND ctid = '(0,1)' AND xmin = '" + sVersion +
-                           "' AND pg_catalog.pg_relation_filenode(tableoid) = " + sFichier + " RETURNING " + sPlace);
+                           "' AND pg_catalog.pg_relation_filenode(tableoid) = " + sFichier + " RETURNING " +
+                           sPlace);
     // The row's new place and version name it for the next verb.
     const std::string sNewVersion = sOne("SELECT xmin FROM rowplace_pgn.nokey WHERE ctid = '(0,3)'");
     ASSERT_EQ(bSupprime(), 1) << sErreur(m_piError);
@@ -256,7 +258,7 @@ TEST_F(TableRowPlace, TextsNameTheRowByItsPlaceWhereNoKeyDoes) {
 // may have made that file. A record read in a file older than the transaction is written by its place
 // alone, whatever the program's SQL did since. After the program's TRUNCATE (the transaction's own file)
 // and its SQL since the read, the write names a row the transaction wrote by every value the record
-// holds too, memos included; each write is one statement.
+// holds too, memos included, texts byte for byte; each write is one statement.
 TEST_F(TableRowPlace, AfterTheProgramsSQLARowOfTheTransactionsOwnFileIsNamedByItsValuesToo) {
     ASSERT_NO_FATAL_FAILURE(
         Witness({"CREATE TABLE rowplace_pgn.nokey (a int, b text, v varchar(10), c int)",
@@ -331,7 +333,8 @@ TEST_F(TableRowPlace, AfterTheProgramsSQLARowOfTheTransactionsOwnFileIsNamedByIt
                           " AND ctid = '(0,1)' AND xmin = '" + sOwnVersion +
                           "' AND pg_catalog.pg_relation_filenode(tableoid) = " + sNouveauFichier +
                           " AND (NOT " + sOwn(sOwnVersion, "", "") + " OR NOT " + sFileMayBeOwn(sOid) +
-                          " OR (\"a\" = 1 AND \"b\" = 'w' AND \"v\" = 'p' AND \"c\" IS NULL)) RETURNING "
+                          " OR (\"a\" = 1 AND \"b\" COLLATE pg_catalog.\"C\" = 'w' AND \"v\" COLLATE "
+                          "pg_catalog.\"C\" = 'p' AND \"c\" IS NULL)) RETURNING "
                           "tableoid,ctid,xmin,pg_catalog.pg_relation_filenode(tableoid)," +
                           sFileBefore);
     ASSERT_EQ(m_piDriver->bTransactionCommit(piHote, nullptr, m_piError), 1) << sErreur(m_piError);
@@ -467,7 +470,8 @@ TEST_F(TableRowPlace, ACommitLetsTheEarlierPlacesGo) {
         ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
         ASSERT_EQ(m_piDriver->bTransactionCommit(piHote, nullptr, m_piError), 1) << sErreur(m_piError);
         ASSERT_NO_FATAL_FAILURE(Witness({"VACUUM FULL rowplace_pgn.nokey"}));
-        ASSERT_EQ(sWitness("SELECT ctid, v FROM rowplace_pgn.nokey ORDER BY ctid"), "(0,1)|t;(0,2)|v;(0,3)|m;");
+        ASSERT_EQ(sWitness("SELECT ctid, v FROM rowplace_pgn.nokey ORDER BY ctid"),
+                  "(0,1)|t;(0,2)|v;(0,3)|m;");
         if (bDelete) {
             EXPECT_EQ(bSupprime(), 1) << sErreur(m_piError);
         } else {
