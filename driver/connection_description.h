@@ -299,9 +299,9 @@ public:
     bool bGetLevelEnd(uint64_t n, STLevelEnd* pst);
     void _LevelEnded(int nLevel, bool bCommit);
     // Statements of the program's own sent on the connection (its SQL, a query run as written): the
-    // driver cannot tell what they did to a row it read before them. A text that may make a savepoint
-    // (it names one; an unknown text counts) is counted apart: only a savepoint the program made lets
-    // its own rollback take a row back to a place the driver's writes left.
+    // driver cannot tell what they did to a row it read before them. A text that may make a savepoint or
+    // roll back (it names one; an unknown text counts) is counted apart: only such a text of the program's
+    // can take a row back to a place the driver's writes left.
     void NoteProgramStatement(const wchar_t* pszSQL);
     uint64_t nGetProgramStatements() const { return m_nProgramStatements.load(std::memory_order_relaxed); }
     uint64_t nGetProgramSavepoints() const { return m_nProgramSavepoints.load(std::memory_order_relaxed); }

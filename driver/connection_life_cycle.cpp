@@ -194,15 +194,18 @@ void CNAConnectionDescription::_LevelEnded(int nLevel, bool bCommit) {
 
 void CNAConnectionDescription::NoteProgramStatement(const wchar_t* pszSQL) {
     m_nProgramStatements.fetch_add(1, std::memory_order_relaxed);
-    // SAVEPOINT in any case, anywhere in the text: a word of a string or a comment counts too.
-    bool bSavepoint = pszSQL == nullptr;
-    static constexpr wchar_t kszWord[] = L"SAVEPOINT";
-    for (const wchar_t* psz = pszSQL; !bSavepoint && psz != nullptr && *psz != 0; ++psz) {
-        size_t n = 0;
-        while (kszWord[n] != 0 && (psz[n] & ~0x20) == kszWord[n]) ++n;
-        bSavepoint = kszWord[n] == 0;
+    // SAVEPOINT, ROLLBACK or ABORT in any case, anywhere in the text: a word of a string or a comment
+    // counts too.
+    bool bTakesBack = pszSQL == nullptr;
+    static constexpr const wchar_t* kapszWords[] = {L"SAVEPOINT", L"ROLLBACK", L"ABORT"};
+    for (const wchar_t* psz = pszSQL; !bTakesBack && psz != nullptr && *psz != 0; ++psz) {
+        for (const wchar_t* pszWord : kapszWords) {
+            size_t n = 0;
+            while (pszWord[n] != 0 && (psz[n] & ~0x20) == pszWord[n]) ++n;
+            if (pszWord[n] == 0) bTakesBack = true;
+        }
     }
-    if (bSavepoint) m_nProgramSavepoints.fetch_add(1, std::memory_order_relaxed);
+    if (bTakesBack) m_nProgramSavepoints.fetch_add(1, std::memory_order_relaxed);
 }
 
 void CNAConnectionDescription::_CloseTransactions() {

@@ -867,16 +867,17 @@ int CPSQLDataAccess::_bAddRowPlaceCondition(CNACommand* pclCommand, const CNARec
     const bool bRefusal = m_bRefusalWanted;
     const auto it = m_mPlacesBefore.find(std::string(st.svName));
     // A place the row had earlier in the transaction is its place again only after the program's own
-    // rollback to a savepoint the program made while the row stood there, or of the whole transaction
-    // (the first place kept, the row's before the transaction's writes of it): the driver's own
-    // rollbacks are followed already.
+    // rollback: to a savepoint the program made while the row stood there, or of the whole transaction (the
+    // first place kept, the row's before the transaction's writes of it). The driver's own rollbacks are
+    // followed already.
     std::vector<const STPlaceBefore*> vEarlier;
     if (it != m_mPlacesBefore.end()) {
-        uint64_t nSavepointsBefore = 0;
+        const uint64_t nTakenBackNow = pclConnection->nGetProgramSavepoints();
         for (size_t i = 0; i < it->second.size(); ++i) {
             const STPlaceBefore& stBefore = it->second[i];
-            if (i == 0 || stBefore.nSavepoints > nSavepointsBefore) vEarlier.push_back(&stBefore);
-            nSavepointsBefore = stBefore.nSavepoints;
+            const bool bBack = i == 0 ? stBefore.nSavepoints > 0 || nTakenBackNow > stBefore.nSavepoints
+                                      : stBefore.nSavepoints > it->second[i - 1].nSavepoints;
+            if (bBack) vEarlier.push_back(&stBefore);
         }
     }
     if (vEarlier.empty()) return bCondition(st, pMoved.get(), bMoved, bRefusal) ? 1 : 0;
