@@ -23,3 +23,17 @@ BEGIN
     END LOOP;
 END
 $$;
+-- Records whose values the program's record holds otherwise than the server writes them: a number wider
+-- than a double, the last instant of a day. Two rows alike and one other in each.
+DO $$
+DECLARE
+    t text;
+BEGIN
+    FOREACH t IN ARRAY ARRAY['held_modify', 'held_delete']
+    LOOP
+        EXECUTE format('CREATE TABLE oldxid.%I (a int, n numeric, t time, v varchar(10))', t);
+        EXECUTE format('INSERT INTO oldxid.%I VALUES (1, 12345678901234567890, ''23:59:59.999999'', ''p''), '
+                       '(1, 12345678901234567890, ''23:59:59.999999'', ''p''), (2, 1, ''00:00'', ''q'')', t);
+    END LOOP;
+END
+$$;

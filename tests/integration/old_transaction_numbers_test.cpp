@@ -247,4 +247,57 @@ TEST_F(TableRowPlaceOldNumbers, AWriteAfterTheProgramsSQLTakesNoOldNumberForAFut
     }
 }
 
+// A record whose values the program's record holds otherwise than the server writes them (a number
+// wider than a double, the last instant of a day), read after the program's LOCK TABLE alone took the
+// table whole: the table's catalogue row and the rows keep old numbers, which the check may take for the
+// transaction's own, and the record is then checked by its values. The modify and the delete still
+// write the record's own row, and the commit keeps it.
+TEST_F(TableRowPlaceOldNumbers, ARecordHeldOtherwiseThanTheServerWritesItIsWrittenUnderALockAlone) {
+    const std::string sMemes = "1|12345678901234567890|23:59:59.999999|p;";
+    for (const bool bDelete : {false, true}) {
+        SCOPED_TRACE(bDelete ? "delete" : "modify");
+        const std::string sTable = std::string("oldxid.held_") + (bDelete ? "delete" : "modify");
+        const std::string sLignes = "SELECT a, n, t, v FROM " + sTable + " ORDER BY a, v";
+        ASSERT_EQ(sOldRows(sTable), "3|1;");
+        INAConnectionDescription* piHote = m_st.clHote.piHost();
+        ASSERT_EQ(m_piDriver->bOpenConnection(piHote, m_piError), 1) << sErreur(m_piError);
+        ASSERT_NO_FATAL_FAILURE(
+            OpenLaidOut(piHote, std::wstring(sTable.begin(), sTable.end()), &m_st.clContexte, &m_st.piTable));
+        m_st.nPid = pgntest::nSessionPid(m_st.clHote.piHost());
+        ASSERT_GT(m_st.nPid, 0);
+
+        ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"T1", m_piError), 1) << sErreur(m_piError);
+        ASSERT_TRUE(bProgramme(L"UPDATE oldxid.other SET x = x + 1")) << sErreur(m_piError);
+        ASSERT_TRUE(bProgramme(sAvecTable(L"LOCK TABLE {t} IN ACCESS EXCLUSIVE MODE", sTable)))
+            << sErreur(m_piError);
+        ASSERT_NE(m_oTemoin->sActivity(m_st.nPid, "backend_xid"), "");
+        eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+        ASSERT_EQ(
+            m_st.piTable->bQLitxxx(&m_st.clContexte, L"", PREMIER, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError),
+            1)
+            << sErreur(m_piError);
+        ASSERT_TRUE(bProgramme(L"SELECT 1")) << sErreur(m_piError);
+        if (bDelete) {
+            EXPECT_EQ(bSupprime(), 1) << sErreur(m_piError);
+        } else {
+            CNAKQRecord* pclRecord = nullptr;
+            ASSERT_TRUE(m_st.piTable->bGetRecord(&m_st.clContexte, &pclRecord, m_piError) &&
+                        pclRecord != nullptr);
+            INAItemDescription* piV = m_pclFichier->piNAGetItem(L"v");
+            ASSERT_NE(piV, nullptr);
+            const CAny clZ = clTextA("z");
+            pclRecord->vSetItemValue(piV, &clZ, 0);
+            piV->nExternalRelease();
+            ASSERT_TRUE(m_st.piTable->bSetRecord(&m_st.clContexte, pclRecord, m_piError));
+            EXPECT_EQ(bModifie(), 1) << sErreur(m_piError);
+        }
+        EXPECT_EQ(m_piDriver->bTransactionCommit(piHote, nullptr, m_piError), 1) << sErreur(m_piError);
+        EndTransaction();
+        EXPECT_EQ(sWitness(sLignes),
+                  bDelete ? sMemes + "2|1|00:00:00|q;"
+                          : sMemes + "1|12345678901234567890|23:59:59.999999|z;2|1|00:00:00|q;");
+        CloseFile();
+    }
+}
+
 }  // namespace

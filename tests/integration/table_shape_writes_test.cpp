@@ -2683,15 +2683,239 @@ INSTANTIATE_TEST_SUITE_P(Keys, ServerValueKeys,
                                                                    : std::string("default"));
                          });
 
+// The tables below live in a schema of their own, made again for each suite with what their types need:
+// a composite type, a domain over it, an enumeration, citext where the server has the extension, and a
+// collation that ignores case where the server has ICU; and a role of the test's own, which logs in with
+// a password and is no superuser.
+constexpr const char* kpszRoleTypes = "types_pgn_role";
+constexpr const wchar_t* kpszRoleTypesW = L"types_pgn_role";
+constexpr const char* kpszRoleTypesPassword = "types-pgn-pw";
+constexpr const wchar_t* kpszRoleTypesPasswordW = L"types-pgn-pw";
+
+// What a type of the tables below needs of the server beyond its own types.
+enum eBESOIN { AUCUN, CITEXT, ICU };
+
+// The functions and the view the server grants to everyone, which a program's role may be refused where
+// the database takes them back: reading and writing a table must not need them.
+const char* const kapszDroitsPublics[] = {
+    "SELECT ON pg_catalog.pg_locks",
+    "EXECUTE ON FUNCTION pg_catalog.pg_lock_status()",
+    "EXECUTE ON FUNCTION pg_catalog.txid_status(bigint)",
+    "EXECUTE ON FUNCTION pg_catalog.txid_current_if_assigned()",
+    "EXECUTE ON FUNCTION pg_catalog.txid_current_snapshot()",
+    "EXECUTE ON FUNCTION pg_catalog.txid_snapshot_xmax(pg_catalog.txid_snapshot)",
+    "EXECUTE ON FUNCTION pg_catalog.pg_backend_pid()",
+};
+
+class TransactionsFile : public pgntest::CDriverRoadTest {
+protected:
+    static void SetUpTestSuite() {
+        s_bCitext = false;
+        s_bICU = false;
+        if (!pgntest::bHasServer()) return;
+        pgntest::CWitnessSession clSession;
+        for (const std::string& s :
+             {std::string("DROP SCHEMA IF EXISTS types_pgn CASCADE"),
+              std::string("DROP ROLE IF EXISTS ") + kpszRoleTypes,
+              std::string("CREATE ROLE ") + kpszRoleTypes + " LOGIN PASSWORD '" + kpszRoleTypesPassword + "'",
+              std::string("CREATE SCHEMA types_pgn"),
+              std::string("GRANT USAGE ON SCHEMA types_pgn TO ") + kpszRoleTypes,
+              std::string("CREATE TYPE types_pgn.pair AS (i int, s text)"),
+              std::string("CREATE DOMAIN types_pgn.pair_domain AS types_pgn.pair CHECK ((VALUE).i > 0)"),
+              std::string("CREATE TYPE types_pgn.amount AS (v numeric, unit text)"),
+              std::string("CREATE TYPE types_pgn.mood AS ENUM ('sad', 'happy')")})
+            ASSERT_EQ(clSession.stResult(s).sError, "") << s;
+        // The extension goes with the schema; one made elsewhere before leaves its cases skipped.
+        s_bCitext =
+            clSession.sRows("SELECT count(*) FROM pg_available_extensions WHERE name = 'citext'") == "1;" &&
+            clSession.stResult("CREATE EXTENSION citext SCHEMA types_pgn").sError.empty();
+        // Level 2 of the ICU root locale: letters that differ by their case alone are equal.
+        const char* pszCollation =
+            "CREATE COLLATION types_pgn.nocase (provider = icu, locale = 'und-u-ks-level2', deterministic = "
+            "false)";
+        s_bICU = clSession.stResult(pszCollation).sError.empty();
+    }
+    static void TearDownTestSuite() {
+        if (!pgntest::bHasServer()) return;
+        pgntest::CWitnessSession clSession;
+        clSession.stResult("DROP SCHEMA IF EXISTS types_pgn CASCADE");
+        clSession.stResult(std::string("DROP ROLE IF EXISTS ") + kpszRoleTypes);
+    }
+
+    void SetUp() override {
+        pgntest::CDriverRoadTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_EQ(m_clTemoin.sError(), "");
+    }
+    void TearDown() override {
+        // The rights taken back from everyone are given back whatever the test left, before anything else
+        // that could stop the teardown.
+        if (m_bDroitsRetires) {
+            pgntest::CWitnessSession clSession;
+            for (const char* psz : kapszDroitsPublics) {
+                const std::string s = std::string("GRANT ") + psz + " TO PUBLIC";
+                EXPECT_EQ(clSession.stResult(s).sError, "") << s;
+            }
+        }
+        Ferme();
+        pgntest::CDriverRoadTest::TearDown();
+    }
+
+    // Skips the test when the server lacks what the type needs. Call through ASSERT_NO_FATAL_FAILURE,
+    // then look at IsSkipped().
+    static void Besoin(eBESOIN e) {
+        if (e == CITEXT && !s_bCitext) GTEST_SKIP() << "the server has no citext extension of the test's own";
+        if (e == ICU && !s_bICU) GTEST_SKIP() << "the server has no ICU collations";
+    }
+
+    // A table of the schema made by the other session, the test's role given every right on it, then the
+    // statements of vSuite (its rows). Call through ASSERT_NO_FATAL_FAILURE.
+    void Cree(const std::string& sNom, const std::string& sColonnes,
+              const std::vector<std::string>& vSuite = {}) {
+        m_sTable = "types_pgn." + sNom;
+        std::vector<std::string> vSQL = {"DROP TABLE IF EXISTS " + m_sTable,
+                                         "CREATE TABLE " + m_sTable + " (" + sColonnes + ")",
+                                         "GRANT ALL ON " + m_sTable + " TO " + kpszRoleTypes};
+        vSQL.insert(vSQL.end(), vSuite.begin(), vSuite.end());
+        for (const std::string& s : vSQL) ASSERT_EQ(m_clTemoin.stResult(s).sError, "") << s;
+    }
+
+    // The driver's connection made by the login, the table laid out by its description and opened. Call
+    // through ASSERT_NO_FATAL_FAILURE.
+    void Ouvre(const pgntest::STTestLogin& stLogin = {}) {
+        m_pclHote = std::make_unique<pgntest::CTestConnection>(stLogin);
+        ASSERT_EQ(m_piDriver->bOpenConnection(piHote(), m_piError), 1) << sErreur(m_piError);
+        ASSERT_NO_FATAL_FAILURE(OpenLaidOut(piHote(), sWide(m_sTable), &m_clContexte, &m_piTable));
+    }
+    // The table closed (its transaction rolled back if a failed step left it running), the connection
+    // ended, the table dropped.
+    void Ferme() {
+        if (m_pclHote != nullptr) CloseAfterRollBack(m_pclHote->piHost(), m_piTable, &m_clContexte);
+        m_piTable = nullptr;
+        m_pclHote.reset();
+        m_pclRelais.reset();
+        if (m_pclFichier != nullptr) m_pclFichier->nExternalRelease();
+        m_pclFichier = nullptr;
+        if (!m_sTable.empty() && pgntest::bHasServer())
+            m_clTemoin.stResult("DROP TABLE IF EXISTS " + m_sTable);
+        m_sTable.clear();
+    }
+
+    INAConnectionDescription* piHote() const { return m_pclHote->piHost(); }
+
+    // The error of the verb before dropped, so that a verb's answer is checked against its own error.
+    void Efface() {
+        if (m_piError != nullptr) m_piError->Release();
+        m_piError = nullptr;
+    }
+    unsigned nErreur() const { return m_piError != nullptr ? m_piError->dwGetErrorId() : 0; }
+
+    // The program's own SQL on the driver's connection of the table; its answer.
+    int bProgramme(const std::string& sSQL) {
+        Efface();
+        return bProgramSQL(piHote(), sWide(sSQL).c_str());
+    }
+    // The rows the program's own SELECT answers in its transaction, "a|b;" each, or its failure.
+    std::wstring sProgramme(const std::string& sSelect) {
+        Efface();
+        int nConnexion = -1;
+        int nInstruction = -1;
+        if (!bProgramSQL(piHote(), sWide(sSelect).c_str(), &nConnexion, &nInstruction))
+            return L"(failed: " + sErreur(m_piError) + L")";
+        std::wstring s;
+        CAny clLigne;
+        while (m_pclSQL->bFetch(nConnexion, nInstruction, 0, m_piError)) {
+            m_pclSQL->bGetRow(&clLigne, nConnexion, nInstruction, L"|", 0, 0, m_piError);
+            s += pgntest::sTexte(clLigne) + L";";
+        }
+        m_pclSQL->bFreeStmt(nConnexion, nInstruction, 0, m_piError);
+        return s;
+    }
+
+    int bDebut() {
+        Efface();
+        return m_piDriver->bTransactionBegin(piHote(), L"", m_piError);
+    }
+    int bValide() {
+        Efface();
+        return m_piDriver->bTransactionCommit(piHote(), L"", m_piError);
+    }
+    int bLit(eNA_PARSEDIRECTION e) {
+        Efface();
+        eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+        return m_piTable->bQLitxxx(&m_clContexte, L"", e, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError);
+    }
+    // Writes the value into the record's item of that name, the others left as they are; a memo goes
+    // through the table.
+    bool bEcrit(const wchar_t* pszItem, const CAny& cl) {
+        unsigned nMemo = 0;
+        INAItemDescription* piItem = nullptr;
+        for (int i = 0; i < m_pclFichier->nGetNumItems() && piItem == nullptr; ++i) {
+            INAItemDescription* pi = m_pclFichier->piNAGetItem(static_cast<unsigned>(i));
+            if (std::wstring(pi->pszGetName()) == pszItem) {
+                piItem = pi;
+            } else {
+                if (pi->bMemo()) ++nMemo;
+                pi->nExternalRelease();
+            }
+        }
+        if (piItem == nullptr) return false;
+        const bool bMemo = piItem->bMemo() != 0;
+        CNAKQRecord* pclRecord = nullptr;
+        bool bOk =
+            bMemo || (m_piTable->bGetRecord(&m_clContexte, &pclRecord, m_piError) && pclRecord != nullptr);
+        if (bOk && bMemo) {
+            bOk = m_piTable->bSetBLOB(&m_clContexte, nMemo, &cl, m_piError) != 0;
+        } else if (bOk) {
+            pclRecord->vSetItemValue(piItem, &cl, 0);
+            bOk = m_piTable->bSetRecord(&m_clContexte, pclRecord, m_piError) != 0;
+        }
+        piItem->nExternalRelease();
+        return bOk;
+    }
+    bool bEcrit(const wchar_t* pszItem, const char* pszValeur) {
+        return bEcrit(pszItem, pgntest::clTextA(pszValeur));
+    }
+    int bModifie() {
+        Efface();
+        return m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError);
+    }
+    int bSupprime() {
+        Efface();
+        return m_piTable->bQSupprime(&m_clContexte, 0, SANS_BLOCAGE, m_piError);
+    }
+    int bAjoute() {
+        Efface();
+        return m_piTable->bQAjoute(&m_clContexte, 0, SANS_BLOCAGE, m_piError);
+    }
+
+    // The rows the other session sees, "a|b;" each.
+    std::wstring sTemoin(const std::string& sSelect) { return sWide(m_clTemoin.sRows(sSelect)); }
+
+    static inline bool s_bCitext = false;
+    static inline bool s_bICU = false;
+    std::string m_sTable;
+    // The relay the driver's connection goes through, if any, ended after the connection.
+    std::unique_ptr<pgntest::CRelay> m_pclRelais;
+    std::unique_ptr<pgntest::CTestConnection> m_pclHote;
+    tavrin::CContext m_clContexte{1, 1};
+    INATable* m_piTable = nullptr;
+    pgntest::CWitnessSession m_clTemoin;
+    bool m_bDroitsRetires = false;
+};
+
 // One column of each type beside an integer n, in twin rows that a transaction's TRUNCATE put in the
 // table's file: after the program's SQL the record read is checked by every value it holds, each
 // compared as the record holds it (times cut to the item's fraction, types without an ordering by
-// their text, long memos by their digest), and nothing the server refuses is sent. The modify writes the
-// record's row, the delete removes it, and the twin is left.
+// their text, long memos by their digest), and nothing the server refuses is sent: the transaction is
+// never lost to the check. The modify writes the record's row, the delete removes it, and the twin is
+// left. Among them, values the item holds otherwise than the server writes them: a number wider than a
+// double, the last instant of a day (no time after it to bound it by).
 struct STType {
     const char* pszNom;
     const char* pszType;
     const char* pszValeur;  // an SQL expression
+    eBESOIN eBesoin = AUCUN;
 };
 
 const std::vector<STType>& vTypes() {
@@ -2700,6 +2924,7 @@ const std::vector<STType>& vTypes() {
         {"int8", "bigint", "9007199254740993"},
         {"numeric_scaled", "numeric(10,2)", "12.34"},
         {"numeric", "numeric", "0.1"},
+        {"numeric_wide", "numeric", "12345678901234567890"},
         {"float4", "real", "0.1"},
         {"float8", "double precision", "0.1::float8 + 0.2"},
         {"money", "money", "12.34"},
@@ -2707,11 +2932,16 @@ const std::vector<STType>& vTypes() {
         {"bpchar", "char(3)", "'ab'"},
         {"varchar", "varchar(5)", "'abc'"},
         {"text_long", "text", "repeat('x', 100) || '\xC3\xA9'"},
+        {"text_nocase", "text COLLATE types_pgn.nocase", "'Abc'", ICU},
+        {"citext", "types_pgn.citext", "'Abc'", CITEXT},
+        {"citext_array", "types_pgn.citext[]", "'{Abc,\"d e\"}'", CITEXT},
         {"bytea", "bytea", "'\\x00ff'::bytea"},
         {"bytea_long", "bytea", "convert_to(repeat('y', 100), 'UTF8')"},
         {"date", "date", "'2024-01-02'"},
         {"time", "time", "'03:04:05.123456'"},
+        {"time_last", "time", "'23:59:59.999999'"},
         {"timetz", "timetz", "'03:04:05+02'"},
+        {"timetz_last", "timetz", "'23:59:59.999+02'"},
         {"timestamp", "timestamp", "'2024-01-02 03:04:05.123456'"},
         {"timestamptz", "timestamptz", "'2024-01-02 03:04:05.123456+02'"},
         {"interval", "interval", "'1 mon 2 days 03:04:05.123456'"},
@@ -2732,6 +2962,14 @@ const std::vector<STType>& vTypes() {
         {"polygon", "polygon", "'((0,0),(1,1),(2,0))'"},
         {"circle", "circle", "'<(0,0),1>'"},
         {"int4range", "int4range", "'[1,5)'"},
+        {"numrange", "numrange", "'[1.50,2.5)'"},
+        {"tstzrange", "tstzrange", "'[2024-01-02 03:04:05.123456+02,infinity)'"},
+        {"daterange", "daterange", "'[2024-01-02,)'"},
+        {"int4multirange", "int4multirange", "'{[1,3),[5,7)}'"},
+        {"enum", "types_pgn.mood", "'happy'"},
+        {"composite", "types_pgn.pair", "ROW(1, 'a b')::types_pgn.pair"},
+        {"composite_domain", "types_pgn.pair_domain", "ROW(1, 'a')::types_pgn.pair"},
+        {"composite_array", "types_pgn.pair[]", "ARRAY[ROW(1, 'a'), ROW(2, NULL)]::types_pgn.pair[]"},
         {"tsvector", "tsvector", "'a fat cat'"},
         {"tsquery", "tsquery", "'fat & !rat'"},
         {"int_array", "int[]", "'{1,2,3}'"},
@@ -2740,6 +2978,12 @@ const std::vector<STType>& vTypes() {
         {"money_array", "money[]", "'{1.5}'"},
         {"oid", "oid", "4000000000"},
         {"regclass", "regclass", "'pg_class'"},
+        {"regtype", "regtype", "'integer'"},
+        {"regrole", "regrole", "'pg_monitor'"},
+        {"regnamespace", "regnamespace", "'pg_catalog'"},
+        {"regcollation", "regcollation", "'\"C\"'"},
+        {"regconfig", "regconfig", "'english'"},
+        {"regdictionary", "regdictionary", "'simple'"},
         {"char1", "\"char\"", "'a'"},
         {"xid", "xid", "'3000000000'"},
         {"cid", "cid", "'5'"},
@@ -2753,70 +2997,287 @@ const std::vector<STType>& vTypes() {
     return s_v;
 }
 
-class TypesInTheTransactionsFile : public pgntest::CDriverRoadTest,
-                                   public testing::WithParamInterface<size_t> {
+class TypesInTheTransactionsFile : public TransactionsFile, public testing::WithParamInterface<size_t> {
 protected:
     void SetUp() override {
-        pgntest::CDriverRoadTest::SetUp();
+        TransactionsFile::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         const STType& st = vTypes()[GetParam()];
-        m_sTable = std::string("types_pgn.") + st.pszNom;
-        for (const std::string& s :
-             {std::string("CREATE SCHEMA IF NOT EXISTS types_pgn"), "DROP TABLE IF EXISTS " + m_sTable,
-              "CREATE TABLE " + m_sTable + " (n int, x " + st.pszType + ")"})
-            ASSERT_EQ(m_clTemoin.stResult(s).sError, "") << s;
+        ASSERT_NO_FATAL_FAILURE(Besoin(st.eBesoin));
+        if (IsSkipped()) return;
+        // The table is named apart from the schema's types, whose names the cases take.
+        ASSERT_NO_FATAL_FAILURE(Cree(std::string("t_") + st.pszNom, std::string("n int, x ") + st.pszType));
     }
-    void TearDown() override {
-        if (m_pclHote != nullptr) CloseAfterRollBack(m_pclHote->piHost(), m_piTable, &m_clContexte);
-        m_pclHote.reset();
-        if (pgntest::bHasServer()) m_clTemoin.stResult("DROP TABLE IF EXISTS " + m_sTable);
-        pgntest::CDriverRoadTest::TearDown();
-    }
-
-    // The program's own SQL on the driver's connection of the table.
-    int bProgramme(const std::string& sSQL) { return bProgramSQL(m_pclHote->piHost(), sWide(sSQL).c_str()); }
-
-    std::string m_sTable;
-    std::unique_ptr<pgntest::CTestConnection> m_pclHote;
-    tavrin::CContext m_clContexte{1, 1};
-    INATable* m_piTable = nullptr;
-    pgntest::CWitnessSession m_clTemoin;
 };
 
 TEST_P(TypesInTheTransactionsFile, TheRecordReadIsWrittenAfterTheProgramsSQL) {
     const STType& st = vTypes()[GetParam()];
-    m_pclHote = std::make_unique<pgntest::CTestConnection>();
-    INAConnectionDescription* piHote = m_pclHote->piHost();
-    ASSERT_EQ(m_piDriver->bOpenConnection(piHote, m_piError), 1) << sErreur(m_piError);
-    ASSERT_NO_FATAL_FAILURE(OpenLaidOut(piHote, sWide(m_sTable), &m_clContexte, &m_piTable));
-    ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"", m_piError), 1) << sErreur(m_piError);
+    ASSERT_NO_FATAL_FAILURE(Ouvre());
+    ASSERT_EQ(bDebut(), 1) << sErreur(m_piError);
     ASSERT_EQ(bProgramme("TRUNCATE " + m_sTable), 1) << sErreur(m_piError);
     ASSERT_EQ(
         bProgramme("INSERT INTO " + m_sTable + " SELECT 1, " + st.pszValeur + " FROM generate_series(1, 2)"),
         1)
         << sErreur(m_piError);
-    eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
-    ASSERT_EQ(m_piTable->bQLitxxx(&m_clContexte, L"", PREMIER, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError), 1)
-        << sErreur(m_piError);
+    ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
     ASSERT_EQ(bProgramme("SELECT 1"), 1) << sErreur(m_piError);
-    CNAKQRecord* pclRecord = nullptr;
-    ASSERT_TRUE(m_piTable->bGetRecord(&m_clContexte, &pclRecord, m_piError) && pclRecord != nullptr);
-    INAItemDescription* piN = m_pclFichier->piNAGetItem(0u);
-    const CAny clDeux = pgntest::clFixed(VG_I4, int32_t{2});
-    pclRecord->vSetItemValue(piN, &clDeux, 0);
-    piN->nExternalRelease();
-    ASSERT_TRUE(m_piTable->bSetRecord(&m_clContexte, pclRecord, m_piError));
-    EXPECT_EQ(m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
-    ASSERT_EQ(bProgramme("SELECT 1"), 1) << sErreur(m_piError);
-    EXPECT_EQ(m_piTable->bQSupprime(&m_clContexte, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
-    ASSERT_EQ(m_piDriver->bTransactionCommit(piHote, L"", m_piError), 1) << sErreur(m_piError);
-    // The twin is left.
-    EXPECT_EQ(m_clTemoin.sRows("SELECT n FROM " + m_sTable), "1;");
+    ASSERT_TRUE(bEcrit(L"n", pgntest::clFixed(VG_I4, int32_t{2})));
+    EXPECT_EQ(bModifie(), 1) << sErreur(m_piError);
+    // The record's row written, its twin left: the program's own SELECT between the verbs.
+    EXPECT_EQ(sProgramme("SELECT n FROM " + m_sTable + " ORDER BY n"), L"1;2;");
+    EXPECT_EQ(bSupprime(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sProgramme("SELECT n FROM " + m_sTable), L"1;");
+    ASSERT_EQ(bValide(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sTemoin("SELECT n FROM " + m_sTable), L"1;");
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, TypesInTheTransactionsFile, testing::Range(size_t{0}, vTypes().size()),
                          [](const testing::TestParamInfo<size_t>& stInfo) {
                              return std::string(vTypes()[stInfo.param].pszNom);
                          });
+
+// A row that only looks like the record's, at the record's place: the program empties the table after
+// the read and fills it again, and in a file the transaction made the first row put there takes the
+// place of the first row read, with the same version and file. Its value is equal to the record's by
+// the type's own equality (or by the time of day alone), yet another value: a text of another case
+// under an equality that ignores case, numbers written with other scales, a zero of the other sign,
+// durations of other units, a time of another zone. Neither the modify nor the delete writes it; both
+// say the record changed (13), and the transaction goes on to its commit.
+struct STSosie {
+    const char* pszNom;
+    const char* pszType;
+    const char* pszRecord;  // the value of the record's row, an SQL expression
+    const char* pszSosie;   // the value of the row that takes its place
+    eBESOIN eBesoin = AUCUN;
+};
+
+const std::vector<STSosie>& vSosies() {
+    static const std::vector<STSosie> s_v = {
+        {"citext", "types_pgn.citext", "'abc'", "'ABC'", CITEXT},
+        {"citext_array", "types_pgn.citext[]", "'{abc}'", "'{ABC}'", CITEXT},
+        {"text_nocase", "text COLLATE types_pgn.nocase", "'abc'", "'ABC'", ICU},
+        {"jsonb", "jsonb", "'{\"a\": 1.0}'", "'{\"a\": 1}'"},
+        {"numrange", "numrange", "'[1.0,2.0)'", "'[1.00,2.0)'"},
+        {"numeric_array", "numeric[]", "'{1.0}'", "'{1.00}'"},
+        {"float8_array", "float8[]", "'{0}'", "'{-0}'"},
+        {"composite_numeric", "types_pgn.amount", "ROW(1.0, 'kg')", "ROW(1.00, 'kg')"},
+        {"interval_day", "interval", "'1 day'", "'24:00:00'"},
+        {"interval_month", "interval", "'1 mon'", "'30 days'"},
+        {"timetz_zone", "timetz", "'03:04:05+02'", "'03:04:05+09'"},
+    };
+    return s_v;
+}
+
+class LookAlikesInTheTransactionsFile : public TransactionsFile, public testing::WithParamInterface<size_t> {
+protected:
+    void SetUp() override {
+        TransactionsFile::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        const STSosie& st = vSosies()[GetParam()];
+        ASSERT_NO_FATAL_FAILURE(Besoin(st.eBesoin));
+        if (IsSkipped()) return;
+        // The table is named apart from the schema's types, whose names the cases take.
+        ASSERT_NO_FATAL_FAILURE(Cree(std::string("t_") + st.pszNom, std::string("n int, x ") + st.pszType));
+    }
+};
+
+TEST_P(LookAlikesInTheTransactionsFile, ARowThatOnlyLooksLikeTheRecordsIsNeitherModifiedNorDeleted) {
+    const STSosie& st = vSosies()[GetParam()];
+    const std::string sPlace =
+        "SELECT ctid, xmin, pg_relation_filenode('" + m_sTable + "') FROM " + m_sTable + " WHERE n = 1";
+    const std::string sLignes = "SELECT n, x::text FROM " + m_sTable + " ORDER BY n";
+    ASSERT_NO_FATAL_FAILURE(Ouvre());
+    ASSERT_EQ(bDebut(), 1) << sErreur(m_piError);
+    ASSERT_EQ(bProgramme("TRUNCATE " + m_sTable), 1) << sErreur(m_piError);
+    ASSERT_EQ(bProgramme("INSERT INTO " + m_sTable + " VALUES (1, " + st.pszRecord + "), (2, " +
+                         st.pszRecord + ")"),
+              1)
+        << sErreur(m_piError);
+    ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
+    INAItemDescription* piN = m_pclFichier->piNAGetItem(0u);
+    const std::wstring sN = sItem(m_piTable, &m_clContexte, piN);
+    piN->nExternalRelease();
+    ASSERT_EQ(sN, L"1");
+    const std::wstring sPlaceLue = sProgramme(sPlace);
+    ASSERT_EQ(bProgramme("TRUNCATE " + m_sTable), 1) << sErreur(m_piError);
+    ASSERT_EQ(
+        bProgramme("INSERT INTO " + m_sTable + " VALUES (1, " + st.pszSosie + "), (2, " + st.pszRecord + ")"),
+        1)
+        << sErreur(m_piError);
+    // What the test stands on: the look-alike is at the place the record was read at.
+    ASSERT_EQ(sProgramme(sPlace), sPlaceLue);
+    const std::wstring sMisesParLeProgramme = sProgramme(sLignes);
+
+    ASSERT_TRUE(bEcrit(L"n", pgntest::clFixed(VG_I4, int32_t{3})));
+    EXPECT_EQ(bModifie(), 0);
+    EXPECT_EQ(nErreur(), 13u) << sErreur(m_piError);
+    EXPECT_EQ(sProgramme(sLignes), sMisesParLeProgramme);
+    EXPECT_EQ(bSupprime(), 0);
+    EXPECT_EQ(nErreur(), 13u) << sErreur(m_piError);
+    EXPECT_EQ(sProgramme(sLignes), sMisesParLeProgramme);
+    // A refusal costs the transaction nothing: it commits the program's rows as they were put.
+    ASSERT_EQ(bValide(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sTemoin(sLignes), sMisesParLeProgramme);
+}
+
+INSTANTIATE_TEST_SUITE_P(LookAlikes, LookAlikesInTheTransactionsFile,
+                         testing::Range(size_t{0}, vSosies().size()),
+                         [](const testing::TestParamInfo<size_t>& stInfo) {
+                             return std::string(vSosies()[stInfo.param].pszNom);
+                         });
+
+// A column whose type rounds what it is given to millions: after the driver's own modify of it the
+// record holds the value the program gave (1234567), the row what the type kept (1000000). After the
+// program's SQL, the record's next modify and its delete still write its own row, and its twin is left.
+TEST_F(TransactionsFile, ARowItsTypeRoundedIsStillTheRecordsOwn) {
+    ASSERT_NO_FATAL_FAILURE(Cree("rounded", "n int, x numeric(3,-6), y varchar(10)"));
+    const std::string sLignes = "SELECT n, x, y FROM " + m_sTable + " ORDER BY x, y";
+    ASSERT_NO_FATAL_FAILURE(Ouvre());
+    ASSERT_EQ(bDebut(), 1) << sErreur(m_piError);
+    ASSERT_EQ(bProgramme("TRUNCATE " + m_sTable), 1) << sErreur(m_piError);
+    ASSERT_EQ(bProgramme("INSERT INTO " + m_sTable + " VALUES (1, 2000000, 'a'), (1, 2000000, 'a')"), 1)
+        << sErreur(m_piError);
+    ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
+    ASSERT_TRUE(bEcrit(L"x", "1234567"));
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
+    ASSERT_EQ(sProgramme(sLignes), L"1|1000000|a;1|2000000|a;");
+    ASSERT_TRUE(bEcrit(L"y", "b"));
+    EXPECT_EQ(bModifie(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sProgramme(sLignes), L"1|1000000|b;1|2000000|a;");
+    EXPECT_EQ(bSupprime(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sProgramme(sLignes), L"1|2000000|a;");
+    ASSERT_EQ(bValide(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sTemoin(sLignes), L"1|2000000|a;");
+}
+
+// The program's ALTER TABLE ... OWNER TO writes the table's catalogue row and takes the table whole, as a
+// transaction that made the table's file does, without making one: the record modified before it is
+// written again after the program's SQL, whatever its values (a number wider than a double, a composite).
+TEST_F(TransactionsFile, ARecordIsWrittenAfterTheProgramTookTheTableWholeWithoutANewFile) {
+    const struct {
+        const char* pszNom;
+        const char* pszType;
+        const char* pszValeur;
+    } aCas[] = {
+        {"owner_numeric", "numeric", "12345678901234567890"},
+        {"owner_composite", "types_pgn.pair", "ROW(1, 'a')::types_pgn.pair"},
+    };
+    for (const auto& st : aCas) {
+        SCOPED_TRACE(st.pszNom);
+        const std::string sValeur = st.pszValeur;
+        ASSERT_NO_FATAL_FAILURE(Cree(st.pszNom, std::string("n int, x ") + st.pszType + ", y text",
+                                     {"INSERT INTO types_pgn." + std::string(st.pszNom) + " VALUES (1, " +
+                                      sValeur + ", 'a'), (2, " + sValeur + ", 'b')"}));
+        const std::string sLignes = "SELECT n, y FROM " + m_sTable + " ORDER BY n";
+        ASSERT_NO_FATAL_FAILURE(Ouvre());
+        ASSERT_EQ(bDebut(), 1) << sErreur(m_piError);
+        ASSERT_EQ(bProgramme("ALTER TABLE " + m_sTable + " OWNER TO " + kpszRoleTypes), 1)
+            << sErreur(m_piError);
+        ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
+        ASSERT_TRUE(bEcrit(L"y", "m1"));
+        ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
+        ASSERT_EQ(bProgramme("SELECT 1"), 1) << sErreur(m_piError);
+        ASSERT_TRUE(bEcrit(L"y", "m2"));
+        EXPECT_EQ(bModifie(), 1) << sErreur(m_piError);
+        EXPECT_EQ(bValide(), 1) << sErreur(m_piError);
+        EXPECT_EQ(sTemoin(sLignes), L"1|m2;2|b;");
+        Ferme();
+    }
+}
+
+// The same record modified again and again inside a transaction whose program's TRUNCATE made the
+// table's file, the program's SQL between: each modify is one statement, and what it sends to name the
+// record's row does not grow with the modifies before it.
+TEST_F(TransactionsFile, AModifyRepeatedAfterTheProgramsSQLSendsOneStatementThatDoesNotGrow) {
+    ASSERT_NO_FATAL_FAILURE(Cree("repeated", "n int, y text"));
+    m_pclRelais =
+        std::make_unique<pgntest::CRelay>(std::getenv("PGHOST"), std::atoi(std::getenv("PGPORT")), false);
+    ASSERT_NE(m_pclRelais->nPort(), 0);
+    ASSERT_NO_FATAL_FAILURE(Ouvre(pgntest::STTestLogin{.sExtended = L"SSL Mode=disable;gssencmode=disable",
+                                                       .nPort = m_pclRelais->nPort()}));
+    const int nPid = pgntest::nSessionPid(m_pclHote->piHost());
+    ASSERT_GT(nPid, 0);
+    // The server shows a statement's text up to its setting's length in bytes, less one: a text cut there
+    // would hide how long it is.
+    const std::string sLimite =
+        m_clTemoin.sRows("SELECT setting FROM pg_settings WHERE name = 'track_activity_query_size'");
+    const size_t nLimite = static_cast<size_t>(std::atol(sLimite.c_str()));
+    ASSERT_EQ(bDebut(), 1) << sErreur(m_piError);
+    ASSERT_EQ(bProgramme("TRUNCATE " + m_sTable), 1) << sErreur(m_piError);
+    ASSERT_EQ(bProgramme("INSERT INTO " + m_sTable + " VALUES (1, 'a'), (1, 'a')"), 1) << sErreur(m_piError);
+    ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
+    constexpr int knFois = 100;
+    std::vector<size_t> vTailles;
+    for (int i = 1; i <= knFois; ++i) {
+        SCOPED_TRACE(testing::Message() << "modify " << i);
+        ASSERT_EQ(bProgramme("SELECT 1"), 1) << sErreur(m_piError);
+        ASSERT_TRUE(bEcrit(L"y", ("v" + std::to_string(i)).c_str()));
+        const int64_t nAllers = m_pclRelais->nRoundTrips();
+        ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
+        ASSERT_EQ(m_pclRelais->nRoundTrips() - nAllers, 1) << "round trips";
+        const std::string sEnvoye = m_clTemoin.sActivity(nPid, "query");
+        ASSERT_EQ(sEnvoye.rfind("UPDATE ", 0), 0u) << sEnvoye;
+        ASSERT_LT(sEnvoye.size() + 1, nLimite) << "the server cut the text it shows";
+        vTailles.push_back(sEnvoye.size());
+    }
+    EXPECT_LE(vTailles[knFois - 1] * 2, vTailles[1] * 3)
+        << "the 2nd UPDATE sent " << vTailles[1] << " characters, the 100th " << vTailles[knFois - 1];
+    ASSERT_EQ(bValide(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sTemoin("SELECT n, y FROM " + m_sTable + " ORDER BY y"), L"1|a;1|v100;");
+}
+
+// Where everyone is refused the server's list of locks and the functions of transaction numbers and of
+// the session's process, a role with every right on a table without a key still reads, adds, modifies
+// and deletes its records inside a transaction, after the program's SQL too, and in a file the
+// program's TRUNCATE made; the commit keeps it all.
+TEST_F(TransactionsFile, AWriteInATransactionNeedsNoRightBeyondTheTables) {
+    ASSERT_NO_FATAL_FAILURE(
+        Cree("rights", "n int, v text", {"INSERT INTO types_pgn.rights VALUES (1, 'a'), (2, 'b')"}));
+    const std::string sLignes = "SELECT n, v FROM " + m_sTable + " ORDER BY n, v";
+    // The rights are the database's, taken back from every session until TearDown gives them back: the
+    // integration program runs its tests one after another, and no other program of the build uses the
+    // server.
+    m_bDroitsRetires = true;
+    for (const char* psz : kapszDroitsPublics) {
+        const std::string s = std::string("REVOKE ") + psz + " FROM PUBLIC";
+        ASSERT_EQ(m_clTemoin.stResult(s).sError, "") << s;
+    }
+    ASSERT_NO_FATAL_FAILURE(Ouvre(pgntest::STTestLogin{
+        .sExtended = L"", .pszPassword = kpszRoleTypesPasswordW, .nPort = -1, .pszUser = kpszRoleTypesW}));
+
+    // A file older than the transaction.
+    ASSERT_EQ(bDebut(), 1) << sErreur(m_piError);
+    ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
+    ASSERT_TRUE(bEcrit(L"v", "m"));
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
+    ASSERT_TRUE(bEcrit(L"n", pgntest::clFixed(VG_I4, int32_t{3})));
+    ASSERT_TRUE(bEcrit(L"v", "c"));
+    ASSERT_EQ(bAjoute(), 1) << sErreur(m_piError);
+    ASSERT_EQ(bProgramme("SELECT 1"), 1) << sErreur(m_piError);
+    ASSERT_TRUE(bEcrit(L"v", "c2"));
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
+    // The first record in the server's order: the row 2, the others having moved on.
+    ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
+    ASSERT_EQ(bProgramme("SELECT 1"), 1) << sErreur(m_piError);
+    ASSERT_EQ(bSupprime(), 1) << sErreur(m_piError);
+    ASSERT_EQ(bValide(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sTemoin(sLignes), L"1|m;3|c2;");
+
+    // A file the program's TRUNCATE made, twin rows in it.
+    ASSERT_EQ(bDebut(), 1) << sErreur(m_piError);
+    ASSERT_EQ(bProgramme("TRUNCATE " + m_sTable), 1) << sErreur(m_piError);
+    ASSERT_EQ(bProgramme("INSERT INTO " + m_sTable + " VALUES (1, 't'), (1, 't')"), 1) << sErreur(m_piError);
+    ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
+    ASSERT_EQ(bProgramme("SELECT 1"), 1) << sErreur(m_piError);
+    ASSERT_TRUE(bEcrit(L"v", "u"));
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
+    ASSERT_EQ(bProgramme("SELECT 1"), 1) << sErreur(m_piError);
+    ASSERT_EQ(bSupprime(), 1) << sErreur(m_piError);
+    ASSERT_TRUE(bEcrit(L"n", pgntest::clFixed(VG_I4, int32_t{4})));
+    ASSERT_TRUE(bEcrit(L"v", "d"));
+    ASSERT_EQ(bAjoute(), 1) << sErreur(m_piError);
+    ASSERT_EQ(bValide(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sTemoin(sLignes), L"1|t;4|d;");
+}
 
 }  // namespace

@@ -332,6 +332,49 @@ TEST_F(TransactionRoad, ACommitTheServerAnswersWithARollbackFails) {
     EXPECT_EQ(sLignesCommitees(), "");
 }
 
+// The program's own COMMIT (or END) of a transaction a failed statement spoilt: the server rolls it back
+// and answers with the tag ROLLBACK and no error. That is no commit, and the program hears so: the
+// statement fails with an error of its own, nothing is committed, and the connection is free for the
+// next transaction. Its ROLLBACK (or ABORT) of it is what it asked for; a COMMIT of a sound transaction
+// commits.
+TEST_F(TransactionRoad, TheProgramsCommitOfASpoiltTransactionFails) {
+    const std::wstring sPid = sRows(m_nSQL, L"SELECT pg_backend_pid()");
+    const int nPid = std::stoi(sPid.substr(0, sPid.size() - 1));
+    const struct {
+        const wchar_t* pszFin;
+        bool bGache;  // a statement of the transaction failed before its end
+        int bReponse;
+    } aCas[] = {
+        {L"COMMIT", true, 0},          {L"END", true, 0},      {L"commit work;", true, 0},
+        {L"END TRANSACTION", true, 0}, {L"ROLLBACK", true, 1}, {L"ABORT", true, 1},
+        {L"COMMIT", false, 1},
+    };
+    for (const auto& st : aCas) {
+        SCOPED_TRACE(testing::Message() << st.pszFin << (st.bGache ? ", spoilt" : ", sound"));
+        Run(L"BEGIN");
+        Run(L"INSERT INTO trs_ligne (\"Ref\") VALUES ('p')");
+        int nStatement = -1;
+        if (st.bGache) {
+            EXPECT_EQ(m_pclSQL->bExecute(&nStatement, m_nSQL, L"SELECT 1 / 0", nullptr, 0, m_piError), 0);
+            EXPECT_EQ(m_clTemoin.sActivity(nPid, "state"), "idle in transaction (aborted)");
+        }
+        if (m_piError != nullptr) m_piError->Release();
+        m_piError = nullptr;
+        const int b = m_pclSQL->bExecute(&nStatement, m_nSQL, st.pszFin, nullptr, 0, m_piError);
+        EXPECT_EQ(b, st.bReponse) << sErreur(m_piError);
+        if (b == 0) {
+            ASSERT_NE(m_piError, nullptr);
+            EXPECT_NE(m_piError->dwGetErrorId(), 0u) << sErreur(m_piError);
+            const wchar_t* pszMessage = m_piError->pszGetError();
+            EXPECT_TRUE(pszMessage != nullptr && *pszMessage != 0);
+        }
+        EXPECT_EQ(sLignesCommitees(), st.bGache ? "" : "p;");
+        EXPECT_EQ(m_clTemoin.sActivity(nPid, "state"), "idle");
+        EXPECT_EQ(sRows(m_nSQL, L"SELECT 1"), L"1;");
+        Run(L"DELETE FROM trs_ligne");
+    }
+}
+
 // A transaction the server ended without the driver (here the session is ended from outside) is
 // not reported as committed, and the driver believes no transaction runs.
 TEST_F(TransactionRoad, CommitOfATransactionTheServerLostFails) {
