@@ -848,21 +848,15 @@ int CPSQLDataAccess::_bAddRowPlaceCondition(CNACommand* pclCommand, const CNARec
         if (!pclCommand->bComplete(sCheck.c_str(), -1)) return false;
         if (pValues != nullptr) {
             if (!pclCommand->bComplete(L"(", -1) ||
-                !_bAddHeldValuesCondition(pclCommand, *pValues, stPlace.svZones, false, pclError) ||
+                !_bAddHeldValuesCondition(pclCommand, *pValues, stPlace.svZones, pclError) ||
                 !pclCommand->bComplete(L")", -1))
                 return false;
         }
         if (bAskServer && !pclCommand->bComplete(L")", -1)) return false;
         if (!bRefusal) return true;
-        // A row that differs from the record in what no setting of the session changes is another row: the
-        // record's own is gone. One that differs only where the session's settings may have changed how the
-        // record's values are compared may be the record's own row.
-        if (!pclCommand->bComplete(L") IS NOT TRUE", -1)) return false;
         // Without the values the record held there, nothing tells its own row: the row is taken for gone.
-        if (pValues == nullptr) return pclCommand->bComplete(L" AND false", -1) != 0;
-        return pclCommand->bComplete(L" AND (", -1) &&
-               _bAddHeldValuesCondition(pclCommand, *pValues, stPlace.svZones, true, pclError) &&
-               pclCommand->bComplete(L")", -1);
+        return pclCommand->bComplete(pValues != nullptr ? L") IS NOT TRUE" : L") IS NOT TRUE AND false",
+                                     -1) != 0;
     };
     const bool bRefusal = m_bRefusalWanted;
     const auto it = m_mPlacesBefore.find(std::string(st.svName));
@@ -1017,16 +1011,6 @@ bool __bZoneHeldApart(const CNAColumn* pclColumn, uint32_t nType) {
     return nType == 1266 && pclColumn->eNAGetItemType() == NA_IT_HEURE;
 }
 
-// Whether the comparison of the column gives the same answer under every setting of the session: not
-// so for a time with zone in an item of the session's local time, for money (whose cast from a number
-// follows the session's currency) and for a value held as the text the server writes of it (dates,
-// floats, bytes, names... inside it change with the session's settings), but for the types whose text
-// is their value.
-bool __bSettingsProof(const CNAColumn* pclColumn, uint32_t nType) {
-    if (nType == 1184 || nType == 790) return false;
-    return !__bHeldAsText(pclColumn, nType) || __bTextType(nType) || nType == 114 || nType == 142;
-}
-
 // The scale a numeric column's modifier gives (from 15 on it may be negative), false for none.
 bool __bNumericScale(int32_t nTypeMod, int* pnScale) {
     if (nTypeMod < 4) return false;
@@ -1107,8 +1091,7 @@ bool CPSQLDataAccess::_bHeldValues(const CNARecordValue* pclValues, STHeldValues
 }
 
 int CPSQLDataAccess::_bAddHeldValuesCondition(CNACommand* pclCommand, const STHeldValues& st,
-                                              std::string_view svZones, bool bSettingsProof,
-                                              CNAError* pclError) {
+                                              std::string_view svZones, CNAError* pclError) {
     if (m_pclCurrentRecord == nullptr ||
         st.vValues.size() != static_cast<size_t>(m_pclCurrentRecord->nGetNbColumn()))
         return 0;
@@ -1142,7 +1125,6 @@ int CPSQLDataAccess::_bAddHeldValuesCondition(CNACommand* pclCommand, const STHe
         // The zone of the row the record's time with zone was read from, where the place gives it.
         int32_t nZoneSeconds = 0;
         const bool bZone = __bZoneHeldApart(pclColumn, nType) && __bZone(svZones, nZone++, &nZoneSeconds);
-        if (bSettingsProof && !__bSettingsProof(pclColumn, nType)) continue;
         if (!bFirst && !bAdd(L" AND ")) return 0;
         bFirst = false;
         // The column as text, byte for byte.

@@ -88,9 +88,8 @@ private:
     bool _bHeldValues(const CNARecordValue* pclValues, STHeldValues* pst) const;
     // The condition that the row holds every value held (no WHERE keyword); svZones: the zones of the
     // place's row, for the times the record holds without theirs.
-    // bSettingsProof: only the columns whose comparison no setting of the session changes.
     int _bAddHeldValuesCondition(CNACommand* pclCommand, const STHeldValues& st, std::string_view svZones,
-                                 bool bSettingsProof, CNAError* pclError);
+                                 CNAError* pclError);
     // The column a place read inside a transaction adds for the zones of the times the record holds without
     // theirs (their zones in seconds, 'n' for none, joined by blanks); empty where it holds none.
     std::wstring _sZonesColumn() const;

@@ -73,6 +73,8 @@ struct STPas {
     // The verb's answer, and for a failure its error: its id, its type and the item it names (when
     // given; every failure carries an error id).
     int bReponse = 1;
+    // The answer out of any transaction, where it differs (-1: the same).
+    int bReponseHorsTransaction = -1;
     uint32_t nErreur = 0;
     int nType = -1;
     const char* pszItem = nullptr;
@@ -136,23 +138,25 @@ struct STForme {
 
 // The steps of a table the program's own SQL empties (szVide: the statement that does it, taking the
 // row szAvant away) and fills with two rows, a record read, then emptied and filled again in the other
-// order: the first row put there takes the place of the row read. The record is refused; the same row
-// read again is written.
-#define PGN_TRUNCATED_STEPS(table, szVide, szAvant)                                                       \
-    {.eVerbe = PROGRAMME, .pszTexte = szVide, .vOtees = {szAvant}},                                        \
-        {.eVerbe = PROGRAMME,                                                                              \
-         .pszTexte = "INSERT INTO writes_pgn." table " VALUES (1, 't'), (2, 'u')",                          \
-         .vAjoutees = {"1|t", "2|u"}},                                                                     \
-        {.eVerbe = LIT, .pszTexte = "1|t"},                                                                \
-        {.eVerbe = PROGRAMME, .pszTexte = "TRUNCATE writes_pgn." table, .vOtees = {"1|t", "2|u"}},         \
-        {.eVerbe = PROGRAMME,                                                                              \
-         .pszTexte = "INSERT INTO writes_pgn." table " VALUES (2, 'u'), (1, 't')",                          \
-         .vAjoutees = {"2|u", "1|t"}},                                                                     \
-        {.eVerbe = MODIFIE, .vValeurs = {{"b", "z"}}, .bReponse = 0, .nErreur = 13},                        \
-        {.eVerbe = SUPPRIME}, {.eVerbe = LIT, .pszTexte = "1|t"},                                          \
-        {.eVerbe = MODIFIE, .vValeurs = {{"b", "z"}}, .vOtees = {"1|t"}, .vAjoutees = {"1|z"}},             \
-        {.eVerbe = LIT, .pszTexte = "2|u"}, {                                                              \
-        .eVerbe = SUPPRIME, .vOtees = {"2|u"}                                                              \
+// order: the first row put there takes the place of the row read. The record is refused, its delete too
+// (a row is at its place; out of a transaction the new file holds none, and the delete removes nothing);
+// the same row read again is written.
+#define PGN_TRUNCATED_STEPS(table, szVide, szAvant)                                                \
+    {.eVerbe = PROGRAMME, .pszTexte = szVide, .vOtees = {szAvant}},                                \
+        {.eVerbe = PROGRAMME,                                                                      \
+         .pszTexte = "INSERT INTO writes_pgn." table " VALUES (1, 't'), (2, 'u')",                 \
+         .vAjoutees = {"1|t", "2|u"}},                                                             \
+        {.eVerbe = LIT, .pszTexte = "1|t"},                                                        \
+        {.eVerbe = PROGRAMME, .pszTexte = "TRUNCATE writes_pgn." table, .vOtees = {"1|t", "2|u"}}, \
+        {.eVerbe = PROGRAMME,                                                                      \
+         .pszTexte = "INSERT INTO writes_pgn." table " VALUES (2, 'u'), (1, 't')",                 \
+         .vAjoutees = {"2|u", "1|t"}},                                                             \
+        {.eVerbe = MODIFIE, .vValeurs = {{"b", "z"}}, .bReponse = 0, .nErreur = 13},               \
+        {.eVerbe = SUPPRIME, .bReponse = 0, .bReponseHorsTransaction = 1, .nErreur = 13},          \
+        {.eVerbe = LIT, .pszTexte = "1|t"},                                                        \
+        {.eVerbe = MODIFIE, .vValeurs = {{"b", "z"}}, .vOtees = {"1|t"}, .vAjoutees = {"1|z"}},    \
+        {.eVerbe = LIT, .pszTexte = "2|u"}, {                                                      \
+        .eVerbe = SUPPRIME, .vOtees = { "2|u" }                                                    \
     }
 
 // A row trigger of the schema, made with its function: the body is PL/pgSQL.
@@ -271,15 +275,18 @@ std::vector<STPas> vVerrouDuDeclencheur(const char* pszTable) {
 // (sInstruction: a GRANT, a trigger made, a child table), then locks the record's row (bVerrou) or
 // rolls back a savepoint in which the driver modified it: the record is written, and after the
 // commit too, as in a transaction that did nothing of the kind.
-std::vector<STPas> vCatalogueSansFichier(const char* pszTable, const std::string& sInstruction, bool bVerrou) {
+std::vector<STPas> vCatalogueSansFichier(const char* pszTable, const std::string& sInstruction,
+                                         bool bVerrou) {
     const std::string sT = std::string("writes_pgn.") + pszTable;
-    std::vector<STPas> v = {{.eVerbe = DEBUT},
-                            {.eVerbe = LIT, .pszTexte = "1|t"},
-                            {.eVerbe = MODIFIE, .vValeurs = {{"b", "m1"}}, .vOtees = {"1|t"}, .vAjoutees = {"1|m1"}},
-                            {.eVerbe = PROGRAMME, .pszTexte = pszTexte(sInstruction)}};
+    std::vector<STPas> v = {
+        {.eVerbe = DEBUT},
+        {.eVerbe = LIT, .pszTexte = "1|t"},
+        {.eVerbe = MODIFIE, .vValeurs = {{"b", "m1"}}, .vOtees = {"1|t"}, .vAjoutees = {"1|m1"}},
+        {.eVerbe = PROGRAMME, .pszTexte = pszTexte(sInstruction)}};
     if (bVerrou) {
         v.push_back({.eVerbe = PROGRAMME, .pszTexte = pszTexte("SELECT a FROM " + sT + " FOR UPDATE")});
-        v.push_back({.eVerbe = MODIFIE, .vValeurs = {{"b", "m2"}}, .vOtees = {"1|m1"}, .vAjoutees = {"1|m2"}});
+        v.push_back(
+            {.eVerbe = MODIFIE, .vValeurs = {{"b", "m2"}}, .vOtees = {"1|m1"}, .vAjoutees = {"1|m2"}});
         v.push_back({.eVerbe = PROGRAMME, .pszTexte = pszTexte("SELECT a FROM " + sT + " FOR KEY SHARE")});
         v.push_back({.eVerbe = SUPPRIME, .vOtees = {"1|m2"}});
         v.push_back({.eVerbe = VALIDE});
@@ -287,8 +294,10 @@ std::vector<STPas> vCatalogueSansFichier(const char* pszTable, const std::string
     }
     v.push_back({.eVerbe = PROGRAMME, .pszTexte = "SAVEPOINT s"});
     v.push_back({.eVerbe = MODIFIE, .vValeurs = {{"b", "m2"}}, .vOtees = {"1|m1"}, .vAjoutees = {"1|m2"}});
-    v.push_back(
-        {.eVerbe = PROGRAMME, .pszTexte = "ROLLBACK TO SAVEPOINT s", .vOtees = {"1|m2"}, .vAjoutees = {"1|m1"}});
+    v.push_back({.eVerbe = PROGRAMME,
+                 .pszTexte = "ROLLBACK TO SAVEPOINT s",
+                 .vOtees = {"1|m2"},
+                 .vAjoutees = {"1|m1"}});
     v.push_back({.eVerbe = MODIFIE, .vValeurs = {{"b", "m3"}}, .vOtees = {"1|m1"}, .vAjoutees = {"1|m3"}});
     v.push_back({.eVerbe = VALIDE});
     v.push_back({.eVerbe = MODIFIE, .vValeurs = {{"b", "m4"}}, .vOtees = {"1|m3"}, .vAjoutees = {"1|m4"}});
@@ -298,8 +307,8 @@ std::vector<STPas> vCatalogueSansFichier(const char* pszTable, const std::string
 
 // A transaction that emptied the table reads a row the program put there, then empties it again and
 // puts another row at the same place, whose updates it rolls back until the row's combined command id
-// is the command id the record read (bRelu: the record read twice). The modify is refused and the
-// delete removes nothing: the row is not the one read, whatever its command id and its deleter.
+// is the command id the record read (bRelu: the record read twice). The modify and the delete are
+// refused: the row is not the one read, whatever its command id and its deleter.
 std::vector<STPas> vIdCombine(const char* pszTable, bool bRelu) {
     const std::string sT = std::string("writes_pgn.") + pszTable;
     std::vector<STPas> v = {{.eVerbe = DEBUT},
@@ -309,22 +318,24 @@ std::vector<STPas> vIdCombine(const char* pszTable, bool bRelu) {
                              .vAjoutees = {"1|t"}},
                             {.eVerbe = LIT, .pszTexte = "1|t"}};
     if (bRelu) v.push_back({.eVerbe = LIT, .pszTexte = "1|t"});
-    v.push_back({.eVerbe = PROGRAMME,
-                 .pszTexte = pszTexte("SELECT pg_catalog.set_config('pgn.cmin', cmin::text, true) FROM " + sT)});
+    v.push_back(
+        {.eVerbe = PROGRAMME,
+         .pszTexte = pszTexte("SELECT pg_catalog.set_config('pgn.cmin', cmin::text, true) FROM " + sT)});
     v.push_back({.eVerbe = PROGRAMME, .pszTexte = pszTexte("TRUNCATE " + sT), .vOtees = {"1|t"}});
     v.push_back({.eVerbe = PROGRAMME,
                  .pszTexte = pszTexte("INSERT INTO " + sT + " VALUES (1, 'o')"),
                  .vAjoutees = {"1|o"}});
-    v.push_back({.eVerbe = PROGRAMME,
-                 .pszTexte = pszTexte(
-                     "DO $$DECLARE n int := 0; BEGIN WHILE (SELECT cmin::text FROM " + sT +
-                     ") <> current_setting('pgn.cmin') LOOP IF n = 100 THEN RAISE EXCEPTION 'no combined id "
-                     "reached the command id read'; END IF; BEGIN UPDATE " +
-                     sT +
-                     " SET b = b; RAISE SQLSTATE 'PGN01'; EXCEPTION WHEN SQLSTATE 'PGN01' THEN NULL; END; n := n "
-                     "+ 1; END LOOP; END$$")});
+    v.push_back(
+        {.eVerbe = PROGRAMME,
+         .pszTexte = pszTexte(
+             "DO $$DECLARE n int := 0; BEGIN WHILE (SELECT cmin::text FROM " + sT +
+             ") <> current_setting('pgn.cmin') LOOP IF n = 100 THEN RAISE EXCEPTION 'no combined id "
+             "reached the command id read'; END IF; BEGIN UPDATE " +
+             sT +
+             " SET b = b; RAISE SQLSTATE 'PGN01'; EXCEPTION WHEN SQLSTATE 'PGN01' THEN NULL; END; n := n "
+             "+ 1; END LOOP; END$$")});
     v.push_back({.eVerbe = MODIFIE, .vValeurs = {{"b", "z"}}, .bReponse = 0, .nErreur = 13});
-    v.push_back({.eVerbe = SUPPRIME});
+    v.push_back({.eVerbe = SUPPRIME, .bReponse = 0, .nErreur = 13});
     v.push_back({.eVerbe = VALIDE});
     return v;
 }
@@ -405,7 +416,7 @@ std::vector<STPas> vVerrouAnnule(const char* pszTable, eTRANSACTION e) {
 
 // A transaction whose TRUNCATE made the table's file reads a row the program put there (sLu: its memo,
 // sAutre: the memo of a row of the same values otherwise), then the program empties the table again
-// and puts the other row at the place: the modify is refused and the delete removes nothing. The row
+// and puts the other row at the place: the modify and the delete are refused. The row
 // the program put there, read and the program's SQL since, is written. bOctets: the memo is bytea,
 // whose bytes are the texts'.
 std::vector<STPas> vMemoALaPlace(const char* pszTable, const std::string& sLu, const std::string& sAutre,
@@ -444,7 +455,7 @@ std::vector<STPas> vMemoALaPlace(const char* pszTable, const std::string& sLu, c
                           sSQL("x") + ")"),
           .vAjoutees = {pszAutreVu, pszAutreSeul}},
          {.eVerbe = MODIFIE, .vValeurs = {{"b", "z"}}, .bReponse = 0, .nErreur = 13},
-         {.eVerbe = SUPPRIME},
+         {.eVerbe = SUPPRIME, .bReponse = 0, .nErreur = 13},
          {.eVerbe = LIT, .pszTexte = psz("1|t|" + sAutre)},
          {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
          {.eVerbe = MODIFIE,
@@ -1485,9 +1496,9 @@ const std::vector<STForme>& vFormes() {
           {.eVerbe = SUPPRIME, .vOtees = {"writes_pgn.parted_nokey_1|1|t"}}}},
         // The program's own SQL truncates the table twice in one transaction: the second time the server
         // keeps the table's file, and the row put first in the table again takes the place and the
-        // version of the row the record read. The record is refused (error 13 on the modify, nothing
-        // removed by the delete); the row read again is written. Out of a transaction each TRUNCATE
-        // gives the table a new file.
+        // version of the row the record read. The record is refused (error 13 on the modify and on the
+        // delete, which removes nothing); the row read again is written. Out of a transaction each
+        // TRUNCATE gives the table a new file.
         {"truncated_twice",
          {"CREATE TABLE writes_pgn.truncated_twice (a int, b varchar(10))",
           "INSERT INTO writes_pgn.truncated_twice VALUES (5, 'x')"},
@@ -1729,7 +1740,7 @@ const std::vector<STForme>& vFormes() {
         // An add outside a transaction keeps its INSERT, whose RETURNING is not a transaction's; an add
         // in a transaction that emptied the table writes its own text, so that the record names its row
         // by what the transaction's check needs: after the program's TRUNCATE in place and another row
-        // put at the place, the modify is refused and the delete removes nothing.
+        // put at the place, the modify and the delete are refused.
         {"kept_insert_truncated",
          {PGN_TABLE_AB("kept_insert_truncated", "(5, 'x')")},
          "SELECT a, b FROM writes_pgn.kept_insert_truncated",
@@ -1748,7 +1759,7 @@ const std::vector<STForme>& vFormes() {
            .pszTexte = "INSERT INTO writes_pgn.kept_insert_truncated VALUES (8, 'other')",
            .vAjoutees = {"8|other"}},
           {.eVerbe = MODIFIE, .vValeurs = {{"b", "z"}}, .bReponse = 0, .nErreur = 13},
-          {.eVerbe = SUPPRIME},
+          {.eVerbe = SUPPRIME, .bReponse = 0, .nErreur = 13},
           {.eVerbe = VALIDE}},
          0,
          {},
@@ -1805,14 +1816,20 @@ const std::vector<STForme>& vFormes() {
          false,
          true,
          true},
-#define PGN_CATALOGUE(table, instruction, verrou)                                                         \
-    {                                                                                                     \
-        table, {PGN_TABLE_AB(table, "(1, 't'), (1, 't'), (2, 'u')"),                                      \
-                "CREATE FUNCTION writes_pgn." table "_noop() RETURNS trigger LANGUAGE plpgsql AS "        \
-                "$$BEGIN RETURN NULL; END$$"},                                                            \
-            "SELECT a, b FROM writes_pgn." table, L"", false, vCatalogueSansFichier(table, instruction, verrou), \
-            0, {}, false, true, true                                                                      \
-    }
+#define PGN_CATALOGUE(table, instruction, verrou)                                        \
+    {table,                                                                              \
+     {PGN_TABLE_AB(table, "(1, 't'), (1, 't'), (2, 'u')"),                               \
+      "CREATE FUNCTION writes_pgn." table "_noop() RETURNS trigger LANGUAGE plpgsql AS " \
+      "$$BEGIN RETURN NULL; END$$"},                                                     \
+     "SELECT a, b FROM writes_pgn." table,                                               \
+     L"",                                                                                \
+     false,                                                                              \
+     vCatalogueSansFichier(table, instruction, verrou),                                  \
+     0,                                                                                  \
+     {},                                                                                 \
+     false,                                                                              \
+     true,                                                                               \
+     true}
         PGN_CATALOGUE("granted_lock", "GRANT SELECT ON writes_pgn.granted_lock TO writes_pgn_role", true),
         PGN_CATALOGUE("granted_level", "GRANT SELECT ON writes_pgn.granted_level TO writes_pgn_role", false),
         PGN_CATALOGUE("triggered_lock",
@@ -2273,7 +2290,8 @@ protected:
     MLignes mProgramme() {
         MLignes m;
         std::vector<std::wstring> vLignes;
-        const std::wstring sSQL = L"SELECT pgn_ligne::text FROM (" + sWide(stForme().pszTemoin) + L") pgn_ligne";
+        const std::wstring sSQL =
+            L"SELECT pgn_ligne::text FROM (" + sWide(stForme().pszTemoin) + L") pgn_ligne";
         EXPECT_EQ(bSQLProgramme(sSQL, &vLignes), 1) << sErreur(m_piError);
         for (const std::wstring& s : vLignes) ++m[sJoint(vChamps(s))];
         return m;
@@ -2457,6 +2475,8 @@ TEST_P(TableShapeWrites, EachVerbChangesItsOwnRowOnly) {
         m_piError = nullptr;
         const int64_t nInserts = clRelais.nInserts();
         const int64_t nAllers = clRelais.nRoundTrips();
+        // The server's transaction the verb runs in, the driver's or the program's own.
+        const bool bServeurAvant = bServeurEnTransaction();
         const int bReponse = bVerbe(st);
         const int64_t nInsertsPas = clRelais.nInserts() - nInserts;
         if (st.nAllers >= 0) {
@@ -2464,9 +2484,11 @@ TEST_P(TableShapeWrites, EachVerbChangesItsOwnRowOnly) {
         }
         // The steps after a record that could not be read would write another one.
         if (st.eVerbe == LIT && !bReponse && st.bReponse) break;
-        const bool bAutreReponse = st.eVerbe != AUTRE_SESSION && bReponse != st.bReponse;
+        const int bAttendu =
+            !bServeurAvant && st.bReponseHorsTransaction >= 0 ? st.bReponseHorsTransaction : st.bReponse;
+        const bool bAutreReponse = st.eVerbe != AUTRE_SESSION && bReponse != bAttendu;
         if (st.eVerbe != AUTRE_SESSION && st.eVerbe != PROGRAMME) {
-            EXPECT_EQ(bReponse, st.bReponse) << sErreur(m_piError);
+            EXPECT_EQ(bReponse, bAttendu) << sErreur(m_piError);
             if (bReponse == 0) ControleErreur(st);
             const int nDefaut = st.eVerbe == AJOUTE ? 1 : 0;
             EXPECT_GE(nInsertsPas, st.nInsertsMin >= 0 ? st.nInsertsMin : nDefaut) << "INSERTs sent";
