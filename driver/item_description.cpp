@@ -7,15 +7,11 @@
 #include "driver/driver.h"
 #include "interfaces/sql_parser.h"
 #include "interfaces/vm_enumeration.h"
+#include "interfaces/vm_values.h"
 #include "statement/item_type.h"
 #include "toolkit/xy_string.h"
 
 namespace {
-
-// Bytes of the smallest two's-complement integer that holds every value of p digits (p = 0 to 38).
-constexpr unsigned char kabyPToN[39] = {0,  1,  1,  2,  2,  3,  3,  4,  4,  4,  5,  5,  6,
-                                        6,  6,  7,  7,  8,  8,  9,  9,  9,  10, 10, 11, 11,
-                                        11, 12, 12, 13, 13, 13, 14, 14, 15, 15, 16, 16, 16};
 
 bool __bParmi(eNA_ITEMTYPE eType, std::initializer_list<int> lst) {
     return std::find(lst.begin(), lst.end(), static_cast<int>(eType)) != lst.end();
@@ -419,8 +415,8 @@ void CNAItemDescription::SetDefaultExpression(const wchar_t* pszExpression) {
 // --- Type rules -----------------------------------------------------------------------------------------
 
 int CNAItemDescription::s_nGetBytesForPrecision(int nPrecision) {
-    if (nPrecision < 0 || nPrecision > 38) return 0;
-    return kabyPToN[nPrecision];
+    // A decimal item's slot holds the runtime's byte form of its precision, of this many bytes.
+    return VM_nDecimalTailleOctets(nPrecision);
 }
 
 void CNAItemDescription::s_GetTypeFromFormat(int i, int d, eNA_ITEMTYPE* peType, unsigned* pnSize) {

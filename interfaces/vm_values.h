@@ -118,15 +118,29 @@ inline constexpr bool VG_bSucces(int nStatus) {
 // after the point, 0 to the precision) and a precision p (1 to 38); its value is n / 10^s and
 // |n| < 10^p.
 //
-// Its binary form (18 bytes) is byte 0 the precision, byte 1 the scale, then n as a 128-bit
-// two's-complement integer, least significant byte first. Its key (32 bytes) for a precision and a
-// scale is the value rounded to that scale as a 256-bit two's-complement integer with the sign bit
-// inverted, most significant byte first: keys of one precision and scale compare with memcmp in the
-// order of the values.
+// Its binary form (18 bytes), its whole state, is byte 0 the precision, byte 1 the scale, then n as a
+// 128-bit two's-complement integer, least significant byte first. Its byte form at a precision p and
+// a scale s, what a record holds of a decimal item, carries neither: it is the value times 10^s as a
+// two's-complement integer of exactly VM_nDecimalTailleOctets(p) bytes, least significant byte
+// first, the fewest that hold every value of p digits (1 byte for 1 or 2 digits, 16 for 38). Its key
+// (32 bytes) for a precision and a scale is the value rounded to that scale as a 256-bit
+// two's-complement integer with the sign bit inverted, most significant byte first: keys of one
+// precision and scale compare with memcmp in the order of the values.
 
 inline constexpr int VM_DECIMAL_PRECISION_MAX = 38;
 inline constexpr size_t VM_DECIMAL_TAILLE_BINAIRE = 18;
 inline constexpr size_t VM_DECIMAL_TAILLE_CLE = 32;
+// The largest byte form, that of 38 digits.
+inline constexpr size_t VM_DECIMAL_TAILLE_OCTETS_MAX = 16;
+
+// Bytes of the byte form at a precision: those of the smallest two's-complement integer that holds
+// 10^p - 1 (0 for a precision outside 1 to 38).
+inline constexpr int VM_nDecimalTailleOctets(int nPrecision) {
+    constexpr unsigned char kaby[VM_DECIMAL_PRECISION_MAX + 1] = {
+        0, 1, 1,  2,  2,  3,  3,  4,  4,  4,  5,  5,  6,  6,  6,  7,  7,  8,  8, 9,
+        9, 9, 10, 10, 11, 11, 11, 12, 12, 13, 13, 13, 14, 14, 15, 15, 16, 16, 16};
+    return nPrecision < 0 || nPrecision > VM_DECIMAL_PRECISION_MAX ? 0 : kaby[nPrecision];
+}
 
 class IVMDecimal {
 public:
@@ -143,10 +157,13 @@ public:
     virtual int nSetPrecisionEchelle(int nPrecision, int nEchelle) = 0;
     virtual int nGetPrecision() const = 0;
     virtual int nGetEchelle() const = 0;
-    // The binary form of the value brought to a precision and a scale, and back (the decimal then
-    // takes that precision and scale).
-    virtual int nVersOctets(unsigned char* pbyBinaire, int nPrecision, int nEchelle) const = 0;
-    virtual int nDepuisOctets(const unsigned char* pbyBinaire, int nPrecision, int nEchelle) = 0;
+    // The byte form of the value brought to a precision and a scale (rounded to the scale, halves
+    // away from zero): exactly VM_nDecimalTailleOctets(nPrecision) bytes written, none when the value
+    // is beyond the precision (VM_ERR_DEPASSEMENT). And back: that many bytes read, the decimal then
+    // holding their value at that precision and scale; bytes beyond the precision are VM_ERR_FORMAT,
+    // the decimal unchanged. A precision or a scale outside its bounds is VM_ERR_ARGUMENT.
+    virtual int nVersOctets(unsigned char* pbyOctets, int nPrecision, int nEchelle) const = 0;
+    virtual int nDepuisOctets(const unsigned char* pbyOctets, int nPrecision, int nEchelle) = 0;
     // The smallest and the largest value of the current precision and scale.
     virtual void SetMin() = 0;
     virtual void SetMax() = 0;

@@ -567,13 +567,12 @@ int CNARecherche::_GetComponentValue(const CAny& clValeur, const std::vector<CNA
                 cl->SetValue(p + 2, nOctets);
             }
         } else if (eType == NA_IT_DECIMAL) {
+            // Packed as its slot: a decimal cut short has no value, as any number.
+            if (n < static_cast<size_t>(nLargeur)) break;
             cl.SetType(VG_DECIMAL, 0);
-            IVMDecimal* pi = any_data::piGetDecimal(cl);
-            unsigned char aby[VM_DECIMAL_TAILLE_BINAIRE] = {};
-            memcpy(aby, p, std::min(n, sizeof aby));
-            if (pi)
-                pi->nDepuisOctets(aby, piItem->nGetIntegerPart() + piItem->nGetDecimalPart(),
-                                  piItem->nGetDecimalPart());
+            if (IVMDecimal* pi = any_data::piGetDecimal(cl))
+                any_data::nDecimalFromSlot(pi, piItem->nGetIntegerPart() + piItem->nGetDecimalPart(),
+                                           piItem->nGetDecimalPart(), p, n);
         } else {
             // A number cut short has no value: it and what follows are not part of the search.
             if (n < static_cast<size_t>(nLargeur) && eType != NA_IT_BOOLEEN) break;

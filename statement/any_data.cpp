@@ -1,5 +1,6 @@
 #include "statement/any_data.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "values/any_classes.h"
@@ -24,6 +25,42 @@ void SetBytes(CAny* pcl, const void* pData, uint64_t nLength) {
 IVMDecimal* piGetDecimal(const CAny& cl) {
     if (cl.nGetType() != VG_DECIMAL) return nullptr;
     return static_cast<const CAny_VGDECIMAL&>(cl.clGetIntern()).piGetDecimal();
+}
+
+int nDecimalToSlot(const IVMDecimal* piDecimal, int nPrecision, int nScale, unsigned char* pbySlot,
+                   size_t nSlot) {
+    const auto nForm = static_cast<size_t>(VM_nDecimalTailleOctets(nPrecision));
+    if (piDecimal == nullptr || pbySlot == nullptr || nForm == 0) return VM_ERR_ARGUMENT;
+    unsigned char aby[VM_DECIMAL_TAILLE_OCTETS_MAX];
+    const int nStatus = piDecimal->nVersOctets(aby, nPrecision, nScale);
+    if (!VG_bSucces(nStatus)) return nStatus;
+    const unsigned char bySign = (aby[nForm - 1] & 0x80) != 0 ? 0xFF : 0x00;
+    if (nSlot >= nForm) {
+        memcpy(pbySlot, aby, nForm);
+        memset(pbySlot + nForm, bySign, nSlot - nForm);
+        return nStatus;
+    }
+    // Narrower than the form: the bytes left out must be the sign's alone, and the slot's last byte
+    // must carry that sign.
+    if (nSlot == 0 || ((aby[nSlot - 1] ^ bySign) & 0x80) != 0) return VM_ERR_DEPASSEMENT;
+    for (size_t i = nSlot; i < nForm; ++i)
+        if (aby[i] != bySign) return VM_ERR_DEPASSEMENT;
+    memcpy(pbySlot, aby, nSlot);
+    return nStatus;
+}
+
+int nDecimalFromSlot(IVMDecimal* piDecimal, int nPrecision, int nScale, const unsigned char* pbySlot,
+                     size_t nSlot) {
+    if (piDecimal == nullptr) return VM_ERR_ARGUMENT;
+    if (pbySlot == nullptr || nSlot == 0) return VM_ERR_FORMAT;
+    const int nForm = VM_nDecimalTailleOctets(nPrecision);
+    if (nForm == 0) return VM_ERR_ARGUMENT;
+    // A slot narrower than the form holds its value in its own width: widened with its sign.
+    unsigned char aby[VM_DECIMAL_TAILLE_OCTETS_MAX];
+    const size_t nCopy = std::min(nSlot, static_cast<size_t>(nForm));
+    memcpy(aby, pbySlot, nCopy);
+    memset(aby + nCopy, (pbySlot[nCopy - 1] & 0x80) != 0 ? 0xFF : 0x00, sizeof aby - nCopy);
+    return piDecimal->nDepuisOctets(aby, nPrecision, nScale);
 }
 
 }  // namespace any_data

@@ -57,6 +57,21 @@ inline void ResetEmpty(CAny* pcl, uint16_t wType, bool bNull) {
 // The decimal object of a decimal value (null for any other value).
 IVMDecimal* piGetDecimal(const CAny& cl);
 
+// A decimal item's slot holds the runtime's byte form at the item's precision and scale (the value
+// times 10^scale as a two's-complement integer, least significant byte first), widened with its sign
+// over the rest of a slot larger than the form. A slot narrower than the form holds the values that
+// fit in its own width, so no value is ever cut to it.
+//
+// The decimal brought to the precision and scale into a slot of nSlot bytes: the runtime's status
+// (its rounding remark included), or VM_ERR_DEPASSEMENT for a value wider than the slot; the slot is
+// untouched on failure.
+int nDecimalToSlot(const IVMDecimal* piDecimal, int nPrecision, int nScale, unsigned char* pbySlot,
+                   size_t nSlot);
+// The decimal read from a slot of nSlot bytes at the precision and scale: the runtime's status, the
+// decimal unchanged on failure (VM_ERR_FORMAT for an empty slot).
+int nDecimalFromSlot(IVMDecimal* piDecimal, int nPrecision, int nScale, const unsigned char* pbySlot,
+                     size_t nSlot);
+
 }  // namespace any_data
 
 namespace any_data {

@@ -406,9 +406,8 @@ int CNAConvertVariant::bGetValue(CAny* pclOut) const {
         case VG_DECIMAL: {
             IVMDecimal* piDecimal = any_data::piGetDecimal(*pclOut);
             int nPrecision = 0, nScale = 0;
-            if (piDecimal != nullptr && nCapacity >= VM_DECIMAL_TAILLE_BINAIRE &&
-                bGetDecimalInfo(&nPrecision, &nScale))
-                piDecimal->nDepuisOctets(m_pbyData, nPrecision, nScale);
+            if (piDecimal != nullptr && nCapacity > 0 && bGetDecimalInfo(&nPrecision, &nScale))
+                any_data::nDecimalFromSlot(piDecimal, nPrecision, nScale, m_pbyData, nCapacity);
             break;
         }
         case VG_DSTRW:
@@ -586,11 +585,11 @@ int CNAConvertVariant::bSetValue(const CAny* pclSource, CNAError* pclError) {
                     nPrecision = piDecimal->nGetPrecision();
                     nScale = piDecimal->nGetEchelle();
                 }
-                // A value beyond the item's precision would leave the slot holding the previous value:
-                // it is a conversion error, as for the other types.
-                if (piDecimal != nullptr && m_pbyData != nullptr &&
-                    m_nCapacity >= VM_DECIMAL_TAILLE_BINAIRE &&
-                    !VG_bSucces(piDecimal->nVersOctets(m_pbyData, nPrecision, nScale))) {
+                // A value beyond the item's precision, or wider than the slot, would leave the slot
+                // holding the previous value: it is a conversion error, as for the other types.
+                if (piDecimal != nullptr && m_pbyData != nullptr && m_nCapacity > 0 &&
+                    !VG_bSucces(any_data::nDecimalToSlot(piDecimal, nPrecision, nScale, m_pbyData,
+                                                         static_cast<size_t>(m_nCapacity)))) {
                     _RaiseConversionError(pclSource, pclError);
                     return 0;
                 }

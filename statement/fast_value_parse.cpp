@@ -177,7 +177,7 @@ int CNAFastValue::s_bSetServerText(CNAConvertVariant* pcl, const char* pszText, 
             std::memset(pbySlot + nCopy, 0, static_cast<size_t>(nCapacity - nCopy));
             pcl->m_nLength = nCopy;
         }
-    } else if (nType == VG_DECIMAL && nCapacity >= VM_DECIMAL_TAILLE_BINAIRE && pszText[nLength] == 0) {
+    } else if (nType == VG_DECIMAL && pszText[nLength] == 0) {
         // The runtime reads the number; its decimal is written at the item's precision and scale
         // without the text being copied into a value of its own first.
         if (pcl->nGetDBFormState() == CNAConvertVariant::DBFORM_NONE && !pcl->bInitBufferDB(nullptr))
@@ -186,7 +186,7 @@ int CNAFastValue::s_bSetServerText(CNAConvertVariant* pcl, const char* pszText, 
         // The plain reading takes a precision and a scale within their bounds only.
         if (pcl->bGetDecimalInfo(&nItemPrecision, &nItemScale) && nItemPrecision >= 1 &&
             nItemPrecision <= VM_DECIMAL_PRECISION_MAX && nItemScale >= 0 && nItemScale <= nItemPrecision &&
-            s_bPlainDecimalAt(pszText, nLength, nItemPrecision, nItemScale, pbySlot)) {
+            s_bPlainDecimalAt(pszText, nLength, nItemPrecision, nItemScale, pbySlot, nCapacity)) {
             pcl->m_nChanged = 0;
             pcl->pclGetValue()->SetNull(false);
             *pbResult = 1;
@@ -205,10 +205,11 @@ int CNAFastValue::s_bSetServerText(CNAConvertVariant* pcl, const char* pszText, 
                 nPrecision = piDecimal->nGetPrecision();
                 nScale = piDecimal->nGetEchelle();
             }
-            nStatus = piDecimal->nVersOctets(pbySlot, nPrecision, nScale);
+            nStatus = any_data::nDecimalToSlot(piDecimal, nPrecision, nScale, pbySlot,
+                                               static_cast<size_t>(nCapacity));
         }
         FinConversionVM(abyDecimal, VG_DECIMAL);
-        // Beyond the item's precision: the general conversion reports it.
+        // Beyond the item's precision or the slot's width: the general conversion reports it.
         if (!VG_bSucces(nStatus)) return 0;
     } else if (nType == VG_DATEA) {
         // The server's YYYY-MM-DD as the general reading writes it: into a date item only, checked
@@ -299,8 +300,7 @@ void CNAFastValue::s_PlanRoad(STRoad* pst, const CNAConvertVariant* pcl, unsigne
             pst->eKind = STRoad::RD_TEXT_LATIN1;
     } else if (nType == VG_DECIMAL) {
         // Only the item's own precision and scale, kept with the item they come from.
-        if (pst->nCapacity >= VM_DECIMAL_TAILLE_BINAIRE && pst->piHost != nullptr &&
-            pst->piHost->eNAGetItemType() == NA_IT_DECIMAL &&
+        if (pst->piHost != nullptr && pst->piHost->eNAGetItemType() == NA_IT_DECIMAL &&
             pcl->bGetDecimalInfo(&pst->nPrecision, &pst->nScale) && pst->nPrecision >= 1 &&
             pst->nPrecision <= VM_DECIMAL_PRECISION_MAX && pst->nScale >= 0 && pst->nScale <= pst->nPrecision)
             pst->eKind = STRoad::RD_DECIMAL;

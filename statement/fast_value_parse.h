@@ -120,21 +120,21 @@ private:
     // below: a row read passes each of its decimals here.
     static bool s_bPlainDecimalToSlot(const STRoad& stRoad, CNAConvertVariant* pclValue, const char* pszText,
                                       uint64_t nLength);
-    // A plain number text ([-]digits[.digits]) of at most 18 significant digits, in the decimal binary
-    // form at a precision and a scale: byte 0 the precision, byte 1 the scale, then the value times
-    // 10^scale as a 128-bit two's-complement integer, least significant byte first. False for any other
-    // text, a text with more decimals than the scale (rounding is the runtime's) or a value beyond the
-    // precision: the runtime's own reading handles those.
+    // A plain number text ([-]digits[.digits]) of at most 18 significant digits into a decimal slot of
+    // nCapacity bytes at a precision and a scale, as any_data::nDecimalToSlot lays it out: the value
+    // times 10^scale as a two's-complement integer, least significant byte first, over the whole slot.
+    // False for any other text, a text with more decimals than the scale (rounding is the runtime's), a
+    // value beyond the precision or one wider than the slot: the runtime's own reading handles those.
     // The precision and scale are taken as given: 1 to VM_DECIMAL_PRECISION_MAX, 0 to the precision.
     static bool s_bPlainDecimalAt(const char* psz, uint64_t n, int nPrecision, int nScale,
-                                  unsigned char* pbyOut);
+                                  unsigned char* pbyOut, uint64_t nCapacity);
     // The value read (its digits, nDecimals of them after the point) brought to the scale and stored in
-    // the decimal binary form: byte 0 the precision, byte 1 the scale, then the value times 10^scale as a
-    // 128-bit two's-complement integer, least significant byte first. False with more decimals than the
-    // scale (the rounding is the runtime's) or a value that, brought to the scale, reaches 10^18 or
-    // 10^precision.
+    // a decimal slot of nCapacity bytes: the value times 10^scale as a two's-complement integer of the
+    // slot's width, least significant byte first. False with more decimals than the scale (the rounding
+    // is the runtime's), a value that, brought to the scale, reaches 10^18 or 10^precision, or one that
+    // the slot's width cannot hold.
     static bool s_bScaleAndStore(uint64_t nValue, uint64_t nDecimals, bool bNegative, int nPrecision,
-                                 int nScale, unsigned char* pbyOut);
+                                 int nScale, unsigned char* pbyOut, uint64_t nCapacity);
     static constexpr uint64_t s_knPow10[19] = {1ULL,
                                                10ULL,
                                                100ULL,
@@ -225,7 +225,7 @@ inline bool CNAFastValue::s_bRoadHolds(const STRoad& st, const CNAConvertVariant
 
 [[gnu::always_inline]] inline bool CNAFastValue::s_bScaleAndStore(uint64_t nValue, uint64_t nDecimals,
                                                                   bool bNegative, int nPrecision, int nScale,
-                                                                  unsigned char* pbyOut) {
+                                                                  unsigned char* pbyOut, uint64_t nCapacity) {
     if (nDecimals > static_cast<uint64_t>(nScale)) return false;
     const uint64_t nShift = static_cast<uint64_t>(nScale) - nDecimals;
     if (nShift > 18) {
@@ -235,22 +235,30 @@ inline bool CNAFastValue::s_bRoadHolds(const STRoad& st, const CNAConvertVariant
         nValue *= s_knPow10[nShift];
     }
     if (nPrecision < 18 && nValue >= s_knPow10[nPrecision]) return false;
-    pbyOut[0] = static_cast<unsigned char>(nPrecision);
-    pbyOut[1] = static_cast<unsigned char>(nScale);
     const uint64_t nLow = bNegative ? ~nValue + 1 : nValue;
     const unsigned char byHigh = bNegative && nValue != 0 ? 0xFF : 0x00;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(pbyOut + 2, &nLow, 8);
-    } else {
-        for (int k = 0; k < 8; ++k) pbyOut[2 + k] = static_cast<unsigned char>(nLow >> (8 * k));
+    if (nCapacity >= 8) {
+        // Below 10^18 the value fits in 64 bits: the rest of the slot is its sign.
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(pbyOut, &nLow, 8);
+        } else {
+            for (int k = 0; k < 8; ++k) pbyOut[k] = static_cast<unsigned char>(nLow >> (8 * k));
+        }
+        std::memset(pbyOut + 8, byHigh, static_cast<size_t>(nCapacity - 8));
+        return true;
     }
-    std::memset(pbyOut + 10, byHigh, 8);
+    // A narrower slot holds the values of its own width; the others are the general reading's error.
+    if (nCapacity == 0) return false;
+    const uint64_t nLimit = uint64_t{1} << (8 * nCapacity - 1);
+    if (bNegative ? nValue > nLimit : nValue >= nLimit) return false;
+    for (uint64_t k = 0; k < nCapacity; ++k) pbyOut[k] = static_cast<unsigned char>(nLow >> (8 * k));
     return true;
 }
 
 [[gnu::always_inline]] inline bool CNAFastValue::s_bPlainDecimalAt(const char* psz, uint64_t n,
                                                                    int nPrecision, int nScale,
-                                                                   unsigned char* pbyOut) {
+                                                                   unsigned char* pbyOut,
+                                                                   uint64_t nCapacity) {
     const bool bNegative = n > 0 && psz[0] == '-';
     uint64_t i = bNegative ? 1 : 0;
     uint64_t nValue = 0;
@@ -287,7 +295,7 @@ inline bool CNAFastValue::s_bRoadHolds(const STRoad& st, const CNAConvertVariant
         if (!bDigits(&i) || i != n || i == nFractionStart) return false;
         nDecimals = i - nFractionStart;
     }
-    return s_bScaleAndStore(nValue, nDecimals, bNegative, nPrecision, nScale, pbyOut);
+    return s_bScaleAndStore(nValue, nDecimals, bNegative, nPrecision, nScale, pbyOut, nCapacity);
 }
 
 [[gnu::always_inline]] inline bool CNAFastValue::s_bPlainDecimalToSlot(const STRoad& st,
@@ -295,7 +303,8 @@ inline bool CNAFastValue::s_bRoadHolds(const STRoad& st, const CNAConvertVariant
                                                                        const char* pszText,
                                                                        uint64_t nLength) {
     // The road is worked out only for a precision and a scale within their bounds.
-    if (!s_bPlainDecimalAt(pszText, nLength, st.nPrecision, st.nScale, pcl->m_pbyData)) return false;
+    if (!s_bPlainDecimalAt(pszText, nLength, st.nPrecision, st.nScale, pcl->m_pbyData, st.nCapacity))
+        return false;
     s_Written(pcl);
     return true;
 }

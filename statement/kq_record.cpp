@@ -378,11 +378,16 @@ int CNAKQRecord::SetItemValueChecked(const INAItemDescription* piItem, const CAn
         case NA_IT_DECIMAL: {
             IVMDecimal* piDecimal = any_data::piGetDecimal(clTemp);
             if (piDecimal == nullptr) return Refuse(VG_ERR_TYPE);
-            piDecimal->nSetPrecisionEchelle(piItem->nGetIntegerPart() + piItem->nGetDecimalPart(),
-                                            piItem->nGetDecimalPart());
-            uint32_t nSize = 0;
-            const unsigned char* pby = piDecimal->pbyGetOctets(&nSize);
-            SetItemValue(piItem, pby, nSize, nElement);
+            const int nSlotElement = static_cast<int>(nElement);
+            unsigned char* pby = pbyGetItemValue(piItem, nSlotElement);
+            if (pby == nullptr) return 1;
+            // A value beyond the item's precision, or wider than its slot, is refused as any value
+            // that does not convert: the slot keeps what it held.
+            const int nStatus =
+                any_data::nDecimalToSlot(piDecimal, piItem->nGetIntegerPart() + piItem->nGetDecimalPart(),
+                                         piItem->nGetDecimalPart(), pby, _nGetSlotSize(piItem, nSlotElement));
+            if (!VG_bSucces(nStatus)) return Refuse(nStatus);
+            SetItemValueDefined(piItem, 1, nElement);
             return 1;
         }
         case NA_IT_ENUMERATION: {
@@ -437,12 +442,9 @@ void CNAKQRecord::GetItemValue(CAny* pclValue, const INAItemDescription* piItem,
         case NA_IT_DECIMAL: {
             pclValue->SetType(VG_DECIMAL, 0);
             IVMDecimal* piDecimal = any_data::piGetDecimal(*pclValue);
-            if (piDecimal != nullptr && pby != nullptr) {
-                unsigned char aby[VM_DECIMAL_TAILLE_BINAIRE] = {};
-                memcpy(aby, pby, std::min(nSlot, sizeof aby));
-                piDecimal->nDepuisOctets(aby, piItem->nGetIntegerPart() + piItem->nGetDecimalPart(),
-                                         piItem->nGetDecimalPart());
-            }
+            if (piDecimal != nullptr && pby != nullptr)
+                any_data::nDecimalFromSlot(piDecimal, piItem->nGetIntegerPart() + piItem->nGetDecimalPart(),
+                                           piItem->nGetDecimalPart(), pby, nSlot);
             break;
         }
         case NA_IT_ENUMERATION:
@@ -539,12 +541,11 @@ bool CNAKQRecord::_bGetDecimalAgain(CAny* pclValue, const INAItemDescription* pi
     IVMDecimal* piDecimal = any_data::piGetDecimal(*pclValue);
     const unsigned char* pby = pbyGetItemValue(piItem, 0);
     if (piDecimal == nullptr || pby == nullptr) return false;
-    unsigned char aby[VM_DECIMAL_TAILLE_BINAIRE] = {};
-    memcpy(aby, pby, std::min(_nGetSlotSize(piItem, 0), sizeof aby));
     // Taken, the value, its precision and its scale are the slot's, as in a new decimal; refused,
     // the decimal keeps the value before, where a new one would hold its zero: read afresh then.
-    if (!VG_bSucces(piDecimal->nDepuisOctets(aby, piItem->nGetIntegerPart() + piItem->nGetDecimalPart(),
-                                             piItem->nGetDecimalPart())))
+    if (!VG_bSucces(any_data::nDecimalFromSlot(piDecimal,
+                                               piItem->nGetIntegerPart() + piItem->nGetDecimalPart(),
+                                               piItem->nGetDecimalPart(), pby, _nGetSlotSize(piItem, 0))))
         return false;
     pclValue->EffaceFlags();
     return true;

@@ -104,19 +104,25 @@ int CDecimalVM::nSetPrecisionEchelle(int nPrecision, int nEchelle) {
     return nSetNombre(clGetNombre(), nPrecision, nEchelle);
 }
 
-int CDecimalVM::nVersOctets(unsigned char* pbyBinaire, int nPrecision, int nEchelle) const {
+int CDecimalVM::nVersOctets(unsigned char* pbyOctets, int nPrecision, int nEchelle) const {
+    if (pbyOctets == nullptr || !__bPrecisionValide(nPrecision, nEchelle)) return VM_ERR_ARGUMENT;
     CDecimalVM cl;
     const int nStatus = cl.nSetNombre(clGetNombre(), nPrecision, nEchelle);
     if (!VG_bSucces(nStatus)) return nStatus;
-    cl.GetBinaire(pbyBinaire);
+    // Below 10^p the 128-bit integer is its low bytes widened with its sign: those bytes are exact.
+    memcpy(pbyOctets, cl.m_aby + 2, static_cast<size_t>(VM_nDecimalTailleOctets(nPrecision)));
     return nStatus;
 }
 
-int CDecimalVM::nDepuisOctets(const unsigned char* pbyBinaire, int nPrecision, int nEchelle) {
-    CDecimalVM cl;
-    const int nStatus = cl.nSetBinaire(pbyBinaire, VM_DECIMAL_TAILLE_BINAIRE);
-    if (nStatus != VG_OK) return nStatus;
-    return nSetNombre(cl.clGetNombre(), nPrecision, nEchelle);
+int CDecimalVM::nDepuisOctets(const unsigned char* pbyOctets, int nPrecision, int nEchelle) {
+    if (pbyOctets == nullptr || !__bPrecisionValide(nPrecision, nEchelle)) return VM_ERR_ARGUMENT;
+    const auto n = static_cast<size_t>(VM_nDecimalTailleOctets(nPrecision));
+    unsigned char aby[16];
+    memcpy(aby, pbyOctets, n);
+    memset(aby + n, (pbyOctets[n - 1] & 0x80) != 0 ? 0xFF : 0x00, sizeof aby - n);
+    const CNombreExact cl = __clDepuisComplement(aby, nEchelle);
+    if (cl.clGetMagnitude().nCompare(__clMaximum(nPrecision)) > 0) return VM_ERR_FORMAT;
+    return nSetNombre(cl, nPrecision, nEchelle);
 }
 
 void CDecimalVM::SetMin() {

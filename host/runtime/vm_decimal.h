@@ -24,8 +24,8 @@ public:
     int nSetPrecisionEchelle(int nPrecision, int nEchelle) override;
     int nGetPrecision() const override { return m_aby[0]; }
     int nGetEchelle() const override { return m_aby[1]; }
-    int nVersOctets(unsigned char* pbyBinaire, int nPrecision, int nEchelle) const override;
-    int nDepuisOctets(const unsigned char* pbyBinaire, int nPrecision, int nEchelle) override;
+    int nVersOctets(unsigned char* pbyOctets, int nPrecision, int nEchelle) const override;
+    int nDepuisOctets(const unsigned char* pbyOctets, int nPrecision, int nEchelle) override;
     void SetMin() override;
     void SetMax() override;
     int nVersCle(unsigned char* pbyCle, int nPrecision, int nEchelle) const override;

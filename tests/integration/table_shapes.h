@@ -74,8 +74,8 @@ inline std::vector<std::vector<std::wstring>> vWitnessRows(const STWitnessResult
 }
 
 // The program's own record layout of a table the driver described: every item at the next
-// offset, memos as their 8-byte marker, composite keys over the items of their parts; an item
-// named in vSizes takes the size given there instead of the driver's.
+// offset, memos as their 8-byte marker, composite keys over the items of their parts, decimals with
+// their digits; an item named in vSizes takes the size given there instead of the driver's.
 inline tavrin::CRuntimeDataSourceDescription* pclLayout(
     INADataSourceDescription* piDriver, const std::wstring& sTable,
     const std::vector<std::pair<std::wstring, int>>& vSizes = {}) {
@@ -89,6 +89,8 @@ inline tavrin::CRuntimeDataSourceDescription* pclLayout(
             if (sName == piItem->pszGetName()) nSize = nGiven;
         auto* pclItem =
             new tavrin::CRuntimeItemDescription(piItem->pszGetName(), piItem->eNAGetItemType(), nSize);
+        if (piItem->eNAGetItemType() == NA_IT_DECIMAL)
+            pclItem->SetParts(piItem->nGetIntegerPart(), piItem->nGetDecimalPart());
         if (piItem->bIsKey()) {
             pclItem->SetKey({.bKey = true,
                              .bPrimary = piItem->bPrimary() != 0,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/runtime/string_allocator.h"
@@ -233,18 +234,134 @@ TEST(VirtualMachine, DecimalPrecisionScaleAndBinaryForm) {
     aby[1] = 6;  // a scale above the precision
     EXPECT_EQ(clCopie.nSetBinaire(aby, 18), VM_ERR_FORMAT);
 
+    // The byte form at a precision and a scale: the value alone, in that precision's bytes.
     CNombreExact::s_nLire(U"-2.5", &clNombre);
     cl.nSetNombre(clNombre, 10, 1);
     EXPECT_TRUE(cl.bEstNegatif());
+    memset(aby, 0x77, sizeof aby);
     EXPECT_EQ(cl.nVersOctets(aby, 3, 0), VG_REMARQUE_ARRONDI);  // -3: halves go away from zero
-    clCopie.nSetBinaire(aby, 18);
+    EXPECT_EQ(aby[0] | aby[1] << 8, 0xFFFD);
+    EXPECT_EQ(aby[2], 0x77);  // 3 digits take 2 bytes, no more
+    ASSERT_EQ(clCopie.nDepuisOctets(aby, 3, 0), VG_OK);
     EXPECT_EQ(clCopie.clGetNombre().sTexte(), "-3");
+    EXPECT_EQ(clCopie.nGetPrecision(), 3);
+    EXPECT_EQ(clCopie.nGetEchelle(), 0);
+    // Read at another scale, the same integer is another value.
+    ASSERT_EQ(clCopie.nDepuisOctets(aby, 3, 2), VG_OK);
+    EXPECT_EQ(clCopie.clGetNombre().sTexte(), "-0.03");
+    // A precision or a scale outside its bounds writes and reads nothing.
+    const std::pair<int, int> aHorsBornes[] = {{0, 0}, {39, 0}, {5, 6}, {5, -1}};
+    for (const auto& [nPrecision, nEchelle] : aHorsBornes) {
+        memset(aby, 0x77, sizeof aby);
+        EXPECT_EQ(cl.nVersOctets(aby, nPrecision, nEchelle), VM_ERR_ARGUMENT)
+            << nPrecision << "," << nEchelle;
+        EXPECT_EQ(aby[0], 0x77);
+        EXPECT_EQ(clCopie.nDepuisOctets(aby, nPrecision, nEchelle), VM_ERR_ARGUMENT);
+    }
+    EXPECT_EQ(clCopie.clGetNombre().sTexte(), "-0.03");
 
     cl.nSetPrecisionEchelle(4, 1);
     cl.SetMin();
     EXPECT_EQ(cl.clGetNombre().sTexte(), "-999.9");
     cl.SetMax();
     EXPECT_EQ(cl.clGetNombre().sTexte(), "999.9");
+}
+
+// 10^p - 1 as a 16-byte two's-complement integer, least significant byte first, negated when asked:
+// worked out here a byte at a time, apart from the runtime's own arithmetic.
+std::vector<unsigned char> vPlusGrand(int nPrecision, bool bNegatif) {
+    std::vector<unsigned char> v(16, 0);
+    v[0] = 1;
+    for (int i = 0; i < nPrecision; ++i) {
+        unsigned nRetenue = 0;
+        for (auto& by : v) {
+            const unsigned n = by * 10u + nRetenue;
+            by = static_cast<unsigned char>(n);
+            nRetenue = n >> 8;
+        }
+    }
+    for (auto& by : v) {  // minus one
+        if (by-- != 0) break;
+    }
+    if (bNegatif) {
+        unsigned nRetenue = 1;
+        for (auto& by : v) {
+            const unsigned n = static_cast<unsigned char>(~by) + nRetenue;
+            by = static_cast<unsigned char>(n);
+            nRetenue = n >> 8;
+        }
+    }
+    return v;
+}
+
+// The byte form at every precision and scale, at both ends of the precision and at zero: the
+// precision's own count of bytes, the fewest that hold those ends, exactly those ends' bytes, read
+// back to the same value; one unit beyond either end is no value of the precision either way.
+TEST(VirtualMachine, DecimalByteFormAtEveryPrecisionAndBothEnds) {
+    for (int p = 1; p <= VM_DECIMAL_PRECISION_MAX; ++p) {
+        const auto n = static_cast<size_t>(VM_nDecimalTailleOctets(p));
+        ASSERT_GE(n, 1u);
+        ASSERT_LE(n, VM_DECIMAL_TAILLE_OCTETS_MAX);
+        const std::vector<unsigned char> vMax = vPlusGrand(p, false);
+        // The fewest bytes: 10^p - 1 needs the sign bit of the last one clear, and the byte before
+        // it cannot hold it alone.
+        EXPECT_EQ(vMax[n - 1] & 0x80, 0) << p;
+        for (size_t i = n; i < 16; ++i) EXPECT_EQ(vMax[i], 0) << p;
+        if (n > 1) {
+            EXPECT_TRUE(vMax[n - 1] != 0 || (vMax[n - 2] & 0x80) != 0) << p;
+        }
+        for (int s = 0; s <= p; ++s) {
+            SCOPED_TRACE(testing::Message() << "precision " << p << ", scale " << s);
+            CDecimalVM cl;
+            ASSERT_EQ(cl.nSetPrecisionEchelle(p, s), VG_OK);
+            for (const bool bNegatif : {false, true}) {
+                if (bNegatif)
+                    cl.SetMin();
+                else
+                    cl.SetMax();
+                const std::vector<unsigned char> vAttendu = vPlusGrand(p, bNegatif);
+                std::vector<unsigned char> v(n + 1, 0x77);
+                ASSERT_EQ(cl.nVersOctets(v.data(), p, s), VG_OK);
+                EXPECT_EQ(
+                    std::vector<unsigned char>(v.begin(), v.end() - 1),
+                    std::vector<unsigned char>(vAttendu.begin(), vAttendu.begin() + static_cast<long>(n)));
+                EXPECT_EQ(v[n], 0x77);
+                CDecimalVM clLu;
+                ASSERT_EQ(clLu.nDepuisOctets(v.data(), p, s), VG_OK);
+                EXPECT_EQ(CNombreExact::s_nCompare(clLu.clGetNombre(), cl.clGetNombre()), 0);
+                EXPECT_EQ(clLu.nGetPrecision(), p);
+                EXPECT_EQ(clLu.nGetEchelle(), s);
+
+                // One unit of the scale further out: beyond the precision, written nowhere (38 digits
+                // have nothing further out).
+                if (p < VM_DECIMAL_PRECISION_MAX) {
+                    CDecimalVM clAu;
+                    ASSERT_EQ(clAu.nSetNombre(
+                                  CNombreExact::s_Depuis(bNegatif, tavrin::CNaturel256::s_Puissance10(p), s),
+                                  VM_DECIMAL_PRECISION_MAX, s),
+                              VG_OK);
+                    std::fill(v.begin(), v.end(), 0x77);
+                    EXPECT_EQ(clAu.nVersOctets(v.data(), p, s), VM_ERR_DEPASSEMENT);
+                    EXPECT_EQ(v[0], 0x77);
+                }
+                // Bytes holding 10^p (where the precision's bytes can) are no value of it.
+                std::vector<unsigned char> vAu = vPlusGrand(p, bNegatif);
+                for (auto& by : vAu) {
+                    if (bNegatif ? by-- != 0 : ++by != 0) break;
+                }
+                if (((vAu[n - 1] & 0x80) != 0) == bNegatif) {
+                    CDecimalVM clRefus;
+                    EXPECT_EQ(clRefus.nDepuisOctets(vAu.data(), p, s), VM_ERR_FORMAT);
+                    EXPECT_EQ(clRefus.nGetPrecision(), VM_DECIMAL_PRECISION_MAX);  // unchanged
+                }
+            }
+            // Zero is all zero bytes.
+            CDecimalVM clZero;
+            std::vector<unsigned char> v(n, 0x77);
+            ASSERT_EQ(clZero.nVersOctets(v.data(), p, s), VG_OK);
+            EXPECT_EQ(v, std::vector<unsigned char>(n, 0));
+        }
+    }
 }
 
 TEST(VirtualMachine, DecimalKeysSortLikeTheValues) {

@@ -625,6 +625,59 @@ TEST_F(ConvertVariant, ServerTextsThatAreNoValueAreRefused) {
     EXPECT_EQ(d, 1.5e20);
 }
 
+// A decimal given to the slot it is bound to and read back, at the slot width of the item's precision,
+// a larger one and a narrower one: the value read is the value given at the item's scale; one wider
+// than the slot is the conversion error, the slot unchanged.
+TEST_F(ConvertVariant, DecimalsBoundToSlotsOfEveryWidth) {
+    const struct {
+        int nIntegerPart;
+        int nDecimalPart;
+        int nSize;
+        const char* pszValue;
+        const char* pszRead;  // null: refused
+    } aCases[] = {
+        {8, 2, 5, "-99999999.99", "-99999999.99"},
+        {8, 2, 5, "99999999.99", "99999999.99"},
+        {8, 2, 18, "-99999999.99", "-99999999.99"},
+        {8, 2, 18, "1.005", "1.01"},
+        {8, 2, 2, "-327.68", "-327.68"},
+        {8, 2, 2, "327.68", nullptr},
+        {8, 2, 5, "100000000", nullptr},
+        {36, 2, 16, "-999999999999999999999999999999999999.99", "-999999999999999999999999999999999999.99"},
+        {0, 38, 16, "0.00000000000000000000000000000000000001", "0.00000000000000000000000000000000000001"},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(testing::Message() << c.pszValue << " into (" << c.nIntegerPart << "," << c.nDecimalPart
+                                        << ") of " << c.nSize << " bytes");
+        CFakeItem item{L"D", NA_IT_DECIMAL, 0, c.nSize, 0};
+        item.m_nIntegerPart = c.nIntegerPart;
+        item.m_nDecimalPart = c.nDecimalPart;
+        unsigned char aby[24];
+        memset(aby, 0x77, sizeof aby);
+        CVar v;
+        v->bInitTypeVariant(NA_VARTYPE_BOUND, aby, static_cast<uint64_t>(c.nSize), VG_DECIMAL, nullptr);
+        v->SetItemDesc(&item, nullptr);
+        CAny clValue = clTextA(c.pszValue);
+        ASSERT_EQ(clValue.__nCastTo(VG_DECIMAL, nullptr, 1), VG_OK);
+        CNAError clError;
+        const int bSet = v->bSetValue(&clValue, &clError);
+        if (c.pszRead == nullptr) {
+            EXPECT_EQ(bSet, 0);
+            EXPECT_EQ(clError.nGetUserErrorCode(), 53u);
+            EXPECT_EQ(aby[0], 0x77);
+            continue;
+        }
+        ASSERT_EQ(bSet, 1) << clError.StringDump().pszGet();
+        EXPECT_EQ(aby[c.nSize], 0x77) << "nothing written past the slot";
+        CAny clBack;
+        ASSERT_EQ(v->bGetValue(&clBack), 1);
+        ASSERT_EQ(clBack.__nCastTo(VG_PSTRA, nullptr, 1), VG_OK);
+        const char* psz = nullptr;
+        clBack->nGetPCASTR(&psz);
+        EXPECT_STREQ(psz, c.pszRead);
+    }
+}
+
 TEST_F(ConvertVariant, WideServerTextAndNulls) {
     CVar v;
     v->InitTypeVariantAny(VG_I8, 0);

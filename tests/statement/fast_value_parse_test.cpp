@@ -428,7 +428,6 @@ TEST_F(FastValueParse, NumbersIntoDecimalSlots) {
         {NA_IT_DECIMAL, 18, "123456789.5", false},
         {NA_IT_DECIMAL, 18, "NaN", false},
         {NA_IT_DECIMAL, 18, "abc", false},
-        {NA_IT_DECIMAL, 17, "1.5", false},
         // The bytes just below and above the digits, in either part: none is a digit (a trailing space
         // is read past by the general reading, which the short one follows).
         {NA_IT_DECIMAL, 18, "1/5", false},
@@ -438,6 +437,39 @@ TEST_F(FastValueParse, NumbersIntoDecimalSlots) {
         {NA_IT_DECIMAL, 18, "2./", false},
         {NA_IT_DECIMAL, 18, "12 ", true},
         {NA_IT_DECIMAL, 18, ":", false},
+    });
+}
+
+TEST_F(FastValueParse, NumbersIntoDecimalSlotsOfEveryWidth) {
+    // The slot of 10 digits is 5 bytes of its own; the program may give it more, or fewer, bytes:
+    // each road writes the same whole slot, and a value wider than a narrower slot is the general
+    // conversion's error on every road.
+    Check({
+        {NA_IT_DECIMAL, 5, "-1234.50", true},
+        {NA_IT_DECIMAL, 5, "99999999.99", true},
+        {NA_IT_DECIMAL, 5, "-99999999.99", true},
+        {NA_IT_DECIMAL, 5, "0", true},
+        {NA_IT_DECIMAL, 5, "100000000", false},
+        {NA_IT_DECIMAL, 17, "1.5", true},
+        {NA_IT_DECIMAL, 9, "-12345678.5", true},
+        {NA_IT_DECIMAL, 8, "-0.01", true},
+        {NA_IT_DECIMAL, 7, "99999999.99", true},
+        {NA_IT_DECIMAL, 2, "327.67", true},
+        {NA_IT_DECIMAL, 2, "-327.68", true},
+        {NA_IT_DECIMAL, 2, "327.68", false},
+        {NA_IT_DECIMAL, 2, "-327.69", false},
+        {NA_IT_DECIMAL, 1, "-1.28", true},
+        {NA_IT_DECIMAL, 1, "1.28", false},
+        {NA_IT_DECIMAL, 1, "1.275", false},  // rounded by the runtime, then too wide
+        // 36 digits take 16 bytes; the runtime's own reading of more than 18 digits follows the same
+        // widths.
+        {NA_IT_DECIMAL, 16, "999999999999999999", true, 65001, 1252, 34, 2},
+        {NA_IT_DECIMAL, 16, "-9999999999999999.99", true, 65001, 1252, 34, 2},
+        {NA_IT_DECIMAL, 12, "12345678901234567890123456.5", true, 65001, 1252, 34, 2},
+        {NA_IT_DECIMAL, 10, "12345678901234567890123456.5", false, 65001, 1252, 34, 2},
+        {NA_IT_DECIMAL, 16, "-99999999999999999999999999999999.99", true, 65001, 1252, 34, 2},
+        {NA_IT_DECIMAL, 16, "0.00000000000000000000000000000000000001", true, 65001, 1252, 0, 38},
+        {NA_IT_DECIMAL, 1, "-0.5", true, 65001, 1252, 0, 1},
     });
 }
 
@@ -499,11 +531,25 @@ TEST_F(FastValueParse, DatesIntoDateSlots) {
 }
 
 TEST_F(FastValueParse, ANumberBeyondTheItemsPrecisionIsAnErrorNotTheSlotsOldValue) {
-    for (const char* psz : {"123456789.5", "100000000.00", "-100000000"}) {
+    const struct {
+        int nSize;
+        const char* psz;
+    } aCases[] = {{18, "123456789.5"},
+                  {18, "100000000.00"},
+                  {18, "-100000000"},
+                  {5, "-100000000"},
+                  // Within the precision, beyond the slot the program gave the item.
+                  {2, "327.68"},
+                  {3, "-83886.09"},
+                  {1, "99999999.99"}};
+    for (const auto& c : aCases) {
         bool bTaken = true;
-        const STResult st = stRun({NA_IT_DECIMAL, 18, psz, false}, ROAD_SHORT, &bTaken);
-        EXPECT_FALSE(bTaken) << psz;
-        EXPECT_EQ(st.bResult, 0) << psz;
+        const STResult st = stRun({NA_IT_DECIMAL, c.nSize, c.psz, false}, ROAD_SHORT, &bTaken);
+        EXPECT_FALSE(bTaken) << c.psz;
+        EXPECT_EQ(st.bResult, 0) << c.psz;
+        EXPECT_NE(st.nError, 0u) << c.psz;
+        // The slot keeps the bytes it held.
+        EXPECT_EQ(st.aby, std::vector<unsigned char>(static_cast<size_t>(c.nSize) + 4, 0x77)) << c.psz;
     }
 }
 

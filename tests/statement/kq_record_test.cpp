@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -352,8 +353,8 @@ TEST(KQRecord, ReadingAgainLeavesWhatAFreshReadingLeaves) {
         const CAny cl = clTextA(psz);
         EXPECT_EQ(decimalRecord.SetItemValue(&decimal, &cl, 0), 1) << psz;
     };
-    unsigned char abyNoDecimal[18];
-    memset(abyNoDecimal, 0xFF, sizeof abyNoDecimal);
+    // 10^7 in the 4 bytes of 7 digits: no value of the item.
+    unsigned char abyNoDecimal[18] = {0x80, 0x96, 0x98, 0x00};
     const auto Text = [&](const char* psz) { t.record.SetItemValue(&t.text, psz, strlen(psz) + 1, 0); };
     const auto Date = [&](const char* psz) { t.record.SetItemValue(&t.date, psz, strlen(psz) + 1, 0); };
     const auto I4 = [&](int32_t n) { t.record.SetItemValue(&t.i0, &n, sizeof n, 0); };
@@ -547,21 +548,104 @@ TEST(KQRecord, EnumerationItemsGoThroughTheirServiceAndAFailedReadThrows) {
 
 namespace {
 
-TEST(KQRecord, DecimalsAreStoredAtTheItemsPrecisionAndScale) {
-    CDecimalItem d;
-    CFakeItem& item = d.item;
-    CNAKQRecord& record = d.record;
-    const CAny clText = clTextA("123.456");
-    record.SetItemValue(&item, &clText, 0);
-    EXPECT_EQ(record.bItemValueDefined(&item, 0), 1);
-    CAny cl;
-    record.GetItemValue(&cl, &item, 0);
-    ASSERT_EQ(cl.nGetType(), VG_DECIMAL);
-    CAny clBack(cl);
-    ASSERT_TRUE(VG_bSucces(clBack.__nCastTo(VG_PSTRW, nullptr, 1)));
-    const wchar_t* psz = nullptr;
-    clBack->nGetPCWSTR(&psz);
-    EXPECT_EQ(std::wstring(psz), L"123.46");
+// A decimal item's slot holds the value times 10^scale as a two's-complement integer, least
+// significant byte first: the runtime's byte form of the item's precision (4 bytes for 7 digits, 16
+// for 38), widened with its sign over a larger slot the program gave the item. A value beyond the
+// precision, or wider than a slot narrower than the form, is refused and leaves the slot as it was;
+// every value stored reads back as itself, afresh and again.
+TEST(KQRecord, DecimalSlotsHoldTheByteFormOfTheItemsPrecisionAndScale) {
+    const struct {
+        int nIntegerPart;
+        int nDecimalPart;
+        int nSize;
+        const char* pszValue;
+        const char* pszBytes;  // the slot written, in hexadecimal; null when the value is refused
+        const char* pszRead;
+    } aCases[] = {
+        // The precision's own size.
+        {5, 2, 4, "123.45", "39300000", "123.45"},
+        {5, 2, 4, "123.456", "3a300000", "123.46"},  // rounded to the scale
+        {5, 2, 4, "99999.99", "7f969800", "99999.99"},
+        {5, 2, 4, "-99999.99", "816967ff", "-99999.99"},
+        {5, 2, 4, "0", "00000000", "0.00"},
+        {5, 2, 4, "-0.01", "ffffffff", "-0.01"},
+        {5, 2, 4, "100000", nullptr, nullptr},
+        {5, 2, 4, "-99999.995", nullptr, nullptr},
+        // Larger: the sign over the rest.
+        {5, 2, 18, "-99999.99", "816967ffffffffffffffffffffffffffffff", "-99999.99"},
+        {5, 2, 18, "99999.99", "7f9698000000000000000000000000000000", "99999.99"},
+        {5, 2, 5, "-0.01", "ffffffffff", "-0.01"},
+        // Narrower: what its own width holds, nothing cut.
+        {5, 2, 2, "327.67", "ff7f", "327.67"},
+        {5, 2, 2, "-327.68", "0080", "-327.68"},
+        {5, 2, 2, "327.68", nullptr, nullptr},
+        {5, 2, 2, "-327.69", nullptr, nullptr},
+        {5, 2, 1, "1.27", "7f", "1.27"},
+        {5, 2, 1, "-1.29", nullptr, nullptr},
+        // The widest precision at both ends, and a scale of every digit.
+        {38, 0, 16, "99999999999999999999999999999999999999", "ffffffff3f228a097ac4865aa84c3b4b",
+         "99999999999999999999999999999999999999"},
+        {38, 0, 18, "-99999999999999999999999999999999999999", "01000000c0dd75f6853b79a557b3c4b4ffff",
+         "-99999999999999999999999999999999999999"},
+        {0, 38, 16, "-0.00000000000000000000000000000000000001", "ffffffffffffffffffffffffffffffff",
+         "-0.00000000000000000000000000000000000001"},
+        {28, 10, 16, "-123456789012345678.9012345678", "b20cc7416e85869214ca02fcffffffff",
+         "-123456789012345678.9012345678"},
+        {28, 10, 15, "1", "00e40b540200000000000000000000", "1.0000000000"},
+        {28, 10, 15, "9999999999999999999999999999.9999999999", nullptr, nullptr},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(testing::Message() << c.pszValue << " into (" << c.nIntegerPart << "," << c.nDecimalPart
+                                        << ") of " << c.nSize << " bytes");
+        CFakeItem item{L"AMOUNT", NA_IT_DECIMAL, 0, c.nSize, 0};
+        item.m_nIntegerPart = c.nIntegerPart;
+        item.m_nDecimalPart = c.nDecimalPart;
+        CFakeSource source{{&item}, c.nSize, 1};
+        CNAKQRecord record;
+        ASSERT_EQ(record.bInit(&source, CNAKQRecord::INIT_ZERO), 1);
+        unsigned char* pbySlot = record.pbyGetItemValue(&item, 0);
+        memset(pbySlot, 0x5A, static_cast<size_t>(c.nSize));
+        const CAny clValue = clTextA(c.pszValue);
+        int nStatus = VG_OK;
+        const int bStored = record.SetItemValueChecked(&item, &clValue, 0, &nStatus);
+        std::string sBytes;
+        char sz[3];
+        for (int i = 0; i < c.nSize; ++i) {
+            std::snprintf(sz, sizeof sz, "%02x", pbySlot[i]);
+            sBytes += sz;
+        }
+        if (c.pszBytes == nullptr) {
+            EXPECT_EQ(bStored, 0);
+            EXPECT_EQ(nStatus, VM_ERR_DEPASSEMENT);
+            std::string sUntouched;
+            for (int i = 0; i < c.nSize; ++i) sUntouched += "5a";
+            EXPECT_EQ(sBytes, sUntouched);
+            EXPECT_EQ(record.bItemValueDefined(&item, 0), 0);
+            continue;
+        }
+        EXPECT_EQ(bStored, 1);
+        EXPECT_TRUE(VG_bSucces(nStatus));
+        EXPECT_EQ(sBytes, c.pszBytes);
+        EXPECT_EQ(record.bItemValueDefined(&item, 0), 1);
+        CAny cl;
+        record.GetItemValue(&cl, &item, 0);
+        ASSERT_EQ(cl.nGetType(), VG_DECIMAL);
+        const IVMDecimal* piDecimal = any_data::piGetDecimal(cl);
+        ASSERT_NE(piDecimal, nullptr);
+        EXPECT_EQ(piDecimal->nGetPrecision(), c.nIntegerPart + c.nDecimalPart);
+        EXPECT_EQ(piDecimal->nGetEchelle(), c.nDecimalPart);
+        CAny clText(cl);
+        ASSERT_TRUE(VG_bSucces(clText.__nCastTo(VG_PSTRA, nullptr, 1)));
+        const char* psz = nullptr;
+        clText->nGetPCASTR(&psz);
+        EXPECT_STREQ(psz, c.pszRead);
+        // Read again into the value of a reading of another value: the same.
+        CAny clAgain = clTextA("0");
+        ASSERT_TRUE(VG_bSucces(clAgain.__nCastTo(VG_DECIMAL, nullptr, 1)));
+        clAgain.EffaceFlags();
+        ASSERT_TRUE(record.bGetItemValueAgain(&clAgain, &item));
+        EXPECT_EQ(sHeld(clAgain), sHeld(cl));
+    }
 }
 
 }  // namespace
