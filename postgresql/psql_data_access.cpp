@@ -17,6 +17,7 @@
 #include "driver/na_error.h"
 #include "sql/na_command.h"
 #include "statement/convert_variant.h"
+#include "statement/item_type.h"
 #include "statement/na_column.h"
 #include "statement/server_text.h"
 #include "statement/statement.h"
@@ -1019,23 +1020,9 @@ bool __bNumericScale(int32_t nTypeMod, int* pnScale) {
     return true;
 }
 
-// Whether an integer item takes the server type's values as they are.
+// An item of a whole number, an automatic identifier's too.
 bool __bIntegerItem(eNA_ITEMTYPE e) {
-    switch (e) {
-        case NA_IT_I1:
-        case NA_IT_I2:
-        case NA_IT_I4:
-        case NA_IT_I8:
-        case NA_IT_UI1:
-        case NA_IT_UI2:
-        case NA_IT_UI4:
-        case NA_IT_UI8:
-        case NA_IT_IDAUTO:
-        case NA_IT_IDAUTO4:
-            return true;
-        default:
-            return false;
-    }
+    return bIsIntegerItemType(e) || bIsAutoIdType(e);
 }
 
 bool __bIntegerType(uint32_t nType) {

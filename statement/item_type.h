@@ -67,6 +67,23 @@ enum eNA_SERVERVALUE : uint8_t {
     NA_SV_INTERVAL = 4,
 };
 
+// A whole number of one to eight bytes, signed or not (automatic identifiers aside).
+inline bool bIsIntegerItemType(eNA_ITEMTYPE eItemType) {
+    switch (eItemType) {
+        case NA_IT_I1:
+        case NA_IT_I2:
+        case NA_IT_I4:
+        case NA_IT_I8:
+        case NA_IT_UI1:
+        case NA_IT_UI2:
+        case NA_IT_UI4:
+        case NA_IT_UI8:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Whether an item of that type holds the values of that kind as the kind says: a number item for a
 // byte, an unsigned number or an object's number, a date-time item for a duration. Any other item (a
 // text one, a time of day) takes and gives the database's own text, as for any column.
@@ -75,19 +92,7 @@ inline bool bServerValueInItem(eNA_SERVERVALUE eServerValue, eNA_ITEMTYPE eItemT
         case NA_SV_CHAR_BYTE:
         case NA_SV_UNSIGNED4:
         case NA_SV_OBJECT_NUMBER:
-            switch (eItemType) {
-                case NA_IT_I1:
-                case NA_IT_I2:
-                case NA_IT_I4:
-                case NA_IT_I8:
-                case NA_IT_UI1:
-                case NA_IT_UI2:
-                case NA_IT_UI4:
-                case NA_IT_UI8:
-                    return true;
-                default:
-                    return false;
-            }
+            return bIsIntegerItemType(eItemType);
         case NA_SV_INTERVAL:
             return eItemType == NA_IT_DATETIME;
         default:

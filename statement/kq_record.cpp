@@ -282,8 +282,8 @@ void CNAKQRecord::SetItemValue(const INAItemDescription* piItem, const void* pDa
     if (pby == nullptr) return;
     const size_t nSlot = _nGetSlotSize(piItem, nSlotElement);
     const eNA_ITEMTYPE eType = piItem->eNAGetItemType();
-    const bool bRaw = !bIsTextSlot(eType) && eType != NA_IT_UNICODE && eType != NA_IT_MEMOUNICODE &&
-                      eType != NA_IT_BINAIRE;
+    const bool bRaw =
+        !bIsTextSlot(eType) && eType != NA_IT_UNICODE && eType != NA_IT_MEMOUNICODE && eType != NA_IT_BINAIRE;
     // Raw bytes that fill the whole slot from outside it are copied over it as they stand: the zeros
     // written first would all be overwritten (every add writes each of its numbers so). Bytes that
     // lie within the slot take the road below, which zeroes first, as they always did.
@@ -488,25 +488,9 @@ void CNAKQRecord::GetItemValue(CAny* pclValue, const INAItemDescription* piItem,
 
 bool CNAKQRecord::bGetItemValueAgain(CAny* pclValue, const INAItemDescription* piItem) const {
     const eNA_ITEMTYPE eType = piItem->eNAGetItemType();
-    switch (eType) {
-        case NA_IT_I1:
-        case NA_IT_I2:
-        case NA_IT_I4:
-        case NA_IT_I8:
-        case NA_IT_UI1:
-        case NA_IT_UI2:
-        case NA_IT_UI4:
-        case NA_IT_UI8:
-        case NA_IT_IDAUTO:
-        case NA_IT_IDAUTO4:
-        case NA_IT_TEXTE:
-        case NA_IT_DATE8:
-            break;
-        case NA_IT_DECIMAL:
-            return _bGetDecimalAgain(pclValue, piItem);
-        default:
-            return false;
-    }
+    if (eType == NA_IT_DECIMAL) return _bGetDecimalAgain(pclValue, piItem);
+    if (!bIsIntegerItemType(eType) && !bIsAutoIdType(eType) && eType != NA_IT_TEXTE && eType != NA_IT_DATE8)
+        return false;
     // The whole word: the type GetItemValue gives, no mark set since.
     const uint16_t wType = ConverteItemToVGType(eType, 0);
     if (wType == VG_VIDE || pclValue->wGetType() != wType) return false;
