@@ -3172,6 +3172,35 @@ TEST_F(TransactionsFile, ARowItsTypeRoundedIsStillTheRecordsOwn) {
     EXPECT_EQ(sTemoin(sLignes), L"1|2000000|a;");
 }
 
+// After the program's own SET TimeZone the record's time with zone, held as the session's local time
+// when it was read, no longer names its own row: the modify is refused, and so is the delete (its row is
+// still there, the delete must not take it for gone); the transaction goes on.
+TEST_F(TransactionsFile, ARecordItsSessionCanNoLongerTellIsRefusedNotTakenForGone) {
+    ASSERT_NO_FATAL_FAILURE(Cree("time_zone", "n int, x timestamptz, y varchar(10)"));
+    const std::string sLignes = "SELECT n, x, y FROM " + m_sTable + " ORDER BY n";
+    ASSERT_NO_FATAL_FAILURE(Ouvre());
+    ASSERT_EQ(bDebut(), 1) << sErreur(m_piError);
+    ASSERT_EQ(bProgramme("SET LOCAL TimeZone = 'UTC'"), 1) << sErreur(m_piError);
+    ASSERT_EQ(bProgramme("TRUNCATE " + m_sTable), 1) << sErreur(m_piError);
+    ASSERT_EQ(bProgramme("INSERT INTO " + m_sTable +
+                         " VALUES (1, '2024-01-02 03:04:05+00', 'a'), (2, '2024-01-02 03:04:05+00', 'a')"),
+              1)
+        << sErreur(m_piError);
+    ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
+    ASSERT_EQ(bProgramme("SET LOCAL TimeZone = 'Asia/Tokyo'"), 1) << sErreur(m_piError);
+    const std::wstring sAvant = sProgramme(sLignes);
+    ASSERT_TRUE(bEcrit(L"y", "b"));
+    Efface();
+    EXPECT_EQ(bModifie(), 0);
+    EXPECT_EQ(nErreur(), 13u) << sErreur(m_piError);
+    Efface();
+    EXPECT_EQ(bSupprime(), 0);
+    EXPECT_EQ(nErreur(), 13u) << sErreur(m_piError);
+    EXPECT_EQ(sProgramme(sLignes), sAvant);
+    ASSERT_EQ(bValide(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sTemoin("SELECT n, y FROM " + m_sTable + " ORDER BY n"), L"1|a;2|a;");
+}
+
 // The program's ALTER TABLE ... OWNER TO writes the table's catalogue row and takes the table whole, as a
 // transaction that made the table's file does, without making one: the record modified before it is
 // written again after the program's SQL, whatever its values (a number wider than a double, a composite).
