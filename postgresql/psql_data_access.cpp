@@ -539,9 +539,12 @@ void CPSQLDataAccess::_MakeRowPlaceColumns() const {
     // And the zones of the times the record holds without theirs, which tell its row from one with the
     // same times elsewhere.
     const std::wstring sZones = nMajor >= 10 ? _sZonesColumn() : std::wstring();
+    // A modify's row stays in the file its record named: what a read said of that file holds, and the
+    // modify asks nothing again.
     for (int n = 0; n < PLACE_USES; ++n)
-        m_asRowPlaceColumns[n][PLACE_IN] =
-            m_asRowPlaceColumns[n][PLACE_OUT] + sFileBefore + (sZones.empty() ? L"" : L"," + sZones);
+        m_asRowPlaceColumns[n][PLACE_IN] = m_asRowPlaceColumns[n][PLACE_OUT] +
+                                           (n == PLACE_MODIFY ? std::wstring(L",NULL") : sFileBefore) +
+                                           (sZones.empty() ? L"" : L"," + sZones);
 }
 
 const wchar_t* CPSQLDataAccess::pszGetRowPlaceColumns(int nUse) const {
@@ -796,18 +799,14 @@ int CPSQLDataAccess::_bAddRowPlaceCondition(CNACommand* pclCommand, const CNARec
     // The program's own SQL since a row was read, in the transaction that read it, may have truncated
     // the table in place and filled it again: PostgreSQL does so when the same transaction made the
     // table's file, and the row put first at the place then has the place, version and file of the row
-    // read. Such a row is the transaction's own, in a file the transaction may have made; there it must
-    // also hold every value the record held at that place (a row put there with the same values is taken
-    // for it: nothing else the server shows of a row tells them apart, for every role, after a lock or an
-    // update rolled back); without those values kept, it is refused. Anywhere else, and in a file older
-    // than the transaction, the place names the row read.
+    // read. Where the file is not known to be older than the transaction, a row the transaction wrote
+    // must also hold every value the record held at that place (a row put there with the same values is
+    // taken for it: nothing else the server shows of a row tells them apart, for every role, after a lock
+    // or an update rolled back); without those values kept, it is refused. Anywhere else the place names
+    // the row read.
     const bool bOwnRows = pclConnection->nGetServerMajor() >= 10 &&
                           pclConnection->eGetServerTransaction() == NA_SERVERTRANSACTION_RUNNING;
     const uint64_t nStatements = pclConnection->nGetProgramStatements();
-    // Where every role may read the server's locks and the status of transactions, the server is asked
-    // whether the row is the transaction's own in a file the transaction may have made; elsewhere such a
-    // question would be refused (and the transaction lost with it), and the values alone tell the row.
-    const bool bAskServer = m_pclImported != nullptr && m_pclImported->bOwnRowsCheckable();
     m_bPlaceChecked = false;
     // The condition of one place. The server wrote these texts; the tid and the version are written back
     // as any text is, the oid and the file checked to be numbers. bKept: the values are those kept for
@@ -833,13 +832,11 @@ int CPSQLDataAccess::_bAddRowPlaceCondition(CNACommand* pclCommand, const CNARec
         if (!bOwnRows || !stPlace.bState || stPlace.nStatements == nStatements || nVersion < 3 ||
             __bSameFile(m_sFileBefore, stPlace.svTable, stPlace.svFile))
             return bRefusal ? pclCommand->bComplete(L" AND false", -1) != 0 : true;
+        // The file was not seen older than the transaction: the values name the row. (Asking the server
+        // again whether the row and the file are the transaction's would cost every such write more than
+        // the values do, and would be refused to a role that may not read the server's locks.)
         m_bPlaceChecked = true;
         std::wstring sCheck = bRefusal ? L" AND (" : L" AND ";
-        // The row's version first: most rows are older than the transaction, and the table's catalogue
-        // row and the server's locks are then never looked at.
-        if (bAskServer)
-            sCheck += L"(NOT " + __sOwnNumber(std::to_wstring(nVersion), L"", L"") + L" OR NOT " +
-                      __sFileMayBeOwn(sTable) + L" OR ";
         STHeldValues stRecord;
         if (!bKept && pclValues != nullptr && m_pclCurrentRecord != nullptr &&
             _bHeldValues(m_pclCurrentRecord->pclGetOriginalValueNoRef(), &stRecord))
@@ -853,7 +850,6 @@ int CPSQLDataAccess::_bAddRowPlaceCondition(CNACommand* pclCommand, const CNARec
                 !pclCommand->bComplete(L")", -1))
                 return false;
         }
-        if (bAskServer && !pclCommand->bComplete(L")", -1)) return false;
         if (!bRefusal) return true;
         // Without the values the record held there, nothing tells its own row: the row is taken for gone.
         return pclCommand->bComplete(pValues != nullptr ? L") IS NOT TRUE" : L") IS NOT TRUE AND false",

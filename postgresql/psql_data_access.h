@@ -53,9 +53,10 @@ public:
     int bRowPlaceKnown(const CNARecordId* pclId) const override;
     // The row of the place the record's row has now; inside a transaction, or of a place the row had
     // earlier in it (one at most is live and seen): the program's own SQL may have rolled back to a
-    // savepoint. After the program's own SQL inside the transaction that read it, a row that transaction
-    // wrote, in a file the transaction may have made (not known to be older, the table held in ACCESS
-    // EXCLUSIVE mode and its catalogue row written), must also hold every value the record held there.
+    // savepoint. After the program's own SQL inside the transaction that read it, a row at the place of a
+    // row that transaction wrote, in a file not known to be older than the transaction (a read there did
+    // not find it older: the table held in ACCESS EXCLUSIVE mode and its catalogue row written, or no
+    // right to ask), must also hold every value the record held there, each compared as its item holds it.
     int _bAddRowPlaceCondition(CNACommand* pclCommand, const CNARecordId* pclId, CNAStatement* pclValues,
                                CNAError* pclError) override;
     bool bRowPlaceChecked() const override { return m_bPlaceChecked; }

@@ -255,10 +255,10 @@ TEST_F(TableRowPlace, TextsNameTheRowByItsPlaceWhereNoKeyDoes) {
 }
 
 // Inside a transaction a read of the table's one file says, once per statement, whether the transaction
-// may have made that file. A record read in a file older than the transaction is written by its place
-// alone, whatever the program's SQL did since. After the program's TRUNCATE (the transaction's own file)
-// and its SQL since the read, the write names a row the transaction wrote by every value the record
-// holds too, memos included, texts byte for byte; each write is one statement.
+// may have made that file; a modify asks nothing again. A record read in a file older than the transaction
+// is written by its place alone, whatever the program's SQL did since. After the program's TRUNCATE (the
+// transaction's own file) and its SQL since the read, the write names a row the transaction wrote by
+// every value the record holds too, memos included, texts byte for byte; each write is one statement.
 TEST_F(TableRowPlace, AfterTheProgramsSQLARowOfTheTransactionsOwnFileIsNamedByItsValuesToo) {
     ASSERT_NO_FATAL_FAILURE(
         Witness({"CREATE TABLE rowplace_pgn.nokey (a int, b text, v varchar(10), c int)",
@@ -308,8 +308,7 @@ TEST_F(TableRowPlace, AfterTheProgramsSQLARowOfTheTransactionsOwnFileIsNamedByIt
     EXPECT_EQ(sSent(), "UPDATE \"rowplace_pgn\".\"nokey\" SET \"v\" = 'm' WHERE tableoid = " + sOid +
                            " AND ctid = '(0,2)' AND xmin = '" + sVersion +
                            "' AND pg_catalog.pg_relation_filenode(tableoid) = " + sFichier +
-                           " RETURNING tableoid,ctid,xmin,pg_catalog.pg_relation_filenode(tableoid)," +
-                           sFileBefore);
+                           " RETURNING tableoid,ctid,xmin,pg_catalog.pg_relation_filenode(tableoid),NULL");
 
     // The program empties the table, which makes its file, and fills it again. The table is the
     // transaction's alone now: the row's version and the new file are read from the text sent.
@@ -332,11 +331,9 @@ TEST_F(TableRowPlace, AfterTheProgramsSQLARowOfTheTransactionsOwnFileIsNamedByIt
     EXPECT_EQ(sEcrit, "UPDATE \"rowplace_pgn\".\"nokey\" SET \"v\" = 'n' WHERE tableoid = " + sOid +
                           " AND ctid = '(0,1)' AND xmin = '" + sOwnVersion +
                           "' AND pg_catalog.pg_relation_filenode(tableoid) = " + sNouveauFichier +
-                          " AND (NOT " + sOwn(sOwnVersion, "", "") + " OR NOT " + sFileMayBeOwn(sOid) +
-                          " OR (\"a\" = 1 AND \"b\" COLLATE pg_catalog.\"C\" = 'w' AND \"v\" COLLATE "
-                          "pg_catalog.\"C\" = 'p' AND \"c\" IS NULL)) RETURNING "
-                          "tableoid,ctid,xmin,pg_catalog.pg_relation_filenode(tableoid)," +
-                          sFileBefore);
+                          " AND (\"a\" = 1 AND \"b\" COLLATE pg_catalog.\"C\" = 'w' AND \"v\" COLLATE "
+                          "pg_catalog.\"C\" = 'p' AND \"c\" IS NULL) RETURNING "
+                          "tableoid,ctid,xmin,pg_catalog.pg_relation_filenode(tableoid),NULL");
     ASSERT_EQ(m_piDriver->bTransactionCommit(piHote, nullptr, m_piError), 1) << sErreur(m_piError);
     EXPECT_EQ(sWitness("SELECT a, b, v, c FROM rowplace_pgn.nokey ORDER BY a"), "1|w|n|;");
 }
