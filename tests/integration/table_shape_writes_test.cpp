@@ -2802,6 +2802,15 @@ protected:
         for (const std::string& s : vSQL) ASSERT_EQ(m_clTemoin.stResult(s).sError, "") << s;
     }
 
+    // The table of a case (the integer n and the column x of the type), where the server has what the
+    // type needs; the test is skipped otherwise. The table is named apart from the schema's types, whose
+    // names the cases take. Call through ASSERT_NO_FATAL_FAILURE, then look at IsSkipped().
+    void CreeCas(eBESOIN e, const char* pszNom, const char* pszType) {
+        ASSERT_NO_FATAL_FAILURE(Besoin(e));
+        if (IsSkipped()) return;
+        ASSERT_NO_FATAL_FAILURE(Cree(std::string("t_") + pszNom, std::string("n int, x ") + pszType));
+    }
+
     // The driver's connection made by the login, the table laid out by its description and opened. Call
     // through ASSERT_NO_FATAL_FAILURE.
     void Ouvre(const pgntest::STTestLogin& stLogin = {}) {
@@ -3025,10 +3034,7 @@ protected:
         TransactionsFile::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         const STType& st = vTypes()[GetParam()];
-        ASSERT_NO_FATAL_FAILURE(Besoin(st.eBesoin));
-        if (IsSkipped()) return;
-        // The table is named apart from the schema's types, whose names the cases take.
-        ASSERT_NO_FATAL_FAILURE(Cree(std::string("t_") + st.pszNom, std::string("n int, x ") + st.pszType));
+        ASSERT_NO_FATAL_FAILURE(CreeCas(st.eBesoin, st.pszNom, st.pszType));
     }
 };
 
@@ -3096,10 +3102,7 @@ protected:
         TransactionsFile::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         const STSosie& st = vSosies()[GetParam()];
-        ASSERT_NO_FATAL_FAILURE(Besoin(st.eBesoin));
-        if (IsSkipped()) return;
-        // The table is named apart from the schema's types, whose names the cases take.
-        ASSERT_NO_FATAL_FAILURE(Cree(std::string("t_") + st.pszNom, std::string("n int, x ") + st.pszType));
+        ASSERT_NO_FATAL_FAILURE(CreeCas(st.eBesoin, st.pszNom, st.pszType));
     }
 };
 
