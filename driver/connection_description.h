@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <mutex>
 
 #include "interfaces/INAConnectionDescription.h"
@@ -303,6 +304,9 @@ public:
     // roll back (it names one; an unknown text counts) is counted apart: only such a text of the program's
     // can take a row back to a place the driver's writes left.
     void NoteProgramStatement(const wchar_t* pszSQL);
+    // Whether an SQL text names one of the words (upper-case ASCII), in any case, as a whole word anywhere:
+    // in a string or a comment too.
+    static bool s_bNamesWord(const wchar_t* pszSQL, std::initializer_list<const wchar_t*> lWords);
     uint64_t nGetProgramStatements() const { return m_nProgramStatements.load(std::memory_order_relaxed); }
     uint64_t nGetProgramSavepoints() const { return m_nProgramSavepoints.load(std::memory_order_relaxed); }
     // Serialises the traffic of this connection's session (see driver/server_wait.h).

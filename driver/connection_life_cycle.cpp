@@ -194,18 +194,25 @@ void CNAConnectionDescription::_LevelEnded(int nLevel, bool bCommit) {
 
 void CNAConnectionDescription::NoteProgramStatement(const wchar_t* pszSQL) {
     m_nProgramStatements.fetch_add(1, std::memory_order_relaxed);
-    // SAVEPOINT, ROLLBACK or ABORT in any case, anywhere in the text: a word of a string or a comment
-    // counts too.
-    bool bTakesBack = pszSQL == nullptr;
-    static constexpr const wchar_t* kapszWords[] = {L"SAVEPOINT", L"ROLLBACK", L"ABORT"};
-    for (const wchar_t* psz = pszSQL; !bTakesBack && psz != nullptr && *psz != 0; ++psz) {
-        for (const wchar_t* pszWord : kapszWords) {
+    if (pszSQL == nullptr || s_bNamesWord(pszSQL, {L"SAVEPOINT", L"ROLLBACK", L"ABORT"}))
+        m_nProgramSavepoints.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool CNAConnectionDescription::s_bNamesWord(const wchar_t* pszSQL,
+                                            std::initializer_list<const wchar_t*> lWords) {
+    if (pszSQL == nullptr) return false;
+    const auto bWordChar = [](wchar_t c) {
+        return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') || c == L'_';
+    };
+    for (const wchar_t* psz = pszSQL; *psz != 0; ++psz) {
+        if (psz != pszSQL && bWordChar(psz[-1])) continue;
+        for (const wchar_t* pszWord : lWords) {
             size_t n = 0;
-            while (pszWord[n] != 0 && (psz[n] & ~0x20) == pszWord[n]) ++n;
-            if (pszWord[n] == 0) bTakesBack = true;
+            while (pszWord[n] != 0 && psz[n] != 0 && (psz[n] & ~0x20) == pszWord[n]) ++n;
+            if (pszWord[n] == 0 && !bWordChar(psz[n])) return true;
         }
     }
-    if (bTakesBack) m_nProgramSavepoints.fetch_add(1, std::memory_order_relaxed);
+    return false;
 }
 
 void CNAConnectionDescription::_CloseTransactions() {

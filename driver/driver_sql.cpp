@@ -89,24 +89,6 @@ private:
     CNAConnectionDescription* m_pcl;
 };
 
-// Whether the text names a rollback itself, as a word (ROLLBACK, ABORT, in any case).
-bool __bAsksRollback(const wchar_t* pszSQL) {
-    if (pszSQL == nullptr) return false;
-    static constexpr const wchar_t* kapszWords[] = {L"ROLLBACK", L"ABORT"};
-    const auto bWordChar = [](wchar_t c) {
-        return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') || c == L'_';
-    };
-    for (const wchar_t* psz = pszSQL; *psz != 0; ++psz) {
-        if (psz != pszSQL && bWordChar(psz[-1])) continue;
-        for (const wchar_t* pszWord : kapszWords) {
-            size_t n = 0;
-            while (pszWord[n] != 0 && psz[n] != 0 && (psz[n] & ~0x20) == pszWord[n]) ++n;
-            if (pszWord[n] == 0 && !bWordChar(psz[n])) return true;
-        }
-    }
-    return false;
-}
-
 // The server answers the commit of a transaction it has given up (after an error in it) by rolling the
 // transaction back, and says so in the command's tag alone, with no error: a program that asked for a
 // commit (COMMIT, END, PREPARE TRANSACTION) must not take that for one. A text that asks for a rollback
@@ -114,7 +96,8 @@ bool __bAsksRollback(const wchar_t* pszSQL) {
 int __bNotRolledBackInstead(CNAStatementSQL* pclStatement, CNAConnectionDescription* pclConnection,
                             const wchar_t* pszSQL, CNAError* pclError) {
     CTString clStatus;
-    if (!pclStatement->_bGetCommandStatus(&clStatus) || !(clStatus == L"ROLLBACK") || __bAsksRollback(pszSQL))
+    if (!pclStatement->_bGetCommandStatus(&clStatus) || !(clStatus == L"ROLLBACK") ||
+        CNAConnectionDescription::s_bNamesWord(pszSQL, {L"ROLLBACK", L"ABORT"}))
         return 1;
     CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichier, 4, pclConnection, nullptr, nullptr,
                            knErrCommit);

@@ -912,7 +912,11 @@ int CNAStatement::bBuildQueryDELETE(CNACommand* pclCommand, NA_WRITEPARSEFLAGS, 
     const CNARecordValue* pclOriginal =
         m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetOriginalValueNoRef() : nullptr;
     const CNARecordId* pclId = pclOriginal != nullptr ? pclOriginal->pclGetRecordIdNoRef() : nullptr;
-    if (pclId == nullptr) return 1;
+    // The condition just built names the row by its place (a record read without one goes by its values,
+    // which leave the data access's word of its last place condition as it was).
+    if (pclId == nullptr || pclId->eGetRecordIdType() != NA_RECORDID_ROWID ||
+        !m_pclDataAccess->bRowPlaceKnown(pclId))
+        return 1;
     const wchar_t* pszTable = pszGetTableName();
     if (pszTable == nullptr) return 1;
     // A name of its own: an unqualified table of the same name would be taken for it.

@@ -3204,6 +3204,33 @@ TEST_F(TransactionsFile, ARecordItsSessionCanNoLongerTellIsRefusedNotTakenForGon
     EXPECT_EQ(sTemoin("SELECT n, y FROM " + m_sTable + " ORDER BY n"), L"1|a;2|a;");
 }
 
+// A record whose add a row trigger kept from the table names no place: its delete goes by its values,
+// after a write of another record that compared its row's values, and finds no row (1).
+TEST_F(TransactionsFile, ARecordWithoutPlaceIsDeletedByItsValuesAfterACheckedWrite) {
+    ASSERT_NO_FATAL_FAILURE(Cree(
+        "kept_out", "n int, y varchar(10)",
+        {"CREATE FUNCTION types_pgn.kept_out_drop() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN IF NEW.n = "
+         "9 THEN RETURN NULL; END IF; RETURN NEW; END$$",
+         "CREATE TRIGGER kept_out_drop BEFORE INSERT ON types_pgn.kept_out FOR EACH ROW EXECUTE FUNCTION "
+         "types_pgn.kept_out_drop()"}));
+    const std::string sLignes = "SELECT n, y FROM " + m_sTable + " ORDER BY n, y";
+    ASSERT_NO_FATAL_FAILURE(Ouvre());
+    ASSERT_EQ(bDebut(), 1) << sErreur(m_piError);
+    ASSERT_EQ(bProgramme("TRUNCATE " + m_sTable), 1) << sErreur(m_piError);
+    ASSERT_EQ(bProgramme("INSERT INTO " + m_sTable + " VALUES (1, 'a'), (1, 'a')"), 1) << sErreur(m_piError);
+    ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
+    ASSERT_EQ(bProgramme("SELECT 1"), 1) << sErreur(m_piError);
+    ASSERT_TRUE(bEcrit(L"y", "b"));
+    ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
+    ASSERT_TRUE(bEcrit(L"n", "9"));
+    ASSERT_TRUE(bEcrit(L"y", "c"));
+    ASSERT_EQ(bAjoute(), 1) << sErreur(m_piError);
+    EXPECT_EQ(bSupprime(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sProgramme(sLignes), L"1|a;1|b;");
+    ASSERT_EQ(bValide(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sTemoin(sLignes), L"1|a;1|b;");
+}
+
 // The program's ALTER TABLE ... OWNER TO writes the table's catalogue row and takes the table whole, as a
 // transaction that made the table's file does, without making one: the record modified before it is
 // written again after the program's SQL, whatever its values (a number wider than a double, a composite).
