@@ -454,8 +454,17 @@ int CNARecord::bComposedKeyUniqueNotNullAdded(const CNARefArray<CNAColumn>* ptab
 
 int CNARecord::bSetNAKQRecord(CNAKQRecord* pclRecord, CNAError* pclError) {
     if (m_pclCurrent == nullptr || !m_pclCurrent->bCopyNAKQRecord(pclRecord, pclError)) return 0;
+    // The values the runtime gave its copy are this record's now, with the ones its items refused.
+    CNAKQRecord* pclCurrent = m_pclCurrent->pclGetNAKQRecord();
+    if (g_bKQRefusedValuesHeld() && pclCurrent != nullptr && pclCurrent != pclRecord)
+        pclCurrent->TakeRefusedValues(pclRecord);
     OnNAKQRecordChanged(pclError);
     return 1;
+}
+
+void CNARecord::_ForgetRefusedValues() {
+    CNAKQRecord* pclCurrent = pclGetNAKQRecord();
+    if (pclCurrent != nullptr) pclCurrent->ForgetRefusedValues();
 }
 
 void CNARecord::_LearnColumnPlanEntry(SColumnPlan* pst, CNAColumn* pclColumn) {
@@ -594,11 +603,13 @@ void CNARecord::OnNAKQRecordChanged(CNAError* pclError) {
 
 int CNARecord::bCopyOriginalRecordToCurrentRecord(CNAError* pclError) {
     if (m_pclOriginal == nullptr || m_pclCurrent == nullptr) return 0;
+    _ForgetRefusedValues();
     return m_pclCurrent->bCopyRecordValue(m_pclOriginal, CNARecordValue::COPY_ALL, pclError);
 }
 
 int CNARecord::bCopyToCurrentRecord(const CNARecordValue* pclValue, CNAError* pclError) {
     if (m_pclCurrent == nullptr) return 0;
+    _ForgetRefusedValues();
     return m_pclCurrent->bCopyRecordValue(pclValue, CNARecordValue::COPY_ALL, pclError);
 }
 

@@ -9,6 +9,7 @@
 #include "access/na_access_types.h"
 #include "access/record_id.h"
 #include "statement/kq_record.h"
+#include "statement/kq_record_refusals.h"
 #include "toolkit/interf.h"
 #include "toolkit/string_concat.h"
 #include "toolkit/tableau.h"
@@ -192,6 +193,7 @@ public:
     // Inline: every row read is kept as the record's original this way.
     int bCopyCurrentRecordToOriginalRecord(CNAError* pclError) {
         m_bOriginalKept = 1;
+        if (g_bKQRefusedValuesHeld()) _ForgetRefusedValues();
         if (m_pclOriginal == nullptr || m_pclCurrent == nullptr) return 0;
         return m_pclOriginal->bCopyRecordValue(m_pclCurrent, CNARecordValue::COPY_ALL, pclError);
     }
@@ -259,6 +261,9 @@ private:
     };
     void _LearnColumnPlan();
     void _LearnColumnPlanEntry(SColumnPlan* pst, CNAColumn* pclColumn);
+    // The values the runtime gave that the current record's items refused are no longer the
+    // program's: the record now holds a record read or restored.
+    void _ForgetRefusedValues();
     void _ForgetColumnPlan();
     std::vector<SColumnPlan> m_vColumnPlan;
     bool m_bColumnPlanLearnt = false;

@@ -257,6 +257,11 @@ int CPSQLConnection::_bSetClientEncoding(CNAError* pclError, int bFallback) {
         if (_bSetClientEncodingName(pclError, L"UTF8", 11, &nAnswer) && nAnswer == 0) {
             if (pclError != nullptr) pclError->Reset();
             m_nConnectionCodePage = static_cast<int>(knCodePageUTF8);
+            // The session now hands over every character of the database, many of which the
+            // application's code page lacks (the kana and kanji of an EUC_JP database, the C1
+            // controls of a LATIN1 one): its texts are Unicode items, or each such character would
+            // read, and be written back, as '?'.
+            m_bUnicode = 1;
             return 1;
         }
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,11 @@
 #include "interfaces/INAItemDescription.h"
 #include "interfaces/vm_enumeration.h"
 #include "statement/any_data.h"
+#include "statement/kq_record_refusals.h"
+#include "toolkit/cstring.h"
 #include "toolkit/unicode.h"
 #include "toolkit/xerror.h"
+#include "values/any.h"
 #include "values/any_classes.h"
 #include "values/date_time.h"
 
@@ -28,9 +32,28 @@ bool bIsAnsiTextHostType(unsigned n) {
     return n == 17 || n == 18 || n == 19 || n == 21 || n == 22 || n == 23 || n == 128 || n == 129 || n == 134;
 }
 
+// The refusals of every record, by record and slot. The runtime sets values from whichever thread
+// runs the program, outside the driver's lock. Never destroyed: a record may end after the module's
+// statics did.
+struct STRefusedSlot {
+    const CNAKQRecord* pclRecord;
+    size_t nOffset;
+    size_t nSize;
+    STKQRefusedValue st;
+};
+std::mutex& rRefusedMutex() {
+    static auto* s_pm = new std::mutex;
+    return *s_pm;
+}
+std::vector<STRefusedSlot>& vRefused() {
+    static auto* s_pv = new std::vector<STRefusedSlot>;
+    return *s_pv;
+}
+
 }  // namespace
 
 CNAKQRecord::~CNAKQRecord() {
+    ForgetRefusedValues();
     _FreeBlock();
 }
 
@@ -45,10 +68,14 @@ void CNAKQRecord::_FreeBlock() {
 // --- Virtual slots -----------------------------------------------------------------------------------
 
 CNAKQRecord* CNAKQRecord::vpclGetClone() const {
-    return pclGetClone();
+    // The runtime's copy holds what the program gave, refusals included.
+    CNAKQRecord* pclClone = pclGetClone();
+    if (pclClone != nullptr && g_bKQRefusedValuesHeld()) pclClone->TakeRefusedValues(this);
+    return pclClone;
 }
 void CNAKQRecord::vSetValues(const unsigned char* pbyValues, unsigned long nSize) {
     SetValues(pbyValues, nSize);
+    ForgetRefusedValues();
 }
 unsigned char* CNAKQRecord::vpbyGetItemValue(const INAItemDescription* piItem, int nElement) {
     return pbyGetItemValue(piItem, nElement);
@@ -59,10 +86,18 @@ const unsigned char* CNAKQRecord::vpbyGetItemValue(const INAItemDescription* piI
 void CNAKQRecord::vSetItemValue(const INAItemDescription* piItem, const void* pData, unsigned long nLength,
                                 unsigned int nElement) {
     SetItemValue(piItem, pData, nLength, nElement);
+    if (g_bKQRefusedValuesHeld() && piItem != nullptr)
+        _ForgetRefusedValue(piItem, static_cast<int>(nElement));
 }
 void CNAKQRecord::vSetItemValue(const INAItemDescription* piItem, const CAny* pclValue,
                                 unsigned int nElement) {
-    SetItemValue(piItem, pclValue, nElement);
+    int nStatus = VG_OK;
+    if (SetItemValueChecked(piItem, pclValue, nElement, &nStatus) || piItem == nullptr) {
+        if (g_bKQRefusedValuesHeld() && piItem != nullptr)
+            _ForgetRefusedValue(piItem, static_cast<int>(nElement));
+        return;
+    }
+    if (!VG_bSucces(nStatus)) _KeepRefusedValue(piItem, nElement, nStatus, pclValue);
 }
 void CNAKQRecord::vGetItemValue(CAny* pclValue, const INAItemDescription* piItem, int nElement) const {
     GetItemValue(pclValue, piItem, nElement);
@@ -73,6 +108,8 @@ void CNAKQRecord::vGetItemValue(void* pDestination, const INAItemDescription* pi
 void CNAKQRecord::vSetItemValueDefined(const INAItemDescription* piItem, int bDefined,
                                        unsigned int nElement) {
     SetItemValueDefined(piItem, bDefined, nElement);
+    if (g_bKQRefusedValuesHeld() && piItem != nullptr)
+        _ForgetRefusedValue(piItem, static_cast<int>(nElement));
 }
 int CNAKQRecord::vbItemValueDefined(const INAItemDescription* piItem, unsigned int nElement) const {
     return bItemValueDefined(piItem, nElement);
@@ -81,6 +118,7 @@ int CNAKQRecord::vbItemValueDefined(const INAItemDescription* piItem, unsigned i
 // --- Block -------------------------------------------------------------------------------------------
 
 int CNAKQRecord::bInit(INADataSourceDescription* piDesc, eINITTYPE eInit) {
+    ForgetRefusedValues();
     _FreeBlock();
     const int nPhysical = piDesc->nGetNumItemPhysicallyInFic();
     const int nDisk = piDesc->nGetDiskRecordSize();
@@ -535,6 +573,90 @@ bool CNAKQRecord::_bGetDecimalAgain(CAny* pclValue, const INAItemDescription* pi
     return true;
 }
 
+// --- Refused values ----------------------------------------------------------------------------------
+
+void CNAKQRecord::_KeepRefusedValue(const INAItemDescription* piItem, unsigned int nElement, int nStatus,
+                                    const CAny* pclValue) {
+    const int nSlotElement = static_cast<int>(nElement);
+    if (pbyGetItemValue(piItem, nSlotElement) == nullptr) return;
+    // The runtime's call must not end in an exception: without memory the refusal goes unkept, as
+    // every refusal went before.
+    try {
+        STRefusedSlot stSlot{
+            this, _nGetSlotOffset(piItem, nSlotElement), _nGetSlotSize(piItem, nSlotElement), {}};
+        stSlot.st.nStatus = nStatus;
+        stSlot.st.wSource = pclValue != nullptr ? pclValue->nGetType() : uint16_t{VG_VIDE};
+        stSlot.st.wTarget = ConverteItemToVGType(piItem->eNAGetItemType(), 0);
+        CTString clText;
+        if (pclValue != nullptr) CAny::nGetString(&clText, pclValue, L"", 0);
+        stSlot.st.sValue = clText.pszGet() != nullptr ? clText.pszGet() : L"";
+        const std::lock_guard<std::mutex> clLock(rRefusedMutex());
+        std::vector<STRefusedSlot>& v = vRefused();
+        for (STRefusedSlot& st : v) {
+            if (st.pclRecord == this && st.nOffset == stSlot.nOffset) {
+                st = std::move(stSlot);
+                return;
+            }
+        }
+        v.push_back(std::move(stSlot));
+        g_nKQRefusedValues.store(static_cast<uint32_t>(v.size()), std::memory_order_relaxed);
+    } catch (...) {
+    }
+}
+
+void CNAKQRecord::ForgetRefusedValues() {
+    if (g_bKQRefusedValuesHeld()) _ForgetRefusedValues(0, SIZE_MAX);
+}
+
+void CNAKQRecord::_ForgetRefusedValue(const INAItemDescription* piItem, int nElement) {
+    _ForgetRefusedValues(_nGetSlotOffset(piItem, nElement < 0 ? 0 : nElement),
+                         _nGetSlotSize(piItem, nElement));
+}
+
+void CNAKQRecord::_ForgetRefusedValues(size_t nOffset, size_t nSize) {
+    const std::lock_guard<std::mutex> clLock(rRefusedMutex());
+    std::vector<STRefusedSlot>& v = vRefused();
+    const bool bAll = nOffset == 0 && nSize == SIZE_MAX;
+    const size_t nEnd = nSize > SIZE_MAX - nOffset ? SIZE_MAX : nOffset + nSize;
+    std::erase_if(v, [&](const STRefusedSlot& st) {
+        return st.pclRecord == this && (bAll || (st.nOffset < nEnd && nOffset < st.nOffset + st.nSize));
+    });
+    g_nKQRefusedValues.store(static_cast<uint32_t>(v.size()), std::memory_order_relaxed);
+}
+
+bool CNAKQRecord::bGetRefusedValue(const INAItemDescription* piItem, STKQRefusedValue* pst) const {
+    if (!g_bKQRefusedValuesHeld() || piItem == nullptr) return false;
+    const size_t nOffset = _nGetSlotOffset(piItem, 0);
+    const size_t nEnd = nOffset + _nGetSlotSize(piItem, -1);
+    const std::lock_guard<std::mutex> clLock(rRefusedMutex());
+    for (const STRefusedSlot& st : vRefused()) {
+        if (st.pclRecord != this || st.nOffset < nOffset || st.nOffset >= nEnd) continue;
+        if (pst != nullptr) *pst = st.st;
+        return true;
+    }
+    return false;
+}
+
+void CNAKQRecord::TakeRefusedValues(const CNAKQRecord* pclOther) {
+    if (!g_bKQRefusedValuesHeld() || pclOther == this) return;
+    const std::lock_guard<std::mutex> clLock(rRefusedMutex());
+    std::vector<STRefusedSlot>& v = vRefused();
+    std::erase_if(v, [&](const STRefusedSlot& st) { return st.pclRecord == this; });
+    const size_t n = v.size();
+    try {
+        for (size_t i = 0; i < n; ++i) {
+            if (v[i].pclRecord != pclOther) continue;
+            STRefusedSlot st = v[i];
+            st.pclRecord = this;
+            v.push_back(std::move(st));
+        }
+    } catch (...) {
+        // Without memory for them, the copy holds none of the refusals rather than some.
+        v.erase(v.begin() + static_cast<std::ptrdiff_t>(n), v.end());
+    }
+    g_nKQRefusedValues.store(static_cast<uint32_t>(v.size()), std::memory_order_relaxed);
+}
+
 // --- Serialised form ---------------------------------------------------------------------------------
 
 namespace {
@@ -567,6 +689,7 @@ int CNAKQRecord::Deserialize(const unsigned char* pbyIn, size_t nSize) {
     if (nFlags > nLength || nSize - SERIALIZE_HEADER_SIZE < nLength) return 0;
     auto* pby = static_cast<unsigned char*>(realloc(m_pbyBlock, nLength > 0 ? nLength : 1));
     if (pby == nullptr) return 0;
+    ForgetRefusedValues();
     m_pbyBlock = pby;
     if (nLength > 0) memcpy(m_pbyBlock, pbyIn + SERIALIZE_HEADER_SIZE, nLength);
     m_nBlockLength = nLength;

@@ -14,6 +14,7 @@
 class CAny;
 class INAItemDescription;
 class INADataSourceDescription;
+struct STKQRefusedValue;
 
 class CNAKQRecord {
 public:
@@ -141,6 +142,20 @@ public:
     // the item is of another kind: the value is then to be read afresh.
     bool bGetItemValueAgain(CAny* pclValue, const INAItemDescription* piItem) const;
 
+    // --- Values the runtime gave that their items cannot hold --------------------------------------
+    // The runtime's value setter answers nothing: a value it refuses leaves the slot with what it held
+    // before, and the verb that writes the record next would take that for the program's value. The
+    // refusal is kept beside the record (statement/kq_record_refusals.h; never in it: the runtime may
+    // hand over records of its own making, of exactly the fields below) until the item is given
+    // another value or the record is filled again, and the write refuses the record meanwhile.
+
+    // The refusal held for an element of the item (any of them); false when none.
+    bool bGetRefusedValue(const INAItemDescription* piItem, STKQRefusedValue* pst) const;
+    // Every refusal of this record forgotten: the block now holds a record read or restored.
+    void ForgetRefusedValues();
+    // The refusals of another record, whose values this one took whole, replace this record's.
+    void TakeRefusedValues(const CNAKQRecord* pclOther);
+
     // --- Serialised form: block length, physical item count, flag-field size, then the block ----------
     uint32_t nGetSerializeSize() const {
         return m_nBlockLength + static_cast<uint32_t>(SERIALIZE_HEADER_SIZE);
@@ -168,6 +183,12 @@ private:
     [[gnu::noinline]] const unsigned char* _pbyGetElementSlot(const INAItemDescription* piItem,
                                                               int nElement) const;
     void _FreeBlock();
+    // The refusals of this record whose slots meet the nSize bytes at nOffset of the values (all of
+    // them for 0 and SIZE_MAX).
+    void _ForgetRefusedValues(size_t nOffset, size_t nSize);
+    void _ForgetRefusedValue(const INAItemDescription* piItem, int nElement);
+    void _KeepRefusedValue(const INAItemDescription* piItem, unsigned int nElement, int nStatus,
+                           const CAny* pclValue);
 
     uint32_t m_nBlockLength = 0;
     unsigned char* m_pbyBlock = nullptr;

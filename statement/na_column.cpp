@@ -15,7 +15,10 @@
 #include "statement/convert_variant.h"
 #include "statement/item_type.h"
 #include "statement/kq_record.h"
+#include "statement/kq_record_refusals.h"
 #include "statement/variant_connection.h"
+#include "toolkit/error_table.h"
+#include "toolkit/messages.h"
 #include "values/value_operators.h"
 
 namespace {
@@ -23,6 +26,9 @@ namespace {
 // Raise sites of this source file.
 constexpr int FILE_COLUMN = 13;
 constexpr int SITE_SET_VALUE = 1;
+constexpr int SITE_REFUSED_VALUE = 2;
+// "Valeur :", before the value the program gave.
+constexpr unsigned MESSAGE_VALUE = 25670;
 
 // Whether an item accepts NULL: its own constraint for descriptions past version 8, else any item
 // that is neither primary nor an automatic identifier.
@@ -564,6 +570,7 @@ int CNAColumn::bCheckAndCorrectKQRecordValues(CNAError* pclError) {
     // memo without asking the item, but for a memo that may be a composite key as well.
     const eSLOTKIND eKind = _eGetSlotKind();
     if (eKind == SK_COMPOSED || (eKind == SK_MEMO && bIsComposedKey())) return 1;
+    if (g_bKQRefusedValuesHeld() && !_bCheckRefusedValue(pclError)) return 0;
     if (eKind == SK_MEMO) {
         CNAKQRecord* pclCurrent = _pclGetCurrentKQ();
         if (pclCurrent != nullptr && pclCurrent->bItemValueDefined(m_piItem, 0)) {
@@ -579,6 +586,25 @@ int CNAColumn::bCheckAndCorrectKQRecordValues(CNAError* pclError) {
     else if (m_pclVariant != nullptr && m_pclVariant->eGetVarType() == NA_VARTYPE_BOUND)
         m_pclVariant->pclGetValue()->SetNull(false);
     return 1;
+}
+
+int CNAColumn::_bCheckRefusedValue(CNAError* pclError) {
+    const CNAKQRecord* pclCurrent = _pclGetCurrentKQ();
+    STKQRefusedValue st;
+    if (pclCurrent == nullptr || !pclCurrent->bGetRefusedValue(m_piItem, &st)) return 1;
+    // The item still holds its value before the program's: writing it would answer 1 for a value
+    // the program never gave.
+    if (pclError != nullptr) {
+        pclError->SetAnyError(st.nStatus, st.wSource, st.wTarget, FILE_COLUMN, SITE_REFUSED_VALUE,
+                              pclGetCnx(), pszGetTableName(), pszGetName());
+        CTString clLine;
+        if (!DLLRES_bLoadString(&gstMyModuleInfo39, MESSAGE_VALUE, &clLine) || clLine.nTaille() == 0)
+            clLine = L"Valeur :";
+        clLine.Add(L' ');
+        clLine.Add(st.sValue.c_str());
+        pclError->AddUserMessageNoFormat(clLine.pszGet());
+    }
+    return 0;
 }
 
 int CNAColumn::bConvertDataToDB(CNAError* pclError) {

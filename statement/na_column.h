@@ -229,6 +229,9 @@ private:
     eSLOTKIND _eWorkOutSlotKind() const;
     CNAKQRecord* _pclGetCurrentKQ() const;
     CNAKQRecord* _pclGetOriginalKQ() const;
+    // 0, with the conversion error, when the runtime gave the current record's item a value it
+    // refused and the item has been given none since.
+    int _bCheckRefusedValue(CNAError* pclError);
     int _bReadKQValue(const CNAKQRecord* pclKQ, CAny* pclValue, unsigned int nElement);
     // bNullOrEquivalent of a defined slot answered from its bytes: 1, 0, or -1 when the value must be
     // read and judged.

@@ -217,14 +217,15 @@ TEST_F(PsqlOpen, ServerInTheApplicationsCodePageIsSpokenInIt) {
 }
 
 // A LATIN1 server refuses the WIN1252 client encoding: the connection falls back to UTF-8, which
-// every server converts, and keeps the Unicode option.
+// every server converts, keeps the Unicode option and becomes a Unicode connection (the texts it
+// reads hold characters the application's code page lacks).
 TEST_F(PsqlOpen, RefusedClientEncodingFallsBackToUTF8) {
     ASSERT_NO_FATAL_FAILURE(CreateDatabase(L"pgn_latin1", L"LATIN1"));
     CTestConnection cl(L"Initial Catalog=pgn_latin1");
     CNAError clError;
     ASSERT_EQ(cl->bOpen(&clError), 1) << pgntest::sDump(clError).c_str();
     EXPECT_STREQ(cl->clGetServerEncoding().pszGet(), L"LATIN1");
-    EXPECT_EQ(cl->m_bUnicode, 0);
+    EXPECT_EQ(cl->m_bUnicode, 1);
     EXPECT_EQ(cl->m_bUnicodeSupport, 1);
     EXPECT_EQ(cl->m_nConnectionCodePage, 65001);
     EXPECT_EQ(clError.eGetErrorLevel(), NA_ERRORLEVEL_NONE);

@@ -14,6 +14,7 @@
 #include "fake_items.h"
 #include "statement/any_data.h"
 #include "statement/kq_record.h"
+#include "statement/kq_record_refusals.h"
 #include "toolkit/xerror.h"
 #include "values/date_time.h"
 
@@ -275,6 +276,82 @@ TEST(KQRecord, RuntimeValuesAreConvertedToTheItemsHostType) {
     EXPECT_EQ(t.record.bItemValueDefined(&t.i0, 0), 0);
     t.record.GetItemValue(&n, &t.i0, 0);
     EXPECT_EQ(n, 0);
+}
+
+// A value the runtime gives that its item refuses leaves the slot as it was: the refusal stays beside
+// the record for the write to report, until the runtime gives that slot something else (a value, raw
+// bytes, NULL, the whole values) or the record is filled again; a copy the runtime takes holds it too.
+TEST(KQRecord, ARefusedValueIsKeptUntilItsSlotIsGivenAnother) {
+    const CAny clRefused = clTextA("12abc");
+    const CAny clTwelve = clTextA("12");
+    const int16_t nBytes = 3;
+    const struct {
+        const char* pszWay;
+        std::function<void(CNineItems&)> fn;
+        bool bKept;       // whether I0's refusal is still held after it
+        bool bArrayKept;  // whether the refusal of ARR's third element is
+    } aWays[] = {
+        {"another value", [&](CNineItems& t) { t.record.vSetItemValue(&t.i0, &clTwelve, 0); }, false, true},
+        {"the same value again", [&](CNineItems& t) { t.record.vSetItemValue(&t.i0, &clRefused, 0); }, true,
+         true},
+        {"raw bytes", [&](CNineItems& t) { t.record.vSetItemValue(&t.i0, "\1\0\0\0", 4ul, 0u); }, false,
+         true},
+        {"NULL", [](CNineItems& t) { t.record.vSetItemValueDefined(&t.i0, 0, 0); }, false, true},
+        {"the whole values", [](CNineItems& t) { t.record.vSetValues(nullptr, 0); }, false, false},
+        {"the record filled again", [](CNineItems& t) { t.record.ForgetRefusedValues(); }, false, false},
+        {"a value to another item", [&](CNineItems& t) { t.record.vSetItemValue(&t.i8, &clTwelve, 0); }, true,
+         true},
+        {"another element of the array",
+         [&](CNineItems& t) { t.record.vSetItemValue(&t.arr, &nBytes, 2ul, 0u); }, true, true},
+    };
+    for (const auto& c : aWays) {
+        SCOPED_TRACE(c.pszWay);
+        {
+            CNineItems t;
+            t.record.vSetItemValue(&t.i0, &clTwelve, 0);
+            t.record.vSetItemValue(&t.i0, &clRefused, 0);
+            // The third element of the array item refused too: the item holds a refusal.
+            const CAny clWide = clFixed(VG_I4, int32_t{70000});
+            t.record.vSetItemValue(&t.arr, &clWide, 2);
+            int32_t n = 0;
+            t.record.GetItemValue(&n, &t.i0, 0);
+            EXPECT_EQ(n, 12);
+            STKQRefusedValue st;
+            ASSERT_TRUE(t.record.bGetRefusedValue(&t.i0, &st));
+            EXPECT_FALSE(VG_bSucces(st.nStatus));
+            EXPECT_EQ(st.wSource, VG_DSTRA);
+            EXPECT_EQ(st.wTarget, VG_I4);
+            EXPECT_EQ(st.sValue, L"12abc");
+            EXPECT_FALSE(t.record.bGetRefusedValue(&t.i8, nullptr));
+            ASSERT_TRUE(t.record.bGetRefusedValue(&t.arr, &st));
+            EXPECT_EQ(st.sValue, L"70000");
+
+            c.fn(t);
+            EXPECT_EQ(t.record.bGetRefusedValue(&t.i0, nullptr), c.bKept);
+            EXPECT_EQ(t.record.bGetRefusedValue(&t.arr, nullptr), c.bArrayKept);
+
+            // The runtime's copy holds the record's refusals, and a record given them takes them as
+            // its own in place of its own.
+            CNAKQRecord* pclCopy = t.record.vpclGetClone();
+            ASSERT_NE(pclCopy, nullptr);
+            EXPECT_EQ(pclCopy->bGetRefusedValue(&t.i0, nullptr), c.bKept);
+            EXPECT_EQ(pclCopy->bGetRefusedValue(&t.arr, nullptr), c.bArrayKept);
+            CNAKQRecord clOther;
+            ASSERT_EQ(clOther.bInit(&t.source, CNAKQRecord::INIT_ZERO), 1);
+            clOther.vSetItemValue(&t.i8, &clRefused, 0);
+            clOther.TakeRefusedValues(pclCopy);
+            EXPECT_EQ(clOther.bGetRefusedValue(&t.i0, nullptr), c.bKept);
+            EXPECT_FALSE(clOther.bGetRefusedValue(&t.i8, nullptr));
+            // The copy's third element of the array given a value it holds: the copy's refusal goes,
+            // the record's stays.
+            pclCopy->vSetItemValue(&t.arr, &clTwelve, 2);
+            EXPECT_FALSE(pclCopy->bGetRefusedValue(&t.arr, nullptr));
+            EXPECT_EQ(t.record.bGetRefusedValue(&t.arr, nullptr), c.bArrayKept);
+            CNAKQRecord::s_Supprime(pclCopy);
+        }
+        // Records that end take their refusals with them.
+        EXPECT_FALSE(g_bKQRefusedValuesHeld());
+    }
 }
 
 TEST(KQRecord, ReadingGivesTheItemsHostTypeWithoutMarks) {
