@@ -165,6 +165,13 @@ struct STForme {
         "CREATE TRIGGER " nom " " quand " ON writes_pgn." table                                         \
         " FOR EACH ROW EXECUTE FUNCTION writes_pgn." nom "()"
 
+// A table of a number n, a text y and its text search vector z, which a BEFORE INSERT OR UPDATE row trigger
+// writes from y.
+#define PGN_TRIGGER_VECTOR(table)                                                 \
+    "CREATE TABLE writes_pgn." table " (n int, y text, z tsvector)",              \
+        "CREATE TRIGGER " table "_z BEFORE INSERT OR UPDATE ON writes_pgn." table \
+        " FOR EACH ROW EXECUTE FUNCTION tsvector_update_trigger(z, 'pg_catalog.simple', y)"
+
 // A table whose conditional INSERT rule sends rows of a >= 30 to its log instead (the server then
 // refuses RETURNING on it), one row in it; the rows of both as the other session sees them.
 #define PGN_RULES_TABLE(table)                                          \
@@ -1816,6 +1823,85 @@ const std::vector<STForme>& vFormes() {
          false,
          true,
          true},
+        // A row trigger writes a column from another (a text search vector of a text): after each add and
+        // modify the record holds the row as the server wrote it, which the next verbs name, after the
+        // program's SQL too; in a file older than the transaction, and out of any.
+        {"trigger_vector",
+         {PGN_TRIGGER_VECTOR("trigger_vector"),
+          "INSERT INTO writes_pgn.trigger_vector (n, y) VALUES (1, 'a')"},
+         "SELECT n, y, z FROM writes_pgn.trigger_vector",
+         L"",
+         false,
+         {{.eVerbe = LIT, .pszTexte = "1|a|'a':1"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"y", "b"}},
+           .vOtees = {"1|a|'a':1"},
+           .vAjoutees = {"1|b|'b':1"},
+           .pszRecord = "1|b|'b':1"},
+          {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"y", "c"}},
+           .vOtees = {"1|b|'b':1"},
+           .vAjoutees = {"1|c|'c':1"},
+           .pszRecord = "1|c|'c':1"},
+          {.eVerbe = AJOUTE,
+           .vValeurs = {{"n", "2"}, {"y", "x"}},
+           .vAjoutees = {"2|x|'x':1"},
+           .pszRecord = "2|x|'x':1"},
+          {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"y", "w"}},
+           .vOtees = {"2|x|'x':1"},
+           .vAjoutees = {"2|w|'w':1"},
+           .pszRecord = "2|w|'w':1"},
+          {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
+          {.eVerbe = SUPPRIME, .vOtees = {"2|w|'w':1"}}}},
+        // The same in a transaction whose TRUNCATE made the table's file, where after the program's SQL the
+        // record's values name its row: the modify of a record modified, or added, and its delete write it.
+        {"trigger_vector_truncated",
+         {PGN_TRIGGER_VECTOR("trigger_vector_truncated"),
+          "INSERT INTO writes_pgn.trigger_vector_truncated (n, y) VALUES (1, 'a')"},
+         "SELECT n, y, z FROM writes_pgn.trigger_vector_truncated",
+         L"",
+         false,
+         {{.eVerbe = DEBUT},
+          {.eVerbe = PROGRAMME,
+           .pszTexte = "TRUNCATE writes_pgn.trigger_vector_truncated",
+           .vOtees = {"1|a|'a':1"}},
+          {.eVerbe = PROGRAMME,
+           .pszTexte = "INSERT INTO writes_pgn.trigger_vector_truncated (n, y) VALUES (1, 'a')",
+           .vAjoutees = {"1|a|'a':1"}},
+          {.eVerbe = LIT, .pszTexte = "1|a|'a':1"},
+          {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"y", "b"}},
+           .vOtees = {"1|a|'a':1"},
+           .vAjoutees = {"1|b|'b':1"},
+           .pszRecord = "1|b|'b':1"},
+          {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"y", "c"}},
+           .vOtees = {"1|b|'b':1"},
+           .vAjoutees = {"1|c|'c':1"},
+           .pszRecord = "1|c|'c':1"},
+          {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
+          {.eVerbe = SUPPRIME, .vOtees = {"1|c|'c':1"}},
+          {.eVerbe = AJOUTE,
+           .vValeurs = {{"n", "2"}, {"y", "x"}},
+           .vAjoutees = {"2|x|'x':1"},
+           .pszRecord = "2|x|'x':1"},
+          {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"y", "w"}},
+           .vOtees = {"2|x|'x':1"},
+           .vAjoutees = {"2|w|'w':1"},
+           .pszRecord = "2|w|'w':1"},
+          {.eVerbe = VALIDE}},
+         0,
+         {},
+         false,
+         true,
+         true},
 #define PGN_CATALOGUE(table, instruction, verrou)                                        \
     {table,                                                                              \
      {PGN_TABLE_AB(table, "(1, 't'), (1, 't'), (2, 'u')"),                               \
@@ -2140,6 +2226,7 @@ const std::vector<STForme>& vFormes() {
 #undef PGN_INEXACT_ROW
 #undef PGN_INEXACT_RECORD
 #undef PGN_TRIGGER
+#undef PGN_TRIGGER_VECTOR
 #undef PGN_TRUNCATED_STEPS
 #undef PGN_TABLE_AB
 
