@@ -3175,6 +3175,8 @@ const std::vector<STSosie>& vSosies() {
         {"numrange", "numrange", "'[1.0,2.0)'", "'[1.00,2.0)'"},
         {"numeric_array", "numeric[]", "'{1.0}'", "'{1.00}'"},
         {"float8_array", "float8[]", "'{0}'", "'{-0}'"},
+        {"float8_zero", "double precision", "'0'", "'-0'"},
+        {"float4_zero", "real", "'-0'", "'0'"},
         {"composite_numeric", "types_pgn.amount", "ROW(1.0, 'kg')", "ROW(1.00, 'kg')"},
         {"interval_day", "interval", "'1 day'", "'24:00:00'"},
         {"interval_month", "interval", "'1 mon'", "'30 days'"},
@@ -3289,6 +3291,47 @@ TEST_F(TransactionsFile, ARecordItsSessionCanNoLongerTellIsRefusedNotTakenForGon
     EXPECT_EQ(sProgramme(sLignes), sAvant);
     ASSERT_EQ(bValide(), 1) << sErreur(m_piError);
     EXPECT_EQ(sTemoin("SELECT n, y FROM " + m_sTable + " ORDER BY n"), L"1|a;2|a;");
+}
+
+// In a file older than the transaction the place names the record's row, whatever the program's SQL did
+// since: after the program's own SET that changes how the server writes a value the record holds (a time
+// with zone it holds as the session's local time, an array of doubles it holds as the server's text), the
+// record's values no longer match its row, and its modify and its delete write the row all the same.
+TEST_F(TransactionsFile, ARecordOfAFileOlderThanItsTransactionIsWrittenByItsPlaceAfterTheProgramsSET) {
+    const struct {
+        const char* pszNom;
+        const char* pszType;
+        const char* pszValeur;
+        const char* pszAvant;  // the session's setting when the record is read
+        const char* pszApres;  // the program's SET between the read and the writes
+    } aCas[] = {
+        {"older_time_zone", "timestamptz", "'2024-01-02 03:04:05+00'", "SET LOCAL TimeZone = 'UTC'",
+         "SET LOCAL TimeZone = 'Asia/Tokyo'"},
+        {"older_float_digits", "float8[]", "'{0.30000000000000004}'", "SET LOCAL extra_float_digits = 1",
+         "SET LOCAL extra_float_digits = 0"},
+    };
+    for (const auto& st : aCas) {
+        SCOPED_TRACE(st.pszNom);
+        const std::string sValeur = st.pszValeur;
+        ASSERT_NO_FATAL_FAILURE(Cree(st.pszNom, std::string("n int, x ") + st.pszType + ", y varchar(10)",
+                                     {"INSERT INTO types_pgn." + std::string(st.pszNom) + " VALUES (1, " +
+                                      sValeur + ", 'a'), (2, " + sValeur + ", 'a')"}));
+        const std::string sLignes = "SELECT n, y FROM " + m_sTable + " ORDER BY n";
+        ASSERT_NO_FATAL_FAILURE(Ouvre());
+        ASSERT_EQ(bDebut(), 1) << sErreur(m_piError);
+        ASSERT_EQ(bProgramme(st.pszAvant), 1) << sErreur(m_piError);
+        ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
+        ASSERT_EQ(bProgramme(st.pszApres), 1) << sErreur(m_piError);
+        ASSERT_TRUE(bEcrit(L"y", "b"));
+        EXPECT_EQ(bModifie(), 1) << sErreur(m_piError);
+        EXPECT_EQ(sProgramme(sLignes), L"1|b;2|a;");
+        ASSERT_EQ(bProgramme("SELECT 1"), 1) << sErreur(m_piError);
+        EXPECT_EQ(bSupprime(), 1) << sErreur(m_piError);
+        EXPECT_EQ(sProgramme(sLignes), L"2|a;");
+        ASSERT_EQ(bValide(), 1) << sErreur(m_piError);
+        EXPECT_EQ(sTemoin(sLignes), L"2|a;");
+        Ferme();
+    }
 }
 
 // A record whose add a row trigger kept from the table names no place: its delete goes by its values,
