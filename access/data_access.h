@@ -218,6 +218,9 @@ public:
     // sent without RETURNING, which the server refuses there. Known from the table's description, or
     // learnt from the server's refusal of a RETURNING.
     bool bWriteTakenByRules(eNAQUERYTYPE eType) const;
+    // Whether the server may write the row of a write of this kind (an add, a modify) otherwise than it was
+    // sent, by the table's description: a BEFORE row trigger may change it.
+    bool bRowChangedOnWrite(eNAQUERYTYPE eType) const;
     // A write refused for a RETURNING the table's rules refuse, which it learns: true when the write
     // can be sent again without it (nothing of it done, no transaction it spoilt).
     bool _bReturningRefused(CNACommand* pclCommand, CNAStatement* pclStatement, eNAQUERYTYPE eType);

@@ -317,6 +317,10 @@ bool CNADataAccess::bWriteTakenByRules(eNAQUERYTYPE eType) const {
     return (byKnown & __byRuleKind(eType)) != 0;
 }
 
+bool CNADataAccess::bRowChangedOnWrite(eNAQUERYTYPE eType) const {
+    return m_pclImported != nullptr && (m_pclImported->byGetRowsChangedOnWrite() & __byRuleKind(eType)) != 0;
+}
+
 bool CNADataAccess::_bReturningRefused(CNACommand* pclCommand, CNAStatement* pclStatement,
                                        eNAQUERYTYPE eType) {
     const CNAStatementSQL* pclRefused = pclStatement->pclGetStatementSQLNoRef();

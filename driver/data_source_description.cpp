@@ -479,6 +479,7 @@ CNADataSourceDescription* CNADataSourceDescription::pclGetCloneDataSourceDescrip
     pclClone->m_byWritesTakenByRules = m_byWritesTakenByRules;
     pclClone->m_bDeletesMeetRules = m_bDeletesMeetRules;
     pclClone->m_bOwnRowsCheckable = m_bOwnRowsCheckable;
+    pclClone->m_byRowsChangedOnWrite = m_byRowsChangedOnWrite;
     pclClone->UpdateRecordSize();
     return pclClone;
 }

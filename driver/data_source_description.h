@@ -203,6 +203,10 @@ public:
     // transaction's own lies in a file the transaction made can be asked of the server.
     void SetOwnRowsCheckable(bool b) { m_bOwnRowsCheckable = b; }
     bool bOwnRowsCheckable() const { return m_bOwnRowsCheckable; }
+    // The kinds of write (INSTEAD_INSERT, INSTEAD_UPDATE) whose row the server may write otherwise than it
+    // was sent: a BEFORE row trigger of the table, or of a table whose rows it shows, may change it.
+    void SetRowsChangedOnWrite(uint8_t by) { m_byRowsChangedOnWrite = by; }
+    uint8_t byGetRowsChangedOnWrite() const { return m_byRowsChangedOnWrite; }
 
     // The column query of the import found the table, and the table has no column: the description
     // has no item, and the table is there all the same.
@@ -271,4 +275,5 @@ private:
     uint8_t m_byWritesTakenByRules = 0;
     bool m_bDeletesMeetRules = false;
     bool m_bOwnRowsCheckable = false;
+    uint8_t m_byRowsChangedOnWrite = 0;
 };

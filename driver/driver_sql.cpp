@@ -91,13 +91,13 @@ private:
 
 // The server answers the commit of a transaction it has given up (after an error in it) by rolling the
 // transaction back, and says so in the command's tag alone, with no error: a program that asked for a
-// commit (COMMIT, END, PREPARE TRANSACTION) must not take that for one. A text that asks for a rollback
-// itself has what it asked.
+// commit (COMMIT, END, PREPARE TRANSACTION) must not take that for one. A text whose statement that got
+// the tag asks for a rollback itself has what it asked; a word in a comment or a quoted text asks nothing.
 int __bNotRolledBackInstead(CNAStatementSQL* pclStatement, CNAConnectionDescription* pclConnection,
                             const wchar_t* pszSQL, CNAError* pclError) {
     CTString clStatus;
     if (!pclStatement->_bGetCommandStatus(&clStatus) || !(clStatus == L"ROLLBACK") ||
-        CNAConnectionDescription::s_bNamesWord(pszSQL, {L"ROLLBACK", L"ABORT"}))
+        pclStatement->_bTextAsksRollback(pszSQL))
         return 1;
     CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichier, 4, pclConnection, nullptr, nullptr,
                            knErrCommit);

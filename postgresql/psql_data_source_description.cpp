@@ -76,6 +76,16 @@ constexpr const wchar_t* kpszShowColumnsCheckRights =
     L"'pg_catalog.pg_backend_pid()'::pg_catalog.regprocedure) AND f.proacl IS NOT NULL AND NOT "
     L"f.proacl::pg_catalog.text OPERATOR(pg_catalog.~) '[{,]\"?=[a-zA-Z*]*X') AS check_rights ";
 constexpr const wchar_t* kpszShowColumnsNoCheckRights = L", false AS check_rights ";
+// The kinds of write an enabled BEFORE row trigger of the table, or of a table inheriting from it (a
+// partition), may change the row of: the bits of an INSERT (4) and an UPDATE (16) trigger, the same on every
+// row. Recursive queries exist from 8.4 on; before, no trigger is looked at.
+constexpr const wchar_t* kpszShowColumnsBeforeRowTriggers =
+    L", CASE WHEN pg_class.relhastriggers OR pg_class.relhassubclass THEN (WITH RECURSIVE d(oid) AS (SELECT "
+    L"pg_class.oid UNION SELECT h.inhrelid FROM pg_catalog.pg_inherits h JOIN d ON h.inhparent = d.oid) "
+    L"SELECT COALESCE(pg_catalog.bit_or(t.tgtype::pg_catalog.int4 & 20), 0) FROM d JOIN "
+    L"pg_catalog.pg_trigger t ON t.tgrelid = d.oid WHERE t.tgenabled <> 'D' AND t.tgtype::pg_catalog.int4 & "
+    L"3 = 3) ELSE 0 END AS before_row_triggers ";
+constexpr const wchar_t* kpszShowColumnsNoBeforeRowTriggers = L", 0 AS before_row_triggers ";
 
 // The columns are joined to the table rather than selected with it, so that a table without any
 // column still answers a row (its column fields NULL) and is not taken for a missing table.
@@ -326,6 +336,7 @@ int CPSQLDataSourceDescription::_bGetQueryShowColumns(CXYStringConcat<wchar_t>* 
     __Add(pclQuery, bRecursive ? kpszShowColumnsSortable : kpszShowColumnsAllSortable);
     __Add(pclQuery, kpszShowColumnsInsteadRules);
     __Add(pclQuery, nMajor >= 10 ? kpszShowColumnsCheckRights : kpszShowColumnsNoCheckRights);
+    __Add(pclQuery, bRecursive ? kpszShowColumnsBeforeRowTriggers : kpszShowColumnsNoBeforeRowTriggers);
     __Add(pclQuery, kpszShowColumnsFrom);
     __Add(pclQuery, clCondition.pszGet());
     __Add(pclQuery, L" AND ");
@@ -381,6 +392,13 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
             SetDeletesMeetRules(clRegles.nPos(L'4') >= 0);
             int bDroits = 0;
             SetOwnRowsCheckable(clLecteur.bBooleen(19, &bDroits) && bDroits);
+            int nDeclencheurs = 0;
+            uint8_t byChangees = 0;
+            if (clLecteur.bEntier(20, &nDeclencheurs)) {
+                if (nDeclencheurs & 4) byChangees |= INSTEAD_INSERT;
+                if (nDeclencheurs & 16) byChangees |= INSTEAD_UPDATE;
+            }
+            SetRowsChangedOnWrite(byChangees);
             // A plain table with tables inheriting from it shows their rows too, which its indexes do
             // not cover (a partitioned table's unique indexes hold over all its partitions).
             int bHeritiers = 0;

@@ -14,6 +14,7 @@
 #include "statement/convert_variant.h"
 #include "statement/fast_value_parse.h"
 #include "statement/server_text.h"
+#include "toolkit/unicode.h"
 #include "sql/na_command.h"
 #include "sql/na_define.h"
 #include "statement/na_column.h"
@@ -506,6 +507,25 @@ int CPSQLStatementSQL::_bReadRestOfRows(CNAError* pclError) {
         return 0;
     }
     return 1;
+}
+
+int CPSQLStatementSQL::_bTextAsksRollback(const wchar_t* pszSQL) {
+    if (pszSQL == nullptr) return 0;
+    // How the server reads a backslash in a plain quoted text; both ways when it does not say.
+    int nStandard = -1;
+    CNAFunctionLoader::g_bCallProtected(nullptr, m_pclConnexion, knFichier, 46, [&] {
+        CNAConnectionUse clUse(m_pclConnexion);
+        PGconn* pstConn = _pstGetPGConn();
+        const char* psz =
+            pstConn != nullptr ? __PQparameterStatus(pstConn, "standard_conforming_strings") : nullptr;
+        if (psz != nullptr && std::strcmp(psz, "on") == 0) nStandard = 1;
+        if (psz != nullptr && std::strcmp(psz, "off") == 0) nStandard = 0;
+    });
+    // The program's wide text in UTF-8, every byte of a character beyond ASCII one of 0x80 and above: read
+    // by characters, as the server reads the text it was sent in the client encoding.
+    std::string sUTF8(UTF8ByteLen(pszSQL) + 1, '\0');
+    sUTF8.resize(WideToUTF8(sUTF8.data(), pszSQL));
+    return psql::bLastStatementRollsBack(sUTF8.c_str(), psql::ETextEncoding::BYTES, nStandard) ? 1 : 0;
 }
 
 int CPSQLStatementSQL::_bGetCommandStatus(CTString* pclStatus) {

@@ -89,6 +89,7 @@ public:
     // answered now: 0 with it. With the session's lock held.
     int _bReadRestOfRows(CNAError* pclError);
     int _bGetCommandStatus(CTString* pclStatus) override;
+    int _bTextAsksRollback(const wchar_t* pszSQL) override;
 
     // The results that follow pstFirst (null: none read yet) as one command's answer, as PQexec gives
     // it: the last one, a first error kept, a COPY where it starts. Inside a protected call, with the

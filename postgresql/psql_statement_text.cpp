@@ -310,6 +310,33 @@ psql::STStatementsRead __stRead(const char* pszSQL, ETextEncoding eEncoding, boo
     return st;
 }
 
+// The first word of the text's last statement is ROLLBACK or ABORT.
+bool __bLastRollsBack(const char* pszSQL, ETextEncoding eEncoding, bool bBackslashEscapes) {
+    CLecture clLecture(pszSQL, eEncoding, bBackslashEscapes);
+    bool bLast = false;
+    // The statement being read: tokens read, and what its first word asks.
+    int nTokens = 0;
+    bool bRollsBack = false;
+    for (;;) {
+        const bool bToken = clLecture.bNextToken();
+        if (!bToken || clLecture.bAt(';')) {
+            // An empty statement runs nothing: the one before it answers.
+            if (nTokens > 0) bLast = bRollsBack;
+            if (!bToken) break;
+            clLecture.Skip();
+            nTokens = 0;
+            bRollsBack = false;
+            continue;
+        }
+        const char* pszWord = nullptr;
+        const size_t nWord = clLecture.nReadToken(&pszWord);
+        if (nTokens++ == 0)
+            bRollsBack =
+                nWord > 0 && (__bIsWord(pszWord, nWord, "ROLLBACK") || __bIsWord(pszWord, nWord, "ABORT"));
+    }
+    return bLast;
+}
+
 }  // namespace
 
 namespace psql {
@@ -346,6 +373,12 @@ STStatementsRead stReadStatements(const char* pszSQL, ETextEncoding eEncoding, i
         st.bCopyAmongSeveral = st.bCopyAmongSeveral || stEscapes.bCopyAmongSeveral;
     }
     return st;
+}
+
+bool bLastStatementRollsBack(const char* pszSQL, ETextEncoding eEncoding, int nStandardStrings) {
+    if (pszSQL == nullptr) return false;
+    if (nStandardStrings != 0 && !__bLastRollsBack(pszSQL, eEncoding, false)) return false;
+    return nStandardStrings == 1 || __bLastRollsBack(pszSQL, eEncoding, true);
 }
 
 }  // namespace psql

@@ -553,6 +553,10 @@ private:
     // INSERT is taken again only while an add would ask for the same (they differ in and out of a
     // transaction).
     std::wstring m_sInsertRowPlace;
+    // The RETURNING of the last INSERT or UPDATE built asks for every column the record reads: the
+    // server may write its row otherwise than it was sent.
+    bool m_bWholeRowReturned = false;
+    bool _bReturnsWholeRow(eNAQUERYTYPE eType) const;
     CRefArray<CNAStmtDefine>* m_pclBinds = nullptr;
     CNAFilter* m_pclFilter = nullptr;
     CNAFilterSave* m_pclFilterAtStart = nullptr;

@@ -202,6 +202,9 @@ public:
     // The command tag of the last execution's reply ("COMMIT", "ROLLBACK", "INSERT 0 1"...); 0 when
     // the back end keeps none.
     virtual int _bGetCommandStatus(CTString* pclStatus);
+    // Whether the server reads the text as one whose answer is a rollback it asks for (its last
+    // statement one of the back end's rollbacks); 0 where the back end cannot tell.
+    virtual int _bTextAsksRollback(const wchar_t* pszSQL);
     int nGetSerial() const { return m_nSerial; }
 
     // Statements made so far in the process (the serial of the last one).

@@ -103,6 +103,8 @@ struct CNAStatement::STKeptInsert {
     bool bUnderSavepoint = false;
     // Built without RETURNING, the table's rules doing adds instead.
     bool bTakenByRules = false;
+    // Its RETURNING asks for the whole row.
+    bool bWholeRow = false;
     // Per column of the record, of the refill under way: WRITTEN, and AUTO_ID for an automatic
     // identifier written.
     std::vector<uint8_t> tabWritten;
@@ -203,11 +205,13 @@ int CNAStatement::_bBuildQueryInsertUpdate(CNACommand* pclCommand, eNAQUERYTYPE 
         const int n = _nRefillKeptInsert(pclCommand, static_cast<unsigned>(nFlags), pclError);
         if (n >= 0) {
             m_bInsertArbiter = m_pstKeptInsert != nullptr && m_pstKeptInsert->bArbiter;
+            m_bWholeRowReturned = m_pstKeptInsert != nullptr && m_pstKeptInsert->bWholeRow;
             return n;
         }
     }
     m_bInsertArbiter = false;
     m_sInsertRowPlace.clear();
+    m_bWholeRowReturned = false;
     // The kept INSERT's text is about to go.
     if (m_pstKeptInsert != nullptr && m_pstKeptInsert->pclCommand == pclCommand) _ForgetKeptInsert();
     if (!_bBuildQueryStart(pclCommand, eType, pclError)) return 0;
@@ -505,6 +509,7 @@ void CNAStatement::_KeepInsert(CNACommand* pclCommand, unsigned int nFlags) {
     pst->bArbiter = m_bInsertArbiter;
     pst->bUnderSavepoint = m_bUnderWriteSavepoint != 0;
     pst->bTakenByRules = m_pclDataAccess != nullptr && m_pclDataAccess->bWriteTakenByRules(QT_INSERT);
+    pst->bWholeRow = m_bWholeRowReturned;
     pst->tabWritten.resize(static_cast<size_t>(n));
     pclCommand->AddRef();
     // The next adds write only their values into the text (see ResetFormatedValue in the refill).
@@ -564,6 +569,9 @@ int CNAStatement::_nRefillKeptInsert(CNACommand* pclCommand, unsigned int nFlags
                                      ? m_pclDataAccess->pszGetRowPlaceColumns(CNADataAccess::PLACE_ADD)
                                      : nullptr;
     if (!bSameText(pst->sRowPlace, pszRowPlace != nullptr ? pszRowPlace : L"")) return -1;
+    if (pst->bWholeRow != (pclConnection != nullptr && pclConnection->bSupportInsertReturning() &&
+                           _bReturnsWholeRow(QT_INSERT)))
+        return -1;
     // The same columns written, under the same names.
     const int n = m_pclCurrentRecord->nGetNbColumn();
     if (static_cast<size_t>(n) != pst->tabWritten.size()) return -1;
@@ -652,6 +660,16 @@ bool CNAStatement::bAddSkippedOnIdentifier() const {
     return m_pclStatementSQL->bGetAffected_rows(&nRows, nullptr) && nRows == 0;
 }
 
+bool CNAStatement::_bReturnsWholeRow(eNAQUERYTYPE eType) const {
+    // Records told apart by their row's place are checked, where their transaction may have made the
+    // table's file, by every value they hold: they must hold the row as the server wrote it. A record
+    // named by its key keeps what it was given.
+    return (eType == QT_INSERT || eType == QT_UPDATE) && m_pclCurrentRecord != nullptr &&
+           m_pclCurrentRecord->bNamedByRowPlace() && m_pclDataAccess != nullptr &&
+           !m_pclDataAccess->bSourceIsQuery() && !m_pclDataAccess->bWriteTakenByRules(eType) &&
+           m_pclDataAccess->bRowChangedOnWrite(eType);
+}
+
 int CNAStatement::_bAddClauseReturning(eNAQUERYTYPE eType, int nFlags, CNAError*) {
     if ((eType != QT_INSERT && eType != QT_UPDATE) || m_pclCurrentRecord == nullptr) return 1;
     // A rule that does the write instead makes the server refuse RETURNING (or answer the rule's rows):
@@ -660,20 +678,33 @@ int CNAStatement::_bAddClauseReturning(eNAQUERYTYPE eType, int nFlags, CNAError*
     CNAColumn* pclAuto = eType == QT_INSERT ? m_pclCurrentRecord->pclGetColumnIDAutoNoRef() : nullptr;
     // What the server writes itself comes back from the same statement: the values of the generated
     // columns and, on an add, of every identity or serial column the add leaves to the server, and the
-    // new place of the row when the records are told apart by it.
+    // new place of the row when the records are told apart by it. Where a row trigger may change what
+    // was sent, every column the record reads comes back.
     std::vector<CNAColumn*> vServer;
-    if (eType == QT_INSERT) {
+    m_bWholeRowReturned = _bReturnsWholeRow(eType);
+    if (m_bWholeRowReturned) {
         for (int i = 0; i < m_pclCurrentRecord->nGetNbColumn(); ++i) {
             CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
-            if (pclColumn == nullptr || pclColumn == pclAuto || pclColumn->bIsComposedKey() ||
-                !pclColumn->bIsIdAuto() || !pclColumn->bIsAutoIncrementOnDataBase() ||
-                _bNeedToUpdate(pclColumn, QT_INSERT, static_cast<unsigned>(nFlags), nullptr))
+            if (pclColumn == nullptr || pclColumn->bIsComposedKey()) break;
+            if (pclColumn == pclAuto || pclColumn->eGetTypeColonne() != 0 ||
+                pclColumn->pclGetImportedItemDesc() == nullptr)
                 continue;
             vServer.push_back(pclColumn);
         }
+    } else {
+        if (eType == QT_INSERT) {
+            for (int i = 0; i < m_pclCurrentRecord->nGetNbColumn(); ++i) {
+                CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
+                if (pclColumn == nullptr || pclColumn == pclAuto || pclColumn->bIsComposedKey() ||
+                    !pclColumn->bIsIdAuto() || !pclColumn->bIsAutoIncrementOnDataBase() ||
+                    _bNeedToUpdate(pclColumn, QT_INSERT, static_cast<unsigned>(nFlags), nullptr))
+                    continue;
+                vServer.push_back(pclColumn);
+            }
+        }
+        const std::vector<CNAColumn*>& vComputed = m_pclCurrentRecord->vGetServerWrittenColumns();
+        vServer.insert(vServer.end(), vComputed.begin(), vComputed.end());
     }
-    const std::vector<CNAColumn*>& vComputed = m_pclCurrentRecord->vGetServerWrittenColumns();
-    vServer.insert(vServer.end(), vComputed.begin(), vComputed.end());
     const wchar_t* pszRowPlace =
         m_pclDataAccess != nullptr
             ? m_pclDataAccess->pszGetRowPlaceColumns(eType == QT_INSERT ? CNADataAccess::PLACE_ADD
@@ -691,6 +722,9 @@ int CNAStatement::_bAddClauseReturning(eNAQUERYTYPE eType, int nFlags, CNAError*
     for (CNAColumn* pclColumn : vServer) {
         if (!sList.empty()) sList += L",";
         sList += pclColumn->pszGetFormatedName();
+        // As a read selects it, so that the value comes back in the form the item reads.
+        if (const wchar_t* pszConversion = pclColumn->pszGetSelectConversion(); pszConversion != nullptr)
+            sList += pszConversion;
     }
     if (!vServer.empty()) {
         const auto nFirst = nColumn;
@@ -797,8 +831,10 @@ int CNAStatement::bUpdateRecordAfterUpdate(eNAQUERYTYPE, int nFlags, CNAError* p
     if (nFlags & (WPF_AUTOID_AS_IS | WPF_AUTOID_KEEP)) return 1;
     CNAColumn* pclAuto =
         m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetColumnIDAutoNoRef() : nullptr;
-    if (pclAuto == nullptr) return 1;
-    // An UPDATE does not change the identifier: the current buffer takes the bytes read.
+    // An UPDATE does not change the identifier: the current buffer takes the bytes read, unless the row
+    // came back whole, the identifier with it.
+    if (pclAuto == nullptr || (m_bWholeRowReturned && m_pclCommand != nullptr && !m_pclCommand->bIsEmpty()))
+        return 1;
     INAItemDescription* piItem = pclAuto->pclGetItemDescription();
     CNAKQRecord* pclCurrent = m_pclCurrentRecord->pclGetNAKQRecord();
     CNARecordValue* pclOriginalValue = m_pclCurrentRecord->pclGetOriginalValueNoRef();

@@ -17,6 +17,7 @@
 #include "interfaces/INATable.h"
 #include "psql_test_server.h"
 #include "statement/kq_record.h"
+#include "table_shapes.h"
 #include "tests/statement/value_helpers.h"
 #include "values/any.h"
 #include "witness_session.h"
@@ -28,6 +29,7 @@ using namespace pgntest::verbs;
 using pgntest::clFixed;
 using pgntest::clTextA;
 using pgntest::sErreur;
+using pgntest::sWide;
 using tavrin::CRuntimeItemDescription;
 
 class TableRowPlace : public pgntest::CDriverRoadTest {
@@ -252,6 +254,73 @@ TEST_F(TableRowPlace, TextsNameTheRowByItsPlaceWhereNoKeyDoes) {
     ASSERT_TRUE(bRemplit({{V, clTextA("z")}}));
     ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
     EXPECT_EQ(sSent(), "UPDATE \"rowplace_pgn\".\"keyed\" SET \"v\" = 'z' WHERE \"a\"=1");
+}
+
+// A table whose row a BEFORE row trigger may write otherwise than it was sent gives the whole row back from
+// the write it fires on, in the form a read selects each column; triggers that change nothing of the row
+// sent (AFTER, statement, DELETE and disabled ones) ask nothing more than the row's place.
+TEST_F(TableRowPlace, AWriteAsksTheWholeRowBackWhereARowTriggerMayChangeIt) {
+    const std::string sFonction =
+        "CREATE FUNCTION rowplace_pgn.same() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RETURN NEW; END$$";
+    ASSERT_NO_FATAL_FAILURE(Witness(
+        {sFonction, "CREATE TABLE rowplace_pgn.quiet (a int, b text, v varchar(10), c regclass)",
+         "INSERT INTO rowplace_pgn.quiet VALUES (1, 'w', 'p', 'pg_class')",
+         "CREATE TRIGGER quiet_after AFTER INSERT OR UPDATE ON rowplace_pgn.quiet FOR EACH ROW EXECUTE "
+         "FUNCTION rowplace_pgn.same()",
+         "CREATE TRIGGER quiet_statement BEFORE INSERT OR UPDATE ON rowplace_pgn.quiet FOR EACH STATEMENT "
+         "EXECUTE FUNCTION rowplace_pgn.same()",
+         "CREATE TRIGGER quiet_delete BEFORE DELETE ON rowplace_pgn.quiet FOR EACH ROW EXECUTE FUNCTION "
+         "rowplace_pgn.same()",
+         "CREATE TRIGGER quiet_disabled BEFORE INSERT OR UPDATE ON rowplace_pgn.quiet FOR EACH ROW EXECUTE "
+         "FUNCTION rowplace_pgn.same()",
+         "ALTER TABLE rowplace_pgn.quiet DISABLE TRIGGER quiet_disabled",
+         "CREATE TABLE rowplace_pgn.updated (LIKE rowplace_pgn.quiet)",
+         "INSERT INTO rowplace_pgn.updated VALUES (1, 'w', 'p', 'pg_class')",
+         "CREATE TRIGGER updated_row BEFORE UPDATE ON rowplace_pgn.updated FOR EACH ROW EXECUTE FUNCTION "
+         "rowplace_pgn.same()",
+         "CREATE TABLE rowplace_pgn.parted (a int, b text, v varchar(10), c regclass) PARTITION BY LIST (a)",
+         "CREATE TABLE rowplace_pgn.parted_1 PARTITION OF rowplace_pgn.parted FOR VALUES IN (1, 7)",
+         "INSERT INTO rowplace_pgn.parted VALUES (1, 'w', 'p', 'pg_class')",
+         "CREATE TRIGGER parted_row BEFORE INSERT ON rowplace_pgn.parted_1 FOR EACH ROW EXECUTE FUNCTION "
+         "rowplace_pgn.same()"}));
+    const std::string sPlace = "tableoid,ctid,xmin,pg_catalog.pg_relation_filenode(tableoid)";
+    const std::string sLigne = "\"a\",\"b\",\"v\",\"c\"::oid,";
+    const struct {
+        const char* pszTable;
+        const char* pszModifie;  // what the modify's RETURNING asks before the place
+        const char* pszAjoute;   // ... the add's
+    } aCas[] = {
+        {"quiet", "", ""},
+        {"updated", sLigne.c_str(), ""},
+        // A partition's trigger fires on the rows added to its partitioned table.
+        {"parted", "", sLigne.c_str()},
+    };
+    for (const auto& st : aCas) {
+        SCOPED_TRACE(st.pszTable);
+        OpenFile(st.pszTable, {{L"a", NA_IT_I4, 4, {.bKey = true, .bDuplicates = true}},
+                               {L"b", NA_IT_MEMOTEXTE, 8},
+                               {L"v", NA_IT_TEXTE, 11},
+                               {L"c", NA_IT_I4, 4}});
+        ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
+        ASSERT_TRUE(bRemplit({{V, clTextA("z")}}));
+        ASSERT_EQ(bModifie(), 1) << sErreur(m_piError);
+        std::string sEnvoye = sSent();
+        EXPECT_EQ(sEnvoye.substr(sEnvoye.rfind(" RETURNING ")),
+                  " RETURNING " + std::string(st.pszModifie) + sPlace);
+        ASSERT_TRUE(bRemplit({{A, clFixed(VG_I4, int32_t{7})}, {V, clTextA("n")}}));
+        ASSERT_EQ(bAjoute(), 1) << sErreur(m_piError);
+        sEnvoye = sSent();
+        const std::string sPlaceAjout = std::string(st.pszTable) == "parted"
+                                            ? "tableoid,ctid,pg_catalog.txid_current() % "
+                                              "4294967296,pg_catalog.pg_relation_filenode(tableoid)"
+                                            : sPlace;
+        EXPECT_EQ(sEnvoye.substr(sEnvoye.rfind(" RETURNING ")),
+                  " RETURNING " + std::string(st.pszAjoute) + sPlaceAjout);
+        // The record holds the rows written, the object read back as its number.
+        EXPECT_EQ(sValeur(C), sWide(sOne("SELECT 'pg_class'::regclass::oid")));
+        EXPECT_EQ(sWitness("SELECT a, v, c FROM rowplace_pgn." + std::string(st.pszTable) + " ORDER BY a"),
+                  "1|z|pg_class;7|n|pg_class;");
+    }
 }
 
 // Inside a transaction a read of the table's one file says, once per statement, whether the transaction

@@ -165,6 +165,13 @@ struct STForme {
         "CREATE TRIGGER " nom " " quand " ON writes_pgn." table                                         \
         " FOR EACH ROW EXECUTE FUNCTION writes_pgn." nom "()"
 
+// A table of a number n, a text y and its text search vector z, which a BEFORE INSERT OR UPDATE row trigger
+// writes from y.
+#define PGN_TRIGGER_VECTOR(table)                                                 \
+    "CREATE TABLE writes_pgn." table " (n int, y text, z tsvector)",              \
+        "CREATE TRIGGER " table "_z BEFORE INSERT OR UPDATE ON writes_pgn." table \
+        " FOR EACH ROW EXECUTE FUNCTION tsvector_update_trigger(z, 'pg_catalog.simple', y)"
+
 // A table whose conditional INSERT rule sends rows of a >= 30 to its log instead (the server then
 // refuses RETURNING on it), one row in it; the rows of both as the other session sees them.
 #define PGN_RULES_TABLE(table)                                          \
@@ -1816,6 +1823,85 @@ const std::vector<STForme>& vFormes() {
          false,
          true,
          true},
+        // A row trigger writes a column from another (a text search vector of a text): after each add and
+        // modify the record holds the row as the server wrote it, which the next verbs name, after the
+        // program's SQL too; in a file older than the transaction, and out of any.
+        {"trigger_vector",
+         {PGN_TRIGGER_VECTOR("trigger_vector"),
+          "INSERT INTO writes_pgn.trigger_vector (n, y) VALUES (1, 'a')"},
+         "SELECT n, y, z FROM writes_pgn.trigger_vector",
+         L"",
+         false,
+         {{.eVerbe = LIT, .pszTexte = "1|a|'a':1"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"y", "b"}},
+           .vOtees = {"1|a|'a':1"},
+           .vAjoutees = {"1|b|'b':1"},
+           .pszRecord = "1|b|'b':1"},
+          {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"y", "c"}},
+           .vOtees = {"1|b|'b':1"},
+           .vAjoutees = {"1|c|'c':1"},
+           .pszRecord = "1|c|'c':1"},
+          {.eVerbe = AJOUTE,
+           .vValeurs = {{"n", "2"}, {"y", "x"}},
+           .vAjoutees = {"2|x|'x':1"},
+           .pszRecord = "2|x|'x':1"},
+          {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"y", "w"}},
+           .vOtees = {"2|x|'x':1"},
+           .vAjoutees = {"2|w|'w':1"},
+           .pszRecord = "2|w|'w':1"},
+          {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
+          {.eVerbe = SUPPRIME, .vOtees = {"2|w|'w':1"}}}},
+        // The same in a transaction whose TRUNCATE made the table's file, where after the program's SQL the
+        // record's values name its row: the modify of a record modified, or added, and its delete write it.
+        {"trigger_vector_truncated",
+         {PGN_TRIGGER_VECTOR("trigger_vector_truncated"),
+          "INSERT INTO writes_pgn.trigger_vector_truncated (n, y) VALUES (1, 'a')"},
+         "SELECT n, y, z FROM writes_pgn.trigger_vector_truncated",
+         L"",
+         false,
+         {{.eVerbe = DEBUT},
+          {.eVerbe = PROGRAMME,
+           .pszTexte = "TRUNCATE writes_pgn.trigger_vector_truncated",
+           .vOtees = {"1|a|'a':1"}},
+          {.eVerbe = PROGRAMME,
+           .pszTexte = "INSERT INTO writes_pgn.trigger_vector_truncated (n, y) VALUES (1, 'a')",
+           .vAjoutees = {"1|a|'a':1"}},
+          {.eVerbe = LIT, .pszTexte = "1|a|'a':1"},
+          {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"y", "b"}},
+           .vOtees = {"1|a|'a':1"},
+           .vAjoutees = {"1|b|'b':1"},
+           .pszRecord = "1|b|'b':1"},
+          {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"y", "c"}},
+           .vOtees = {"1|b|'b':1"},
+           .vAjoutees = {"1|c|'c':1"},
+           .pszRecord = "1|c|'c':1"},
+          {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
+          {.eVerbe = SUPPRIME, .vOtees = {"1|c|'c':1"}},
+          {.eVerbe = AJOUTE,
+           .vValeurs = {{"n", "2"}, {"y", "x"}},
+           .vAjoutees = {"2|x|'x':1"},
+           .pszRecord = "2|x|'x':1"},
+          {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
+          {.eVerbe = MODIFIE,
+           .vValeurs = {{"y", "w"}},
+           .vOtees = {"2|x|'x':1"},
+           .vAjoutees = {"2|w|'w':1"},
+           .pszRecord = "2|w|'w':1"},
+          {.eVerbe = VALIDE}},
+         0,
+         {},
+         false,
+         true,
+         true},
 #define PGN_CATALOGUE(table, instruction, verrou)                                        \
     {table,                                                                              \
      {PGN_TABLE_AB(table, "(1, 't'), (1, 't'), (2, 'u')"),                               \
@@ -2140,6 +2226,7 @@ const std::vector<STForme>& vFormes() {
 #undef PGN_INEXACT_ROW
 #undef PGN_INEXACT_RECORD
 #undef PGN_TRIGGER
+#undef PGN_TRIGGER_VECTOR
 #undef PGN_TRUNCATED_STEPS
 #undef PGN_TABLE_AB
 
@@ -3088,6 +3175,8 @@ const std::vector<STSosie>& vSosies() {
         {"numrange", "numrange", "'[1.0,2.0)'", "'[1.00,2.0)'"},
         {"numeric_array", "numeric[]", "'{1.0}'", "'{1.00}'"},
         {"float8_array", "float8[]", "'{0}'", "'{-0}'"},
+        {"float8_zero", "double precision", "'0'", "'-0'"},
+        {"float4_zero", "real", "'-0'", "'0'"},
         {"composite_numeric", "types_pgn.amount", "ROW(1.0, 'kg')", "ROW(1.00, 'kg')"},
         {"interval_day", "interval", "'1 day'", "'24:00:00'"},
         {"interval_month", "interval", "'1 mon'", "'30 days'"},
@@ -3202,6 +3291,47 @@ TEST_F(TransactionsFile, ARecordItsSessionCanNoLongerTellIsRefusedNotTakenForGon
     EXPECT_EQ(sProgramme(sLignes), sAvant);
     ASSERT_EQ(bValide(), 1) << sErreur(m_piError);
     EXPECT_EQ(sTemoin("SELECT n, y FROM " + m_sTable + " ORDER BY n"), L"1|a;2|a;");
+}
+
+// In a file older than the transaction the place names the record's row, whatever the program's SQL did
+// since: after the program's own SET that changes how the server writes a value the record holds (a time
+// with zone it holds as the session's local time, an array of doubles it holds as the server's text), the
+// record's values no longer match its row, and its modify and its delete write the row all the same.
+TEST_F(TransactionsFile, ARecordOfAFileOlderThanItsTransactionIsWrittenByItsPlaceAfterTheProgramsSET) {
+    const struct {
+        const char* pszNom;
+        const char* pszType;
+        const char* pszValeur;
+        const char* pszAvant;  // the session's setting when the record is read
+        const char* pszApres;  // the program's SET between the read and the writes
+    } aCas[] = {
+        {"older_time_zone", "timestamptz", "'2024-01-02 03:04:05+00'", "SET LOCAL TimeZone = 'UTC'",
+         "SET LOCAL TimeZone = 'Asia/Tokyo'"},
+        {"older_float_digits", "float8[]", "'{0.30000000000000004}'", "SET LOCAL extra_float_digits = 1",
+         "SET LOCAL extra_float_digits = 0"},
+    };
+    for (const auto& st : aCas) {
+        SCOPED_TRACE(st.pszNom);
+        const std::string sValeur = st.pszValeur;
+        ASSERT_NO_FATAL_FAILURE(Cree(st.pszNom, std::string("n int, x ") + st.pszType + ", y varchar(10)",
+                                     {"INSERT INTO types_pgn." + std::string(st.pszNom) + " VALUES (1, " +
+                                      sValeur + ", 'a'), (2, " + sValeur + ", 'a')"}));
+        const std::string sLignes = "SELECT n, y FROM " + m_sTable + " ORDER BY n";
+        ASSERT_NO_FATAL_FAILURE(Ouvre());
+        ASSERT_EQ(bDebut(), 1) << sErreur(m_piError);
+        ASSERT_EQ(bProgramme(st.pszAvant), 1) << sErreur(m_piError);
+        ASSERT_EQ(bLit(PREMIER), 1) << sErreur(m_piError);
+        ASSERT_EQ(bProgramme(st.pszApres), 1) << sErreur(m_piError);
+        ASSERT_TRUE(bEcrit(L"y", "b"));
+        EXPECT_EQ(bModifie(), 1) << sErreur(m_piError);
+        EXPECT_EQ(sProgramme(sLignes), L"1|b;2|a;");
+        ASSERT_EQ(bProgramme("SELECT 1"), 1) << sErreur(m_piError);
+        EXPECT_EQ(bSupprime(), 1) << sErreur(m_piError);
+        EXPECT_EQ(sProgramme(sLignes), L"2|a;");
+        ASSERT_EQ(bValide(), 1) << sErreur(m_piError);
+        EXPECT_EQ(sTemoin(sLignes), L"2|a;");
+        Ferme();
+    }
 }
 
 // A record whose add a row trigger kept from the table names no place: its delete goes by its values,

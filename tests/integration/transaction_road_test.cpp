@@ -335,8 +335,8 @@ TEST_F(TransactionRoad, ACommitTheServerAnswersWithARollbackFails) {
 // The program's own COMMIT (or END) of a transaction a failed statement spoilt: the server rolls it back
 // and answers with the tag ROLLBACK and no error. That is no commit, and the program hears so: the
 // statement fails with an error of its own, nothing is committed, and the connection is free for the
-// next transaction. Its ROLLBACK (or ABORT) of it is what it asked for; a COMMIT of a sound transaction
-// commits.
+// next transaction, whatever words a comment or a quoted text of its COMMIT holds. Its ROLLBACK (or
+// ABORT) of it is what it asked for; a COMMIT of a sound transaction commits.
 TEST_F(TransactionRoad, TheProgramsCommitOfASpoiltTransactionFails) {
     const std::wstring sPid = sRows(m_nSQL, L"SELECT pg_backend_pid()");
     const int nPid = std::stoi(sPid.substr(0, sPid.size() - 1));
@@ -345,8 +345,17 @@ TEST_F(TransactionRoad, TheProgramsCommitOfASpoiltTransactionFails) {
         bool bGache;  // a statement of the transaction failed before its end
         int bReponse;
     } aCas[] = {
-        {L"COMMIT", true, 0},          {L"END", true, 0},      {L"commit work;", true, 0},
-        {L"END TRANSACTION", true, 0}, {L"ROLLBACK", true, 1}, {L"ABORT", true, 1},
+        {L"COMMIT", true, 0},
+        {L"END", true, 0},
+        {L"commit work;", true, 0},
+        {L"END TRANSACTION", true, 0},
+        // The words of a comment or of a quoted text ask for nothing.
+        {L"COMMIT /* no rollback here */", true, 0},
+        {L"COMMIT; -- abort", true, 0},
+        {L"END -- ROLLBACK\n", true, 0},
+        {L"ROLLBACK", true, 1},
+        {L"ABORT", true, 1},
+        {L"/* commit */ Rollback Work; -- done", true, 1},
         {L"COMMIT", false, 1},
     };
     for (const auto& st : aCas) {

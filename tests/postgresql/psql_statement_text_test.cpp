@@ -178,4 +178,43 @@ TEST(StatementText, SeveralStatementsWhereTheServerRunsSeveral) {
     }
 }
 
+// The server's answer ROLLBACK is the text's own rollback only where its last statement is one: a word in
+// a comment, a quoted text or a quoted name, or further in a statement, asks nothing.
+TEST(StatementText, TheLastStatementAloneSaysWhetherTheTextRollsBack) {
+    struct STCase {
+        const char* pszSQL;
+        bool bStandard;  // a rollback with standard_conforming_strings on
+        bool bEscapes;   // ... and off
+    };
+    const STCase astCases[] = {
+        {"ROLLBACK", true, true},
+        {"  abort work ;; -- done", true, true},
+        {"/* commit */ Rollback To Savepoint s", true, true},
+        {"COMMIT; ROLLBACK", true, true},
+        {"ROLLBACK; COMMIT", false, false},
+        {"COMMIT /* no rollback here */", false, false},
+        {"COMMIT; -- abort", false, false},
+        {"COMMIT -- ROLLBACK\n", false, false},
+        {"END; /* ; ROLLBACK */", false, false},
+        {"SELECT 'x;'; COMMIT", false, false},
+        {"SELECT $$; ROLLBACK$$", false, false},
+        {"\"ROLLBACK\"", false, false},
+        {"rollbacks", false, false},
+        {"COMMIT AND NO CHAIN; SELECT 'ROLLBACK'", false, false},
+        // A backslash ends the quoted text under one reading only.
+        {"SELECT 'a\\''; ROLLBACK", false, true},
+        {"SELECT 'a\\'; ROLLBACK", true, false},
+        {"", false, false},
+    };
+    for (const STCase& st : astCases) {
+        EXPECT_EQ(psql::bLastStatementRollsBack(st.pszSQL, ETextEncoding::BYTES, 1), st.bStandard)
+            << st.pszSQL;
+        EXPECT_EQ(psql::bLastStatementRollsBack(st.pszSQL, ETextEncoding::BYTES, 0), st.bEscapes)
+            << st.pszSQL;
+        EXPECT_EQ(psql::bLastStatementRollsBack(st.pszSQL, ETextEncoding::BYTES, -1),
+                  st.bStandard && st.bEscapes)
+            << st.pszSQL;
+    }
+}
+
 }  // namespace
