@@ -235,12 +235,21 @@ int CPSQLConnection::bConvertItemType(eNA_ITEMTYPE* peItemType, unsigned* pnSize
             break;
         case 1042:
         case 1043:
-            if (m == 5) {
-                *peItemType = NA_IT_CHAR, *pnSize = 1;
-            } else if (m == -1) {
+            if (m == -1) {
                 // A text without declared length: a memo, whose Unicode form is settled here.
                 *peItemType = m_bUnicode ? NA_IT_MEMOUNICODE : NA_IT_MEMOTEXTE;
                 return 1;
+            }
+            if (m_bUnicode) {
+                // The declared length counts characters, and a character past the Basic Multilingual
+                // Plane takes two UTF-16 units: room for twice as many units, and the terminator. One
+                // character too is any character, never a byte of the code page.
+                const unsigned nCharacters = m > 4 ? static_cast<unsigned>(m - 4) : 1;
+                *peItemType = NA_IT_UNICODE, *pnSize = 4 * nCharacters + 2;
+                return 1;
+            }
+            if (m == 5) {
+                *peItemType = NA_IT_CHAR, *pnSize = 1;
             } else {
                 *peItemType = NA_IT_TEXTE, *pnSize = static_cast<unsigned>(m - 3);
             }

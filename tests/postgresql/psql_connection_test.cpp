@@ -158,10 +158,12 @@ TEST_F(PsqlConnection, ColumnTypesMapToItemTypes) {
         {701, -1, 0, 0, NA_IT_R8, 8, NA_IT_R8, 8},
         {1184, -1, 0, 0, NA_IT_DATETIME, 8, NA_IT_DATETIME, 8},
         {790, -1, 0, 0, NA_IT_MONETAIRE, 10, NA_IT_MONETAIRE, 10},
-        // VARCHAR(10), CHAR(1), VARCHAR(1).
-        {1043, 14, 0, 0, NA_IT_TEXTE, 11, NA_IT_UNICODE, 22},
-        {1042, 5, 0, 0, NA_IT_CHAR, 1, NA_IT_CHAR, 1},
-        {1043, 5, 0, 0, NA_IT_CHAR, 1, NA_IT_CHAR, 1},
+        // VARCHAR(10), CHAR(10), CHAR(1), VARCHAR(1): on a Unicode connection room for as many
+        // characters of any plane (two UTF-16 units each) and the terminator.
+        {1043, 14, 0, 0, NA_IT_TEXTE, 11, NA_IT_UNICODE, 42},
+        {1042, 14, 0, 0, NA_IT_TEXTE, 11, NA_IT_UNICODE, 42},
+        {1042, 5, 0, 0, NA_IT_CHAR, 1, NA_IT_UNICODE, 6},
+        {1043, 5, 0, 0, NA_IT_CHAR, 1, NA_IT_UNICODE, 6},
         {1082, -1, 0, 0, NA_IT_DATE8, 9, NA_IT_DATE8, 9},
         {1266, -1, 0, 0, NA_IT_HEURE, 9, NA_IT_HEURE, 9},
         {1700, -1, 8, 2, NA_IT_MONETAIRE, 10, NA_IT_MONETAIRE, 10},
