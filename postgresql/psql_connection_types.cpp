@@ -309,6 +309,10 @@ void CPSQLConnection::_InitKQ2NativeType() {
     CNAMapConvertType* pclMap = pclGetMapConvertTypeNoRef();
     if (pclMap == nullptr) return;
     for (const STEntree& st : astEntrees) pclMap->bSetType(st.eType, st.pszNom, 0);
+    // The server has no unsigned integers: an unsigned item's column is the next wider signed one,
+    // which holds the item's largest value.
+    pclMap->bSetType(NA_IT_UI2, L"INTEGER", 0);
+    pclMap->bSetType(NA_IT_UI4, L"BIGINT", 0);
     pclMap->bSetType(NA_IT_UNICODE, L"VARCHAR(%d)", 1);
     // JSONB exists from 9.4 on.
     const bool bJSONB = m_nServerMajor > 9 || (m_nServerMajor == 9 && m_nServerMinor > 3);
