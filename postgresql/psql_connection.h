@@ -117,6 +117,23 @@ public:
     // number it selects it as one, an oid column), a text memo as the newer reg* types'. Always 1.
     int bConvertResultItemType(eNA_ITEMTYPE* peItemType, unsigned* pnSize, int nTypeId, int nTypeModifier,
                                int nIntegerDigits, int nDecimals);
+    // A column type as the server writes its name (format_type: "character varying(10)", "timestamp(3)
+    // with time zone", "numeric(30,2)", "integer[]"), read back: the type's number and modifier, the
+    // digits of a numeric, and the name spelt by the driver itself from what it read. Only the names of
+    // the server's own types are known; false for any other text.
+    struct STTypeName {
+        int nTypeId = 0;  // 0 for an array, whose values no item type holds but a text memo
+        int nTypeMod = -1;
+        int nIntegerDigits = 0;
+        int nDecimals = 0;
+        std::wstring sName;
+    };
+    static bool s_bReadTypeName(const wchar_t* pszName, STTypeName* pstOut);
+    // The column type a table made from a description gives the item: its database type (as the
+    // server's description of a column names it) where the item holds what a column of that type holds
+    // as the driver reads it (the item type that type is read into, no longer a text nor more digits).
+    // False for an item that names no type the driver knows, or that the program laid out otherwise.
+    bool bDeclaredSQLType(const INAItemDescription* piItem, CXYString<wchar_t>* pclOut);
     // Whether a value of the column type is held as the bytes of the server's text of it: the types
     // described as binary for want of a value class of their own (geometric types, bit strings, a
     // row's place...). A bytea's bytes are its own.

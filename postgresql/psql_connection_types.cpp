@@ -235,12 +235,21 @@ int CPSQLConnection::bConvertItemType(eNA_ITEMTYPE* peItemType, unsigned* pnSize
             break;
         case 1042:
         case 1043:
-            if (m == 5) {
-                *peItemType = NA_IT_CHAR, *pnSize = 1;
-            } else if (m == -1) {
+            if (m == -1) {
                 // A text without declared length: a memo, whose Unicode form is settled here.
                 *peItemType = m_bUnicode ? NA_IT_MEMOUNICODE : NA_IT_MEMOTEXTE;
                 return 1;
+            }
+            if (m_bUnicode) {
+                // The declared length counts characters, and a character past the Basic Multilingual
+                // Plane takes two UTF-16 units: room for twice as many units, and the terminator. One
+                // character too is any character, never a byte of the code page.
+                const unsigned nCharacters = m > 4 ? static_cast<unsigned>(m - 4) : 1;
+                *peItemType = NA_IT_UNICODE, *pnSize = 4 * nCharacters + 2;
+                return 1;
+            }
+            if (m == 5) {
+                *peItemType = NA_IT_CHAR, *pnSize = 1;
             } else {
                 *peItemType = NA_IT_TEXTE, *pnSize = static_cast<unsigned>(m - 3);
             }
@@ -300,6 +309,10 @@ void CPSQLConnection::_InitKQ2NativeType() {
     CNAMapConvertType* pclMap = pclGetMapConvertTypeNoRef();
     if (pclMap == nullptr) return;
     for (const STEntree& st : astEntrees) pclMap->bSetType(st.eType, st.pszNom, 0);
+    // The server has no unsigned integers: an unsigned item's column is the next wider signed one,
+    // which holds the item's largest value.
+    pclMap->bSetType(NA_IT_UI2, L"INTEGER", 0);
+    pclMap->bSetType(NA_IT_UI4, L"BIGINT", 0);
     pclMap->bSetType(NA_IT_UNICODE, L"VARCHAR(%d)", 1);
     // JSONB exists from 9.4 on.
     const bool bJSONB = m_nServerMajor > 9 || (m_nServerMajor == 9 && m_nServerMinor > 3);

@@ -76,6 +76,31 @@ constexpr const wchar_t* kpszShowColumnsCheckRights =
     L"'pg_catalog.pg_backend_pid()'::pg_catalog.regprocedure) AND f.proacl IS NOT NULL AND NOT "
     L"f.proacl::pg_catalog.text OPERATOR(pg_catalog.~) '[{,]\"?=[a-zA-Z*]*X') AS check_rights ";
 constexpr const wchar_t* kpszShowColumnsNoCheckRights = L", false AS check_rights ";
+// A domain's values are its base type's, through any depth of domains over domains, with the modifier
+// of the nearest domain that declares one (numeric(30,2), varchar(10)...): a domain over a domain
+// declares none of its own. Its NOT NULL holds for every domain made over it. Then the type the column
+// holds, as the server writes its name: a domain's base type with that modifier. Recursive queries
+// exist from 8.4 on; before, a domain is read one level deep.
+constexpr const wchar_t* kpszShowColumnsDomainBase =
+    L", domain_base.base_oid AS domain_base_typid, domain_base.base_mod AS domain_base_typmod, "
+    L"domain_base.not_null AS domain_notnull, pg_catalog.format_type(COALESCE(domain_base.base_oid, "
+    L"pg_attribute.atttypid), CASE WHEN domain_base.base_oid IS NULL THEN pg_attribute.atttypmod ELSE "
+    L"domain_base.base_mod END) AS declared_type ";
+constexpr const wchar_t* kpszShowColumnsDomainOneLevel =
+    L", CASE WHEN real_type.typtype = 'd' THEN real_type.typbasetype END AS domain_base_typid, "
+    L"real_type.typtypmod AS domain_base_typmod, real_type.typnotnull AS domain_notnull, "
+    L"pg_catalog.format_type(CASE WHEN real_type.typtype = 'd' THEN real_type.typbasetype ELSE "
+    L"pg_attribute.atttypid END, CASE WHEN real_type.typtype = 'd' THEN real_type.typtypmod ELSE "
+    L"pg_attribute.atttypmod END) AS declared_type ";
+// Every domain of the database with the end of its chain: few rows, joined to the column by its type.
+constexpr const wchar_t* kpszShowColumnsDomainJoin =
+    L" LEFT JOIN (WITH RECURSIVE chain(domain_oid, base_oid, base_mod, not_null) AS (SELECT d.oid, "
+    L"d.typbasetype, d.typtypmod, d.typnotnull FROM pg_catalog.pg_type d WHERE d.typtype = 'd' UNION ALL "
+    L"SELECT chain.domain_oid, t.typbasetype, CASE WHEN chain.base_mod <> -1 THEN chain.base_mod ELSE "
+    L"t.typtypmod END, chain.not_null OR t.typnotnull FROM chain JOIN pg_catalog.pg_type t ON t.oid = "
+    L"chain.base_oid WHERE t.typtype = 'd') SELECT chain.domain_oid, chain.base_oid, chain.base_mod, "
+    L"chain.not_null FROM chain JOIN pg_catalog.pg_type b ON b.oid = chain.base_oid WHERE b.typtype <> "
+    L"'d') AS domain_base ON (domain_base.domain_oid = pg_attribute.atttypid)";
 // The kinds of write an enabled BEFORE row trigger of the table, or of a table inheriting from it (a
 // partition), may change the row of: the bits of an INSERT (4) and an UPDATE (16) trigger, the same on every
 // row. Recursive queries exist from 8.4 on; before, no trigger is looked at.
@@ -96,7 +121,7 @@ constexpr const wchar_t* kpszShowColumnsFrom =
     L"     LEFT JOIN pg_type as real_type "
     L"ON(real_type.oid=pg_attribute.atttypid)       LEFT JOIN pg_attrdef  ON (pg_class.oid = "
     L"pg_attrdef.adrelid "
-    L"AND pg_attribute.attnum=pg_attrdef.adnum) WHERE ";
+    L"AND pg_attribute.attnum=pg_attrdef.adnum)";
 
 constexpr const wchar_t* kpszShowColumnsFin = L" ORDER BY pg_attribute.attnum";
 
@@ -336,8 +361,11 @@ int CPSQLDataSourceDescription::_bGetQueryShowColumns(CXYStringConcat<wchar_t>* 
     __Add(pclQuery, bRecursive ? kpszShowColumnsSortable : kpszShowColumnsAllSortable);
     __Add(pclQuery, kpszShowColumnsInsteadRules);
     __Add(pclQuery, nMajor >= 10 ? kpszShowColumnsCheckRights : kpszShowColumnsNoCheckRights);
+    __Add(pclQuery, bRecursive ? kpszShowColumnsDomainBase : kpszShowColumnsDomainOneLevel);
     __Add(pclQuery, bRecursive ? kpszShowColumnsBeforeRowTriggers : kpszShowColumnsNoBeforeRowTriggers);
     __Add(pclQuery, kpszShowColumnsFrom);
+    if (bRecursive) __Add(pclQuery, kpszShowColumnsDomainJoin);
+    __Add(pclQuery, L" WHERE ");
     __Add(pclQuery, clCondition.pszGet());
     __Add(pclQuery, L" AND ");
     __Add(pclQuery, kpszRelationKinds);
@@ -394,7 +422,7 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
             SetOwnRowsCheckable(clLecteur.bBooleen(19, &bDroits) && bDroits);
             int nDeclencheurs = 0;
             uint8_t byChangees = 0;
-            if (clLecteur.bEntier(20, &nDeclencheurs)) {
+            if (clLecteur.bEntier(24, &nDeclencheurs)) {
                 if (nDeclencheurs & 4) byChangees |= INSTEAD_INSERT;
                 if (nDeclencheurs & 16) byChangees |= INSTEAD_UPDATE;
             }
@@ -430,10 +458,11 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
         CTString clGenre;
         const bool bDomaine = clLecteur.bTexte(8, &clGenre) && clGenre.cGetChar(0) == L'd';
         if (bDomaine) {
-            // A domain: its base type, and the NOT NULL of the domain itself.
+            // A domain: its base type with the nearest modifier, and the NOT NULL of any domain of the
+            // chain (the column's own modifier says nothing then).
             int bDomaineNotNull = 0;
-            if (clLecteur.bBooleen(9, &bDomaineNotNull) && bDomaineNotNull) bNotNull = 1;
-            if (!clLecteur.bEntier(10, &nType)) return 0;
+            if (clLecteur.bBooleen(22, &bDomaineNotNull) && bDomaineNotNull) bNotNull = 1;
+            if (!clLecteur.bEntier(20, &nType) || !clLecteur.bEntier(21, &nModificateur)) return 0;
         }
         int nEntiers = 0;
         int nDecimales = 0;
@@ -514,8 +543,10 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
         pclItem->SetServerTextAsBytes(CPSQLConnection::s_bServerTextAsBytes(nType));
         pclItem->SetServerValue(CPSQLConnection::s_eServerValue(nType));
         pclItem->SetServerTypeId(static_cast<uint32_t>(nType));
-        // A domain's own modifier is its base type's: the column's says nothing then.
-        if (!bDomaine) pclItem->SetServerTypeMod(nModificateur);
+        pclItem->SetServerTypeMod(nModificateur);
+        // The type the column holds as the server names it: a table made from the description has it.
+        CTString clDeclare;
+        if (clLecteur.bTexte(23, &clDeclare)) pclItem->SetDBType(clDeclare.pszGet());
         int bTriable = 1;
         if (clLecteur.bBooleen(17, &bTriable) && !bTriable) pclItem->SetDBSortable(false);
         if (bIdentiteToujours) pclItem->SetIdentityAlways(true);

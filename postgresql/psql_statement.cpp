@@ -2,9 +2,18 @@
 
 #include "driver/connection_description.h"
 #include "interfaces/INAItemDescription.h"
+#include "postgresql/psql_connection.h"
 #include "statement/item_type.h"
 #include "statement/na_column.h"
 #include "toolkit/xy_string.h"
+
+int CPSQLStatement::_vbGetNativeDataType(CNAColumn* pclColumn, CXYString<wchar_t>* pclType,
+                                         CNAError* pclError) {
+    auto* pclConnection = static_cast<CPSQLConnection*>(pclGetConnectionNoRef());
+    INAItemDescription* piItem = pclColumn != nullptr ? pclColumn->pclGetItemDescription() : nullptr;
+    if (pclConnection != nullptr && pclConnection->bDeclaredSQLType(piItem, pclType)) return 1;
+    return CNAStatement::_vbGetNativeDataType(pclColumn, pclType, pclError);
+}
 
 int CPSQLStatement::_vbGetNativeDefault(CNAColumn* pclColumn, CXYString<wchar_t>* pclDefault,
                                         CNAError* pclError) {

@@ -45,6 +45,8 @@ public:
     void SetCombination(ICombinaisonVM* pi);
     void SetCaption(const wchar_t* psz) { m_sCaption = psz; }
     void SetExtendedInfo(const wchar_t* psz) { m_sExtendedInfo = psz; }
+    // The column type as the database names it, kept from a description read from the database.
+    void SetDBType(const wchar_t* psz) { m_sDBType = psz != nullptr ? psz : L""; }
     void SetDimension(int n) { m_nDimension = n; }
     void SetNullAllowed(bool b) { m_bNullAllowed = b; }
     // The version of the runtime's item interface (the NULL constraint is known from 9 on).
@@ -96,7 +98,7 @@ public:
     CAny* pclGetDefaultValue(int) const override { return nullptr; }
     const wchar_t* pszGetExtendedInfo() const override { return m_sExtendedInfo.c_str(); }
     const wchar_t* pszGetCaption() const override { return m_sCaption.c_str(); }
-    const wchar_t* pszGetDBType() const override { return L""; }
+    const wchar_t* pszGetDBType() const override { return m_sDBType.c_str(); }
     const wchar_t* pszGetXBaseIndexPath() const override { return nullptr; }
     const wchar_t* pszGetXBaseKeyExpression() const override { return nullptr; }
     int nGetIntegerPart() const override { return m_nIntegerPart; }
@@ -136,6 +138,7 @@ private:
     std::wstring m_sNameInSource;
     std::wstring m_sCaption;
     std::wstring m_sExtendedInfo;
+    std::wstring m_sDBType;
     eNA_ITEMTYPE m_eType;
     int m_nSize;
     int m_nDimension = 1;

@@ -163,8 +163,9 @@ TEST_F(PsqlStatement, ColumnsAreDescribedFromTheResult) {
         EXPECT_EQ(pclColumn->m_nFormat, 0);
         EXPECT_EQ(pcl->_eGetColumnType(static_cast<unsigned>(i), &clError), aCases[i].eType);
     }
-    // varchar(20) on a Unicode connection: twice 21 bytes.
-    EXPECT_EQ(pcl->pclGetNAColumnSQL(3, &clError)->m_nSize, 42u);
+    // varchar(20) on a Unicode connection: two UTF-16 units for each of its 20 characters, and the
+    // terminator.
+    EXPECT_EQ(pcl->pclGetNAColumnSQL(3, &clError)->m_nSize, 82u);
 
     CAny clName;
     EXPECT_EQ(pcl->bGetColumnName(&clName, 3, 0, &clError), 1);

@@ -75,7 +75,8 @@ inline std::vector<std::vector<std::wstring>> vWitnessRows(const STWitnessResult
 
 // The program's own record layout of a table the driver described: every item at the next
 // offset, memos as their 8-byte marker, composite keys over the items of their parts, decimals with
-// their digits; an item named in vSizes takes the size given there instead of the driver's.
+// their digits, each with the column type the database names; an item named in vSizes takes the size
+// given there instead of the driver's.
 inline tavrin::CRuntimeDataSourceDescription* pclLayout(
     INADataSourceDescription* piDriver, const std::wstring& sTable,
     const std::vector<std::pair<std::wstring, int>>& vSizes = {}) {
@@ -91,6 +92,7 @@ inline tavrin::CRuntimeDataSourceDescription* pclLayout(
             new tavrin::CRuntimeItemDescription(piItem->pszGetName(), piItem->eNAGetItemType(), nSize);
         if (piItem->eNAGetItemType() == NA_IT_DECIMAL)
             pclItem->SetParts(piItem->nGetIntegerPart(), piItem->nGetDecimalPart());
+        pclItem->SetDBType(piItem->pszGetDBType());
         if (piItem->bIsKey()) {
             pclItem->SetKey({.bKey = true,
                              .bPrimary = piItem->bPrimary() != 0,

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "driver/item_description.h"
 #include "driver/map_convert_type.h"
 #include "driver/na_error.h"
 #include "host/runtime/connection_description.h"
@@ -158,10 +159,12 @@ TEST_F(PsqlConnection, ColumnTypesMapToItemTypes) {
         {701, -1, 0, 0, NA_IT_R8, 8, NA_IT_R8, 8},
         {1184, -1, 0, 0, NA_IT_DATETIME, 8, NA_IT_DATETIME, 8},
         {790, -1, 0, 0, NA_IT_MONETAIRE, 10, NA_IT_MONETAIRE, 10},
-        // VARCHAR(10), CHAR(1), VARCHAR(1).
-        {1043, 14, 0, 0, NA_IT_TEXTE, 11, NA_IT_UNICODE, 22},
-        {1042, 5, 0, 0, NA_IT_CHAR, 1, NA_IT_CHAR, 1},
-        {1043, 5, 0, 0, NA_IT_CHAR, 1, NA_IT_CHAR, 1},
+        // VARCHAR(10), CHAR(10), CHAR(1), VARCHAR(1): on a Unicode connection room for as many
+        // characters of any plane (two UTF-16 units each) and the terminator.
+        {1043, 14, 0, 0, NA_IT_TEXTE, 11, NA_IT_UNICODE, 42},
+        {1042, 14, 0, 0, NA_IT_TEXTE, 11, NA_IT_UNICODE, 42},
+        {1042, 5, 0, 0, NA_IT_CHAR, 1, NA_IT_UNICODE, 6},
+        {1043, 5, 0, 0, NA_IT_CHAR, 1, NA_IT_UNICODE, 6},
         {1082, -1, 0, 0, NA_IT_DATE8, 9, NA_IT_DATE8, 9},
         {1266, -1, 0, 0, NA_IT_HEURE, 9, NA_IT_HEURE, 9},
         {1700, -1, 8, 2, NA_IT_MONETAIRE, 10, NA_IT_MONETAIRE, 10},
@@ -225,10 +228,21 @@ TEST_F(PsqlConnection, CreateTableTypeNamesFollowTheServerVersion) {
         const wchar_t* pszName;
         int bFormatted;
     } const aNames[] = {
-        {NA_IT_IDAUTO, L"SERIAL8", 0},  {NA_IT_IDAUTO4, L"SERIAL4", 0},     {NA_IT_I8, L"BIGINT", 0},
-        {NA_IT_BOOLEEN, L"BOOLEAN", 0}, {NA_IT_REELTURBO, L"FLOAT8", 0},    {NA_IT_TIMELENGHT, L"BIGINT", 0},
-        {NA_IT_BINAIRE, L"BYTEA", 0},   {NA_IT_UNICODE, L"VARCHAR(%d)", 1}, {NA_IT_MEMOUNICODE, L"TEXT", 0},
-        {NA_IT_UUID128, L"UUID", 0},    {NA_IT_UUID256_AUTO, L"BYTEA", 0},
+        {NA_IT_IDAUTO, L"SERIAL8", 0},
+        {NA_IT_IDAUTO4, L"SERIAL4", 0},
+        {NA_IT_I8, L"BIGINT", 0},
+        {NA_IT_BOOLEEN, L"BOOLEAN", 0},
+        {NA_IT_REELTURBO, L"FLOAT8", 0},
+        {NA_IT_TIMELENGHT, L"BIGINT", 0},
+        {NA_IT_BINAIRE, L"BYTEA", 0},
+        {NA_IT_UNICODE, L"VARCHAR(%d)", 1},
+        {NA_IT_MEMOUNICODE, L"TEXT", 0},
+        {NA_IT_UUID128, L"UUID", 0},
+        {NA_IT_UUID256_AUTO, L"BYTEA", 0},
+        // The server has no unsigned integers: the next wider signed type holds the largest value.
+        {NA_IT_UI2, L"INTEGER", 0},
+        {NA_IT_UI4, L"BIGINT", 0},
+        {NA_IT_UI1, L"SMALLINT", 0},
     };
     for (const auto& c : aNames) {
         CNATypeInfo* pclInfo = pclMap->pRecherche(c.eType);
@@ -236,6 +250,137 @@ TEST_F(PsqlConnection, CreateTableTypeNamesFollowTheServerVersion) {
         EXPECT_STREQ(pclInfo->pszGetType(), c.pszName);
         EXPECT_EQ(pclInfo->bIsFormatted() ? 1 : 0, c.bFormatted) << c.eType;
         pclInfo->nRelease();
+    }
+}
+
+// Type names as the server writes them (and their usual other spellings) read back to the type, its
+// modifier and the driver's own spelling; any other text names no type, whatever it would add to a
+// column's definition.
+TEST_F(PsqlConnection, TypeNamesAreReadAsTheServerWritesThem) {
+    struct {
+        const wchar_t* pszText;
+        int nTypeId;
+        int nTypeMod;
+        int nIntegerDigits;
+        int nDecimals;
+        const wchar_t* pszName;
+    } const aKnown[] = {
+        {L"integer", 23, -1, 0, 0, L"integer"},
+        {L"INT4", 23, -1, 0, 0, L"integer"},
+        {L"oid", 26, -1, 0, 0, L"oid"},
+        {L"\"char\"", 18, -1, 0, 0, L"\"char\""},
+        {L"character varying(10)", 1043, 14, 0, 0, L"character varying(10)"},
+        {L" VarChar ( 10 ) ", 1043, 14, 0, 0, L"character varying(10)"},
+        {L"character varying", 1043, -1, 0, 0, L"character varying"},
+        {L"character(10)", 1042, 14, 0, 0, L"character(10)"},
+        {L"char", 1042, 5, 0, 0, L"character"},
+        {L"bpchar", 1042, -1, 0, 0, L"bpchar"},
+        {L"numeric(30,2)", 1700, (30 << 16) + 2 + 4, 28, 2, L"numeric(30,2)"},
+        {L"decimal(12)", 1700, (12 << 16) + 4, 12, 0, L"numeric(12)"},
+        {L"numeric", 1700, -1, 0, 0, L"numeric"},
+        {L"timestamp(3) with time zone", 1184, 3, 0, 0, L"timestamp(3) with time zone"},
+        {L"timestamptz", 1184, -1, 0, 0, L"timestamp with time zone"},
+        {L"time(2) without time zone", 1083, 2, 0, 0, L"time(2) without time zone"},
+        {L"timetz", 1266, -1, 0, 0, L"time with time zone"},
+        {L"interval day to second(2)", 1186, 2, 0, 0, L"interval day to second(2)"},
+        {L"interval year to month", 1186, -1, 0, 0, L"interval year to month"},
+        {L"bit(8)", 1560, 8, 0, 0, L"bit(8)"},
+        {L"bit", 1560, 1, 0, 0, L"bit"},
+        {L"bit varying(5)", 1562, 5, 0, 0, L"bit varying(5)"},
+        {L"jsonb", 25, -1, 0, 0, L"jsonb"},
+        // An array is a text memo's, whatever its elements.
+        {L"integer[]", 0, -1, 0, 0, L"integer[]"},
+        {L"character varying(10)[3][]", 0, -1, 0, 0, L"character varying(10)[]"},
+    };
+    for (const auto& c : aKnown) {
+        CPSQLConnection::STTypeName st;
+        ASSERT_TRUE(CPSQLConnection::s_bReadTypeName(c.pszText, &st)) << c.pszText;
+        EXPECT_EQ(st.nTypeId, c.nTypeId) << c.pszText;
+        EXPECT_EQ(st.nTypeMod, c.nTypeMod) << c.pszText;
+        EXPECT_EQ(st.nIntegerDigits, c.nIntegerDigits) << c.pszText;
+        EXPECT_EQ(st.nDecimals, c.nDecimals) << c.pszText;
+        EXPECT_EQ(st.sName, c.pszName) << c.pszText;
+    }
+    for (const wchar_t* psz : {L"",
+                               L"integer; DROP TABLE t",
+                               L"integer PRIMARY KEY",
+                               L"integer DEFAULT 1",
+                               L"text COLLATE \"C\"",
+                               L"varchar(10) CHECK (true)",
+                               L"integer references t",
+                               L"mood",
+                               L"public.amount",
+                               L"\"Char\"",
+                               L"nvarchar(10)",
+                               L"varchar(0)",
+                               L"varchar(10",
+                               L"varchar(10)(2)",
+                               L"varchar(1e3)",
+                               L"numeric(1001)",
+                               L"numeric(10,-2)",
+                               L"time(7)",
+                               L"integer(3)",
+                               L"interval year(2)",
+                               L"int[x]",
+                               L"[]",
+                               L"(10)",
+                               L"varchar(99999999999)",
+                               L"integer--",
+                               L"integer/**/"}) {
+        CPSQLConnection::STTypeName st;
+        EXPECT_FALSE(CPSQLConnection::s_bReadTypeName(psz, &st)) << psz;
+    }
+    EXPECT_FALSE(CPSQLConnection::s_bReadTypeName(nullptr, nullptr));
+}
+
+// A table made from a description gives an item the column type its description names only where the
+// item holds what the driver reads of that type: the item type that type is read into, no longer a
+// text, binary or decimal than the type's. Otherwise the item's own type decides.
+TEST_F(PsqlConnection, TheDeclaredTypeServesAnItemThatHoldsItsValues) {
+    pclMake();
+    pcl->m_bUnicode = 1;
+    struct {
+        eNA_ITEMTYPE eType;
+        unsigned nSize;
+        int nIntegerPart;
+        int nDecimalPart;
+        const wchar_t* pszDBType;
+        const wchar_t* pszName;  // null: not served
+    } const aCases[] = {
+        {NA_IT_UNICODE, 42, 0, 0, L"character varying(10)", L"character varying(10)"},
+        {NA_IT_UNICODE, 22, 0, 0, L"character varying(10)", L"character varying(10)"},
+        {NA_IT_UNICODE, 82, 0, 0, L"character varying(10)", nullptr},
+        {NA_IT_UNICODE, 6, 0, 0, L"character(1)", L"character(1)"},
+        {NA_IT_TEXTE, 11, 0, 0, L"character varying(10)", nullptr},
+        {NA_IT_DATETIME, 8, 0, 0, L"interval", L"interval"},
+        {NA_IT_DATETIME, 8, 0, 0, L"timestamp with time zone", L"timestamp with time zone"},
+        {NA_IT_I4, 4, 0, 0, L"interval", nullptr},
+        {NA_IT_UI4, 4, 0, 0, L"oid", L"oid"},
+        {NA_IT_UI4, 4, 0, 0, L"integer", nullptr},
+        {NA_IT_IDAUTO4, 4, 0, 0, L"integer", nullptr},
+        {NA_IT_DECIMAL, 13, 28, 2, L"numeric(30,2)", L"numeric(30,2)"},
+        {NA_IT_DECIMAL, 13, 29, 2, L"numeric(30,2)", nullptr},
+        {NA_IT_R8, 8, 0, 0, L"numeric", L"numeric"},
+        {NA_IT_BINAIRE, 10, 0, 0, L"bit(8)", L"bit(8)"},
+        {NA_IT_BINAIRE, 11, 0, 0, L"bit(8)", nullptr},
+        {NA_IT_MEMOUNICODE, 8, 0, 0, L"jsonb", L"jsonb"},
+        {NA_IT_MEMOUNICODE, 8, 0, 0, L"integer[]", L"integer[]"},
+        {NA_IT_MEMOUNICODE, 8, 0, 0, L"mood", nullptr},
+        {NA_IT_MEMOUNICODE, 8, 0, 0, L"", nullptr},
+    };
+    for (const auto& c : aCases) {
+        auto* pclItem = new CNAItemDescription;
+        pclItem->AddRef();
+        pclItem->bInit(L"x", L"t", L"x", 1, c.nSize, c.eType, 0, -1, 0, c.nIntegerPart, c.nDecimalPart,
+                       nullptr, nullptr);
+        pclItem->SetDBType(c.pszDBType);
+        CXYString<wchar_t> clType;
+        const bool b = pcl->bDeclaredSQLType(pclItem, &clType);
+        EXPECT_EQ(b, c.pszName != nullptr) << c.pszDBType << " in " << c.eType << "/" << c.nSize;
+        if (b && c.pszName != nullptr) {
+            EXPECT_STREQ(clType.pszGet(), c.pszName);
+        }
+        pclItem->nRelease();
     }
 }
 
