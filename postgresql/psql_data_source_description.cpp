@@ -76,6 +76,10 @@ constexpr const wchar_t* kpszShowColumnsCheckRights =
     L"'pg_catalog.pg_backend_pid()'::pg_catalog.regprocedure) AND f.proacl IS NOT NULL AND NOT "
     L"f.proacl::pg_catalog.text OPERATOR(pg_catalog.~) '[{,]\"?=[a-zA-Z*]*X') AS check_rights ";
 constexpr const wchar_t* kpszShowColumnsNoCheckRights = L", false AS check_rights ";
+// The category of the column's type: the strings ('S', a domain over one too) are the types with a
+// LIKE of their own. From 8.4 on; before, nothing is known of it.
+constexpr const wchar_t* kpszShowColumnsCategory = L", real_type.typcategory AS type_category ";
+constexpr const wchar_t* kpszShowColumnsNoCategory = L", '' AS type_category ";
 
 // The columns are joined to the table rather than selected with it, so that a table without any
 // column still answers a row (its column fields NULL) and is not taken for a missing table.
@@ -326,6 +330,7 @@ int CPSQLDataSourceDescription::_bGetQueryShowColumns(CXYStringConcat<wchar_t>* 
     __Add(pclQuery, bRecursive ? kpszShowColumnsSortable : kpszShowColumnsAllSortable);
     __Add(pclQuery, kpszShowColumnsInsteadRules);
     __Add(pclQuery, nMajor >= 10 ? kpszShowColumnsCheckRights : kpszShowColumnsNoCheckRights);
+    __Add(pclQuery, bRecursive ? kpszShowColumnsCategory : kpszShowColumnsNoCategory);
     __Add(pclQuery, kpszShowColumnsFrom);
     __Add(pclQuery, clCondition.pszGet());
     __Add(pclQuery, L" AND ");
@@ -500,6 +505,9 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
         if (!bDomaine) pclItem->SetServerTypeMod(nModificateur);
         int bTriable = 1;
         if (clLecteur.bBooleen(17, &bTriable) && !bTriable) pclItem->SetDBSortable(false);
+        CTString clCategorie;
+        if (clLecteur.bTexte(20, &clCategorie) && clCategorie.nTaille() > 0 && clCategorie.cGetChar(0) != L'S')
+            pclItem->SetServerLikeOnValues(false);
         if (bIdentiteToujours) pclItem->SetIdentityAlways(true);
         if (bGenere) {
             pclItem->SetComputedColumnExpression(clExpressionGeneree, clGenere == L"s" ? 1 : 0);

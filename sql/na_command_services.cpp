@@ -261,6 +261,11 @@ INAItemDescription* piColumnImportedItem(CNAColumn* pclColonne) {
     return pclColonne ? pclColonne->pclGetImportedItemDesc() : nullptr;
 }
 
+int bColumnLikeByText(const CNAColumn* pclColonne) {
+    const CNAItemDescription* pclServeur = pclColonne ? pclColonne->pclGetImportedItemDesc() : nullptr;
+    return pclServeur != nullptr && !pclServeur->bServerLikeOnValues() ? 1 : 0;
+}
+
 CNAConvertVariant* pclColumnValue(CNAColumn* pclColonne) {
     return pclColonne ? pclColonne->pclGetNAValue() : nullptr;
 }

@@ -91,6 +91,9 @@ int nColumnKind(CNAColumn* pclColonne);
 CSQLParserInfo* pclColumnSourceQuery(CNAColumn* pclColonne);
 const wchar_t* pszColumnTableAlias(CNAColumn* pclColonne);
 INAItemDescription* piColumnImportedItem(CNAColumn* pclColonne);
+// Whether the database matches a pattern against the column's text only (its type has no LIKE of
+// its own, as the description read from the database says); 0 without a column or where not known.
+int bColumnLikeByText(const CNAColumn* pclColonne);
 // The column's own value (no reference), null without a column.
 CNAConvertVariant* pclColumnValue(CNAColumn* pclColonne);
 // The column's ignore-case answer for a component (-1: every one), 0 without a column.

@@ -535,6 +535,13 @@ int CNAExpression::_bGetSQLFromValue(CNACommand* pclCommande, CNARecherche* pclR
             bPartieNull = m_eOperateur == NAOP_SUP || m_eOperateur == NAOP_SUPEGAL;
     }
     const eNA_ITEMTYPE eType = sqlval::eColumnItemType(m_pclColonne);
+    if (__bTypeTexte(eType) && (m_dwFlags & FLAG_GENERIQUE) && sqlval::bColumnLikeByText(m_pclColonne)) {
+        // A beginning is sought in the text of a value whose type has no LIKE of its own (an
+        // enumeration, jsonb, an array...): the pattern, and the texts around it that a browse
+        // after the values sought compares, are matched against that text.
+        const std::wstring sTexte = L"CAST(" + std::wstring(clNom.pszGet()) + L" AS pg_catalog.text)";
+        clNom.Set(sTexte.c_str());
+    }
     if (__bTypeTexte(eType)) return _bGetSQLFromValueString(pclCommande, pclRecherche, clNom.pszGet(), bPartieNull, pclErreur);
     if (eType == NA_IT_HEURE || eType == NA_IT_DATE8 || eType == NA_IT_DATETIME)
         return _bGetSQLFromValueDateTime(pclCommande, pclRecherche, clNom.pszGet(), bPartieNull, pclErreur);
