@@ -184,6 +184,16 @@ int bCastCAnyIntoDBType(CNAConnectionDescription* pclConnexion, CNAError* pclErr
     return pclConnexion->bCastCAnyIntoDBType(pclErreur, pclValeur, static_cast<eNA_ITEMTYPE>(0), eCible, 0);
 }
 
+int bItemCoarserThanColumn(CNAConnectionDescription* pclConnexion, const CNAColumn* pclColonne) {
+    return pclConnexion != nullptr && pclColonne != nullptr ? pclConnexion->bItemCoarserThanColumn(pclColonne) : 0;
+}
+
+int bItemValueRange(CNAConnectionDescription* pclConnexion, const CNAColumn* pclColonne, const CAny* pclValeur,
+                    STItemValueRange* pst) {
+    if (pclConnexion == nullptr || pclColonne == nullptr) return 0;
+    return pclConnexion->bItemValueRange(pclColonne, pclValeur, pst);
+}
+
 }  // namespace sqlcnx
 
 namespace sqlval {

@@ -20,6 +20,7 @@ class CTStringConcatAW;
 class INAItemDescription;
 enum eNA_ITEMTYPE : int;
 enum eNAOperator : int;
+struct STItemValueRange;
 
 namespace sqlcnx {
 void AddRef(CNAConnectionDescription* pclConnexion);
@@ -67,6 +68,12 @@ int bConvertExpressionToString(CNAConnectionDescription* pclConnexion, CNAError*
                                INAItemDescription* piItem);
 int bCastCAnyIntoDBType(CNAConnectionDescription* pclConnexion, CNAError* pclErreur, CAny* pclValeur,
                         eNA_ITEMTYPE eCible);
+// Whether the column's item holds its database values coarser than the database, and the database
+// values that read as an item value (CNAConnectionDescription::bItemValueRange); 0 without a
+// connection or a column.
+int bItemCoarserThanColumn(CNAConnectionDescription* pclConnexion, const CNAColumn* pclColonne);
+int bItemValueRange(CNAConnectionDescription* pclConnexion, const CNAColumn* pclColonne, const CAny* pclValeur,
+                    STItemValueRange* pst);
 }  // namespace sqlcnx
 
 namespace sqlval {
