@@ -165,7 +165,8 @@ public:
     // The database values of the column that read as the item's value (see STItemValueRange); 0
     // when the item holds them as they are, or for a value that stands for nothing else (an
     // infinity, an empty date): that value is compared as it is.
-    virtual int bItemValueRange(const CNAColumn* pclColumn, const CAny* pclValue, STItemValueRange* pst) const;
+    virtual int bItemValueRange(const CNAColumn* pclColumn, const CAny* pclValue,
+                                STItemValueRange* pst) const;
     // A new direct SQL statement of the SQL driver on the connection, with the caller's reference;
     // null when none can be made.
     CNAStatementSQL* _pclNewStatementSQL(CNAError* pclError);

@@ -101,7 +101,8 @@ public:
     // the item's fraction digits in a time item, numbers held in a double or a float finer than the
     // server keeps them, float4 in a double item.
     int bItemCoarserThanColumn(const CNAColumn* pclColumn) const override;
-    int bItemValueRange(const CNAColumn* pclColumn, const CAny* pclValue, STItemValueRange* pst) const override;
+    int bItemValueRange(const CNAColumn* pclColumn, const CAny* pclValue,
+                        STItemValueRange* pst) const override;
 
     // --- Operations -----------------------------------------------------------------------------
 

@@ -506,7 +506,8 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
         int bTriable = 1;
         if (clLecteur.bBooleen(17, &bTriable) && !bTriable) pclItem->SetDBSortable(false);
         CTString clCategorie;
-        if (clLecteur.bTexte(20, &clCategorie) && clCategorie.nTaille() > 0 && clCategorie.cGetChar(0) != L'S')
+        if (clLecteur.bTexte(20, &clCategorie) && clCategorie.nTaille() > 0 &&
+            clCategorie.cGetChar(0) != L'S')
             pclItem->SetServerLikeOnValues(false);
         if (bIdentiteToujours) pclItem->SetIdentityAlways(true);
         if (bGenere) {

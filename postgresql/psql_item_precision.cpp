@@ -47,7 +47,8 @@ constexpr uint32_t kOidTimeTz = 1266;
 constexpr uint32_t kOidNumeric = 1700;
 
 STCoarse __stCoarse(const CNAColumn* pclColumn) {
-    const CNAItemDescription* pclServer = pclColumn != nullptr ? pclColumn->pclGetImportedItemDesc() : nullptr;
+    const CNAItemDescription* pclServer =
+        pclColumn != nullptr ? pclColumn->pclGetImportedItemDesc() : nullptr;
     if (pclServer == nullptr) return {};
     const uint32_t nType = pclServer->nGetServerTypeId();
     // The fraction digits the column keeps; -1 for the type's own six.
@@ -71,7 +72,8 @@ STCoarse __stCoarse(const CNAColumn* pclColumn) {
                 const size_t nDigits = std::min<size_t>(nSize > 0 ? nSize - 1 : 0, 9);
                 if (nDigits < 4) break;
                 const int32_t nFraction = nDigits > 6 ? static_cast<int32_t>(nDigits) - 6 : 0;
-                if (nDigits < 6 || nTypeMod < 0 || nTypeMod > nFraction) return {eCOARSE::CUT, eItem, nDigits};
+                if (nDigits < 6 || nTypeMod < 0 || nTypeMod > nFraction)
+                    return {eCOARSE::CUT, eItem, nDigits};
             }
             break;
         case NA_IT_R8:

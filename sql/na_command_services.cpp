@@ -185,11 +185,12 @@ int bCastCAnyIntoDBType(CNAConnectionDescription* pclConnexion, CNAError* pclErr
 }
 
 int bItemCoarserThanColumn(CNAConnectionDescription* pclConnexion, const CNAColumn* pclColonne) {
-    return pclConnexion != nullptr && pclColonne != nullptr ? pclConnexion->bItemCoarserThanColumn(pclColonne) : 0;
+    return pclConnexion != nullptr && pclColonne != nullptr ? pclConnexion->bItemCoarserThanColumn(pclColonne)
+                                                            : 0;
 }
 
-int bItemValueRange(CNAConnectionDescription* pclConnexion, const CNAColumn* pclColonne, const CAny* pclValeur,
-                    STItemValueRange* pst) {
+int bItemValueRange(CNAConnectionDescription* pclConnexion, const CNAColumn* pclColonne,
+                    const CAny* pclValeur, STItemValueRange* pst) {
     if (pclConnexion == nullptr || pclColonne == nullptr) return 0;
     return pclConnexion->bItemValueRange(pclColonne, pclValeur, pst);
 }

@@ -72,8 +72,8 @@ int bCastCAnyIntoDBType(CNAConnectionDescription* pclConnexion, CNAError* pclErr
 // values that read as an item value (CNAConnectionDescription::bItemValueRange); 0 without a
 // connection or a column.
 int bItemCoarserThanColumn(CNAConnectionDescription* pclConnexion, const CNAColumn* pclColonne);
-int bItemValueRange(CNAConnectionDescription* pclConnexion, const CNAColumn* pclColonne, const CAny* pclValeur,
-                    STItemValueRange* pst);
+int bItemValueRange(CNAConnectionDescription* pclConnexion, const CNAColumn* pclColonne,
+                    const CAny* pclValeur, STItemValueRange* pst);
 }  // namespace sqlcnx
 
 namespace sqlval {

@@ -694,7 +694,8 @@ int CNAExpression::_bGetSQLFromItemRange(const wchar_t* pszNom, CNACommand* pclC
         if (pcl == nullptr) return 0;
         pcl->AddRef();
         const uint64_t n = pclCommande->nGetOriginalSQLLength();
-        CNAParameter* pclParametre = pclRecherche ? pclRecherche->_pclAddParameter(pclColonne, pcl, n, 0) : nullptr;
+        CNAParameter* pclParametre =
+            pclRecherche ? pclRecherche->_pclAddParameter(pclColonne, pcl, n, 0) : nullptr;
         if (pclParametre)
             pclCommande->bAddParameter(pclParametre);
         else

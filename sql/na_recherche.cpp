@@ -418,8 +418,9 @@ CNAExpression* CNARecherche::_pclAddBorne(CNARecord* pclRecord, const std::vecto
         // beginning as texts too.
         const unsigned dwStrict =
             sqlval::bColumnLikeByText(tabColonnes[i]) ? dwFlags : dwFlags & ~FLAG_GENERIQUE;
-        CNAExpression* pclA = _pclAddKeyExpression(pclRecord, tabColonnes, tabValeurs, pclCle, i, i,
-                                                   bApres ? NAOP_SUP : NAOP_INF, dwStrict, NAOP_AND, pclErreur);
+        CNAExpression* pclA =
+            _pclAddKeyExpression(pclRecord, tabColonnes, tabValeurs, pclCle, i, i,
+                                 bApres ? NAOP_SUP : NAOP_INF, dwStrict, NAOP_AND, pclErreur);
         CNAExpression* pclB =
             _pclAddKeyExpression(pclRecord, tabColonnes, tabValeurs, pclCle, i, i,
                                  bApres ? NAOP_DIFFERENT : NAOP_EGAL, dwFlags, NAOP_AND, pclErreur);

@@ -817,7 +817,8 @@ int CNAColumn::bSameValue(const CAny* pclOther, unsigned int nOptions, CNAError*
     const unsigned nB = pclOther->nGetType();
     const bool bBothAnsi = any_data::bIsAnsiText(nA) && any_data::bIsAnsiText(nB);
     const bool bBothWide = any_data::bIsWideText(nA, true) && any_data::bIsWideText(nB, true);
-    if ((nOptions & 0x1000) != 0 && !bBothAnsi && !bBothWide && (any_data::bIsAnsiText(nA) || any_data::bIsWideText(nA)) &&
+    if ((nOptions & 0x1000) != 0 && !bBothAnsi && !bBothWide &&
+        (any_data::bIsAnsiText(nA) || any_data::bIsWideText(nA)) &&
         (any_data::bIsAnsiText(nB) || any_data::bIsWideText(nB))) {
         // A beginning given in the other width than the item's text: both compared as wide texts.
         CXYString<wchar_t> clTexte;

@@ -127,7 +127,7 @@ bool bRealReadRange(double d, bool bSingle, STRealReadRange* pst) {
     }
     // The half-way points of the magnitude; the one below zero's is negative.
     const STEnd stAbove{false, 2 * M + 1, E - 1};
-    const STEnd stBelow = M == 0        ? STEnd{true, 1, E - 1}
+    const STEnd stBelow = M == 0         ? STEnd{true, 1, E - 1}
                           : bCloserBelow ? STEnd{false, 4 * M - 1, E - 2}
                                          : STEnd{false, 2 * M - 1, E - 1};
     // A negative value is the mirror of its magnitude's.

@@ -39,7 +39,8 @@ constexpr unsigned SOUS_FILTRE = 0x4000;
 // alike: timestamps half a millisecond past one, the last ones of a year and of the calendar; times
 // half a hundredth past one, the last of the day, one a microsecond past midnight; thirds, which no
 // double holds, a large one and a negative one; doubles, which the double items hold exactly.
-const char* const kapszColumns = "id int, ts timestamp, tz timestamptz, t time, tt timetz, n numeric, d float8";
+const char* const kapszColumns =
+    "id int, ts timestamp, tz timestamptz, t time, tt timetz, n numeric, d float8";
 const char* const kpszRows =
     "SELECT i, CASE i WHEN 7 THEN '2024-12-31 23:59:59.9995'::timestamp WHEN 8 THEN '9999-12-31 "
     "23:59:59.9995'::timestamp ELSE '2024-01-01'::timestamp + i * interval '1 ms' + interval '500 us' END, "
@@ -59,32 +60,33 @@ protected:
         const std::string sColumns = kapszColumns;
         std::string sKeyed = sColumns;
         sKeyed.replace(0, 6, "id int PRIMARY KEY");
-        for (const std::string& s : {std::string("DROP SCHEMA IF EXISTS precision_pgn CASCADE"),
-                                     std::string("CREATE SCHEMA precision_pgn"),
-                                     // Each column a unique key of its own.
-                                     "CREATE TABLE precision_pgn.keyed (" + sKeyed +
-                                         ", UNIQUE (ts), UNIQUE (tz), UNIQUE (t), UNIQUE (tt), UNIQUE (n), "
-                                         "UNIQUE (d))",
-                                     "INSERT INTO precision_pgn.keyed " + std::string(kpszRows),
-                                     // No unique key: records named by their rows' places, each column a
-                                     // key with duplicates.
-                                     "CREATE TABLE precision_pgn.keyless (" + sColumns + ")",
-                                     std::string("CREATE INDEX keyless_ts ON precision_pgn.keyless (ts)"),
-                                     std::string("CREATE INDEX keyless_tz ON precision_pgn.keyless (tz)"),
-                                     std::string("CREATE INDEX keyless_t ON precision_pgn.keyless (t)"),
-                                     std::string("CREATE INDEX keyless_tt ON precision_pgn.keyless (tt)"),
-                                     std::string("CREATE INDEX keyless_n ON precision_pgn.keyless (n)"),
-                                     std::string("CREATE INDEX keyless_d ON precision_pgn.keyless (d)"),
-                                     "INSERT INTO precision_pgn.keyless " + std::string(kpszRows),
-                                     // The program's own items: dates over timestamps, milliseconds over
-                                     // times, a float over numbers and doubles, a double over floats.
-                                     std::string("CREATE TABLE precision_pgn.own (id int PRIMARY KEY, ts timestamp "
-                                                 "UNIQUE, t time UNIQUE, n numeric UNIQUE, d float8 UNIQUE, f "
-                                                 "real UNIQUE)"),
-                                     std::string("INSERT INTO precision_pgn.own SELECT i, '2024-01-01 "
-                                                 "13:45:00.25'::timestamp + i * interval '1 day', "
-                                                 "'10:00:00.0004'::time + i * interval '1.001 s', i / 7.0, "
-                                                 "i / 7.0, i / 7.0 FROM generate_series(1, 6) AS i")})
+        for (const std::string& s :
+             {std::string("DROP SCHEMA IF EXISTS precision_pgn CASCADE"),
+              std::string("CREATE SCHEMA precision_pgn"),
+              // Each column a unique key of its own.
+              "CREATE TABLE precision_pgn.keyed (" + sKeyed +
+                  ", UNIQUE (ts), UNIQUE (tz), UNIQUE (t), UNIQUE (tt), UNIQUE (n), "
+                  "UNIQUE (d))",
+              "INSERT INTO precision_pgn.keyed " + std::string(kpszRows),
+              // No unique key: records named by their rows' places, each column a
+              // key with duplicates.
+              "CREATE TABLE precision_pgn.keyless (" + sColumns + ")",
+              std::string("CREATE INDEX keyless_ts ON precision_pgn.keyless (ts)"),
+              std::string("CREATE INDEX keyless_tz ON precision_pgn.keyless (tz)"),
+              std::string("CREATE INDEX keyless_t ON precision_pgn.keyless (t)"),
+              std::string("CREATE INDEX keyless_tt ON precision_pgn.keyless (tt)"),
+              std::string("CREATE INDEX keyless_n ON precision_pgn.keyless (n)"),
+              std::string("CREATE INDEX keyless_d ON precision_pgn.keyless (d)"),
+              "INSERT INTO precision_pgn.keyless " + std::string(kpszRows),
+              // The program's own items: dates over timestamps, milliseconds over
+              // times, a float over numbers and doubles, a double over floats.
+              std::string("CREATE TABLE precision_pgn.own (id int PRIMARY KEY, ts timestamp "
+                          "UNIQUE, t time UNIQUE, n numeric UNIQUE, d float8 UNIQUE, f "
+                          "real UNIQUE)"),
+              std::string("INSERT INTO precision_pgn.own SELECT i, '2024-01-01 "
+                          "13:45:00.25'::timestamp + i * interval '1 day', "
+                          "'10:00:00.0004'::time + i * interval '1.001 s', i / 7.0, "
+                          "i / 7.0, i / 7.0 FROM generate_series(1, 6) AS i")})
             ASSERT_EQ(clTemoin.stResult(s).sError, "") << s;
     }
     static void TearDownTestSuite() {
@@ -126,10 +128,12 @@ protected:
 
     bool bStep(const wchar_t* pszItem, eNA_PARSEDIRECTION eSens) {
         eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
-        EXPECT_EQ(m_piTable->bQLitxxx(&m_clContexte, pszItem, eSens, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError), 1)
+        EXPECT_EQ(m_piTable->bQLitxxx(&m_clContexte, pszItem, eSens, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError),
+                  1)
             << sErreur(m_piError);
         int bDehors = 1;
-        EXPECT_EQ(m_piTable->bQEnDehors(&m_clContexte, pszItem, &bDehors, m_piError), 1) << sErreur(m_piError);
+        EXPECT_EQ(m_piTable->bQEnDehors(&m_clContexte, pszItem, &bDehors, m_piError), 1)
+            << sErreur(m_piError);
         return bDehors == 0;
     }
     int nId() {
@@ -170,23 +174,26 @@ protected:
         const std::string sSens = bForward ? "" : " DESC";
         std::string sColonne(sColumn.begin(), sColumn.end());
         std::vector<int> v;
-        for (const auto& vLigne : m_clTemoin
-                                      .stResult("SELECT id FROM " + sTable + " ORDER BY " + sColonne + sSens +
-                                                ", ctid" + sSens)
-                                      .vRows)
+        for (const auto& vLigne :
+             m_clTemoin
+                 .stResult("SELECT id FROM " + sTable + " ORDER BY " + sColonne + sSens + ", ctid" + sSens)
+                 .vRows)
             v.push_back(std::stoi(*vLigne[0]));
         return v;
     }
     // The records of the item's filter from its first on, and the count under it.
     std::pair<std::vector<int>, int64_t> stFiltered(const wchar_t* pszItem, const CAny* pclLow, int bLow,
                                                     const CAny* pclHigh, int bHigh) {
-        EXPECT_EQ(m_piTable->bQFiltre(&m_clContexte, pszItem, pclLow, bLow, pclHigh, bHigh, nullptr, m_piError), 1)
+        EXPECT_EQ(
+            m_piTable->bQFiltre(&m_clContexte, pszItem, pclLow, bLow, pclHigh, bHigh, nullptr, m_piError), 1)
             << sErreur(m_piError);
         std::pair<std::vector<int>, int64_t> st{vBrowse(pszItem, true), -1};
         long n = -1;
-        EXPECT_EQ(m_piTable->bQNbEnr(&m_clContexte, &n, COMPTE, SOUS_FILTRE, m_piError), 1) << sErreur(m_piError);
+        EXPECT_EQ(m_piTable->bQNbEnr(&m_clContexte, &n, COMPTE, SOUS_FILTRE, m_piError), 1)
+            << sErreur(m_piError);
         st.second = n;
-        EXPECT_EQ(m_piTable->bQDesactiveFiltre(&m_clContexte, pszItem, 0, m_piError), 1) << sErreur(m_piError);
+        EXPECT_EQ(m_piTable->bQDesactiveFiltre(&m_clContexte, pszItem, 0, m_piError), 1)
+            << sErreur(m_piError);
         return st;
     }
 
@@ -255,8 +262,8 @@ protected:
             }
             EXPECT_EQ(m_piTable->bQLiberePosition(&m_clContexte, nPosition, m_piError), 1);
             eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
-            ASSERT_EQ(m_piTable->bQRecherche(&m_clContexte, pszItem, &clOwn, 0, 1, SANS_BLOCAGE, &eObtenu, 1, 0,
-                                             m_piError),
+            ASSERT_EQ(m_piTable->bQRecherche(&m_clContexte, pszItem, &clOwn, 0, 1, SANS_BLOCAGE, &eObtenu, 1,
+                                             0, m_piError),
                       1)
                 << sErreur(m_piError);
             int bTrouve = 0;

@@ -50,11 +50,8 @@ struct STKey {
 };
 const std::vector<STKey>& vKeys() {
     static const std::vector<STKey> s_v = {
-        {L"m", {"12.34", "0"}},
-        {L"e", {"ok", "o", "q"}},
-        {L"j", {"{\"a", "[", "n"}},
-        {L"a", {"{1", "{", "{-"}},
-        {L"dd", {"1", "2", "-"}},
+        {L"m", {"12.34", "0"}},    {L"e", {"ok", "o", "q"}}, {L"j", {"{\"a", "[", "n"}},
+        {L"a", {"{1", "{", "{-"}}, {L"dd", {"1", "2", "-"}},
     };
     return s_v;
 }
@@ -64,10 +61,10 @@ protected:
     static void SetUpTestSuite() {
         if (!pgntest::bHasServer()) return;
         pgntest::CWitnessSession clTemoin;
-        const std::string sColumns =
-            "m money, e keytypes_pgn.mood, j jsonb, a int[], dd keytypes_pgn.code2";
+        const std::string sColumns = "m money, e keytypes_pgn.mood, j jsonb, a int[], dd keytypes_pgn.code2";
         for (const std::string& s :
-             {std::string("DROP SCHEMA IF EXISTS keytypes_pgn CASCADE"), std::string("CREATE SCHEMA keytypes_pgn"),
+             {std::string("DROP SCHEMA IF EXISTS keytypes_pgn CASCADE"),
+              std::string("CREATE SCHEMA keytypes_pgn"),
               std::string("CREATE TYPE keytypes_pgn.mood AS ENUM ('sad', 'ok', 'happy', 'okay', 'oh', 'zen', "
                           "'ab', 'x')"),
               std::string("CREATE DOMAIN keytypes_pgn.code AS int"),
@@ -77,15 +74,17 @@ protected:
               "INSERT INTO keytypes_pgn.keyed VALUES " + std::string(kpszValues),
               "CREATE TABLE keytypes_pgn.keyless (id int, " + sColumns + ")",
               std::string("CREATE TABLE keytypes_pgn.words (id int PRIMARY KEY, w text UNIQUE)"),
-              std::string("INSERT INTO keytypes_pgn.words SELECT i, 'p-' || i FROM generate_series(1, 30) AS i"),
-              std::string("INSERT INTO keytypes_pgn.keyless SELECT id, m, e, j, a, dd FROM keytypes_pgn.keyed "
-                          "UNION ALL SELECT id + 10, m, e, j, a, dd FROM keytypes_pgn.keyed")})
+              std::string(
+                  "INSERT INTO keytypes_pgn.words SELECT i, 'p-' || i FROM generate_series(1, 30) AS i"),
+              std::string(
+                  "INSERT INTO keytypes_pgn.keyless SELECT id, m, e, j, a, dd FROM keytypes_pgn.keyed "
+                  "UNION ALL SELECT id + 10, m, e, j, a, dd FROM keytypes_pgn.keyed")})
             ASSERT_EQ(clTemoin.stResult(s).sError, "") << s;
         for (const STKey& st : vKeys()) {
             const std::string sColumn(st.pszItem, st.pszItem + wcslen(st.pszItem));
             ASSERT_EQ(clTemoin
-                          .stResult("CREATE INDEX keyless_" + sColumn + " ON keytypes_pgn.keyless (" + sColumn +
-                                    ")")
+                          .stResult("CREATE INDEX keyless_" + sColumn + " ON keytypes_pgn.keyless (" +
+                                    sColumn + ")")
                           .sError,
                       "");
         }
@@ -117,10 +116,12 @@ protected:
 
     bool bStep(const wchar_t* pszItem, eNA_PARSEDIRECTION eSens) {
         eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
-        EXPECT_EQ(m_piTable->bQLitxxx(&m_clContexte, pszItem, eSens, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError), 1)
+        EXPECT_EQ(m_piTable->bQLitxxx(&m_clContexte, pszItem, eSens, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError),
+                  1)
             << sErreur(m_piError);
         int bDehors = 1;
-        EXPECT_EQ(m_piTable->bQEnDehors(&m_clContexte, pszItem, &bDehors, m_piError), 1) << sErreur(m_piError);
+        EXPECT_EQ(m_piTable->bQEnDehors(&m_clContexte, pszItem, &bDehors, m_piError), 1)
+            << sErreur(m_piError);
         return bDehors == 0;
     }
     int nId() {
@@ -159,8 +160,8 @@ protected:
             }
             st.first.push_back(nId());
             eNA_LOCKTYPE e = SANS_BLOCAGE;
-            if (!m_piTable->bQLitxxx(&m_clContexte, pszItem, bForward ? SUIVANT : PRECEDENT, 1, SANS_BLOCAGE, &e,
-                                     0, m_piError)) {
+            if (!m_piTable->bQLitxxx(&m_clContexte, pszItem, bForward ? SUIVANT : PRECEDENT, 1, SANS_BLOCAGE,
+                                     &e, 0, m_piError)) {
                 ADD_FAILURE() << "read: " << sErreur(m_piError);
                 return st;
             }
@@ -173,8 +174,9 @@ protected:
                              bool bForward) {
         const std::string sSens = bForward ? "" : " DESC";
         std::vector<int> v;
-        const pgntest::STWitnessResult st = m_clTemoin.stResult("SELECT id FROM " + sTable + " WHERE " + sWhere +
-                                                                " ORDER BY " + sColumn + sSens + ", id" + sSens);
+        const pgntest::STWitnessResult st =
+            m_clTemoin.stResult("SELECT id FROM " + sTable + " WHERE " + sWhere + " ORDER BY " + sColumn +
+                                sSens + ", id" + sSens);
         EXPECT_EQ(st.sError, "") << sWhere;
         for (const auto& vLigne : st.vRows) v.push_back(std::stoi(*vLigne[0]));
         return v;
@@ -223,7 +225,8 @@ protected:
                 }
                 const std::string sOwn =
                     "(SELECT " + sColumn + " FROM " + sTable + " WHERE id = " + std::to_string(nId) + ")";
-                vCases.push_back({cl, false, sColumn + " = " + sOwn, sColumn + " > " + sOwn, sColumn + " < " + sOwn});
+                vCases.push_back(
+                    {cl, false, sColumn + " = " + sOwn, sColumn + " > " + sOwn, sColumn + " < " + sOwn});
             }
             for (const char* pszBeginning : stKey.vBeginnings) {
                 CAny cl = pgntest::clTextA(pszBeginning);
@@ -237,8 +240,8 @@ protected:
             }
             for (const STCase& c : vCases) {
                 for (const bool bForward : {true, false}) {
-                    SCOPED_TRACE(testing::Message() << sTable << (c.bGeneric ? " generic " : " exact ") << c.sWhere
-                                                    << (bForward ? " forwards" : " backwards"));
+                    SCOPED_TRACE(testing::Message() << sTable << (c.bGeneric ? " generic " : " exact ")
+                                                    << c.sWhere << (bForward ? " forwards" : " backwards"));
                     const auto st = stSeek(stKey.pszItem, c.clValue, c.bGeneric ? 1 : 0, bForward);
                     std::vector<int> vFound = st.first;
                     std::vector<int> vExpected = vServer(sTable, sColumn, c.sWhere, bForward);
@@ -250,7 +253,8 @@ protected:
                     EXPECT_EQ(vFound, vExpected);
                     if (!bKeyed || vExpected.empty() || c.bGeneric) continue;
                     // Past the record found, the browse goes on in the key's order.
-                    const std::vector<int> vPast = vServer(sTable, sColumn, bForward ? c.sAfter : c.sBefore, bForward);
+                    const std::vector<int> vPast =
+                        vServer(sTable, sColumn, bForward ? c.sAfter : c.sBefore, bForward);
                     EXPECT_EQ(st.second, vPast.empty() ? -1 : vPast.front()) << "past the records found";
                 }
             }
@@ -265,14 +269,16 @@ protected:
             << sErreur(m_piError);
         std::vector<int> v;
         for (bool b = bStep(L"m", PREMIER); b; b = bStep(L"m", SUIVANT)) v.push_back(nId());
-        std::vector<int> vExpected = vServer(sTable, "m", "m >= '-5'::numeric::money AND m < '12.35'::numeric::money", true);
+        std::vector<int> vExpected =
+            vServer(sTable, "m", "m >= '-5'::numeric::money AND m < '12.35'::numeric::money", true);
         if (!bKeyed) {
             std::sort(v.begin(), v.end());
             std::sort(vExpected.begin(), vExpected.end());
         }
         EXPECT_EQ(v, vExpected);
         long n = -1;
-        EXPECT_EQ(m_piTable->bQNbEnr(&m_clContexte, &n, COMPTE, SOUS_FILTRE, m_piError), 1) << sErreur(m_piError);
+        EXPECT_EQ(m_piTable->bQNbEnr(&m_clContexte, &n, COMPTE, SOUS_FILTRE, m_piError), 1)
+            << sErreur(m_piError);
         EXPECT_EQ(n, static_cast<long>(vExpected.size()));
         Close();
     }
@@ -297,7 +303,8 @@ TEST_F(SeekKeyTypes, ABeginningOfEitherWidthFindsAWideKeysRecordsAcrossWindows) 
     m_piDriver->bCloseConnection(m_pclHote->piHost(), m_piError);
     m_pclHote = std::make_unique<pgntest::CTestConnection>(L"ZT Cache Size=3;");
     ASSERT_EQ(m_piDriver->bOpenConnection(m_pclHote->piHost(), m_piError), 1) << sErreur(m_piError);
-    ASSERT_NO_FATAL_FAILURE(OpenLaidOut(m_pclHote->piHost(), L"keytypes_pgn.words", &m_clContexte, &m_piTable));
+    ASSERT_NO_FATAL_FAILURE(
+        OpenLaidOut(m_pclHote->piHost(), L"keytypes_pgn.words", &m_clContexte, &m_piTable));
     for (const CAny& cl : {pgntest::clTextA("p-1"), pgntest::clTextW(L"p-1")}) {
         for (const bool bForward : {true, false}) {
             SCOPED_TRACE(testing::Message() << (cl.nGetType() == VG_DSTRA ? "8-bit" : "wide")

@@ -79,9 +79,10 @@ TEST(RealBounds, ExactTexts) {
         int nExponent;
         const wchar_t* psz;
     } aCases[] = {
-        {false, 0, 5, L"0"},          {true, 0, -3, L"0"},       {false, 1, -1, L"0.5"},
-        {true, 3, -2, L"-0.75"},      {false, 5, 3, L"40"},      {false, 1, 64, L"18446744073709551616"},
-        {false, 10, -1, L"5"},        {false, 1, -10, L"0.0009765625"},
+        {false, 0, 5, L"0"},    {true, 0, -3, L"0"},
+        {false, 1, -1, L"0.5"}, {true, 3, -2, L"-0.75"},
+        {false, 5, 3, L"40"},   {false, 1, 64, L"18446744073709551616"},
+        {false, 10, -1, L"5"},  {false, 1, -10, L"0.0009765625"},
     };
     for (const auto& c : aCases)
         EXPECT_EQ(sDyadicText(c.bNegative, c.nMantissa, c.nExponent), c.psz)
