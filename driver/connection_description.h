@@ -36,6 +36,8 @@ class CNAMapConvertType;
 class CNAItemDescription;
 class INAItemDescription;
 class ISQLParserInformation;
+class CNAColumn;
+struct STItemValueRange;
 
 // The SQL dialect of the server. The PostgreSQL back end sets NA_DATASOURCE_POSTGRESQL; the other
 // kinds only change the answers of the dialect table.
@@ -157,6 +159,14 @@ public:
     // text the item reads (a conversion of the column), for a column of that kind read into an item
     // of that type; null for the column as it is. The base has none.
     virtual const wchar_t* pszSelectConversion(eNA_SERVERVALUE eServerValue, eNA_ITEMTYPE eItemType) const;
+    // Whether the column's item holds the database's values coarser than the database does, by
+    // their types alone; the base knows no such column.
+    virtual int bItemCoarserThanColumn(const CNAColumn* pclColumn) const;
+    // The database values of the column that read as the item's value (see STItemValueRange); 0
+    // when the item holds them as they are, or for a value that stands for nothing else (an
+    // infinity, an empty date): that value is compared as it is.
+    virtual int bItemValueRange(const CNAColumn* pclColumn, const CAny* pclValue,
+                                STItemValueRange* pst) const;
     // A new direct SQL statement of the SQL driver on the connection, with the caller's reference;
     // null when none can be made.
     CNAStatementSQL* _pclNewStatementSQL(CNAError* pclError);

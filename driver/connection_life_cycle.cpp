@@ -401,6 +401,15 @@ const wchar_t* CNAConnectionDescription::pszSelectConversion(eNA_SERVERVALUE /*e
     return nullptr;
 }
 
+int CNAConnectionDescription::bItemCoarserThanColumn(const CNAColumn* /*pclColumn*/) const {
+    return 0;
+}
+
+int CNAConnectionDescription::bItemValueRange(const CNAColumn* /*pclColumn*/, const CAny* /*pclValue*/,
+                                              STItemValueRange* /*pst*/) const {
+    return 0;
+}
+
 // --- Versions and files ----------------------------------------------------------------------------
 
 int CNAConnectionDescription::g_bDecomposeVersion(CNAError* /*pclError*/, const CTString* pclText,

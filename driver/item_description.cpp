@@ -304,6 +304,7 @@ int CNAItemDescription::bChangeType(INAItemDescription* piSource, int bKeepAutoI
     m_eServerValue = NA_SV_PLAIN;
     m_nServerTypeId = 0;
     m_nServerTypeMod = -1;
+    m_bServerLikeOnValues = true;
     if (!bKeepAutoId && (m_eType == NA_IT_IDAUTO || m_eType == NA_IT_IDAUTO4)) {
         m_eType = m_eType == NA_IT_IDAUTO ? NA_IT_I8 : NA_IT_I4;
         m_nIntegerPart = 0;
@@ -328,6 +329,7 @@ int CNAItemDescription::bChangeType(CNAItemDescription* pclSource, int bKeepAuto
     m_eServerValue = pclSource->m_eServerValue;
     m_nServerTypeId = pclSource->m_nServerTypeId;
     m_nServerTypeMod = pclSource->m_nServerTypeMod;
+    m_bServerLikeOnValues = pclSource->m_bServerLikeOnValues;
     return 1;
 }
 
@@ -698,6 +700,7 @@ CNAItemDescription* CNAItemDescription::pclGetCloneItemDescription(CNADataSource
     pclClone->m_eServerValue = m_eServerValue;
     pclClone->m_nServerTypeId = m_nServerTypeId;
     pclClone->m_nServerTypeMod = m_nServerTypeMod;
+    pclClone->m_bServerLikeOnValues = m_bServerLikeOnValues;
     pclClone->m_nDimension = m_nDimension;
     pclClone->m_nItemSize = m_nItemSize;
     pclClone->m_nKeyIndex = pclTarget != nullptr ? pclTarget->nGetNumKeys() : 0;

@@ -215,6 +215,11 @@ public:
     // fraction digits...), -1 for none or not known.
     int32_t nGetServerTypeMod() const { return m_nServerTypeMod; }
     void SetServerTypeMod(int32_t n) { m_nServerTypeMod = n; }
+    // Whether the database matches a pattern (LIKE) against the column's values themselves: a type
+    // without LIKE of its own (an enumeration, jsonb, an array...) is matched through its text. True
+    // where not known.
+    bool bServerLikeOnValues() const { return m_bServerLikeOnValues; }
+    void SetServerLikeOnValues(bool b) { m_bServerLikeOnValues = b; }
 
     // Position of the column in the database's result (-1: none).
     int nGetPhysicalIndiceDB() const { return m_nPhysicalIndexDB; }
@@ -292,6 +297,7 @@ private:
     eNA_SERVERVALUE m_eServerValue = NA_SV_PLAIN;
     uint32_t m_nServerTypeId = 0;
     int32_t m_nServerTypeMod = -1;
+    bool m_bServerLikeOnValues = true;
 };
 
 // Arrays of item descriptions (the keys, memos and items of a data-source description) hold runtime

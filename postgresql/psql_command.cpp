@@ -24,6 +24,16 @@ bool __bTexteServeurEnOctets(const CNAParameter* pclParametre) {
     return pclImporte != nullptr && pclImporte->bServerTextAsBytes();
 }
 
+// Whether the parameter's column is of the server's money type, as the description the data access
+// imported says.
+bool __bMonnaie(const CNAParameter* pclParametre) {
+    constexpr uint32_t kOidMoney = 790;
+    const CNAColumn* pclColonne = pclParametre->pclGetColumnNoRef();
+    const CNAItemDescription* pclImporte =
+        pclColonne != nullptr ? pclColonne->pclGetImportedItemDesc() : nullptr;
+    return pclImporte != nullptr && pclImporte->nGetServerTypeId() == kOidMoney;
+}
+
 }  // namespace
 
 CPSQLCommand::CPSQLCommand(CNAConnectionDescription* pclConnexion) : CNACommand(pclConnexion) {}
@@ -72,6 +82,17 @@ int CPSQLCommand::_bAddParameterFormated(CNAParameter* pclParametre, eNA_ITEMTYP
         wchar_t szTexte[32];
         swprintf(szTexte, sizeof szTexte / sizeof szTexte[0], L"$%u::bytea ", nBind);
         _CompleteFormatedSQL(szTexte);
+        return 1;
+    }
+    if (pclValeur != nullptr && !pclValeur->bIsNull() && !pclParametre->bIsHostVariable() &&
+        __bMonnaie(pclParametre)) {
+        // Money is compared with money only, and the number its item writes is not money: the
+        // server's own cast makes it one, as it does for a value stored.
+        _CompleteFormatedSQL(L"CAST(");
+        if (!CNACommand::_bAddParameterFormated(pclParametre, eTypeBase, eTypeHote, eConv, pnPosition,
+                                                pclErreur))
+            return 0;
+        _CompleteFormatedSQL(L" AS pg_catalog.money)");
         return 1;
     }
     return CNACommand::_bAddParameterFormated(pclParametre, eTypeBase, eTypeHote, eConv, pnPosition,

@@ -97,6 +97,12 @@ public:
     // "::oid" for an object named by its number read into a number item: the server then writes the
     // number instead of the name.
     const wchar_t* pszSelectConversion(eNA_SERVERVALUE eServerValue, eNA_ITEMTYPE eItemType) const override;
+    // Timestamps past the millisecond in a date-time item (or in a date item: the day), times past
+    // the item's fraction digits in a time item, numbers held in a double or a float finer than the
+    // server keeps them, float4 in a double item.
+    int bItemCoarserThanColumn(const CNAColumn* pclColumn) const override;
+    int bItemValueRange(const CNAColumn* pclColumn, const CAny* pclValue,
+                        STItemValueRange* pst) const override;
 
     // --- Operations -----------------------------------------------------------------------------
 

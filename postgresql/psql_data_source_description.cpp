@@ -111,6 +111,10 @@ constexpr const wchar_t* kpszShowColumnsBeforeRowTriggers =
     L"pg_catalog.pg_trigger t ON t.tgrelid = d.oid WHERE t.tgenabled <> 'D' AND t.tgtype::pg_catalog.int4 & "
     L"3 = 3) ELSE 0 END AS before_row_triggers ";
 constexpr const wchar_t* kpszShowColumnsNoBeforeRowTriggers = L", 0 AS before_row_triggers ";
+// The category of the column's type: the strings ('S', a domain over one too) are the types with a
+// LIKE of their own. From 8.4 on; before, nothing is known of it.
+constexpr const wchar_t* kpszShowColumnsCategory = L", real_type.typcategory AS type_category ";
+constexpr const wchar_t* kpszShowColumnsNoCategory = L", '' AS type_category ";
 
 // The columns are joined to the table rather than selected with it, so that a table without any
 // column still answers a row (its column fields NULL) and is not taken for a missing table.
@@ -363,6 +367,7 @@ int CPSQLDataSourceDescription::_bGetQueryShowColumns(CXYStringConcat<wchar_t>* 
     __Add(pclQuery, nMajor >= 10 ? kpszShowColumnsCheckRights : kpszShowColumnsNoCheckRights);
     __Add(pclQuery, bRecursive ? kpszShowColumnsDomainBase : kpszShowColumnsDomainOneLevel);
     __Add(pclQuery, bRecursive ? kpszShowColumnsBeforeRowTriggers : kpszShowColumnsNoBeforeRowTriggers);
+    __Add(pclQuery, bRecursive ? kpszShowColumnsCategory : kpszShowColumnsNoCategory);
     __Add(pclQuery, kpszShowColumnsFrom);
     if (bRecursive) __Add(pclQuery, kpszShowColumnsDomainJoin);
     __Add(pclQuery, L" WHERE ");
@@ -549,6 +554,10 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
         if (clLecteur.bTexte(23, &clDeclare)) pclItem->SetDBType(clDeclare.pszGet());
         int bTriable = 1;
         if (clLecteur.bBooleen(17, &bTriable) && !bTriable) pclItem->SetDBSortable(false);
+        CTString clCategorie;
+        if (clLecteur.bTexte(25, &clCategorie) && clCategorie.nTaille() > 0 &&
+            clCategorie.cGetChar(0) != L'S')
+            pclItem->SetServerLikeOnValues(false);
         if (bIdentiteToujours) pclItem->SetIdentityAlways(true);
         if (bGenere) {
             pclItem->SetComputedColumnExpression(clExpressionGeneree, clGenere == L"s" ? 1 : 0);

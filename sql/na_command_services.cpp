@@ -184,6 +184,17 @@ int bCastCAnyIntoDBType(CNAConnectionDescription* pclConnexion, CNAError* pclErr
     return pclConnexion->bCastCAnyIntoDBType(pclErreur, pclValeur, static_cast<eNA_ITEMTYPE>(0), eCible, 0);
 }
 
+int bItemCoarserThanColumn(CNAConnectionDescription* pclConnexion, const CNAColumn* pclColonne) {
+    return pclConnexion != nullptr && pclColonne != nullptr ? pclConnexion->bItemCoarserThanColumn(pclColonne)
+                                                            : 0;
+}
+
+int bItemValueRange(CNAConnectionDescription* pclConnexion, const CNAColumn* pclColonne,
+                    const CAny* pclValeur, STItemValueRange* pst) {
+    if (pclConnexion == nullptr || pclColonne == nullptr) return 0;
+    return pclConnexion->bItemValueRange(pclColonne, pclValeur, pst);
+}
+
 }  // namespace sqlcnx
 
 namespace sqlval {
@@ -259,6 +270,11 @@ const wchar_t* pszColumnTableAlias(CNAColumn* pclColonne) {
 
 INAItemDescription* piColumnImportedItem(CNAColumn* pclColonne) {
     return pclColonne ? pclColonne->pclGetImportedItemDesc() : nullptr;
+}
+
+int bColumnLikeByText(const CNAColumn* pclColonne) {
+    const CNAItemDescription* pclServeur = pclColonne ? pclColonne->pclGetImportedItemDesc() : nullptr;
+    return pclServeur != nullptr && !pclServeur->bServerLikeOnValues() ? 1 : 0;
 }
 
 CNAConvertVariant* pclColumnValue(CNAColumn* pclColonne) {

@@ -20,6 +20,7 @@ class CTStringConcatAW;
 class INAItemDescription;
 enum eNA_ITEMTYPE : int;
 enum eNAOperator : int;
+struct STItemValueRange;
 
 namespace sqlcnx {
 void AddRef(CNAConnectionDescription* pclConnexion);
@@ -67,6 +68,12 @@ int bConvertExpressionToString(CNAConnectionDescription* pclConnexion, CNAError*
                                INAItemDescription* piItem);
 int bCastCAnyIntoDBType(CNAConnectionDescription* pclConnexion, CNAError* pclErreur, CAny* pclValeur,
                         eNA_ITEMTYPE eCible);
+// Whether the column's item holds its database values coarser than the database, and the database
+// values that read as an item value (CNAConnectionDescription::bItemValueRange); 0 without a
+// connection or a column.
+int bItemCoarserThanColumn(CNAConnectionDescription* pclConnexion, const CNAColumn* pclColonne);
+int bItemValueRange(CNAConnectionDescription* pclConnexion, const CNAColumn* pclColonne,
+                    const CAny* pclValeur, STItemValueRange* pst);
 }  // namespace sqlcnx
 
 namespace sqlval {
@@ -91,6 +98,9 @@ int nColumnKind(CNAColumn* pclColonne);
 CSQLParserInfo* pclColumnSourceQuery(CNAColumn* pclColonne);
 const wchar_t* pszColumnTableAlias(CNAColumn* pclColonne);
 INAItemDescription* piColumnImportedItem(CNAColumn* pclColonne);
+// Whether the database matches a pattern against the column's text only (its type has no LIKE of
+// its own, as the description read from the database says); 0 without a column or where not known.
+int bColumnLikeByText(const CNAColumn* pclColonne);
 // The column's own value (no reference), null without a column.
 CNAConvertVariant* pclColumnValue(CNAColumn* pclColonne);
 // The column's ignore-case answer for a component (-1: every one), 0 without a column.

@@ -5,6 +5,7 @@
 #include "sql/na_command.h"
 #include "access/data_access.h"
 #include "access/record.h"
+#include "driver/item_value_range.h"
 #include "sql/na_command_services.h"
 #include "sql/na_recherche.h"
 #include "sql/sql_parser_info.h"
@@ -535,6 +536,13 @@ int CNAExpression::_bGetSQLFromValue(CNACommand* pclCommande, CNARecherche* pclR
             bPartieNull = m_eOperateur == NAOP_SUP || m_eOperateur == NAOP_SUPEGAL;
     }
     const eNA_ITEMTYPE eType = sqlval::eColumnItemType(m_pclColonne);
+    if (__bTypeTexte(eType) && (m_dwFlags & FLAG_GENERIQUE) && sqlval::bColumnLikeByText(m_pclColonne)) {
+        // A beginning is sought in the text of a value whose type has no LIKE of its own (an
+        // enumeration, jsonb, an array...): the pattern, and the texts around it that a browse
+        // after the values sought compares, are matched against that text.
+        const std::wstring sTexte = L"CAST(" + std::wstring(clNom.pszGet()) + L" AS pg_catalog.text)";
+        clNom.Set(sTexte.c_str());
+    }
     if (__bTypeTexte(eType)) return _bGetSQLFromValueString(pclCommande, pclRecherche, clNom.pszGet(), bPartieNull, pclErreur);
     if (eType == NA_IT_HEURE || eType == NA_IT_DATE8 || eType == NA_IT_DATETIME)
         return _bGetSQLFromValueDateTime(pclCommande, pclRecherche, clNom.pszGet(), bPartieNull, pclErreur);
@@ -612,9 +620,10 @@ int CNAExpression::_bGetSQLFromValueString(CNACommand* pclCommande, CNARecherche
     return _bGetSQLFromValueUsingParameter(pszNom, pclCommande, pclRecherche, bLike, bPartieNull, pclErreur);
 }
 
-int CNAExpression::bComparisonByParameter() const {
+int CNAExpression::bComparisonByParameter(CNAConnectionDescription* pclConnexion) const {
     const bool bOperator = m_eOperateur == NAOP_EGAL || m_eOperateur == NAOP_SUP || m_eOperateur == NAOP_INF;
     if (!bOperator || m_pclGauche || m_pclDroite || m_pclInfo || m_pclColonne == nullptr) return 0;
+    if (_bAtItemPrecision() && sqlcnx::bItemCoarserThanColumn(pclConnexion, m_pclColonne)) return 0;
     if (__bEstNull(m_pclValeur) || (m_dwFlags & (FLAG_GENERIQUE | FLAG_BORNE_INF | FLAG_BORNE_SUP))) return 0;
     const eNA_ITEMTYPE eType = sqlval::eColumnItemType(m_pclColonne);
     if (__bTypeTexte(eType) || eType == NA_IT_HEURE || eType == NA_IT_DATE8 || eType == NA_IT_DATETIME)
@@ -649,18 +658,127 @@ int CNAExpression::bMakeParameterValue(CNAConvertVariant* pclValeur, eNA_ITEMTYP
     return b;
 }
 
+bool CNAExpression::_bAtItemPrecision() const {
+    switch (m_eOperateur) {
+        case NAOP_EGAL:
+        case NAOP_DIFFERENT:
+        case NAOP_SUP:
+        case NAOP_SUPEGAL:
+        case NAOP_INF:
+        case NAOP_INFEGAL:
+            break;
+        default:
+            return false;
+    }
+    // The row a write names, and the duplicate test of a value about to be written, compare the
+    // value exactly as it goes to the database.
+    if (m_dwFlags & FLAG_SANS_SUITE) return false;
+    return (m_dwFlags & (FLAG_VALEUR_ENREG | FLAG_ENREG)) != FLAG_VALEUR_ENREG;
+}
+
+int CNAExpression::_bGetSQLFromItemRange(const wchar_t* pszNom, CNACommand* pclCommande,
+                                         CNARecherche* pclRecherche, int bPartieNull,
+                                         const STItemValueRange& stRange, CNAError* pclErreur) {
+    CTString clNomNull;
+    if (bPartieNull) {
+        _FormatItemNameExp(pclCommande, &clNomNull, OPEXP_EST_NULL, pclErreur);
+        pclCommande->bComplete(L"(");
+    }
+    CNAConnectionDescription* pclConnexion = pclCommande->pclGetConnectionNoRef();
+    // Ends that are the database's text of numbers go without the item, which would round them.
+    CNAColumn* pclColonne = stRange.bServerText ? nullptr : m_pclColonne;
+    const auto Borne = [&](const wchar_t* pszOperateur, const CAny& clBorne) {
+        pclCommande->bComplete(pszNom);
+        pclCommande->bComplete(pszOperateur);
+        CNAConvertVariant* pcl = sqlval::pclNewValue(pclConnexion, pclColonne, &clBorne, pclErreur);
+        if (pcl == nullptr) return 0;
+        pcl->AddRef();
+        const uint64_t n = pclCommande->nGetOriginalSQLLength();
+        CNAParameter* pclParametre =
+            pclRecherche ? pclRecherche->_pclAddParameter(pclColonne, pcl, n, 0) : nullptr;
+        if (pclParametre)
+            pclCommande->bAddParameter(pclParametre);
+        else
+            pclCommande->bAddParameter(pcl, OPEXP_AUCUN, 0, pclColonne, nullptr, 0, CNAParameter::NAPARAM_IN);
+        pcl->nRelease();
+        return 1;
+    };
+    // At or above the low end, below it; at or below the high end, above it.
+    const wchar_t* pszDepuisBas = stRange.bLowIncluded ? L">=" : L">";
+    const wchar_t* pszSousBas = stRange.bLowIncluded ? L"<" : L"<=";
+    const wchar_t* pszJusqueHaut = stRange.bHighIncluded ? L"<=" : L"<";
+    const wchar_t* pszSurHaut = stRange.bHighIncluded ? L">" : L">=";
+    int b = 1;
+    switch (m_eOperateur) {
+        case NAOP_EGAL:
+            b = Borne(pszDepuisBas, stRange.clLow);
+            if (stRange.bHigh) {
+                pclCommande->bComplete(L" AND ");
+                b = Borne(pszJusqueHaut, stRange.clHigh) && b;
+            }
+            break;
+        case NAOP_DIFFERENT:
+            if (stRange.bHigh) pclCommande->bComplete(L"(");
+            b = Borne(pszSousBas, stRange.clLow);
+            if (stRange.bHigh) {
+                pclCommande->bComplete(L" OR ");
+                b = Borne(pszSurHaut, stRange.clHigh) && b;
+                pclCommande->bComplete(L")");
+            }
+            break;
+        case NAOP_SUPEGAL:
+            b = Borne(pszDepuisBas, stRange.clLow);
+            break;
+        case NAOP_INF:
+            b = Borne(pszSousBas, stRange.clLow);
+            break;
+        case NAOP_SUP:
+            // Nothing reads after the item's last value.
+            if (stRange.bHigh)
+                b = Borne(pszSurHaut, stRange.clHigh);
+            else
+                pclCommande->bComplete(L"0=1");
+            break;
+        default:
+            if (stRange.bHigh) {
+                b = Borne(pszJusqueHaut, stRange.clHigh);
+            } else {
+                pclCommande->bComplete(pszNom);
+                pclCommande->bComplete(L" IS NOT NULL");
+            }
+            break;
+    }
+    if (bPartieNull) {
+        pclCommande->bComplete(L" OR ");
+        pclCommande->bComplete(clNomNull.pszGet());
+        pclCommande->bComplete(L" IS NULL)");
+    }
+    sqlcnx::bSetNullValue(&m_pclNullValues, m_pclColonne, bPartieNull);
+    return b;
+}
+
 int CNAExpression::_bGetSQLFromValueUsingParameter(const wchar_t* pszNom, CNACommand* pclCommande,
                                                    CNARecherche* pclRecherche, int bLike, int bPartieNull,
                                                    CNAError* pclErreur) {
+    const eNA_ITEMTYPE eColonne = sqlval::eColumnItemType(m_pclColonne);
+    const eNA_ITEMTYPE eConversion = pclCommande->eGetFormatExpressionColonne(
+        CNASqlElt::SQLELT_WHERE, eColonne, Convert_eNAOperator_To_eOPEXPRESSION(m_eOperateur), nullptr);
+    if (!bLike && eConversion == NA_IT_EMPTY && _bAtItemPrecision() &&
+        sqlcnx::bItemCoarserThanColumn(pclCommande->pclGetConnectionNoRef(), m_pclColonne)) {
+        // The record read holds its value as the item does: a condition on that value stands for every
+        // database value that reads as it.
+        CAny clValeur;
+        STItemValueRange stRange;
+        if (m_pclValeur->bGetValue(&clValeur) &&
+            sqlcnx::bItemValueRange(pclCommande->pclGetConnectionNoRef(), m_pclColonne, &clValeur, &stRange))
+            return _bGetSQLFromItemRange(pszNom, pclCommande, pclRecherche, bPartieNull, stRange, pclErreur);
+    }
     CTString clNomNull;
     if (bPartieNull) {
         _FormatItemNameExp(pclCommande, &clNomNull, OPEXP_EST_NULL, pclErreur);
         pclCommande->bComplete(L"(");
     }
     pclCommande->bComplete(pszNom);
-    const eNA_ITEMTYPE eColonne = sqlval::eColumnItemType(m_pclColonne);
-    const eNA_ITEMTYPE eConversion = pclCommande->eGetFormatExpressionColonne(
-        CNASqlElt::SQLELT_WHERE, eColonne, Convert_eNAOperator_To_eOPEXPRESSION(m_eOperateur), nullptr);
     int b = 1;
     CNAConvertVariant* pclValeur =
         pclNewParameterValue(pclCommande->pclGetConnectionNoRef(), eConversion, &b, pclErreur);

@@ -21,6 +21,7 @@ class CNARecherche;
 class CNARecord;
 class CSQLParserInfo;
 class CColumnNullValueExcluded;
+struct STItemValueRange;
 enum eNA_ITEMTYPE : int;
 
 enum eNAOperator : int {
@@ -99,9 +100,10 @@ public:
     int bColumnValuesNullSelected(const CNAColumn* pclColonne);
     // A leaf whose text holds its value only as a parameter: its column equal to, after or before a
     // value that is not NULL, neither a text (a pattern or an empty text may be written instead) nor
-    // a date or a time (written as a range) nor a boolean (written as a constant or its opposite).
-    // Its WHERE text is then the same for every such value.
-    int bComparisonByParameter() const;
+    // a date or a time (written as a range) nor a boolean (written as a constant or its opposite),
+    // nor a value of an item coarser than its column (written as the range of the column's values
+    // that read as it, on the connection). Its WHERE text is then the same for every such value.
+    int bComparisonByParameter(CNAConnectionDescription* pclConnexion) const;
     // The value a leaf's parameter carries: the leaf's value copied, in the type the WHERE clause
     // compares it as (eConversion, or the column's own when NA_IT_EMPTY). Counted once for the
     // caller; *pbOk says whether the copy and conversion succeeded.
@@ -150,6 +152,12 @@ protected:
                                   int bPartieNull, CNAError* pclErreur);
     int _bGetSQLFromValueUsingParameter(const wchar_t* pszNom, CNACommand* pclCommande, CNARecherche* pclRecherche,
                                         int bLike, int bPartieNull, CNAError* pclErreur);
+    // Whether the leaf reads records by its value as the item holds it (see _bGetSQLFromItemRange).
+    bool _bAtItemPrecision() const;
+    // The leaf's comparison made on the range of the column's database values that read as its
+    // value, where the item holds them coarser than the database.
+    int _bGetSQLFromItemRange(const wchar_t* pszNom, CNACommand* pclCommande, CNARecherche* pclRecherche,
+                              int bPartieNull, const STItemValueRange& stRange, CNAError* pclErreur);
     int _bGetSQLFromSQL(CNACommand* pclCommande, CNARecherche* pclRecherche, CNARecord* pclRecord,
                         CNAError* pclErreur);
     int _FormatItemNameExp(CNACommand* pclCommande, CTString* pclNom, eOPEXPRESSION eCode, CNAError* pclErreur);

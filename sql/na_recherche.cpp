@@ -414,9 +414,13 @@ CNAExpression* CNARecherche::_pclAddBorne(CNARecord* pclRecord, const std::vecto
         // After a beginning: above it and not starting with it; up to a beginning: below it or
         // starting with it.
         const bool bApres = eOp == NAOP_SUP;
-        CNAExpression* pclA = _pclAddKeyExpression(pclRecord, tabColonnes, tabValeurs, pclCle, i, i,
-                                                   bApres ? NAOP_SUP : NAOP_INF, dwFlags & ~FLAG_GENERIQUE,
-                                                   NAOP_AND, pclErreur);
+        // Where the pattern is matched against the values' text, the values are compared with the
+        // beginning as texts too.
+        const unsigned dwStrict =
+            sqlval::bColumnLikeByText(tabColonnes[i]) ? dwFlags : dwFlags & ~FLAG_GENERIQUE;
+        CNAExpression* pclA =
+            _pclAddKeyExpression(pclRecord, tabColonnes, tabValeurs, pclCle, i, i,
+                                 bApres ? NAOP_SUP : NAOP_INF, dwStrict, NAOP_AND, pclErreur);
         CNAExpression* pclB =
             _pclAddKeyExpression(pclRecord, tabColonnes, tabValeurs, pclCle, i, i,
                                  bApres ? NAOP_DIFFERENT : NAOP_EGAL, dwFlags, NAOP_AND, pclErreur);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include <string_view>
 #include <vector>
 
 #include "access/record.h"
@@ -842,6 +843,19 @@ int CNAColumn::bSameValue(const CAny* pclOther, unsigned int nOptions, CNAError*
     const unsigned nB = pclOther->nGetType();
     const bool bBothAnsi = any_data::bIsAnsiText(nA) && any_data::bIsAnsiText(nB);
     const bool bBothWide = any_data::bIsWideText(nA, true) && any_data::bIsWideText(nB, true);
+    if ((nOptions & 0x1000) != 0 && !bBothAnsi && !bBothWide &&
+        (any_data::bIsAnsiText(nA) || any_data::bIsWideText(nA)) &&
+        (any_data::bIsAnsiText(nB) || any_data::bIsWideText(nB))) {
+        // A beginning given in the other width than the item's text: both compared as wide texts.
+        CXYString<wchar_t> clTexte;
+        CXYString<wchar_t> clDebut;
+        if (!VG_bSucces(clCurrent.__nFillString(clTexte, nullptr)) ||
+            !VG_bSucces(pclOther->__nFillString(clDebut, nullptr)))
+            return 0;
+        const std::wstring_view svTexte(clTexte.pszGet(), static_cast<size_t>(clTexte.nGetLongueur()));
+        const std::wstring_view svDebut(clDebut.pszGet(), static_cast<size_t>(clDebut.nGetLongueur()));
+        return svTexte.substr(0, svDebut.size()) == svDebut ? 1 : 0;
+    }
     if ((nA != nB && !bBothAnsi && !bBothWide) || nA == VG_DECIMAL) {
         int nResult = 0;
         if (!VG_bSucces(nEgalite(clCurrent, *pclOther, &nResult, 0))) return 0;

@@ -345,7 +345,8 @@ CNAExpression* _pclSeekLeaf(CNARecherche* pclSearch, CNACommand* pclCommand) {
     const bool bLeaf = (nState == 1 && pclLeaf == pclSearch->pclGetBaseNoRef()) ||
                        (nState == 2 && (pclLeaf == pclSearch->pclGetAfterNoRef() ||
                                         pclLeaf == pclSearch->pclGetBeforeNoRef()));
-    if (pclLeaf == nullptr || !bLeaf || !pclLeaf->bComparisonByParameter()) return nullptr;
+    if (pclLeaf == nullptr || !bLeaf || !pclLeaf->bComparisonByParameter(pclCommand->pclGetConnectionNoRef()))
+        return nullptr;
     if (pclSearch->nGetNbParameter() != 1 || pclCommand->nGetParameterNbr() != 1 ||
         pclCommand->pclGetParameterNoRef(0) != pclSearch->pclGetParameter(0))
         return nullptr;

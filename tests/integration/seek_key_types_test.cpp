@@ -1,0 +1,318 @@
+// Seeks on keys of the types a real schema uses whose comparisons the server restricts: money, which
+// compares with money only, and types without a LIKE of their own (an enumeration, jsonb, an array,
+// domains over domains), through the server's description of the table. Exact and generic seeks
+// find the records the server's own WHERE selects, in the key's order both ways, and the browse goes
+// on past the record an exact seek finds; filters on a money key select what the server selects. The
+// tables are read by a second session for every expectation.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver_road_fixture.h"
+#include "host/runtime/context.h"
+#include "interfaces/INATable.h"
+#include "statement/kq_record.h"
+#include "table_shapes.h"
+#include "tests/statement/value_helpers.h"
+#include "values/any.h"
+#include "witness_session.h"
+
+namespace {
+
+using namespace pgntest::verbs;
+
+using pgntest::sErreur;
+
+constexpr unsigned COMPTE = 0x10;
+constexpr unsigned SOUS_FILTRE = 0x4000;
+
+// Eight rows; in the keyless table each row twice, with its twin's identifier + 10.
+const char* const kpszValues =
+    "(1, 12.34, 'ok', '{\"a\": 1}', '{1,2}', 1), "
+    "(2, -5, 'sad', '{\"a\": 2}', '{1}', 10), "
+    "(3, 92233720368547758.07, 'okay', '[1]', '{10}', 12), "
+    "(4, -92233720368547758.08, 'happy', '\"x\"', '{2}', 2), "
+    "(5, 0, 'oh', '{\"ab\": 1}', '{}', 20), "
+    "(6, 1.5, 'zen', 'null', '{1,2,3}', 100), "
+    "(7, 12.35, 'ab', '1', '{12}', -1), "
+    "(8, 100, 'x', '{\"a\": [1]}', '{-1}', 0)";
+
+// A key item and the beginnings a generic seek on it is tried with.
+struct STKey {
+    const wchar_t* pszItem;
+    std::vector<const char*> vBeginnings;
+};
+const std::vector<STKey>& vKeys() {
+    static const std::vector<STKey> s_v = {
+        {L"m", {"12.34", "0"}},    {L"e", {"ok", "o", "q"}}, {L"j", {"{\"a", "[", "n"}},
+        {L"a", {"{1", "{", "{-"}}, {L"dd", {"1", "2", "-"}},
+    };
+    return s_v;
+}
+
+class SeekKeyTypes : public pgntest::CDriverRoadTest {
+protected:
+    static void SetUpTestSuite() {
+        if (!pgntest::bHasServer()) return;
+        pgntest::CWitnessSession clTemoin;
+        const std::string sColumns = "m money, e keytypes_pgn.mood, j jsonb, a int[], dd keytypes_pgn.code2";
+        for (const std::string& s :
+             {std::string("DROP SCHEMA IF EXISTS keytypes_pgn CASCADE"),
+              std::string("CREATE SCHEMA keytypes_pgn"),
+              std::string("CREATE TYPE keytypes_pgn.mood AS ENUM ('sad', 'ok', 'happy', 'okay', 'oh', 'zen', "
+                          "'ab', 'x')"),
+              std::string("CREATE DOMAIN keytypes_pgn.code AS int"),
+              std::string("CREATE DOMAIN keytypes_pgn.code2 AS keytypes_pgn.code"),
+              "CREATE TABLE keytypes_pgn.keyed (id int PRIMARY KEY, " + sColumns +
+                  ", UNIQUE (m), UNIQUE (e), UNIQUE (j), UNIQUE (a), UNIQUE (dd))",
+              "INSERT INTO keytypes_pgn.keyed VALUES " + std::string(kpszValues),
+              "CREATE TABLE keytypes_pgn.keyless (id int, " + sColumns + ")",
+              std::string("CREATE TABLE keytypes_pgn.words (id int PRIMARY KEY, w text UNIQUE)"),
+              std::string(
+                  "INSERT INTO keytypes_pgn.words SELECT i, 'p-' || i FROM generate_series(1, 30) AS i"),
+              std::string(
+                  "INSERT INTO keytypes_pgn.keyless SELECT id, m, e, j, a, dd FROM keytypes_pgn.keyed "
+                  "UNION ALL SELECT id + 10, m, e, j, a, dd FROM keytypes_pgn.keyed")})
+            ASSERT_EQ(clTemoin.stResult(s).sError, "") << s;
+        for (const STKey& st : vKeys()) {
+            const std::string sColumn(st.pszItem, st.pszItem + wcslen(st.pszItem));
+            ASSERT_EQ(clTemoin
+                          .stResult("CREATE INDEX keyless_" + sColumn + " ON keytypes_pgn.keyless (" +
+                                    sColumn + ")")
+                          .sError,
+                      "");
+        }
+    }
+    static void TearDownTestSuite() {
+        if (!pgntest::bHasServer()) return;
+        pgntest::CWitnessSession().stResult("DROP SCHEMA IF EXISTS keytypes_pgn CASCADE");
+    }
+    void SetUp() override {
+        pgntest::CDriverRoadTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // The driver's own windows: the records a seek finds come in the first.
+        m_pclHote = std::make_unique<pgntest::CTestConnection>();
+        ASSERT_EQ(m_piDriver->bOpenConnection(m_pclHote->piHost(), m_piError), 1) << sErreur(m_piError);
+    }
+    void TearDown() override {
+        Close();
+        if (m_pclHote != nullptr) m_piDriver->bCloseConnection(m_pclHote->piHost(), m_piError);
+        pgntest::CDriverRoadTest::TearDown();
+    }
+    void Close() {
+        if (m_piTable == nullptr) return;
+        m_piTable->bQFerme(&m_clContexte, m_piError);
+        m_piTable->nExternalRelease();
+        m_piTable = nullptr;
+        m_pclFichier->nExternalRelease();
+        m_pclFichier = nullptr;
+    }
+
+    bool bStep(const wchar_t* pszItem, eNA_PARSEDIRECTION eSens) {
+        eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+        EXPECT_EQ(m_piTable->bQLitxxx(&m_clContexte, pszItem, eSens, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError),
+                  1)
+            << sErreur(m_piError);
+        int bDehors = 1;
+        EXPECT_EQ(m_piTable->bQEnDehors(&m_clContexte, pszItem, &bDehors, m_piError), 1)
+            << sErreur(m_piError);
+        return bDehors == 0;
+    }
+    int nId() {
+        INAItemDescription* pi = m_pclFichier->piNAGetItem(L"id");
+        const std::wstring s = sItem(m_piTable, &m_clContexte, pi);
+        pi->nExternalRelease();
+        return s == L"NULL" || s == L"(no record)" ? -1 : std::stoi(s);
+    }
+    bool bTextItem(const wchar_t* pszItem) {
+        INAItemDescription* pi = m_pclFichier->piNAGetItem(pszItem);
+        const eNA_ITEMTYPE e = pi->eNAGetItemType();
+        pi->nExternalRelease();
+        return e == NA_IT_TEXTE || e == NA_IT_MEMOTEXTE || e == NA_IT_CHAR || e == NA_IT_UNICODE ||
+               e == NA_IT_MEMOUNICODE;
+    }
+    // The records a seek finds: the one it stands on, then the next ones (previous ones backwards) as
+    // long as they are found; then the record the browse goes on to past them (-1 for none).
+    std::pair<std::vector<int>, int> stSeek(const wchar_t* pszItem, const CAny& clValue, int bGeneric,
+                                            bool bForward) {
+        std::pair<std::vector<int>, int> st{{}, -1};
+        eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+        if (!m_piTable->bQRecherche(&m_clContexte, pszItem, &clValue, bGeneric, 1, SANS_BLOCAGE, &eObtenu,
+                                    bForward ? 1 : 0, 0, m_piError)) {
+            ADD_FAILURE() << "seek: " << sErreur(m_piError);
+            return st;
+        }
+        for (int nGuard = 0; nGuard < 40; ++nGuard) {
+            int bTrouve = 0;
+            int bDedans = 0;
+            EXPECT_EQ(m_piTable->bEvalQTrouve(&m_clContexte, pszItem, &bTrouve, &bDedans, m_piError), 1)
+                << sErreur(m_piError);
+            if (!bDedans) return st;
+            if (!bTrouve) {
+                st.second = nId();
+                return st;
+            }
+            st.first.push_back(nId());
+            eNA_LOCKTYPE e = SANS_BLOCAGE;
+            if (!m_piTable->bQLitxxx(&m_clContexte, pszItem, bForward ? SUIVANT : PRECEDENT, 1, SANS_BLOCAGE,
+                                     &e, 0, m_piError)) {
+                ADD_FAILURE() << "read: " << sErreur(m_piError);
+                return st;
+            }
+        }
+        return st;
+    }
+    // The identifiers of a table's rows meeting a condition, in the column's order (then the
+    // identifier's) both ways; the first one meeting the second condition when given.
+    std::vector<int> vServer(const std::string& sTable, const std::string& sColumn, const std::string& sWhere,
+                             bool bForward) {
+        const std::string sSens = bForward ? "" : " DESC";
+        std::vector<int> v;
+        const pgntest::STWitnessResult st =
+            m_clTemoin.stResult("SELECT id FROM " + sTable + " WHERE " + sWhere + " ORDER BY " + sColumn +
+                                sSens + ", id" + sSens);
+        EXPECT_EQ(st.sError, "") << sWhere;
+        for (const auto& vLigne : st.vRows) v.push_back(std::stoi(*vLigne[0]));
+        return v;
+    }
+    static std::string sQuoted(const std::string& s) {
+        std::string sOut = "'";
+        for (const char c : s) sOut += c == '\'' ? std::string("''") : std::string(1, c);
+        return sOut + "'";
+    }
+    // Every row's text of the column, by identifier, as the second session reads it.
+    std::map<int, std::string> mTexts(const std::string& sTable, const std::string& sColumn) {
+        std::map<int, std::string> m;
+        for (const auto& vLigne :
+             m_clTemoin.stResult("SELECT id, " + sColumn + "::text FROM " + sTable + " ORDER BY id").vRows)
+            m[std::stoi(*vLigne[0])] = *vLigne[1];
+        return m;
+    }
+
+    void CheckSeeks(const std::string& sTable, bool bKeyed) {
+        const std::wstring sTableW(sTable.begin(), sTable.end());
+        ASSERT_NO_FATAL_FAILURE(OpenLaidOut(m_pclHote->piHost(), sTableW, &m_clContexte, &m_piTable));
+        for (const STKey& stKey : vKeys()) {
+            const std::string sColumn(stKey.pszItem, stKey.pszItem + wcslen(stKey.pszItem));
+            const bool bText = bTextItem(stKey.pszItem);
+            // The values sought: each row's own exactly, given as the server writes it (a money item
+            // takes the amount as the record holds it), then the beginnings.
+            struct STCase {
+                CAny clValue;
+                bool bGeneric;
+                // What the seek selects; what follows the record an exact seek finds, both ways.
+                std::string sWhere;
+                std::string sAfter;
+                std::string sBefore;
+            };
+            std::vector<STCase> vCases;
+            for (const auto& [nId, sText] : mTexts(sTable, sColumn)) {
+                if (!bKeyed && nId > 10) continue;
+                CAny cl = pgntest::clTextA(sText.c_str());
+                if (sColumn == "m") {
+                    // The amount without its currency sign and separators.
+                    std::string sAmount;
+                    for (const char c : sText)
+                        if ((c >= '0' && c <= '9') || c == '.' || c == '-') sAmount += c;
+                    cl = pgntest::clTextA(sAmount.c_str());
+                    cl.__nCastTo(VG_CY, nullptr, 0);
+                }
+                const std::string sOwn =
+                    "(SELECT " + sColumn + " FROM " + sTable + " WHERE id = " + std::to_string(nId) + ")";
+                vCases.push_back(
+                    {cl, false, sColumn + " = " + sOwn, sColumn + " > " + sOwn, sColumn + " < " + sOwn});
+            }
+            for (const char* pszBeginning : stKey.vBeginnings) {
+                CAny cl = pgntest::clTextA(pszBeginning);
+                if (sColumn == "m") cl.__nCastTo(VG_CY, nullptr, 0);
+                // A beginning of a text item is sought in the values' text; another item compares the
+                // value itself.
+                vCases.push_back({cl, true,
+                                  bText ? sColumn + "::text LIKE " + sQuoted(std::string(pszBeginning) + "%")
+                                        : sColumn + " = " + sQuoted(pszBeginning),
+                                  "", ""});
+            }
+            for (const STCase& c : vCases) {
+                for (const bool bForward : {true, false}) {
+                    SCOPED_TRACE(testing::Message() << sTable << (c.bGeneric ? " generic " : " exact ")
+                                                    << c.sWhere << (bForward ? " forwards" : " backwards"));
+                    const auto st = stSeek(stKey.pszItem, c.clValue, c.bGeneric ? 1 : 0, bForward);
+                    std::vector<int> vFound = st.first;
+                    std::vector<int> vExpected = vServer(sTable, sColumn, c.sWhere, bForward);
+                    if (!bKeyed) {
+                        // Twins come in the order of the other columns and of their places.
+                        std::sort(vFound.begin(), vFound.end());
+                        std::sort(vExpected.begin(), vExpected.end());
+                    }
+                    EXPECT_EQ(vFound, vExpected);
+                    if (!bKeyed || vExpected.empty() || c.bGeneric) continue;
+                    // Past the record found, the browse goes on in the key's order.
+                    const std::vector<int> vPast =
+                        vServer(sTable, sColumn, bForward ? c.sAfter : c.sBefore, bForward);
+                    EXPECT_EQ(st.second, vPast.empty() ? -1 : vPast.front()) << "past the records found";
+                }
+            }
+        }
+        // A filter on the money key selects the amounts the server finds between its bounds.
+        const std::map<int, std::string> mMoney = mTexts(sTable, "m");
+        CAny clLow = pgntest::clTextA("-5");
+        clLow.__nCastTo(VG_CY, nullptr, 0);
+        CAny clHigh = pgntest::clTextA("12.35");
+        clHigh.__nCastTo(VG_CY, nullptr, 0);
+        ASSERT_EQ(m_piTable->bQFiltre(&m_clContexte, L"m", &clLow, 1, &clHigh, 0, nullptr, m_piError), 1)
+            << sErreur(m_piError);
+        std::vector<int> v;
+        for (bool b = bStep(L"m", PREMIER); b; b = bStep(L"m", SUIVANT)) v.push_back(nId());
+        std::vector<int> vExpected =
+            vServer(sTable, "m", "m >= '-5'::numeric::money AND m < '12.35'::numeric::money", true);
+        if (!bKeyed) {
+            std::sort(v.begin(), v.end());
+            std::sort(vExpected.begin(), vExpected.end());
+        }
+        EXPECT_EQ(v, vExpected);
+        long n = -1;
+        EXPECT_EQ(m_piTable->bQNbEnr(&m_clContexte, &n, COMPTE, SOUS_FILTRE, m_piError), 1)
+            << sErreur(m_piError);
+        EXPECT_EQ(n, static_cast<long>(vExpected.size()));
+        Close();
+    }
+
+    std::unique_ptr<pgntest::CTestConnection> m_pclHote;
+    tavrin::CContext m_clContexte{1, 1};
+    INATable* m_piTable = nullptr;
+    pgntest::CWitnessSession m_clTemoin;
+};
+
+TEST_F(SeekKeyTypes, EveryKeyFindsWhatTheServerSelects) {
+    CheckSeeks("keytypes_pgn.keyed", true);
+}
+
+TEST_F(SeekKeyTypes, EveryKeyWithDuplicatesFindsWhatTheServerSelects) {
+    CheckSeeks("keytypes_pgn.keyless", false);
+}
+
+// A beginning given in 8-bit text on a key the description makes a wide text (a text column on a Unicode
+// connection) finds every record that begins with it, past the windows of the result too.
+TEST_F(SeekKeyTypes, ABeginningOfEitherWidthFindsAWideKeysRecordsAcrossWindows) {
+    m_piDriver->bCloseConnection(m_pclHote->piHost(), m_piError);
+    m_pclHote = std::make_unique<pgntest::CTestConnection>(L"ZT Cache Size=3;");
+    ASSERT_EQ(m_piDriver->bOpenConnection(m_pclHote->piHost(), m_piError), 1) << sErreur(m_piError);
+    ASSERT_NO_FATAL_FAILURE(
+        OpenLaidOut(m_pclHote->piHost(), L"keytypes_pgn.words", &m_clContexte, &m_piTable));
+    for (const CAny& cl : {pgntest::clTextA("p-1"), pgntest::clTextW(L"p-1")}) {
+        for (const bool bForward : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (cl.nGetType() == VG_DSTRA ? "8-bit" : "wide")
+                                            << (bForward ? " forwards" : " backwards"));
+            EXPECT_EQ(stSeek(L"w", cl, 1, bForward).first,
+                      vServer("keytypes_pgn.words", "w", "w LIKE 'p-1%'", bForward));
+        }
+    }
+}
+
+}  // namespace
