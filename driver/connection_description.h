@@ -157,6 +157,10 @@ public:
     // text the item reads (a conversion of the column), for a column of that kind read into an item
     // of that type; null for the column as it is. The base has none.
     virtual const wchar_t* pszSelectConversion(eNA_SERVERVALUE eServerValue, eNA_ITEMTYPE eItemType) const;
+    // What goes before the column's name where the conversion needs it on both sides; null when
+    // nothing does. The base has none.
+    virtual const wchar_t* pszSelectConversionBefore(eNA_SERVERVALUE eServerValue,
+                                                     eNA_ITEMTYPE eItemType) const;
     // A new direct SQL statement of the SQL driver on the connection, with the caller's reference;
     // null when none can be made.
     CNAStatementSQL* _pclNewStatementSQL(CNAError* pclError);

@@ -401,6 +401,11 @@ const wchar_t* CNAConnectionDescription::pszSelectConversion(eNA_SERVERVALUE /*e
     return nullptr;
 }
 
+const wchar_t* CNAConnectionDescription::pszSelectConversionBefore(eNA_SERVERVALUE /*eServerValue*/,
+                                                                   eNA_ITEMTYPE /*eItemType*/) const {
+    return nullptr;
+}
+
 // --- Versions and files ----------------------------------------------------------------------------
 
 int CNAConnectionDescription::g_bDecomposeVersion(CNAError* /*pclError*/, const CTString* pclText,

@@ -1003,9 +1003,10 @@ bool __bHeldColumn(const CNAColumn* pclColumn) {
            pclColumn->pclGetImportedItemDesc() != nullptr;
 }
 
-// A time with zone the record holds in a time item, which has no room for the zone.
+// A time with zone the record holds in a time or date-time item, which has no room for the zone.
 bool __bZoneHeldApart(const CNAColumn* pclColumn, uint32_t nType) {
-    return nType == 1266 && pclColumn->eNAGetItemType() == NA_IT_HEURE;
+    return nType == 1266 &&
+           (pclColumn->eNAGetItemType() == NA_IT_HEURE || pclColumn->eNAGetItemType() == NA_IT_DATETIME);
 }
 
 // The scale a numeric column's modifier gives (from 15 on it may be negative), false for none.
@@ -1211,16 +1212,24 @@ int CPSQLDataAccess::_bAddHeldValuesCondition(CNACommand* pclCommand, const STHe
             if (!bAdd(sName + (nType == 1082 ? L" = CAST(" : L"::pg_catalog.date = CAST(")) ||
                 !bValue(pclColumn, clValue) || !bAdd(L" AS pg_catalog.date)"))
                 return 0;
-        } else if ((nType == 1083 || nType == 1266 || nType == 1114 || nType == 1184) &&
-                   eItem == NA_IT_HEURE) {
+        } else if (((nType == 1083 || nType == 1266 || nType == 1114 || nType == 1184) &&
+                    eItem == NA_IT_HEURE) ||
+                   ((nType == 1083 || nType == 1266) && eItem == NA_IT_DATETIME)) {
             // A time item holds "HHMMSS" and as many digits of the fraction as its size leaves room for
-            // before the text's end; no zone. A column of no more fraction digits than that rounds what a
-            // write gives it: the same cast gives its value. Otherwise the column's time of day lies
-            // within the item's last digit, the last one of the day included.
+            // before the text's end, a date-time item the milliseconds; no zone. A column of no more
+            // fraction digits than that rounds what a write gives it: the same cast gives its value.
+            // Otherwise the column's time of day lies within the item's last digit, the last one of the
+            // day included. A time with its zone is compared as it is read: the time of its instant in
+            // the session's zone.
             static constexpr const wchar_t* kapszUnit[] = {L"1", L"0.1", L"0.01", L"0.001"};
             const uint32_t nDigits = std::min(pclColumn->nGetItemSize(), 10u);
-            const uint32_t nFraction = nDigits <= 7 ? 0 : nDigits - 7;
-            const std::wstring sTime = nType == 1083 ? sName : sName + L"::pg_catalog.time";
+            const uint32_t nFraction = eItem == NA_IT_DATETIME ? 3 : nDigits <= 7 ? 0 : nDigits - 7;
+            CTString clConverted;
+            pclColumn->ConvertedName(sName.c_str(), &clConverted);
+            const std::wstring sTime = nType == 1083 ? sName
+                                       : pclColumn->pszGetSelectConversion() != nullptr
+                                           ? clConverted.pszGet()
+                                           : sName + L"::pg_catalog.time";
             if ((nType == 1083 || nType == 1266) && nTypeMod >= 0 &&
                 static_cast<uint32_t>(nTypeMod) <= nFraction) {
                 if (!bAdd(sTime + L" = CAST(") || !bValue(pclColumn, clValue) ||

@@ -1,9 +1,10 @@
 // Every text the server writes for dates, times, time stamps and intervals, read through the driver
 // into the runtime's record: the values are made on the server (now(), casts with 0 to 6 fraction
 // digits, zones with offsets of whole hours, of minutes and of seconds, east and west) and the text
-// the record must hold is the server's own to_char of the same value. Values the runtime cannot
-// hold (dates before the Christian era, infinite ones, negative intervals) and number texts that
-// are no number are refused with the conversion error, never read as an empty or a zero value.
+// the record must hold is the server's own to_char of the same value (a time with zone: of the time
+// its instant is in the session's zone). Values the runtime cannot hold (dates before the Christian
+// era, infinite ones, negative intervals) and number texts that are no number are refused with the
+// conversion error, never read as an empty or a zero value.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -122,7 +123,8 @@ std::wstring sReplace(std::wstring s, const std::wstring& sValue) {
 // AAAAMMJJHHMMSSmmm.
 constexpr const wchar_t* kDate = L"to_char(%, 'YYYYMMDD')";
 constexpr const wchar_t* kTime = L"to_char(%, 'HH24MISSMS')";
-constexpr const wchar_t* kTimeTZ = L"to_char((%)::time, 'HH24MISSMS')";
+constexpr const wchar_t* kTimeTZ =
+    L"to_char((% AT TIME ZONE current_setting('TimeZone'))::time, 'HH24MISSMS')";
 constexpr const wchar_t* kStamp = L"to_char(%, 'YYYYMMDDHH24MISSMS')";
 
 TEST_F(StatementServerText, EveryDateAndTimeTheServerWritesReadsBack) {
