@@ -167,6 +167,10 @@ public:
     // infinity, an empty date): that value is compared as it is.
     virtual int bItemValueRange(const CNAColumn* pclColumn, const CAny* pclValue,
                                 STItemValueRange* pst) const;
+    // What goes before the column's name where the conversion needs it on both sides; null when
+    // nothing does. The base has none.
+    virtual const wchar_t* pszSelectConversionBefore(eNA_SERVERVALUE eServerValue,
+                                                     eNA_ITEMTYPE eItemType) const;
     // A new direct SQL statement of the SQL driver on the connection, with the caller's reference;
     // null when none can be made.
     CNAStatementSQL* _pclNewStatementSQL(CNAError* pclError);

@@ -410,6 +410,11 @@ int CNAConnectionDescription::bItemValueRange(const CNAColumn* /*pclColumn*/, co
     return 0;
 }
 
+const wchar_t* CNAConnectionDescription::pszSelectConversionBefore(eNA_SERVERVALUE /*eServerValue*/,
+                                                                   eNA_ITEMTYPE /*eItemType*/) const {
+    return nullptr;
+}
+
 // --- Versions and files ----------------------------------------------------------------------------
 
 int CNAConnectionDescription::g_bDecomposeVersion(CNAError* /*pclError*/, const CTString* pclText,

@@ -60,11 +60,14 @@ int CPSQLCommand::_bAddParameterFormated(CNAParameter* pclParametre, eNA_ITEMTYP
     }
     const CNAColumn* pclColonne = pclParametre != nullptr ? pclParametre->pclGetColumnNoRef() : nullptr;
     const eNA_SERVERVALUE eServeur = pclColonne != nullptr ? pclColonne->eGetServerValue() : NA_SV_PLAIN;
-    if (eServeur != NA_SV_PLAIN && pclValeur != nullptr && !pclValeur->bIsNull() &&
+    // A time text given for a time of day is written as a time by every road already.
+    const bool bHeureTexte =
+        bTimeOfDayServerValue(eServeur) && pclValeur != nullptr && pclValeur->wGetVGType() != VG_DATETIME;
+    if (eServeur != NA_SV_PLAIN && !bHeureTexte && pclValeur != nullptr && !pclValeur->bIsNull() &&
         !pclParametre->bIsHostVariable()) {
-        // A byte, an unsigned number, an object's number or a duration, in the form its column reads
-        // back as the value the item holds: the item type's own literal would be another value, or
-        // one the column refuses.
+        // A byte, an unsigned number, an object's number, a duration or a time of day, in the form its column
+        // reads back as the value the item holds: the item type's own literal would be another value, or one
+        // the column refuses.
         CAny clValeur;
         if (!sqlval::bGetValue(pclValeur, &clValeur, pclErreur)) return 0;
         CTStringConcatAW clLitteral(CTStringConcatAW::CODEPAGE_UNICODE, _nGetCodePageSortie());

@@ -95,7 +95,8 @@ public:
     int bDBTypeServerTextAsBytes(int nDBType) const override { return s_bServerTextAsBytes(nDBType) ? 1 : 0; }
     eNA_SERVERVALUE eDBTypeServerValue(int nDBType) const override { return s_eServerValue(nDBType); }
     // "::oid" for an object named by its number read into a number item: the server then writes the
-    // number instead of the name.
+    // number instead of the name. A time with its zone read into a time or date-time item: the time
+    // of its instant in the session's zone, around the name.
     const wchar_t* pszSelectConversion(eNA_SERVERVALUE eServerValue, eNA_ITEMTYPE eItemType) const override;
     // Timestamps past the millisecond in a date-time item (or in a date item: the day), times past
     // the item's fraction digits in a time item, numbers held in a double or a float finer than the
@@ -103,6 +104,8 @@ public:
     int bItemCoarserThanColumn(const CNAColumn* pclColumn) const override;
     int bItemValueRange(const CNAColumn* pclColumn, const CAny* pclValue,
                         STItemValueRange* pst) const override;
+    const wchar_t* pszSelectConversionBefore(eNA_SERVERVALUE eServerValue,
+                                             eNA_ITEMTYPE eItemType) const override;
 
     // --- Operations -----------------------------------------------------------------------------
 
@@ -147,13 +150,15 @@ public:
     // How the values of a column type reach the item type bConvertItemType gives it where the server's
     // text is not that item type's own: "char" (one byte, in a number item), xid and cid (unsigned,
     // in a signed 4-byte item), the reg* types described as numbers (an object's name, whose number
-    // the item holds), interval (a duration, in a date-time item).
+    // the item holds), interval (a duration, in a date-time item), time (a time of day, which a
+    // date-time item holds under an empty date) and timetz (a time of day with its zone).
     static eNA_SERVERVALUE s_eServerValue(int nTypeId);
     // The literal of a value of a number or date-time item for a column of such a type, as the column
     // reads it back unchanged: CAST(n AS "char") for the byte of n (-128 to 255), '4294967295' for
     // the 32 bits of a 4-byte number (an unsigned or a signed one), 'Y years M mons D days HH:MM:SS.mmm'
-    // for a date-time's counts. A value that cannot be one is the conversion error (54 for a number
-    // out of range, naming the table and the item). Answers 1, or 0 with the error recorded.
+    // for a date-time's counts, 'HH:MM:SS.mmm' for a date-time's time of day. A value that cannot be one is
+    // the conversion error (54 for a number out of range, naming the table and the item). Answers 1, or 0
+    // with the error recorded.
     static int s_bServerValueToString(CNAError* pclError, CTStringConcatAW* pclOut, const CAny* pclValue,
                                       eNA_SERVERVALUE eServerValue, CNAConnectionDescription* pclConnection,
                                       const wchar_t* pszTable, const wchar_t* pszItem);

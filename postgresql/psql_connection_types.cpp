@@ -85,6 +85,10 @@ eNA_SERVERVALUE CPSQLConnection::s_eServerValue(int nTypeId) {
             return NA_SV_OBJECT_NUMBER;
         case 1186:
             return NA_SV_INTERVAL;
+        case 1083:
+            return NA_SV_TIME_OF_DAY;
+        case 1266:
+            return NA_SV_ZONED_TIME;
         default:
             return NA_SV_PLAIN;
     }
@@ -92,10 +96,24 @@ eNA_SERVERVALUE CPSQLConnection::s_eServerValue(int nTypeId) {
 
 const wchar_t* CPSQLConnection::pszSelectConversion(eNA_SERVERVALUE eServerValue,
                                                     eNA_ITEMTYPE eItemType) const {
+    if (!bServerValueInItem(eServerValue, eItemType)) return nullptr;
     // The name a reg* value is written as depends on the session's search path, and no client can
     // turn it into the number; the oid is the value itself, and orders as the column does.
-    return eServerValue == NA_SV_OBJECT_NUMBER && bServerValueInItem(eServerValue, eItemType) ? L"::oid"
-                                                                                              : nullptr;
+    if (eServerValue == NA_SV_OBJECT_NUMBER) return L"::oid";
+    if (eServerValue == NA_SV_ZONED_TIME) return L")::pg_catalog.time";
+    return nullptr;
+}
+
+const wchar_t* CPSQLConnection::pszSelectConversionBefore(eNA_SERVERVALUE eServerValue,
+                                                          eNA_ITEMTYPE eItemType) const {
+    // A time with its zone names an instant, which the runtime's time (it has no zone) holds as the
+    // time it is in the session's zone: the server places it on today's date in its own zone and reads
+    // it back in the session's, as it places a time written without a zone in the session's zone on
+    // today's date. Compared and ordered so, a seek by the value read finds its row whatever the zone
+    // the row was written in.
+    return eServerValue == NA_SV_ZONED_TIME && bServerValueInItem(eServerValue, eItemType)
+               ? L"(CURRENT_DATE OPERATOR(pg_catalog.+) "
+               : nullptr;
 }
 
 int CPSQLConnection::s_bServerValueToString(CNAError* pclError, CTStringConcatAW* pclOut,
@@ -107,7 +125,7 @@ int CPSQLConnection::s_bServerValueToString(CNAError* pclError, CTStringConcatAW
     if (pclValue == nullptr || pclValue->bEstNull()) return pclOut->Add(L"NULL", 4) ? 1 : 0;
     const uint16_t nType = pclValue->nGetType();
     wchar_t sz[64];
-    if (eServerValue == NA_SV_INTERVAL) {
+    if (eServerValue == NA_SV_INTERVAL || bTimeOfDayServerValue(eServerValue)) {
         CAny clDate(*pclValue);
         if (nType != VG_DATETIME) {
             const int nStatut = clDate.nCastTo(VG_DATETIME, nullptr, 0);
@@ -123,6 +141,13 @@ int CPSQLConnection::s_bServerValueToString(CNAError* pclError, CTStringConcatAW
         // read.
         CDateTimeBase clDuree{};
         memcpy(&clDuree, clDate.pbyGetZone(), sizeof clDuree);
+        if (eServerValue != NA_SV_INTERVAL) {
+            // The time of day alone: the column holds no date (the item's, empty or not, has no place
+            // there), and a time with its zone takes the session's, the zone the item's time is in.
+            swprintf(sz, sizeof sz / sizeof sz[0], L"'%02d:%02d:%02d.%03d'", clDuree.nGetHeure(),
+                     clDuree.nGetMinute(), clDuree.nGetSeconde(), clDuree.nGetMilli());
+            return pclOut->Add(sz, static_cast<long>(wcslen(sz))) ? 1 : 0;
+        }
         swprintf(sz, sizeof sz / sizeof sz[0], L"'%d years %d mons %d days %02d:%02d:%02d.%03d'",
                  clDuree.nGetAnnee(), clDuree.nGetMois(), clDuree.nGetJour(), clDuree.nGetHeure(),
                  clDuree.nGetMinute(), clDuree.nGetSeconde(), clDuree.nGetMilli());

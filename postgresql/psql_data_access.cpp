@@ -26,6 +26,7 @@
 #include "toolkit/unicode.h"
 #include "utilities/sha.h"
 #include "values/any.h"
+#include "values/date_time.h"
 
 CPSQLDataAccess::CPSQLDataAccess(INADataSourceDescription* piDescription,
                                  CNAConnectionDescription* pclConnection, CNAError* pclError)
@@ -1003,9 +1004,36 @@ bool __bHeldColumn(const CNAColumn* pclColumn) {
            pclColumn->pclGetImportedItemDesc() != nullptr;
 }
 
-// A time with zone the record holds in a time item, which has no room for the zone.
+// A time with zone the record holds in a time or date-time item, which has no room for the zone.
 bool __bZoneHeldApart(const CNAColumn* pclColumn, uint32_t nType) {
-    return nType == 1266 && pclColumn->eNAGetItemType() == NA_IT_HEURE;
+    return nType == 1266 &&
+           (pclColumn->eNAGetItemType() == NA_IT_HEURE || pclColumn->eNAGetItemType() == NA_IT_DATETIME);
+}
+
+// Which end of the calendar an item's value is, where the server's infinities read: 1 for its largest
+// date (and time), -1 for its smallest, 0 for any other value.
+int __nInfiniteEnd(const CAny& clValue, eNA_ITEMTYPE eItem) {
+    if (eItem == NA_IT_DATETIME && clValue.nGetType() == VG_DATETIME) {
+        CDateTimeBase cl{};
+        memcpy(&cl, clValue.pbyGetZone(), sizeof cl);
+        if (cl.nGetAnnee() == 9999 && cl.nGetMois() == 12 && cl.nGetJour() == 31 && cl.nGetHeure() == 23 &&
+            cl.nGetMinute() == 59 && cl.nGetSeconde() == 59 && cl.nGetMilli() == 999)
+            return 1;
+        if (cl.nGetAnnee() == 1 && cl.nGetMois() == 1 && cl.nGetJour() == 1 && cl.nGetHeure() == 0 &&
+            cl.nGetMinute() == 0 && cl.nGetSeconde() == 0 && cl.nGetMilli() == 0)
+            return -1;
+        return 0;
+    }
+    if (eItem == NA_IT_DATE8) {
+        CAny clText(clValue);
+        const wchar_t* psz = nullptr;
+        if (!VG_bSucces(clText.nCastTo(VG_PSTRW, nullptr, 0)) ||
+            !VG_bSucces(clText.clGetIntern().nGetPCWSTR(&psz)) || psz == nullptr)
+            return 0;
+        const std::wstring_view sv(psz);
+        return sv == L"99991231" ? 1 : sv == L"00010101" ? -1 : 0;
+    }
+    return 0;
 }
 
 // The scale a numeric column's modifier gives (from 15 on it may be negative), false for none.
@@ -1191,13 +1219,17 @@ int CPSQLDataAccess::_bAddHeldValuesCondition(CNACommand* pclCommand, const STHe
                 return 0;
         } else if ((nType == 1114 || nType == 1184) && eItem == NA_IT_DATETIME) {
             // A date-time item holds milliseconds: the server's finer fractions were cut on the way in. A
-            // column of fewer fraction digits rounds what a write gives it.
+            // column of fewer fraction digits rounds what a write gives it. An infinity reads as the
+            // item's end of the calendar.
             const std::wstring sType = nType == 1114 ? L"pg_catalog.timestamp" : L"pg_catalog.timestamptz";
             const bool bRounds = nTypeMod >= 0 && nTypeMod < 3;
-            if (!bAdd(L"pg_catalog.date_trunc('milliseconds', " + sName + L") = " +
+            const int nEnd = __nInfiniteEnd(clValue, eItem);
+            if (!bAdd(std::wstring(nEnd != 0 ? L"(" : L"") + L"pg_catalog.date_trunc('milliseconds', " +
+                      sName + L") = " +
                       (bRounds ? L"pg_catalog.date_trunc('milliseconds', CAST(" : L"CAST(")) ||
                 !bValue(pclColumn, clValue) ||
-                !bAdd(L" AS " + sType + (bRounds ? L"(" + std::to_wstring(nTypeMod) + L")))" : L")")))
+                !bAdd(L" AS " + sType + (bRounds ? L"(" + std::to_wstring(nTypeMod) + L")))" : L")")) ||
+                (nEnd != 0 && !bAdd(L" OR " + sName + (nEnd > 0 ? L" = 'infinity')" : L" = '-infinity')"))))
                 return 0;
         } else if (nType == 1186 && eItem == NA_IT_DATETIME) {
             // A duration by its fields as the server writes them (a day is not 24 hours, a month not 30
@@ -1207,20 +1239,31 @@ int CPSQLDataAccess::_bAddHeldValuesCondition(CNACommand* pclCommand, const STHe
                 !bValue(pclColumn, clValue) || !bAdd(L" AS pg_catalog.interval)::pg_catalog.text"))
                 return 0;
         } else if ((nType == 1082 || nType == 1114 || nType == 1184) && eItem == NA_IT_DATE8) {
-            // A date item holds the day alone.
-            if (!bAdd(sName + (nType == 1082 ? L" = CAST(" : L"::pg_catalog.date = CAST(")) ||
-                !bValue(pclColumn, clValue) || !bAdd(L" AS pg_catalog.date)"))
+            // A date item holds the day alone; an infinity reads as its end of the calendar.
+            const int nEnd = __nInfiniteEnd(clValue, eItem);
+            if (!bAdd(std::wstring(nEnd != 0 ? L"(" : L"") + sName +
+                      (nType == 1082 ? L" = CAST(" : L"::pg_catalog.date = CAST(")) ||
+                !bValue(pclColumn, clValue) || !bAdd(L" AS pg_catalog.date)") ||
+                (nEnd != 0 && !bAdd(L" OR " + sName + (nEnd > 0 ? L" = 'infinity')" : L" = '-infinity')"))))
                 return 0;
-        } else if ((nType == 1083 || nType == 1266 || nType == 1114 || nType == 1184) &&
-                   eItem == NA_IT_HEURE) {
+        } else if (((nType == 1083 || nType == 1266 || nType == 1114 || nType == 1184) &&
+                    eItem == NA_IT_HEURE) ||
+                   ((nType == 1083 || nType == 1266) && eItem == NA_IT_DATETIME)) {
             // A time item holds "HHMMSS" and as many digits of the fraction as its size leaves room for
-            // before the text's end; no zone. A column of no more fraction digits than that rounds what a
-            // write gives it: the same cast gives its value. Otherwise the column's time of day lies
-            // within the item's last digit, the last one of the day included.
+            // before the text's end, a date-time item the milliseconds; no zone. A column of no more
+            // fraction digits than that rounds what a write gives it: the same cast gives its value.
+            // Otherwise the column's time of day lies within the item's last digit, the last one of the
+            // day included. A time with its zone is compared as it is read: the time of its instant in
+            // the session's zone.
             static constexpr const wchar_t* kapszUnit[] = {L"1", L"0.1", L"0.01", L"0.001"};
             const uint32_t nDigits = std::min(pclColumn->nGetItemSize(), 10u);
-            const uint32_t nFraction = nDigits <= 7 ? 0 : nDigits - 7;
-            const std::wstring sTime = nType == 1083 ? sName : sName + L"::pg_catalog.time";
+            const uint32_t nFraction = eItem == NA_IT_DATETIME ? 3 : nDigits <= 7 ? 0 : nDigits - 7;
+            CTString clConverted;
+            pclColumn->ConvertedName(sName.c_str(), &clConverted);
+            const std::wstring sTime = nType == 1083 ? sName
+                                       : pclColumn->pszGetSelectConversion() != nullptr
+                                           ? clConverted.pszGet()
+                                           : sName + L"::pg_catalog.time";
             if ((nType == 1083 || nType == 1266) && nTypeMod >= 0 &&
                 static_cast<uint32_t>(nTypeMod) <= nFraction) {
                 if (!bAdd(sTime + L" = CAST(") || !bValue(pclColumn, clValue) ||

@@ -1,5 +1,6 @@
 #include "postgresql/psql_statement_sql.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
@@ -11,12 +12,14 @@
 #include "driver/server_wait.h"
 #include "postgresql/psql_connection.h"
 #include "postgresql/psql_statement_text.h"
+#include "statement/any_data.h"
 #include "statement/convert_variant.h"
 #include "statement/fast_value_parse.h"
 #include "statement/server_text.h"
 #include "toolkit/unicode.h"
 #include "sql/na_command.h"
 #include "sql/na_define.h"
+#include "toolkit/code_page_conversion.h"
 #include "statement/na_column.h"
 
 namespace {
@@ -64,6 +67,17 @@ bool __bReadItsOwnWay(Oid nType) {
 // Host types of the slots that hold a number.
 bool __bNumberSlot(unsigned nType) {
     return (nType >= VG_UI1 && nType <= VG_DECIMAL) || nType == VG_UIX;
+}
+
+// Whether bytes are a text of the code page, as a text column would hold it: every byte sequence
+// valid there, and no zero, which ends a text.
+bool __bBytesAreText(const unsigned char* pby, uint64_t nLength, unsigned nCodePage) {
+    if (nLength == 0) return true;
+    if (pby == nullptr || nLength > static_cast<uint64_t>(INT_MAX) ||
+        memchr(pby, 0, static_cast<size_t>(nLength)))
+        return false;
+    return MultiByteToWideChar(nCodePage, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(pby),
+                               static_cast<int>(nLength), nullptr, 0) > 0;
 }
 
 constexpr Oid knOidInterval = 1186;
@@ -1011,7 +1025,15 @@ int CPSQLStatementSQL::bGetValue(CNAConvertVariant* pclValue, unsigned nColumn, 
                 return 0;
             const auto nLongueur = static_cast<uint64_t>(nOctets);
             int bRes;
-            if (pclValue->eGetVarType() == NA_VARTYPE_BOUND) {
+            if (pclValue->eGetVarType() != NA_VARTYPE_BOUND &&
+                (any_data::bIsWideText(pclValue->wGetVGType()) ||
+                 any_data::bIsAnsiText(pclValue->wGetVGType())) &&
+                !__bBytesAreText(pbyOctets, nLongueur, nCodePage)) {
+                // Bytes that are no text of the connection's code page would read as an empty or a cut
+                // text: the value is refused, named by the server's text of it.
+                pclValue->RaiseServerTextError(t, strlen(t), nCodePage, pclError);
+                bRes = 0;
+            } else if (pclValue->eGetVarType() == NA_VARTYPE_BOUND) {
                 const eNA_ITEMTYPE eType = pclValue->eNAGetItemTypeAnalyse();
                 if (eType == NA_IT_BINAIRE)
                     bRes = pclValue->bSetServerBinaryString(pbyOctets, nLongueur, t,
@@ -1051,9 +1073,9 @@ int CPSQLStatementSQL::bGetValue(CNAConvertVariant* pclValue, unsigned nColumn, 
         // The server writes dates, times and durations in ASCII: each byte is its character.
         const int nMode = _nDatePunctuation(nType);
         std::wstring sDate;
-        bool bTimeSeen = false;
+        STServerText::STPunctuationState stPunctuation;
         for (const char* p = t; *p != '\0'; ++p)
-            if (!STServerText::s_bDropped(nMode, static_cast<unsigned char>(*p), &bTimeSeen))
+            if (!STServerText::s_bDropped(nMode, static_cast<unsigned char>(*p), &stPunctuation))
                 sDate.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*p)));
         return pclValue->bSetValue(sDate.c_str(), static_cast<uint64_t>(sDate.size()), pclError);
     }

@@ -89,10 +89,13 @@ int CNACommand::_bFormatAndConvertItemInClause(CTString* pclNom, const wchar_t* 
     return 0;
 }
 
-int CNACommand::FormatExpressionItemName(CTString* pclOut, CNASqlElt::eSQLELT eClause, eOPEXPRESSION eOperateur,
-                                         IExpOpExpression* piNoeud, INAItemDescription* piItem, const wchar_t* pszTable,
-                                         const wchar_t* pszRubrique, CNAError* pclErreur) {
+int CNACommand::FormatExpressionItemName(CTString* pclOut, CNASqlElt::eSQLELT eClause,
+                                         eOPEXPRESSION eOperateur, IExpOpExpression* piNoeud,
+                                         INAItemDescription* piItem, const wchar_t* pszTable,
+                                         const wchar_t* pszRubrique, CNAError* pclErreur,
+                                         const CNAColumn* pclColonne) {
     if (!_FormatTableAndItemName(pclOut, pszTable, pszRubrique, pclErreur)) return 0;
+    sqlval::ConvertedColumnName(pclColonne, pclOut);
     if (piItem && eGetFormatExpressionColonne(eClause, piItem->eNAGetItemType(), eOperateur, piNoeud) != 0) {
         CTString clNom(pclOut->pszGet());
         _bFormatAndConvertItemInClause(pclOut, clNom.pszGet(), piItem, pclErreur);

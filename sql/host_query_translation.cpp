@@ -31,16 +31,30 @@ bool __bVide(const wchar_t* psz) {
     return psz == nullptr || *psz == 0;
 }
 
-// What follows a plain output item in the query's select list: the conversion its column of the
-// query's record asks for (an object's number rather than its name), as a table's browse selects
-// that column. Nothing for a query without record (a sub-query), nor for a column of another name.
-const wchar_t* __pszConversionSelect(CSQLParserInfo* pclInfo, int nIndice, IInfoRubrique* pi) {
+// The column of the query's record whose conversion a plain output item in the query's select list
+// takes (an object's number rather than its name, the time of an instant in the session's zone), as
+// a table's browse selects that column. None for a query without record (a sub-query), nor for a
+// column of another name.
+CNAColumn* __pclColonneConvertie(CSQLParserInfo* pclInfo, int nIndice, IInfoRubrique* pi) {
     CNARecord* pclRecord = pclInfo->pclGetRecordNoRef();
     CNAColumn* pclColonne = pclRecord != nullptr ? pclRecord->pclGetColumnNoRef(nIndice) : nullptr;
     if (pclColonne == nullptr || pi == nullptr || pi->nGetExpression() != 0 ||
         STR_nCompareW(pclColonne->pszGetName(), pi->pszGetNom(), 3) != 0)
         return nullptr;
-    return pclColonne->pszGetSelectConversion();
+    return pclColonne;
+}
+
+// The item's text within its column's conversion, appended.
+void __CompleteConverti(CNACommand* pclCommande, CSQLParserInfo* pclInfo, int nIndice, IInfoRubrique* pi,
+                        const wchar_t* pszTexte) {
+    const CNAColumn* pclColonne = __pclColonneConvertie(pclInfo, nIndice, pi);
+    if (pclColonne == nullptr) {
+        pclCommande->bComplete(pszTexte);
+        return;
+    }
+    CTString clConverti;
+    pclColonne->ConvertedName(pszTexte, &clConverti);
+    pclCommande->bComplete(clConverti.pszGet());
 }
 
 }  // namespace
@@ -528,8 +542,7 @@ int CNACommand::_bFormatSELECTList(CSQLParserInfo* pclInfo, uint64_t* pnPosition
         CTString clTexte;
         _FormatRubriqueAlias(pnPosition, pszQ, pclInfo, pi, &clTexte, bAvecTable, CNASqlElt::SQLELT_SELECT,
                              pclErreur);
-        bComplete(clTexte.pszGet());
-        if (const wchar_t* pszConversion = __pszConversionSelect(pclInfo, i, pi)) bComplete(pszConversion);
+        __CompleteConverti(this, pclInfo, i, pi, clTexte.pszGet());
     }
     if (!_bFormatAlias(pnPosition, pszQ, pclErreur)) return 0;
     const bool bAdditionnel = m_clSelectAdditionnel.nGetLongueur() != 0;
@@ -545,8 +558,7 @@ int CNACommand::_bFormatSELECTList(CSQLParserInfo* pclInfo, uint64_t* pnPosition
             _FormatRubriqueAlias(pnPosition, pszQ, pclInfo, pi, &clTexte, bAvecTable, CNASqlElt::SQLELT_SELECT,
                                  pclErreur);
             if (i > 0) bComplete(L",");
-            bComplete(clTexte.pszGet());
-            if (const wchar_t* pszConversion = __pszConversionSelect(pclInfo, i, pi)) bComplete(pszConversion);
+            __CompleteConverti(this, pclInfo, i, pi, clTexte.pszGet());
         }
         if (bAdditionnel) {
             bComplete(L",");
@@ -717,19 +729,18 @@ int CNACommand::_bAddItemInORDERBY(CSQLParserInfo* pclInfo, IInfoRubrique* piRub
         return 1;
     }
     if (piRubrique->nGetExpression() == 0) {
+        CTString clTexte;
         if (bTexteRubrique) {
-            bComplete(piRubrique->pszGetTexte());
+            clTexte.Set(piRubrique->pszGetTexte());
         } else {
-            CTString clTexte;
             uint64_t nPosition = static_cast<uint64_t>(nDebut);
-            _FormatRubriqueAlias(&nPosition, pszQ, pclInfo, piRubrique, &clTexte, 1, CNASqlElt::SQLELT_ORDERBY,
-                                 pclErreur);
-            bComplete(clTexte.pszGet());
+            _FormatRubriqueAlias(&nPosition, pszQ, pclInfo, piRubrique, &clTexte, 1,
+                                 CNASqlElt::SQLELT_ORDERBY, pclErreur);
         }
         // The order names what the select list reads: a DISTINCT query can be ordered by nothing
-        // else (42P10), and an object's number orders as its column does.
-        if (const wchar_t* pszConversion = __pszConversionSelect(pclInfo, nIndice, piRubrique))
-            bComplete(pszConversion);
+        // else (42P10), an object's number orders as its column does, a time with its zone as the time
+        // read.
+        __CompleteConverti(this, pclInfo, nIndice, piRubrique, clTexte.pszGet());
         *pbUnique = pclInfo->bRubriqueUniqueNotNull(piRubrique) ||
                             (pclInfo->bRubriqueUnique(piRubrique) &&
                              !sqlcnx::bNullSelectedByName(m_pclNullValues, piRubrique->pszGetNomOrigine()))

@@ -403,9 +403,12 @@ public:
                                    IExpOpExpression* piParent, IExpOpExpression* piNoeud,
                                    CNASqlElt::eSQLELT eClause, CTString* pclOut, INAItemDescription** ppiItem,
                                    uint64_t nDecalage, CNAError* pclErreur);
+    // The name of an item in a clause, converted as the clause's operator needs; given the record's
+    // column, first within the conversion its item reads the column through (sqlval::ConvertedColumnName).
     int FormatExpressionItemName(CTString* pclOut, CNASqlElt::eSQLELT eClause, eOPEXPRESSION eOperateur,
                                  IExpOpExpression* piNoeud, INAItemDescription* piItem,
-                                 const wchar_t* pszTable, const wchar_t* pszRubrique, CNAError* pclErreur);
+                                 const wchar_t* pszTable, const wchar_t* pszRubrique, CNAError* pclErreur,
+                                 const CNAColumn* pclColonne = nullptr);
     int _FormatExpressionItemName(CTString* pclOut, CNASqlElt::eSQLELT eClause, IExpOpExpression* piNoeud,
                                   INAItemDescription* piItem, const wchar_t* pszTable,
                                   const wchar_t* pszRubrique, CNAError* pclErreur);

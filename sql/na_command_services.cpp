@@ -262,6 +262,15 @@ CSQLParserInfo* pclColumnSourceQuery(CNAColumn* pclColonne) {
     return pclColonne ? pclColonne->pclGetSourceQueryNoRef() : nullptr;
 }
 
+void ConvertedColumnName(const CNAColumn* pclColonne, CTString* pclNom) {
+    // A conversion after the name alone (an object's number for its name) compares as the column
+    // does: the condition keeps the name.
+    if (pclColonne == nullptr || pclColonne->pszGetSelectConversionBefore() == nullptr) return;
+    CTString clConverti;
+    pclColonne->ConvertedName(pclNom->pszGet(), &clConverti);
+    pclNom->Transfert(clConverti);
+}
+
 const wchar_t* pszColumnTableAlias(CNAColumn* pclColonne) {
     if (pclColonne == nullptr) return nullptr;
     const wchar_t* psz = pclColonne->pszGetAliasNomTable();

@@ -135,6 +135,10 @@ int bRemakeValue(CNAColumn* pclColonne, CNAConvertVariant* pclVariant, const CAn
                  CNAError* pclErreur);
 // The value as a host value; 0 when it cannot be had.
 int bGetValue(CNAConvertVariant* pclValeur, CAny* pclOut, CNAError* pclErreur);
+// A name of the column within the conversion its item reads it through (CNAColumn::ConvertedName)
+// where that conversion changes what is compared (it goes around the name); the name unchanged
+// otherwise, and without a column.
+void ConvertedColumnName(const CNAColumn* pclColonne, CTString* pclNom);
 }  // namespace sqlval
 
 namespace sqlcmd {

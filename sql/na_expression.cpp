@@ -509,7 +509,8 @@ int CNAExpression::_FormatItemNameExp(CNACommand* pclCommande, CTString* pclNom,
     INAItemDescription* piItem = sqlval::piGetItemNoRef(m_pclColonne);
     const wchar_t* pszRubrique = piItem ? piItem->pszGetName() : pszNom;
     return pclCommande->FormatExpressionItemName(pclNom, CNASqlElt::SQLELT_WHERE, eCode, nullptr, piItem,
-                                                 sqlval::pszColumnTableAlias(m_pclColonne), pszRubrique, pclErreur);
+                                                 sqlval::pszColumnTableAlias(m_pclColonne), pszRubrique,
+                                                 pclErreur, m_pclColonne);
 }
 
 int CNAExpression::_bGetSQLFromValue(CNACommand* pclCommande, CNARecherche* pclRecherche, int* pbPlie,

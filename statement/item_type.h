@@ -65,6 +65,12 @@ enum eNA_SERVERVALUE : uint8_t {
     // A duration: a date-time item holds its years, months, days and time of day; written back as a
     // duration.
     NA_SV_INTERVAL = 4,
+    // A time of day: a date-time item holds it under an empty date (midnight is a time there, not the
+    // empty date that stands for NULL); written back as a time.
+    NA_SV_TIME_OF_DAY = 5,
+    // A time of day with its zone: a time or date-time item holds the time its instant is in the
+    // session's zone, read so and written as a time, which the server places in the session's zone.
+    NA_SV_ZONED_TIME = 6,
 };
 
 // A whole number of one to eight bytes, signed or not (automatic identifiers aside).
@@ -85,8 +91,9 @@ inline bool bIsIntegerItemType(eNA_ITEMTYPE eItemType) {
 }
 
 // Whether an item of that type holds the values of that kind as the kind says: a number item for a
-// byte, an unsigned number or an object's number, a date-time item for a duration. Any other item (a
-// text one, a time of day) takes and gives the database's own text, as for any column.
+// byte, an unsigned number or an object's number, a date-time item for a duration or a time of day, a
+// time item for a time with its zone. Any other item (a text one, a time item over a duration) takes
+// and gives the database's own text, as for any column.
 inline bool bServerValueInItem(eNA_SERVERVALUE eServerValue, eNA_ITEMTYPE eItemType) {
     switch (eServerValue) {
         case NA_SV_CHAR_BYTE:
@@ -94,10 +101,18 @@ inline bool bServerValueInItem(eNA_SERVERVALUE eServerValue, eNA_ITEMTYPE eItemT
         case NA_SV_OBJECT_NUMBER:
             return bIsIntegerItemType(eItemType);
         case NA_SV_INTERVAL:
+        case NA_SV_TIME_OF_DAY:
             return eItemType == NA_IT_DATETIME;
+        case NA_SV_ZONED_TIME:
+            return eItemType == NA_IT_HEURE || eItemType == NA_IT_DATETIME;
         default:
             return false;
     }
+}
+
+// A kind whose values are times of day, which name no day of the calendar.
+inline bool bTimeOfDayServerValue(eNA_SERVERVALUE eServerValue) {
+    return eServerValue == NA_SV_TIME_OF_DAY || eServerValue == NA_SV_ZONED_TIME;
 }
 
 // Browse direction, passed unchanged from the runtime through the table to the data access.

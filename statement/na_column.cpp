@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "access/data_access.h"
 #include "access/record.h"
 #include "driver/connection_description.h"
 #include "driver/item_description.h"
@@ -212,8 +213,9 @@ const wchar_t* CNAColumn::pszGetFormatedSelectName(int bUseFormatedName, CNAErro
     // name for its number) is converted where it is selected; a query's select list is written by
     // the query's translation, which converts its items there.
     if (!bSourceIsQuery()) {
-        const wchar_t* pszConversion = pszGetSelectConversion();
-        if (pszConversion != nullptr) clText.Add(pszConversion);
+        CTString clConverted;
+        ConvertedName(clText.pszGet(), &clConverted);
+        clText.Transfert(clConverted);
     }
     m_clSelectName = clText;
     return m_clSelectName.pszGet();
@@ -227,6 +229,21 @@ const wchar_t* CNAColumn::pszGetSelectConversion() const {
                : nullptr;
 }
 
+const wchar_t* CNAColumn::pszGetSelectConversionBefore() const {
+    const eNA_SERVERVALUE eServerValue = eGetServerValue();
+    CNAConnectionDescription* pclConnection = pclGetCnx();
+    return eServerValue != NA_SV_PLAIN && pclConnection != nullptr
+               ? pclConnection->pszSelectConversionBefore(eServerValue, eNAGetItemType())
+               : nullptr;
+}
+
+void CNAColumn::ConvertedName(const wchar_t* pszName, CTString* pclOut) const {
+    const wchar_t* pszBefore = pszGetSelectConversionBefore();
+    const wchar_t* pszAfter = pszGetSelectConversion();
+    pclOut->Set(pszBefore != nullptr ? pszBefore : L"", pszName != nullptr ? pszName : L"",
+                pszAfter != nullptr ? pszAfter : L"", nullptr);
+}
+
 const CNAItemDescription* CNAColumn::_pclGetServerItemDesc() const {
     if (m_pclImported != nullptr) return m_pclImported;
     // A translated query's items are the driver's own, which the catalogue of their tables completes
@@ -238,7 +255,13 @@ eNA_SERVERVALUE CNAColumn::eGetServerValue() const {
     const CNAItemDescription* pclServer = _pclGetServerItemDesc();
     if (pclServer == nullptr) return NA_SV_PLAIN;
     const eNA_SERVERVALUE e = pclServer->eGetServerValue();
-    return e != NA_SV_PLAIN && bServerValueInItem(e, eNAGetItemType()) ? e : NA_SV_PLAIN;
+    if (e == NA_SV_PLAIN || !bServerValueInItem(e, eNAGetItemType())) return NA_SV_PLAIN;
+    // A query run as written reads its own select list, which no conversion of the driver reaches:
+    // its times with zone are the server's, read, compared and written as such.
+    if (e == NA_SV_ZONED_TIME && m_pclRecord != nullptr && m_pclRecord->pclGetDataAccessNoRef() != nullptr &&
+        m_pclRecord->pclGetDataAccessNoRef()->bRequeteSansCorrection())
+        return NA_SV_PLAIN;
+    return e;
 }
 
 eNA_ITEMTYPE CNAColumn::eNAGetItemTypeOnDatabase() const {
@@ -721,9 +744,10 @@ CNAColumn::eSLOTKIND CNAColumn::_eWorkOutSlotKind() const {
     } else if (bIsComposedKey()) {
         eKind = SK_COMPOSED;
     } else {
-        // A duration of zero is a value, not the empty date that stands for NULL: the defined bit
-        // alone says whether there is one.
-        if (eGetServerValue() == NA_SV_INTERVAL) {
+        // A duration of zero, or midnight, is a value, not the empty date that stands for NULL: the
+        // defined bit alone says whether there is one.
+        const eNA_SERVERVALUE eServerValue = eGetServerValue();
+        if (eServerValue == NA_SV_INTERVAL || bTimeOfDayServerValue(eServerValue)) {
             m_eSlotKind = SK_PLAIN;
             return SK_PLAIN;
         }
@@ -799,7 +823,8 @@ int CNAColumn::bNullOrEquivalent(CNAVariant* pclVariant) {
 
 int CNAColumn::bNullOrEquivalent(CAny* pclValue) {
     if (pclValue->bEstNull()) return 1;
-    if (eGetServerValue() == NA_SV_INTERVAL) return 0;
+    const eNA_SERVERVALUE eServerValue = eGetServerValue();
+    if (eServerValue == NA_SV_INTERVAL || bTimeOfDayServerValue(eServerValue)) return 0;
     const eNA_ITEMTYPE eHost = eNAGetItemType();
     const eNA_ITEMTYPE eDB = eNAGetItemTypeOnDatabase();
     const bool bDate = eHost == NA_IT_DATE6 || eHost == NA_IT_DATE8 || eHost == NA_IT_DATETIME ||

@@ -106,6 +106,12 @@ public:
     // What follows the column's name in a select list so that the database writes its values in the
     // text its item reads (an object's number instead of its name); null for the column as it is.
     const wchar_t* pszGetSelectConversion() const;
+    // What goes before the name for that conversion, when it needs anything there; null otherwise.
+    const wchar_t* pszGetSelectConversionBefore() const;
+    // A name of the column (formatted, with its table where it needs one) within the conversion: the
+    // value the item reads, which conditions compare and orders follow. The name alone for a column
+    // read as it is.
+    void ConvertedName(const wchar_t* pszName, CTString* pclOut) const;
     int nGetDBType() const;
     unsigned short eGetVGType() const;
     uint32_t nGetItemSize() const;

@@ -43,6 +43,7 @@ struct STDateTimeParts {
     int32_t nMicrosecond = 0;      // the fraction of the seconds, whatever number of digits it had
     int32_t nOffsetSeconds = 0;    // the time zone offset written after the time (east positive)
     bool bOffset = false;
+    int nInfinite = 0;  // 1 for "infinity", -1 for "-infinity" (DT_INFINITE)
 };
 
 // Reads a date, time, time stamp or interval text: the server's ISO forms (a date of four or more
@@ -55,7 +56,11 @@ eDateTimeStatus eParseDateTime(const char* pszText, size_t nLength, STDateTimePa
 // the slot holds before its final zero) or date-time item (the runtime's 8-byte date-time); the
 // slot is zeroed first. A time stamp keeps its wall-clock time: the offset the server wrote says in
 // which zone that time is, and the runtime's values have no zone. An interval goes into a date-time
-// as its counts (years, months, days, then the time, whole days of hours carried into the days).
+// as its counts (years, months, days, then the time, whole days of hours carried into the days). An
+// infinite date or time stamp is the item's largest value (9999-12-31 23:59:59.999), "-infinity" its
+// smallest (0001-01-01 00:00:00.000): nothing the runtime holds lies beyond either, and a browse meets
+// them at the ends where the server orders them; DT_INFINITE, with nothing written, for an item of
+// another type.
 eDateTimeStatus eWriteDateTimeSlot(const STDateTimeParts& stParts, eNA_ITEMTYPE eItemType,
                                    unsigned char* pbyStorage, size_t nStorage);
 

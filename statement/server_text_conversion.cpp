@@ -207,7 +207,10 @@ eDateTimeStatus eParseDateTime(const char* p, size_t n, STDateTimeParts* pst) {
     *pst = STDateTimeParts{};
     if (p == nullptr || n == 0) return DT_EMPTY;
     const std::string_view sv(p, n);
-    if (sv == "infinity" || sv == "-infinity") return DT_INFINITE;
+    if (sv == "infinity" || sv == "-infinity") {
+        pst->nInfinite = p[0] == '-' ? -1 : 1;
+        return DT_INFINITE;
+    }
 
     // The digit forms of the runtime's own texts.
     if (bAllDigits(p, n)) {
@@ -299,10 +302,42 @@ bool bPutDigits(char*& p, int64_t nValue, int nWidth) {
     return nValue == 0;
 }
 
+// The end of the item's calendar an infinity reads as (see eWriteDateTimeSlot).
+eDateTimeStatus eWriteInfiniteSlot(int nInfinite, eNA_ITEMTYPE eItemType, unsigned char* pbyStorage,
+                                   size_t nStorage) {
+    const bool bLargest = nInfinite > 0;
+    switch (eItemType) {
+        case NA_IT_DATE8:
+            if (pbyStorage == nullptr || nStorage == 0) return DT_OK;
+            memset(pbyStorage, 0, nStorage);
+            WriteText(pbyStorage, nStorage, bLargest ? "99991231" : "00010101", 8);
+            return DT_OK;
+        case NA_IT_HEURE:
+            if (pbyStorage == nullptr || nStorage == 0) return DT_OK;
+            memset(pbyStorage, 0, nStorage);
+            WriteText(pbyStorage, nStorage, bLargest ? "235959999" : "000000000", 9);
+            return DT_OK;
+        case NA_IT_DATETIME: {
+            if (pbyStorage == nullptr || nStorage < sizeof(CDateTimeBase)) return DT_OK;
+            CDateTimeBase clDate{};
+            if (bLargest)
+                clDate.Set(9999, 12, 31, 23, 59, 59, 999);
+            else
+                clDate.Set(1, 1, 1, 0, 0, 0, 0);
+            memset(pbyStorage, 0, nStorage);
+            memcpy(pbyStorage, &clDate, sizeof clDate);
+            return DT_OK;
+        }
+        default:
+            return DT_INFINITE;
+    }
+}
+
 }  // namespace
 
 eDateTimeStatus eWriteDateTimeSlot(const STDateTimeParts& st, eNA_ITEMTYPE eItemType, unsigned char* pbyStorage,
                                    size_t nStorage) {
+    if (st.nInfinite != 0) return eWriteInfiniteSlot(st.nInfinite, eItemType, pbyStorage, nStorage);
     if (pbyStorage == nullptr || nStorage == 0) return DT_OK;
     // Whole days of an interval's hours go into its days, as the server's own justify_hours does.
     const int64_t nDay = st.bInterval ? st.nDay + st.nHour / 24 : st.nDay;
@@ -390,7 +425,7 @@ eDateTimeStatus eDateTimeTextToSlot(const char* pszText, size_t nLength, eNA_ITE
         if (pbyStorage != nullptr) memset(pbyStorage, 0, nStorage);
         return DT_OK;
     }
-    if (e != DT_OK) return e;
+    if (e != DT_OK && e != DT_INFINITE) return e;
     return eWriteDateTimeSlot(st, eItemType, pbyStorage, nStorage);
 }
 
@@ -580,11 +615,19 @@ int CNAConvertVariant::_bSetValueDB_AndConvertToDate(const char* pszText, uint64
     eNA_ITEMTYPE eItem = eNAGetItemTypeAnalyse();
     if (eItem == NA_IT_EMPTY) eItem = server_text::eDateItemOfHostType(m_clValue.nGetType());
     const size_t n = static_cast<size_t>(nTextLength(pszText, nLength));
+    // A duration counts from zero: an infinite one (servers from 17 on) is no count the item holds.
+    const std::string_view svText(pszText != nullptr ? pszText : "", n);
+    const bool bInfiniteDuration =
+        (svText == "infinity" || svText == "-infinity") &&
+        variant_connection::eGetServerValue(m_piDatabaseItem != nullptr ? m_piDatabaseItem : m_piHostItem) ==
+            NA_SV_INTERVAL;
     const server_text::eDateTimeStatus e =
-        server_text::eDateTimeTextToSlot(pszText != nullptr ? pszText : "", n, eItem, pbyStorage, nStorage);
+        bInfiniteDuration ? server_text::DT_INFINITE
+                          : server_text::eDateTimeTextToSlot(svText.data(), n, eItem, pbyStorage, nStorage);
     if (e != server_text::DT_OK) {
-        // A date the runtime cannot hold (before year 1, infinite, a negative interval) or a text that
-        // is no date: stored as an empty date it would pass for a value the server does not hold.
+        // A date the runtime cannot hold (before year 1, an infinite duration, a negative interval) or
+        // a text that is no date: stored as an empty date it would pass for a value the server does not
+        // hold.
         RaiseServerTextError(pszText, n, nCodePage, pclError);
         return 0;
     }

@@ -80,11 +80,11 @@ bool __bAddServerText(CXYStringConcat<wchar_t>* pclOut, const STServerText& st) 
     }
     wchar_t aBloc[256];
     size_t nBloc = 0;
-    bool bTimeSeen = false;
+    STServerText::STPunctuationState stPunctuation;
     for (size_t i = 0; i < n;) {
         uint32_t nCode = 0;
         i += __nUTF8(pby + i, n - i, &nCode);
-        if (STServerText::s_bDropped(st.nDatePunctuation, nCode, &bTimeSeen)) continue;
+        if (STServerText::s_bDropped(st.nDatePunctuation, nCode, &stPunctuation)) continue;
         aBloc[nBloc++] = static_cast<wchar_t>(nCode);
         if (nBloc == sizeof aBloc / sizeof aBloc[0]) {
             pclOut->Add(aBloc, static_cast<long>(nBloc));

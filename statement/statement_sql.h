@@ -46,12 +46,22 @@ struct STServerText {
     static constexpr int DURATION_PUNCTUATION = 2;
     static constexpr int ZONED_PUNCTUATION = 3;
 
-    // Whether the character goes from a value read under that mode; *pbTimeSeen starts false and
-    // follows the characters of one value in order.
-    static bool s_bDropped(int nMode, uint32_t nCode, bool* pbTimeSeen) {
-        if (nCode == ':') *pbTimeSeen = true;
+    // What s_bDropped has seen of one value so far.
+    struct STPunctuationState {
+        bool bStarted = false;
+        bool bTimeSeen = false;
+    };
+    // Whether the character goes from a value read under that mode; the state starts empty and
+    // follows the characters of one value in order. A '-' that begins a value is its sign in every
+    // mode ("-infinity"): no date, time or zone starts with one.
+    static bool s_bDropped(int nMode, uint32_t nCode, STPunctuationState* pstState) {
+        const bool bFirst = !pstState->bStarted;
+        pstState->bStarted = true;
+        if (nCode == ':') pstState->bTimeSeen = true;
         if (nMode == 0) return false;
-        if (nCode == '-') return nMode == DATE_PUNCTUATION || (nMode == ZONED_PUNCTUATION && !*pbTimeSeen);
+        if (nCode == '-')
+            return !bFirst &&
+                   (nMode == DATE_PUNCTUATION || (nMode == ZONED_PUNCTUATION && !pstState->bTimeSeen));
         return nCode == ':' || nCode == ' ' || nCode == '/' || nCode == '.';
     }
 

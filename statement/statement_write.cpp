@@ -417,8 +417,10 @@ void CNAStatement::_RaiseNotWritable(CNAColumn* pclColumn, CNAError* pclError) {
                                                               CNAError* pclError) {
     const eNA_ITEMTYPE eItemType = pclColumn->eNAGetItemType();
     if (!CNAConnectionDescription::s_bDateToCheck(pclValue, eItemType)) return 1;
-    // A duration counts months and days from zero: it names no day of the calendar.
-    if (pclColumn->eGetServerValue() == NA_SV_INTERVAL) return 1;
+    // A duration counts months and days from zero, a time of day has no date: neither names a day of
+    // the calendar.
+    const eNA_SERVERVALUE eServerValue = pclColumn->eGetServerValue();
+    if (eServerValue == NA_SV_INTERVAL || bTimeOfDayServerValue(eServerValue)) return 1;
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
     return pclConnection == nullptr ||
            pclConnection->bCheckDateToStore(

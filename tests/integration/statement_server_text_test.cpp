@@ -1,9 +1,11 @@
 // Every text the server writes for dates, times, time stamps and intervals, read through the driver
 // into the runtime's record: the values are made on the server (now(), casts with 0 to 6 fraction
 // digits, zones with offsets of whole hours, of minutes and of seconds, east and west) and the text
-// the record must hold is the server's own to_char of the same value. Values the runtime cannot
-// hold (dates before the Christian era, infinite ones, negative intervals) and number texts that
-// are no number are refused with the conversion error, never read as an empty or a zero value.
+// the record must hold is the server's own to_char of the same value (a time with zone: of the time
+// its instant is in the session's zone; an infinity: the end of the runtime's calendar). Values the
+// runtime cannot hold (dates before the Christian era or past 9999, negative intervals) and number
+// texts that are no number are refused with the conversion error, never read as an empty or a zero
+// value.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -122,7 +124,8 @@ std::wstring sReplace(std::wstring s, const std::wstring& sValue) {
 // AAAAMMJJHHMMSSmmm.
 constexpr const wchar_t* kDate = L"to_char(%, 'YYYYMMDD')";
 constexpr const wchar_t* kTime = L"to_char(%, 'HH24MISSMS')";
-constexpr const wchar_t* kTimeTZ = L"to_char((%)::time, 'HH24MISSMS')";
+constexpr const wchar_t* kTimeTZ =
+    L"to_char((% AT TIME ZONE current_setting('TimeZone'))::time, 'HH24MISSMS')";
 constexpr const wchar_t* kStamp = L"to_char(%, 'YYYYMMDDHH24MISSMS')";
 
 TEST_F(StatementServerText, EveryDateAndTimeTheServerWritesReadsBack) {
@@ -152,6 +155,12 @@ TEST_F(StatementServerText, EveryDateAndTimeTheServerWritesReadsBack) {
         {L"TSZ", L"'2024-05-01 10:20:30.5+00'::timestamptz", kStamp},
         {L"TSZ", L"'2024-01-15 23:59:59.99+00'::timestamptz", kStamp},
         {L"TSZ", L"'1900-01-01 12:00:00+00'::timestamptz", kStamp},
+        {L"D", L"'infinity'::date", L"'99991231'"},
+        {L"D", L"'-infinity'::date", L"'00010101'"},
+        {L"TS", L"'infinity'::timestamp", L"'99991231235959999'"},
+        {L"TS", L"'-infinity'::timestamp", L"'00010101000000000'"},
+        {L"TSZ", L"'infinity'::timestamptz", L"'99991231235959999'"},
+        {L"TSZ", L"'-infinity'::timestamptz", L"'00010101000000000'"},
         {L"IV", L"'0'::interval", L"''"},
         {L"IV", L"'04:05:06.789'::interval", L"'00000000040506789'"},
         {L"IV", L"'3 days'::interval", L"'00000003000000000'"},
@@ -200,8 +209,8 @@ TEST_F(StatementServerText, ValuesTheRuntimeCannotHoldAreRefusedWithTheirText) {
     } aCases[] = {
         {L"D", L"'0044-03-15 BC'", L"0044-03-15 BC"},
         {L"TS", L"'0044-03-15 10:00:00 BC'", L"0044-03-15 10:00:00 BC"},
-        {L"D", L"'infinity'", L"infinity"},
-        {L"TS", L"'-infinity'", L"-infinity"},
+        {L"D", L"'10000-01-01'", L"10000-01-01"},
+        {L"TS", L"'10000-01-01 00:00:00'", L"10000-01-01 00:00:00"},
         {L"IV", L"'-1 day'", L"-1 days"},
         {L"IV", L"'1 mon -1 day'", L"1 mon -1 days"},
         // A time of day never passes 24:00:00.

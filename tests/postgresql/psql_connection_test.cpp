@@ -450,6 +450,8 @@ TEST_F(PsqlConnection, ColumnTypesWithValuesOfTheirOwn) {
         {2205, NA_SV_OBJECT_NUMBER},
         {2206, NA_SV_OBJECT_NUMBER},
         {1186, NA_SV_INTERVAL},
+        {1083, NA_SV_TIME_OF_DAY},
+        {1266, NA_SV_ZONED_TIME},
         // Their item types hold the server's own text: an oid, an integer, a time stamp, and the
         // reg* types and xid8 described as text memos.
         {26, NA_SV_PLAIN},
@@ -471,6 +473,18 @@ TEST_F(PsqlConnection, ColumnTypesWithValuesOfTheirOwn) {
     EXPECT_EQ(pcl->pszSelectConversion(NA_SV_CHAR_BYTE, NA_IT_I1), nullptr);
     EXPECT_EQ(pcl->pszSelectConversion(NA_SV_UNSIGNED4, NA_IT_I4), nullptr);
     EXPECT_EQ(pcl->pszSelectConversion(NA_SV_PLAIN, NA_IT_I4), nullptr);
+    EXPECT_EQ(pcl->pszSelectConversionBefore(NA_SV_OBJECT_NUMBER, NA_IT_I4), nullptr);
+    // A time with its zone read into a time or a date-time item is the time of its instant in the
+    // session's zone; read into a text it is the server's text. A time of day is read as it is.
+    for (const eNA_ITEMTYPE e : {NA_IT_HEURE, NA_IT_DATETIME}) {
+        EXPECT_STREQ(pcl->pszSelectConversionBefore(NA_SV_ZONED_TIME, e),
+                     L"(CURRENT_DATE OPERATOR(pg_catalog.+) ");
+        EXPECT_STREQ(pcl->pszSelectConversion(NA_SV_ZONED_TIME, e), L")::pg_catalog.time");
+        EXPECT_EQ(pcl->pszSelectConversionBefore(NA_SV_TIME_OF_DAY, e), nullptr);
+        EXPECT_EQ(pcl->pszSelectConversion(NA_SV_TIME_OF_DAY, e), nullptr);
+    }
+    EXPECT_EQ(pcl->pszSelectConversionBefore(NA_SV_ZONED_TIME, NA_IT_TEXTE), nullptr);
+    EXPECT_EQ(pcl->pszSelectConversion(NA_SV_ZONED_TIME, NA_IT_TEXTE), nullptr);
 }
 
 // The literals a byte, an unsigned number, an object's number and a duration are written back as,
@@ -490,6 +504,10 @@ TEST_F(PsqlConnection, LiteralsOfValuesTheirColumnsReadBackUnchanged) {
     CAny clDuree2;
     clDuree2.SetType(VG_DATETIME, 0);
     clDuree2->SetValue(&clDuree);
+    clDuree.Set(2024, 2, 29, 7, 8, 9, 45);
+    CAny clJourEtHeure;
+    clJourEtHeure.SetType(VG_DATETIME, 0);
+    clJourEtHeure->SetValue(&clDuree);
     const struct {
         CAny clValeur;
         eNA_SERVERVALUE e;
@@ -517,6 +535,12 @@ TEST_F(PsqlConnection, LiteralsOfValuesTheirColumnsReadBackUnchanged) {
         {clDuree0, NA_SV_INTERVAL, "'0 years 0 mons 0 days 00:00:00.000'", 0},
         {clDuree2, NA_SV_INTERVAL, "'0 years 0 mons 255 days 23:59:59.999'", 0},
         {pgntest::clNull(VG_DATETIME), NA_SV_INTERVAL, "NULL", 0},
+        // A time of day: midnight under the empty date is a time; a date the column cannot hold is
+        // not written.
+        {clDuree0, NA_SV_TIME_OF_DAY, "'00:00:00.000'", 0},
+        {clDuree2, NA_SV_TIME_OF_DAY, "'23:59:59.999'", 0},
+        {clJourEtHeure, NA_SV_ZONED_TIME, "'07:08:09.045'", 0},
+        {pgntest::clNull(VG_DATETIME), NA_SV_ZONED_TIME, "NULL", 0},
         {pgntest::clNull(VG_I4), NA_SV_UNSIGNED4, "NULL", 0},
     };
     for (const auto& c : aCases) {
@@ -537,7 +561,7 @@ TEST_F(PsqlConnection, LiteralsOfValuesTheirColumnsReadBackUnchanged) {
         }
     }
     // A text that is no number, or no date, is the runtime's conversion error.
-    for (const eNA_SERVERVALUE e : {NA_SV_CHAR_BYTE, NA_SV_UNSIGNED4, NA_SV_INTERVAL}) {
+    for (const eNA_SERVERVALUE e : {NA_SV_CHAR_BYTE, NA_SV_UNSIGNED4, NA_SV_INTERVAL, NA_SV_TIME_OF_DAY}) {
         CNAError clError;
         CTStringConcatAW cl(65001, 1252);
         const CAny clTexte = pgntest::clTextA("abc");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/item_description.h"
 #include "driver/na_error.h"
 #include "fake_items.h"
 #include "host/runtime/locale_service.h"
@@ -553,6 +554,11 @@ TEST_F(ConvertVariant, ServerDateAndTimeTexts) {
         {"12:34", NA_IT_DATE8, 9, ""},
         {"2024-05-01 10:20:30.123456+02", NA_IT_DATETIME, 8, "2024-5-1 10:20:30.123"},
         {"10:20:30+02", NA_IT_HEURE, 10, "102030000"},
+        {"infinity", NA_IT_DATETIME, 8, "9999-12-31 23:59:59.999"},
+        {"-infinity", NA_IT_DATETIME, 8, "1-1-1 0:0:0.0"},
+        {"infinity", NA_IT_DATE8, 9, "99991231"},
+        {"-infinity", NA_IT_DATE8, 9, "00010101"},
+        {"infinity", NA_IT_HEURE, 9, "23595999"},
     };
     for (const STDateCase& c : aCases) {
         CFakeItem item{L"D", c.eItem, 0, c.nSize, 0};
@@ -581,11 +587,14 @@ TEST_F(ConvertVariant, ServerTextsThatAreNoValueAreRefused) {
         const char* pszText;
         eNA_ITEMTYPE eItem;
         uint16_t wType;
+        eNA_SERVERVALUE eServerValue = NA_SV_PLAIN;
     } aCases[] = {
         {"2020013", NA_IT_DATE8, VG_DATEA},
         {"2020/01/31", NA_IT_DATE8, VG_DATEA},
         {"0044-03-15 BC", NA_IT_DATE8, VG_DATEA},
-        {"infinity", NA_IT_DATETIME, VG_DATETIME},
+        // A duration counts from zero: an infinite one has no count to hold.
+        {"infinity", NA_IT_DATETIME, VG_DATETIME, NA_SV_INTERVAL},
+        {"-infinity", NA_IT_DATETIME, VG_DATETIME, NA_SV_INTERVAL},
         {"-1 days", NA_IT_DATETIME, VG_DATETIME},
         {"abc", NA_IT_I4, VG_I4},
         {"12abc", NA_IT_I4, VG_I4},
@@ -598,7 +607,14 @@ TEST_F(ConvertVariant, ServerTextsThatAreNoValueAreRefused) {
         memset(aby, 0x77, sizeof aby);
         CVar v;
         v->bInitTypeVariant(NA_VARTYPE_BOUND, aby, 10, c.wType, nullptr);
-        v->SetItemDesc(&item, nullptr);
+        CNAItemDescription* pclDatabase = nullptr;
+        if (c.eServerValue != NA_SV_PLAIN) {
+            pclDatabase = new CNAItemDescription;
+            pclDatabase->AddRef();
+            pclDatabase->bInit(L"D", L"", L"D", 1, 8, c.eItem, 0, -1, 0, 0, 0, nullptr, nullptr);
+            pclDatabase->SetServerValue(c.eServerValue);
+        }
+        v->SetItemDesc(&item, pclDatabase);
         CNAError clError;
         EXPECT_EQ(v->bSetValueDB(c.pszText, strlen(c.pszText), 65001, &clError), 0) << c.pszText;
         EXPECT_EQ(clError.nGetUserErrorCode(), 53u) << c.pszText;
@@ -606,6 +622,7 @@ TEST_F(ConvertVariant, ServerTextsThatAreNoValueAreRefused) {
         EXPECT_NE(std::wstring(clError.StringDump().pszGet()).find(sText), std::wstring::npos) << c.pszText;
         EXPECT_EQ(aby[0], 0x77) << "slot changed: " << c.pszText;
         v->ResetVariant();
+        if (pclDatabase != nullptr) pclDatabase->nRelease();
     }
     // The server's money in the C locale reads; so does a real's exponent.
     unsigned char abyMoney[10] = {};

@@ -98,6 +98,13 @@ TEST(ServerText, EveryFormTheServerWritesReadsIntoEachItem) {
         {"10:20:30", NA_IT_DATE8, ""},
         {"3 days", NA_IT_DATE8, ""},
         {"", NA_IT_DATETIME, "0-0-0 0:0:0.0"},
+        // infinities: the ends of the item's calendar
+        {"infinity", NA_IT_DATE8, "99991231"},
+        {"-infinity", NA_IT_DATE8, "00010101"},
+        {"infinity", NA_IT_DATETIME, "9999-12-31 23:59:59.999"},
+        {"-infinity", NA_IT_DATETIME, "1-1-1 0:0:0.0"},
+        {"infinity", NA_IT_HEURE, "235959999"},
+        {"-infinity", NA_IT_HEURE, "000000000"},
     };
     for (const STCase& c : aCases) {
         eDateTimeStatus e = DT_UNKNOWN_FORM;
@@ -119,8 +126,9 @@ TEST(ServerText, TextsNoSlotCanHoldAreRefusedAndTheSlotKept) {
         {"0044-03-15 BC", NA_IT_DATE8, DT_BC},
         {"0044-03-15 10:00:00 BC", NA_IT_DATETIME, DT_BC},
         {"0044-03-15 10:00:00+00:53:28 BC", NA_IT_DATETIME, DT_BC},
-        {"infinity", NA_IT_DATETIME, DT_INFINITE},
-        {"-infinity", NA_IT_DATE8, DT_INFINITE},
+        // an infinity where no item says which end of which calendar
+        {"infinity", NA_IT_EMPTY, DT_INFINITE},
+        {"-infinity", NA_IT_I4, DT_INFINITE},
         {"10000-01-01", NA_IT_DATE8, DT_OUT_OF_RANGE},
         {"10000-01-01 00:00:00", NA_IT_DATETIME, DT_OUT_OF_RANGE},
         {"-1 days", NA_IT_DATETIME, DT_NEGATIVE},
