@@ -1,9 +1,9 @@
 // Seeks on keys of the types a real schema uses whose comparisons the server restricts: money, which
-// compares with money only, and types without a LIKE of their own (an enumeration, jsonb, an array,
-// domains over domains), through the server's description of the table. Exact and generic seeks
-// find the records the server's own WHERE selects, in the key's order both ways, and the browse goes
-// on past the record an exact seek finds; filters on a money key select what the server selects. The
-// tables are read by a second session for every expectation.
+// compares with money only, types without a LIKE of their own (an enumeration, jsonb, an array), and a
+// domain over a domain, which seeks as its base type, through the server's description of the table.
+// Exact and generic seeks find the records the server's own WHERE selects, in the key's order both
+// ways, and the browse goes on past the record an exact seek finds; filters on a money key select what
+// the server selects. The tables are read by a second session for every expectation.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,7 +51,7 @@ struct STKey {
 const std::vector<STKey>& vKeys() {
     static const std::vector<STKey> s_v = {
         {L"m", {"12.34", "0"}},    {L"e", {"ok", "o", "q"}}, {L"j", {"{\"a", "[", "n"}},
-        {L"a", {"{1", "{", "{-"}}, {L"dd", {"1", "2", "-"}},
+        {L"a", {"{1", "{", "{-"}}, {L"dd", {"1", "2", "12"}},
     };
     return s_v;
 }
