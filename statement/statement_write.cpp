@@ -723,10 +723,10 @@ int CNAStatement::_bAddClauseReturning(eNAQUERYTYPE eType, int nFlags, CNAError*
     }
     for (CNAColumn* pclColumn : vServer) {
         if (!sList.empty()) sList += L",";
-        sList += pclColumn->pszGetFormatedName();
         // As a read selects it, so that the value comes back in the form the item reads.
-        if (const wchar_t* pszConversion = pclColumn->pszGetSelectConversion(); pszConversion != nullptr)
-            sList += pszConversion;
+        CTString clConverted;
+        pclColumn->ConvertedName(pclColumn->pszGetFormatedName(), &clConverted);
+        sList += clConverted.pszGet() != nullptr ? clConverted.pszGet() : L"";
     }
     if (!vServer.empty()) {
         const auto nFirst = nColumn;

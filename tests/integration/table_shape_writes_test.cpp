@@ -166,10 +166,11 @@ struct STForme {
         " FOR EACH ROW EXECUTE FUNCTION writes_pgn." nom "()"
 
 // A table of a number n, a text y and its text search vector z, which a BEFORE INSERT OR UPDATE row trigger
-// writes from y.
-#define PGN_TRIGGER_VECTOR(table)                                                 \
-    "CREATE TABLE writes_pgn." table " (n int, y text, z tsvector)",              \
-        "CREATE TRIGGER " table "_z BEFORE INSERT OR UPDATE ON writes_pgn." table \
+// writes from y, and a time with zone t, which comes back as a read selects it (the time of its instant in
+// the session's zone).
+#define PGN_TRIGGER_VECTOR(table)                                                                          \
+    "CREATE TABLE writes_pgn." table " (n int, y text, z tsvector, t timetz DEFAULT '12:34:56.78+05:30')", \
+        "CREATE TRIGGER " table "_z BEFORE INSERT OR UPDATE ON writes_pgn." table                          \
         " FOR EACH ROW EXECUTE FUNCTION tsvector_update_trigger(z, 'pg_catalog.simple', y)"
 
 // A table whose conditional INSERT rule sends rows of a >= 30 to its log instead (the server then
@@ -1832,28 +1833,28 @@ const std::vector<STForme>& vFormes() {
          "SELECT n, y, z FROM writes_pgn.trigger_vector",
          L"",
          false,
-         {{.eVerbe = LIT, .pszTexte = "1|a|'a':1"},
+         {{.eVerbe = LIT, .pszTexte = "1|a|'a':1|07045678"},
           {.eVerbe = MODIFIE,
            .vValeurs = {{"y", "b"}},
            .vOtees = {"1|a|'a':1"},
            .vAjoutees = {"1|b|'b':1"},
-           .pszRecord = "1|b|'b':1"},
+           .pszRecord = "1|b|'b':1|07045678"},
           {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
           {.eVerbe = MODIFIE,
            .vValeurs = {{"y", "c"}},
            .vOtees = {"1|b|'b':1"},
            .vAjoutees = {"1|c|'c':1"},
-           .pszRecord = "1|c|'c':1"},
+           .pszRecord = "1|c|'c':1|07045678"},
           {.eVerbe = AJOUTE,
            .vValeurs = {{"n", "2"}, {"y", "x"}},
            .vAjoutees = {"2|x|'x':1"},
-           .pszRecord = "2|x|'x':1"},
+           .pszRecord = "2|x|'x':1|NULL"},
           {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
           {.eVerbe = MODIFIE,
            .vValeurs = {{"y", "w"}},
            .vOtees = {"2|x|'x':1"},
            .vAjoutees = {"2|w|'w':1"},
-           .pszRecord = "2|w|'w':1"},
+           .pszRecord = "2|w|'w':1|NULL"},
           {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
           {.eVerbe = SUPPRIME, .vOtees = {"2|w|'w':1"}}}},
         // The same in a transaction whose TRUNCATE made the table's file, where after the program's SQL the
@@ -1871,31 +1872,31 @@ const std::vector<STForme>& vFormes() {
           {.eVerbe = PROGRAMME,
            .pszTexte = "INSERT INTO writes_pgn.trigger_vector_truncated (n, y) VALUES (1, 'a')",
            .vAjoutees = {"1|a|'a':1"}},
-          {.eVerbe = LIT, .pszTexte = "1|a|'a':1"},
+          {.eVerbe = LIT, .pszTexte = "1|a|'a':1|07045678"},
           {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
           {.eVerbe = MODIFIE,
            .vValeurs = {{"y", "b"}},
            .vOtees = {"1|a|'a':1"},
            .vAjoutees = {"1|b|'b':1"},
-           .pszRecord = "1|b|'b':1"},
+           .pszRecord = "1|b|'b':1|07045678"},
           {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
           {.eVerbe = MODIFIE,
            .vValeurs = {{"y", "c"}},
            .vOtees = {"1|b|'b':1"},
            .vAjoutees = {"1|c|'c':1"},
-           .pszRecord = "1|c|'c':1"},
+           .pszRecord = "1|c|'c':1|07045678"},
           {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
           {.eVerbe = SUPPRIME, .vOtees = {"1|c|'c':1"}},
           {.eVerbe = AJOUTE,
            .vValeurs = {{"n", "2"}, {"y", "x"}},
            .vAjoutees = {"2|x|'x':1"},
-           .pszRecord = "2|x|'x':1"},
+           .pszRecord = "2|x|'x':1|NULL"},
           {.eVerbe = PROGRAMME, .pszTexte = "SELECT 1"},
           {.eVerbe = MODIFIE,
            .vValeurs = {{"y", "w"}},
            .vOtees = {"2|x|'x':1"},
            .vAjoutees = {"2|w|'w':1"},
-           .pszRecord = "2|w|'w':1"},
+           .pszRecord = "2|w|'w':1|NULL"},
           {.eVerbe = VALIDE}},
          0,
          {},
