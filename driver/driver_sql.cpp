@@ -96,9 +96,9 @@ private:
 int __bNotRolledBackInstead(CNAStatementSQL* pclStatement, CNAConnectionDescription* pclConnection,
                             const wchar_t* pszSQL, CNAError* pclError) {
     CTString clStatus;
-    if (!pclStatement->_bGetCommandStatus(&clStatus) || !(clStatus == L"ROLLBACK") ||
-        pclStatement->_bTextAsksRollback(pszSQL))
-        return 1;
+    const bool bLast = pclStatement->_bGetCommandStatus(&clStatus) && clStatus == L"ROLLBACK" &&
+                       !pclStatement->_bTextAsksRollback(pszSQL);
+    if (!bLast && !pclStatement->_bEarlierRolledBackInstead(pszSQL)) return 1;
     CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichier, 4, pclConnection, nullptr, nullptr,
                            knErrCommit);
     if (pclError != nullptr)

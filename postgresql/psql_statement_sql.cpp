@@ -189,6 +189,7 @@ int CPSQLStatementSQL::_bExecuteDirectParameter(const char* pszSQL, CNACommand* 
     // libpq refuses a null text; the server answers an empty one as an empty query.
     const char* pszTexte = pszSQL != nullptr ? pszSQL : "";
     if (m_pclConnexion != nullptr) m_nProgramStatementsBefore = m_pclConnexion->nGetProgramStatements();
+    m_vnEarlierRollbacks.clear();
     STBinds stBinds;
     if (!_bGetBinds(pclCommand, &stBinds, pclError)) return 0;
     // With parameters the server takes one statement at most.
@@ -214,6 +215,16 @@ int CPSQLStatementSQL::_bExecuteDirectParameter(const char* pszSQL, CNACommand* 
         if (!_bSendUnderWriteSavepoint(pszTexte, &pstResult, pclError)) return 0;
     } else if (stBinds.nCount == 0 && m_bRowByRowAllowed && !bSeveral && __bRowByRowBound()) {
         if (!_bSendRowByRow(pszTexte, &pstResult, &bRowByRow, pclError)) return 0;
+    } else if (bSeveral && __bRowByRowBound()) {
+        // Read result by result, as PQexec would, so that a statement the server answered by rolling
+        // the transaction back is seen even where another statement follows it.
+        int bSent = 0;
+        if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 47, [&] {
+                CNAServerWait clWait(m_pclConnexion);
+                bSent = __PQsendQuery(_pstGetPGConn(), pszTexte);
+                if (bSent) pstResult = s_pstCommandAnswer(_pstGetPGConn(), nullptr, &m_vnEarlierRollbacks);
+            }))
+            return 0;
     } else if (stBinds.nCount > 0) {
         if (!CNAFunctionLoader::g_bCallProtected(pclError, m_pclConnexion, knFichier, 20, [&] {
                 CNAServerWait clWait(m_pclConnexion);
@@ -355,8 +366,11 @@ PGresult* CPSQLStatementSQL::s_pstStatementAnswer(PGconn* pstConn, int nStatemen
     return pstAnswer;
 }
 
-PGresult* CPSQLStatementSQL::s_pstCommandAnswer(PGconn* pstConn, PGresult* pstFirst) {
+PGresult* CPSQLStatementSQL::s_pstCommandAnswer(PGconn* pstConn, PGresult* pstFirst,
+                                                std::vector<int>* pvnRollbacks) {
     PGresult* pstLast = pstFirst;
+    // The number of pstLast among the results.
+    int nLast = pstFirst != nullptr ? 0 : -1;
     for (;;) {
         const ExecStatusType eLast = __eStatus(pstLast);
         if (pstLast != nullptr &&
@@ -368,8 +382,15 @@ PGresult* CPSQLStatementSQL::s_pstCommandAnswer(PGconn* pstConn, PGresult* pstFi
             __PQclear(pst);
             continue;
         }
-        if (pstLast != nullptr) __PQclear(pstLast);
+        if (pstLast != nullptr) {
+            if (pvnRollbacks != nullptr && eLast == PGRES_COMMAND_OK) {
+                const char* pszTag = __PQcmdStatus(pstLast);
+                if (pszTag != nullptr && std::strcmp(pszTag, "ROLLBACK") == 0) pvnRollbacks->push_back(nLast);
+            }
+            __PQclear(pstLast);
+        }
         pstLast = pst;
+        ++nLast;
     }
     return pstLast;
 }
@@ -523,23 +544,38 @@ int CPSQLStatementSQL::_bReadRestOfRows(CNAError* pclError) {
     return 1;
 }
 
-int CPSQLStatementSQL::_bTextAsksRollback(const wchar_t* pszSQL) {
-    if (pszSQL == nullptr) return 0;
+std::string CPSQLStatementSQL::_sTextAsSent(const wchar_t* pszSQL, int* pnStandardStrings) {
     // How the server reads a backslash in a plain quoted text; both ways when it does not say.
-    int nStandard = -1;
+    *pnStandardStrings = -1;
     CNAFunctionLoader::g_bCallProtected(nullptr, m_pclConnexion, knFichier, 46, [&] {
         CNAConnectionUse clUse(m_pclConnexion);
         PGconn* pstConn = _pstGetPGConn();
         const char* psz =
             pstConn != nullptr ? __PQparameterStatus(pstConn, "standard_conforming_strings") : nullptr;
-        if (psz != nullptr && std::strcmp(psz, "on") == 0) nStandard = 1;
-        if (psz != nullptr && std::strcmp(psz, "off") == 0) nStandard = 0;
+        if (psz != nullptr && std::strcmp(psz, "on") == 0) *pnStandardStrings = 1;
+        if (psz != nullptr && std::strcmp(psz, "off") == 0) *pnStandardStrings = 0;
     });
     // The program's wide text in UTF-8, every byte of a character beyond ASCII one of 0x80 and above: read
     // by characters, as the server reads the text it was sent in the client encoding.
     std::string sUTF8(UTF8ByteLen(pszSQL) + 1, '\0');
     sUTF8.resize(WideToUTF8(sUTF8.data(), pszSQL));
-    return psql::bLastStatementRollsBack(sUTF8.c_str(), psql::ETextEncoding::BYTES, nStandard) ? 1 : 0;
+    return sUTF8;
+}
+
+int CPSQLStatementSQL::_bTextAsksRollback(const wchar_t* pszSQL) {
+    if (pszSQL == nullptr) return 0;
+    int nStandard = -1;
+    const std::string sUTF8 = _sTextAsSent(pszSQL, &nStandard);
+    return psql::bStatementRollsBack(sUTF8.c_str(), psql::ETextEncoding::BYTES, nStandard) ? 1 : 0;
+}
+
+int CPSQLStatementSQL::_bEarlierRolledBackInstead(const wchar_t* pszSQL) {
+    if (pszSQL == nullptr || m_vnEarlierRollbacks.empty()) return 0;
+    int nStandard = -1;
+    const std::string sUTF8 = _sTextAsSent(pszSQL, &nStandard);
+    for (const int n : m_vnEarlierRollbacks)
+        if (!psql::bStatementRollsBack(sUTF8.c_str(), psql::ETextEncoding::BYTES, nStandard, n)) return 1;
+    return 0;
 }
 
 int CPSQLStatementSQL::_bGetCommandStatus(CTString* pclStatus) {

@@ -90,11 +90,14 @@ public:
     int _bReadRestOfRows(CNAError* pclError);
     int _bGetCommandStatus(CTString* pclStatus) override;
     int _bTextAsksRollback(const wchar_t* pszSQL) override;
+    int _bEarlierRolledBackInstead(const wchar_t* pszSQL) override;
 
     // The results that follow pstFirst (null: none read yet) as one command's answer, as PQexec gives
-    // it: the last one, a first error kept, a COPY where it starts. Inside a protected call, with the
-    // connection's traffic lock held.
-    static PGresult* s_pstCommandAnswer(PGconn* pstConn, PGresult* pstFirst);
+    // it: the last one, a first error kept, a COPY where it starts. pvnRollbacks, when given, takes the
+    // numbers (from 0) of the results before that answer whose tag is ROLLBACK. Inside a protected call,
+    // with the connection's traffic lock held.
+    static PGresult* s_pstCommandAnswer(PGconn* pstConn, PGresult* pstFirst,
+                                        std::vector<int>* pvnRollbacks = nullptr);
     // The results of a text of several statements as the answer of its statement nStatement (from
     // 0): that statement's own result, unless one of them failed (the first error then) or a COPY
     // started (its result). Same conditions.
@@ -186,6 +189,12 @@ private:
     std::deque<PGresult*> m_dqKeptRows;
     int32_t m_bKeptRowCurrent = 0;
     std::string m_sRowByRowSQL;
+    // The results of the last text of several statements, before its answer, that the server tagged
+    // ROLLBACK, by number: a COMMIT among them may have been refused with no error.
+    std::vector<int> m_vnEarlierRollbacks;
+    // The program's wide text in UTF-8 and how the server reads a backslash in it (see
+    // psql::stReadStatements), to read its statements as the server did.
+    std::string _sTextAsSent(const wchar_t* pszSQL, int* pnStandardStrings);
     // The last write sent with the write savepoint and its release.
     std::string m_sUnderWriteSavepoint;
 };

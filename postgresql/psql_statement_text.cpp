@@ -310,18 +310,23 @@ psql::STStatementsRead __stRead(const char* pszSQL, ETextEncoding eEncoding, boo
     return st;
 }
 
-// The first word of the text's last statement is ROLLBACK or ABORT.
-bool __bLastRollsBack(const char* pszSQL, ETextEncoding eEncoding, bool bBackslashEscapes) {
+// The first word of the text's statement of that number (from 0, empty ones aside; -1 the last) is
+// ROLLBACK or ABORT.
+bool __bRollsBack(const char* pszSQL, ETextEncoding eEncoding, bool bBackslashEscapes, int nStatement) {
     CLecture clLecture(pszSQL, eEncoding, bBackslashEscapes);
     bool bLast = false;
+    int nRead = 0;
     // The statement being read: tokens read, and what its first word asks.
     int nTokens = 0;
     bool bRollsBack = false;
     for (;;) {
         const bool bToken = clLecture.bNextToken();
         if (!bToken || clLecture.bAt(';')) {
-            // An empty statement runs nothing: the one before it answers.
-            if (nTokens > 0) bLast = bRollsBack;
+            // An empty statement runs nothing, and the server answers nothing for it.
+            if (nTokens > 0) {
+                if (nRead++ == nStatement) return bRollsBack;
+                bLast = bRollsBack;
+            }
             if (!bToken) break;
             clLecture.Skip();
             nTokens = 0;
@@ -334,7 +339,7 @@ bool __bLastRollsBack(const char* pszSQL, ETextEncoding eEncoding, bool bBacksla
             bRollsBack =
                 nWord > 0 && (__bIsWord(pszWord, nWord, "ROLLBACK") || __bIsWord(pszWord, nWord, "ABORT"));
     }
-    return bLast;
+    return nStatement < 0 && bLast;
 }
 
 }  // namespace
@@ -375,10 +380,10 @@ STStatementsRead stReadStatements(const char* pszSQL, ETextEncoding eEncoding, i
     return st;
 }
 
-bool bLastStatementRollsBack(const char* pszSQL, ETextEncoding eEncoding, int nStandardStrings) {
+bool bStatementRollsBack(const char* pszSQL, ETextEncoding eEncoding, int nStandardStrings, int nStatement) {
     if (pszSQL == nullptr) return false;
-    if (nStandardStrings != 0 && !__bLastRollsBack(pszSQL, eEncoding, false)) return false;
-    return nStandardStrings == 1 || __bLastRollsBack(pszSQL, eEncoding, true);
+    if (nStandardStrings != 0 && !__bRollsBack(pszSQL, eEncoding, false, nStatement)) return false;
+    return nStandardStrings == 1 || __bRollsBack(pszSQL, eEncoding, true, nStatement);
 }
 
 }  // namespace psql

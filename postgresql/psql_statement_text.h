@@ -41,10 +41,11 @@ struct STStatementsRead {
 // several statements, or a COPY among several, when it is under either reading.
 STStatementsRead stReadStatements(const char* pszSQL, ETextEncoding eEncoding, int nStandardStrings);
 
-// Whether the server's answer to the text is a rollback the text asks for: its last statement (empty ones
-// aside) begins with the word ROLLBACK or ABORT. A word inside a comment, a quoted text or a quoted name
-// is none, nor is one further in the statement. nStandardStrings as above; -1 answers true only where
-// both readings do.
-bool bLastStatementRollsBack(const char* pszSQL, ETextEncoding eEncoding, int nStandardStrings);
+// Whether a statement of the text asks for a rollback: the statement of that number (from 0, empty ones
+// aside, as the server answers each statement; -1 the last) begins with the word ROLLBACK or ABORT. A word
+// inside a comment, a quoted text or a quoted name is none, nor is one further in the statement.
+// nStandardStrings as above; -1 answers true only where both readings do.
+bool bStatementRollsBack(const char* pszSQL, ETextEncoding eEncoding, int nStandardStrings,
+                         int nStatement = -1);
 
 }  // namespace psql

@@ -211,6 +211,10 @@ int CNAStatementSQL::_bTextAsksRollback(const wchar_t*) {
     return 0;
 }
 
+int CNAStatementSQL::_bEarlierRolledBackInstead(const wchar_t*) {
+    return 0;
+}
+
 int CNAStatementSQL::_bInitLastError(unsigned nFichier, unsigned nSite, CNAError* pclError) {
     return m_pclConnexion != nullptr ? m_pclConnexion->bInitError(pclError, nFichier, nSite) : 0;
 }

@@ -353,6 +353,12 @@ TEST_F(TransactionRoad, TheProgramsCommitOfASpoiltTransactionFails) {
         {L"COMMIT /* no rollback here */", true, 0},
         {L"COMMIT; -- abort", true, 0},
         {L"END -- ROLLBACK\n", true, 0},
+        // A commit the server rolled back before another statement: the later one answers, not the
+        // commit, and a rollback asked after it does not make it one.
+        {L"COMMIT; SELECT 1", true, 0},
+        {L"COMMIT; ROLLBACK", true, 0},
+        {L"ROLLBACK; SELECT 1", true, 1},
+        {L"COMMIT; SELECT 1", false, 1},
         {L"ROLLBACK", true, 1},
         {L"ABORT", true, 1},
         {L"/* commit */ Rollback Work; -- done", true, 1},

@@ -207,14 +207,23 @@ TEST(StatementText, TheLastStatementAloneSaysWhetherTheTextRollsBack) {
         {"", false, false},
     };
     for (const STCase& st : astCases) {
-        EXPECT_EQ(psql::bLastStatementRollsBack(st.pszSQL, ETextEncoding::BYTES, 1), st.bStandard)
-            << st.pszSQL;
-        EXPECT_EQ(psql::bLastStatementRollsBack(st.pszSQL, ETextEncoding::BYTES, 0), st.bEscapes)
-            << st.pszSQL;
-        EXPECT_EQ(psql::bLastStatementRollsBack(st.pszSQL, ETextEncoding::BYTES, -1),
-                  st.bStandard && st.bEscapes)
+        EXPECT_EQ(psql::bStatementRollsBack(st.pszSQL, ETextEncoding::BYTES, 1), st.bStandard) << st.pszSQL;
+        EXPECT_EQ(psql::bStatementRollsBack(st.pszSQL, ETextEncoding::BYTES, 0), st.bEscapes) << st.pszSQL;
+        EXPECT_EQ(psql::bStatementRollsBack(st.pszSQL, ETextEncoding::BYTES, -1), st.bStandard && st.bEscapes)
             << st.pszSQL;
     }
+}
+
+// The server answers each statement of a text (empty ones aside) with a result of its own: a rollback
+// tag on one of them is the text's own rollback only where that statement is one.
+TEST(StatementText, EachStatementByItsNumberSaysWhetherItRollsBack) {
+    const char* const pszSQL = "COMMIT;; /* ; */ rollback work; SELECT 'abort; x'; ABORT -- ; COMMIT";
+    const bool abExpected[] = {false, true, false, true, false};
+    for (int n = 0; n < 5; ++n)
+        for (const int nStandard : {1, 0, -1})
+            EXPECT_EQ(psql::bStatementRollsBack(pszSQL, ETextEncoding::BYTES, nStandard, n), abExpected[n])
+                << n << " " << nStandard;
+    EXPECT_TRUE(psql::bStatementRollsBack(pszSQL, ETextEncoding::BYTES, 1, -1));
 }
 
 }  // namespace
