@@ -211,12 +211,7 @@ protected:
 
     // One browse step on a key; false past either end.
     bool bStep(INATable* piTable, const wchar_t* pszKey, eNA_PARSEDIRECTION eSens) {
-        eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
-        EXPECT_EQ(piTable->bQLitxxx(&m_clContexte, pszKey, eSens, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError), 1)
-            << sErreur(m_piError);
-        int bDehors = 1;
-        EXPECT_EQ(piTable->bQEnDehors(&m_clContexte, pszKey, &bDehors, m_piError), 1) << sErreur(m_piError);
-        return bDehors == 0;
+        return bBrowseStep(piTable, &m_clContexte, pszKey, eSens);
     }
     // A seek for a value of a key: whether a record holding it was found.
     bool bSeek(INATable* piTable, const wchar_t* pszKey, const CAny& clValeur) {

@@ -201,15 +201,7 @@ protected:
 
     // One browse step on an item (none: the table's own order); false past either end.
     bool bStep(STFile* pst, const wchar_t* pszItem, eNA_PARSEDIRECTION e) {
-        eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
-        EXPECT_EQ(pst->piTable->bQLitxxx(pst->pclContexte.get(), pszItem, e, 1, SANS_BLOCAGE, &eObtenu, 0,
-                                         m_piError),
-                  1)
-            << sErreur(m_piError);
-        int bDehors = 1;
-        EXPECT_EQ(pst->piTable->bQEnDehors(pst->pclContexte.get(), pszItem, &bDehors, m_piError), 1)
-            << sErreur(m_piError);
-        return bDehors == 0;
+        return bBrowseStep(pst->piTable, pst->pclContexte.get(), pszItem, e);
     }
     // Every record of a file read from the first.
     std::vector<STRecord> vReadAll(STFile* pst, const wchar_t* pszItem) {

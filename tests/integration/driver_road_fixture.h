@@ -226,6 +226,21 @@ protected:
         return b;
     }
 
+    // One browse step of a file opened in a context, on an item ("" for the file's own order): false
+    // past either end, and on a read that failed (the test's failure then).
+    bool bBrowseStep(INATable* piTable, tavrin::CContext* pclContexte, const wchar_t* pszItem,
+                     eNA_PARSEDIRECTION eSens) {
+        eNA_LOCKTYPE eObtenu = verbs::SANS_BLOCAGE;
+        if (piTable->bQLitxxx(pclContexte, pszItem, eSens, 1, verbs::SANS_BLOCAGE, &eObtenu, 0, m_piError) !=
+            1) {
+            ADD_FAILURE() << "read: " << sErreur(m_piError);
+            return false;
+        }
+        int bDehors = 1;
+        EXPECT_EQ(piTable->bQEnDehors(pclContexte, pszItem, &bDehors, m_piError), 1) << sErreur(m_piError);
+        return bDehors == 0;
+    }
+
     // The text of an item of the context's current record, "NULL" when the item holds none.
     std::wstring sItem(INATable* piTable, tavrin::CContext* pclContexte, INAItemDescription* piItem) {
         CNAKQRecord* pclRecord = nullptr;

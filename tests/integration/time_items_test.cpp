@@ -109,15 +109,7 @@ protected:
     }
     // One step of a browse on an item ("" for none): false past either end or on a failed read.
     bool bStep(const wchar_t* pszItem, eNA_PARSEDIRECTION e) {
-        eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
-        if (m_piTable->bQLitxxx(&m_clContexte, pszItem, e, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError) != 1) {
-            ADD_FAILURE() << "read: " << sErreur(m_piError);
-            return false;
-        }
-        int bDehors = 1;
-        EXPECT_EQ(m_piTable->bQEnDehors(&m_clContexte, pszItem, &bDehors, m_piError), 1)
-            << sErreur(m_piError);
-        return bDehors == 0;
+        return bBrowseStep(m_piTable, &m_clContexte, pszItem, e);
     }
     // An exact seek: whether a record holding the value was found.
     bool bSeek(const wchar_t* pszItem, const CAny& clValue) {
