@@ -364,6 +364,7 @@ int CNADataAccess::_bWriteNamesOneRow(CNACommand* pclCommand, CNAError* pclError
     if (nRows <= 1) return 1;
     CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_UNSUPPORTED, kSource, 33, m_pclConnection,
                            pszGetLogicalName(), nullptr, 84, pszGetLogicalName());
+    if (bKeyAlike) CNAStatement::s_AddKeyReadsAlike(pclError);
     return 0;
 }
 

@@ -299,10 +299,7 @@ int CNAStatement::_bWriteNotRefused(CNAError* pclError) {
         // Another row's key reads as the record's: which of the two the record was read from is not
         // known, and reading it again would not tell.
         _AddError(pclError, NA_ERRORTYPE_UNSUPPORTED, 18, ERR_ROWS_ALIKE, _pszGetLogicalTableName());
-        if (pclError != nullptr)
-            pclError->AddUserMessageNoFormat(
-                L"Sa clé se lit comme celle d'un autre enregistrement : seuls des chiffres que ses rubriques "
-                L"ne gardent pas les distinguent.");
+        s_AddKeyReadsAlike(pclError);
         _AddRecordDump(pclError);
         return 0;
     }
@@ -314,6 +311,14 @@ int CNAStatement::_bWriteNotRefused(CNAError* pclError) {
     // What the modify gives back (its columns after these two) is read from this row again.
     if (bModify) m_pclStatementSQL->bDataSeek(0, pclError);
     return 1;
+}
+
+void CNAStatement::s_AddKeyReadsAlike(CNAError* pclError) {
+    // Error 84 says no unique key tells the records apart: here one does, on the server alone.
+    if (pclError != nullptr)
+        pclError->AddUserMessageNoFormat(
+            L"Sa clé se lit comme celle d'un autre enregistrement : seuls des chiffres que ses rubriques ne "
+            L"gardent pas les distinguent.");
 }
 
 int CNAStatement::_bExecuteDirectOther(const char* pszText, CNAError* pclError) {

@@ -344,6 +344,8 @@ public:
     // RETURNING) made to tell its refusal: its one row gives the rows written and whether the condition
     // named more than one row, then the columns the write gives back.
     int _bTellRefusalOfTwins(CNAError* pclError);
+    // Says, beside error 84, that the record's key reads as another row's through its items.
+    static void s_AddKeyReadsAlike(CNAError* pclError);
     int _bBuildSubQueryCREATEColumn(CNAColumn* pclColumn, CXYStringConcat<wchar_t>* pclText,
                                     CNAError* pclError);
     // Replaces every "<type>(n)" whose n is above nMax by the replacement text; 0 when nothing was
