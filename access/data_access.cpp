@@ -449,6 +449,11 @@ bool CNADataAccess::bDeletesMeetRules() const {
     return (m_pclImported != nullptr && m_pclImported->bDeletesMeetRules()) || m_bDeleteRulesMet;
 }
 
+bool CNADataAccess::bUpdatesMeetRules() const {
+    return (m_pclImported != nullptr && m_pclImported->bUpdatesMeetRules()) ||
+           bWriteTakenByRules(da::eQT(NAQT::UPDATE));
+}
+
 void CNADataAccess::_RowPlaceMoved(const CNARecordValue*, const CNARecordId*) {}
 
 int CNADataAccess::bValuesNameOneRow() const {

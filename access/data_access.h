@@ -211,6 +211,9 @@ public:
                                      CNAStatement* pclValues, CNAError* pclError);
     // Whether a rule of the table acts on its deletes (a delete inside a WITH is then refused).
     bool bDeletesMeetRules() const;
+    // The same of its modifies, known from the table's description or learnt from the server's
+    // refusal of a RETURNING (see bWriteTakenByRules).
+    bool bUpdatesMeetRules() const;
     // A modify moved its record's row from one place to another (pclBefore: the record's value before,
     // with its id); the base keeps nothing of it.
     virtual void _RowPlaceMoved(const CNARecordValue* pclBefore, const CNARecordId* pclAfter);
@@ -228,9 +231,10 @@ public:
     // most: a unique key over every row whose columns cannot be NULL and are all columns of the record.
     int bValuesNameOneRow() const;
     // Before a modify or a delete of the row last read (its text built, not empty): the row is named
-    // by its place, or its values name one row at most by the server's description, or the rows
-    // they name are counted, and more than one refuses the write (error 84) before anything changed.
-    int _bWriteNamesOneRow(CNAError* pclError);
+    // by its place, or its values name one row at most by the server's description, or the write
+    // tells itself that its key named more than one, or the rows they name are counted, and more than
+    // one refuses the write (error 84) before anything changed.
+    int _bWriteNamesOneRow(CNACommand* pclCommand, CNAError* pclError);
 
     // ---- Binding and descriptions ---------------------------------------------------------------------
     void SetTable(CNATable* pclTable) { m_pclTable = pclTable; }

@@ -261,7 +261,7 @@ int CNADataAccess::_bBuildAndExecute(CNAStatement* pclStatement, eNAQUERYTYPE eT
     if (b &&
         (static_cast<int32_t>(eType) == NAQT::UPDATE || static_cast<int32_t>(eType) == NAQT::DELETE_ONE) &&
         !pclCommand->bIsEmpty())
-        b = _bWriteNamesOneRow(pclError);
+        b = _bWriteNamesOneRow(pclCommand, pclError);
     if (b) {
         if (!pclStatement->bExecute(eFlags, CNAStatement::NA_ST_PREPARE, pclError)) {
             if (_bReturningRefused(pclCommand, pclStatement, eType)) {
@@ -343,10 +343,14 @@ bool CNADataAccess::_bReturningRefused(CNACommand* pclCommand, CNAStatement* pcl
            m_pclConnection->eGetServerTransaction() == NA_SERVERTRANSACTION_NONE;
 }
 
-int CNADataAccess::_bWriteNamesOneRow(CNAError* pclError) {
+int CNADataAccess::_bWriteNamesOneRow(CNACommand* pclCommand, CNAError* pclError) {
     const CNARecordValue* pclOriginal =
         m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetOriginalValueNoRef() : nullptr;
-    if (pclOriginal == nullptr || m_bValuesNameOneRow) return 1;
+    // A key its items hold coarser than the database may read as another row's too: the write names
+    // no row then, and tells so itself, unless the table's rules keep it from telling (it cannot then
+    // tell that refusal from a row gone).
+    const bool bKeyAlike = pclCommand->bRowNamedAtItemPrecision() && !pclCommand->bRefusesTwins();
+    if (pclOriginal == nullptr || (m_bValuesNameOneRow && !bKeyAlike)) return 1;
     const CNARecordId* pclId = pclOriginal->pclGetRecordIdNoRef();
     if (pclId != nullptr && pclId->eGetRecordIdType() == NA_RECORDID_ROWID && bRowPlaceKnown(pclId)) return 1;
     // Nothing proves that the values name one row (a view, a query, a record whose place the server did
@@ -360,6 +364,7 @@ int CNADataAccess::_bWriteNamesOneRow(CNAError* pclError) {
     if (nRows <= 1) return 1;
     CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_UNSUPPORTED, kSource, 33, m_pclConnection,
                            pszGetLogicalName(), nullptr, 84, pszGetLogicalName());
+    if (bKeyAlike) CNAStatement::s_AddKeyReadsAlike(pclError);
     return 0;
 }
 

@@ -478,6 +478,7 @@ CNADataSourceDescription* CNADataSourceDescription::pclGetCloneDataSourceDescrip
     pclClone->m_bRowsFromSeveralTables = m_bRowsFromSeveralTables;
     pclClone->m_byWritesTakenByRules = m_byWritesTakenByRules;
     pclClone->m_bDeletesMeetRules = m_bDeletesMeetRules;
+    pclClone->m_bUpdatesMeetRules = m_bUpdatesMeetRules;
     pclClone->m_bOwnRowsCheckable = m_bOwnRowsCheckable;
     pclClone->m_byRowsChangedOnWrite = m_byRowsChangedOnWrite;
     pclClone->UpdateRecordSize();

@@ -199,6 +199,10 @@ public:
     // WITH.
     void SetDeletesMeetRules(bool b) { m_bDeletesMeetRules = b; }
     bool bDeletesMeetRules() const { return m_bDeletesMeetRules; }
+    // The same of its modifies: a rule that does something besides them (DO ALSO) as well as one that
+    // does something instead.
+    void SetUpdatesMeetRules(bool b) { m_bUpdatesMeetRules = b; }
+    bool bUpdatesMeetRules() const { return m_bUpdatesMeetRules; }
     // Every role may read the server's locks and the status of transactions: whether a row of the
     // transaction's own lies in a file the transaction made can be asked of the server.
     void SetOwnRowsCheckable(bool b) { m_bOwnRowsCheckable = b; }
@@ -274,6 +278,7 @@ private:
     bool m_bRowsFromSeveralTables = false;
     uint8_t m_byWritesTakenByRules = 0;
     bool m_bDeletesMeetRules = false;
+    bool m_bUpdatesMeetRules = false;
     bool m_bOwnRowsCheckable = false;
     uint8_t m_byRowsChangedOnWrite = 0;
 };

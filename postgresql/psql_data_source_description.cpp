@@ -55,12 +55,13 @@ constexpr const wchar_t* kpszShowColumnsSortable =
     L"= pt.oid AND pc.casttarget = oc.opcintype AND pc.castmethod = 'b' AND pc.castcontext = 'i')))) AS "
     L"sortable ";
 constexpr const wchar_t* kpszShowColumnsAllSortable = L", true AS sortable ";
-// The kinds of write a rule of the table does instead ('2' UPDATE, '3' INSERT), and '4' where a rule of
-// any kind acts on its deletes, the same on every row.
+// The kinds of write a rule of the table does instead ('2' UPDATE, '3' INSERT), '4' where a rule of any
+// kind acts on its deletes and 'u' where one acts on its modifies besides them, the same on every row.
 constexpr const wchar_t* kpszShowColumnsInsteadRules =
-    L", CASE WHEN pg_class.relhasrules THEN array_to_string(ARRAY(SELECT DISTINCT r.ev_type FROM "
-    L"pg_rewrite r WHERE r.ev_class = pg_class.oid AND (r.is_instead AND r.ev_type IN ('2', '3') OR "
-    L"r.ev_type = '4')), '') ELSE '' END AS instead_rules ";
+    L", CASE WHEN pg_class.relhasrules THEN array_to_string(ARRAY(SELECT DISTINCT CASE WHEN r.is_instead OR "
+    L"r.ev_type = '4' THEN r.ev_type ELSE 'u' END FROM pg_rewrite r WHERE r.ev_class = pg_class.oid AND "
+    L"(r.is_instead AND r.ev_type IN ('2', '3') OR r.ev_type IN ('2', '4'))), '') ELSE '' END AS "
+    L"instead_rules ";
 // Whether every role may read the server's locks and the status of transactions (the rights PUBLIC
 // holds on them, from the catalogue's own rows: asking the server's functions of rights would need a
 // right of its own), the same on every row. From 10 on; before, the check of a transaction's own rows
@@ -423,6 +424,7 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
             }
             SetWritesTakenByRules(byRegles);
             SetDeletesMeetRules(clRegles.nPos(L'4') >= 0);
+            SetUpdatesMeetRules(clRegles.nPos(L'2') >= 0 || clRegles.nPos(L'u') >= 0);
             int bDroits = 0;
             SetOwnRowsCheckable(clLecteur.bBooleen(19, &bDroits) && bDroits);
             int nDeclencheurs = 0;

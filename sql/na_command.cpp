@@ -121,6 +121,8 @@ void CNACommand::ResetCommand(int bGardeParametres) {
     m_llOffset = -1;
     m_nRowPlaceColumn = -1;
     m_bTellsRefusal = false;
+    m_bRowNamedAtItemPrecision = false;
+    m_bRefusesTwins = false;
     m_nServerValuesColumn = -1;
     m_vServerValues.clear();
 }
@@ -286,6 +288,7 @@ int CNACommand::bAddParameter(CNAParameter* pclParametre) {
 
 int CNACommand::bAdd(CNACommand* pclAutre, eADDMMODE eMode) {
     if (pclAutre == nullptr || pclAutre == this) return 0;
+    if (pclAutre->m_bRowNamedAtItemPrecision) m_bRowNamedAtItemPrecision = true;
     const uint64_t nDecalage = nGetOriginalSQLLength();
     bComplete(pclAutre->pszGetOriginalSQL());
     int bOk = 1;

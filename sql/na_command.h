@@ -165,6 +165,16 @@ public:
     // the rows deleted, then whether a row at the place was refused.
     bool bTellsRefusal() const { return m_bTellsRefusal; }
     void SetTellsRefusal(bool b) { m_bTellsRefusal = b; }
+    // A condition that names a record's row by the values of a unique key whose items hold them
+    // coarser than the database: another row's key may read as the same values. A command given
+    // such a condition holds one.
+    bool bRowNamedAtItemPrecision() const { return m_bRowNamedAtItemPrecision; }
+    void SetRowNamedAtItemPrecision() { m_bRowNamedAtItemPrecision = true; }
+    // A modify or a delete that tells its refusal (above): what it refuses is a row named at the
+    // item's precision whose key reads as another row's too. Its one row then comes first, before the
+    // rows a modify gives back.
+    bool bRefusesTwins() const { return m_bRefusesTwins; }
+    void SetRefusesTwins() { m_bRefusesTwins = true; }
     int32_t nGetServerValuesColumn() const { return m_nServerValuesColumn; }
     // The record's columns whose values the server gives back from that column on, in that order.
     const std::vector<CNAColumn*>& vGetServerValues() const { return m_vServerValues; }
@@ -462,6 +472,8 @@ protected:
     int32_t m_bOrdreInverse = 0;
     int32_t m_nRowPlaceColumn = -1;
     bool m_bTellsRefusal = false;
+    bool m_bRowNamedAtItemPrecision = false;
+    bool m_bRefusesTwins = false;
     int32_t m_nServerValuesColumn = -1;
     std::vector<CNAColumn*> m_vServerValues;
     int32_t m_nModeBindDefine = 3;

@@ -671,9 +671,10 @@ bool CNAExpression::_bAtItemPrecision() const {
         default:
             return false;
     }
-    // The row a write names, and the duplicate test of a value about to be written, compare the
-    // value exactly as it goes to the database.
-    if (m_dwFlags & FLAG_SANS_SUITE) return false;
+    // The duplicate test of a value about to be written compares the value exactly as it goes to the
+    // database; so does the row a write names by all its values. The row a write names by a unique
+    // key is the one whose key reads as the record's: the item may hold it coarser than the database.
+    if (m_dwFlags & FLAG_SANS_SUITE) return (m_dwFlags & FLAG_PRECISION_RUBRIQUE) != 0;
     return (m_dwFlags & (FLAG_VALEUR_ENREG | FLAG_ENREG)) != FLAG_VALEUR_ENREG;
 }
 
@@ -685,6 +686,7 @@ int CNAExpression::_bGetSQLFromItemRange(const wchar_t* pszNom, CNACommand* pclC
         _FormatItemNameExp(pclCommande, &clNomNull, OPEXP_EST_NULL, pclErreur);
         pclCommande->bComplete(L"(");
     }
+    if (m_dwFlags & FLAG_SANS_SUITE) pclCommande->SetRowNamedAtItemPrecision();
     CNAConnectionDescription* pclConnexion = pclCommande->pclGetConnectionNoRef();
     // Ends that are the database's text of numbers go without the item, which would round them.
     CNAColumn* pclColonne = stRange.bServerText ? nullptr : m_pclColonne;

@@ -50,6 +50,7 @@ public:
     static constexpr uint32_t FLAG_PARTIEL = 0x4;
     static constexpr uint32_t FLAG_VALEUR_ENREG = 0x8;
     static constexpr uint32_t FLAG_SANS_SUITE = 0x10;
+    static constexpr uint32_t FLAG_PRECISION_RUBRIQUE = 0x20;
     static constexpr uint32_t FLAG_BORNE_INF = 0x40;
     static constexpr uint32_t FLAG_BORNE_SUP = 0x80;
     static constexpr uint32_t FLAG_COMPOSANTE = 0x100;

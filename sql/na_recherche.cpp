@@ -655,6 +655,8 @@ CNAExpression* CNARecherche::_pclAddExpression_MultipleItems(CNARecord* pclRecor
                                               pclErreur);
             }
         }
+        // No unique key holding values: the record is named by all its values, each as it is.
+        dwFlags &= ~FLAG_PRECISION_RUBRIQUE;
         std::vector<CNAColumn*> tab;
         if (ptabColonnes) {
             for (int i = 0; i < ptabColonnes->nGetNbElement(); ++i) tab.push_back((*ptabColonnes)[i]);
@@ -919,6 +921,14 @@ int CNARecherche::bRechercheEnreg(CNARecord* pclRecord, INAItemDescription* piIt
                                   const CNARefArray<CNAColumn>* ptabColonnes, CNAError* pclErreur) {
     return _bSetRecherche(pclRecord, piItem, nullptr, eDirection, bSansSuite ? 0x1A : 0xA, ptabColonnes,
                           pclErreur);
+}
+
+int CNARecherche::bRechercheLigneEnreg(CNARecord* pclRecord, INAItemDescription* piItem,
+                                       const CNARefArray<CNAColumn>* ptabColonnes, CNAError* pclErreur) {
+    return _bSetRecherche(
+        pclRecord, piItem, nullptr, static_cast<eNA_PARSEDIRECTION>(0),
+        static_cast<int>(FLAG_ENREG | FLAG_VALEUR_ENREG | FLAG_SANS_SUITE | FLAG_PRECISION_RUBRIQUE),
+        ptabColonnes, pclErreur);
 }
 
 namespace {

@@ -32,6 +32,9 @@ public:
     static constexpr uint32_t FLAG_PARTIEL = 0x4;
     static constexpr uint32_t FLAG_VALEUR_ENREG = 0x8;
     static constexpr uint32_t FLAG_SANS_SUITE = 0x10;
+    // With FLAG_SANS_SUITE: the record's row is named by the values of a unique key as its items hold
+    // them, each standing for every database value that reads as it.
+    static constexpr uint32_t FLAG_PRECISION_RUBRIQUE = 0x20;
     static constexpr uint32_t FLAG_BORNE_INF = 0x40;
     static constexpr uint32_t FLAG_BORNE_SUP = 0x80;
 
@@ -48,6 +51,10 @@ public:
                       eNA_PARSEDIRECTION eDirection, int bExacte, int nInutilise, CNAError* pclErreur);
     int bRechercheEnreg(CNARecord* pclRecord, INAItemDescription* piItem, eNA_PARSEDIRECTION eDirection,
                         int bSansSuite, const CNARefArray<CNAColumn>* ptabColonnes, CNAError* pclErreur);
+    // The record's row alone, as a write names it: by the values of a unique key the record holds, at
+    // its items' precision (FLAG_PRECISION_RUBRIQUE), else by all its values as they are.
+    int bRechercheLigneEnreg(CNARecord* pclRecord, INAItemDescription* piItem,
+                             const CNARefArray<CNAColumn>* ptabColonnes, CNAError* pclErreur);
     int _bSetRecherche(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValeur,
                        eNA_PARSEDIRECTION eDirection, int dwFlags, const CNARefArray<CNAColumn>* ptabColonnes,
                        CNAError* pclErreur);

@@ -261,11 +261,11 @@ int CNAStatement::bExecuteDirect(NA_WRITEPARSEFLAGS, eNA_ST_PREPARE, CNAError* p
             bExecuted =
                 pclPSQL->bExecuteDirectParameter(pszText, m_pclCommand, Flags(0), pclError, bSavepoint);
         if (!bExecuted) return 0;
-        if (m_pclCommand->bTellsRefusal() && !_bDeleteNotRefused(pclError)) {
+        if (m_pclCommand->bTellsRefusal() && !_bWriteNotRefused(pclError)) {
             _SetWindow();
             return 0;
         }
-        if (m_pclCommand->eGetQueryType() == QT_UPDATE) {
+        if (m_pclCommand->eGetQueryType() == QT_UPDATE && !m_pclCommand->bTellsRefusal()) {
             uint64_t nAffected = 0;
             if (m_pclStatementSQL->bGetAffected_rows(&nAffected, nullptr) && nAffected == 0 &&
                 m_pclCurrentRecord != nullptr) {
@@ -280,8 +280,8 @@ int CNAStatement::bExecuteDirect(NA_WRITEPARSEFLAGS, eNA_ST_PREPARE, CNAError* p
     return 1;
 }
 
-int CNAStatement::_bDeleteNotRefused(CNAError* pclError) {
-    // One row: the rows deleted, then whether a row at the place was refused.
+int CNAStatement::_bWriteNotRefused(CNAError* pclError) {
+    // One row: the rows written, then whether a row the write names was refused.
     STServerText astText[2] = {};
     if (m_pclStatementSQL == nullptr) return 1;
     if (!m_pclStatementSQL->bFetch(0, pclError)) return 0;
@@ -292,10 +292,33 @@ int CNAStatement::_bDeleteNotRefused(CNAError* pclError) {
         return !st.bNull && st.pszText != nullptr &&
                std::string_view(st.pszText, static_cast<size_t>(st.nLength)) == psz;
     };
-    if (!bIs(astText[0], "0") || !bIs(astText[1], "1")) return 1;
-    _AddError(pclError, NA_ERRORTYPE_RECORDCHANGED, 17, ERR_RECORD_NOT_FOUND, nullptr);
-    _AddRecordDump(pclError);
-    return 0;
+    const bool bModify = m_pclCommand->eGetQueryType() == QT_UPDATE;
+    const bool bNone = bIs(astText[0], "0");
+    const bool bRefused = bNone && bIs(astText[1], "1");
+    if (bRefused && m_pclCommand->bRefusesTwins()) {
+        // Another row's key reads as the record's: which of the two the record was read from is not
+        // known, and reading it again would not tell.
+        _AddError(pclError, NA_ERRORTYPE_UNSUPPORTED, 18, ERR_ROWS_ALIKE, _pszGetLogicalTableName());
+        s_AddKeyReadsAlike(pclError);
+        _AddRecordDump(pclError);
+        return 0;
+    }
+    if (bRefused || (bNone && bModify && m_pclCurrentRecord != nullptr)) {
+        _AddError(pclError, NA_ERRORTYPE_RECORDCHANGED, bRefused ? 17 : 12, ERR_RECORD_NOT_FOUND, nullptr);
+        _AddRecordDump(pclError);
+        return 0;
+    }
+    // What the modify gives back (its columns after these two) is read from this row again.
+    if (bModify) m_pclStatementSQL->bDataSeek(0, pclError);
+    return 1;
+}
+
+void CNAStatement::s_AddKeyReadsAlike(CNAError* pclError) {
+    // Error 84 says no unique key tells the records apart: here one does, on the server alone.
+    if (pclError != nullptr)
+        pclError->AddUserMessageNoFormat(
+            L"Sa clé se lit comme celle d'un autre enregistrement : seuls des chiffres que ses rubriques ne "
+            L"gardent pas les distinguent.");
 }
 
 int CNAStatement::_bExecuteDirectOther(const char* pszText, CNAError* pclError) {

@@ -334,6 +334,18 @@ public:
     // The condition of the row last read by its values (an exact seek on the best browse item).
     int _bAddWHEREOriginalValues(CNACommand* pclCommand, int bAddWhere,
                                  const CNARefArray<CNAColumn>* pclColumns, CNAError* pclError);
+    // After the condition of a write that names the record's row at its key items' precision (see
+    // CNACommand::bRowNamedAtItemPrecision): the write names no row where that condition names more
+    // than one.
+    int _bAddWHEREAloneAtItemPrecision(CNAError* pclError);
+    // The rows the condition of the row last read names, counted up to two, as a value of the command.
+    int _bAddRowsNamedAtItemPrecision(CNAError* pclError);
+    // The write built so far (its condition closed by _bAddWHEREAloneAtItemPrecision, and a modify's
+    // RETURNING) made to tell its refusal: its one row gives the rows written and whether the condition
+    // named more than one row, then the columns the write gives back.
+    int _bTellRefusalOfTwins(CNAError* pclError);
+    // Says, beside error 84, that the record's key reads as another row's through its items.
+    static void s_AddKeyReadsAlike(CNAError* pclError);
     int _bBuildSubQueryCREATEColumn(CNAColumn* pclColumn, CXYStringConcat<wchar_t>* pclText,
                                     CNAError* pclError);
     // Replaces every "<type>(n)" whose n is above nMax by the replacement text; 0 when nothing was
@@ -500,9 +512,11 @@ protected:
     bool _bIdentifierArbiter(unsigned int nFlags, CNAError* pclError);
     // The execution of a text through a direct statement other than PostgreSQL's.
     int _bExecuteDirectOther(const char* pszText, CNAError* pclError);
-    // After a delete that tells a refused row from a row gone: 0 with the record-changed error where no
-    // row was deleted and a row at the place was refused.
-    int _bDeleteNotRefused(CNAError* pclError);
+    // After a write that tells its refusal: 0 where no row was written, with the record-changed error
+    // where a row at the place was refused (or a modify changed no row), and the error of a record that
+    // cannot be written alone where its key reads as another row's. A modify's rows are then read from
+    // the first.
+    int _bWriteNotRefused(CNAError* pclError);
     // Raises a driver error of this statement (logical table name, browse item name, debug site).
     void _AddError(CNAError* pclError, int nErrorType, int nSite, unsigned int nCode,
                    const wchar_t* pszInsert);

@@ -89,6 +89,7 @@ inline constexpr unsigned ERR_UNSUPPORTED = 8;
 inline constexpr unsigned ERR_POSITION_INVALID = 11;
 inline constexpr unsigned ERR_RECORD_NOT_FOUND = 13;
 inline constexpr unsigned ERR_NO_CORRECTION_WHERE = 41;
+inline constexpr unsigned ERR_ROWS_ALIKE = 84;
 
 // Message number of the record dump's caption.
 inline constexpr unsigned MSG_RECORD_VALUES = 28591;

@@ -282,6 +282,7 @@ int CNAStatement::_bBuildQueryInsertUpdate(CNACommand* pclCommand, eNAQUERYTYPE 
         m_pclCommand->bComplete(L" SET ", -1);
         bOk = m_pclCommand->bAdd(pclValues, CNACommand::ADDMODE_PARTAGE);
         if (bOk) bOk = _bAddWHERELatestRead(m_pclCommand, 1, nullptr, pclError);
+        if (bOk && m_pclCommand->bRowNamedAtItemPrecision()) bOk = _bAddWHEREAloneAtItemPrecision(pclError);
     }
     if (bOk) {
         pclValues->KeepParameters(&m_tabSpareParameters);
@@ -302,10 +303,17 @@ int CNAStatement::_bBuildQueryInsertUpdate(CNACommand* pclCommand, eNAQUERYTYPE 
         m_bInsertArbiter = true;
     }
     CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
-    if (pclConnection != nullptr && pclConnection->bSupportInsertReturning() &&
-        !_bAddClauseReturning(eType, nFlags, pclError))
-        return 0;
+    const bool bReturning = pclConnection != nullptr && pclConnection->bSupportInsertReturning();
+    if (bReturning && !_bAddClauseReturning(eType, nFlags, pclError)) return 0;
     if (eType == QT_INSERT) _KeepInsert(m_pclCommand, static_cast<unsigned>(nFlags));
+    // A modify refused because its record's key reads as another row's says so; the server takes no
+    // modify that a table's rules do instead inside a WITH.
+    if (eType == QT_UPDATE && bReturning && m_pclCommand->bRowNamedAtItemPrecision() &&
+        m_pclDataAccess != nullptr && !m_pclDataAccess->bUpdatesMeetRules() &&
+        !_bTellRefusalOfTwins(pclError)) {
+        m_pclCommand->ResetCommand(0);
+        return 0;
+    }
     return 1;
 }
 
@@ -900,7 +908,7 @@ int CNAStatement::_bAddWHERECurrentRecord(CNACommand* pclCommand, int bAddWhere,
     pclSearch->AddRef();
     INAItemDescription* piBest =
         m_pclDataAccess != nullptr ? m_pclDataAccess->piGetBestParseItemDesc() : nullptr;
-    int bOk = pclSearch->bRechercheEnreg(m_pclCurrentRecord, piBest, PD_FIRST, 1, pclColumns, pclError);
+    int bOk = pclSearch->bRechercheLigneEnreg(m_pclCurrentRecord, piBest, pclColumns, pclError);
     if (piBest != nullptr) piBest->nExternalRelease();
     CNACommand* pclCondition = bOk ? m_pclDataAccess->pclAllocCommand(pclError) : nullptr;
     if (pclCondition != nullptr) {
@@ -916,6 +924,53 @@ int CNAStatement::_bAddWHERECurrentRecord(CNACommand* pclCommand, int bAddWhere,
     }
     pclSearch->nRelease();
     return bOk;
+}
+
+int CNAStatement::_bAddRowsNamedAtItemPrecision(CNAError* pclError) {
+    // Two rows are enough to know that the condition names more than one.
+    return m_pclCommand->bComplete(L"(SELECT pg_catalog.count(*) FROM (SELECT 1 FROM ", -1) &&
+                   _bAddWriteTarget(pclError) && _bAddWHERELatestRead(m_pclCommand, 1, nullptr, pclError) &&
+                   m_pclCommand->bComplete(L" LIMIT 2) AS pgn_named)", -1)
+               ? 1
+               : 0;
+}
+
+int CNAStatement::_bAddWHEREAloneAtItemPrecision(CNAError* pclError) {
+    // The rows whose key reads as the record's are told apart by digits the record does not hold:
+    // which of them it was read from is not known, and none is written. The rows are counted in the
+    // write's own statement, which sees them as its write does.
+    return m_pclCommand->bComplete(L" AND ", -1) && _bAddRowsNamedAtItemPrecision(pclError) &&
+                   m_pclCommand->bComplete(L" < 2", -1)
+               ? 1
+               : 0;
+}
+
+int CNAStatement::_bTellRefusalOfTwins(CNAError* pclError) {
+    // A name of its own: a table of the same name would be taken for it where the rows are counted.
+    std::wstring sWritten = L"pgn_written";
+    while (std::wcsstr(m_pclCommand->pszGetOriginalSQL(), sWritten.c_str()) != nullptr) sWritten += L"_";
+    const int32_t nValues = m_pclCommand->nGetServerValuesColumn();
+    const int32_t nPlace = m_pclCommand->nGetRowPlaceColumn();
+    const bool bGivesBack = nValues >= 0 || nPlace >= 0;
+    if (!bGivesBack && !m_pclCommand->bAddReturning(L"1")) return 0;
+    m_pclCommand->Insert(0, (L"WITH " + sWritten + L" AS (").c_str());
+    const std::wstring sCounts = L"(SELECT pg_catalog.count(*) FROM " + sWritten + L")::pg_catalog.int4, (";
+    int bOk = m_pclCommand->bComplete(bGivesBack ? L") SELECT pgn_status.*, " : L") SELECT ", -1);
+    if (bOk && bGivesBack) bOk = m_pclCommand->bComplete((sWritten + L".* FROM (SELECT ").c_str(), -1);
+    bOk = bOk && m_pclCommand->bComplete(sCounts.c_str(), -1) && _bAddRowsNamedAtItemPrecision(pclError) &&
+          m_pclCommand->bComplete(L" > 1)::pg_catalog.int4", -1);
+    if (bOk && bGivesBack)
+        bOk = m_pclCommand->bComplete((L") AS pgn_status LEFT JOIN " + sWritten + L" ON true").c_str(), -1);
+    if (!bOk) return 0;
+    // The write's own columns come after the two that tell its refusal.
+    if (nValues >= 0) {
+        std::vector<CNAColumn*> vServer = m_pclCommand->vGetServerValues();
+        m_pclCommand->SetServerValuesColumn(nValues + 2, std::move(vServer));
+    }
+    if (nPlace >= 0) m_pclCommand->SetRowPlaceColumn(nPlace + 2);
+    m_pclCommand->SetTellsRefusal(true);
+    m_pclCommand->SetRefusesTwins();
+    return 1;
 }
 
 int CNAStatement::bCountRowsOfLatestRead(int64_t* pnRows, CNAError* pclError) {
@@ -941,6 +996,15 @@ int CNAStatement::bCountRowsOfLatestRead(int64_t* pnRows, CNAError* pclError) {
 int CNAStatement::bBuildQueryDELETE(CNACommand* pclCommand, NA_WRITEPARSEFLAGS, CNAError* pclError) {
     if (!_bBuildQueryStart(pclCommand, QT_DELETE, pclError)) return 0;
     if (!_bAddWHERELatestRead(m_pclCommand, 1, nullptr, pclError)) return 0;
+    if (m_pclCommand->bRowNamedAtItemPrecision()) {
+        // No row deleted is then the row gone or the row refused for another that reads alike, which
+        // the same statement tells, its delete inside a WITH (which a table's rules may refuse).
+        const int bOk = _bAddWHEREAloneAtItemPrecision(pclError) &&
+                        (m_pclDataAccess == nullptr || m_pclDataAccess->bDeletesMeetRules() ||
+                         _bTellRefusalOfTwins(pclError));
+        if (!bOk) m_pclCommand->ResetCommand(0);
+        return bOk;
+    }
     // Where the row at the record's place must also hold what the record holds, no row deleted is no
     // longer the row gone: it may be there, refused. The same statement tells which, its delete inside
     // a WITH (which a table's rules may refuse).
