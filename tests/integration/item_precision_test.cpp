@@ -127,14 +127,7 @@ protected:
     }
 
     bool bStep(const wchar_t* pszItem, eNA_PARSEDIRECTION eSens) {
-        eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
-        EXPECT_EQ(m_piTable->bQLitxxx(&m_clContexte, pszItem, eSens, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError),
-                  1)
-            << sErreur(m_piError);
-        int bDehors = 1;
-        EXPECT_EQ(m_piTable->bQEnDehors(&m_clContexte, pszItem, &bDehors, m_piError), 1)
-            << sErreur(m_piError);
-        return bDehors == 0;
+        return bBrowseStep(m_piTable, &m_clContexte, pszItem, eSens);
     }
     int nId() {
         INAItemDescription* pi = m_pclFichier->piNAGetItem(L"id");
