@@ -7,6 +7,7 @@
 #include "driver/item_description.h"
 #include "driver/item_value_range.h"
 #include "postgresql/psql_connection.h"
+#include "sql/na_expression.h"
 #include "statement/na_column.h"
 #include "toolkit/tstring.h"
 #include "toolkit/xy_string.h"
@@ -109,38 +110,9 @@ int __bCutRange(const STCoarse& st, const CAny* pclValue, STItemValueRange* pst)
     // An empty date stands for nothing else.
     if (sDigits.empty()) return 0;
     sDigits.resize(st.nDigits, L'0');
-    CXTime clLow;
-    CXTime clHigh;
-    clLow.SetTo0();
-    clHigh.SetTo0();
-    CTString clLowText;
-    CTString clHighText;
-    uint16_t nType;
-    if (st.eItem == NA_IT_HEURE) {
-        clLow.bSetVGTimeMin(sDigits.c_str(), 0);
-        pst->bHigh = clHigh.bSetVGTimeMax(sDigits.c_str(), 0);
-        clLow.GetVGTimeHHMMSSCCm(clLowText);
-        clHigh.GetVGTimeHHMMSSCCm(clHighText);
-        nType = VG_TIMEW;
-    } else {
-        clLow.bSetVGDateTimeMin(sDigits.c_str(), 0);
-        pst->bHigh = clHigh.bSetVGDateTimeMax(sDigits.c_str(), 0);
-        if (st.eItem == NA_IT_DATETIME) {
-            clLow.GetVGTimeAAAAMMJJHHMMSSCCm(clLowText);
-            clHigh.GetVGTimeAAAAMMJJHHMMSSCCm(clHighText);
-            nType = VG_DATETIME;
-        } else {
-            clLow.GetVGDate(clLowText);
-            clHigh.GetVGDate(clHighText);
-            nType = VG_DATEW;
-        }
-    }
-    pst->clLow = __clText(clLowText.pszGet());
-    if (!VG_bSucces(pst->clLow.__nCastTo(nType, nullptr, 0))) return 0;
-    if (pst->bHigh) {
-        pst->clHigh = __clText(clHighText.pszGet());
-        if (!VG_bSucces(pst->clHigh.__nCastTo(nType, nullptr, 0))) return 0;
-    }
+    if (!CNAExpression::s_bGetBornesChiffres(st.eItem, sDigits.c_str(), &pst->clLow, &pst->clHigh,
+                                             &pst->bHigh))
+        return 0;
     pst->bLowIncluded = true;
     pst->bHighIncluded = false;
     pst->bServerText = false;

@@ -846,6 +846,11 @@ int CNAExpression::s_bGetBorneRechercheDateGenerique(eNA_ITEMTYPE eType, CAny* p
     if (pclValeur == nullptr) return 0;
     CXYString<wchar_t> clTexte;
     if (!VG_bSucces(pclValeur->__nFillString(clTexte, nullptr)) || clTexte.nGetLongueur() == 0) return 0;
+    return s_bGetBornesChiffres(eType, clTexte.pszGet(), pclMin, pclMax);
+}
+
+int CNAExpression::s_bGetBornesChiffres(eNA_ITEMTYPE eType, const wchar_t* pszChiffres, CAny* pclMin,
+                                        CAny* pclMax, bool* pbMax) {
     CXTime clBas;
     CXTime clHaut;
     clBas.SetTo0();
@@ -853,13 +858,17 @@ int CNAExpression::s_bGetBorneRechercheDateGenerique(eNA_ITEMTYPE eType, CAny* p
     CTString clBasTexte;
     CTString clHautTexte;
     uint16_t nType;
+    bool bBas;
+    bool bHaut;
     if (eType == NA_IT_HEURE) {
-        if (!clBas.bSetVGTimeMin(clTexte.pszGet(), 0) || !clHaut.bSetVGTimeMax(clTexte.pszGet(), 0)) return 0;
+        bBas = clBas.bSetVGTimeMin(pszChiffres, 0) != 0;
+        bHaut = clHaut.bSetVGTimeMax(pszChiffres, 0) != 0;
         clBas.GetVGTimeHHMMSSCCm(clBasTexte);
         clHaut.GetVGTimeHHMMSSCCm(clHautTexte);
         nType = VG_TIMEW;
     } else {
-        if (!clBas.bSetVGDateTimeMin(clTexte.pszGet(), 0) || !clHaut.bSetVGDateTimeMax(clTexte.pszGet(), 0)) return 0;
+        bBas = clBas.bSetVGDateTimeMin(pszChiffres, 0) != 0;
+        bHaut = clHaut.bSetVGDateTimeMax(pszChiffres, 0) != 0;
         if (eType == NA_IT_DATETIME) {
             clBas.GetVGTimeAAAAMMJJHHMMSSCCm(clBasTexte);
             clHaut.GetVGTimeAAAAMMJJHHMMSSCCm(clHautTexte);
@@ -870,10 +879,13 @@ int CNAExpression::s_bGetBorneRechercheDateGenerique(eNA_ITEMTYPE eType, CAny* p
             nType = VG_DATEW;
         }
     }
+    if (!bBas || (!bHaut && pbMax == nullptr)) return 0;
+    if (pbMax != nullptr) *pbMax = bHaut;
     for (auto [pcl, pclTexte] : {std::pair{pclMin, &clBasTexte}, std::pair{pclMax, &clHautTexte}}) {
+        if (pcl == pclMax && !bHaut) continue;
         pcl->SetType(VG_DSTRW);
         (*pcl)->SetValue(pclTexte->pszGet(), wcslen(pclTexte->pszGet()) * sizeof(wchar_t));
-        if (nType != VG_DSTRW && !VG_bSucces(pcl->__nCastTo(nType, nullptr, 0))) return 0;
+        if (!VG_bSucces(pcl->__nCastTo(nType, nullptr, 0))) return 0;
     }
     return 1;
 }

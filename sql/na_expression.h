@@ -121,6 +121,12 @@ public:
     static int s_bGetBorneRechercheDateMin(eNA_ITEMTYPE eType, CAny* pclValeur, CAny* pclMin);
     static int s_bGetBorneRechercheDateMax(eNA_ITEMTYPE eType, CAny* pclValeur, CAny* pclMax);
     static int s_bGetBorneRechercheDateGenerique(eNA_ITEMTYPE eType, CAny* pclValeur, CAny* pclMin, CAny* pclMax);
+    // The first and the last value of a time, date-time or date item that begin with the digits
+    // given, in the item's value type. *pbMax (when given) false where no value of the calendar is
+    // the last of them (the digits of its very end): pclMax is then left as it was; without pbMax
+    // that is a failure.
+    static int s_bGetBornesChiffres(eNA_ITEMTYPE eType, const wchar_t* pszChiffres, CAny* pclMin,
+                                    CAny* pclMax, bool* pbMax = nullptr);
     static const wchar_t* s_pszDumpOp(eNAOperator eOp);
     static eOPEXPRESSION Convert_eNAOperator_To_eOPEXPRESSION(eNAOperator eOp);
 
