@@ -95,10 +95,7 @@ private:
 // the tag asks for a rollback itself has what it asked; a word in a comment or a quoted text asks nothing.
 int __bNotRolledBackInstead(CNAStatementSQL* pclStatement, CNAConnectionDescription* pclConnection,
                             const wchar_t* pszSQL, CNAError* pclError) {
-    CTString clStatus;
-    const bool bLast = pclStatement->_bGetCommandStatus(&clStatus) && clStatus == L"ROLLBACK" &&
-                       !pclStatement->_bTextAsksRollback(pszSQL);
-    if (!bLast && !pclStatement->_bEarlierRolledBackInstead(pszSQL)) return 1;
+    if (!pclStatement->_bRolledBackUnasked(pszSQL)) return 1;
     CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, knFichier, 4, pclConnection, nullptr, nullptr,
                            knErrCommit);
     if (pclError != nullptr)

@@ -544,35 +544,26 @@ int CPSQLStatementSQL::_bReadRestOfRows(CNAError* pclError) {
     return 1;
 }
 
-std::string CPSQLStatementSQL::_sTextAsSent(const wchar_t* pszSQL, int* pnStandardStrings) {
+int CPSQLStatementSQL::_bRolledBackUnasked(const wchar_t* pszSQL) {
+    CTString clStatus;
+    const bool bLast = _bGetCommandStatus(&clStatus) && clStatus == L"ROLLBACK";
+    if (!bLast && m_vnEarlierRollbacks.empty()) return 0;
+    if (pszSQL == nullptr) return 1;
     // How the server reads a backslash in a plain quoted text; both ways when it does not say.
-    *pnStandardStrings = -1;
+    int nStandard = -1;
     CNAFunctionLoader::g_bCallProtected(nullptr, m_pclConnexion, knFichier, 46, [&] {
         CNAConnectionUse clUse(m_pclConnexion);
         PGconn* pstConn = _pstGetPGConn();
         const char* psz =
             pstConn != nullptr ? __PQparameterStatus(pstConn, "standard_conforming_strings") : nullptr;
-        if (psz != nullptr && std::strcmp(psz, "on") == 0) *pnStandardStrings = 1;
-        if (psz != nullptr && std::strcmp(psz, "off") == 0) *pnStandardStrings = 0;
+        if (psz != nullptr && std::strcmp(psz, "on") == 0) nStandard = 1;
+        if (psz != nullptr && std::strcmp(psz, "off") == 0) nStandard = 0;
     });
     // The program's wide text in UTF-8, every byte of a character beyond ASCII one of 0x80 and above: read
     // by characters, as the server reads the text it was sent in the client encoding.
     std::string sUTF8(UTF8ByteLen(pszSQL) + 1, '\0');
     sUTF8.resize(WideToUTF8(sUTF8.data(), pszSQL));
-    return sUTF8;
-}
-
-int CPSQLStatementSQL::_bTextAsksRollback(const wchar_t* pszSQL) {
-    if (pszSQL == nullptr) return 0;
-    int nStandard = -1;
-    const std::string sUTF8 = _sTextAsSent(pszSQL, &nStandard);
-    return psql::bStatementRollsBack(sUTF8.c_str(), psql::ETextEncoding::BYTES, nStandard) ? 1 : 0;
-}
-
-int CPSQLStatementSQL::_bEarlierRolledBackInstead(const wchar_t* pszSQL) {
-    if (pszSQL == nullptr || m_vnEarlierRollbacks.empty()) return 0;
-    int nStandard = -1;
-    const std::string sUTF8 = _sTextAsSent(pszSQL, &nStandard);
+    if (bLast && !psql::bStatementRollsBack(sUTF8.c_str(), psql::ETextEncoding::BYTES, nStandard)) return 1;
     for (const int n : m_vnEarlierRollbacks)
         if (!psql::bStatementRollsBack(sUTF8.c_str(), psql::ETextEncoding::BYTES, nStandard, n)) return 1;
     return 0;

@@ -89,8 +89,7 @@ public:
     // answered now: 0 with it. With the session's lock held.
     int _bReadRestOfRows(CNAError* pclError);
     int _bGetCommandStatus(CTString* pclStatus) override;
-    int _bTextAsksRollback(const wchar_t* pszSQL) override;
-    int _bEarlierRolledBackInstead(const wchar_t* pszSQL) override;
+    int _bRolledBackUnasked(const wchar_t* pszSQL) override;
 
     // The results that follow pstFirst (null: none read yet) as one command's answer, as PQexec gives
     // it: the last one, a first error kept, a COPY where it starts. pvnRollbacks, when given, takes the
@@ -192,9 +191,6 @@ private:
     // The results of the last text of several statements, before its answer, that the server tagged
     // ROLLBACK, by number: a COMMIT among them may have been refused with no error.
     std::vector<int> m_vnEarlierRollbacks;
-    // The program's wide text in UTF-8 and how the server reads a backslash in it (see
-    // psql::stReadStatements), to read its statements as the server did.
-    std::string _sTextAsSent(const wchar_t* pszSQL, int* pnStandardStrings);
     // The last write sent with the write savepoint and its release.
     std::string m_sUnderWriteSavepoint;
 };

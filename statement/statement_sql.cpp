@@ -207,11 +207,7 @@ int CNAStatementSQL::_bGetCommandStatus(CTString*) {
     return 0;
 }
 
-int CNAStatementSQL::_bTextAsksRollback(const wchar_t*) {
-    return 0;
-}
-
-int CNAStatementSQL::_bEarlierRolledBackInstead(const wchar_t*) {
+int CNAStatementSQL::_bRolledBackUnasked(const wchar_t*) {
     return 0;
 }
 

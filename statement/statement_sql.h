@@ -212,12 +212,10 @@ public:
     // The command tag of the last execution's reply ("COMMIT", "ROLLBACK", "INSERT 0 1"...); 0 when
     // the back end keeps none.
     virtual int _bGetCommandStatus(CTString* pclStatus);
-    // Whether the server reads the text as one whose answer is a rollback it asks for (its last
-    // statement one of the back end's rollbacks); 0 where the back end cannot tell.
-    virtual int _bTextAsksRollback(const wchar_t* pszSQL);
-    // Whether the server answered ROLLBACK to a statement of the text before the last one that asks for
-    // no rollback (a COMMIT of a spoilt transaction followed by more); 0 where the back end cannot tell.
-    virtual int _bEarlierRolledBackInstead(const wchar_t* pszSQL);
+    // Whether the server answered ROLLBACK to a statement of the last text run that asks for no
+    // rollback, as the server reads the text (a COMMIT of a transaction it had given up, wherever it
+    // stands); 0 where the back end keeps no command tags.
+    virtual int _bRolledBackUnasked(const wchar_t* pszSQL);
     int nGetSerial() const { return m_nSerial; }
 
     // Statements made so far in the process (the serial of the last one).
