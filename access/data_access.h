@@ -476,6 +476,8 @@ public:
     void SetLatestFilter(CNAFilter* pclFilter);
     CNAFilter* pclGetLatestFilterNoRef() const { return m_pclLatestFilter; }
     void _DesactivateAllFilter();
+    // 1 when the source takes a filter; else 0 with error 35 naming the item.
+    int _bFilterAllowed(const wchar_t* pszItem, CNAError* pclError);
     int bFindBestItem(ISQLParserInformation* piQuery, wchar_t* pszItem, CNAError* pclError);
     int _bGetPosition(int* pnId, const wchar_t* pszItem, eNAPOSITION eMode, CNAError* pclError);
     int _bSetPosition(wchar_t* pszItem, int nId, int bKeep, eNAPOSITION eMode, CNAError* pclError);

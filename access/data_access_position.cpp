@@ -293,8 +293,18 @@ void CNADataAccess::_DesactivateAllFilter() {
         pclStatement->DesactivateFilter();
 }
 
+int CNADataAccess::_bFilterAllowed(const wchar_t* pszItem, CNAError* pclError) {
+    // A query run as written takes no condition of the driver's: the filter is refused here, at the
+    // verb that asks for it, rather than by the next read.
+    if (!bRequeteSansCorrection()) return 1;
+    CNAError::g_AddErrorIE(pclError, kTypeNone, kSource, 34, m_pclConnection, pszGetLogicalName(), pszItem,
+                           35);
+    return 0;
+}
+
 int CNADataAccess::bQFiltre(const wchar_t* pszItem, const CAny* pclLow, int nLow, const CAny* pclHigh,
                             int nHigh, ISQLParserInformation* piQuery, CNAError* pclError) {
+    if (!_bFilterAllowed(pszItem, pclError)) return 0;
     CNAStatement* pclStatement = _pclGetNewItemStatement(pszItem, eDir(NADIR::FIRST), NA_WPF_NONE);
     if (pclStatement == nullptr) return 0;
     CStatementRef clStatement(pclStatement);
@@ -307,6 +317,7 @@ int CNADataAccess::bQFiltre(const wchar_t* pszItem, const CAny* pclLow, int nLow
 }
 
 int CNADataAccess::bQFiltre(ISQLParserInformation* piQuery, wchar_t* pszItem, CNAError* pclError) {
+    if (!_bFilterAllowed(pszItem, pclError)) return 0;
     if (!bFindBestItem(piQuery, pszItem, pclError)) return 0;
     return bQFiltre(pszItem, nullptr, 0, nullptr, 0, piQuery, pclError);
 }

@@ -29,17 +29,18 @@ int nCompareBytes(void const* p1, void const* p2, size_t n) {
     return std::memcmp(p1, p2, n);
 }
 
-// The bytes of a memo value: none for NULL or a value without data.
-void GetBytes(const CAny& clValue, const unsigned char** ppby, size_t* pn) {
+// The bytes of a memo value: none for NULL or a value without data. Whether it is NULL.
+bool GetBytes(const CAny& clValue, const unsigned char** ppby, size_t* pn) {
     *ppby = nullptr;
     *pn = 0;
-    if (clValue.bEstNull()) return;
+    if (clValue.bEstNull()) return true;
     unsigned long nSize = 0;
     void* p = nullptr;
-    if (clValue->nGetUtilDataSize(&nSize) != VG_OK || nSize == 0) return;
-    if (clValue->nGetDataAdr(&p) != VG_OK || p == nullptr) return;
+    if (clValue->nGetUtilDataSize(&nSize) != VG_OK || nSize == 0) return false;
+    if (clValue->nGetDataAdr(&p) != VG_OK || p == nullptr) return false;
     *ppby = static_cast<const unsigned char*>(p);
     *pn = static_cast<size_t>(nSize);
+    return false;
 }
 
 }  // namespace
@@ -219,8 +220,15 @@ CIndexFixedSizeItem::~CIndexFixedSizeItem() {
 
 void CIndexFixedSizeItem::_ConvertKey(const CAny* pclValue) {
     std::memset(m_pbyKey, 0, m_nKeySize);
-    CConvertKey::nConvertKeyAndGetSize(const_cast<CAny*>(pclValue), m_pbyKey, m_nKeySize, _eGetTypeVG(),
-                                       KEY_OPTIONS, m_pclColumn->nGetIntegerPart(),
+    // The first byte keeps the records without a value after every value: a cleared value key would
+    // put them among the zeros, the empty texts or the earliest dates, while the server orders its
+    // browses with NULLS LAST.
+    if (pclValue->bEstNull()) {
+        m_pbyKey[0] = 1;
+        return;
+    }
+    CConvertKey::nConvertKeyAndGetSize(const_cast<CAny*>(pclValue), m_pbyKey + 1, m_nKeySize - 1,
+                                       _eGetTypeVG(), KEY_OPTIONS, m_pclColumn->nGetIntegerPart(),
                                        m_pclColumn->nGetDecimalPart());
 }
 
@@ -246,6 +254,8 @@ int CIndexFixedSizeItem::bInit(CNAError* pclError) {
     m_nKeySize =
         CKQConvertKey::nCalculateKeySize(_eGetTypeVG(), static_cast<uint32_t>(nSize > 0 ? nSize : 0));
     if (m_nKeySize == 0) m_nKeySize = 1;
+    // The byte that tells a record without a value (a key too large for memory stays so).
+    if (m_nKeySize < SIZE_MAX) m_nKeySize += 1;
     m_pclTree = new (std::nothrow) CMemBTree();
     m_pbyKey = static_cast<unsigned char*>(std::malloc(m_nKeySize));
     if (m_pclTree == nullptr || m_pbyKey == nullptr || m_pclWork == nullptr ||
@@ -303,6 +313,13 @@ int CIndexFixedSizeItem::bGetRecordPosition(eNA_PARSEDIRECTION eDirection, int n
             if (pclSeek != nullptr) {
                 _ConvertKey(pclSeek);
                 bOk = m_pclTree->pSearch(m_pbyKey, 0) != nullptr;
+                // No value is at or after a value past the last one: the records without a value,
+                // which follow, are not.
+                const auto* pbyAt = static_cast<const unsigned char*>(m_pclTree->pReadKey());
+                if (bOk && !pclSeek->bEstNull() && pbyAt != nullptr && pbyAt[0] != 0) {
+                    m_pclTree->GotoEnd();
+                    bOk = false;
+                }
             } else {
                 m_pclTree->GotoFirstRecord();
             }
@@ -464,7 +481,9 @@ int CIndexMemo::_bGetRecordValue(int nRow, CAny* pclValue, CNAError* pclError) {
     return _bReadRow(nRow, pclError) && m_pclWork->bGetMemoValue(pclValue, m_pclColumn->nGetMemoIndice());
 }
 
-int CIndexMemo::_nCompareValues(const unsigned char* pbyA, size_t nA, const unsigned char* pbyB, size_t nB) {
+int CIndexMemo::_nCompareValues(const unsigned char* pbyA, size_t nA, bool bNullA, const unsigned char* pbyB,
+                                size_t nB, bool bNullB) {
+    if (bNullA || bNullB) return bNullA == bNullB ? 0 : (bNullA ? 1 : -1);
     const size_t n = nA < nB ? nA : nB;
     if (n > 0) {
         const int nCmp = std::memcmp(pbyA, pbyB, n);
@@ -476,8 +495,8 @@ int CIndexMemo::_nCompareValues(const unsigned char* pbyA, size_t nA, const unsi
 // Mode 1: found, the first equal index (flag 0) or the last one (flag 1); not found, the first
 // greater index, or -1 when every value is smaller. Mode 0: found, the last equal index; not found,
 // the last smaller index, or -1 when every value is greater.
-int CIndexMemo::_bFind(int* pbFound, int* pnIndex, const unsigned char* pby, size_t n, int nMode, int bFlag,
-                       CNAError* pclError) {
+int CIndexMemo::_bFind(int* pbFound, int* pnIndex, const unsigned char* pby, size_t n, bool bNull, int nMode,
+                       int bFlag, CNAError* pclError) {
     *pbFound = 0;
     *pnIndex = -1;
     const int nCount = m_tabRows.nGetNbElement();
@@ -492,8 +511,8 @@ int CIndexMemo::_bFind(int* pbFound, int* pnIndex, const unsigned char* pby, siz
             if (!_bGetRecordValue(m_tabRows[nMiddle], &clValue, pclError)) return 0;
             const unsigned char* pbyRow = nullptr;
             size_t nRow = 0;
-            GetBytes(clValue, &pbyRow, &nRow);
-            const int nCmp = _nCompareValues(pbyRow, nRow, pby, n);
+            const bool bNullRow = GetBytes(clValue, &pbyRow, &nRow);
+            const int nCmp = _nCompareValues(pbyRow, nRow, bNullRow, pby, n, bNull);
             if (nCmp < 0 || (nBound == 1 && nCmp == 0))
                 nLow = nMiddle + 1;
             else
@@ -526,14 +545,18 @@ int CIndexMemo::bInsertRecord(int nRow, CAny*, CNAError* pclError) {
     if (!_bGetRecordValue(nRow, &clValue, pclError)) return 0;
     const unsigned char* pby = nullptr;
     size_t n = 0;
-    GetBytes(clValue, &pby, &n);
+    const bool bNull = GetBytes(clValue, &pby, &n);
+    const bool bEmpty = !bNull && n == 0;
     int nAt = 0;
-    if (n == 0) {
+    if (bNull) {
+        // Records without a value follow every value, as the server orders them.
+        nAt = m_tabRows.nGetNbElement();
+    } else if (bEmpty) {
         nAt = m_nEmptyEnd + 1;
     } else {
         int bFound = 0;
         int nIndex = -1;
-        if (!_bFind(&bFound, &nIndex, pby, n, 1, 1, pclError)) return 0;
+        if (!_bFind(&bFound, &nIndex, pby, n, false, 1, 1, pclError)) return 0;
         nAt = bFound ? nIndex + 1 : (nIndex == -1 ? m_tabRows.nGetNbElement() : nIndex);
     }
     const int nValue = nRow;
@@ -541,7 +564,7 @@ int CIndexMemo::bInsertRecord(int nRow, CAny*, CNAError* pclError) {
         naccess::SetNoMemory(pclError);
         return 0;
     }
-    if (n == 0) ++m_nEmptyEnd;
+    if (bEmpty) ++m_nEmptyEnd;
     if (m_nCurrent >= 0 && nAt <= m_nCurrent) ++m_nCurrent;
     return 1;
 }
@@ -576,17 +599,26 @@ int CIndexMemo::bGetRecordPosition(eNA_PARSEDIRECTION eDirection, int n, int* pn
                 return 0;
             const unsigned char* pby = nullptr;
             size_t nBytes = 0;
-            GetBytes(clSeek, &pby, &nBytes);
+            const bool bNull = GetBytes(clSeek, &pby, &nBytes);
             int bFound = 0;
             int nIndex = -1;
             // First: the first value equal to the seek or after it; last: the last one equal or before.
             // A value several rows hold starts a forward browse at the first of them, as the fixed-size
             // index does: starting at the last would leave the others out of the browse.
             if (nDirection == NADIR::FIRST) {
-                if (!_bFind(&bFound, &nIndex, pby, nBytes, 1, 0, pclError)) return 0;
+                if (!_bFind(&bFound, &nIndex, pby, nBytes, bNull, 1, 0, pclError)) return 0;
+                // No value is at or after a value past the last one: the records without a value,
+                // which follow, are not.
+                if (!bNull && nIndex != -1) {
+                    CAny clAt;
+                    const unsigned char* pbyAt = nullptr;
+                    size_t nAt = 0;
+                    if (!_bGetRecordValue(m_tabRows[nIndex], &clAt, pclError)) return 0;
+                    if (GetBytes(clAt, &pbyAt, &nAt)) nIndex = -1;
+                }
                 nTarget = nIndex == -1 ? -1 : nIndex + (n - 1);
             } else {
-                if (!_bFind(&bFound, &nIndex, pby, nBytes, 0, 0, pclError)) return 0;
+                if (!_bFind(&bFound, &nIndex, pby, nBytes, bNull, 0, 0, pclError)) return 0;
                 nTarget = nIndex == -1 ? -1 : nIndex - (n - 1);
             }
         } else {
@@ -617,9 +649,9 @@ int CIndexMemo::bSetCurrentPos(int nRow, int, int* pbFound, CNAError* pclError) 
         return 0;
     const unsigned char* pby = nullptr;
     size_t n = 0;
-    GetBytes(clValue, &pby, &n);
+    const bool bNull = GetBytes(clValue, &pby, &n);
     int nIndex = -1;
-    if (!_bFind(pbFound, &nIndex, pby, n, 1, 1, pclError)) return 0;
+    if (!_bFind(pbFound, &nIndex, pby, n, bNull, 1, 1, pclError)) return 0;
     m_nCurrent = nIndex == -1 ? m_tabRows.nGetNbElement() : nIndex;
     m_bCurrentRemoved = 0;
     return 1;

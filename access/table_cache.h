@@ -182,11 +182,12 @@ private:
     // The memo value of a cached row.
     int _bGetRecordValue(int nRow, CAny* pclValue, CNAError* pclError);
     // Negative, 0 or positive, bytes compared over the shorter length, then the shorter first; an
-    // empty value before every other.
-    static int _nCompareValues(const unsigned char* pbyA, size_t nA, const unsigned char* pbyB, size_t nB);
-    // Binary search of the bytes (see the definition for modes).
-    int _bFind(int* pbFound, int* pnIndex, const unsigned char* pby, size_t n, int nMode, int bFlag,
-               CNAError* pclError);
+    // empty value before every other, NULL after every value.
+    static int _nCompareValues(const unsigned char* pbyA, size_t nA, bool bNullA, const unsigned char* pbyB,
+                               size_t nB, bool bNullB);
+    // Binary search of the bytes, or of NULL (see the definition for modes).
+    int _bFind(int* pbFound, int* pnIndex, const unsigned char* pby, size_t n, bool bNull, int nMode,
+               int bFlag, CNAError* pclError);
 
     int m_nEmptyEnd = -1;
 };

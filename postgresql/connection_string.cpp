@@ -1,6 +1,7 @@
 #include "postgresql/connection_string.h"
 
 #include <cwchar>
+#include <string>
 
 namespace psql {
 
@@ -41,6 +42,41 @@ int bFormatCnxParam(CTStringConcatAW* pclOut, const wchar_t* pszKey, const wchar
     if (bBlanc) clValeur.Add(L'\'');
     pclOut->Add(clValeur);
     return 1;
+}
+
+int bFormatCnxParamBytes(CTStringConcatAW* pclOut, const wchar_t* pszKey, const char* pszValue, size_t nValue,
+                         unsigned nCodePage) {
+    __AddSeparateurEtCle(pclOut, pszKey);
+    if (pszValue == nullptr || nValue == 0) {
+        pclOut->Add(L"''", 2);
+        return 1;
+    }
+    bool bBlanc = false;
+    for (size_t i = 0; i < nValue && !bBlanc; ++i)
+        bBlanc = __bEstBlanc(static_cast<unsigned char>(pszValue[i]));
+    // libpq reads the string byte by byte: a backslash or quote byte is escaped whatever character
+    // it belongs to, and read back as the same byte.
+    std::string sValeur;
+    sValeur.reserve(nValue + 8);
+    if (bBlanc) sValeur += '\'';
+    for (size_t i = 0; i < nValue; ++i) {
+        if (pszValue[i] == '\\' || pszValue[i] == '\'') sValeur += '\\';
+        sValeur += pszValue[i];
+    }
+    if (bBlanc) sValeur += '\'';
+    pclOut->Add(sValeur.data(), static_cast<long>(sValeur.size()), nCodePage);
+    return 1;
+}
+
+void AddServerSetting(CTStringConcatAW* pclOptions, const char* pszName, const char* pszValue) {
+    std::string s = pclOptions->nGetLongueur() > 0 ? " -c " : "-c ";
+    s += pszName;
+    s += '=';
+    for (const char* p = pszValue; *p != 0; ++p) {
+        if (*p == '\\' || __bEstBlanc(static_cast<unsigned char>(*p))) s += '\\';
+        s += *p;
+    }
+    pclOptions->Add(s.data(), static_cast<long>(s.size()), static_cast<unsigned>(-1));
 }
 
 int bFormatCnxParam(CTStringConcatAW* pclOut, const wchar_t* pszKey, int nValue) {

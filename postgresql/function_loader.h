@@ -59,6 +59,18 @@ typedef enum {
     PQTRANS_UNKNOWN,
 } PGTransactionStatusType;
 
+// One keyword of libpq's connection options with its default value (PQconndefaults): what the
+// environment (PGOPTIONS, PGSERVICE...) gives, or null. The array ends with a null keyword.
+typedef struct _PQconninfoOption {
+    char* keyword;
+    char* envvar;
+    char* compiled;
+    char* val;
+    char* label;
+    char* dispchar;
+    int dispsize;
+} PQconninfoOption;
+
 // The field of PQresultErrorField that names the constraint an error broke.
 constexpr int PG_DIAG_CONSTRAINT_NAME = 'n';
 

@@ -1,7 +1,7 @@
 // The client-library functions the driver binds, in binding order, as one list that the loader
 // expands into its pointers, stubs and binding table. The list names the types of the library's
 // published interface (PGconn, PGresult, Oid, ConnStatusType, ExecStatusType, PGTransactionStatusType,
-// size_t); it is expanded where they are declared.
+// PQconninfoOption, size_t); it is expanded where they are declared.
 #pragma once
 
 // The bound functions in binding order: X(return type, name, parameter list).
@@ -42,7 +42,9 @@
     X(PGTransactionStatusType, PQtransactionStatus, (const PGconn*))                            \
     X(int, PQgetlength, (const PGresult*, int, int))                                            \
     X(int, PQsendQuery, (PGconn*, const char*))                                                 \
-    X(int, PQsetSingleRowMode, (PGconn*))
+    X(int, PQsetSingleRowMode, (PGconn*))                                                       \
+    X(PQconninfoOption*, PQconndefaults, (void))                                                \
+    X(void, PQconninfoFree, (PQconninfoOption*))
 
 // The functions the driver does without, each at the call sites that check for its stub: the two
 // versions (the server says its own with SHOW; the library's stays unknown), the session's

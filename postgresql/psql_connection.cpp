@@ -1,6 +1,7 @@
 #include "postgresql/psql_connection.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -22,6 +23,23 @@ constexpr unsigned knCodePageUTF8 = 65001;
 constexpr unsigned knErreurParametreConnexion = 57;
 // "Impossible de valider la transaction."
 constexpr unsigned knErreurValidation = 61;
+
+// The forms the driver reads dates, durations and floats in, those of a server left to its defaults:
+// ISO dates in year-month-day order, durations in the server's own style, floats in their shortest
+// exact form. The session starts with them, so that no role, database or environment setting
+// changes how a value reads, and a RESET ALL or DISCARD ALL of the program returns to them. Where
+// the session cannot start with them, they are set after the connect (from the server version
+// given).
+const struct {
+    const char* pszName;
+    const char* pszValue;
+    const wchar_t* pszSet;
+    int32_t nFromVersion;
+} ktabSessionSettings[] = {
+    {"datestyle", "iso,ymd", L"SET DateStyle=iso, ymd", 0},
+    {"intervalstyle", "postgres", L"SET IntervalStyle=postgres", 80400},
+    {"extra_float_digits", "1", L"SET extra_float_digits=1", 0},
+};
 
 // An 8-bit text of a code page as wide text (empty when null).
 CTString __clWide(const char* psz, unsigned nCodePage) {
@@ -121,7 +139,8 @@ int CPSQLConnection::_bLoadClientLibrary(CNAError* pclError) {
     return 1;
 }
 
-int CPSQLConnection::_bBuildConnectionString(CTStringConcatAW* pclOut, CNAError* pclError) {
+int CPSQLConnection::_bBuildConnectionString(CTStringConcatAW* pclOut, CNAError* pclError,
+                                             const char* pszDefaultOptions, int bSessionSettings) {
     const auto __AddTexte = [&](const wchar_t* pszKey, const wchar_t* pszValue) {
         if (pszValue != nullptr && *pszValue != 0) _bFormatCnxParam(pclOut, pszKey, pszValue);
     };
@@ -151,6 +170,10 @@ int CPSQLConnection::_bBuildConnectionString(CTStringConcatAW* pclOut, CNAError*
             CStringParameter::s_bGetParameterValue(&clValeur, &bTrouve, &clReste, pszCle, 1);
         }
     }
+    // The session's server options: the description's own entry, else what the client library would
+    // send without one; the driver's forms follow, so that they win over the same names there.
+    CTStringConcatAW clOptions(static_cast<int>(knCodePageUTF8), m_nAnsiCodePage);
+    bool bOptions = false;
     CTStringArray tabEntrees;
     if (clReste.nTaille() > 0) tabEntrees.Decoupe(clReste.pszGet(), L";");
     for (int i = 0; i < tabEntrees.nGetNbElement(); ++i) {
@@ -176,8 +199,69 @@ int CPSQLConnection::_bBuildConnectionString(CTStringConcatAW* pclOut, CNAError*
         }
         CTString clValeur(pszEgal + 1);
         clValeur.Trim();
+        if (clCle == L"options") {
+            // Written once below; a later entry stands for an earlier one, as in libpq.
+            clOptions.Vide();
+            clOptions.Add(clValeur);
+            bOptions = true;
+            continue;
+        }
         _bFormatCnxParam(pclOut, clCle.pszGet(), clValeur.pszGet());
     }
+    if (!bOptions && pszDefaultOptions != nullptr)
+        clOptions.Add(pszDefaultOptions, static_cast<long>(strlen(pszDefaultOptions)), knCodePageUTF8);
+    if (bSessionSettings)
+        for (const auto& st : ktabSessionSettings)
+            psql::AddServerSetting(&clOptions, st.pszName, st.pszValue);
+    const char* pszOptions = clOptions.pszGetA();
+    if (bOptions || (pszOptions != nullptr && *pszOptions != 0))
+        psql::bFormatCnxParamBytes(pclOut, L"options", pszOptions,
+                                   pszOptions != nullptr ? strlen(pszOptions) : 0, knCodePageUTF8);
+    return 1;
+}
+
+int CPSQLConnection::_bGetDefaultOptions(std::string* psOptions, CNAError* pclError) {
+    psOptions->clear();
+    bool bMemory = true;
+    if (!CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 24, [&] {
+            PQconninfoOption* pstOptions = __PQconndefaults();
+            if (pstOptions == nullptr) {
+                bMemory = false;
+                return;
+            }
+            for (const PQconninfoOption* pst = pstOptions; pst->keyword != nullptr; ++pst)
+                if (strcmp(pst->keyword, "options") == 0 && pst->val != nullptr) *psOptions = pst->val;
+            __PQconninfoFree(pstOptions);
+        }))
+        return 0;
+    if (!bMemory) {
+        _SetErrorNoMemory(pclError);
+        return 0;
+    }
+    return 1;
+}
+
+bool CPSQLConnection::_bStartRefusedSettings() {
+    std::string sMessage;
+    CNAError clIgnoree;
+    if (!CNAFunctionLoader::g_bCallProtected(&clIgnoree, this, knFichier, 25, [&] {
+            CNAConnectionUse clUse(this);
+            const char* psz = __PQerrorMessage(m_pstConn);
+            if (psz != nullptr) sMessage = psz;
+        }))
+        return false;
+    // A server names a parameter it does not know as it was given, in any language (a value it
+    // refuses is named by the parameter's own spelling, IntervalStyle); a pooler names the start-up
+    // parameter it does not take, in one spelling or another.
+    if (sMessage.find("intervalstyle") != std::string::npos) return true;
+    for (char& c : sMessage)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return sMessage.find("startup parameter") != std::string::npos;
+}
+
+int CPSQLConnection::_bSetSessionSettings(CNAError* pclError) {
+    for (const auto& st : ktabSessionSettings)
+        if (m_nVersion >= st.nFromVersion && !bExecuteQueryNoResult(pclError, st.pszSet)) return 0;
     return 1;
 }
 
@@ -295,28 +379,41 @@ int CPSQLConnection::_bOpen(CNAError* pclError) {
     m_nConnectionCodePage = static_cast<int>(knCodePageUTF8);
     if (!_bLoadClientLibrary(pclError)) return 0;
 
-    {
-        CTStringConcatAW clCnx(static_cast<int>(knCodePageUTF8), m_nAnsiCodePage);
-        if (!_bBuildConnectionString(&clCnx, pclError)) return 0;
-        const char* pszCnx = clCnx.pszGetA();
-        if (!CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 1, [&] {
-                CNAServerWait clWait(this);
-                m_pstConn = __PQconnectdb(pszCnx);
-            }))
-            return 0;
-    }
-    ConnStatusType eStatus = CONNECTION_BAD;
-    if (!CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 5,
-                                             [&] {
-                                                 CNAConnectionUse clUse(this);
-                                                 eStatus = __PQstatus(m_pstConn);
-                                             }) ||
-        eStatus == CONNECTION_BAD) {
+    std::string sDefaultOptions;
+    if (!_bGetDefaultOptions(&sDefaultOptions, pclError)) return 0;
+    int bSessionSettings = 1;
+    for (;;) {
+        {
+            CTStringConcatAW clCnx(static_cast<int>(knCodePageUTF8), m_nAnsiCodePage);
+            if (!_bBuildConnectionString(&clCnx, pclError, sDefaultOptions.c_str(), bSessionSettings))
+                return 0;
+            const char* pszCnx = clCnx.pszGetA();
+            if (!CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 1, [&] {
+                    CNAServerWait clWait(this);
+                    m_pstConn = __PQconnectdb(pszCnx);
+                }))
+                return 0;
+        }
+        ConnStatusType eStatus = CONNECTION_BAD;
+        const int bStatus = CNAFunctionLoader::g_bCallProtected(pclError, this, knFichier, 5, [&] {
+            CNAConnectionUse clUse(this);
+            eStatus = __PQstatus(m_pstConn);
+        });
+        if (bStatus && eStatus != CONNECTION_BAD) {
+            m_bOpen = 1;
+            break;
+        }
+        if (bStatus && bSessionSettings && _bStartRefusedSettings()) {
+            // Once more without them; they are set once the session is made.
+            CNAError clIgnoree;
+            _bFreeCnx(&clIgnoree);
+            bSessionSettings = 0;
+            continue;
+        }
         bInitError(pclError, knFichier, 13);
         _bFreeCnx(pclError);
         return 0;
     }
-    m_bOpen = 1;
 
     int bFallback = 0;
     if (!_bReadServerVersion(pclError, &bFallback)) return 0;
@@ -341,7 +438,7 @@ int CPSQLConnection::_bOpen(CNAError* pclError) {
 
     if (!_bSetClientEncoding(pclError, bFallback)) return 0;
 
-    if (!bExecuteQueryNoResult(pclError, L"SET DateStyle=iso, ymd")) return 0;
+    if (!bSessionSettings && !_bSetSessionSettings(pclError)) return 0;
     // The options count seconds, the server milliseconds. A lock the session waits for longer than
     // its lock timeout fails the statement that waits, and only that one.
     const struct {

@@ -112,8 +112,11 @@ public:
     int _bFreeCnx(CNAError* pclError);
     // The libpq connection string of the description, its options and the rest of its extended
     // information, one quoted pair per entry. 0, with error 57 naming it, for an entry that is not
-    // a keyword and a value.
-    int _bBuildConnectionString(CTStringConcatAW* pclOut, CNAError* pclError = nullptr);
+    // a keyword and a value. The server options ("options") are the description's own entry, or
+    // else pszDefaultOptions (what the client library would send without the entry: PGOPTIONS),
+    // followed, with bSessionSettings, by the forms the driver reads values in.
+    int _bBuildConnectionString(CTStringConcatAW* pclOut, CNAError* pclError = nullptr,
+                                const char* pszDefaultOptions = nullptr, int bSessionSettings = 1);
     // The "Server Port" parameter of the extended information; 0 when absent.
     int nGetPort();
 
@@ -203,6 +206,15 @@ private:
     int _bReadServerVersion(CNAError* pclError, int* pbFallback);
     int _bSetClientEncoding(CNAError* pclError, int bFallback);
     int _bSetClientEncodingName(CNAError* pclError, const wchar_t* pszName, int nSite, int* pnAnswer);
+    // The server options the client library takes from its environment when a connection string
+    // gives none (PGOPTIONS, or those of the PGSERVICE service); empty when there are none.
+    int _bGetDefaultOptions(std::string* psOptions, CNAError* pclError);
+    // Whether the server, or a pooler before it, refused the session's start for a setting the
+    // driver gave it there (a server before 8.4 knows no IntervalStyle; a pooler may take no options).
+    bool _bStartRefusedSettings();
+    // The forms the driver reads values in, set by statements after the connect when the session
+    // could not start with them.
+    int _bSetSessionSettings(CNAError* pclError);
 
     int32_t m_nVersion = 0;
     int32_t m_bOpen = 0;

@@ -149,7 +149,7 @@ TEST(TableCacheIndex, EachColumnKindOrdersTheLiveRows) {
         {L"N", {1, 4, 3, 0, 2}},     // -3 twice (rows in stored byte order), 0, 5, 12
         {L"T", {1, 3, 4, 2, 0}},     // a prefix before its longer text
         {L"R", {4, 1, 3, 0, 2}},     // negative reals before zero
-        {L"M", {1, 3, 2, 0, 4}},     // empty and NULL memos first, in the order added
+        {L"M", {1, 2, 0, 4, 3}},     // the empty memo first, the NULL one last
         {nullptr, {0, 1, 2, 3, 4}},  // no column: as the cache holds them
     };
     for (const Case& c : aCases) {
@@ -421,24 +421,29 @@ TEST(TableCacheIndex, TheRowsIndexFindsTheRecordOfTheBrowse) {
     pclStatement->nRelease();
 }
 
-TEST(TableCacheIndex, EmptyMemosStayBeforeTheOthers) {
+TEST(TableCacheIndex, EmptyMemosLeadAndMemosWithoutValueTrail) {
     CTable t;
     t.Add(0, "", 0.0, "b");      // row 0
     t.Add(0, "", 0.0, "");       // row 1, empty
     t.Add(0, "", 0.0, "a");      // row 2
     t.Add(0, "", 0.0, nullptr);  // row 3, NULL
+    t.Add(0, "", 0.0, "");       // row 4, empty
     t.pclCache->SetFetchComplete();
     CNATableCacheIndex clIndex(nullptr, t.pclCache, t.Column(L"M"));
     ASSERT_TRUE(clIndex.bInit(nullptr));
-    EXPECT_EQ(Walk(clIndex), (std::vector<int>{1, 3, 2, 0}));
+    EXPECT_EQ(Walk(clIndex), (std::vector<int>{1, 4, 2, 0, 3}));
 
-    // One empty row leaves, another comes: the empty ones still lead, in the order added.
+    // One empty row leaves, another comes, then a NULL one: the empty ones still lead in the order
+    // added, the NULL ones trail in the order added.
     t.ReadIntoOriginal(1);
     clIndex.OnNotifyOperation(Query(NAQT::DELETE_ONE), 1, 0, nullptr);
-    t.SetCurrent(0, "", 0.0, nullptr);
-    const int nNew = t.pclCache->nAjoute(t.pclRecord->pclGetCurrentValueNoRef(), nullptr);
-    clIndex.OnNotifyOperation(Query(NAQT::INSERT), nNew, 0, nullptr);
-    EXPECT_EQ(Walk(clIndex), (std::vector<int>{3, nNew, 2, 0}));
+    std::vector<int> vNew;
+    for (const char* psz : {"", static_cast<const char*>(nullptr), "ab"}) {
+        t.SetCurrent(0, "", 0.0, psz);
+        vNew.push_back(t.pclCache->nAjoute(t.pclRecord->pclGetCurrentValueNoRef(), nullptr));
+        clIndex.OnNotifyOperation(Query(NAQT::INSERT), vNew.back(), 0, nullptr);
+    }
+    EXPECT_EQ(Walk(clIndex), (std::vector<int>{4, vNew[0], 2, vNew[2], 0, 3, vNew[1]}));
 }
 
 // A statement on no data access whose record cache is given by the test.
@@ -525,9 +530,13 @@ TEST(TableCacheIndex, TheStatementsSeekStartsTheBrowse) {
         int nLast;   // last row at or before it
     };
     const Case aCases[] = {
-        {L"N", &t.n, pgntest::clInt(-3), 1, 4},  {L"N", &t.n, pgntest::clInt(1), 0, 3},
-        {L"N", &t.n, pgntest::clInt(13), -1, 2}, {L"M", &t.m, clBytes("kiwi"), 0, 4},
-        {L"M", &t.m, clBytes("b"), 0, 2},        {L"M", &t.m, clBytes("zz"), -1, 4},
+        {L"N", &t.n, pgntest::clInt(-3), 1, 4},
+        {L"N", &t.n, pgntest::clInt(1), 0, 3},
+        {L"N", &t.n, pgntest::clInt(13), -1, 2},
+        {L"M", &t.m, clBytes("kiwi"), 0, 4},
+        {L"M", &t.m, clBytes("b"), 0, 2},
+        {L"M", &t.m, clBytes("zz"), -1, 4},
+        {L"M", &t.m, pgntest::clNull(VG_BIN), 3, 3},
     };
     for (const Case& c : aCases) {
         clStatement.pcl->pclGetUserSearch()->SetUserSearch(c.pItem, &c.clSeek, 0);
@@ -535,6 +544,63 @@ TEST(TableCacheIndex, TheStatementsSeekStartsTheBrowse) {
         ASSERT_TRUE(clIndex.bInit(nullptr));
         EXPECT_EQ(Move(clIndex, FIRST, 1), c.nFirst) << static_cast<char>(c.pszColumn[0]);
         EXPECT_EQ(Move(clIndex, LAST, 1), c.nLast) << static_cast<char>(c.pszColumn[0]);
+    }
+    clStatement.pcl->pclGetUserSearch()->CancelUserSearch();
+}
+
+// A record without a value follows every value of a fixed-size column too (never among the zeros,
+// the empty texts or the lowest values); a seek past the last value finds none of them, a seek of
+// no value finds them.
+TEST(TableCacheIndex, RecordsWithoutValueFollowEveryValue) {
+    CTable t;
+    const CAny aclN[] = {pgntest::clInt(INT32_MIN), pgntest::clNull(VG_I4), pgntest::clInt(0),
+                         pgntest::clInt(9)};
+    const CAny aclT[] = {pgntest::clTextA(""), pgntest::clNull(VG_DSTRA), pgntest::clTextA(""),
+                         pgntest::clTextA("a")};
+    const CAny aclR[] = {pgntest::clFixed(VG_R8, -1e308), pgntest::clNull(VG_R8),
+                         pgntest::clFixed(VG_R8, 0.0), pgntest::clFixed(VG_R8, 2.5)};
+    for (int i = 0; i < 4; ++i) {
+        t.SetCurrent(0, "", 0.0, i == 1 ? nullptr : "x");
+        ASSERT_TRUE(t.Column(L"N")->bSetValue(&aclN[i], 0, nullptr));
+        ASSERT_TRUE(t.Column(L"T")->bSetValue(&aclT[i], 0, nullptr));
+        ASSERT_TRUE(t.Column(L"R")->bSetValue(&aclR[i], 0, nullptr));
+        t.pclCache->nAjoute(t.pclRecord->pclGetCurrentValueNoRef(), nullptr);
+    }
+    t.pclCache->SetFetchComplete();
+    CStatementOnCache clStatement;
+    CNARecherche* pclSearch = clStatement.pcl->pclGetRecherche();
+    ASSERT_NE(pclSearch, nullptr);
+    pclSearch->Activate();
+    pclSearch->nRelease();
+    struct Case {
+        const wchar_t* pszColumn;
+        CFakeItem* pItem;
+        std::vector<int> vOrder;
+        CAny clPast;  // a value after every value held
+        CAny clNull;
+    };
+    const Case aCases[] = {
+        {L"N", &t.n, {0, 2, 3, 1}, pgntest::clInt(10), pgntest::clNull(VG_I4)},
+        {L"T", &t.t, {0, 2, 3, 1}, pgntest::clTextA("b"), pgntest::clNull(VG_DSTRA)},
+        {L"R", &t.r, {0, 2, 3, 1}, pgntest::clFixed(VG_R8, 3.0), pgntest::clNull(VG_R8)},
+        {L"M", &t.m, {0, 2, 3, 1}, clBytes("y"), pgntest::clNull(VG_BIN)},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(sColumn(c.pszColumn));
+        {
+            CNATableCacheIndex clIndex(nullptr, t.pclCache, t.Column(c.pszColumn));
+            ASSERT_TRUE(clIndex.bInit(nullptr));
+            EXPECT_EQ(Walk(clIndex), c.vOrder);
+            EXPECT_EQ(Move(clIndex, LAST, 1), 1);
+        }
+        clStatement.pcl->pclGetUserSearch()->SetUserSearch(c.pItem, &c.clPast, 0);
+        CNATableCacheIndex clIndex(clStatement.pcl, t.pclCache, t.Column(c.pszColumn));
+        ASSERT_TRUE(clIndex.bInit(nullptr));
+        EXPECT_EQ(Move(clIndex, FIRST, 1), -1);
+        EXPECT_EQ(Move(clIndex, LAST, 1), 3);
+        clStatement.pcl->pclGetUserSearch()->SetUserSearch(c.pItem, &c.clNull, 0);
+        EXPECT_EQ(Move(clIndex, FIRST, 1), 1);
+        EXPECT_EQ(Move(clIndex, LAST, 1), 1);
     }
     clStatement.pcl->pclGetUserSearch()->CancelUserSearch();
 }

@@ -469,8 +469,9 @@ TEST_P(QueryServerValues, AQueryRunAsWrittenReadsTheObjectsNames) {
     ASSERT_NO_FATAL_FAILURE(RunAsWritten(pszRequete, {L"id", L"r", L"t", L"o"}));
     EXPECT_EQ(sLecture(L"id"), sLignes);
     EXPECT_EQ(sLecture(L"id", 0, false), "3|NULL|NULL|NULL; 2|pg_type|text|1247; 1|pg_class|integer|1259; ");
-    // On another item the cache orders the names' texts, no value first.
-    EXPECT_EQ(sLecture(L"t"), "3|NULL|NULL|NULL; 1|pg_class|integer|1259; 2|pg_type|text|1247; ");
+    // On another item the cache orders the names' texts, no value last, as the server orders them.
+    EXPECT_EQ(sLecture(L"t"), sTemoin("SELECT id, r, t, r::oid AS o FROM qsv_pgn.v ORDER BY t"));
+    EXPECT_EQ(sLecture(L"t"), "1|pg_class|integer|1259; 2|pg_type|text|1247; 3|NULL|NULL|NULL; ");
     EXPECT_EQ(sEnd(eMode), std::string(kpszLigne1) + kpszLigne2 + kpszLigne3);
 }
 

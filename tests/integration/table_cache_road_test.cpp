@@ -3,6 +3,9 @@
 // answer from the cache.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "driver_road_fixture.h"
 #include "psql_test_server.h"
 #include "statement/kq_record.h"
+#include "witness_session.h"
 #include "tests/statement/value_helpers.h"
 #include "values/any.h"
 
@@ -175,6 +179,114 @@ TEST_F(TableCacheRoad, AQueryRunAsWrittenIsBrowsedInAnyItemsOrder) {
     piTable->nExternalRelease();
     EXPECT_EQ(m_piDriver->bCloseConnection(clHote.piHost(), m_piError), 1) << sErreur(m_piError);
     Run(L"DROP TABLE IF EXISTS tc_road");
+}
+
+// Records without a value come together after every value of the item, whatever its type, as the
+// server orders a table's browse: a cleared key is no value, so a NULL never reads among the zeros,
+// the empty texts or the earliest dates. The order expected is the one another session reads with
+// the item's ORDER BY.
+TEST_F(TableCacheRoad, AQueryRunAsWrittenReadsRecordsWithoutValueLastForEveryType) {
+    pgntest::CWitnessSession clTemoin;
+    ASSERT_EQ(clTemoin.sError(), "");
+    // Row 2 holds no value; rows 1, 3 and 4 hold the item's low, zero or empty, and high values.
+    const struct {
+        const char* pszItem;
+        const char* pszType;
+        const char* apszValues[3];
+    } aItems[] = {
+        {"d", "numeric(10,2)", {"-5.5", "0", "7.25"}},
+        {"m", "money", {"-3", "0", "4"}},
+        {"t", "varchar(10)", {"''", "'a'", "'b'"}},
+        {"iv", "interval", {"'00:00:00'", "'00:00:01'", "'2 days'"}},
+        {"dt", "date", {"'0001-01-01'", "'2024-01-01'", "'2024-06-01'"}},
+        {"ts", "timestamp", {"'0001-01-01 00:00'", "'2024-01-01 00:00'", "'2024-06-01 12:00'"}},
+        {"i", "integer", {"-2147483648", "0", "9"}},
+        {"n", "smallint", {"-1", "0", "1"}},
+        {"f", "float8", {"'-infinity'", "0", "1.5"}},
+        {"b", "boolean", {"false", "false", "true"}},
+        {"memo", "text", {"''", "'a'", "'b'"}},
+    };
+    ASSERT_EQ(clTemoin.sRows("DROP TABLE IF EXISTS tc_nulls"), "");
+    std::string sCreate = "CREATE TABLE tc_nulls (id integer";
+    std::string sValues[3];
+    for (const auto& it : aItems) {
+        sCreate += std::string(", ") + it.pszItem + " " + it.pszType;
+        for (int i = 0; i < 3; ++i) sValues[i] += std::string(", ") + it.apszValues[i];
+    }
+    ASSERT_EQ(clTemoin.sRows(sCreate + ")"), "");
+    std::string sNulls;
+    for (size_t i = 0; i < std::size(aItems); ++i) sNulls += ", NULL";
+    ASSERT_EQ(clTemoin.sRows("INSERT INTO tc_nulls VALUES (1" + sValues[0] + "), (2" + sNulls + "), (3" +
+                             sValues[1] + "), (4" + sValues[2] + ")"),
+              "");
+
+    pgntest::CTestConnection clHote;
+    ASSERT_EQ(m_piDriver->bOpenConnection(clHote.piHost(), m_piError), 1) << sErreur(m_piError);
+    INATable* piTable = nullptr;
+    auto* pclQuery = new tavrin::CRequeteSQL(L"SELECT * FROM tc_nulls", static_cast<eTYPEREQUETE>(1));
+    const int bRan = m_piDriver->bQExecuteRequeteSQL(&piTable, &m_clContext, L"REQ_NULLS", clHote.piHost(),
+                                                     pclQuery, AS_WRITTEN, nullptr, m_piError);
+    pclQuery->Release();
+    ASSERT_EQ(bRan, 1) << sErreur(m_piError);
+    ASSERT_NE(piTable, nullptr);
+    for (const auto& it : aItems) {
+        SCOPED_TRACE(it.pszType);
+        const std::wstring sItem(it.pszItem, it.pszItem + std::strlen(it.pszItem));
+        // The ties (the two false values) in the order the result gives them, as the cache keeps them.
+        const std::string sServer = clTemoin.sRows(std::string("SELECT string_agg(id::text, ';' ORDER BY ") +
+                                                   it.pszItem + ", id) FROM tc_nulls");
+        ASSERT_EQ(sServer.back(), ';') << sServer;
+        std::vector<std::wstring> vIds;
+        std::wstring sForward;
+        for (size_t nFrom = 0, nEnd = 0; nFrom + 1 < sServer.size(); nFrom = nEnd + 1) {
+            nEnd = sServer.find(';', nFrom);
+            vIds.emplace_back(sServer.begin() + static_cast<std::ptrdiff_t>(nFrom),
+                              sServer.begin() + static_cast<std::ptrdiff_t>(nEnd) + 1);
+            sForward += vIds.back();
+        }
+        std::wstring sBackward;
+        for (auto itId = vIds.rbegin(); itId != vIds.rend(); ++itId) sBackward += *itId;
+        EXPECT_EQ(vIds.back(), L"2;");
+        EXPECT_EQ(sWalk(piTable, sItem.c_str(), L"id", true), sForward);
+        EXPECT_EQ(sWalk(piTable, sItem.c_str(), L"id", false), sBackward);
+    }
+    piTable->nExternalRelease();
+    EXPECT_EQ(m_piDriver->bCloseConnection(clHote.piHost(), m_piError), 1) << sErreur(m_piError);
+    clTemoin.sRows("DROP TABLE IF EXISTS tc_nulls");
+}
+
+// A query run as written takes no filter: the filter verb itself answers 0 with error 35 naming the
+// item, and the browses after it read every record, as before it.
+TEST_F(TableCacheRoad, AQueryRunAsWrittenRefusesAFilterAtTheVerb) {
+    pgntest::CWitnessSession clTemoin;
+    ASSERT_EQ(clTemoin.sRows("DROP TABLE IF EXISTS tc_filter"), "");
+    ASSERT_EQ(clTemoin.sRows("CREATE TABLE tc_filter (id integer, nom varchar(20))"), "");
+    ASSERT_EQ(clTemoin.sRows("INSERT INTO tc_filter VALUES (1, 'alice'), (2, 'bob'), (3, 'carol')"), "");
+    pgntest::CTestConnection clHote;
+    ASSERT_EQ(m_piDriver->bOpenConnection(clHote.piHost(), m_piError), 1) << sErreur(m_piError);
+    INATable* piTable = nullptr;
+    auto* pclQuery =
+        new tavrin::CRequeteSQL(L"SELECT id, nom FROM tc_filter ORDER BY id", static_cast<eTYPEREQUETE>(1));
+    const int bRan = m_piDriver->bQExecuteRequeteSQL(&piTable, &m_clContext, L"REQ_FILTER", clHote.piHost(),
+                                                     pclQuery, AS_WRITTEN, nullptr, m_piError);
+    pclQuery->Release();
+    ASSERT_EQ(bRan, 1) << sErreur(m_piError);
+    ASSERT_NE(piTable, nullptr);
+
+    const CAny clLow = pgntest::clFixed(VG_I4, int32_t{2});
+    for (bool bBrowsed : {false, true}) {
+        SCOPED_TRACE(bBrowsed ? "after a browse" : "before any read");
+        EXPECT_EQ(piTable->bQFiltre(&m_clContext, L"id", &clLow, 1, &clLow, 1, nullptr, m_piError), 0);
+        ASSERT_NE(m_piError, nullptr);
+        EXPECT_EQ(m_piError->dwGetErrorId(), 35u) << sErreur(m_piError);
+        EXPECT_STREQ(m_piError->pszGetItemName(), L"id");
+        EXPECT_EQ(sWalk(piTable, L"id", L"id", true), L"1;2;3;");
+        EXPECT_EQ(sWalk(piTable, L"nom", L"id", false), L"3;2;1;");
+    }
+    EXPECT_EQ(clTemoin.sRows("SELECT count(*) FROM tc_filter"), "3;");
+    piTable->nExternalRelease();
+    EXPECT_EQ(m_piDriver->bCloseConnection(clHote.piHost(), m_piError), 1) << sErreur(m_piError);
+    clTemoin.sRows("DROP TABLE IF EXISTS tc_filter");
 }
 
 // A query whose select list takes the right part of a text is translated with the server's RIGHT

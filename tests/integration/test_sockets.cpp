@@ -122,6 +122,62 @@ void CSilentListener::Close() {
 
 namespace {
 
+// Exactly n bytes from the socket; false when it ended first.
+bool __bReceive(tSocket n, char* p, size_t nBytes) {
+    while (nBytes > 0) {
+        const auto nRead = recv(n, p, static_cast<int>(nBytes), 0);
+        if (nRead <= 0) return false;
+        p += nRead;
+        nBytes -= static_cast<size_t>(nRead);
+    }
+    return true;
+}
+
+uint32_t __nBigEndian(const char* p) {
+    const auto* pby = reinterpret_cast<const unsigned char*>(p);
+    return (uint32_t{pby[0]} << 24) | (uint32_t{pby[1]} << 16) | (uint32_t{pby[2]} << 8) | pby[3];
+}
+
+// A client's start-up message, its length included; a request for encryption (TLS or GSSAPI) before
+// it is answered with a no.
+bool __bReadStart(tSocket n, std::string* psStart) {
+    for (;;) {
+        char abyLength[4];
+        if (!__bReceive(n, abyLength, 4)) return false;
+        const uint32_t nLength = __nBigEndian(abyLength);
+        if (nLength < 8 || nLength > 100000) return false;
+        psStart->assign(abyLength, 4);
+        psStart->resize(nLength);
+        if (!__bReceive(n, psStart->data() + 4, nLength - 4)) return false;
+        // 80877103 asks for TLS, 80877104 for GSSAPI encryption.
+        const uint32_t nCode = __nBigEndian(psStart->data() + 4);
+        if (nCode != 80877103 && nCode != 80877104) return true;
+        if (send(n, "N", 1, 0) != 1) return false;
+    }
+}
+
+// Whether the start-up message's parameters (name and value pairs after the protocol version) name
+// the server options.
+bool __bStartHasOptions(const std::string& sStart) {
+    for (size_t i = 8; i < sStart.size() && sStart[i] != 0;) {
+        const std::string sName(sStart.c_str() + i);
+        if (sName == "options") return true;
+        i += sName.size() + 1;
+        if (i < sStart.size()) i += std::strlen(sStart.c_str() + i) + 1;
+    }
+    return false;
+}
+
+// An error message of the protocol that ends a session's start.
+std::string __sFatal(const char* pszCode, const char* pszMessage) {
+    std::string sFields =
+        std::string("SFATAL") + '\0' + 'C' + pszCode + '\0' + 'M' + pszMessage + '\0' + '\0';
+    const auto nLength = static_cast<uint32_t>(sFields.size() + 4);
+    std::string s = "E";
+    for (int nShift = 24; nShift >= 0; nShift -= 8) s += static_cast<char>((nLength >> nShift) & 0xFF);
+    return s + sFields;
+}
+
 // Reads the messages a client sends, from the bytes as they come: the start-up message first (its
 // length, no type), then a type byte and a length each.
 class CClientMessages {
@@ -200,11 +256,12 @@ private:
 
 }  // namespace
 
-CRelay::CRelay(const std::string& sHost, int nServerPort, bool bHold)
+CRelay::CRelay(const std::string& sHost, int nServerPort, bool bHold, bool bRefuseOptions)
     : m_sHost(sHost),
       m_nServerPort(nServerPort),
       m_nSocket(static_cast<intptr_t>(__Listen(&m_nPort))),
-      m_bReleased(!bHold) {
+      m_bReleased(!bHold),
+      m_bRefuseOptions(bRefuseOptions) {
     if (__Of(m_nSocket) == kInvalid) {
         m_nPort = 0;
         return;
@@ -244,6 +301,20 @@ void CRelay::_Accept() {
 }
 
 void CRelay::_Relay(intptr_t nClient) {
+    std::string sStart;
+    if (m_bRefuseOptions) {
+        if (!__bReadStart(__Of(nClient), &sStart)) {
+            __Close(__Of(nClient));
+            return;
+        }
+        if (__bStartHasOptions(sStart)) {
+            ++m_nRefused;
+            const std::string sReply = __sFatal("08P01", "unsupported startup parameter: options");
+            send(__Of(nClient), sReply.data(), static_cast<int>(sReply.size()), 0);
+            __Close(__Of(nClient));
+            return;
+        }
+    }
     const tSocket nServer = __Connect(m_sHost, m_nServerPort);
     if (nServer != kInvalid) {
         CClientMessages clMessages;
@@ -252,6 +323,13 @@ void CRelay::_Relay(intptr_t nClient) {
             m_nRoundTrips += st.nRoundTrips;
             m_nInserts += st.nInserts;
         };
+        // The start-up read here goes on as it came.
+        if (!sStart.empty()) {
+            fnCount(sStart.data(), sStart.size());
+            if (send(nServer, sStart.data(), static_cast<int>(sStart.size()), 0) !=
+                static_cast<int>(sStart.size()))
+                sStart.clear();
+        }
         pollfd tab[2] = {{__Of(nClient), POLLIN, 0}, {nServer, POLLIN, 0}};
         bool bOpen = true;
         while (bOpen && !m_bStop) {

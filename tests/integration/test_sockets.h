@@ -38,9 +38,14 @@ private:
 // the end of an extended-protocol exchange), and the INSERT statements among the texts they send (a
 // query's, or the text an extended exchange parses); for those counts the clients must not ask for
 // encryption, whose messages it cannot read.
+//
+// A relay that refuses server options stands for a connection pooler that takes no "options" in a
+// session's start: it answers a request for encryption with a no, and a start-up message that holds
+// options with the error such a pooler gives ("unsupported startup parameter: options"), then ends
+// the connection; any other start-up goes to the server, unencrypted.
 class CRelay {
 public:
-    CRelay(const std::string& sHost, int nServerPort, bool bHold);
+    CRelay(const std::string& sHost, int nServerPort, bool bHold, bool bRefuseOptions = false);
     ~CRelay();
     CRelay(const CRelay&) = delete;
     CRelay& operator=(const CRelay&) = delete;
@@ -50,6 +55,8 @@ public:
     // Connections held so far.
     int nHeld() const { return m_nHeld.load(); }
     void Release();
+    // Start-up messages refused so far.
+    int nRefused() const { return m_nRefused.load(); }
     // Round trips asked so far, by every client.
     int64_t nRoundTrips() const { return m_nRoundTrips.load(); }
     // Texts sent so far, by every client, that run an INSERT: those that start with it, and those
@@ -67,6 +74,8 @@ private:
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bReleased{false};
     std::atomic<int> m_nHeld{0};
+    bool m_bRefuseOptions;
+    std::atomic<int> m_nRefused{0};
     std::atomic<int64_t> m_nRoundTrips{0};
     std::atomic<int64_t> m_nInserts{0};
     std::mutex m_clLock;

@@ -2,6 +2,7 @@
 // encoding chosen for a code page.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "postgresql/connection_string.h"
@@ -46,6 +47,35 @@ TEST_F(ConnectionString, ValuesAreEscapedAsLibpqReadsThem) {
         psql::bFormatCnxParam(&cl, L"k", c.pszValue);
         EXPECT_EQ(sText(), c.pszExpected) << (c.pszValue ? c.pszExpected : "(null)");
     }
+}
+
+// Bytes given as they stand (what the environment holds, in whatever code page) are escaped byte for
+// byte: libpq reads each escaped byte back as it was, a trail byte 0x5C of a double-byte character too.
+TEST_F(ConnectionString, BytesAreEscapedByteForByte) {
+    struct {
+        const char* pszValue;
+        const char* pszExpected;
+    } const aCases[] = {
+        {"", "k=''"},
+        {"-c a=b", "k='-c a=b'"},
+        {"-c a=it's\\ x", "k='-c a=it\\'s\\\\ x'"},
+        {"\x83\x5c", "k=\x83\\\x5c"},
+        {"caf\xc3\xa9", "k=caf\xc3\xa9"},
+    };
+    for (const auto& c : aCases) {
+        cl.Vide();
+        psql::bFormatCnxParamBytes(&cl, L"k", c.pszValue, std::strlen(c.pszValue), 65001);
+        EXPECT_EQ(sText(), c.pszExpected) << c.pszValue;
+    }
+}
+
+// A server setting among the options a session starts with: the server splits them at white space
+// and reads a backslash as taking the next character as it is.
+TEST_F(ConnectionString, ServerSettingsEscapeWhiteSpaceAndBackslashes) {
+    psql::AddServerSetting(&cl, "datestyle", "iso,ymd");
+    EXPECT_EQ(sText(), "-c datestyle=iso,ymd");
+    psql::AddServerSetting(&cl, "application_name", "a b\\c\td");
+    EXPECT_EQ(sText(), "-c datestyle=iso,ymd -c application_name=a\\ b\\\\c\\\td");
 }
 
 TEST_F(ConnectionString, NegativeNumbersKeepTheirSign) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -450,7 +451,12 @@ TEST(FunctionLoaderNames, BoundSignaturesMatchThePublishedHeader) {
     EXPECT_EQ(std::string(typeid(PFN_##fn).name()), mapSignatures.at(#fn)) << #fn;
     PGN_LIBPQ_FUNCTIONS(PGN_CHECK_SIGNATURE)
 #undef PGN_CHECK_SIGNATURE
-    EXPECT_EQ(mapSignatures.size(), 36u);
+    EXPECT_EQ(mapSignatures.size(), 38u);
+
+    const auto mapLayout = pgntest::mapLibpqConninfoLayout();
+    EXPECT_EQ(sizeof(PQconninfoOption), mapLayout.at("size"));
+    EXPECT_EQ(offsetof(PQconninfoOption, keyword), mapLayout.at("keyword"));
+    EXPECT_EQ(offsetof(PQconninfoOption, val), mapLayout.at("val"));
 
     const auto mapConstants = pgntest::mapLibpqConstants();
 #define PGN_CHECK_CONSTANT(name) EXPECT_EQ(static_cast<int>(name), mapConstants.at(#name)) << #name;

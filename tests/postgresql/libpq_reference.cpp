@@ -4,6 +4,7 @@
 
 #include <libpq-fe.h>
 
+#include <cstddef>
 #include <typeinfo>
 
 #include "postgresql/libpq_functions.h"
@@ -19,6 +20,12 @@ std::map<std::string, std::string> mapLibpqSignatures() {
 #define PGN_SIGNATURE(ret, fn, params) {#fn, typeid(decltype(&::fn)).name()},
     return {PGN_LIBPQ_FUNCTIONS(PGN_SIGNATURE)};
 #undef PGN_SIGNATURE
+}
+
+std::map<std::string, size_t> mapLibpqConninfoLayout() {
+    return {{"size", sizeof(PQconninfoOption)},
+            {"keyword", offsetof(PQconninfoOption, keyword)},
+            {"val", offsetof(PQconninfoOption, val)}};
 }
 
 std::map<std::string, int> mapLibpqConstants() {
@@ -42,6 +49,10 @@ std::map<std::string, std::string> mapLibpqSignatures() {
 }
 
 std::map<std::string, int> mapLibpqConstants() {
+    return {};
+}
+
+std::map<std::string, size_t> mapLibpqConninfoLayout() {
     return {};
 }
 

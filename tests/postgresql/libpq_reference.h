@@ -3,6 +3,7 @@
 // header is not installed.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -34,5 +35,8 @@ bool bHaveLibpqHeader();
 std::map<std::string, std::string> mapLibpqSignatures();
 // Constant name -> its published value.
 std::map<std::string, int> mapLibpqConstants();
+// The published layout of the entries PQconndefaults answers: "size", and the offset of each field
+// the driver reads ("keyword", "val").
+std::map<std::string, size_t> mapLibpqConninfoLayout();
 
 }  // namespace pgntest

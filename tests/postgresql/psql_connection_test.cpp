@@ -17,6 +17,11 @@
 
 namespace {
 
+// The server options every session starts with: the forms the driver reads dates, durations and
+// floats in.
+#define PGN_FORMS "-c datestyle=iso,ymd -c intervalstyle=postgres -c extra_float_digits=1"
+const char* const kpszForms = " options='" PGN_FORMS "'";
+
 // A connection on a stand-in description, released with the fixture.
 struct PsqlConnection : ::testing::Test {
     tavrin::CConnectionDescription* piHost = new tavrin::CConnectionDescription;
@@ -31,9 +36,9 @@ struct PsqlConnection : ::testing::Test {
         if (pcl != nullptr) pcl->nRelease();
         piHost->nExternalRelease();
     }
-    std::string sConnectionString() {
+    std::string sConnectionString(const char* pszDefaultOptions = nullptr, int bSessionSettings = 1) {
         CTStringConcatAW cl(65001, 1252);
-        pcl->_bBuildConnectionString(&cl);
+        pcl->_bBuildConnectionString(&cl, nullptr, pszDefaultOptions, bSessionSettings);
         return cl.pszGetA();
     }
 };
@@ -61,13 +66,13 @@ TEST_F(PsqlConnection, DialectOfTheServer) {
 TEST_F(PsqlConnection, ConnectionStringHoldsTheGivenEntriesInTheirOrder) {
     piHost->Server(L"db1").Port(5433).DataBase(L"sales").User(L"u").Password(L"");
     pclMake();
-    EXPECT_EQ(sConnectionString(), "host=db1 port=5433 dbname=sales user=u");
+    EXPECT_EQ(sConnectionString(), std::string("host=db1 port=5433 dbname=sales user=u") + kpszForms);
 }
 
 TEST_F(PsqlConnection, ConnectionStringEscapesThePassword) {
     piHost->Server(L"db1").User(L"u").Password(L"it's a\\b");
     pclMake();
-    EXPECT_EQ(sConnectionString(), "host=db1 user=u password='it\\'s a\\\\b'");
+    EXPECT_EQ(sConnectionString(), std::string("host=db1 user=u password='it\\'s a\\\\b'") + kpszForms);
 }
 
 TEST_F(PsqlConnection, ConnectionStringOptionsAndTheRestOfTheExtendedInformation) {
@@ -76,8 +81,9 @@ TEST_F(PsqlConnection, ConnectionStringOptionsAndTheRestOfTheExtendedInformation
         L"Application Name=app;SSL Cipher=x;application_name=direct");
     pclMake();
     EXPECT_EQ(sConnectionString(),
-              "host=db1 dbname=ventes sslmode=require sslkey=/k.pem sslcert=/c.pem sslrootcert=/ca.pem "
-              "application_name=app application_name=direct");
+              std::string("host=db1 dbname=ventes sslmode=require sslkey=/k.pem sslcert=/c.pem "
+                          "sslrootcert=/ca.pem application_name=app application_name=direct") +
+                  kpszForms);
 }
 
 // The port is read, never used up: every open of the connection builds the same string.
@@ -86,8 +92,8 @@ TEST_F(PsqlConnection, PortStaysForEveryOpen) {
     pclMake();
     EXPECT_EQ(pcl->nGetPort(), 6543);
     EXPECT_EQ(pcl->nGetPort(), 6543);
-    EXPECT_EQ(sConnectionString(), "host=db1 port=6543");
-    EXPECT_EQ(sConnectionString(), "host=db1 port=6543");
+    EXPECT_EQ(sConnectionString(), std::string("host=db1 port=6543") + kpszForms);
+    EXPECT_EQ(sConnectionString(), std::string("host=db1 port=6543") + kpszForms);
 }
 
 // Every entry of the rest of the extended information is one keyword with its quoted value: a
@@ -100,7 +106,6 @@ TEST_F(PsqlConnection, ConnectionStringRestIsOnePairPerEntry) {
         {L"application_name=a;connect_timeout=5", "host=db1 application_name=a connect_timeout=5"},
         {L";; application_name = deux mots ;", "host=db1 application_name='deux mots'"},
         {L"application_name=x' dbname=y", "host=db1 application_name='x\\' dbname=y'"},
-        {L"options=a\\b", "host=db1 options=a\\\\b"},
         {L"application_name=", "host=db1 application_name=''"},
         {L"dbname x=y", nullptr},
         {L"=y", nullptr},
@@ -119,8 +124,50 @@ TEST_F(PsqlConnection, ConnectionStringRestIsOnePairPerEntry) {
             EXPECT_EQ(clError.nGetUserErrorCode(), 57u) << c.pszEtendu;
         } else {
             EXPECT_EQ(bOk, 1) << c.pszEtendu;
-            EXPECT_STREQ(cl.pszGetA(), c.pszAttendu);
+            EXPECT_EQ(std::string(cl.pszGetA()), c.pszAttendu + std::string(kpszForms));
         }
+        pclAutre->nRelease();
+        piAutre->nExternalRelease();
+    }
+}
+
+// The session's server options: the description's own entry (the last one, as in libpq), else what
+// the client library's environment gives; the driver's forms follow either, so that they win over the
+// same names there. Without the forms, the options are the user's alone.
+TEST_F(PsqlConnection, ServerOptionsAreTheUsersFollowedByTheDriversForms) {
+    struct {
+        const wchar_t* pszEtendu;
+        const char* pszDefault;  // what PGOPTIONS gives
+        int bForms;
+        const char* pszOptions;  // the options entry written, null for none
+    } const aCas[] = {
+        {L"", nullptr, 1, "'" PGN_FORMS "'"},
+        {L"", "", 1, "'" PGN_FORMS "'"},
+        {L"", "-c search_path=s", 1, "'-c search_path=s " PGN_FORMS "'"},
+        {L"", "-c application_name=a\\ b", 1, "'-c application_name=a\\\\ b " PGN_FORMS "'"},
+        // The environment's bytes go as they are (here Latin-1), the entry's text as UTF-8.
+        {L"", "-c application_name=caf\xe9", 1, "'-c application_name=caf\xe9 " PGN_FORMS "'"},
+        {L"options=-c application_name=caf\u00e9", "-c x=y", 1,
+         "'-c application_name=caf\xc3\xa9 " PGN_FORMS "'"},
+        {L"options=-c DateStyle=German", "-c search_path=s", 1, "'-c DateStyle=German " PGN_FORMS "'"},
+        {L"options=-c a=1;options=-c b=it's", nullptr, 1, "'-c b=it\\'s " PGN_FORMS "'"},
+        {L"options=", "-c search_path=s", 1, "'" PGN_FORMS "'"},
+        {L"", "-c search_path=s", 0, "'-c search_path=s'"},
+        {L"options=-c b=2", nullptr, 0, "'-c b=2'"},
+        {L"options=", nullptr, 0, "''"},
+        {L"", nullptr, 0, nullptr},
+    };
+    for (const auto& c : aCas) {
+        SCOPED_TRACE(testing::Message() << c.pszEtendu << " / " << (c.pszDefault ? c.pszDefault : "(none)")
+                                        << (c.bForms ? "" : " without the forms"));
+        auto* piAutre = new tavrin::CConnectionDescription;
+        piAutre->Server(L"db1").ExtendedInfo(c.pszEtendu);
+        auto* pclAutre = new CPSQLConnection(L"test", piAutre);
+        pclAutre->AddRef();
+        CTStringConcatAW cl(65001, 1252);
+        EXPECT_EQ(pclAutre->_bBuildConnectionString(&cl, nullptr, c.pszDefault, c.bForms), 1);
+        EXPECT_EQ(std::string(cl.pszGetA()),
+                  std::string("host=db1") + (c.pszOptions ? std::string(" options=") + c.pszOptions : ""));
         pclAutre->nRelease();
         piAutre->nExternalRelease();
     }
