@@ -282,7 +282,7 @@ INAItemDescription* piColumnImportedItem(CNAColumn* pclColonne) {
 }
 
 int bColumnLikeByText(const CNAColumn* pclColonne) {
-    const CNAItemDescription* pclServeur = pclColonne ? pclColonne->pclGetImportedItemDesc() : nullptr;
+    const CNAItemDescription* pclServeur = pclColonne ? pclColonne->pclGetServerItemDesc() : nullptr;
     return pclServeur != nullptr && !pclServeur->bServerLikeOnValues() ? 1 : 0;
 }
 
