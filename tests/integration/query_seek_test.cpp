@@ -1,8 +1,8 @@
 // Seeks and filters on a translated query's items find the records the same seeks and filters find
 // through the table's own verbs: an amount of money compared as money, a time stamp read at the
 // millisecond standing for every server value that reads as it, infinity at the end of the calendar,
-// and a beginning of the text of an enumeration. Every value sought is one the query read; what the
-// server holds is read by a second session.
+// and a beginning of the text of an enumeration, three records a window. Every value sought is one
+// the query read; what the server holds is read by a second session.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -186,7 +186,8 @@ protected:
         return st;
     }
 
-    pgntest::CTestConnection m_clHote;
+    // Three records a window: a seek's records go on past its first result.
+    pgntest::CTestConnection m_clHote{L"ZT Cache Size=3;"};
     tavrin::CContext m_clContexte{1, 1};
     tavrin::CContext m_clTableContexte{2, 1};
     INATable* m_piQuery = nullptr;
@@ -194,13 +195,14 @@ protected:
     pgntest::CWitnessSession m_clTemoin;
 };
 
-// Every value the query reads of each item, sought exactly and as the bounds of a filter, finds on
-// the query the records it finds on the table; between the values of two records, the records between.
+// Every value the query reads of each item (its records read in the order of their identifiers), sought
+// exactly and as the bounds of a filter, finds on the query the records it finds on the table; between
+// the values of two records, the records between.
 TEST_F(QuerySeek, SeeksAndFiltersFindWhatTheTableFinds) {
     for (const wchar_t* pszItem : kapszValueItems) {
         std::vector<CAny> vValues;
-        for (bool b = bBrowseStep(m_piQuery, &m_clContexte, pszItem, PREMIER); b && vValues.size() < 20;
-             b = bBrowseStep(m_piQuery, &m_clContexte, pszItem, SUIVANT)) {
+        for (bool b = bBrowseStep(m_piQuery, &m_clContexte, L"id", PREMIER); b && vValues.size() < 20;
+             b = bBrowseStep(m_piQuery, &m_clContexte, L"id", SUIVANT)) {
             const CAny cl = clValue(m_piQuery, &m_clContexte, pszItem);
             if (!cl.bEstNull()) vValues.push_back(cl);
         }

@@ -427,6 +427,33 @@ TEST_F(SeekKeyTypes, ABeginningOfAValuesTextFindsEveryRecordAcrossWindows) {
             Close();
         }
     }
+    // A return to a position saved on a record found in the second window, from the fourth: the
+    // browse goes on from it within the seek, then past its records, as the walk did.
+    const std::vector<std::string>& vWalk = mWalks["keytypes_pgn.scattered e 'a' forwards"];
+    ASSERT_GT(vWalk.size(), 12u);
+    ASSERT_NO_FATAL_FAILURE(OpenLaidOut(m_pclHote->piHost(), L"keytypes_pgn.scattered", &m_clContexte, &m_piTable));
+    eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+    const CAny clA = pgntest::clTextA("a");
+    ASSERT_EQ(m_piTable->bQRecherche(&m_clContexte, L"e", &clA, 1, 1, SANS_BLOCAGE, &eObtenu, 1, 0, m_piError), 1)
+        << sErreur(m_piError);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(bStep(L"e", SUIVANT));
+    ASSERT_EQ(std::to_string(nId()), vWalk[4]);
+    int nPosition = 0;
+    ASSERT_EQ(m_piTable->bQSauvePosition(&m_clContexte, L"e", &nPosition, 0, m_piError), 1) << sErreur(m_piError);
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(bStep(L"e", SUIVANT));
+    wchar_t szItem[256] = {};
+    ASSERT_EQ(m_piTable->bQRetourPosition(&m_clContexte, nPosition, szItem, 1, 0, m_piError), 1)
+        << sErreur(m_piError);
+    EXPECT_EQ(std::to_string(nId()), vWalk[4]);
+    std::vector<std::string> vRest;
+    while (vRest.size() < vWalk.size() && bStep(L"e", SUIVANT)) {
+        int bTrouve = 0;
+        int bDedans = 0;
+        EXPECT_EQ(m_piTable->bEvalQTrouve(&m_clContexte, L"e", &bTrouve, &bDedans, m_piError), 1);
+        vRest.push_back(bTrouve ? std::to_string(nId()) : "(" + std::to_string(nId()) + ")");
+    }
+    EXPECT_EQ(vRest, std::vector<std::string>(vWalk.begin() + 5, vWalk.end()));
+    Close();
 }
 
 }  // namespace
