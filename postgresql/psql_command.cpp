@@ -29,7 +29,8 @@ bool __bTexteServeurEnOctets(const CNAParameter* pclParametre) {
 bool __bMonnaie(const CNAParameter* pclParametre) {
     constexpr uint32_t kOidMoney = 790;
     const CNAColumn* pclColonne = pclParametre->pclGetColumnNoRef();
-    const CNAItemDescription* pclServeur = pclColonne != nullptr ? pclColonne->pclGetServerItemDesc() : nullptr;
+    const CNAItemDescription* pclServeur =
+        pclColonne != nullptr ? pclColonne->pclGetServerItemDesc() : nullptr;
     return pclServeur != nullptr && pclServeur->nGetServerTypeId() == kOidMoney;
 }
 

@@ -150,7 +150,8 @@ bool __bEstNull(CNAConvertVariant* pclValeur) {
 // A beginning compared with the text of the column's values (a type without LIKE of its own): its
 // own text item, or a text given for a uuid.
 bool __bDebutDansTexte(unsigned dwFlags, CNAColumn* pclColonne, CNAConvertVariant* pclValeur) {
-    if (!(dwFlags & CNAExpression::FLAG_GENERIQUE) || !sqlval::bColumnBeginningInText(pclColonne)) return false;
+    if (!(dwFlags & CNAExpression::FLAG_GENERIQUE) || !sqlval::bColumnBeginningInText(pclColonne))
+        return false;
     return __bTypeTexte(sqlval::eColumnItemType(pclColonne)) ||
            (!__bEstNull(pclValeur) && __bHoteTexte(pclValeur->wGetVGType()));
 }

@@ -469,9 +469,10 @@ CNAExpression* CNARecherche::_pclAddBorne(CNARecord* pclRecord, const std::vecto
                                           const std::vector<CAny>& tabValeurs, CNAColumn* pclCle, size_t i,
                                           eNAOperator eOp, unsigned dwFlags, CNAError* pclErreur) {
     const uint16_t w = i < tabColonnes.size() ? tabColonnes[i]->eGetVGType() : 0;
-    const bool bTexte = __bHoteTexte(w) || w == VG_DATETIME ||
-                        (i < tabColonnes.size() && i < tabValeurs.size() &&
-                         __bHoteTexte(tabValeurs[i].nGetType()) && sqlval::bColumnBeginningInText(tabColonnes[i]));
+    const bool bTexte =
+        __bHoteTexte(w) || w == VG_DATETIME ||
+        (i < tabColonnes.size() && i < tabValeurs.size() && __bHoteTexte(tabValeurs[i].nGetType()) &&
+         sqlval::bColumnBeginningInText(tabColonnes[i]));
     if ((dwFlags & FLAG_GENERIQUE) && bTexte && (eOp == NAOP_SUP || eOp == NAOP_INFEGAL)) {
         // After a beginning: above it and not starting with it; up to a beginning: below it or
         // starting with it.

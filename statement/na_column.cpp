@@ -888,7 +888,8 @@ int CNAColumn::bSameValue(const CAny* pclOther, unsigned int nOptions, CNAError*
         // their groups.
         CUUID128 clUuid;
         CXYString<wchar_t> clDebut;
-        if (!VG_bSucces(clCurrent.Get(clUuid)) || !VG_bSucces(pclOther->__nFillString(clDebut, nullptr))) return 0;
+        if (!VG_bSucces(clCurrent.Get(clUuid)) || !VG_bSucces(pclOther->__nFillString(clDebut, nullptr)))
+            return 0;
         wchar_t szTexte[CUUID128::LONGUEUR_FORMAT + 1];
         clUuid.ToStringFormat(szTexte);
         const std::wstring_view svDebut(clDebut.pszGet(), static_cast<size_t>(clDebut.nGetLongueur()));

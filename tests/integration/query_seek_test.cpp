@@ -64,8 +64,9 @@ protected:
         for (const std::string& s :
              {std::string("DROP SCHEMA IF EXISTS qseek_pgn CASCADE"), std::string("CREATE SCHEMA qseek_pgn"),
               std::string("CREATE TYPE qseek_pgn.mood AS ENUM ('sad', 'ok', 'happy', 'okay', 'oh', 'zen')"),
-              std::string("CREATE TABLE qseek_pgn.t (id int PRIMARY KEY, m money, ts timestamp, tz timestamptz, "
-                          "d date, e qseek_pgn.mood)"),
+              std::string(
+                  "CREATE TABLE qseek_pgn.t (id int PRIMARY KEY, m money, ts timestamp, tz timestamptz, "
+                  "d date, e qseek_pgn.mood)"),
               "INSERT INTO qseek_pgn.t VALUES " + sRows})
             ASSERT_EQ(m_clTemoin.stResult(s).sError, "") << s;
         ASSERT_EQ(m_piDriver->bOpenConnection(m_clHote.piHost(), m_piError), 1) << sErreur(m_piError);
@@ -170,7 +171,8 @@ protected:
     }
     // The identifiers a filter between two values selects, read forwards, sorted; and its count.
     std::pair<std::vector<int>, long> stFilter(INATable* piFile, tavrin::CContext* pclContexte,
-                                               const wchar_t* pszItem, const CAny& clLow, const CAny& clHigh) {
+                                               const wchar_t* pszItem, const CAny& clLow,
+                                               const CAny& clHigh) {
         std::pair<std::vector<int>, long> st{{}, -1};
         if (piFile->bQFiltre(pclContexte, pszItem, &clLow, 1, &clHigh, 1, nullptr, m_piError) != 1) {
             ADD_FAILURE() << "filter: " << sErreur(m_piError);
@@ -222,7 +224,8 @@ TEST_F(QuerySeek, SeeksAndFiltersFindWhatTheTableFinds) {
     for (const char* psz : {"o", "ok", "z", "x"}) {
         SCOPED_TRACE(psz);
         const CAny cl = pgntest::clTextA(psz);
-        EXPECT_EQ(vSeek(m_piQuery, &m_clContexte, L"e", cl, 1), vSeek(m_piTable, &m_clTableContexte, L"e", cl, 1));
+        EXPECT_EQ(vSeek(m_piQuery, &m_clContexte, L"e", cl, 1),
+                  vSeek(m_piTable, &m_clTableContexte, L"e", cl, 1));
     }
 }
 

@@ -341,8 +341,9 @@ TEST_F(SeekKeyTypes, ABeginningOfEitherWidthFindsAWideKeysRecordsAcrossWindows) 
 // read in one window: the records found in the key's order, then the others past the beginning.
 TEST_F(SeekKeyTypes, ABeginningOfAValuesTextFindsEveryRecordAcrossWindows) {
     for (const std::string& s :
-         {std::string("CREATE TYPE keytypes_pgn.step AS ENUM ('a1', 'b2', 'a3', 'b4', 'a5', 'b6', 'a7', 'b8', "
-                      "'a9', 'b10', 'a11', 'b12', 'a13', 'b14', 'a15', 'b16', 'a17', 'b18', 'a19', 'b20')"),
+         {std::string(
+              "CREATE TYPE keytypes_pgn.step AS ENUM ('a1', 'b2', 'a3', 'b4', 'a5', 'b6', 'a7', 'b8', "
+              "'a9', 'b10', 'a11', 'b12', 'a13', 'b14', 'a15', 'b16', 'a17', 'b18', 'a19', 'b20')"),
           std::string("CREATE TABLE keytypes_pgn.scattered (id int PRIMARY KEY, e keytypes_pgn.step UNIQUE, "
                       "j jsonb UNIQUE, a int[] UNIQUE, n inet UNIQUE, u uuid UNIQUE)"),
           // The uuids begin with one of four pairs of digits, and end with the row's number.
@@ -379,8 +380,8 @@ TEST_F(SeekKeyTypes, ABeginningOfAValuesTextFindsEveryRecordAcrossWindows) {
         const bool bThree = *pszSettings != 0;
         for (const bool bKeyed : {true, false}) {
             const std::string sTable = bKeyed ? "keytypes_pgn.scattered" : "keytypes_pgn.scattered_twice";
-            ASSERT_NO_FATAL_FAILURE(OpenLaidOut(m_pclHote->piHost(), std::wstring(sTable.begin(), sTable.end()),
-                                                &m_clContexte, &m_piTable));
+            ASSERT_NO_FATAL_FAILURE(OpenLaidOut(
+                m_pclHote->piHost(), std::wstring(sTable.begin(), sTable.end()), &m_clContexte, &m_piTable));
             for (const auto& [pszItem, vTexts] : vBeginnings) {
                 const std::string sColumn(pszItem, pszItem + wcslen(pszItem));
                 for (const char* pszBeginning : vTexts) {
@@ -418,8 +419,8 @@ TEST_F(SeekKeyTypes, ABeginningOfAValuesTextFindsEveryRecordAcrossWindows) {
                                               : sColumn + "::text < " + sBeginning,
                                      bForward))
                             vPast.push_back("(" + std::to_string(n) + ")");
-                        EXPECT_EQ(std::vector<std::string>(vWalk.begin() + static_cast<int64_t>(vFound.size()),
-                                                           vWalk.end()),
+                        EXPECT_EQ(std::vector<std::string>(
+                                      vWalk.begin() + static_cast<int64_t>(vFound.size()), vWalk.end()),
                                   vPast);
                     }
                 }
@@ -431,15 +432,18 @@ TEST_F(SeekKeyTypes, ABeginningOfAValuesTextFindsEveryRecordAcrossWindows) {
     // browse goes on from it within the seek, then past its records, as the walk did.
     const std::vector<std::string>& vWalk = mWalks["keytypes_pgn.scattered e 'a' forwards"];
     ASSERT_GT(vWalk.size(), 12u);
-    ASSERT_NO_FATAL_FAILURE(OpenLaidOut(m_pclHote->piHost(), L"keytypes_pgn.scattered", &m_clContexte, &m_piTable));
+    ASSERT_NO_FATAL_FAILURE(
+        OpenLaidOut(m_pclHote->piHost(), L"keytypes_pgn.scattered", &m_clContexte, &m_piTable));
     eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
     const CAny clA = pgntest::clTextA("a");
-    ASSERT_EQ(m_piTable->bQRecherche(&m_clContexte, L"e", &clA, 1, 1, SANS_BLOCAGE, &eObtenu, 1, 0, m_piError), 1)
+    ASSERT_EQ(
+        m_piTable->bQRecherche(&m_clContexte, L"e", &clA, 1, 1, SANS_BLOCAGE, &eObtenu, 1, 0, m_piError), 1)
         << sErreur(m_piError);
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(bStep(L"e", SUIVANT));
     ASSERT_EQ(std::to_string(nId()), vWalk[4]);
     int nPosition = 0;
-    ASSERT_EQ(m_piTable->bQSauvePosition(&m_clContexte, L"e", &nPosition, 0, m_piError), 1) << sErreur(m_piError);
+    ASSERT_EQ(m_piTable->bQSauvePosition(&m_clContexte, L"e", &nPosition, 0, m_piError), 1)
+        << sErreur(m_piError);
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(bStep(L"e", SUIVANT));
     wchar_t szItem[256] = {};
     ASSERT_EQ(m_piTable->bQRetourPosition(&m_clContexte, nPosition, szItem, 1, 0, m_piError), 1)
