@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -420,7 +421,7 @@ TEST_F(SeekKeyTypes, ABeginningOfAValuesTextFindsEveryRecordAcrossWindows) {
                                      bForward))
                             vPast.push_back("(" + std::to_string(n) + ")");
                         EXPECT_EQ(std::vector<std::string>(
-                                      vWalk.begin() + static_cast<int64_t>(vFound.size()), vWalk.end()),
+                                      vWalk.begin() + static_cast<std::ptrdiff_t>(vFound.size()), vWalk.end()),
                                   vPast);
                     }
                 }
