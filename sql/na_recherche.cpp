@@ -24,6 +24,7 @@
 #include "toolkit/xy_string.h"
 #include "values/any_classes.h"
 #include "values/money.h"
+#include "values/uuid.h"
 
 #include <algorithm>
 #include <atomic>
@@ -353,6 +354,17 @@ bool __bTexteDe(const CAny& cl, std::wstring* ps) {
     return true;
 }
 
+// A text given as the beginning of a value of another type that is matched against its values' text
+// (a uuid): a text that is a whole uuid is that uuid, sought as such, in any of its forms.
+bool __bDebutAutreType(const CNAColumn* pclColonne, const CAny& clValeur) {
+    if (!__bHoteTexte(clValeur.nGetType()) || __bHoteTexte(pclColonne->eGetVGType()) ||
+        !sqlval::bColumnBeginningInText(pclColonne))
+        return false;
+    std::wstring s;
+    CUUID128 clUuid;
+    return __bTexteDe(clValeur, &s) && clUuid.nFromString(s.c_str()) != 0;
+}
+
 // A dynamic text of the value's width (wide or 8-bit) holding the text.
 CAny __clTexte(const std::wstring& s, bool bLarge) {
     CAny cl;
@@ -407,12 +419,12 @@ CNAExpression* CNARecherche::_pclAddKeyExpression(CNARecord* pclRecord,
         }
         // A beginning of a date stays a text: the date writer turns it into its range. So does a
         // beginning of a uuid's text, which is matched against that text.
-        const bool bTexteDonne = __bHoteTexte(clValeur.nGetType());
         const bool bSansColonne =
-            (dwFlags & FLAG_GENERIQUE) && bTexteDonne &&
+            (dwFlags & FLAG_GENERIQUE) &&
             (((wColonne == VG_DATETIME || wColonne == VG_DATEA || wColonne == VG_TIMEA) &&
-              clValeur.nGetType() != VG_DATEW && clValeur.nGetType() != VG_TIMEW) ||
-             (!__bHoteTexte(wColonne) && sqlval::bColumnBeginningInText(pclColonne)));
+              __bHoteTexte(clValeur.nGetType()) && clValeur.nGetType() != VG_DATEW &&
+              clValeur.nGetType() != VG_TIMEW) ||
+             __bDebutAutreType(pclColonne, clValeur));
         CNAConvertVariant* pclVariant =
             e == NAOP_ISNULL ? sqlval::pclNewValue(m_pclConnexion, pclColonne, nullptr, pclErreur)
                              : sqlval::pclNewValue(m_pclConnexion, bSansColonne ? nullptr : pclColonne,
@@ -469,10 +481,9 @@ CNAExpression* CNARecherche::_pclAddBorne(CNARecord* pclRecord, const std::vecto
                                           const std::vector<CAny>& tabValeurs, CNAColumn* pclCle, size_t i,
                                           eNAOperator eOp, unsigned dwFlags, CNAError* pclErreur) {
     const uint16_t w = i < tabColonnes.size() ? tabColonnes[i]->eGetVGType() : 0;
-    const bool bTexte =
-        __bHoteTexte(w) || w == VG_DATETIME ||
-        (i < tabColonnes.size() && i < tabValeurs.size() && __bHoteTexte(tabValeurs[i].nGetType()) &&
-         sqlval::bColumnBeginningInText(tabColonnes[i]));
+    const bool bTexte = __bHoteTexte(w) || w == VG_DATETIME ||
+                        (i < tabColonnes.size() && i < tabValeurs.size() &&
+                         __bDebutAutreType(tabColonnes[i], tabValeurs[i]));
     if ((dwFlags & FLAG_GENERIQUE) && bTexte && (eOp == NAOP_SUP || eOp == NAOP_INFEGAL)) {
         // After a beginning: above it and not starting with it; up to a beginning: below it or
         // starting with it.

@@ -337,9 +337,10 @@ TEST_F(SeekKeyTypes, ABeginningOfEitherWidthFindsAWideKeysRecordsAcrossWindows) 
 // A beginning of the text of a value whose type has no LIKE of its own finds every record whose text
 // begins with it, where the key's order scatters them among the others: an enumeration declared out
 // of its labels' order, numbers in jsonb, arrays and addresses, which order 2 before 10, and uuids,
-// whose text follows their order. Read three records a window, forwards and backwards, on unique
-// keys and on keys with duplicates, a seek and the browse past the records it finds read what they
-// read in one window: the records found in the key's order, then the others past the beginning.
+// whose text follows their order (a whole uuid, in any of its forms, is sought as that uuid). Read
+// three records a window, forwards and backwards, on unique keys and on keys with duplicates, a seek
+// and the browse past the records it finds read what they read in one window: the records found in
+// the key's order, then the others past the beginning.
 TEST_F(SeekKeyTypes, ABeginningOfAValuesTextFindsEveryRecordAcrossWindows) {
     for (const std::string& s :
          {std::string(
@@ -369,7 +370,10 @@ TEST_F(SeekKeyTypes, ABeginningOfAValuesTextFindsEveryRecordAcrossWindows) {
         {L"j", {"1", "2", "9"}},
         {L"a", {"{1", "{2"}},
         {L"n", {"1", "2."}},
-        {L"u", {"a0", "a", "0a0", "b00000", "A0", "a0000000-0000-0000-0000-000000000004"}},
+        {L"u",
+         {"a0", "a", "0a0", "b00000", "A0", "a0000000-0000-0000-0000-000000000004",
+          "A0000000-0000-0000-0000-000000000004", "{a0000000-0000-0000-0000-000000000004}",
+          "a0000000000000000000000000000004"}},
     };
     // Each case's walk, "id" for a record found and "(id)" for one past them, with the windows of
     // the driver's own size, then of three records.
@@ -397,13 +401,18 @@ TEST_F(SeekKeyTypes, ABeginningOfAValuesTextFindsEveryRecordAcrossWindows) {
                         } else {
                             EXPECT_EQ(vWalk, mWalks[sCase]);
                         }
-                        // The records found, as the server selects them.
+                        // The records found, as the server selects them: a whole uuid, in any of its
+                        // forms, is that uuid.
                         const std::string sPattern = sQuoted(std::string(pszBeginning) + "%");
+                        const std::string sBeginning = sQuoted(pszBeginning);
+                        const bool bWhole = sColumn == "u" && strlen(pszBeginning) >= 32;
+                        const std::string sWhole = sBeginning + "::uuid";
                         std::vector<int> vFound;
                         for (const std::string& s : vWalk)
                             if (s[0] != '(') vFound.push_back(std::stoi(s));
                         std::vector<int> vExpected =
-                            vServer(sTable, sColumn, sColumn + "::text LIKE " + sPattern, bForward);
+                            vServer(sTable, sColumn,
+                                    bWhole ? "u = " + sWhole : sColumn + "::text LIKE " + sPattern, bForward);
                         if (!bKeyed) {
                             std::sort(vFound.begin(), vFound.end());
                             std::sort(vExpected.begin(), vExpected.end());
@@ -412,13 +421,12 @@ TEST_F(SeekKeyTypes, ABeginningOfAValuesTextFindsEveryRecordAcrossWindows) {
                         if (!bKeyed || bThree) continue;
                         // Then those past the beginning in the key's order.
                         std::vector<std::string> vPast;
-                        const std::string sBeginning = sQuoted(pszBeginning);
-                        for (const int n :
-                             vServer(sTable, sColumn,
-                                     bForward ? "NOT (" + sColumn + "::text LIKE " + sPattern + ") AND " +
-                                                    sColumn + "::text > " + sBeginning
-                                              : sColumn + "::text < " + sBeginning,
-                                     bForward))
+                        const std::string sPast =
+                            bWhole     ? std::string(bForward ? "u > " : "u < ") + sWhole
+                            : bForward ? "NOT (" + sColumn + "::text LIKE " + sPattern + ") AND " + sColumn +
+                                             "::text > " + sBeginning
+                                       : sColumn + "::text < " + sBeginning;
+                        for (const int n : vServer(sTable, sColumn, sPast, bForward))
                             vPast.push_back("(" + std::to_string(n) + ")");
                         EXPECT_EQ(std::vector<std::string>(
                                       vWalk.begin() + static_cast<std::ptrdiff_t>(vFound.size()), vWalk.end()),
