@@ -7,6 +7,7 @@
 #include "access/data_access_internal.h"
 #include "access/data_access_quick.h"
 #include "access/neighbour_calls.h"
+#include "access/position.h"
 #include "access/record.h"
 #include "access/record_cache.h"
 #include "access/table_cache.h"
@@ -324,11 +325,17 @@ int CNADataAccess::_bFetchPastRange(CNAStatement* pclStatement, const wchar_t* p
     if (pclSearch == nullptr || m_pclTableCache != nullptr || NAWP_Has(eFlags, NAWP::REPOSITIONING) ||
         NAWP_Has(pclStatement->eGetParseFlags(), NAWP::REPOSITIONING))
         return 1;
+    // A window read from a record within a seek held ran out: the seek goes on past its records (or
+    // back to them) as when its own result runs out.
+    if (pclSearch->pclGetHeldSeekNoRef() != nullptr) pclSearch = pclSearch->pclGetHeldSeekNoRef();
     int32_t nContinue = nDirection;
     if (nDirection == NADIR::NEXT) nContinue = NADIR::FIRST;
     if (nDirection == NADIR::PREVIOUS) nContinue = NADIR::LAST;
     if (!pclSearch->bPeutContinuerParcours(eDir(nContinue)) || nDirection == NADIR::CURRENT) return 1;
     const eNA_PARSEDIRECTION eRemembered = pclStatement->eGetLastDirection();
+    // The seek held becomes the statement's search, as the seek itself was (the search it replaces
+    // holds it until this read ends).
+    if (pclSearch != clSearch.p()) pclStatement->_SetRecherche(pclSearch);
     pclStatement->bSetContinueParcours(eDir(nContinue));
     CNAStatement* pclNext = _pclGetNewItemStatement(pszItem, eDir(nContinue), eFlags);
     if (pclNext == nullptr) return 0;
@@ -730,6 +737,14 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, INAItemDescri
     CNARecherche* pclSearch = pclStatement->pclGetRecherche();
     if (pclSearch == nullptr) return 0;
     const CHeldRef<CNARecherche> clSearch(pclSearch);
+    // The program's generic seek whose records are scattered in the key's order: the window read
+    // from the record keeps within it (a window from the record alone would take the first record
+    // after it in the key's order, which the seek may not find, for the end of its records).
+    CNAUserSearch* pclUser = pclStatement->pclGetUserSearch();
+    const int bGeneric =
+        pclUser->piGetItemNoRef() != nullptr && (pclUser->dwGetOptions() & CNAUserSearch::OPTION_EXACT) == 0;
+    pclSearch->HoldScatteredSeek(pclUser->piGetItemNoRef(), pclUser->pclGetValue(), bGeneric,
+                                 bGeneric && pclUser->bGetQTrouve(m_pclCurrentRecord, nullptr));
     pclStatement->PrepareInternalSearch();
     if (!pclSearch->bRechercheEnreg(m_pclCurrentRecord, piItem, eDir(NADIR::FIRST), 0, nullptr, pclError)) {
         pclStatement->AnnuleRecherche();

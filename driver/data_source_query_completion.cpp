@@ -238,6 +238,11 @@ int CNADataSourceDescription::bCompleteFromCatalogue(CSQLParserInfo* pclParser, 
         if (pclColumn == nullptr) continue;
         pclItem->SetServerValue(pclColumn->eGetServerValue());
         pclItem->SetDBSortable(pclColumn->bDBSortable());
+        // Seeks and filters on the item compare what the table's own verbs compare: money as money, a
+        // time stamp finer than its item at the item's precision, a type without LIKE by its text.
+        pclItem->SetServerTypeId(pclColumn->nGetServerTypeId());
+        pclItem->SetServerTypeMod(pclColumn->nGetServerTypeMod());
+        pclItem->SetServerLikeOnValues(pclColumn->bServerLikeOnValues());
     }
     for (CNADataSourceDescription* pcl : tabTables) pcl->nRelease();
     return bResult;

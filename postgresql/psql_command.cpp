@@ -24,14 +24,14 @@ bool __bTexteServeurEnOctets(const CNAParameter* pclParametre) {
     return pclImporte != nullptr && pclImporte->bServerTextAsBytes();
 }
 
-// Whether the parameter's column is of the server's money type, as the description the data access
-// imported says.
+// Whether the parameter's column is of the server's money type, as what the database says of the
+// column tells (a table's imported description, a translated query's own items).
 bool __bMonnaie(const CNAParameter* pclParametre) {
     constexpr uint32_t kOidMoney = 790;
     const CNAColumn* pclColonne = pclParametre->pclGetColumnNoRef();
-    const CNAItemDescription* pclImporte =
-        pclColonne != nullptr ? pclColonne->pclGetImportedItemDesc() : nullptr;
-    return pclImporte != nullptr && pclImporte->nGetServerTypeId() == kOidMoney;
+    const CNAItemDescription* pclServeur =
+        pclColonne != nullptr ? pclColonne->pclGetServerItemDesc() : nullptr;
+    return pclServeur != nullptr && pclServeur->nGetServerTypeId() == kOidMoney;
 }
 
 }  // namespace

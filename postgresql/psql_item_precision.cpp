@@ -48,8 +48,7 @@ constexpr uint32_t kOidTimeTz = 1266;
 constexpr uint32_t kOidNumeric = 1700;
 
 STCoarse __stCoarse(const CNAColumn* pclColumn) {
-    const CNAItemDescription* pclServer =
-        pclColumn != nullptr ? pclColumn->pclGetImportedItemDesc() : nullptr;
+    const CNAItemDescription* pclServer = pclColumn != nullptr ? pclColumn->pclGetServerItemDesc() : nullptr;
     if (pclServer == nullptr) return {};
     const uint32_t nType = pclServer->nGetServerTypeId();
     // The fraction digits the column keeps; -1 for the type's own six.

@@ -282,8 +282,27 @@ INAItemDescription* piColumnImportedItem(CNAColumn* pclColonne) {
 }
 
 int bColumnLikeByText(const CNAColumn* pclColonne) {
-    const CNAItemDescription* pclServeur = pclColonne ? pclColonne->pclGetImportedItemDesc() : nullptr;
+    const CNAItemDescription* pclServeur = pclColonne ? pclColonne->pclGetServerItemDesc() : nullptr;
     return pclServeur != nullptr && !pclServeur->bServerLikeOnValues() ? 1 : 0;
+}
+
+namespace {
+
+bool __bItemTexte(eNA_ITEMTYPE e) {
+    return e == NA_IT_TEXTE || e == NA_IT_MEMOTEXTE || e == NA_IT_CHAR || e == NA_IT_UNICODE ||
+           e == NA_IT_MEMOUNICODE;
+}
+
+}  // namespace
+
+int bColumnBeginningInText(const CNAColumn* pclColonne) {
+    if (!bColumnLikeByText(pclColonne)) return 0;
+    const eNA_ITEMTYPE e = pclColonne->eNAGetItemType();
+    return __bItemTexte(e) || e == NA_IT_UUID128 || e == NA_IT_UUID128_AUTO ? 1 : 0;
+}
+
+int bColumnBeginningsScattered(const CNAColumn* pclColonne) {
+    return bColumnLikeByText(pclColonne) && __bItemTexte(pclColonne->eNAGetItemType()) ? 1 : 0;
 }
 
 CNAConvertVariant* pclColumnValue(CNAColumn* pclColonne) {

@@ -101,6 +101,13 @@ INAItemDescription* piColumnImportedItem(CNAColumn* pclColonne);
 // Whether the database matches a pattern against the column's text only (its type has no LIKE of
 // its own, as the description read from the database says); 0 without a column or where not known.
 int bColumnLikeByText(const CNAColumn* pclColonne);
+// Whether a beginning sought on the column is matched against its values' text: a type without LIKE
+// of its own held in a text item, or a uuid, whose beginning is no uuid.
+int bColumnBeginningInText(const CNAColumn* pclColonne);
+// Whether the values whose text begins alike are scattered in the column's order (an enumeration in
+// its declared order, numbers in jsonb, arrays and addresses, 2 before 10): a type without LIKE of
+// its own but a uuid, whose text follows the order of its bytes.
+int bColumnBeginningsScattered(const CNAColumn* pclColonne);
 // The column's own value (no reference), null without a column.
 CNAConvertVariant* pclColumnValue(CNAColumn* pclColonne);
 // The column's ignore-case answer for a component (-1: every one), 0 without a column.

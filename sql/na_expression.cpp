@@ -147,6 +147,15 @@ bool __bEstNull(CNAConvertVariant* pclValeur) {
     return pclValeur == nullptr || pclValeur->bIsNull();
 }
 
+// A beginning compared with the text of the column's values (a type without LIKE of its own): its
+// own text item, or a text given for a uuid.
+bool __bDebutDansTexte(unsigned dwFlags, CNAColumn* pclColonne, CNAConvertVariant* pclValeur) {
+    if (!(dwFlags & CNAExpression::FLAG_GENERIQUE) || !sqlval::bColumnBeginningInText(pclColonne))
+        return false;
+    return __bTypeTexte(sqlval::eColumnItemType(pclColonne)) ||
+           (!__bEstNull(pclValeur) && __bHoteTexte(pclValeur->wGetVGType()));
+}
+
 }  // namespace
 
 void CNAExpression::InitExpression(eNAOperator eOp, CNAExpression* pclGauche, CNAExpression* pclDroite,
@@ -537,14 +546,16 @@ int CNAExpression::_bGetSQLFromValue(CNACommand* pclCommande, CNARecherche* pclR
             bPartieNull = m_eOperateur == NAOP_SUP || m_eOperateur == NAOP_SUPEGAL;
     }
     const eNA_ITEMTYPE eType = sqlval::eColumnItemType(m_pclColonne);
-    if (__bTypeTexte(eType) && (m_dwFlags & FLAG_GENERIQUE) && sqlval::bColumnLikeByText(m_pclColonne)) {
+    const bool bDebutDansTexte = __bDebutDansTexte(m_dwFlags, m_pclColonne, m_pclValeur);
+    if (bDebutDansTexte) {
         // A beginning is sought in the text of a value whose type has no LIKE of its own (an
-        // enumeration, jsonb, an array...): the pattern, and the texts around it that a browse
-        // after the values sought compares, are matched against that text.
+        // enumeration, jsonb, an array, a uuid...): the pattern, and the texts around it that a
+        // browse after the values sought compares, are matched against that text.
         const std::wstring sTexte = L"CAST(" + std::wstring(clNom.pszGet()) + L" AS pg_catalog.text)";
         clNom.Set(sTexte.c_str());
     }
-    if (__bTypeTexte(eType)) return _bGetSQLFromValueString(pclCommande, pclRecherche, clNom.pszGet(), bPartieNull, pclErreur);
+    if (__bTypeTexte(eType) || bDebutDansTexte)
+        return _bGetSQLFromValueString(pclCommande, pclRecherche, clNom.pszGet(), bPartieNull, pclErreur);
     if (eType == NA_IT_HEURE || eType == NA_IT_DATE8 || eType == NA_IT_DATETIME)
         return _bGetSQLFromValueDateTime(pclCommande, pclRecherche, clNom.pszGet(), bPartieNull, pclErreur);
     return _bGetSQLFromValueUsingParameter(clNom.pszGet(), pclCommande, pclRecherche, 0, bPartieNull, pclErreur);
@@ -649,7 +660,7 @@ int CNAExpression::bMakeParameterValue(CNAConvertVariant* pclValeur, eNA_ITEMTYP
     int b = pclValeur->bCopyVariant(m_pclValeur, pclErreur);
     if (b && eConversion != NA_IT_EMPTY) {
         b = pclValeur->bChangeItemType(eConversion, (m_dwFlags & FLAG_GENERIQUE) ? 1 : 0, pclErreur);
-    } else if (b && pclValeur->piGetHostItem() == nullptr) {
+    } else if (b && pclValeur->piGetHostItem() == nullptr && !_bTexteAutreType()) {
         CAny cl;
         pclValeur->bGetValue(&cl);
         pclValeur->SetItemDesc(sqlval::piGetItemNoRef(m_pclColonne),
@@ -657,6 +668,12 @@ int CNAExpression::bMakeParameterValue(CNAConvertVariant* pclValeur, eNA_ITEMTYP
         pclValeur->bSetValue(&cl, pclErreur);
     }
     return b;
+}
+
+bool CNAExpression::_bTexteAutreType() const {
+    // A text compared with the text of a value of another type (a uuid) stays a text literal.
+    return !__bTypeTexte(sqlval::eColumnItemType(m_pclColonne)) &&
+           __bDebutDansTexte(m_dwFlags, m_pclColonne, m_pclValeur);
 }
 
 bool CNAExpression::_bAtItemPrecision() const {
@@ -811,7 +828,7 @@ int CNAExpression::_bGetSQLFromValueUsingParameter(const wchar_t* pszNom, CNACom
         pclCommande->bComplete(s_pszDumpOp(m_eOperateur));
     }
     const uint64_t nPosition = pclCommande->nGetOriginalSQLLength();
-    CNAColumn* pclColonne = eConversion != NA_IT_EMPTY ? nullptr : m_pclColonne;
+    CNAColumn* pclColonne = eConversion != NA_IT_EMPTY || _bTexteAutreType() ? nullptr : m_pclColonne;
     CNAParameter* pclParametre = pclRecherche ? pclRecherche->_pclAddParameter(pclColonne, pclValeur, nPosition,
                                                                                 bLike ? CNAParameter::FLAG_LIKE : 0)
                                               : nullptr;
@@ -972,7 +989,7 @@ CNAExpression* CNAExpression::pclTransformEqualTo(CNARecord* pclRecord, CNAExpre
     if (m_eOperateur != NAOP_EGAL) return this;
     const eNA_ITEMTYPE eType = sqlval::eColumnItemType(m_pclColonne);
     const bool bTexte = eType == NA_IT_TEXTE || eType == NA_IT_MEMOTEXTE || eType == NA_IT_UNICODE ||
-                        eType == NA_IT_MEMOUNICODE;
+                        eType == NA_IT_MEMOUNICODE || __bDebutDansTexte(m_dwFlags, m_pclColonne, m_pclValeur);
     if (bTexte && (m_dwFlags & FLAG_GENERIQUE) && !__bEstNull(m_pclValeur)) {
         if (eOp == NAOP_INF) {
             m_eOperateur = NAOP_INF;

@@ -161,6 +161,9 @@ protected:
                                         int bLike, int bPartieNull, CNAError* pclErreur);
     // Whether the leaf reads records by its value as the item holds it (see _bGetSQLFromItemRange).
     bool _bAtItemPrecision() const;
+    // Whether the leaf compares a text given with the text of values of another type (a beginning of
+    // a uuid): its value stays a text.
+    bool _bTexteAutreType() const;
     // The leaf's comparison made on the range of the column's database values that read as its
     // value, where the item holds them coarser than the database.
     int _bGetSQLFromItemRange(const wchar_t* pszNom, CNACommand* pclCommande, CNARecherche* pclRecherche,

@@ -24,6 +24,7 @@
 #include "toolkit/xy_string.h"
 #include "values/any_classes.h"
 #include "values/money.h"
+#include "values/uuid.h"
 
 #include <algorithm>
 #include <atomic>
@@ -50,6 +51,7 @@ CNARecherche::CNARecherche(CNAConnectionDescription* pclConnexion)
 }
 
 CNARecherche::~CNARecherche() {
+    LetGoHeldSeek();
     _ReleaseConditions();
     _ResetParameter();
     sqlval::ExternalRelease(m_piItem);
@@ -108,6 +110,57 @@ void CNARecherche::_CopyTo(CNARecherche* pclCopie) const {
 void CNARecherche::Desactivate() {
     m_nEtat = 0;
     _SetActive(nullptr);
+    LetGoHeldSeek();
+}
+
+// --- A seek held for the windows of its browse ------------------------------------------------------
+
+namespace {
+
+// A beginning sought in the text of values their type orders otherwise: the records it finds are
+// scattered in the key's order.
+bool __bDebutEparpille(const CNAExpression* pcl) {
+    if (pcl == nullptr) return false;
+    if (pcl->pclGetLeftNoRef() != nullptr || pcl->pclGetRightNoRef() != nullptr)
+        return __bDebutEparpille(pcl->pclGetLeftNoRef()) || __bDebutEparpille(pcl->pclGetRightNoRef());
+    return (pcl->dwGetFlags() & CNARecherche::FLAG_GENERIQUE) &&
+           sqlval::bColumnBeginningsScattered(pcl->pclGetColumnNoRef());
+}
+
+}  // namespace
+
+bool CNARecherche::_bSeekOf(INAItemDescription* piItem, const CAny* pclValeur) const {
+    constexpr uint32_t kdwSurEnregistrement = FLAG_ENREG | FLAG_VALEUR_ENREG | FLAG_SANS_SUITE;
+    return m_nEtat != 0 && (m_dwFlags & FLAG_GENERIQUE) && !(m_dwFlags & kdwSurEnregistrement) &&
+           m_piItem != nullptr && piItem != nullptr && pclValeur != nullptr &&
+           (m_piItem == piItem || wcscmp(m_piItem->pszGetName(), piItem->pszGetName()) == 0) &&
+           m_clValeur.nGetType() == pclValeur->nGetType() && __bEgales(m_clValeur, *pclValeur);
+}
+
+void CNARecherche::HoldScatteredSeek(INAItemDescription* piItem, const CAny* pclValeur, int bGenerique,
+                                     int bSurSesEnregistrements) {
+    CNARecherche* pclTenue = nullptr;
+    if (bGenerique) {
+        if (_bSeekOf(piItem, pclValeur) && __bDebutEparpille(m_pclBase)) {
+            pclTenue = pclClone();
+        } else if (m_pclTenue != nullptr && m_pclTenue->_bSeekOf(piItem, pclValeur)) {
+            pclTenue = m_pclTenue;
+        }
+        // The window keeps within the seek's records from one of them, past them from another.
+        if (pclTenue != nullptr && (pclTenue->m_nEtat == 1) != (bSurSesEnregistrements != 0)) {
+            if (pclTenue != m_pclTenue) CInterf::g_Drop(pclTenue);
+            pclTenue = nullptr;
+        }
+    }
+    if (pclTenue == m_pclTenue) return;
+    if (pclTenue != nullptr) pclTenue->AddRef();
+    LetGoHeldSeek();
+    m_pclTenue = pclTenue;
+}
+
+void CNARecherche::LetGoHeldSeek() {
+    if (m_pclTenue != nullptr) m_pclTenue->nRelease();
+    m_pclTenue = nullptr;
 }
 
 int CNARecherche::bPeutContinuerParcours(eNA_PARSEDIRECTION eDirection) const {
@@ -183,18 +236,23 @@ int CNARecherche::bGetSQL(CNACommand* pclCommande, CNAFilter* pclFiltre, CNAReco
     _ResetParameter();
     CNAExpression* pclFiltreCondition =
         pclFiltre && pclFiltre->bIsFilterActive() ? pclFiltre->pclGetExpression() : nullptr;
+    // Within the seek held, the window from the record is read among its records alone.
+    CNAExpression* pclTenue = m_pclTenue != nullptr ? m_pclTenue->m_pclActive : nullptr;
+    CNAExpression* pclActive = pclTenue != nullptr && m_pclActive != nullptr
+                                   ? m_pclActive->pclAllocExpression(NAOP_AND, pclTenue, m_pclActive, 0)
+                                   : m_pclActive;
+    // A node made here lives as long as the condition written from it.
+    if (pclActive != m_pclActive) pclActive->AddRef();
     CNAExpression* pclCondition = nullptr;
-    bool bNouveau = false;
-    if (pclFiltreCondition && m_pclActive) {
+    if (pclFiltreCondition && pclActive) {
         const unsigned dwFlags =
             !(m_dwFlags & FLAG_ENREG) && bIsComposedKeySearch() ? CNAExpression::FLAG_COMPOSANTE : 0;
         pclCondition =
-            pclFiltreCondition->pclAllocExpression(NAOP_AND, pclFiltreCondition, m_pclActive, dwFlags);
-        bNouveau = true;
+            pclFiltreCondition->pclAllocExpression(NAOP_AND, pclFiltreCondition, pclActive, dwFlags);
     } else if (pclFiltreCondition) {
         pclCondition = pclFiltreCondition;
     } else {
-        pclCondition = m_pclActive;
+        pclCondition = pclActive;
     }
     if (pclCondition == nullptr) return 1;
     pclCondition->AddRef();
@@ -207,7 +265,7 @@ int CNARecherche::bGetSQL(CNACommand* pclCommande, CNAFilter* pclFiltre, CNAReco
         b = pclCommande->bCopyColumnValuesNullSelected(pclCondition->pclGetNullValuesNoRef(), pclErreur) && b;
     }
     pclCondition->nRelease();
-    (void)bNouveau;
+    if (pclActive != m_pclActive) pclActive->nRelease();
     return b;
 }
 
@@ -296,6 +354,17 @@ bool __bTexteDe(const CAny& cl, std::wstring* ps) {
     return true;
 }
 
+// A text given as the beginning of a value of another type that is matched against its values' text
+// (a uuid): a text that is a whole uuid is that uuid, sought as such, in any of its forms.
+bool __bDebutAutreType(const CNAColumn* pclColonne, const CAny& clValeur) {
+    if (!__bHoteTexte(clValeur.nGetType()) || __bHoteTexte(pclColonne->eGetVGType()) ||
+        !sqlval::bColumnBeginningInText(pclColonne))
+        return false;
+    std::wstring s;
+    CUUID128 clUuid;
+    return __bTexteDe(clValeur, &s) && clUuid.nFromString(s.c_str()) != 0;
+}
+
 // A dynamic text of the value's width (wide or 8-bit) holding the text.
 CAny __clTexte(const std::wstring& s, bool bLarge) {
     CAny cl;
@@ -348,11 +417,14 @@ CNAExpression* CNARecherche::_pclAddKeyExpression(CNARecord* pclRecord,
         } else {
             clValeur.SetType(wColonne);
         }
-        // A beginning of a date stays a text: the date writer turns it into its range.
-        const bool bSansColonne = (dwFlags & FLAG_GENERIQUE) &&
-                                  (wColonne == VG_DATETIME || wColonne == VG_DATEA || wColonne == VG_TIMEA) &&
-                                  (__bHoteTexte(clValeur.nGetType()) && clValeur.nGetType() != VG_DATEW &&
-                                   clValeur.nGetType() != VG_TIMEW);
+        // A beginning of a date stays a text: the date writer turns it into its range. So does a
+        // beginning of a uuid's text, which is matched against that text.
+        const bool bSansColonne =
+            (dwFlags & FLAG_GENERIQUE) &&
+            (((wColonne == VG_DATETIME || wColonne == VG_DATEA || wColonne == VG_TIMEA) &&
+              __bHoteTexte(clValeur.nGetType()) && clValeur.nGetType() != VG_DATEW &&
+              clValeur.nGetType() != VG_TIMEW) ||
+             __bDebutAutreType(pclColonne, clValeur));
         CNAConvertVariant* pclVariant =
             e == NAOP_ISNULL ? sqlval::pclNewValue(m_pclConnexion, pclColonne, nullptr, pclErreur)
                              : sqlval::pclNewValue(m_pclConnexion, bSansColonne ? nullptr : pclColonne,
@@ -409,7 +481,9 @@ CNAExpression* CNARecherche::_pclAddBorne(CNARecord* pclRecord, const std::vecto
                                           const std::vector<CAny>& tabValeurs, CNAColumn* pclCle, size_t i,
                                           eNAOperator eOp, unsigned dwFlags, CNAError* pclErreur) {
     const uint16_t w = i < tabColonnes.size() ? tabColonnes[i]->eGetVGType() : 0;
-    const bool bTexte = __bHoteTexte(w) || w == VG_DATETIME;
+    const bool bTexte = __bHoteTexte(w) || w == VG_DATETIME ||
+                        (i < tabColonnes.size() && i < tabValeurs.size() &&
+                         __bDebutAutreType(tabColonnes[i], tabValeurs[i]));
     if ((dwFlags & FLAG_GENERIQUE) && bTexte && (eOp == NAOP_SUP || eOp == NAOP_INFEGAL)) {
         // After a beginning: above it and not starting with it; up to a beginning: below it or
         // starting with it.
@@ -850,6 +924,8 @@ int CNARecherche::_bSetValueOnly(CNARecord* pclRecord, INAItemDescription* piIte
 int CNARecherche::_bSetRecherche(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValeur,
                                  eNA_PARSEDIRECTION eDirection, int dwFlags,
                                  const CNARefArray<CNAColumn>* ptabColonnes, CNAError* pclErreur) {
+    // Only the windows read from a record keep within a seek held.
+    if (!(dwFlags & FLAG_ENREG) || (dwFlags & FLAG_SANS_SUITE)) LetGoHeldSeek();
     if (_bSetValueOnly(pclRecord, piItem, pclValeur, eDirection, dwFlags, ptabColonnes)) return 1;
     _ReleaseConditions();
     if (pclValeur && pclValeur != &m_clValeur) m_clValeur = *pclValeur;

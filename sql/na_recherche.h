@@ -71,6 +71,17 @@ public:
     eNA_PARSEDIRECTION eGetDirection() const { return m_eDirection; }
     INAItemDescription* piGetItemNoRef() const { return m_piItem; }
 
+    // The program's generic seek on that item for that value, held for the windows of its browse
+    // read from one of its records (bSurSesEnregistrements: the record is one the seek finds) where
+    // the records it finds are scattered in the key's order (a beginning of the text of an
+    // enumeration, of jsonb, of an array...): each such window keeps within the seek's condition
+    // (its records, or those past them, as the record), which a window read from a record alone
+    // would leave at the first record the seek does not find. Anything else lets go of what was held.
+    void HoldScatteredSeek(INAItemDescription* piItem, const CAny* pclValeur, int bGenerique,
+                           int bSurSesEnregistrements);
+    void LetGoHeldSeek();
+    CNARecherche* pclGetHeldSeekNoRef() const { return m_pclTenue; }
+
     int bEqualsSearch(const CNARecherche* pclAutre) const;
     static int g_bEqualsSearch(const CNARecherche* pclA, const CNARecherche* pclB);
 
@@ -167,6 +178,12 @@ protected:
     // A value of the conditions being built that its column could not take (its error added): the
     // condition left without it would select more than was asked.
     bool m_bValeurRefusee = false;
+    // The seek held by HoldScatteredSeek, whose active condition joins the search's own.
+    CNARecherche* m_pclTenue = nullptr;
+
+private:
+    // Whether this is the program's generic seek on that item for that value.
+    bool _bSeekOf(INAItemDescription* piItem, const CAny* pclValeur) const;
 };
 
 class CNAFilter : public CNARecherche {

@@ -21,6 +21,7 @@
 #include "statement/variant_connection.h"
 #include "toolkit/error_table.h"
 #include "toolkit/messages.h"
+#include "values/uuid.h"
 #include "values/value_operators.h"
 
 namespace {
@@ -880,6 +881,21 @@ int CNAColumn::bSameValue(const CAny* pclOther, unsigned int nOptions, CNAError*
         const std::wstring_view svTexte(clTexte.pszGet(), static_cast<size_t>(clTexte.nGetLongueur()));
         const std::wstring_view svDebut(clDebut.pszGet(), static_cast<size_t>(clDebut.nGetLongueur()));
         return svTexte.substr(0, svDebut.size()) == svDebut ? 1 : 0;
+    }
+    if ((nOptions & 0x1000) != 0 && nA == VG_UUID_128 &&
+        (any_data::bIsAnsiText(nB) || any_data::bIsWideText(nB))) {
+        // A beginning of a uuid is one of its text, as the server writes it: lower-case digits in
+        // their groups. A whole uuid, in any of its forms, is that uuid.
+        CUUID128 clUuid;
+        CUUID128 clDonne;
+        CXYString<wchar_t> clDebut;
+        if (!VG_bSucces(clCurrent.Get(clUuid)) || !VG_bSucces(pclOther->__nFillString(clDebut, nullptr)))
+            return 0;
+        if (clDonne.nFromString(clDebut) == 0) return clDonne == clUuid ? 1 : 0;
+        wchar_t szTexte[CUUID128::LONGUEUR_FORMAT + 1];
+        clUuid.ToStringFormat(szTexte);
+        const std::wstring_view svDebut(clDebut.pszGet(), static_cast<size_t>(clDebut.nGetLongueur()));
+        return std::wstring_view(szTexte).substr(0, svDebut.size()) == svDebut ? 1 : 0;
     }
     if ((nA != nB && !bBothAnsi && !bBothWide) || nA == VG_DECIMAL) {
         int nResult = 0;

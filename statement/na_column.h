@@ -86,6 +86,9 @@ public:
     INAItemDescription* piGetItemDesc() const { return m_piItem; }
     INAItemDescription* pclGetItemDescription() const { return m_piItem; }
     CNAItemDescription* pclGetImportedItemDesc() const { return m_pclImported; }
+    // What the database says of the column (its type, how it compares), for the conditions on it: the
+    // imported item, else a translated query's own item; null when there is none.
+    const CNAItemDescription* pclGetServerItemDesc() const { return _pclGetServerItemDesc(); }
     CNARecord* pclGetRecord() const { return m_pclRecord; }
     const wchar_t* pszGetName() const;
     const wchar_t* pszGetOriginalName() const;

@@ -339,7 +339,8 @@ namespace {
 // parameter, and the command's. The leaf is the value's own while the search is set, or the one
 // after or before it once the browse goes on past the value (a window's edge).
 CNAExpression* _pclSeekLeaf(CNARecherche* pclSearch, CNACommand* pclCommand) {
-    if (pclSearch == nullptr) return nullptr;
+    // A seek held joins its own condition to the leaf's.
+    if (pclSearch == nullptr || pclSearch->pclGetHeldSeekNoRef() != nullptr) return nullptr;
     CNAExpression* pclLeaf = pclSearch->pclGetExpression();
     const int nState = pclSearch->nGetState();
     const bool bLeaf = (nState == 1 && pclLeaf == pclSearch->pclGetBaseNoRef()) ||

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -161,6 +162,31 @@ protected:
         }
         return st;
     }
+    // A seek and the browse past it to the end: each record's identifier, in brackets once the seek
+    // no longer finds it.
+    std::vector<std::string> vSeekWalk(const wchar_t* pszItem, const CAny& clValue, bool bForward) {
+        std::vector<std::string> v;
+        eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+        if (!m_piTable->bQRecherche(&m_clContexte, pszItem, &clValue, 1, 1, SANS_BLOCAGE, &eObtenu,
+                                    bForward ? 1 : 0, 0, m_piError)) {
+            ADD_FAILURE() << "seek: " << sErreur(m_piError);
+            return v;
+        }
+        for (int nGuard = 0; nGuard < 100; ++nGuard) {
+            int bTrouve = 0;
+            int bDedans = 0;
+            EXPECT_EQ(m_piTable->bEvalQTrouve(&m_clContexte, pszItem, &bTrouve, &bDedans, m_piError), 1)
+                << sErreur(m_piError);
+            if (!bDedans) break;
+            v.push_back(bTrouve ? std::to_string(nId()) : "(" + std::to_string(nId()) + ")");
+            if (!m_piTable->bQLitxxx(&m_clContexte, pszItem, bForward ? SUIVANT : PRECEDENT, 1, SANS_BLOCAGE,
+                                     &eObtenu, 0, m_piError)) {
+                ADD_FAILURE() << "read: " << sErreur(m_piError);
+                break;
+            }
+        }
+        return v;
+    }
     // The identifiers of a table's rows meeting a condition, in the column's order (then the
     // identifier's) both ways; the first one meeting the second condition when given.
     std::vector<int> vServer(const std::string& sTable, const std::string& sColumn, const std::string& sWhere,
@@ -306,6 +332,141 @@ TEST_F(SeekKeyTypes, ABeginningOfEitherWidthFindsAWideKeysRecordsAcrossWindows) 
                       vServer("keytypes_pgn.words", "w", "w LIKE 'p-1%'", bForward));
         }
     }
+}
+
+// A beginning of the text of a value whose type has no LIKE of its own finds every record whose text
+// begins with it, where the key's order scatters them among the others: an enumeration declared out
+// of its labels' order, numbers in jsonb, arrays and addresses, which order 2 before 10, and uuids,
+// whose text follows their order (a whole uuid, in any of its forms, is sought as that uuid). Read
+// three records a window, forwards and backwards, on unique keys and on keys with duplicates, a seek
+// and the browse past the records it finds read what they read in one window: the records found in
+// the key's order, then the others past the beginning.
+TEST_F(SeekKeyTypes, ABeginningOfAValuesTextFindsEveryRecordAcrossWindows) {
+    for (const std::string& s :
+         {std::string(
+              "CREATE TYPE keytypes_pgn.step AS ENUM ('a1', 'b2', 'a3', 'b4', 'a5', 'b6', 'a7', 'b8', "
+              "'a9', 'b10', 'a11', 'b12', 'a13', 'b14', 'a15', 'b16', 'a17', 'b18', 'a19', 'b20')"),
+          std::string("CREATE TABLE keytypes_pgn.scattered (id int PRIMARY KEY, e keytypes_pgn.step UNIQUE, "
+                      "j jsonb UNIQUE, a int[] UNIQUE, n inet UNIQUE, u uuid UNIQUE)"),
+          // The uuids begin with one of four pairs of digits, and end with the row's number.
+          std::string("INSERT INTO keytypes_pgn.scattered SELECT i, ((CASE WHEN i % 2 = 1 THEN 'a' ELSE 'b' "
+                      "END) || i)::keytypes_pgn.step, to_jsonb(i), ARRAY[i], (i || '.0.0.1')::inet, "
+                      "((ARRAY['a0', 'a1', 'b0', '0a'])[i % 4 + 1] || lpad(to_hex(i), 30, '0'))::uuid "
+                      "FROM generate_series(1, 20) AS i"),
+          std::string("CREATE TABLE keytypes_pgn.scattered_twice (id int, e keytypes_pgn.step, j jsonb, "
+                      "a int[], n inet, u uuid)"),
+          std::string("INSERT INTO keytypes_pgn.scattered_twice SELECT id, e, j, a, n, u FROM "
+                      "keytypes_pgn.scattered UNION ALL SELECT id + 100, e, j, a, n, u FROM "
+                      "keytypes_pgn.scattered")})
+        ASSERT_EQ(m_clTemoin.stResult(s).sError, "") << s;
+    for (const char* pszColumn : {"e", "j", "a", "n", "u"})
+        ASSERT_EQ(m_clTemoin
+                      .stResult(std::string("CREATE INDEX scattered_twice_") + pszColumn +
+                                " ON keytypes_pgn.scattered_twice (" + pszColumn + ")")
+                      .sError,
+                  "");
+    const std::vector<std::pair<const wchar_t*, std::vector<const char*>>> vBeginnings = {
+        {L"e", {"a", "b1", "a1"}},
+        {L"j", {"1", "2", "9"}},
+        {L"a", {"{1", "{2"}},
+        {L"n", {"1", "2."}},
+        {L"u",
+         {"a0", "a", "0a0", "b00000", "A0", "a0000000-0000-0000-0000-000000000004",
+          "A0000000-0000-0000-0000-000000000004", "{a0000000-0000-0000-0000-000000000004}",
+          "a0000000000000000000000000000004"}},
+    };
+    // Each case's walk, "id" for a record found and "(id)" for one past them, with the windows of
+    // the driver's own size, then of three records.
+    std::map<std::string, std::vector<std::string>> mWalks;
+    for (const wchar_t* pszSettings : {L"", L"ZT Cache Size=3;"}) {
+        m_piDriver->bCloseConnection(m_pclHote->piHost(), m_piError);
+        m_pclHote = std::make_unique<pgntest::CTestConnection>(pszSettings);
+        ASSERT_EQ(m_piDriver->bOpenConnection(m_pclHote->piHost(), m_piError), 1) << sErreur(m_piError);
+        const bool bThree = *pszSettings != 0;
+        for (const bool bKeyed : {true, false}) {
+            const std::string sTable = bKeyed ? "keytypes_pgn.scattered" : "keytypes_pgn.scattered_twice";
+            ASSERT_NO_FATAL_FAILURE(OpenLaidOut(
+                m_pclHote->piHost(), std::wstring(sTable.begin(), sTable.end()), &m_clContexte, &m_piTable));
+            for (const auto& [pszItem, vTexts] : vBeginnings) {
+                const std::string sColumn(pszItem, pszItem + wcslen(pszItem));
+                for (const char* pszBeginning : vTexts) {
+                    for (const bool bForward : {true, false}) {
+                        const std::string sCase = sTable + " " + sColumn + " '" + pszBeginning +
+                                                  (bForward ? "' forwards" : "' backwards");
+                        SCOPED_TRACE(sCase + (bThree ? ", windows of 3" : ""));
+                        const std::vector<std::string> vWalk =
+                            vSeekWalk(pszItem, pgntest::clTextA(pszBeginning), bForward);
+                        if (!bThree) {
+                            mWalks[sCase] = vWalk;
+                        } else {
+                            EXPECT_EQ(vWalk, mWalks[sCase]);
+                        }
+                        // The records found, as the server selects them: a whole uuid, in any of its
+                        // forms, is that uuid.
+                        const std::string sPattern = sQuoted(std::string(pszBeginning) + "%");
+                        const std::string sBeginning = sQuoted(pszBeginning);
+                        const bool bWhole = sColumn == "u" && strlen(pszBeginning) >= 32;
+                        const std::string sWhole = sBeginning + "::uuid";
+                        std::vector<int> vFound;
+                        for (const std::string& s : vWalk)
+                            if (s[0] != '(') vFound.push_back(std::stoi(s));
+                        std::vector<int> vExpected =
+                            vServer(sTable, sColumn,
+                                    bWhole ? "u = " + sWhole : sColumn + "::text LIKE " + sPattern, bForward);
+                        if (!bKeyed) {
+                            std::sort(vFound.begin(), vFound.end());
+                            std::sort(vExpected.begin(), vExpected.end());
+                        }
+                        EXPECT_EQ(vFound, vExpected);
+                        if (!bKeyed || bThree) continue;
+                        // Then those past the beginning in the key's order.
+                        std::vector<std::string> vPast;
+                        const std::string sPast =
+                            bWhole     ? std::string(bForward ? "u > " : "u < ") + sWhole
+                            : bForward ? "NOT (" + sColumn + "::text LIKE " + sPattern + ") AND " + sColumn +
+                                             "::text > " + sBeginning
+                                       : sColumn + "::text < " + sBeginning;
+                        for (const int n : vServer(sTable, sColumn, sPast, bForward))
+                            vPast.push_back("(" + std::to_string(n) + ")");
+                        EXPECT_EQ(std::vector<std::string>(
+                                      vWalk.begin() + static_cast<std::ptrdiff_t>(vFound.size()), vWalk.end()),
+                                  vPast);
+                    }
+                }
+            }
+            Close();
+        }
+    }
+    // A return to a position saved on a record found in the second window, from the fourth: the
+    // browse goes on from it within the seek, then past its records, as the walk did.
+    const std::vector<std::string>& vWalk = mWalks["keytypes_pgn.scattered e 'a' forwards"];
+    ASSERT_GT(vWalk.size(), 12u);
+    ASSERT_NO_FATAL_FAILURE(
+        OpenLaidOut(m_pclHote->piHost(), L"keytypes_pgn.scattered", &m_clContexte, &m_piTable));
+    eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+    const CAny clA = pgntest::clTextA("a");
+    ASSERT_EQ(
+        m_piTable->bQRecherche(&m_clContexte, L"e", &clA, 1, 1, SANS_BLOCAGE, &eObtenu, 1, 0, m_piError), 1)
+        << sErreur(m_piError);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(bStep(L"e", SUIVANT));
+    ASSERT_EQ(std::to_string(nId()), vWalk[4]);
+    int nPosition = 0;
+    ASSERT_EQ(m_piTable->bQSauvePosition(&m_clContexte, L"e", &nPosition, 0, m_piError), 1)
+        << sErreur(m_piError);
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(bStep(L"e", SUIVANT));
+    wchar_t szItem[256] = {};
+    ASSERT_EQ(m_piTable->bQRetourPosition(&m_clContexte, nPosition, szItem, 1, 0, m_piError), 1)
+        << sErreur(m_piError);
+    EXPECT_EQ(std::to_string(nId()), vWalk[4]);
+    std::vector<std::string> vRest;
+    while (vRest.size() < vWalk.size() && bStep(L"e", SUIVANT)) {
+        int bTrouve = 0;
+        int bDedans = 0;
+        EXPECT_EQ(m_piTable->bEvalQTrouve(&m_clContexte, L"e", &bTrouve, &bDedans, m_piError), 1);
+        vRest.push_back(bTrouve ? std::to_string(nId()) : "(" + std::to_string(nId()) + ")");
+    }
+    EXPECT_EQ(vRest, std::vector<std::string>(vWalk.begin() + 5, vWalk.end()));
+    Close();
 }
 
 }  // namespace
