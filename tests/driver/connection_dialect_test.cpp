@@ -73,6 +73,13 @@ TEST_F(Dialect, NamesAreQuotedUnlessAlreadyQuoted) {
         {L"\"\"", L"\"\"\"\"\"\"", L"\"\"\"\"\"\""},
         {L"s.x\"y", L"\"s.x\"\"y\"", L"\"s\".\"x\"\"y\""},
         {L"\"s\".x\"; DROP TABLE t", L"\"\"\"s\"\".x\"\"; DROP TABLE t\"", L"\"s\".\"x\"\"; DROP TABLE t\""},
+        // A quoted part is one part, its points and blanks too; the blanks around an unquoted part
+        // are no part of it, as the catalogue's decomposition reads the name.
+        {L"\"s.q\".\"d t\"", L"\"\"\"s.q\"\".\"\"d t\"\"\"", L"\"s.q\".\"d t\""},
+        {L" s . t ", L"\" s . t \"", L"\"s\".\"t\""},
+        {L"s.\" b \"", L"\"s.\"\" b \"\"\"", L"\"s\".\" b \""},
+        {L" \"s.q\" .x", L"\" \"\"s.q\"\" .x\"", L"\"s.q\".\"x\""},
+        {L" t ", L"\" t \"", L"\"t\""},
     };
     for (const auto& c : aCas) {
         EXPECT_EQ(sItem(c.pszNom), c.pszItem) << c.pszNom;
@@ -169,6 +176,15 @@ TEST_F(Dialect, UnquotingAndSplitting) {
         {L" schema . table ", L"", L"schema", L"table"},
         {L"t", L"", L"", L"t"},
         {L"", L"", L"", L""},
+        // A quoted part is one part whatever it holds, and keeps its quotes.
+        {L"s.\"d.t\"", L"", L"s", L"\"d.t\""},
+        {L"\"s.q\".\"d.t\"", L"", L"\"s.q\"", L"\"d.t\""},
+        {L"db.\"s.q\".t", L"db", L"\"s.q\"", L"t"},
+        {L" \"s.q\" . x ", L"", L"\"s.q\"", L"x"},
+        {L"s.\" b \"", L"", L"s", L"\" b \""},
+        {L"\"a\"\"b.c\".t", L"", L"\"a\"\"b.c\"", L"t"},
+        // A quote that never closes quotes nothing.
+        {L"\"s.t", L"", L"\"s", L"t"},
     };
     for (const Decoupe& c : aDecoupes) {
         CTString cl1(L"x"), cl2(L"x"), cl3(L"x");

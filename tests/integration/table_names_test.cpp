@@ -1,0 +1,324 @@
+// Table, schema and column names as a program gives them and as the server keeps them: a quoted part of a
+// name holds points and blanks, and every name the table list gives opens back. What each verb did is read by
+// a session of the client library's own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver_road_fixture.h"
+#include "host/runtime/context.h"
+#include "host/runtime/runtime_description.h"
+#include "interfaces/INADataSourceDescription.h"
+#include "interfaces/INAItemDescription.h"
+#include "interfaces/INATable.h"
+#include "psql_test_server.h"
+#include "statement/kq_record.h"
+#include "table_shapes.h"
+#include "tests/statement/value_helpers.h"
+#include "values/any.h"
+#include "witness_session.h"
+
+namespace {
+
+using namespace pgntest::verbs;
+
+using pgntest::sErreur;
+using pgntest::sWide;
+
+// A character of 4 bytes in UTF-8 (two UTF-16 units).
+const std::wstring ksEmoji = L"\U0001F600";
+
+// Wide text as the server's UTF-8 (a UTF-16 pair is one character).
+std::string sUTF8(const std::wstring& s) {
+    std::string sOut;
+    for (size_t i = 0; i < s.size(); ++i) {
+        auto c = static_cast<uint32_t>(s[i]);
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size())
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+        if (c < 0x80) {
+            sOut += static_cast<char>(c);
+        } else if (c < 0x800) {
+            sOut += static_cast<char>(0xC0 | (c >> 6));
+            sOut += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            sOut += static_cast<char>(0xE0 | (c >> 12));
+            sOut += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            sOut += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            sOut += static_cast<char>(0xF0 | (c >> 18));
+            sOut += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            sOut += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            sOut += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return sOut;
+}
+
+// A name as an SQL identifier between double quotes.
+std::string sIdent(const std::wstring& s) {
+    std::string sOut = "\"";
+    for (const char c : sUTF8(s)) sOut += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return sOut + "\"";
+}
+
+// The lines of a list.
+std::vector<std::wstring> vLines(const std::wstring& s) {
+    std::vector<std::wstring> v;
+    for (size_t n = 0; n < s.size();) {
+        size_t nFin = s.find(L"\r\n", n);
+        if (nFin == std::wstring::npos) nFin = s.size();
+        v.push_back(s.substr(n, nFin - n));
+        n = nFin + 2;
+    }
+    return v;
+}
+
+class TableNames : public pgntest::CDriverRoadTest {
+protected:
+    void SetUp() override {
+        CDriverRoadTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_EQ(m_piDriver->bOpenConnection(m_pclHote->piHost(), m_piError), 1) << sErreur(m_piError);
+    }
+    void TearDown() override {
+        CloseFile();
+        if (m_piDriver != nullptr) m_piDriver->bCloseConnection(m_pclHote->piHost(), m_piError);
+        CDriverRoadTest::TearDown();
+    }
+
+    void Witness(const std::vector<std::string>& vSQL) {
+        for (const std::string& s : vSQL) ASSERT_EQ(m_clTemoin.stResult(s).sError, "") << s;
+    }
+    std::string sWitness(const std::string& sSQL) { return m_clTemoin.sRows(sSQL); }
+
+    // The program's file on a table, its items plain 4-byte integers (the first a unique key when bKey), and
+    // the driver's table object for it.
+    INATable* piFile(const std::wstring& sTable, const std::vector<std::wstring>& vItems, bool bKey = false) {
+        CloseFile();
+        NewFile(sTable);
+        for (const std::wstring& s : vItems)
+            pclAddItem(s.c_str(), NA_IT_I4, 4,
+                       {.bKey = bKey && s == vItems.front(), .bUnique = bKey && s == vItems.front()});
+        return piTable();
+    }
+    // A composite key over items already in the file.
+    void AddComposite(const wchar_t* pszName, const std::vector<const wchar_t*>& vParts) {
+        auto* pcl = new tavrin::CRuntimeItemDescription(pszName, NA_IT_BINAIRE, 8);
+        pcl->SetKey({.bKey = true, .bUnique = true, .bComposed = true}, nNextKey());
+        for (const wchar_t* psz : vParts) {
+            auto* pclPart = static_cast<tavrin::CRuntimeItemDescription*>(m_pclFichier->piNAGetItem(psz));
+            ASSERT_NE(pclPart, nullptr) << psz;
+            pcl->AddComponent(pclPart);
+            pclPart->nExternalRelease();
+        }
+        m_pclFichier->AddItem(pcl);
+        pcl->nExternalRelease();
+    }
+    INATable* piTable() {
+        if (m_piTable == nullptr)
+            m_piTable = m_piDriver->piGetTable(m_pclHote->piHost(), m_pclFichier, m_piError);
+        EXPECT_NE(m_piTable, nullptr) << sErreur(m_piError);
+        return m_piTable;
+    }
+    void CloseFile() {
+        if (m_piTable == nullptr) return;
+        m_piTable->bQFerme(&m_clContexte, m_piError);
+        m_piTable->nExternalRelease();
+        m_piTable = nullptr;
+    }
+    // The file of a table the driver describes, laid out by the program; with bNamesInSource false, as a
+    // program that knows its items by their names alone.
+    INATable* piLaidOut(const std::wstring& sTable, bool bNamesInSource = true) {
+        CloseFile();
+        INADataSourceDescription* pi =
+            m_piDriver->piGetTableDesc(sTable.c_str(), m_pclHote->piHost(), m_piError);
+        EXPECT_NE(pi, nullptr) << sTable << L": " << sErreur(m_piError);
+        if (pi == nullptr) return nullptr;
+        if (m_pclFichier != nullptr) m_pclFichier->nExternalRelease();
+        m_pclFichier = pgntest::pclLayout(pi, sTable);
+        pi->nExternalRelease();
+        if (!bNamesInSource) {
+            for (int i = 0; i < m_pclFichier->nGetNumItems(); ++i) {
+                auto* pcl = static_cast<tavrin::CRuntimeItemDescription*>(
+                    m_pclFichier->piNAGetItem(static_cast<unsigned>(i)));
+                pcl->SetSource(L"", L"");
+                pcl->nExternalRelease();
+            }
+        }
+        return piTable();
+    }
+    int bOpen() { return m_piTable->bQOuvre(&m_clContexte, ACCES_LE, L"", m_piError); }
+    int bRead(const wchar_t* pszItem, eNA_PARSEDIRECTION e) {
+        eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+        return m_piTable->bQLitxxx(&m_clContexte, pszItem, e, 1, SANS_BLOCAGE, &eObtenu, 0, m_piError);
+    }
+    // The current record, "a|b|c" in item order.
+    std::wstring sRecord() {
+        std::wstring s;
+        for (const std::wstring& sValeur :
+             pgntest::vRecord(m_piTable, &m_clContexte, m_pclFichier, m_piError))
+            s += (s.empty() ? L"" : L"|") + sValeur;
+        return s;
+    }
+    // Every record read in the order of an item, "a|b;" each.
+    std::wstring sBrowse(const wchar_t* pszItem) {
+        std::wstring s;
+        for (eNA_PARSEDIRECTION e = PREMIER;
+             s.size() < 2000 && bBrowseStep(m_piTable, &m_clContexte, pszItem, e); e = SUIVANT)
+            s += sRecord() + L";";
+        return s;
+    }
+    // The record's item takes a value.
+    bool bSet(const wchar_t* pszItem, const CAny& cl) {
+        CNAKQRecord* pclRecord = nullptr;
+        if (!m_piTable->bGetRecord(&m_clContexte, &pclRecord, m_piError) || pclRecord == nullptr)
+            return false;
+        INAItemDescription* piItem = m_pclFichier->piNAGetItem(pszItem);
+        if (piItem == nullptr) return false;
+        pclRecord->vSetItemValue(piItem, &cl, 0);
+        piItem->nExternalRelease();
+        return m_piTable->bSetRecord(&m_clContexte, pclRecord, m_piError) == 1;
+    }
+    // The driver's answer and whether the table exists.
+    std::pair<int, int> stExists(const std::wstring& sTable) {
+        int bExiste = -1;
+        const int b = m_piDriver->bTableExists(&bExiste, sTable.c_str(), m_pclHote->piHost(), m_piError);
+        return {b, bExiste};
+    }
+    std::unique_ptr<pgntest::CTestConnection> m_pclHote = std::make_unique<pgntest::CTestConnection>();
+    pgntest::CWitnessSession m_clTemoin;
+    INATable* m_piTable = nullptr;
+    tavrin::CContext m_clContexte{1, 1};
+};
+
+// --- Points and blanks inside names, and the table list ----------------------------------------------
+
+class TableNamesQuoted : public TableNames {
+protected:
+    void SetUp() override {
+        TableNames::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        Witness({
+            "DROP SCHEMA IF EXISTS nam_dot CASCADE",
+            "DROP SCHEMA IF EXISTS \"nam.s q\" CASCADE",
+            "CREATE SCHEMA nam_dot",
+            "CREATE SCHEMA \"nam.s q\"",
+            "CREATE TABLE \"nam.s q\".x (k int PRIMARY KEY)",
+            "CREATE TABLE nam_dot.\"d.t\" (k int PRIMARY KEY, x int REFERENCES \"nam.s q\".x)",
+            "CREATE TABLE nam_dot.\" b \" (k int PRIMARY KEY)",
+            "CREATE TABLE nam_dot.b (k int PRIMARY KEY)",
+            "CREATE TABLE nam_dot.\"\"\"q\" (k int PRIMARY KEY)",
+            "CREATE TABLE nam_dot.same (k int PRIMARY KEY)",
+            "CREATE TABLE \"nam.s q\".same (k int PRIMARY KEY)",
+            "CREATE TABLE nam_dot.\"select\" (k int PRIMARY KEY)",
+            "CREATE TABLE nam_dot.\"" + sUTF8(L"\u0422\u0430\u0431\u043b\u0438\u0446\u0430") +
+                "\" (k int PRIMARY KEY)",
+            "CREATE TABLE nam_dot." + sIdent(ksEmoji + L" t") + " (k int PRIMARY KEY)",
+            "INSERT INTO \"nam.s q\".x VALUES (1), (2), (3)",
+            "INSERT INTO nam_dot.\"d.t\" VALUES (11, 1)",
+            "INSERT INTO nam_dot.\" b \" VALUES (21), (22)",
+            "INSERT INTO nam_dot.b VALUES (31)",
+            "INSERT INTO nam_dot.\"\"\"q\" VALUES (41)",
+            "INSERT INTO nam_dot.same VALUES (51)",
+            "INSERT INTO \"nam.s q\".same VALUES (61), (62)",
+            "INSERT INTO nam_dot.\"select\" VALUES (71)",
+            "INSERT INTO nam_dot.\"" + sUTF8(L"\u0422\u0430\u0431\u043b\u0438\u0446\u0430") +
+                "\" VALUES (81)",
+            "INSERT INTO nam_dot." + sIdent(ksEmoji + L" t") + " VALUES (91)",
+        });
+    }
+    void TearDown() override {
+        CloseFile();
+        m_clTemoin.stResult("DROP SCHEMA IF EXISTS nam_dot CASCADE");
+        m_clTemoin.stResult("DROP SCHEMA IF EXISTS \"nam.s q\" CASCADE");
+        TableNames::TearDown();
+    }
+};
+
+// The table list gives each table of the two schemas under a name the driver opens back: a part with a point,
+// a blank at either end or a leading quote is quoted, any other part is as it is. Each listed name exists,
+// describes and opens that table, and reads its own rows.
+TEST_F(TableNamesQuoted, EveryNameTheTableListGivesOpensBack) {
+    CAny clListe;
+    ASSERT_EQ(m_piDriver->bGetTableList(&clListe, m_pclHote->piHost(), 0x1, m_piError), 1)
+        << sErreur(m_piError);
+    std::vector<std::wstring> vNoms;
+    for (const std::wstring& s : vLines(pgntest::sTexte(clListe)))
+        if (s.rfind(L"nam_dot.", 0) == 0 || s.rfind(L"\"nam.s q\".", 0) == 0) vNoms.push_back(s);
+    std::sort(vNoms.begin(), vNoms.end());
+    const std::vector<std::wstring> vAttendus = {
+        L"\"nam.s q\".same", L"\"nam.s q\".x",
+        L"nam_dot.\" b \"",  L"nam_dot.\"\"\"q\"",
+        L"nam_dot.\"d.t\"",  L"nam_dot." + ksEmoji + L" t",
+        L"nam_dot.b",        L"nam_dot.same",
+        L"nam_dot.select",   L"nam_dot.\u0422\u0430\u0431\u043b\u0438\u0446\u0430",
+    };
+    std::vector<std::wstring> vTries = vAttendus;
+    std::sort(vTries.begin(), vTries.end());
+    EXPECT_EQ(vNoms, vTries);
+
+    const std::wstring aRows[] = {L"61;62;", L"1;2;3;", L"21;22;", L"41;", L"11|1;",
+                                  L"91;",    L"31;",    L"51;",    L"71;", L"81;"};
+    for (size_t i = 0; i < std::size(aRows); ++i) {
+        const std::wstring& sNom = vAttendus[i];
+        SCOPED_TRACE(testing::Message() << sUTF8(sNom));
+        EXPECT_EQ(stExists(sNom), std::make_pair(1, 1)) << sErreur(m_piError);
+        ASSERT_NE(piLaidOut(sNom), nullptr);
+        ASSERT_EQ(bOpen(), 1) << sErreur(m_piError);
+        EXPECT_EQ(sBrowse(L"k"), aRows[i]);
+    }
+}
+
+// A quoted part is one part whatever it holds, under every spelling that quotes it; unquoted, a point splits
+// and the blanks around a part are no part of it. A record added through a quoted name lands in that table,
+// and the links of a table given with quoted parts come back with them.
+TEST_F(TableNamesQuoted, AQuotedPartIsOnePartWhateverItHolds) {
+    const struct {
+        const wchar_t* pszNom;
+        int bExiste;
+        const wchar_t* pszRows;
+    } aCases[] = {
+        {L"nam_dot.\"d.t\"", 1, L"11|1;"},
+        {L"\"nam_dot\".\"d.t\"", 1, L"11|1;"},
+        {L" nam_dot . \"d.t\" ", 1, L"11|1;"},
+        {L"nam_dot.d.t", 0, nullptr},
+        {L"\"nam.s q\".x", 1, L"1;2;3;"},
+        {L"\"nam.s q\".\"x\"", 1, L"1;2;3;"},
+        {L"nam.s q.x", 0, nullptr},
+        {L"nam_dot.\" b \"", 1, L"21;22;"},
+        // Unquoted, the blanks around a part are no part of it: the table b.
+        {L"nam_dot. b ", 1, L"31;"},
+        {L"nam_dot.\"\"\"q\"", 1, L"41;"},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(testing::Message() << sUTF8(c.pszNom));
+        EXPECT_EQ(stExists(c.pszNom), std::make_pair(1, c.bExiste)) << sErreur(m_piError);
+        if (c.pszRows == nullptr) continue;
+        ASSERT_NE(piLaidOut(c.pszNom), nullptr);
+        ASSERT_EQ(bOpen(), 1) << sErreur(m_piError);
+        EXPECT_EQ(sBrowse(L"k"), c.pszRows);
+    }
+
+    ASSERT_NE(piLaidOut(L"nam_dot.\"d.t\""), nullptr);
+    ASSERT_EQ(bOpen(), 1) << sErreur(m_piError);
+    ASSERT_TRUE(bSet(L"k", pgntest::clInt(12)));
+    ASSERT_TRUE(bSet(L"x", pgntest::clInt(2)));
+    ASSERT_EQ(m_piTable->bQAjoute(&m_clContexte, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(sWitness("SELECT k, x FROM nam_dot.\"d.t\" ORDER BY k"), "11|1;12|2;");
+
+    for (const wchar_t* pszTable : {L"nam_dot.\"d.t\"", L"\"nam.s q\".\"x\""}) {
+        CAny clListe;
+        ASSERT_EQ(m_piDriver->bGetLinkList(&clListe, pszTable, nullptr, m_pclHote->piHost(), 0, m_piError), 1)
+            << sErreur(m_piError);
+        EXPECT_EQ(pgntest::sTexte(clListe), L"d.t_x_fkey\t\"nam.s q\".x\tk\t0,N\tnam_dot.\"d.t\"\tx\t0,1")
+            << sUTF8(pszTable);
+    }
+}
+
+}  // namespace
