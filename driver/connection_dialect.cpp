@@ -8,8 +8,12 @@
 #include "driver/connection_description.h"
 #include "driver/na_error.h"
 #include "interfaces/INAItemDescription.h"
+#include "toolkit/code_page_conversion.h"
 
 namespace {
+
+// A name longer than the server keeps.
+constexpr unsigned knErrNameTooLong = 85;
 
 bool __bVide(const wchar_t* psz) {
     return psz == nullptr || psz[0] == 0;
@@ -229,6 +233,44 @@ void CNAConnectionDescription::DecomposeTableName(CTString* pclFirst, CTString* 
     if (pclFirst) pclFirst->Transfert(clFirst);
     if (pclSecond) pclSecond->Transfert(clSecond);
     if (pclTable) pclTable->Transfert(clTable);
+}
+
+int CNAConnectionDescription::nGetMaxNameBytes() const {
+    return 0;
+}
+
+size_t CNAConnectionDescription::nServerNameBytes(const wchar_t* pszName) const {
+    if (pszName == nullptr) return 0;
+    size_t nUTF8 = 0;
+    for (const wchar_t* p = pszName; *p != 0; ++p) {
+        const auto c = static_cast<uint32_t>(*p);
+        // A UTF-16 pair (wchar_t of 2 bytes) is one character of 4 bytes.
+        if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
+            nUTF8 += 4;
+            ++p;
+            continue;
+        }
+        nUTF8 += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    }
+    const int nCodePage = m_nConnectionCodePage;
+    if (nCodePage == CODEPAGE_UTF8 || nCodePage == CODEPAGE_NONE || nCodePage == CODEPAGE_UNICODE)
+        return nUTF8;
+    const int nOctets =
+        WideCharToMultiByte(static_cast<UINT>(nCodePage), 0, pszName, -1, nullptr, 0, nullptr, nullptr);
+    if (nOctets <= 0) return nUTF8;
+    const auto n = static_cast<size_t>(nOctets - 1);
+    return m_bUnicode && nUTF8 > n ? nUTF8 : n;
+}
+
+int CNAConnectionDescription::bNameKeptWhole(CNAError* pclError, const wchar_t* pszName, int nFichier,
+                                             int nSite) {
+    const int nMax = nGetMaxNameBytes();
+    if (nMax <= 0 || pszName == nullptr) return 1;
+    const size_t n = nServerNameBytes(pszName);
+    if (n <= static_cast<size_t>(nMax)) return 1;
+    CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, nFichier, nSite, this, nullptr, nullptr,
+                           knErrNameTooLong, pszName, static_cast<int>(n), nMax);
+    return 0;
 }
 
 int CNAConnectionDescription::bExtractOwner(const wchar_t* pszOwner, const wchar_t* pszName,

@@ -200,6 +200,34 @@ TEST_F(Dialect, UnquotingAndSplitting) {
     EXPECT_EQ(s(clTable.pszGet()), L"tab");
 }
 
+// The bytes of a name as the server holds it: UTF-8 on a UTF-8 connection (a pair of UTF-16 units is
+// one character of 4 bytes); the code page's bytes on a connection in a code page, and the UTF-8 ones
+// where the database behind it holds UTF-8 (more of them, for a name the server would cut).
+TEST_F(Dialect, NameBytesAsTheServerHoldsThem) {
+    const std::wstring sEmoji = L"\U0001F600";
+    const struct {
+        int32_t nCodePage;
+        int32_t bUnicode;
+        std::wstring sNom;
+        size_t nBytes;
+    } aCas[] = {
+        {65001, 1, std::wstring(63, L'x'), 63}, {65001, 1, L"\u00e9t\u00e9", 5},
+        {65001, 1, L"\u65e5\u672c", 6},         {65001, 1, sEmoji + L"a", 5},
+        {65001, 0, L"\u00e9t\u00e9", 5},        {1252, 0, L"\u00e9t\u00e9", 3},
+        {1252, 1, L"\u00e9t\u00e9", 5},         {1252, 1, L"abc", 3},
+        {932, 0, L"\u65e5\u672c", 4},           {932, 1, L"\u65e5\u672c", 6},
+    };
+    for (const auto& c : aCas) {
+        m_pcl->m_nConnectionCodePage = c.nCodePage;
+        m_pcl->m_bUnicode = c.bUnicode;
+        EXPECT_EQ(m_pcl->nServerNameBytes(c.sNom.c_str()), c.nBytes) << c.nCodePage << L" " << c.sNom;
+    }
+    // A back end without a limit keeps every name.
+    CNAError clError;
+    EXPECT_EQ(m_pcl->bNameKeptWhole(&clError, std::wstring(200, L'x').c_str(), 1, 1), 1);
+    EXPECT_EQ(clError.eGetErrorLevel(), NA_ERRORLEVEL_NONE);
+}
+
 TEST_F(Dialect, OtherDialectQuotingTest) {
     struct Cas {
         const wchar_t* pszNom;

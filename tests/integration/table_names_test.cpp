@@ -1,6 +1,7 @@
 // Table, schema and column names as a program gives them and as the server keeps them: a quoted part of a
-// name holds points and blanks, and every name the table list gives opens back. What each verb did is read by
-// a session of the client library's own.
+// name holds points and blanks, and every name the table list gives opens back; a name longer than the server
+// keeps is refused before anything is sent. What each verb did is read by a session of the client library's
+// own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -319,6 +320,147 @@ TEST_F(TableNamesQuoted, AQuotedPartIsOnePartWhateverItHolds) {
         EXPECT_EQ(pgntest::sTexte(clListe), L"d.t_x_fkey\t\"nam.s q\".x\tk\t0,N\tnam_dot.\"d.t\"\tx\t0,1")
             << sUTF8(pszTable);
     }
+}
+
+// --- Names longer than the server keeps --------------------------------------------------------------
+
+// The driver's error for a name the server would cut.
+constexpr uint32_t knNomTropLong = 85;
+
+// The text n times over.
+std::wstring sTimes(const std::wstring& s, int n) {
+    std::wstring sOut;
+    for (int i = 0; i < n; ++i) sOut += s;
+    return sOut;
+}
+
+const std::wstring ksT63 = L"l" + std::wstring(59, L'x') + L"123";  // 63 bytes
+const std::wstring ksS63 = L"nam_" + std::wstring(59, L's');        // 63 bytes
+const std::wstring ksE = L"\u00e9";                                 // 2 bytes in UTF-8
+
+class TableNamesTooLong : public TableNames {
+protected:
+    // Tables that a longer name would be cut to, each holding rows: their names as the server keeps them and
+    // the rows they hold.
+    void SetUp() override {
+        TableNames::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        Witness({
+            "DROP SCHEMA IF EXISTS nam_long CASCADE",
+            "DROP SCHEMA IF EXISTS " + sIdent(ksS63) + " CASCADE",
+            "CREATE SCHEMA nam_long",
+            "CREATE SCHEMA " + sIdent(ksS63),
+            "CREATE TABLE nam_long." + sIdent(ksT63) + " (k int)",
+            "CREATE TABLE " + sIdent(ksS63) + ".t (k int)",
+            "CREATE TABLE nam_long." + sIdent(sTimes(ksE, 31)) + " (k int)",
+            "CREATE TABLE nam_long." + sIdent(sTimes(ksEmoji, 15)) + " (k int)",
+            "CREATE TABLE nam_long.cols (k int)",
+        });
+        for (const std::string& s : vVictims()) Witness({"INSERT INTO " + s + " VALUES (1), (2)"});
+    }
+    void TearDown() override {
+        CloseFile();
+        m_clTemoin.stResult("DROP SCHEMA IF EXISTS nam_long CASCADE");
+        m_clTemoin.stResult("DROP SCHEMA IF EXISTS " + sIdent(ksS63) + " CASCADE");
+        TableNames::TearDown();
+    }
+    // The error of the last verb names the name the server would cut.
+    void ExpectTooLong(const std::wstring& sName, const char* pszVerb) {
+        ASSERT_NE(m_piError, nullptr) << pszVerb;
+        EXPECT_EQ(m_piError->dwGetErrorId(), knNomTropLong) << pszVerb << ": " << sErreur(m_piError);
+        EXPECT_NE(sErreur(m_piError).find(L"<" + sName + L">"), std::wstring::npos)
+            << pszVerb << ": " << sErreur(m_piError);
+    }
+
+    static std::vector<std::string> vVictims() {
+        return {"nam_long." + sIdent(ksT63), sIdent(ksS63) + ".t", "nam_long." + sIdent(sTimes(ksE, 31)),
+                "nam_long." + sIdent(sTimes(ksEmoji, 15)), "nam_long.cols"};
+    }
+    // Every table a cut name would have named holds its two rows still.
+    void ExpectVictimsIntact(const char* pszVerb) {
+        for (const std::string& s : vVictims())
+            EXPECT_EQ(sWitness("SELECT string_agg(k::text, ',' ORDER BY k) FROM " + s), "1,2;")
+                << pszVerb << " on " << s;
+    }
+};
+
+// A table or schema name longer than the server keeps, counted in bytes (accents and emoji take several): the
+// existence test, the open, the creation (which drops first), the creation when missing and the deletion each
+// answer 0 with the error naming the name, and the table of the name the server would have cut it to keeps
+// its rows. On a connection in the runtime's code page to a database in UTF-8, a name is counted in the
+// database's bytes.
+TEST_F(TableNamesTooLong, ATableOrSchemaNameLongerThanTheServerKeepsIsRefused) {
+    const struct {
+        const wchar_t* pszCase;
+        std::wstring sTable;  // as the program names it
+        std::wstring sName;   // the part the error names
+        bool bUnicodeOff;
+    } aCases[] = {
+        {L"table of 69 bytes", L"nam_long." + ksT63 + L"_other", ksT63 + L"_other", false},
+        {L"table of 64 bytes", L"nam_long." + ksT63 + L"4", ksT63 + L"4", false},
+        {L"schema of 64 bytes", ksS63 + L"x.t", ksS63 + L"x", false},
+        {L"quoted schema of 64 bytes", L"\"" + ksS63 + L"x\".\"t\"", ksS63 + L"x", false},
+        {L"32 accents, 64 bytes", L"nam_long." + sTimes(ksE, 32), sTimes(ksE, 32), false},
+        {L"16 emoji, 64 bytes", L"nam_long." + sTimes(ksEmoji, 16), sTimes(ksEmoji, 16), false},
+        {L"32 accents, 32 bytes in the connection's code page", L"nam_long." + sTimes(ksE, 32),
+         sTimes(ksE, 32), true},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.pszCase);
+        if (c.bUnicodeOff) {
+            m_piDriver->bCloseConnection(m_pclHote->piHost(), m_piError);
+            m_pclHote = std::make_unique<pgntest::CTestConnection>(L"ZT Unicode Support=0");
+            ASSERT_EQ(m_piDriver->bOpenConnection(m_pclHote->piHost(), m_piError), 1) << sErreur(m_piError);
+        }
+        EXPECT_EQ(stExists(c.sTable), std::make_pair(0, 0));
+        ExpectTooLong(c.sName, "existence");
+
+        ASSERT_NE(piFile(c.sTable, {L"k"}), nullptr);
+        EXPECT_EQ(bOpen(), 0);
+        ExpectTooLong(c.sName, "open");
+        EXPECT_EQ(m_piTable->bQCreation(&m_clContexte, L"", m_piError), 0);
+        ExpectTooLong(c.sName, "creation");
+        EXPECT_EQ(m_piTable->bQCreationSiInexistant(&m_clContexte, ACCES_LE, L"", m_piError), 0);
+        ExpectTooLong(c.sName, "creation when missing");
+        EXPECT_EQ(m_piDriver->bSupprimeFichier(&m_clContexte, m_pclHote->piHost(), c.sTable.c_str(),
+                                               m_pclFichier, m_piError),
+                  0);
+        ExpectTooLong(c.sName, "deletion");
+        ExpectVictimsIntact("every verb");
+    }
+}
+
+// A column name longer than the server keeps makes no table, and the table of the file's name that was there
+// keeps its rows: nothing was dropped.
+TEST_F(TableNamesTooLong, AColumnNameLongerThanTheServerKeepsMakesNoTable) {
+    for (const std::wstring& sColumn :
+         {L"c" + std::wstring(63, L'c'), L"c" + sTimes(ksE, 32), sTimes(ksEmoji, 15) + L"abcd"}) {
+        ASSERT_NE(piFile(L"nam_long.cols", {L"k", sColumn}), nullptr);
+        EXPECT_EQ(m_piTable->bQCreation(&m_clContexte, L"", m_piError), 0);
+        ExpectTooLong(sColumn, "creation");
+    }
+    ExpectVictimsIntact("creation");
+}
+
+// Names of 63 bytes, however many characters, are kept whole: the tables of such names answer as themselves,
+// and tables and columns of such names are made under them.
+TEST_F(TableNamesTooLong, NamesOfSixtyThreeBytesAreKeptWhole) {
+    for (const std::wstring& sName : {ksT63, sTimes(ksE, 31)}) {
+        EXPECT_EQ(stExists(L"nam_long." + sName), std::make_pair(1, 1)) << sErreur(m_piError);
+        ASSERT_NE(piLaidOut(L"nam_long." + sName), nullptr);
+        ASSERT_EQ(bOpen(), 1) << sErreur(m_piError);
+        EXPECT_EQ(sBrowse(L""), L"1;2;");
+    }
+    EXPECT_EQ(stExists(ksS63 + L".t"), std::make_pair(1, 1)) << sErreur(m_piError);
+
+    const std::wstring sTable = sTimes(ksE, 31) + L"x";
+    const std::wstring sColumn = sTimes(ksEmoji, 15) + L"abc";
+    ASSERT_NE(piFile(L"nam_long." + sTable, {L"k", sColumn}), nullptr);
+    ASSERT_EQ(m_piTable->bQCreation(&m_clContexte, L"", m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(sWitness("SELECT attname FROM pg_attribute WHERE attrelid = 'nam_long." + sIdent(sTable) +
+                       "'::regclass AND attnum > 0 ORDER BY attnum"),
+              "k;" + sUTF8(sColumn) + ";");
+    ExpectVictimsIntact("creation");
 }
 
 }  // namespace
