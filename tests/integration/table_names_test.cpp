@@ -1,7 +1,7 @@
 // Table, schema and column names as a program gives them and as the server keeps them: a quoted part of a
 // name holds points and blanks, and every name the table list gives opens back; a name longer than the server
-// keeps is refused before anything is sent. What each verb did is read by a session of the client library's
-// own.
+// keeps is refused before anything is sent; columns whose names differ only in case go by the table's names
+// in every statement. What each verb did is read by a session of the client library's own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -461,6 +461,182 @@ TEST_F(TableNamesTooLong, NamesOfSixtyThreeBytesAreKeptWhole) {
                        "'::regclass AND attnum > 0 ORDER BY attnum"),
               "k;" + sUTF8(sColumn) + ";");
     ExpectVictimsIntact("creation");
+}
+
+// --- Columns whose names differ only in case ---------------------------------------------------------
+
+constexpr unsigned COMPTE = 0x10;
+constexpr unsigned COMPTE_FILTRE = 0x4000;
+
+class TableNamesCase : public TableNames {
+protected:
+    void SetUp() override {
+        TableNames::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        Witness({"DROP SCHEMA IF EXISTS nam_case CASCADE", "CREATE SCHEMA nam_case",
+                 "CREATE TABLE nam_case.\"MyTable\" (\"Col\" int PRIMARY KEY, "
+                 "\"col\" varchar(20) UNIQUE, "
+                 "\"Name\" varchar(20), \"NAME\" int)",
+                 "INSERT INTO nam_case.\"MyTable\" VALUES (1, 'a', 'n1', 10), (2, "
+                 "'b', 'n2', 20)"});
+    }
+    void TearDown() override {
+        CloseFile();
+        m_clTemoin.stResult("DROP SCHEMA IF EXISTS nam_case CASCADE");
+        TableNames::TearDown();
+    }
+    std::string sTable() {
+        return sWitness(
+            "SELECT \"Col\", \"col\", \"Name\", \"NAME\" FROM "
+            "nam_case.\"MyTable\" ORDER BY 1");
+    }
+};
+
+// The description names the items Col, col2, Name and NAME2, distinct for the program; every statement names
+// the columns as the table does: reads, exact and generic seeks and a browse on the unique key col2, a filter
+// and the count under it, an add of a record read, its modify and its delete. The same whether the program's
+// items carry their columns' names or only their own.
+TEST_F(TableNamesCase, ColumnsThatDifferOnlyInCaseGoByTheTablesNames) {
+    INADataSourceDescription* pi =
+        m_piDriver->piGetTableDesc(L"nam_case.MyTable", m_pclHote->piHost(), m_piError);
+    ASSERT_NE(pi, nullptr) << sErreur(m_piError);
+    std::wstring sItems;
+    for (int i = 0; i < pi->nGetNumItems(); ++i) {
+        INAItemDescription* piItem = pi->piNAGetItem(static_cast<unsigned>(i));
+        sItems += std::wstring(piItem->pszGetName()) + L";";
+        piItem->nExternalRelease();
+    }
+    pi->nExternalRelease();
+    EXPECT_EQ(sItems, L"Col;col2;Name;NAME2;");
+
+    for (const bool bNamesInSource : {true, false}) {
+        SCOPED_TRACE(bNamesInSource ? "items with their columns' names" : "items by their names alone");
+        ASSERT_NE(piLaidOut(L"nam_case.MyTable", bNamesInSource), nullptr);
+        ASSERT_EQ(bOpen(), 1) << sErreur(m_piError);
+        EXPECT_EQ(sBrowse(L"Col"), L"1|a|n1|10;2|b|n2|20;");
+        EXPECT_EQ(sBrowse(L"col2"), L"1|a|n1|10;2|b|n2|20;");
+
+        eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+        const CAny clB = pgntest::clTextW(L"b");
+        for (const int bGeneric : {0, 1}) {
+            ASSERT_EQ(m_piTable->bQRecherche(&m_clContexte, L"col2", &clB, bGeneric, 1, SANS_BLOCAGE,
+                                             &eObtenu, 1, 0, m_piError),
+                      1)
+                << sErreur(m_piError);
+            int bTrouve = 0;
+            int bDedans = 0;
+            ASSERT_EQ(m_piTable->bEvalQTrouve(&m_clContexte, L"col2", &bTrouve, &bDedans, m_piError), 1);
+            EXPECT_EQ(bTrouve, 1) << bGeneric;
+            EXPECT_EQ(sRecord(), L"2|b|n2|20") << bGeneric;
+        }
+
+        ASSERT_EQ(m_piTable->bQFiltre(&m_clContexte, L"col2", &clB, 1, &clB, 1, nullptr, m_piError), 1)
+            << sErreur(m_piError);
+        long n = -1;
+        EXPECT_EQ(m_piTable->bQNbEnr(&m_clContexte, &n, COMPTE, COMPTE_FILTRE, m_piError), 1)
+            << sErreur(m_piError);
+        EXPECT_EQ(n, 1);
+        EXPECT_EQ(sBrowse(L"col2"), L"2|b|n2|20;");
+        ASSERT_EQ(m_piTable->bQDesactiveFiltre(&m_clContexte, L"col2", 0, m_piError), 1)
+            << sErreur(m_piError);
+
+        // The record read (2) added under new keys, then modified, then deleted.
+        ASSERT_TRUE(bSet(L"Col", pgntest::clInt(3)));
+        ASSERT_TRUE(bSet(L"col2", pgntest::clTextW(L"c")));
+        ASSERT_EQ(m_piTable->bQAjoute(&m_clContexte, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+        EXPECT_EQ(sTable(), "1|a|n1|10;2|b|n2|20;3|c|n2|20;");
+        ASSERT_TRUE(bSet(L"NAME2", pgntest::clInt(30)));
+        ASSERT_TRUE(bSet(L"Name", pgntest::clTextW(L"n3")));
+        ASSERT_EQ(m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError), 1)
+            << sErreur(m_piError);
+        EXPECT_EQ(sTable(), "1|a|n1|10;2|b|n2|20;3|c|n3|30;");
+        ASSERT_EQ(m_piTable->bQSupprime(&m_clContexte, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+        EXPECT_EQ(sTable(), "1|a|n1|10;2|b|n2|20;");
+    }
+}
+
+// The same columns in a table without a key, whose records go by their row's place and values, and in one
+// whose row trigger changes what is written, whose writes bring the whole row back: every add, modify and
+// delete writes the row the program asked for.
+TEST_F(TableNamesCase, WritesWithoutAKeyAndUnderARowTriggerNameTheTablesColumns) {
+    Witness(
+        {"CREATE TABLE nam_case.\"NoKey\" (\"Col\" int, \"col\" varchar(20), "
+         "\"Name\" varchar(20), \"NAME\" "
+         "int)",
+         "INSERT INTO nam_case.\"NoKey\" VALUES (1, 'a', 'n1', 10), (2, 'b', "
+         "'n2', 20)",
+         "CREATE FUNCTION nam_case.up() RETURNS trigger LANGUAGE plpgsql AS "
+         "$$BEGIN NEW.\"Name\" := upper(NEW.\"Name\"); RETURN NEW; END$$",
+         "CREATE TABLE nam_case.\"Trig\" (LIKE nam_case.\"MyTable\" "
+         "INCLUDING ALL)",
+         "INSERT INTO nam_case.\"Trig\" SELECT * FROM nam_case.\"MyTable\"",
+         "CREATE TRIGGER up BEFORE INSERT OR UPDATE ON nam_case.\"Trig\" FOR "
+         "EACH ROW EXECUTE FUNCTION "
+         "nam_case.up()"});
+    const struct {
+        const wchar_t* pszTable;
+        const wchar_t* pszItem;
+        const char* pszAdded;
+        const char* pszModified;
+    } aCases[] = {
+        {L"nam_case.NoKey", L"", "3|c|n2|20", "3|c|n3|30"},
+        {L"nam_case.Trig", L"Col", "3|c|N2|20", "3|c|N3|30"},
+    };
+    for (const auto& c : aCases) {
+        for (const bool bNamesInSource : {true, false}) {
+            SCOPED_TRACE(testing::Message() << sUTF8(c.pszTable) << (bNamesInSource ? " with" : " without")
+                                            << " the columns' names");
+            const std::string sSelect = "SELECT \"Col\", \"col\", \"Name\", \"NAME\" FROM nam_case." +
+                                        sIdent(std::wstring(c.pszTable).substr(9)) + " ORDER BY 1";
+            ASSERT_NE(piLaidOut(c.pszTable, bNamesInSource), nullptr);
+            ASSERT_EQ(bOpen(), 1) << sErreur(m_piError);
+            ASSERT_EQ(bRead(c.pszItem, DERNIER), 1) << sErreur(m_piError);
+            EXPECT_EQ(sRecord(), L"2|b|n2|20");
+            ASSERT_TRUE(bSet(L"Col", pgntest::clInt(3)));
+            ASSERT_TRUE(bSet(L"col2", pgntest::clTextW(L"c")));
+            ASSERT_EQ(m_piTable->bQAjoute(&m_clContexte, 0, SANS_BLOCAGE, m_piError), 1)
+                << sErreur(m_piError);
+            EXPECT_EQ(sWitness(sSelect), std::string("1|a|n1|10;2|b|n2|20;") + c.pszAdded + ";");
+            ASSERT_TRUE(bSet(L"NAME2", pgntest::clInt(30)));
+            ASSERT_TRUE(bSet(L"Name", pgntest::clTextW(L"n3")));
+            ASSERT_EQ(m_piTable->bQModifie(&m_clContexte, 0, 0, SANS_BLOCAGE, m_piError), 1)
+                << sErreur(m_piError);
+            EXPECT_EQ(sWitness(sSelect), std::string("1|a|n1|10;2|b|n2|20;") + c.pszModified + ";");
+            ASSERT_EQ(m_piTable->bQSupprime(&m_clContexte, 0, SANS_BLOCAGE, m_piError), 1)
+                << sErreur(m_piError);
+            EXPECT_EQ(sWitness(sSelect), "1|a|n1|10;2|b|n2|20;");
+        }
+    }
+}
+
+// A table made from the description read from the server has the original's column names and keys, and takes
+// the original's records.
+TEST_F(TableNamesCase, ATableMadeFromTheDescriptionHasTheOriginalsColumnNames) {
+    INADataSourceDescription* pi =
+        m_piDriver->piGetTableDesc(L"nam_case.MyTable", m_pclHote->piHost(), m_piError);
+    ASSERT_NE(pi, nullptr) << sErreur(m_piError);
+    if (m_pclFichier != nullptr) m_pclFichier->nExternalRelease();
+    m_pclFichier = pgntest::pclLayout(pi, L"nam_case.MyCopy");
+    pi->nExternalRelease();
+    ASSERT_NE(piTable(), nullptr);
+    ASSERT_EQ(m_piTable->bQCreation(&m_clContexte, L"", m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(sWitness("SELECT attname FROM pg_attribute WHERE attrelid = "
+                       "'nam_case.\"MyCopy\"'::regclass "
+                       "AND attnum > 0 ORDER BY attnum"),
+              "Col;col;Name;NAME;");
+    EXPECT_EQ(sWitness("SELECT regexp_replace(indexdef, ' INDEX \\S+ ON ', ' INDEX ON ') "
+                       "FROM pg_indexes "
+                       "WHERE schemaname = 'nam_case' AND tablename = 'MyCopy' ORDER BY 1"),
+              "CREATE UNIQUE INDEX ON nam_case.\"MyCopy\" USING btree (\"Col\");"
+              "CREATE UNIQUE INDEX ON nam_case.\"MyCopy\" USING btree (col);");
+    ASSERT_TRUE(bSet(L"Col", pgntest::clInt(7)));
+    ASSERT_TRUE(bSet(L"col2", pgntest::clTextW(L"g")));
+    ASSERT_TRUE(bSet(L"Name", pgntest::clTextW(L"n7")));
+    ASSERT_TRUE(bSet(L"NAME2", pgntest::clInt(70)));
+    ASSERT_EQ(m_piTable->bQAjoute(&m_clContexte, 0, SANS_BLOCAGE, m_piError), 1) << sErreur(m_piError);
+    EXPECT_EQ(sWitness("SELECT \"Col\", \"col\", \"Name\", \"NAME\" FROM "
+                       "nam_case.\"MyCopy\""),
+              "7|g|n7|70;");
 }
 
 }  // namespace
