@@ -581,7 +581,11 @@ int CNADataAccess::_bGetUniqueIndexName(CNAColumn* pclColumn, CTString* pcsName,
     if (pclColumn == nullptr || pcsName == nullptr) return 0;
     if (!pclColumn->bIsComposedKey()) return _bGetGeneratedIndexName(pclColumn, pcsName);
     if (m_pclConnection != nullptr && m_pclConnection->bIndexNamesCommonOnDatabase()) {
-        CTString csName(pszGetDBTableName());
+        // The index lives in the table's schema: it is named after the table's own name, without the
+        // schema's (nor the quotes of a quoted part).
+        CTString csName;
+        CNAConnectionDescription::DecomposeTableName(nullptr, nullptr, &csName, pszGetDBTableName());
+        m_pclConnection->UnFormatItemName(csName.pszGet(), &csName);
         csName.Add(L"_");
         csName.Add(pclColumn->pszGetName());
         // The server cuts a longer name to its 63 bytes, where two keys of a long table name would

@@ -1,7 +1,8 @@
 // Table, schema and column names as a program gives them and as the server keeps them: a quoted part of a
 // name holds points and blanks, and every name the table list gives opens back; a name longer than the server
 // keeps is refused before anything is sent; columns whose names differ only in case go by the table's names
-// in every statement. What each verb did is read by a session of the client library's own.
+// in every statement; a composite key's index is named from the table's own name. What each verb did is read
+// by a session of the client library's own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -637,6 +638,45 @@ TEST_F(TableNamesCase, ATableMadeFromTheDescriptionHasTheOriginalsColumnNames) {
     EXPECT_EQ(sWitness("SELECT \"Col\", \"col\", \"Name\", \"NAME\" FROM "
                        "nam_case.\"MyCopy\""),
               "7|g|n7|70;");
+}
+
+// --- Index names of composite keys -------------------------------------------------------------------
+
+// A composite key's index is named from the table's own name and the key's, in the table's schema, whatever
+// the schema is called: the name holds no schema, and a table whose own name and key fit in 63 bytes keeps
+// that name however long its schema's name. The key is enforced.
+TEST_F(TableNames, ACompositeKeysIndexIsNamedFromTheTablesOwnName) {
+    const std::wstring sLongSchema = L"nam_idx_" + std::wstring(40, L'i');
+    Witness({"DROP SCHEMA IF EXISTS nam_idx CASCADE", "DROP SCHEMA IF EXISTS \"nam.i\" CASCADE",
+             "DROP SCHEMA IF EXISTS " + sUTF8(sLongSchema) + " CASCADE", "CREATE SCHEMA nam_idx",
+             "CREATE SCHEMA \"nam.i\"", "CREATE SCHEMA " + sUTF8(sLongSchema)});
+    const struct {
+        std::wstring sTable;
+        std::string sSchema;
+        std::string sTableName;
+        std::string sIndex;
+    } aCases[] = {
+        {L"nam_idx.t", "nam_idx", "t", "t_kk"},
+        {L"nam_idx.\"d.t\"", "nam_idx", "d.t", "d.t_kk"},
+        {L"\"nam.i\".t", "nam.i", "t", "t_kk"},
+        {sLongSchema + L".tab_of_twenty_chars", sUTF8(sLongSchema), "tab_of_twenty_chars",
+         "tab_of_twenty_chars_kk"},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.sTable);
+        ASSERT_NE(piFile(c.sTable, {L"a", L"b"}), nullptr);
+        ASSERT_NO_FATAL_FAILURE(AddComposite(L"kk", {L"a", L"b"}));
+        ASSERT_EQ(m_piTable->bQCreation(&m_clContexte, L"", m_piError), 1) << sErreur(m_piError);
+        EXPECT_EQ(sWitness("SELECT indexname FROM pg_indexes WHERE schemaname = '" + c.sSchema +
+                           "' AND tablename = '" + c.sTableName + "'"),
+                  c.sIndex + ";");
+        const std::string sInsert =
+            "INSERT INTO " + sIdent(sWide(c.sSchema)) + "." + sIdent(sWide(c.sTableName)) + " VALUES (1, 1)";
+        EXPECT_EQ(m_clTemoin.stResult(sInsert).sError, "");
+        EXPECT_NE(m_clTemoin.stResult(sInsert).sError, "");
+    }
+    Witness({"DROP SCHEMA nam_idx CASCADE", "DROP SCHEMA \"nam.i\" CASCADE",
+             "DROP SCHEMA " + sUTF8(sLongSchema) + " CASCADE"});
 }
 
 }  // namespace
