@@ -134,7 +134,10 @@ int CNADataAccess::bCheckCompatibilityWithDatabase(CNAError* pclError) {
 int CNADataAccess::bQOuvre(eNA_ACCESS, const wchar_t*, CNAError* pclError) {
     _SetAliasNameFromContext();
     if (m_bOpened) return 1;
-    if (bCheckCompatibilityWithDatabase(pclError) && _bInitCurrentRecord(pclError)) {
+    // A column name the server would cut names another column, or none: refused before any
+    // statement names it.
+    if (bCheckCompatibilityWithDatabase(pclError) && _bInitCurrentRecord(pclError) &&
+        (m_bSourceIsQuery || _bNamesKeptWhole(1, pclError))) {
         m_bOpened = 1;
         return 1;
     }

@@ -522,6 +522,9 @@ public:
     // gives none.
     void _GetQueryTableAlias(CTString* pcsAlias, CNAError* pclError);
     int _bCreateIndex(CNAStatement* pclStatement, unsigned nMode, CNAError* pclError);
+    // Whether the server keeps whole every part of the table's name and, with bColumns, the name of
+    // each of the current record's columns (error 85 naming the first it would cut).
+    int _bNamesKeptWhole(int bColumns, CNAError* pclError);
     int _bGetGeneratedIndexName(CNAColumn* pclColumn, CTString* pcsName);
     int _bGetRequestedValue(CAny* pclValue, CNACommand* pclCommand, CNAError* pclError);
     int bCheckCompatibilityWithDatabase(CNAError* pclError);

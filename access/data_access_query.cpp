@@ -492,11 +492,33 @@ int CNADataAccess::bQCreationSiInexistant(eNA_ACCESS eAccess, const wchar_t* psz
     return b;
 }
 
+int CNADataAccess::_bNamesKeptWhole(int bColumns, CNAError* pclError) {
+    if (m_pclConnection == nullptr) return 1;
+    CTString aclParts[3];
+    CNAConnectionDescription::DecomposeTableName(&aclParts[0], &aclParts[1], &aclParts[2],
+                                                 pszGetDBTableName());
+    for (CTString& clPart : aclParts) {
+        m_pclConnection->UnFormatItemName(clPart.pszGet(), &clPart);
+        if (!m_pclConnection->bNameKeptWhole(pclError, clPart.pszGet(), kSource, 40)) return 0;
+    }
+    if (!bColumns || m_pclCurrentRecord == nullptr) return 1;
+    for (int i = 0; i < m_pclCurrentRecord->nGetNbColumn(); ++i) {
+        const CNAColumn* pclColumn = m_pclCurrentRecord->pclGetColumnNoRef(i);
+        if (pclColumn == nullptr || pclColumn->bIsComposedKey()) continue;
+        if (!m_pclConnection->bNameKeptWhole(pclError, pclColumn->pszGetOriginalName(), kSource, 41))
+            return 0;
+    }
+    return 1;
+}
+
 int CNADataAccess::_bQCreation(int bDrop, int bCreate, CNAError* pclError) {
     _Close();
     if (m_pclConnection == nullptr) return 0;
     if (!m_pclConnection->bIsOpen() && !m_pclConnection->bOpen(pclError)) return 0;
     if (!_bInitCurrentRecord(pclError)) return 0;
+    // The server would cut a longer name to what it keeps, and drop and make another table than
+    // the program's: such a name is refused before anything is sent.
+    if (!_bNamesKeptWhole(bCreate, pclError)) return 0;
     CNAStatement* pclStatement = _pclGetWriteStatement();
     if (pclStatement == nullptr) return 0;
     CStatementRef clStatement(pclStatement);
@@ -559,7 +581,11 @@ int CNADataAccess::_bGetUniqueIndexName(CNAColumn* pclColumn, CTString* pcsName,
     if (pclColumn == nullptr || pcsName == nullptr) return 0;
     if (!pclColumn->bIsComposedKey()) return _bGetGeneratedIndexName(pclColumn, pcsName);
     if (m_pclConnection != nullptr && m_pclConnection->bIndexNamesCommonOnDatabase()) {
-        CTString csName(pszGetDBTableName());
+        // The index lives in the table's schema: it is named after the table's own name, without the
+        // schema's (nor the quotes of a quoted part).
+        CTString csName;
+        CNAConnectionDescription::DecomposeTableName(nullptr, nullptr, &csName, pszGetDBTableName());
+        m_pclConnection->UnFormatItemName(csName.pszGet(), &csName);
         csName.Add(L"_");
         csName.Add(pclColumn->pszGetName());
         // The server cuts a longer name to its 63 bytes, where two keys of a long table name would

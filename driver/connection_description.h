@@ -361,6 +361,14 @@ public:
     static void DecomposeTableName(CTString* pclFirst, CTString* pclSecond, CTString* pclTable,
                                    const wchar_t* pszName);
     static int s_bReservedSQLWord(const wchar_t* pszWord);
+    // The most bytes of a name (table, schema, column) the server keeps; 0 when it keeps any.
+    virtual int nGetMaxNameBytes() const;
+    // The bytes of a name as the server holds it: in the connection's encoding, and in UTF-8 where
+    // the database holds UTF-8 behind a connection in another code page.
+    size_t nServerNameBytes(const wchar_t* pszName) const;
+    // Whether the server keeps the name whole. It cuts a longer one without a word, and a statement
+    // would name another object (a DROP another table): error 85 naming it, raised at the site given.
+    int bNameKeptWhole(CNAError* pclError, const wchar_t* pszName, int nFichier, int nSite);
     int bExtractOwner(const wchar_t* pszOwner, const wchar_t* pszName, CTString* pclOwnerResult,
                       CTString* pclTableResult);
 

@@ -8,8 +8,12 @@
 #include "driver/connection_description.h"
 #include "driver/na_error.h"
 #include "interfaces/INAItemDescription.h"
+#include "toolkit/code_page_conversion.h"
 
 namespace {
+
+// A name longer than the server keeps.
+constexpr unsigned knErrNameTooLong = 85;
 
 bool __bVide(const wchar_t* psz) {
     return psz == nullptr || psz[0] == 0;
@@ -19,6 +23,33 @@ bool __bEgalI(const wchar_t* pszA, const wchar_t* pszB) {
     for (; *pszA && *pszB; ++pszA, ++pszB)
         if (towupper(static_cast<wint_t>(*pszA)) != towupper(static_cast<wint_t>(*pszB))) return false;
     return *pszA == *pszB;
+}
+
+// The length of the identifier between double quotes the text begins with (inner quotes doubled),
+// 0 when it begins with none.
+size_t __nIdentifiantEntreQuotes(const wchar_t* psz) {
+    if (psz[0] != L'"') return 0;
+    for (size_t i = 1; psz[i] != 0; ++i) {
+        if (psz[i] != L'"') continue;
+        if (psz[i + 1] == L'"') {
+            ++i;
+            continue;
+        }
+        return i > 1 ? i + 1 : 0;
+    }
+    return 0;
+}
+
+// Where the part of a qualified name that begins at psz ends: at the first point that lies outside a
+// quoted identifier the part begins with (after its blanks), or at the end. fnQuoted gives the
+// length of the quoted identifier a text begins with.
+template <class F>
+const wchar_t* __pszFinPartie(const wchar_t* psz, F fnQuoted) {
+    const wchar_t* p = psz;
+    while (*p != 0 && iswspace(static_cast<wint_t>(*p))) ++p;
+    p += fnQuoted(p);
+    const wchar_t* pszPoint = wcschr(p, L'.');
+    return pszPoint != nullptr ? pszPoint : p + wcslen(p);
 }
 
 }  // namespace
@@ -115,20 +146,24 @@ int CNAConnectionDescription::bFormatTableName(CNAError* pclError, const wchar_t
         if (pclOut->pszGet() != pszName) pclOut->Set(pszName);
         return 1;
     }
-    if (wcschr(pszName, L'.') == nullptr) return bFormatItemName(pclError, pszName, pclOut);
-    // Split at the points between the parts; a point inside a part already quoted belongs to it.
+    // Split at the points between the parts, as DecomposeTableName splits the name for the
+    // catalogue: a point inside a quoted part belongs to it, and the blanks around a part are no
+    // part of its name. Statements and the catalogue then name the same table.
+    const auto fnQuoted = [this](const wchar_t* p) {
+        return static_cast<size_t>(_nQuotedIdentifierLength(p));
+    };
     CTString clResultat;
     const wchar_t* pszPartie = pszName;
     for (;;) {
-        const wchar_t* pszPoint = pszPartie + _nQuotedIdentifierLength(pszPartie);
-        pszPoint = wcschr(pszPoint, L'.');
-        const CTString clPartie(pszPartie, pszPoint ? static_cast<long>(pszPoint - pszPartie) : -1L);
+        const wchar_t* pszFin = __pszFinPartie(pszPartie, fnQuoted);
+        CTString clPartie(pszPartie, static_cast<long>(pszFin - pszPartie));
+        clPartie.Trim();
         CTString clFormat;
-        bFormatItemName(pclError, pszPoint ? clPartie.pszGet() : pszPartie, &clFormat);
+        bFormatItemName(pclError, clPartie.pszGet(), &clFormat);
         clResultat.Add(clFormat.pszGet());
-        if (pszPoint == nullptr) break;
+        if (*pszFin == 0) break;
         clResultat.Add(L'.');
-        pszPartie = pszPoint + 1;
+        pszPartie = pszFin + 1;
     }
     pclOut->Transfert(clResultat);
     return 1;
@@ -177,11 +212,13 @@ void CNAConnectionDescription::DecomposeTableName(CTString* pclFirst, CTString* 
                                                   const wchar_t* pszName) {
     CTString clFirst, clSecond, clTable;
     if (pszName == nullptr) pszName = L"";
-    const wchar_t* pszPoint1 = wcschr(pszName, L'.');
-    const wchar_t* pszPoint2 = pszPoint1 ? wcschr(pszPoint1 + 1, L'.') : nullptr;
-    if (pszPoint1 == nullptr) {
+    // A part written as a quoted identifier is one part whatever it holds: points and blanks too.
+    const wchar_t* pszPoint1 = __pszFinPartie(pszName, __nIdentifiantEntreQuotes);
+    const wchar_t* pszPoint2 =
+        *pszPoint1 != 0 ? __pszFinPartie(pszPoint1 + 1, __nIdentifiantEntreQuotes) : pszPoint1;
+    if (*pszPoint1 == 0) {
         clTable.Set(pszName);
-    } else if (pszPoint2 == nullptr) {
+    } else if (*pszPoint2 == 0) {
         clSecond.Set(pszName, static_cast<unsigned long>(pszPoint1 - pszName));
         clTable.Set(pszPoint1 + 1);
     } else {
@@ -196,6 +233,44 @@ void CNAConnectionDescription::DecomposeTableName(CTString* pclFirst, CTString* 
     if (pclFirst) pclFirst->Transfert(clFirst);
     if (pclSecond) pclSecond->Transfert(clSecond);
     if (pclTable) pclTable->Transfert(clTable);
+}
+
+int CNAConnectionDescription::nGetMaxNameBytes() const {
+    return 0;
+}
+
+size_t CNAConnectionDescription::nServerNameBytes(const wchar_t* pszName) const {
+    if (pszName == nullptr) return 0;
+    size_t nUTF8 = 0;
+    for (const wchar_t* p = pszName; *p != 0; ++p) {
+        const auto c = static_cast<uint32_t>(*p);
+        // A UTF-16 pair (wchar_t of 2 bytes) is one character of 4 bytes.
+        if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
+            nUTF8 += 4;
+            ++p;
+            continue;
+        }
+        nUTF8 += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    }
+    const int nCodePage = m_nConnectionCodePage;
+    if (nCodePage == CODEPAGE_UTF8 || nCodePage == CODEPAGE_NONE || nCodePage == CODEPAGE_UNICODE)
+        return nUTF8;
+    const int nOctets =
+        WideCharToMultiByte(static_cast<UINT>(nCodePage), 0, pszName, -1, nullptr, 0, nullptr, nullptr);
+    if (nOctets <= 0) return nUTF8;
+    const auto n = static_cast<size_t>(nOctets - 1);
+    return m_bUnicode && nUTF8 > n ? nUTF8 : n;
+}
+
+int CNAConnectionDescription::bNameKeptWhole(CNAError* pclError, const wchar_t* pszName, int nFichier,
+                                             int nSite) {
+    const int nMax = nGetMaxNameBytes();
+    if (nMax <= 0 || pszName == nullptr) return 1;
+    const size_t n = nServerNameBytes(pszName);
+    if (n <= static_cast<size_t>(nMax)) return 1;
+    CNAError::g_AddErrorIE(pclError, NA_ERRORTYPE_GENERIC, nFichier, nSite, this, nullptr, nullptr,
+                           knErrNameTooLong, pszName, static_cast<int>(n), nMax);
+    return 0;
 }
 
 int CNAConnectionDescription::bExtractOwner(const wchar_t* pszOwner, const wchar_t* pszName,

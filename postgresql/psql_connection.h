@@ -71,6 +71,8 @@ public:
     // An index name is a relation name of the table's schema: a composite key's index is named after
     // the table too, so that two tables with keys of the same name each get theirs.
     int bIndexNamesCommonOnDatabase() override { return 1; }
+    // The server keeps the first NAMEDATALEN - 1 bytes of an identifier (63 as it is built).
+    int nGetMaxNameBytes() const override { return 63; }
     // RETURNING needs a server of version 8.2 or later.
     int bSupportInsertReturning() override { return m_nVersion > 80199; }
     // IF EXISTS too.

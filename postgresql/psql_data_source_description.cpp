@@ -17,6 +17,9 @@
 
 namespace {
 
+// Raise-site source number of the PostgreSQL descriptions.
+constexpr int knFichier = 102;
+
 void __Add(CXYStringConcat<wchar_t>* pclOut, const wchar_t* psz) {
     pclOut->Add(psz, static_cast<intptr_t>(wcslen(psz)));
 }
@@ -316,6 +319,10 @@ int CPSQLDataSourceDescription::s_bGetTableCondition(CNAConnectionDescription* p
     CTString clSchema;
     CTString clTable;
     const bool bSchema = s_bGetTableNameAndSchema(pclConnection, pszDBTableName, &clSchema, &clTable) != 0;
+    // The server compares a longer name cut to what it keeps: another table would answer for it.
+    if (!pclConnection->bNameKeptWhole(pclError, clTable.pszGet(), knFichier, 1) ||
+        (bSchema && !pclConnection->bNameKeptWhole(pclError, clSchema.pszGet(), knFichier, 2)))
+        return 0;
     const auto __bLitteral = [&](const CTString& clNom, CTString* pclLitteral) {
         CTStringConcatAW clAW(pclConnection->m_nConnectionCodePage, pclConnection->m_nAnsiCodePage);
         const wchar_t* psz = clNom.pszGet();

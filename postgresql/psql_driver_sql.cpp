@@ -30,12 +30,28 @@ void __AddLitteral(CXYStringConcat<wchar_t>* pclOut, const wchar_t* pszName,
     __Add(pclOut, clName.pszGet());
 }
 
+// A table's name as the catalogue lists it, schema and table, in the form the driver's own names take
+// back: a part that holds a point, begins with a quote, or begins or ends with a blank is written
+// between double quotes (inner quotes doubled); any other part as it is.
+void __AddNomListe(CXYStringConcat<wchar_t>* pclOut, const wchar_t* pszSchema, const wchar_t* pszTable) {
+    for (const wchar_t* psz : {pszSchema, pszTable}) {
+        if (psz == pszTable) __Add(pclOut, L" || '.' || ");
+        __Add(pclOut, L"CASE WHEN ");
+        __Add(pclOut, psz);
+        __Add(pclOut, L" ~ '[.]|^[[:space:]\"]|[[:space:]]$' THEN '\"' || replace(");
+        __Add(pclOut, psz);
+        __Add(pclOut, L", '\"', '\"\"') || '\"' ELSE ");
+        __Add(pclOut, psz);
+        __Add(pclOut, L" END");
+    }
+}
+
 // Tables are plain, partitioned and foreign tables; views are views and materialised views. The
 // owner is read by its id, so that tables of roles that cannot log in stay listed.
 constexpr const wchar_t* kpszKindTable = L"pg_class.relkind IN ('r','p','f')";
 constexpr const wchar_t* kpszKindView = L"pg_class.relkind IN ('v','m')";
-constexpr const wchar_t* kpszTableList =
-    L"SELECT pg_namespace.nspname || '.' || pg_class.relname, '', "
+constexpr const wchar_t* kpszTableListRest =
+    L", '', "
     L"pg_catalog.pg_get_userbyid(pg_class.relowner),\tCASE\t\tWHEN (pg_namespace.nspname like 'pg_%' OR "
     L"pg_namespace.nspname like 'information_schema') AND pg_class.relkind IN ('r','p','f') THEN 'SYSTEM "
     L"TABLE'\t\tWHEN (pg_namespace.nspname like 'pg_%' OR pg_namespace.nspname like 'information_schema') "
@@ -44,13 +60,16 @@ constexpr const wchar_t* kpszTableList =
     L"pg_namespace\tWHERE pg_class.relnamespace = pg_namespace.oid\tAND pg_class.relkind IN "
     L"('r','v','p','m','f')";
 
-constexpr const wchar_t* kpszLinkListDebut =
-    L"SELECT \tl.conname || '\t' ||\tn2.nspname || '.' || t2.relname || '\t' ||\t(SELECT string_agg(attname, "
+constexpr const wchar_t* kpszLinkListDebut = L"SELECT \tl.conname || '\t' ||\t";
+constexpr const wchar_t* kpszLinkListParent =
+    L" || '\t' ||\t(SELECT string_agg(attname, "
     L"',' "
     L"order by CASE WHEN l.confkey IS NOT NULL THEN position('-'||col.attnum||'-' in "
     L"'-'||array_to_string(l.confkey, '-')||'-') ELSE 0 END )FROM pg_attribute col where col.attrelid=t2.oid "
     L"and "
-    L"attnum = ANY( l.confkey ) ) || '\t' ||\t'0,N' || '\t' ||\tn1.nspname || '.' || t1.relname || '\t' "
+    L"attnum = ANY( l.confkey ) ) || '\t' ||\t'0,N' || '\t' ||\t";
+constexpr const wchar_t* kpszLinkListEnfant =
+    L" || '\t' "
     L"||\t(SELECT string_agg(attname, ',' order by CASE WHEN l.conkey IS NOT NULL THEN "
     L"position('-'||col.attnum||'-' in '-'||array_to_string(l.conkey, '-')||'-') ELSE 0 END )FROM "
     L"pg_attribute "
@@ -103,7 +122,9 @@ int CPSQLDriverSQL::s_bGetTableListQuery(CXYStringConcat<wchar_t>* pclOut, CNACo
                                          const wchar_t* pszFilter, unsigned nFlags, CNAError* pclError) {
     constexpr const wchar_t* kpszSysteme =
         L"pg_namespace.nspname like 'pg_%' OR pg_namespace.nspname like 'information_schema'";
-    __Add(pclOut, kpszTableList);
+    __Add(pclOut, L"SELECT ");
+    __AddNomListe(pclOut, L"pg_namespace.nspname", L"pg_class.relname");
+    __Add(pclOut, kpszTableListRest);
     const bool bSysteme = (nFlags & 0x4) != 0;
     if (!bSysteme)
         __Add(pclOut,
@@ -175,7 +196,16 @@ int CPSQLDriverSQL::s_bGetLinkListQuery(CXYStringConcat<wchar_t>* pclOut,
     CTString clSchema;
     CTString clTable;
     CPSQLConnection::DecomposeTableName(&clSchema, &clTable, pszTable);
+    // A quoted part names what it holds.
+    if (pclConnection != nullptr) {
+        pclConnection->UnFormatItemName(clSchema.pszGet(), &clSchema);
+        pclConnection->UnFormatItemName(clTable.pszGet(), &clTable);
+    }
     __Add(pclOut, kpszLinkListDebut);
+    __AddNomListe(pclOut, L"n2.nspname", L"t2.relname");
+    __Add(pclOut, kpszLinkListParent);
+    __AddNomListe(pclOut, L"n1.nspname", L"t1.relname");
+    __Add(pclOut, kpszLinkListEnfant);
     if ((nFlags & 0x20) != 0) __Add(pclOut, kpszLinkListRegles);
     __Add(pclOut, kpszLinkListFrom);
     if (pclConnection == nullptr || pclConnection->m_nServerMajor >= 11) __Add(pclOut, kpszLinkListOwnKeys);
@@ -192,9 +222,9 @@ int CPSQLDriverSQL::s_bGetLinkListQuery(CXYStringConcat<wchar_t>* pclOut,
         __Add(pclOut, L") )");
     } else {
         __Add(pclOut, L"\t(t1.relname = ");
-        __AddLitteral(pclOut, pszTable, pclConnection);
+        __AddLitteral(pclOut, clTable.pszGet(), pclConnection);
         __Add(pclOut, L" or t2.relname = ");
-        __AddLitteral(pclOut, pszTable, pclConnection);
+        __AddLitteral(pclOut, clTable.pszGet(), pclConnection);
         __Add(pclOut, L")");
     }
     return 1;

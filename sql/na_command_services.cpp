@@ -237,6 +237,12 @@ const wchar_t* pszGetColumnName(CNAColumn* pclColonne) {
     return pclColonne ? pclColonne->pszGetName() : nullptr;
 }
 
+const wchar_t* pszConditionColumnName(CNAColumn* pclColonne) {
+    if (pclColonne == nullptr || pclColonne->piGetItemDesc() == nullptr) return nullptr;
+    return pclColonne->bSourceIsQuery() ? pclColonne->piGetItemDesc()->pszGetName()
+                                        : pclColonne->pszGetOriginalName();
+}
+
 eNA_ITEMTYPE eColumnItemType(CNAColumn* pclColonne) {
     return pclColonne ? pclColonne->eNAGetItemType() : NA_IT_EMPTY;
 }

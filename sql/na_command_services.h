@@ -89,6 +89,10 @@ INAItemDescription* piGetItemNoRef(CNAColumn* pclColonne);
 int bGetColumnTypes(CNAColumn* pclColonne, eNA_ITEMTYPE* peTypeBase, eNA_ITEMTYPE* peTypeHote);
 // The column's name, null without a column.
 const wchar_t* pszGetColumnName(CNAColumn* pclColonne);
+// The name a condition gives the column: a table's column goes by its name in the table (which its
+// item's name may not be: "col2" for a second "col"), a query's by its item's name; null when the
+// column has no item.
+const wchar_t* pszConditionColumnName(CNAColumn* pclColonne);
 // What the condition trees read of a column.
 eNA_ITEMTYPE eColumnItemType(CNAColumn* pclColonne);
 uint16_t wColumnVGType(CNAColumn* pclColonne);

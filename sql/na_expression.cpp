@@ -516,7 +516,7 @@ int CNAExpression::_FormatItemNameExp(CNACommand* pclCommande, CTString* pclNom,
         return CNACommand::s_bFormatExpressionColonneCalculee(pclNom, m_pclInfo, pszNom, CNASqlElt::SQLELT_WHERE,
                                                               pclErreur, pclCommande->pclGetConnectionNoRef());
     INAItemDescription* piItem = sqlval::piGetItemNoRef(m_pclColonne);
-    const wchar_t* pszRubrique = piItem ? piItem->pszGetName() : pszNom;
+    const wchar_t* pszRubrique = piItem ? sqlval::pszConditionColumnName(m_pclColonne) : pszNom;
     return pclCommande->FormatExpressionItemName(pclNom, CNASqlElt::SQLELT_WHERE, eCode, nullptr, piItem,
                                                  sqlval::pszColumnTableAlias(m_pclColonne), pszRubrique,
                                                  pclErreur, m_pclColonne);

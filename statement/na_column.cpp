@@ -72,21 +72,26 @@ int CNAColumn::bInit(CNARecord* pclRecord, CNAItemDescription* pclImported, CNAE
 
 int CNAColumn::bFormatName(CNAError* pclError) {
     CNAConnectionDescription* pclConnection = pclGetCnx();
-    if (!variant_connection::bFormatItemName(pclConnection, pclError, pszGetName(), &m_clFormatedName))
+    if (!variant_connection::bFormatItemName(pclConnection, pclError, pszGetOriginalName(),
+                                             &m_clFormatedOriginalName))
         return 0;
-    return variant_connection::bFormatItemName(pclConnection, pclError, pszGetOriginalName(),
-                                               &m_clFormatedOriginalName);
+    // A table's statements name the column as the table does; a query's name its item.
+    if (!bSourceIsQuery()) {
+        m_clFormatedName = m_clFormatedOriginalName;
+        return 1;
+    }
+    return variant_connection::bFormatItemName(pclConnection, pclError, pszGetName(), &m_clFormatedName);
 }
 
-int CNAColumn::bSetImportedItemDesc(CNAItemDescription* pclItem, CNAError*) {
+int CNAColumn::bSetImportedItemDesc(CNAItemDescription* pclItem, CNAError* pclError) {
     if (pclItem == m_pclImported) return 1;
     if (pclItem != nullptr) pclItem->AddRef();
     if (m_pclImported != nullptr) m_pclImported->nRelease();
     m_pclImported = pclItem;
     _ForgetSlotKind();
-    // What the column is selected as may follow the database's item.
+    // What the column is selected as, and the name it goes by, may follow the database's item.
     m_clSelectName.Vide();
-    return 1;
+    return m_pclRecord != nullptr ? bFormatName(pclError) : 1;
 }
 
 int CNAColumn::bInitVariant(CNARecord* pclRecord, CNAError* pclError) {
@@ -170,7 +175,15 @@ const wchar_t* CNAColumn::pszGetName() const {
 const wchar_t* CNAColumn::pszGetOriginalName() const {
     if (m_piItem == nullptr) return nullptr;
     const wchar_t* psz = m_piItem->pszGetNameInSource();
-    return psz != nullptr && psz[0] != 0 ? psz : m_piItem->pszGetName();
+    if (psz != nullptr && psz[0] != 0) return psz;
+    // The server's description names two columns that differ only in case as two items ("col",
+    // "col2"): the program's item of the renamed one stands for the column of the table's name.
+    if (m_pclImported != nullptr && !bSourceIsQuery()) {
+        const wchar_t* pszColumn = m_pclImported->pszGetNameInSource();
+        if (pszColumn != nullptr && pszColumn[0] != 0 && wcscmp(pszColumn, m_pclImported->pszGetName()) != 0)
+            return pszColumn;
+    }
+    return m_piItem->pszGetName();
 }
 
 const wchar_t* CNAColumn::pszGetSourceName() const {

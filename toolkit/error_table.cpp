@@ -45,7 +45,7 @@ const STErrorDef gstErrorDef39[] = {
     stFatal(60, 25293),          stFatal(61, 25294),          stFatal(62, 25295),
     stFatal(63, 25296),          stFatal(64, 25297),          stFatal(65, 25298),
     stFatal(66, 25292),          stFatal(75, 25871),          stFatal(76, 25872),
-    stFatal(84, 25882),          stFatal(1000, 8050),
+    stFatal(84, 25882),          stFatal(85, 25883),          stFatal(1000, 8050),
 };
 
 const _stMyModuleInfo gstMyModuleInfo39 = {

@@ -73,6 +73,13 @@ TEST_F(Dialect, NamesAreQuotedUnlessAlreadyQuoted) {
         {L"\"\"", L"\"\"\"\"\"\"", L"\"\"\"\"\"\""},
         {L"s.x\"y", L"\"s.x\"\"y\"", L"\"s\".\"x\"\"y\""},
         {L"\"s\".x\"; DROP TABLE t", L"\"\"\"s\"\".x\"\"; DROP TABLE t\"", L"\"s\".\"x\"\"; DROP TABLE t\""},
+        // A quoted part is one part, its points and blanks too; the blanks around an unquoted part
+        // are no part of it, as the catalogue's decomposition reads the name.
+        {L"\"s.q\".\"d t\"", L"\"\"\"s.q\"\".\"\"d t\"\"\"", L"\"s.q\".\"d t\""},
+        {L" s . t ", L"\" s . t \"", L"\"s\".\"t\""},
+        {L"s.\" b \"", L"\"s.\"\" b \"\"\"", L"\"s\".\" b \""},
+        {L" \"s.q\" .x", L"\" \"\"s.q\"\" .x\"", L"\"s.q\".\"x\""},
+        {L" t ", L"\" t \"", L"\"t\""},
     };
     for (const auto& c : aCas) {
         EXPECT_EQ(sItem(c.pszNom), c.pszItem) << c.pszNom;
@@ -169,6 +176,15 @@ TEST_F(Dialect, UnquotingAndSplitting) {
         {L" schema . table ", L"", L"schema", L"table"},
         {L"t", L"", L"", L"t"},
         {L"", L"", L"", L""},
+        // A quoted part is one part whatever it holds, and keeps its quotes.
+        {L"s.\"d.t\"", L"", L"s", L"\"d.t\""},
+        {L"\"s.q\".\"d.t\"", L"", L"\"s.q\"", L"\"d.t\""},
+        {L"db.\"s.q\".t", L"db", L"\"s.q\"", L"t"},
+        {L" \"s.q\" . x ", L"", L"\"s.q\"", L"x"},
+        {L"s.\" b \"", L"", L"s", L"\" b \""},
+        {L"\"a\"\"b.c\".t", L"", L"\"a\"\"b.c\"", L"t"},
+        // A quote that never closes quotes nothing.
+        {L"\"s.t", L"", L"\"s", L"t"},
     };
     for (const Decoupe& c : aDecoupes) {
         CTString cl1(L"x"), cl2(L"x"), cl3(L"x");
@@ -182,6 +198,34 @@ TEST_F(Dialect, UnquotingAndSplitting) {
     m_pcl->bExtractOwner(L"", L"sch.tab", &clOwner, &clTable);
     EXPECT_EQ(s(clOwner.pszGet()), L"sch");
     EXPECT_EQ(s(clTable.pszGet()), L"tab");
+}
+
+// The bytes of a name as the server holds it: UTF-8 on a UTF-8 connection (a pair of UTF-16 units is
+// one character of 4 bytes); the code page's bytes on a connection in a code page, and the UTF-8 ones
+// where the database behind it holds UTF-8 (more of them, for a name the server would cut).
+TEST_F(Dialect, NameBytesAsTheServerHoldsThem) {
+    const std::wstring sEmoji = L"\U0001F600";
+    const struct {
+        int32_t nCodePage;
+        int32_t bUnicode;
+        std::wstring sNom;
+        size_t nBytes;
+    } aCas[] = {
+        {65001, 1, std::wstring(63, L'x'), 63}, {65001, 1, L"\u00e9t\u00e9", 5},
+        {65001, 1, L"\u65e5\u672c", 6},         {65001, 1, sEmoji + L"a", 5},
+        {65001, 0, L"\u00e9t\u00e9", 5},        {1252, 0, L"\u00e9t\u00e9", 3},
+        {1252, 1, L"\u00e9t\u00e9", 5},         {1252, 1, L"abc", 3},
+        {932, 0, L"\u65e5\u672c", 4},           {932, 1, L"\u65e5\u672c", 6},
+    };
+    for (const auto& c : aCas) {
+        m_pcl->m_nConnectionCodePage = c.nCodePage;
+        m_pcl->m_bUnicode = c.bUnicode;
+        EXPECT_EQ(m_pcl->nServerNameBytes(c.sNom.c_str()), c.nBytes) << c.nCodePage << L" " << c.sNom;
+    }
+    // A back end without a limit keeps every name.
+    CNAError clError;
+    EXPECT_EQ(m_pcl->bNameKeptWhole(&clError, std::wstring(200, L'x').c_str(), 1, 1), 1);
+    EXPECT_EQ(clError.eGetErrorLevel(), NA_ERRORLEVEL_NONE);
 }
 
 TEST_F(Dialect, OtherDialectQuotingTest) {

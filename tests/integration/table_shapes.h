@@ -75,8 +75,8 @@ inline std::vector<std::vector<std::wstring>> vWitnessRows(const STWitnessResult
 
 // The program's own record layout of a table the driver described: every item at the next
 // offset, memos as their 8-byte marker, composite keys over the items of their parts, decimals with
-// their digits, each with the column type the database names; an item named in vSizes takes the size
-// given there instead of the driver's.
+// their digits, each with the column type the database names and the column's name in the table; an
+// item named in vSizes takes the size given there instead of the driver's.
 inline tavrin::CRuntimeDataSourceDescription* pclLayout(
     INADataSourceDescription* piDriver, const std::wstring& sTable,
     const std::vector<std::pair<std::wstring, int>>& vSizes = {}) {
@@ -93,6 +93,9 @@ inline tavrin::CRuntimeDataSourceDescription* pclLayout(
         if (piItem->eNAGetItemType() == NA_IT_DECIMAL)
             pclItem->SetParts(piItem->nGetIntegerPart(), piItem->nGetDecimalPart());
         pclItem->SetDBType(piItem->pszGetDBType());
+        // The column the item stands for, by its name in the table (two columns that differ only in
+        // case are two items of distinct names).
+        pclItem->SetSource(sTable.c_str(), piItem->pszGetNameInSource());
         if (piItem->bIsKey()) {
             pclItem->SetKey({.bKey = true,
                              .bPrimary = piItem->bPrimary() != 0,

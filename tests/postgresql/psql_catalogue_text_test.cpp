@@ -167,6 +167,11 @@ TEST_F(PsqlLinkList, NamesAreWrittenAsEscapedTexts) {
     EXPECT_EQ(sCondition(L"sales.orders"),
               L"\t( (n1.nspname='sales' and t1.relname = 'orders') or (n2.nspname='sales' and t2.relname = "
               L"'orders') )");
+    // Quoted parts name what they hold, points and blanks too.
+    EXPECT_EQ(
+        sCondition(L"\"s.q\".\"d t\""),
+        L"\t( (n1.nspname='s.q' and t1.relname = 'd t') or (n2.nspname='s.q' and t2.relname = 'd t') )");
+    EXPECT_EQ(sCondition(L"\"d.t\""), L"\t(t1.relname = 'd.t' or t2.relname = 'd.t')");
     // A backslash goes in the escape form, which reads the same whatever the server's setting.
     EXPECT_EQ(sCondition(L"o'x\\y"), L"\t(t1.relname = E'o''x\\\\y' or t2.relname = E'o''x\\\\y')");
     // Servers that read backslashes as escapes in string constants get them doubled.
