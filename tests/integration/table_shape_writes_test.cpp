@@ -617,6 +617,65 @@ std::vector<STPas> vSQLMelange(const char* pszTable, bool bTronque) {
     return v;
 }
 
+// How the server comes to write a date the program's date item cannot hold (its year is past 9999).
+enum eHORSPORTEE { HP_DECLENCHEUR, HP_GENEREE };
+
+// A table of n, y and d, with (bCle) or without a key on n, holding 1|a and 3|b, whose d the server
+// writes as 12000-01-01 in a row whose y is 'c': a BEFORE INSERT OR UPDATE row trigger, or a stored
+// generated column. Each add and modify that writes such a row answers 1, its record naming the row
+// the server wrote: the next modify and delete write that row and no other. The item keeps the date
+// the program gave (the one it held, for a generated column), and a read of the row answers 53.
+STForme stHorsPortee(const char* pszTable, eHORSPORTEE e, bool bCle) {
+    const std::string sT = std::string("writes_pgn.") + pszTable;
+    const std::string sCle = bCle ? " PRIMARY KEY" : "";
+    std::vector<const char*> vSetUp;
+    if (e == HP_DECLENCHEUR) {
+        vSetUp = {pszTexte("CREATE TABLE " + sT + " (n int" + sCle + ", y text, d date)"),
+                  pszTexte("CREATE FUNCTION " + sT +
+                           "_far() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN IF NEW.y = 'c' THEN NEW.d := "
+                           "'12000-01-01'; END IF; RETURN NEW; END$$"),
+                  pszTexte("CREATE TRIGGER " + std::string(pszTable) + "_far BEFORE INSERT OR UPDATE ON " +
+                           sT + " FOR EACH ROW EXECUTE FUNCTION " + sT + "_far()")};
+    } else {
+        vSetUp = {pszTexte("CREATE TABLE " + sT + " (n int" + sCle +
+                           ", y text, d date GENERATED ALWAYS AS (CASE WHEN y = 'c' THEN date '12000-01-01' "
+                           "END) STORED)")};
+    }
+    vSetUp.push_back(pszTexte("INSERT INTO " + sT + " (n, y) VALUES (1, 'a'), (3, 'b')"));
+    // The program's own date, where it may give one: the server writes its own all the same.
+    const bool bDonnee = e == HP_DECLENCHEUR;
+    std::vector<STValeur> vModifie = {{"y", "c"}};
+    if (bDonnee) vModifie.push_back({"d", "20240102"});
+    std::vector<STPas> v = {{.eVerbe = LIT, .pszTexte = "1|a|NULL"},
+                            {.eVerbe = MODIFIE,
+                             .vValeurs = vModifie,
+                             .vOtees = {"1|a|NULL"},
+                             .vAjoutees = {"1|c|12000-01-01"},
+                             .pszRecord = bDonnee ? "1|c|20240102" : "1|c|NULL"},
+                            {.eVerbe = SUPPRIME, .vOtees = {"1|c|12000-01-01"}},
+                            // An add of the record read, given another n: the modify that follows writes the
+                            // row added, not the row read.
+                            {.eVerbe = LIT, .pszTexte = "3|b|NULL"},
+                            {.eVerbe = AJOUTE,
+                             .vValeurs = {{"n", "2"}, {"y", "c"}},
+                             .bDuRecord = true,
+                             .vAjoutees = {"2|c|12000-01-01"},
+                             .pszRecord = "2|c|NULL"},
+                            {.eVerbe = MODIFIE,
+                             .vValeurs = {{"y", "w"}},
+                             .vOtees = {"2|c|12000-01-01"},
+                             .vAjoutees = {bDonnee ? "2|w|12000-01-01" : "2|w|NULL"},
+                             .pszRecord = "2|w|NULL"},
+                            {.eVerbe = MODIFIE,
+                             .vValeurs = {{"y", "c"}},
+                             .vOtees = {bDonnee ? "2|w|12000-01-01" : "2|w|NULL"},
+                             .vAjoutees = {"2|c|12000-01-01"},
+                             .pszRecord = "2|c|NULL"},
+                            // Read again, the row answers as any row the record cannot hold.
+                            {.eVerbe = LIT, .pszTexte = "9|z|NULL", .bReponse = 0, .nErreur = 53}};
+    return {pszTable, std::move(vSetUp), pszTexte("SELECT n, y, d FROM " + sT), L"", false, std::move(v)};
+}
+
 // A table of (a int, b varchar(10)) holding rows a and b, made in the schema.
 #define PGN_TABLE_AB(table, rows)                               \
     "CREATE TABLE writes_pgn." table " (a int, b varchar(10))", \
@@ -1903,6 +1962,11 @@ const std::vector<STForme>& vFormes() {
          false,
          true,
          true},
+        // The server writes a value the record's item cannot hold; the record names the row written.
+        stHorsPortee("far_trigger_keyless", HP_DECLENCHEUR, false),
+        stHorsPortee("far_trigger_keyed", HP_DECLENCHEUR, true),
+        stHorsPortee("far_generated_keyless", HP_GENEREE, false),
+        stHorsPortee("far_generated_keyed", HP_GENEREE, true),
 #define PGN_CATALOGUE(table, instruction, verrou)                                        \
     {table,                                                                              \
      {PGN_TABLE_AB(table, "(1, 't'), (1, 't'), (2, 'u')"),                               \
