@@ -49,8 +49,8 @@ constexpr const char* kpszRolePassword = "writes-pgn-pw";
 constexpr const wchar_t* kpszRolePasswordW = L"writes-pgn-pw";
 
 // DEBUT, VALIDE, ANNULE: the driver's own transaction verbs (begin, commit, roll back), a level inside
-// the transaction when one runs.
-enum eVERBE { LIT, AJOUTE, MODIFIE, SUPPRIME, AUTRE_SESSION, PROGRAMME, DEBUT, VALIDE, ANNULE };
+// the transaction when one runs. RELIT: the current record read again.
+enum eVERBE { LIT, AJOUTE, MODIFIE, SUPPRIME, AUTRE_SESSION, PROGRAMME, DEBUT, VALIDE, ANNULE, RELIT };
 
 // A value the program writes into an item; a null value leaves the item without one.
 struct STValeur {
@@ -674,6 +674,71 @@ STForme stHorsPortee(const char* pszTable, eHORSPORTEE e, bool bCle) {
                             // Read again, the row answers as any row the record cannot hold.
                             {.eVerbe = LIT, .pszTexte = "9|z|NULL", .bReponse = 0, .nErreur = 53}};
     return {pszTable, std::move(vSetUp), pszTexte("SELECT n, y, d FROM " + sT), L"", false, std::move(v)};
+}
+
+// A table of n, y and the text search vector z of y, which a row trigger writes, with (bCle) or without a
+// key on n, holding 1|a, whose BEFORE UPDATE row trigger skips the update of a row given the y 'c' or
+// 'w'. The record read is deleted, then added again as another row: the add ends its deleted state, so
+// its modify that the server skips answers 13 and adds nothing. A record whose row is gone is added again
+// by its modify: deleted by the program, or (bAutre) by another session before the record is read again.
+STForme stSautee(const char* pszTable, bool bCle, bool bAutre = false) {
+    const std::string sT = std::string("writes_pgn.") + pszTable;
+    const std::string sCle = bCle ? " PRIMARY KEY" : "";
+    // A record with a key keeps the vector it was given; one without holds the row the server wrote.
+    const auto pszAvecVecteur = [bCle](const char* pszDebut, const char* pszVecteur) {
+        return pszTexte(std::string(pszDebut) + (bCle ? "'a':1" : pszVecteur));
+    };
+    std::vector<STPas> v;
+    if (bAutre) {
+        v = {{.eVerbe = LIT, .pszTexte = "1|a|'a':1"},
+             {.eVerbe = AUTRE_SESSION, .pszTexte = pszTexte("DELETE FROM " + sT), .vOtees = {"1|a|'a':1"}},
+             {.eVerbe = RELIT},
+             {.eVerbe = MODIFIE,
+              .vValeurs = {{"y", "s"}},
+              .vAjoutees = {"1|s|'s':1"},
+              .nInsertsMin = 1,
+              .nInsertsMax = 1}};
+    } else {
+        v = {{.eVerbe = LIT, .pszTexte = "1|a|'a':1"},
+             {.eVerbe = SUPPRIME, .vOtees = {"1|a|'a':1"}},
+             {.eVerbe = AJOUTE,
+              .vValeurs = {{"n", "2"}, {"y", "x"}},
+              .bDuRecord = true,
+              .vAjoutees = {"2|x|'x':1"},
+              .pszRecord = pszAvecVecteur("2|x|", "'x':1")},
+             {.eVerbe = MODIFIE, .vValeurs = {{"y", "w"}}, .bReponse = 0, .nErreur = 13},
+             {.eVerbe = MODIFIE,
+              .vValeurs = {{"y", "v"}},
+              .vOtees = {"2|x|'x':1"},
+              .vAjoutees = {"2|v|'v':1"},
+              .pszRecord = pszAvecVecteur("2|v|", "'v':1")},
+             // Deleted, added and deleted again: its modify adds it once more.
+             {.eVerbe = SUPPRIME, .vOtees = {"2|v|'v':1"}},
+             {.eVerbe = AJOUTE, .vValeurs = {{"y", "u"}}, .bDuRecord = true, .vAjoutees = {"2|u|'u':1"}},
+             {.eVerbe = SUPPRIME, .vOtees = {"2|u|'u':1"}},
+             {.eVerbe = MODIFIE,
+              .vValeurs = {{"y", "t"}},
+              .vAjoutees = {"2|t|'t':1"},
+              .nInsertsMin = 1,
+              .nInsertsMax = 1}};
+    }
+    return {
+        pszTable,
+        {pszTexte("CREATE TABLE " + sT + " (n int" + sCle + ", y text, z tsvector)"),
+         pszTexte("CREATE TRIGGER " + std::string(pszTable) + "_z BEFORE INSERT OR UPDATE ON " + sT +
+                  " FOR EACH ROW EXECUTE FUNCTION tsvector_update_trigger(z, 'pg_catalog.simple', y)"),
+         pszTexte("CREATE FUNCTION " + sT +
+                  "_skip() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN IF NEW.y IN ('c', 'w') THEN RETURN "
+                  "NULL; END IF; RETURN NEW; END$$"),
+         pszTexte("CREATE TRIGGER " + std::string(pszTable) + "_skip BEFORE UPDATE ON " + sT +
+                  " FOR EACH ROW EXECUTE FUNCTION " + sT + "_skip()"),
+         pszTexte("INSERT INTO " + sT + " VALUES (1, 'a')")},
+        pszTexte("SELECT n, y, z FROM " + sT),
+        L"",
+        false,
+        std::move(v),
+        // Another session deletes the row before the transaction.
+        bAutre ? size_t{2} : size_t{0}};
 }
 
 // A table of (a int, b varchar(10)) holding rows a and b, made in the schema.
@@ -1967,6 +2032,11 @@ const std::vector<STForme>& vFormes() {
         stHorsPortee("far_trigger_keyed", HP_DECLENCHEUR, true),
         stHorsPortee("far_generated_keyless", HP_GENEREE, false),
         stHorsPortee("far_generated_keyed", HP_GENEREE, true),
+        // A modify the server skips after a delete and an add of the record.
+        stSautee("skipped_after_add_keyless", false),
+        stSautee("skipped_after_add_keyed", true),
+        stSautee("gone_read_again_keyless", false, true),
+        stSautee("gone_read_again_keyed", true, true),
 #define PGN_CATALOGUE(table, instruction, verrou)                                        \
     {table,                                                                              \
      {PGN_TABLE_AB(table, "(1, 't'), (1, 't'), (2, 'u')"),                               \
@@ -2549,6 +2619,10 @@ protected:
                 return m_piDriver->bTransactionCommit(m_pclHote->piHost(), L"", m_piError);
             case ANNULE:
                 return m_piDriver->bTransactionRollBack(m_pclHote->piHost(), L"", m_piError);
+            case RELIT: {
+                eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+                return m_piTable->bQLit(&m_clContexte, 0, SANS_BLOCAGE, &eObtenu, m_piError);
+            }
         }
         return -1;
     }
@@ -2617,7 +2691,8 @@ TEST_P(TableShapeWrites, EachVerbChangesItsOwnRowOnly) {
                                                 "program's SQL",
                                                 "driver's begin",
                                                 "driver's commit",
-                                                "driver's rollback"};
+                                                "driver's rollback",
+                                                "read again"};
         SCOPED_TRACE(testing::Message() << "step " << nPas << ", " << aszVerbes[st.eVerbe]);
         if (eMode != AUTOCOMMIT && nPas == stF.nDebut) {
             ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"", m_piError), 1) << sErreur(m_piError);
