@@ -80,4 +80,9 @@ namespace any_data {
 void SetAnsiText(CAny* pcl, const char* psz, size_t n);
 void SetWideText(CAny* pcl, const wchar_t* psz, size_t n);
 
+// Whether the runtime's code page holds the characters of a wide text that lie in the first nKept bytes
+// of the 8-bit text the runtime made of it: one it lacks is written as '?', which would be taken for the
+// program's.
+bool bAnsiHoldsWide(const CAny& clAnsi, const CAny& clWide, size_t nKept = SIZE_MAX);
+
 }  // namespace any_data
