@@ -681,7 +681,8 @@ int CNAConnectionDescription::bTextHeld(CNAError* pclError, const wchar_t* psz, 
         nCodePage == CODEPAGE_UNICODE)
         return 1;
     if (n == SIZE_MAX) n = wcslen(psz);
-    if (bCodePageHoldsText(static_cast<unsigned>(nCodePage), psz, n)) return 1;
+    if (bCodePageHoldsText(static_cast<unsigned>(nCodePage), psz, any_data::nCharactersBeforeMark(psz, n)))
+        return 1;
     if (pclError != nullptr) {
         pclError->SetAnyError(VM_ERR_DEPASSEMENT, nType, nType, 1, 22,
                               const_cast<CNAConnectionDescription*>(this), nullptr, nullptr);

@@ -111,7 +111,7 @@ bool bAnsiHoldsWide(const CAny& clAnsi, const CAny& clWide, size_t nKept) {
     if (pszOctets == nullptr) pszOctets = "";
     if (pszGiven == nullptr) pszGiven = L"";
     // The characters that lie in the bytes kept: all of them, or as many as the bytes kept read back.
-    size_t nChars = wcslen(pszGiven);
+    size_t nChars = nCharactersBeforeMark(pszGiven, wcslen(pszGiven));
     if (strlen(pszOctets) > nKept) {
         CAny clBack;
         clBack.SetType(VG_DSTRW, 0);

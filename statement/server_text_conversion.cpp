@@ -744,7 +744,9 @@ int CNAConvertVariant::bSetValue(const wchar_t* pszText, uint64_t nLength, CNAEr
     const unsigned nAnsiCP = static_cast<unsigned>(variant_connection::nGetAnsiCodePage(m_pclConnection));
     const bool bAnsiTarget = any_data::bIsAnsiText(nType, true);
     const bool bWideTarget = any_data::bIsWideText(nType, true);
-    if (bAnsiTarget && !bCodePageHoldsText(nAnsiCP, pszText, nType == VG_CARA ? std::min<size_t>(n, 1) : n)) {
+    if (bAnsiTarget && !bCodePageHoldsText(nAnsiCP, pszText,
+                                           nType == VG_CARA ? std::min<size_t>(n, 1)
+                                                            : any_data::nCharactersBeforeMark(pszText, n))) {
         // A character the code page lacks would be written as another one ('?'): the value would be
         // taken for the program's, and a condition would name the rows holding that other one.
         CAny clGiven;
