@@ -207,6 +207,11 @@ int CNADataAccess::_bOperation(CNAStatement* pclStatement, eNAQUERYTYPE eType, N
         return 0;
     }
     const int b = _bBuildAndExecuteQuery(pclStatement, eType, eFlags, pclError);
+    // A record added is in the table, whatever was done to it before: deleted, it would be added once
+    // more by a modify that changes no row.
+    if (b && nType == NAQT::INSERT && m_pclCurrentRecord != nullptr &&
+        m_pclCurrentRecord->pclGetCurrentValueNoRef() != nullptr)
+        m_pclCurrentRecord->pclGetCurrentValueNoRef()->SetState(NA_RECORDSTATE_NORMAL);
     if (b && nType != NAQT::SELECT) _NotifyOperation(eType, pclStatement, eFlags, pclOld, pclError);
     return b;
 }

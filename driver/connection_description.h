@@ -189,6 +189,10 @@ public:
     // the server reads.
     const wchar_t* _pszAsServerReads(const wchar_t* psz, CTString* pclRead) const;
     wchar_t _cAsServerReads(wchar_t c) const;
+    // Whether the connection's code page holds every character of a wide text of n characters (SIZE_MAX:
+    // up to its end); else the conversion error naming the text (of host type nType), and 0: a character
+    // it lacks would reach the server as another one ('?'), written or sought in the program's stead.
+    int bTextHeld(CNAError* pclError, const wchar_t* psz, size_t n, unsigned short nType) const;
     // Whether a server of that version reads the escape form E'...' of a text literal: from 8.1 on.
     // Before it the form does not exist, and a backslash in a plain literal is always an escape.
     static bool s_bEscapeStringForm(int nServerMajor, int nServerMinor) {

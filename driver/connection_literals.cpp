@@ -19,12 +19,17 @@
 #include "statement/any_data.h"
 #include "statement/item_type.h"
 #include "toolkit/code_page_conversion.h"
+#include "toolkit/error_table.h"
 #include "toolkit/integer_text.h"
+#include "toolkit/messages.h"
 #include "values/any.h"
 #include "values/uuid.h"
 #include "values/xtime.h"
 
 namespace {
+
+// "Valeur :", the line that shows a value refused.
+constexpr unsigned knMessageValeur = 25670;
 
 bool __bAjoute(CTStringConcatAW* pclOut, const wchar_t* psz) {
     return psz == nullptr || pclOut->Add(psz, static_cast<long>(wcslen(psz)));
@@ -667,6 +672,30 @@ wchar_t CNAConnectionDescription::_cAsServerReads(wchar_t c) const {
     const int nCodePage = m_nConnectionCodePage;
     if (nCodePage == CODEPAGE_UTF8 || nCodePage == CODEPAGE_NONE || nCodePage == CODEPAGE_UNICODE) return c;
     return CAsciiBytes::s_Get(static_cast<unsigned>(nCodePage)).cLu(c);
+}
+
+int CNAConnectionDescription::bTextHeld(CNAError* pclError, const wchar_t* psz, size_t n,
+                                        unsigned short nType) const {
+    const int nCodePage = m_nConnectionCodePage;
+    if (psz == nullptr || nCodePage == CODEPAGE_UTF8 || nCodePage == CODEPAGE_NONE ||
+        nCodePage == CODEPAGE_UNICODE)
+        return 1;
+    if (n == SIZE_MAX) n = wcslen(psz);
+    if (bCodePageHoldsText(static_cast<unsigned>(nCodePage), psz, any_data::nCharactersBeforeMark(psz, n)))
+        return 1;
+    if (pclError != nullptr) {
+        pclError->SetAnyError(VM_ERR_DEPASSEMENT, nType, nType, 1, 22,
+                              const_cast<CNAConnectionDescription*>(this), nullptr, nullptr);
+        CTString clLigne;
+        if (!DLLRES_bLoadString(&gstMyModuleInfo39, knMessageValeur, &clLigne) || clLigne.nTaille() == 0)
+            clLigne = L"Valeur :";
+        CTString clValeur;
+        clValeur.SetFromBinary(psz, static_cast<unsigned long>(n));
+        clLigne.Add(L' ');
+        clLigne.Add(clValeur.pszGet());
+        pclError->AddUserMessageNoFormat(clLigne.pszGet());
+    }
+    return 0;
 }
 
 int CNAConnectionDescription::_bEscapeString(CNAError* /*pclError*/, CTStringConcatAW* pclOut,

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "driver/connection_description.h"
 #include "driver/driver.h"
 #include "driver/na_error.h"
 #include "sql/na_command.h"
@@ -18,6 +19,7 @@
 #include "interfaces/INAItemDescription.h"
 #include "statement/convert_variant.h"
 #include "statement/item_type.h"
+#include "statement/na_column.h"
 #include "values/any.h"
 
 namespace {
@@ -465,6 +467,36 @@ int CNACommand::_bNeedParameterConversionToString(CNAParameter* pclParametre, eP
 
 // --- Writing parameters -----------------------------------------------------------------------------
 
+namespace {
+
+// A value's own refusal knows no item: the column it was given for is named.
+void __NommeColonne(const CNAParameter* pclParametre, CNAError* pclErreur) {
+    const CNAColumn* pclColonne = pclParametre != nullptr ? pclParametre->pclGetColumnNoRef() : nullptr;
+    if (pclErreur != nullptr && pclColonne != nullptr && pclErreur->pszGetItemName() == nullptr)
+        pclErreur->SetInfoNames(pclColonne->pszGetTableName(), pclColonne->pszGetName());
+}
+
+// Whether the connection's code page holds the text of a wide value (a Unicode item's); else the
+// refusal, naming the column. Written, a character it lacks would reach the server as another one.
+int __bTexteTenu(const CNAConnectionDescription* pclConnexion, const CAny& clValeur,
+                 const CNAParameter* pclParametre, CNAError* pclErreur) {
+    const uint16_t nType = clValeur.nGetType();
+    if (pclConnexion == nullptr || clValeur.bEstNull() ||
+        (nType != VG_PSTRW && nType != VG_DSTRW && nType != VG_CARW && nType != VG_TEXTEW_20))
+        return 1;
+    const wchar_t* psz = nullptr;
+    CAny clCopie;
+    if (clValeur->nGetPCWSTR(&psz) != VG_OK) {
+        clCopie = clValeur;
+        if (!VG_bSucces(clCopie.__nCastToString(&psz, nullptr))) return 1;
+    }
+    if (pclConnexion->bTextHeld(pclErreur, psz, SIZE_MAX, nType)) return 1;
+    __NommeColonne(pclParametre, pclErreur);
+    return 0;
+}
+
+}  // namespace
+
 int CNACommand::_bAddParameterFormated(CNAParameter* pclParametre, ePARAMTYPECONV eConv, uint64_t* pnPosition,
                                        CNAError* pclErreur) {
     const uint32_t dwFlags = pclParametre->dwGetFlags();
@@ -506,6 +538,7 @@ int CNACommand::_bAddParameterFormated(CNAParameter* pclParametre, eNA_ITEMTYPE 
     } else {
         m_pclLitteral->Vide();
     }
+    if (!__bTexteTenu(m_pclConnexion, *pclValeur, pclParametre, pclErreur)) return 0;
     if (!_bConvertValueToString(m_pclLitteral.get(), pclValeur, eTypeBase, eTypeHote, pclErreur)) return 0;
     // The literal builder is wide: its wide text is the literal, appended as it stands.
     const CXYStringConcat<wchar_t>& clLitteral = m_pclLitteral->m_clW;
@@ -527,6 +560,10 @@ int CNACommand::_bAddParameterFormatedLike(CNAParameter* pclParametre, eNA_ITEMT
         const wchar_t* psz = nullptr;
         clValeur.__nCastToString(&psz, nullptr);
         if (psz != nullptr && *psz != 0) {
+            if (m_pclConnexion != nullptr && !m_pclConnexion->bTextHeld(pclErreur, psz, SIZE_MAX, nType)) {
+                __NommeColonne(pclParametre, pclErreur);
+                return 0;
+            }
             // The pattern's escapes are those of the text the server reads.
             CTString clServeur(psz);
             sqlcnx::AsServerReads(m_pclConnexion, &clServeur);

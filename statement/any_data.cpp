@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 
+#include "toolkit/code_page_conversion.h"
+#include "toolkit/cstring_locale.h"
 #include "values/any_classes.h"
 
 namespace any_data {
@@ -87,6 +90,38 @@ void SetWideText(CAny* pcl, const wchar_t* psz, size_t n) {
         return;
     }
     (*pcl)->SetValue(psz, n * sizeof(wchar_t));
+}
+
+bool bAnsiHoldsWide(const CAny& clAnsi, const CAny& clWide, size_t nKept) {
+    // Every text the program gives an 8-bit item comes here: the texts are read where they are, and
+    // copied only for a value that does not give its text so (a single character).
+    CAny clOctets;
+    CAny clGiven;
+    const char* pszOctets = nullptr;
+    const wchar_t* pszGiven = nullptr;
+    if (clAnsi->nGetPCASTR(&pszOctets) != VG_OK) {
+        clOctets = clAnsi;
+        if (!VG_bSucces(clOctets.__nCastToString(&pszOctets, nullptr))) return false;
+    }
+    if (clWide->nGetPCWSTR(&pszGiven) != VG_OK) {
+        clGiven = clWide;
+        if (!VG_bSucces(clGiven.__nCastToString(&pszGiven, nullptr))) return false;
+    }
+    // A text held through a pointer is empty without one.
+    if (pszOctets == nullptr) pszOctets = "";
+    if (pszGiven == nullptr) pszGiven = L"";
+    // The characters that lie in the bytes kept: all of them, or as many as the bytes kept read back.
+    size_t nChars = nCharactersBeforeMark(pszGiven, wcslen(pszGiven));
+    if (strlen(pszOctets) > nKept) {
+        CAny clBack;
+        clBack.SetType(VG_DSTRW, 0);
+        clBack->SetValueFromANSI(pszOctets, static_cast<unsigned long>(nKept));
+        const wchar_t* pszBack = nullptr;
+        nChars = VG_bSucces(clBack->nGetPCWSTR(&pszBack)) && pszBack != nullptr
+                     ? std::min(nChars, wcslen(pszBack))
+                     : 0;
+    }
+    return bCodePageHoldsText(static_cast<UINT>(STR_nGetCurrentCodePage()), pszGiven, nChars);
 }
 
 }  // namespace any_data

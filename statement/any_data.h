@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "toolkit/xy_string.h"
 #include "values/any.h"
 
 namespace any_data {
@@ -79,5 +80,16 @@ namespace any_data {
 // A text of n characters into a text value of its current type (fixed-size texts take what fits).
 void SetAnsiText(CAny* pcl, const char* psz, size_t n);
 void SetWideText(CAny* pcl, const wchar_t* psz, size_t n);
+
+// The characters of a wide text of n characters before the engine's maximum mark that may end it: the
+// mark stands for no character, and goes into 8-bit text as the 8-bit mark.
+inline size_t nCharactersBeforeMark(const wchar_t* psz, size_t n) {
+    return n > 0 && psz != nullptr && psz[n - 1] == XYSTR_MARQUEUR_W ? n - 1 : n;
+}
+
+// Whether the runtime's code page holds the characters of a wide text that lie in the first nKept bytes
+// of the 8-bit text the runtime made of it: one it lacks is written as '?', which would be taken for the
+// program's.
+bool bAnsiHoldsWide(const CAny& clAnsi, const CAny& clWide, size_t nKept = SIZE_MAX);
 
 }  // namespace any_data

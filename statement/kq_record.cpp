@@ -411,6 +411,12 @@ int CNAKQRecord::SetItemValueChecked(const INAItemDescription* piItem, const CAn
         const int nStatus = clTemp.__nCastTo(wTarget, nullptr, 1);
         if (!bService && !VG_bSucces(nStatus)) return Refuse(nStatus);
         if (!bService && clTemp.nGetType() != wTarget) return Refuse(VG_ERR_TYPE);
+        if ((eType == NA_IT_TEXTE || eType == NA_IT_CHAR) && any_data::bIsWideText(wSource)) {
+            // A text slot keeps its last byte for the terminator.
+            const size_t nSlot = _nGetSlotSize(piItem, static_cast<int>(nElement));
+            const size_t nKept = eType == NA_IT_TEXTE ? (nSlot > 0 ? nSlot - 1 : 0) : nSlot;
+            if (!any_data::bAnsiHoldsWide(clTemp, *pclValue, nKept)) return Refuse(VM_ERR_DEPASSEMENT);
+        }
     }
     switch (eType) {
         case NA_IT_DECIMAL: {

@@ -569,6 +569,30 @@ int CNAColumn::bSetValueToDB(const CAny* pclValue, unsigned int nElement, CNAErr
 
 int CNAColumn::_bSetValueMemoToDB(const CAny* pclValue, unsigned int nElement, CNAError* pclError) {
     if (m_pclVariant == nullptr) return 0;
+    // What the memo held, kept for a value it cannot take (a character its code page lacks).
+    CNAKQRecord* pclCurrent = _pclGetCurrentKQ();
+    const int bDefined = pclCurrent != nullptr && pclCurrent->bItemValueDefined(m_piItem, nElement);
+    const int32_t nState = m_nMemoState;
+    const CTString clFile(m_clMemoFile);
+    if (_bSetValueMemo(pclValue, nElement, pclError)) {
+        m_pstMemoRefused.reset();
+        return 1;
+    }
+    if (pclCurrent != nullptr) pclCurrent->SetItemValueDefined(m_piItem, bDefined, nElement);
+    m_nMemoState = nState;
+    m_clMemoFile = clFile;
+    // The memo's value knows no item of its own.
+    if (pclError != nullptr && pclError->pszGetItemName() == nullptr)
+        pclError->SetInfoNames(pszGetTableName(), pszGetName());
+    CTString clText;
+    CAny::nGetString(&clText, pclValue, L"", 0);
+    m_pstMemoRefused = std::make_unique<STKQRefusedValue>(
+        STKQRefusedValue{VM_ERR_DEPASSEMENT, pclValue->nGetType(), m_pclVariant->wGetVGType(),
+                         clText.pszGet() != nullptr ? clText.pszGet() : L""});
+    return 0;
+}
+
+int CNAColumn::_bSetValueMemo(const CAny* pclValue, unsigned int nElement, CNAError* pclError) {
     const bool bValueNull = pclValue->bEstNull();
     const bool bCountsAsNull =
         bValueNull || (bIsNullableOnDataBase() && any_data::nGetUtilDataSize(*pclValue) == 0);
@@ -610,6 +634,10 @@ int CNAColumn::bCheckAndCorrectKQRecordValues(CNAError* pclError) {
     if (eKind == SK_COMPOSED || (eKind == SK_MEMO && bIsComposedKey())) return 1;
     if (g_bKQRefusedValuesHeld() && !_bCheckRefusedValue(pclError)) return 0;
     if (eKind == SK_MEMO) {
+        if (m_pstMemoRefused != nullptr) {
+            _RaiseRefusedValue(*m_pstMemoRefused, pclError);
+            return 0;
+        }
         CNAKQRecord* pclCurrent = _pclGetCurrentKQ();
         if (pclCurrent != nullptr && pclCurrent->bItemValueDefined(m_piItem, 0)) {
             pclCurrent->SetItemValueDefined(m_piItem, 1, 0);
@@ -632,17 +660,20 @@ int CNAColumn::_bCheckRefusedValue(CNAError* pclError) {
     if (pclCurrent == nullptr || !pclCurrent->bGetRefusedValue(m_piItem, &st)) return 1;
     // The item still holds its value before the program's: writing it would answer 1 for a value
     // the program never gave.
-    if (pclError != nullptr) {
-        pclError->SetAnyError(st.nStatus, st.wSource, st.wTarget, FILE_COLUMN, SITE_REFUSED_VALUE,
-                              pclGetCnx(), pszGetTableName(), pszGetName());
-        CTString clLine;
-        if (!DLLRES_bLoadString(&gstMyModuleInfo39, MESSAGE_VALUE, &clLine) || clLine.nTaille() == 0)
-            clLine = L"Valeur :";
-        clLine.Add(L' ');
-        clLine.Add(st.sValue.c_str());
-        pclError->AddUserMessageNoFormat(clLine.pszGet());
-    }
+    _RaiseRefusedValue(st, pclError);
     return 0;
+}
+
+void CNAColumn::_RaiseRefusedValue(const STKQRefusedValue& st, CNAError* pclError) {
+    if (pclError == nullptr) return;
+    pclError->SetAnyError(st.nStatus, st.wSource, st.wTarget, FILE_COLUMN, SITE_REFUSED_VALUE, pclGetCnx(),
+                          pszGetTableName(), pszGetName());
+    CTString clLine;
+    if (!DLLRES_bLoadString(&gstMyModuleInfo39, MESSAGE_VALUE, &clLine) || clLine.nTaille() == 0)
+        clLine = L"Valeur :";
+    clLine.Add(L' ');
+    clLine.Add(st.sValue.c_str());
+    pclError->AddUserMessageNoFormat(clLine.pszGet());
 }
 
 int CNAColumn::bConvertDataToDB(CNAError* pclError) {
@@ -669,6 +700,7 @@ int CNAColumn::bRestaureOriginalValue(CNAConvertVariant* pclOriginal, CNAError* 
 void CNAColumn::SetNotModified() {
     m_clMemoFile.Vide();
     m_nMemoState = MEMO_UNCHANGED;
+    m_pstMemoRefused.reset();
 }
 
 void CNAColumn::SetValueIsUnreadYet() {
@@ -689,6 +721,7 @@ int CNAColumn::bSetValueFromDB(CNAStatement*, unsigned int, CNAError*) {
 }
 
 int CNAColumn::bQAttacheMemo(const wchar_t* pszPath) {
+    m_pstMemoRefused.reset();
     m_clMemoFile = pszPath;
     if (m_pclVariant != nullptr) m_pclVariant->SetNull();
     m_nMemoState = MEMO_MODIFIED;

@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "interfaces/INAItemDescription.h"
 #include "statement/item_type.h"
+#include "statement/kq_record_refusals.h"
 #include "toolkit/interf.h"
 #include "toolkit/string_concat.h"
 #include "toolkit/tableau.h"
@@ -241,6 +243,9 @@ private:
     // 0, with the conversion error, when the runtime gave the current record's item a value it
     // refused and the item has been given none since.
     int _bCheckRefusedValue(CNAError* pclError);
+    // The error of a value refused, as the add or modify of its record answers it.
+    void _RaiseRefusedValue(const STKQRefusedValue& st, CNAError* pclError);
+    int _bSetValueMemo(const CAny* pclValue, unsigned int nElement, CNAError* pclError);
     int _bReadKQValue(const CNAKQRecord* pclKQ, CAny* pclValue, unsigned int nElement);
     // bNullOrEquivalent of a defined slot answered from its bytes: 1, 0, or -1 when the value must be
     // read and judged.
@@ -258,6 +263,9 @@ private:
     CNAConvertVariant* m_pclVariant = nullptr;
     int32_t m_nMemoState = MEMO_UNCHANGED;
     CTString m_clMemoFile;
+    // A value the program gave the memo that it could not take, until the memo takes another or is
+    // read again: the record's add or modify answers its error instead of writing the memo as it was.
+    std::unique_ptr<STKQRefusedValue> m_pstMemoRefused;
     mutable eSLOTKIND m_eSlotKind = SK_UNKNOWN;
     uint32_t m_nSlotGeneration = 0;
 

@@ -739,14 +739,25 @@ int CNAConvertVariant::bSetValue(const char* pszText, uint64_t nLength, CNAError
 }
 
 int CNAConvertVariant::bSetValue(const wchar_t* pszText, uint64_t nLength, CNAError* pclError) {
-    _UnreadToValue();
-    m_nChanged = 0;
-    m_clValue.SetNull(false);
     const size_t n = static_cast<size_t>(nTextLength(pszText, nLength));
     const unsigned nType = m_clValue.nGetType();
     const unsigned nAnsiCP = static_cast<unsigned>(variant_connection::nGetAnsiCodePage(m_pclConnection));
     const bool bAnsiTarget = any_data::bIsAnsiText(nType, true);
     const bool bWideTarget = any_data::bIsWideText(nType, true);
+    if (bAnsiTarget && !bCodePageHoldsText(nAnsiCP, pszText,
+                                           nType == VG_CARA ? std::min<size_t>(n, 1)
+                                                            : any_data::nCharactersBeforeMark(pszText, n))) {
+        // A character the code page lacks would be written as another one ('?'): the value would be
+        // taken for the program's, and a condition would name the rows holding that other one.
+        CAny clGiven;
+        clGiven.SetType(VG_DSTRW, 0);
+        clGiven->SetValue(pszText, static_cast<unsigned long>(n * sizeof(wchar_t)));
+        _RaiseConversionError(&clGiven, pclError);
+        return 0;
+    }
+    _UnreadToValue();
+    m_nChanged = 0;
+    m_clValue.SetNull(false);
     auto ThroughValue = [&]() {
         CAny clTemp;
         clTemp.SetType(VG_DSTRW, 0);

@@ -484,6 +484,8 @@ protected:
     // columns' values, the row's place): _bTakeServerValues takes them from the result's current row
     // (none when no row came back); _bTakeReturnedRow fetches that row first.
     int _bTakeServerValues(CNAError* pclError);
+    // One column's value the write gave back, from the result's column nColumn.
+    void _TakeServerValue(CNAColumn* pclColumn, unsigned nColumn);
     int _bTakeReturnedRow(CNAError* pclError);
     int _bFetchNextBloc(eNA_PARSEDIRECTION eDirection, int bRead, int* pbOutOfRange, int64_t nStep,
                         CNAError* pclError);

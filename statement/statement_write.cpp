@@ -763,30 +763,61 @@ int CNAStatement::_bTakeServerValues(CNAError* pclError) {
                m_pclDataAccess->_bTakeRowPlace(pclValue->pclGetRecordIdNoRef(), nullptr, 0, 0, pclError);
     }
     const bool bRow = m_pclStatementSQL != nullptr && !m_pclStatementSQL->bEOD();
-    if (nValues >= 0 && bRow) {
-        auto nColumn = static_cast<unsigned>(nValues);
-        for (CNAColumn* pclColumn : m_pclCommand->vGetServerValues()) {
-            if (!pclColumn->bSetValueFromResultColumn(this, nColumn++, 0, pclError)) {
-                _ColumnValueFailed(pclColumn, nullptr, 0, 0, pclError);
+    // The row the server wrote is the record's row from now on, whatever values it holds: its place is
+    // taken before them, so that the next verb names that row even where an item cannot hold one.
+    if (nPlace >= 0) {
+        if (bRow) {
+            if (!_bTakeRowPlace(pclError)) return 0;
+            // Inside a transaction the place the row had stays its own if the transaction rolls back.
+            const CNARecordValue* pclOriginal = m_pclCurrentRecord->pclGetOriginalValueNoRef();
+            const CNARecordValue* pclCurrent = m_pclCurrentRecord->pclGetCurrentValueNoRef();
+            if (m_pclDataAccess != nullptr && m_pclCommand->eGetQueryType() == QT_UPDATE &&
+                pclOriginal != nullptr && pclCurrent != nullptr)
+                m_pclDataAccess->_RowPlaceMoved(pclOriginal, pclCurrent->pclGetRecordIdNoRef());
+        } else {
+            // No row came back (a trigger kept it from the table): its place is not known.
+            const CNARecordValue* pclValue = m_pclCurrentRecord->pclGetCurrentValueNoRef();
+            if (m_pclDataAccess != nullptr && pclValue != nullptr &&
+                !m_pclDataAccess->_bTakeRowPlace(pclValue->pclGetRecordIdNoRef(), nullptr, 0, 0, pclError))
                 return 0;
-            }
         }
     }
-    if (nPlace < 0) return 1;
-    if (bRow) {
-        if (!_bTakeRowPlace(pclError)) return 0;
-        // Inside a transaction the place the row had stays its own if the transaction rolls back.
-        const CNARecordValue* pclOriginal = m_pclCurrentRecord->pclGetOriginalValueNoRef();
-        const CNARecordValue* pclCurrent = m_pclCurrentRecord->pclGetCurrentValueNoRef();
-        if (m_pclDataAccess != nullptr && m_pclCommand->eGetQueryType() == QT_UPDATE &&
-            pclOriginal != nullptr && pclCurrent != nullptr)
-            m_pclDataAccess->_RowPlaceMoved(pclOriginal, pclCurrent->pclGetRecordIdNoRef());
-        return 1;
+    if (nValues >= 0 && bRow) {
+        auto nColumn = static_cast<unsigned>(nValues);
+        for (CNAColumn* pclColumn : m_pclCommand->vGetServerValues()) _TakeServerValue(pclColumn, nColumn++);
     }
-    // No row came back (a trigger kept it from the table): its place is not known.
-    const CNARecordValue* pclValue = m_pclCurrentRecord->pclGetCurrentValueNoRef();
-    return m_pclDataAccess == nullptr || pclValue == nullptr ||
-           m_pclDataAccess->_bTakeRowPlace(pclValue->pclGetRecordIdNoRef(), nullptr, 0, 0, pclError);
+    return 1;
+}
+
+void CNAStatement::_TakeServerValue(CNAColumn* pclColumn, unsigned nColumn) {
+    // The write stands whatever the server made of a value: an item that cannot hold it keeps the value
+    // the program gave, and a read of the row tells what the item cannot hold, as for any row.
+    CNAKQRecord* pclRecord = m_pclCurrentRecord->pclGetNAKQRecord();
+    // A memo holds any value the server gives; the others are kept as their slot holds them.
+    INAItemDescription* piItem = pclColumn->pclGetItemDescription();
+    unsigned char* pbySlot =
+        pclRecord != nullptr && piItem != nullptr && pclColumn->_eGetSlotKind() != CNAColumn::SK_MEMO
+            ? pclRecord->pbyGetItemValue(piItem, 0)
+            : nullptr;
+    const int nSize = pbySlot != nullptr ? piItem->nGetItemSize() : 0;
+    const size_t nSlot = nSize > 0 ? static_cast<size_t>(nSize) : 0;
+    // Most items are a few bytes: they are kept on the stack.
+    constexpr size_t knOnStack = 64;
+    unsigned char abyKept[knOnStack];
+    std::unique_ptr<unsigned char[]> pbyKeptOnHeap;
+    unsigned char* pbyKept = abyKept;
+    if (nSlot > knOnStack) {
+        pbyKeptOnHeap.reset(new (std::nothrow) unsigned char[nSlot]);
+        pbyKept = pbyKeptOnHeap.get();
+    }
+    if (pbyKept != nullptr && nSlot > 0) std::memcpy(pbyKept, pbySlot, nSlot);
+    const int bDefined = pbySlot != nullptr ? pclRecord->bItemValueDefined(piItem, 0) : 0;
+    CNAError clRefused;
+    if (pclColumn->bSetValueFromResultColumn(this, nColumn, 0, &clRefused) || pbySlot == nullptr ||
+        pbyKept == nullptr)
+        return;
+    std::memcpy(pbySlot, pbyKept, nSlot);
+    pclRecord->SetItemValueDefined(piItem, bDefined, 0);
 }
 
 int CNAStatement::_bTakeReturnedRow(CNAError* pclError) {

@@ -692,6 +692,31 @@ int UTF16ToMultiByte(UINT nCodePage, DWORD dwFlags, const uint16_t* pUnits, int 
                                pbUsedDefault);
 }
 
+bool bCodePageHoldsText(UINT nCodePage, const wchar_t* psz, size_t nLength) {
+    if (psz == nullptr || nCodePage == CP_UTF8) return true;
+    // Plain ASCII is itself in every code page a text is written in: most texts end here.
+    size_t i = 0;
+    while (i < nLength && static_cast<uint32_t>(psz[i]) < 0x80) ++i;
+    if (i == nLength) return true;
+    if (nLength > static_cast<size_t>(INT32_MAX)) return false;
+    const int nWide = static_cast<int>(nLength);
+    BOOL bUsedDefault = FALSE;
+    if (WideCharToMultiByte(nCodePage, 0, psz, nWide, nullptr, 0, nullptr, &bUsedDefault) > 0)
+        return !bUsedDefault;
+    // Windows refuses the question for its stateful code pages (ISO-2022 and the like).
+    const int nBytes = WideCharToMultiByte(nCodePage, 0, psz, nWide, nullptr, 0, nullptr, nullptr);
+    if (nBytes <= 0) return false;
+    CTWorkBuffer<char> clBytes(static_cast<size_t>(nBytes));
+    if (clBytes.p() == nullptr ||
+        WideCharToMultiByte(nCodePage, 0, psz, nWide, clBytes.p(), nBytes, nullptr, nullptr) != nBytes)
+        return false;
+    if (MultiByteToWideChar(nCodePage, 0, clBytes.p(), nBytes, nullptr, 0) != nWide) return false;
+    CTWorkBuffer<wchar_t> clBack(static_cast<size_t>(nWide));
+    return clBack.p() != nullptr &&
+           MultiByteToWideChar(nCodePage, 0, clBytes.p(), nBytes, clBack.p(), nWide) == nWide &&
+           wmemcmp(clBack.p(), psz, nLength) == 0;
+}
+
 size_t _UTF8ToMultiByte(UINT nCodePage, const char* psz, size_t nLength, char* pszOut, size_t nCapacity,
                         DWORD dwFlags, const char* pszDefault, BOOL* pbUsedDefault) {
     if (psz == nullptr || nLength == 0 || nLength > INT32_MAX) return 0;

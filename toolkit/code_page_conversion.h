@@ -36,6 +36,12 @@ int MultiByteToUTF16(UINT nCodePage, DWORD dwFlags, const char* psz, int nLength
                      int nCapacity);
 int UTF16ToMultiByte(UINT nCodePage, DWORD dwFlags, const uint16_t* pUnits, int nCount, char* pszOut,
                      int nCapacity, const char* pszDefault, BOOL* pbUsedDefault);
+// Whether a code page holds every character of the first nLength characters of a wide text: none is
+// written as the code page's default character ('?'), the mark of a character it has no form of. The
+// forms a code page chooses itself for a character (the yen sign as the backslash byte of 932, the
+// best-fit forms of Windows) are its own. A code page that cannot tell the default character used is
+// asked whether the text comes back as itself.
+bool bCodePageHoldsText(UINT nCodePage, const wchar_t* psz, size_t nLength);
 
 // UTF-8 into a code page, within nCapacity bytes; the rest of the output is zero-filled; answers the
 // bytes written. ASCII passes unchanged and the runs of other bytes are converted one by one, except

@@ -49,8 +49,8 @@ constexpr const char* kpszRolePassword = "writes-pgn-pw";
 constexpr const wchar_t* kpszRolePasswordW = L"writes-pgn-pw";
 
 // DEBUT, VALIDE, ANNULE: the driver's own transaction verbs (begin, commit, roll back), a level inside
-// the transaction when one runs.
-enum eVERBE { LIT, AJOUTE, MODIFIE, SUPPRIME, AUTRE_SESSION, PROGRAMME, DEBUT, VALIDE, ANNULE };
+// the transaction when one runs. RELIT: the current record read again.
+enum eVERBE { LIT, AJOUTE, MODIFIE, SUPPRIME, AUTRE_SESSION, PROGRAMME, DEBUT, VALIDE, ANNULE, RELIT };
 
 // A value the program writes into an item; a null value leaves the item without one.
 struct STValeur {
@@ -615,6 +615,130 @@ std::vector<STPas> vSQLMelange(const char* pszTable, bool bTronque) {
     }
     v.push_back({.eVerbe = VALIDE, .nAllers = 1});
     return v;
+}
+
+// How the server comes to write a date the program's date item cannot hold (its year is past 9999).
+enum eHORSPORTEE { HP_DECLENCHEUR, HP_GENEREE };
+
+// A table of n, y and d, with (bCle) or without a key on n, holding 1|a and 3|b, whose d the server
+// writes as 12000-01-01 in a row whose y is 'c': a BEFORE INSERT OR UPDATE row trigger, or a stored
+// generated column. Each add and modify that writes such a row answers 1, its record naming the row
+// the server wrote: the next modify and delete write that row and no other. The item keeps the date
+// the program gave (the one it held, for a generated column), and a read of the row answers 53.
+STForme stHorsPortee(const char* pszTable, eHORSPORTEE e, bool bCle) {
+    const std::string sT = std::string("writes_pgn.") + pszTable;
+    const std::string sCle = bCle ? " PRIMARY KEY" : "";
+    std::vector<const char*> vSetUp;
+    if (e == HP_DECLENCHEUR) {
+        vSetUp = {pszTexte("CREATE TABLE " + sT + " (n int" + sCle + ", y text, d date)"),
+                  pszTexte("CREATE FUNCTION " + sT +
+                           "_far() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN IF NEW.y = 'c' THEN NEW.d := "
+                           "'12000-01-01'; END IF; RETURN NEW; END$$"),
+                  pszTexte("CREATE TRIGGER " + std::string(pszTable) + "_far BEFORE INSERT OR UPDATE ON " +
+                           sT + " FOR EACH ROW EXECUTE FUNCTION " + sT + "_far()")};
+    } else {
+        vSetUp = {pszTexte("CREATE TABLE " + sT + " (n int" + sCle +
+                           ", y text, d date GENERATED ALWAYS AS (CASE WHEN y = 'c' THEN date '12000-01-01' "
+                           "END) STORED)")};
+    }
+    vSetUp.push_back(pszTexte("INSERT INTO " + sT + " (n, y) VALUES (1, 'a'), (3, 'b')"));
+    // The program's own date, where it may give one: the server writes its own all the same.
+    const bool bDonnee = e == HP_DECLENCHEUR;
+    std::vector<STValeur> vModifie = {{"y", "c"}};
+    if (bDonnee) vModifie.push_back({"d", "20240102"});
+    std::vector<STPas> v = {{.eVerbe = LIT, .pszTexte = "1|a|NULL"},
+                            {.eVerbe = MODIFIE,
+                             .vValeurs = vModifie,
+                             .vOtees = {"1|a|NULL"},
+                             .vAjoutees = {"1|c|12000-01-01"},
+                             .pszRecord = bDonnee ? "1|c|20240102" : "1|c|NULL"},
+                            {.eVerbe = SUPPRIME, .vOtees = {"1|c|12000-01-01"}},
+                            // An add of the record read, given another n: the modify that follows writes the
+                            // row added, not the row read.
+                            {.eVerbe = LIT, .pszTexte = "3|b|NULL"},
+                            {.eVerbe = AJOUTE,
+                             .vValeurs = {{"n", "2"}, {"y", "c"}},
+                             .bDuRecord = true,
+                             .vAjoutees = {"2|c|12000-01-01"},
+                             .pszRecord = "2|c|NULL"},
+                            {.eVerbe = MODIFIE,
+                             .vValeurs = {{"y", "w"}},
+                             .vOtees = {"2|c|12000-01-01"},
+                             .vAjoutees = {bDonnee ? "2|w|12000-01-01" : "2|w|NULL"},
+                             .pszRecord = "2|w|NULL"},
+                            {.eVerbe = MODIFIE,
+                             .vValeurs = {{"y", "c"}},
+                             .vOtees = {bDonnee ? "2|w|12000-01-01" : "2|w|NULL"},
+                             .vAjoutees = {"2|c|12000-01-01"},
+                             .pszRecord = "2|c|NULL"},
+                            // Read again, the row answers as any row the record cannot hold.
+                            {.eVerbe = LIT, .pszTexte = "9|z|NULL", .bReponse = 0, .nErreur = 53}};
+    return {pszTable, std::move(vSetUp), pszTexte("SELECT n, y, d FROM " + sT), L"", false, std::move(v)};
+}
+
+// A table of n, y and the text search vector z of y, which a row trigger writes, with (bCle) or without a
+// key on n, holding 1|a, whose BEFORE UPDATE row trigger skips the update of a row given the y 'c' or
+// 'w'. The record read is deleted, then added again as another row: the add ends its deleted state, so
+// its modify that the server skips answers 13 and adds nothing. A record whose row is gone is added again
+// by its modify: deleted by the program, or (bAutre) by another session before the record is read again.
+STForme stSautee(const char* pszTable, bool bCle, bool bAutre = false) {
+    const std::string sT = std::string("writes_pgn.") + pszTable;
+    const std::string sCle = bCle ? " PRIMARY KEY" : "";
+    // A record with a key keeps the vector it was given; one without holds the row the server wrote.
+    const auto pszAvecVecteur = [bCle](const char* pszDebut, const char* pszVecteur) {
+        return pszTexte(std::string(pszDebut) + (bCle ? "'a':1" : pszVecteur));
+    };
+    std::vector<STPas> v;
+    if (bAutre) {
+        v = {{.eVerbe = LIT, .pszTexte = "1|a|'a':1"},
+             {.eVerbe = AUTRE_SESSION, .pszTexte = pszTexte("DELETE FROM " + sT), .vOtees = {"1|a|'a':1"}},
+             {.eVerbe = RELIT},
+             {.eVerbe = MODIFIE,
+              .vValeurs = {{"y", "s"}},
+              .vAjoutees = {"1|s|'s':1"},
+              .nInsertsMin = 1,
+              .nInsertsMax = 1}};
+    } else {
+        v = {{.eVerbe = LIT, .pszTexte = "1|a|'a':1"},
+             {.eVerbe = SUPPRIME, .vOtees = {"1|a|'a':1"}},
+             {.eVerbe = AJOUTE,
+              .vValeurs = {{"n", "2"}, {"y", "x"}},
+              .bDuRecord = true,
+              .vAjoutees = {"2|x|'x':1"},
+              .pszRecord = pszAvecVecteur("2|x|", "'x':1")},
+             {.eVerbe = MODIFIE, .vValeurs = {{"y", "w"}}, .bReponse = 0, .nErreur = 13},
+             {.eVerbe = MODIFIE,
+              .vValeurs = {{"y", "v"}},
+              .vOtees = {"2|x|'x':1"},
+              .vAjoutees = {"2|v|'v':1"},
+              .pszRecord = pszAvecVecteur("2|v|", "'v':1")},
+             // Deleted, added and deleted again: its modify adds it once more.
+             {.eVerbe = SUPPRIME, .vOtees = {"2|v|'v':1"}},
+             {.eVerbe = AJOUTE, .vValeurs = {{"y", "u"}}, .bDuRecord = true, .vAjoutees = {"2|u|'u':1"}},
+             {.eVerbe = SUPPRIME, .vOtees = {"2|u|'u':1"}},
+             {.eVerbe = MODIFIE,
+              .vValeurs = {{"y", "t"}},
+              .vAjoutees = {"2|t|'t':1"},
+              .nInsertsMin = 1,
+              .nInsertsMax = 1}};
+    }
+    return {
+        pszTable,
+        {pszTexte("CREATE TABLE " + sT + " (n int" + sCle + ", y text, z tsvector)"),
+         pszTexte("CREATE TRIGGER " + std::string(pszTable) + "_z BEFORE INSERT OR UPDATE ON " + sT +
+                  " FOR EACH ROW EXECUTE FUNCTION tsvector_update_trigger(z, 'pg_catalog.simple', y)"),
+         pszTexte("CREATE FUNCTION " + sT +
+                  "_skip() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN IF NEW.y IN ('c', 'w') THEN RETURN "
+                  "NULL; END IF; RETURN NEW; END$$"),
+         pszTexte("CREATE TRIGGER " + std::string(pszTable) + "_skip BEFORE UPDATE ON " + sT +
+                  " FOR EACH ROW EXECUTE FUNCTION " + sT + "_skip()"),
+         pszTexte("INSERT INTO " + sT + " VALUES (1, 'a')")},
+        pszTexte("SELECT n, y, z FROM " + sT),
+        L"",
+        false,
+        std::move(v),
+        // Another session deletes the row before the transaction.
+        bAutre ? size_t{2} : size_t{0}};
 }
 
 // A table of (a int, b varchar(10)) holding rows a and b, made in the schema.
@@ -1903,6 +2027,16 @@ const std::vector<STForme>& vFormes() {
          false,
          true,
          true},
+        // The server writes a value the record's item cannot hold; the record names the row written.
+        stHorsPortee("far_trigger_keyless", HP_DECLENCHEUR, false),
+        stHorsPortee("far_trigger_keyed", HP_DECLENCHEUR, true),
+        stHorsPortee("far_generated_keyless", HP_GENEREE, false),
+        stHorsPortee("far_generated_keyed", HP_GENEREE, true),
+        // A modify the server skips after a delete and an add of the record.
+        stSautee("skipped_after_add_keyless", false),
+        stSautee("skipped_after_add_keyed", true),
+        stSautee("gone_read_again_keyless", false, true),
+        stSautee("gone_read_again_keyed", true, true),
 #define PGN_CATALOGUE(table, instruction, verrou)                                        \
     {table,                                                                              \
      {PGN_TABLE_AB(table, "(1, 't'), (1, 't'), (2, 'u')"),                               \
@@ -2485,6 +2619,10 @@ protected:
                 return m_piDriver->bTransactionCommit(m_pclHote->piHost(), L"", m_piError);
             case ANNULE:
                 return m_piDriver->bTransactionRollBack(m_pclHote->piHost(), L"", m_piError);
+            case RELIT: {
+                eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+                return m_piTable->bQLit(&m_clContexte, 0, SANS_BLOCAGE, &eObtenu, m_piError);
+            }
         }
         return -1;
     }
@@ -2553,7 +2691,8 @@ TEST_P(TableShapeWrites, EachVerbChangesItsOwnRowOnly) {
                                                 "program's SQL",
                                                 "driver's begin",
                                                 "driver's commit",
-                                                "driver's rollback"};
+                                                "driver's rollback",
+                                                "read again"};
         SCOPED_TRACE(testing::Message() << "step " << nPas << ", " << aszVerbes[st.eVerbe]);
         if (eMode != AUTOCOMMIT && nPas == stF.nDebut) {
             ASSERT_EQ(m_piDriver->bTransactionBegin(piHote, L"", m_piError), 1) << sErreur(m_piError);

@@ -13,6 +13,7 @@
 #include "host/runtime/locale_service.h"
 #include "statement/convert_variant.h"
 #include "statement/kq_record.h"
+#include "toolkit/xy_string.h"
 #include "values/date_time.h"
 
 using pgntest::CFakeItem;
@@ -77,6 +78,50 @@ TEST_F(ConvertVariant, TextIsConvertedAndAFailedConversionRaisesTheErrorAndKeeps
     EXPECT_EQ(nIntOf(*v), 12);
     // Without an error object the answer alone reports it.
     EXPECT_EQ(v->bSetValue(&clAbc, nullptr), 0);
+}
+
+// A wide text into 8-bit storage (a memo's value, a seek's) is written in the runtime's code page: one
+// holding a character the code page has no form of is the conversion error naming it, the value as it
+// was, never the text with '?' in its place. The engine's maximum mark ending a text is no character.
+TEST_F(ConvertVariant, WideTextsTheCodePageLacksAreRefusedAndTheValueKept) {
+    const struct {
+        int nCharset;
+        int nCodePage;
+        std::wstring sGiven;
+        const char* pszHeld;  // the bytes kept, null: refused
+    } aCases[] = {
+        {0, 1252, L"\u20ac\u00e9?", "\x80\xE9?"},
+        {0, 1252, L"", ""},
+        {0, 1252, L"a\u65e5", nullptr},
+        {0, 1252, L"\u3042", nullptr},
+        // Held up to the mark, whatever the code page makes of it.
+        {0, 1252, std::wstring(L"ab") + XYSTR_MARQUEUR_W, "ab"},
+        {238, 1250, L"\u0151", "\xF5"},
+        {238, 1250, L"\u0151\u65e5", nullptr},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(testing::Message() << c.nCodePage << " " << testing::PrintToString(c.sGiven));
+        tavrin::pclGetInfoLocale()->SetCurrent(c.nCharset, c.nCodePage, 1036);
+        CVar v;
+        v->InitTypeVariantAny(VG_DSTRA, 0);
+        const CAny clBefore = clTextA("before");
+        ASSERT_EQ(v->bSetValue(&clBefore, nullptr), 1);
+        CNAError clError;
+        const CAny clGiven = clTextW(c.sGiven);
+        EXPECT_EQ(v->bSetValue(&clGiven, &clError), c.pszHeld != nullptr ? 1 : 0);
+        CAny clHeld;
+        ASSERT_TRUE(v->bGetValue(&clHeld));
+        const char* psz = nullptr;
+        clHeld->nGetPCASTR(&psz);
+        if (c.pszHeld == nullptr) {
+            EXPECT_EQ(clError.dwGetErrorId(), 53u);
+            EXPECT_STREQ(psz, "before");
+        } else {
+            const std::string sHeld = psz != nullptr ? psz : "";
+            const bool bMark = !c.sGiven.empty() && c.sGiven.back() == XYSTR_MARQUEUR_W;
+            EXPECT_EQ(bMark ? sHeld.substr(0, strlen(c.pszHeld)) : sHeld, c.pszHeld);
+        }
+    }
 }
 
 TEST_F(ConvertVariant, BoundBuffersKeepWhatFits) {

@@ -354,6 +354,45 @@ TEST(KQRecord, ARefusedValueIsKeptUntilItsSlotIsGivenAnother) {
     }
 }
 
+// A wide text given to an 8-bit text item is written in the runtime's code page: one holding a
+// character the code page has no form of within what the slot keeps is refused as any value the item
+// cannot hold, the slot as it was. A character the slot cuts away counts for nothing.
+TEST(KQRecord, WideTextsTheCodePageLacksAreRefusedAsValuesTheItemCannotHold) {
+    const struct {
+        const wchar_t* pszGiven;
+        const char* pszHeld;  // null: refused
+    } aCases[] = {
+        {L"\u20ac\u00e9", "\x80\xE9"},
+        {L"", ""},
+        {L"\u65e5", nullptr},
+        {L"ab\u65e5", nullptr},
+        {L"x\U0001F600", nullptr},
+        // TEXT keeps 5 characters of its 6 bytes.
+        {L"abcde\u65e5", "abcde"},
+        {L"abcd\u65e5", nullptr},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.pszGiven)));
+        CNineItems t;
+        const CAny clBefore = clTextA("xy");
+        t.record.vSetItemValue(&t.text, &clBefore, 0);
+        const CAny clGiven = clTextW(c.pszGiven);
+        t.record.vSetItemValue(&t.text, &clGiven, 0);
+        const char* pszSlot = reinterpret_cast<const char*>(t.record.pbyGetItemValue(&t.text, 0));
+        STKQRefusedValue st;
+        EXPECT_EQ(t.record.bGetRefusedValue(&t.text, &st), c.pszHeld == nullptr);
+        if (c.pszHeld == nullptr) {
+            EXPECT_EQ(st.nStatus, VM_ERR_DEPASSEMENT);
+            EXPECT_EQ(st.wSource, VG_DSTRW);
+            EXPECT_EQ(st.sValue, c.pszGiven);
+            EXPECT_STREQ(pszSlot, "xy");
+        } else {
+            EXPECT_STREQ(pszSlot, c.pszHeld);
+        }
+    }
+    EXPECT_FALSE(g_bKQRefusedValuesHeld());
+}
+
 TEST(KQRecord, ReadingGivesTheItemsHostTypeWithoutMarks) {
     CNineItems t;
     const CAny clW = clTextW(L"ab");

@@ -242,6 +242,37 @@ TEST(CodePageConversion, CharactersACodePageLacksAreReplaced) {
               pgntest::kbConversionsWindows ? 1000 : 2000);
 }
 
+// Whether a text can be written in a code page without a character of it becoming the default one.
+TEST(CodePageConversion, ACodePageHoldsATextWhenNoCharacterBecomesItsDefault) {
+    const struct {
+        UINT nCodePage;
+        const wchar_t* pszText;
+        size_t nLength;  // SIZE_MAX: the whole text
+        bool bHeld;
+    } ast[] = {
+        {1252, L"Crème brûlée à 5 € „quoted“", SIZE_MAX, true},
+        {1252, L"a中b", SIZE_MAX, false},
+        {1252, L"x\U0001F600", SIZE_MAX, false},
+        // Only the characters asked about count.
+        {1252, L"a中b", 1, true},
+        {1252, L"", SIZE_MAX, true},
+        // A question mark given is no mark of a character lacking.
+        {1252, L"?é?", SIZE_MAX, true},
+        {1250, L"Łódź: Příliš žluťoučký kůň", SIZE_MAX, true},
+        {1250, L"x中", SIZE_MAX, false},
+        {1251, L"Съешь же ещё", SIZE_MAX, true},
+        {1251, L"Ж中", SIZE_MAX, false},
+        {932, L"表示ソフト: 日本語 カタカナ", SIZE_MAX, true},
+        {936, L"中文文本 测试", SIZE_MAX, true},
+        {65001, L"é € 😀 中 \U0010FFFF", SIZE_MAX, true},
+    };
+    for (const auto& st : ast) {
+        const size_t n = st.nLength == SIZE_MAX ? wcslen(st.pszText) : st.nLength;
+        EXPECT_EQ(bCodePageHoldsText(st.nCodePage, st.pszText, n), st.bHeld)
+            << st.nCodePage << " " << testing::PrintToString(std::wstring(st.pszText));
+    }
+}
+
 TEST(CodePageConversion, UTF8CopiesEndOnACharacter) {
     char sz[8];
     memset(sz, 'X', sizeof sz);
