@@ -26,6 +26,15 @@
 
 namespace {
 
+// A record read past what the seek finds: its identifier in brackets. Built piece by piece, as GCC 12 at
+// -O3 takes "(" + text + ")" for a copy onto itself.
+std::string sOutside(int nId) {
+    std::string s = "(";
+    s += std::to_string(nId);
+    s += ')';
+    return s;
+}
+
 using namespace pgntest::verbs;
 
 using pgntest::sErreur;
@@ -178,7 +187,7 @@ protected:
             EXPECT_EQ(m_piTable->bEvalQTrouve(&m_clContexte, pszItem, &bTrouve, &bDedans, m_piError), 1)
                 << sErreur(m_piError);
             if (!bDedans) break;
-            v.push_back(bTrouve ? std::to_string(nId()) : "(" + std::to_string(nId()) + ")");
+            v.push_back(bTrouve ? std::to_string(nId()) : sOutside(nId()));
             if (!m_piTable->bQLitxxx(&m_clContexte, pszItem, bForward ? SUIVANT : PRECEDENT, 1, SANS_BLOCAGE,
                                      &eObtenu, 0, m_piError)) {
                 ADD_FAILURE() << "read: " << sErreur(m_piError);
@@ -427,7 +436,7 @@ TEST_F(SeekKeyTypes, ABeginningOfAValuesTextFindsEveryRecordAcrossWindows) {
                                              "::text > " + sBeginning
                                        : sColumn + "::text < " + sBeginning;
                         for (const int n : vServer(sTable, sColumn, sPast, bForward))
-                            vPast.push_back("(" + std::to_string(n) + ")");
+                            vPast.push_back(sOutside(n));
                         EXPECT_EQ(std::vector<std::string>(
                                       vWalk.begin() + static_cast<std::ptrdiff_t>(vFound.size()), vWalk.end()),
                                   vPast);
@@ -463,7 +472,7 @@ TEST_F(SeekKeyTypes, ABeginningOfAValuesTextFindsEveryRecordAcrossWindows) {
         int bTrouve = 0;
         int bDedans = 0;
         EXPECT_EQ(m_piTable->bEvalQTrouve(&m_clContexte, L"e", &bTrouve, &bDedans, m_piError), 1);
-        vRest.push_back(bTrouve ? std::to_string(nId()) : "(" + std::to_string(nId()) + ")");
+        vRest.push_back(bTrouve ? std::to_string(nId()) : sOutside(nId()));
     }
     EXPECT_EQ(vRest, std::vector<std::string>(vWalk.begin() + 5, vWalk.end()));
     Close();

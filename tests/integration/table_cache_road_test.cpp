@@ -240,12 +240,14 @@ TEST_F(TableCacheRoad, AQueryRunAsWrittenReadsRecordsWithoutValueLastForEveryTyp
         std::wstring sForward;
         for (size_t nFrom = 0, nEnd = 0; nFrom + 1 < sServer.size(); nFrom = nEnd + 1) {
             nEnd = sServer.find(';', nFrom);
-            vIds.emplace_back(sServer.begin() + static_cast<std::ptrdiff_t>(nFrom),
-                              sServer.begin() + static_cast<std::ptrdiff_t>(nEnd) + 1);
-            sForward += vIds.back();
+            std::wstring sId(sServer.begin() + static_cast<std::ptrdiff_t>(nFrom),
+                             sServer.begin() + static_cast<std::ptrdiff_t>(nEnd) + 1);
+            sForward += sId;
+            vIds.push_back(std::move(sId));
         }
         std::wstring sBackward;
         for (auto itId = vIds.rbegin(); itId != vIds.rend(); ++itId) sBackward += *itId;
+        ASSERT_FALSE(vIds.empty());
         EXPECT_EQ(vIds.back(), L"2;");
         EXPECT_EQ(sWalk(piTable, sItem.c_str(), L"id", true), sForward);
         EXPECT_EQ(sWalk(piTable, sItem.c_str(), L"id", false), sBackward);
