@@ -453,7 +453,15 @@ int CNARecord::bComposedKeyUniqueNotNullAdded(const CNARefArray<CNAColumn>* ptab
 }
 
 int CNARecord::bSetNAKQRecord(CNAKQRecord* pclRecord, CNAError* pclError) {
+    const bool bForeign =
+        m_pclCurrent != nullptr && pclRecord != nullptr && pclRecord != m_pclCurrent->pclGetNAKQRecord();
     if (m_pclCurrent == nullptr || !m_pclCurrent->bCopyNAKQRecord(pclRecord, pclError)) return 0;
+    // Values another file read: the texts it keeps of that row go with them, for their writes here.
+    if (bForeign) {
+        m_clGivenTexts.Clear();
+        if (CNADriver::s_pclDriver != nullptr)
+            CNADriver::s_pclDriver->bFindServerTextsOfRecord(pclRecord, &m_clGivenTexts);
+    }
     // The values the runtime gave its copy are this record's now, with the ones its items refused.
     CNAKQRecord* pclCurrent = m_pclCurrent->pclGetNAKQRecord();
     if (g_bKQRefusedValuesHeld() && pclCurrent != nullptr && pclCurrent != pclRecord)
@@ -604,12 +612,14 @@ void CNARecord::OnNAKQRecordChanged(CNAError* pclError) {
 int CNARecord::bCopyOriginalRecordToCurrentRecord(CNAError* pclError) {
     if (m_pclOriginal == nullptr || m_pclCurrent == nullptr) return 0;
     _ForgetRefusedValues();
+    if (!m_clGivenTexts.bEmpty()) m_clGivenTexts.Clear();
     return m_pclCurrent->bCopyRecordValue(m_pclOriginal, CNARecordValue::COPY_ALL, pclError);
 }
 
 int CNARecord::bCopyToCurrentRecord(const CNARecordValue* pclValue, CNAError* pclError) {
     if (m_pclCurrent == nullptr) return 0;
     _ForgetRefusedValues();
+    if (!m_clGivenTexts.bEmpty()) m_clGivenTexts.Clear();
     return m_pclCurrent->bCopyRecordValue(pclValue, CNARecordValue::COPY_ALL, pclError);
 }
 
@@ -670,4 +680,45 @@ int CNARecord::bSourceIsQuery() const {
 
 const wchar_t* CNARecord::pszGetTableName() const {
     return m_pclDataAccess != nullptr ? m_pclDataAccess->pszGetLogicalName() : L"";
+}
+
+bool CNARecord::_bTextOfSlot(const CNARecordServerTexts& clTexts, const CNAColumn* pclColumn,
+                             std::wstring* psText) const {
+    if (clTexts.bEmpty() || pclColumn == nullptr || m_pclCurrent == nullptr || pclColumn->bIsComposedKey())
+        return false;
+    INAItemDescription* piItem = pclColumn->pclGetItemDescription();
+    const CNAKQRecord* pclKQ = m_pclCurrent->pclGetNAKQRecord();
+    if (piItem == nullptr || pclKQ == nullptr || pclKQ->pbyGetValues() == nullptr ||
+        !pclKQ->bItemValueDefined(piItem, 0))
+        return false;
+    const int nOffset = piItem->nGetOffset(0);
+    const int nSize = piItem->nGetItemSize();
+    const uint32_t nValues = pclKQ->nGetBlockLength() - pclKQ->nGetFlagFieldSize();
+    if (nOffset < 0 || nSize <= 0 || static_cast<uint32_t>(nOffset) > nValues ||
+        static_cast<uint32_t>(nSize) > nValues - static_cast<uint32_t>(nOffset))
+        return false;
+    std::string_view sv;
+    if (!clTexts.bFind(static_cast<uint32_t>(nOffset), pclKQ->pbyGetValues() + nOffset,
+                       static_cast<uint32_t>(nSize), &sv))
+        return false;
+    // The texts of the values kept are plain ASCII (digits, signs, "infinity"): any other byte would be
+    // no such text.
+    psText->clear();
+    for (const char c : sv) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+        psText->push_back(static_cast<wchar_t>(c));
+    }
+    return !psText->empty();
+}
+
+bool CNARecord::bGetServerText(const CNAColumn* pclColumn, std::wstring* psText) const {
+    if (m_pclCurrent == nullptr) return false;
+    // The current value's texts first; the original's stand for the item as long as it holds what
+    // was read.
+    return _bTextOfSlot(m_pclCurrent->clGetServerTexts(), pclColumn, psText) ||
+           (m_pclOriginal != nullptr && _bTextOfSlot(m_pclOriginal->clGetServerTexts(), pclColumn, psText));
+}
+
+bool CNARecord::bGetServerTextToWrite(const CNAColumn* pclColumn, std::wstring* psText) const {
+    return _bTextOfSlot(m_clGivenTexts, pclColumn, psText) || bGetServerText(pclColumn, psText);
 }

@@ -4,10 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "access/na_access_types.h"
 #include "access/record_id.h"
+#include "access/record_server_texts.h"
 #include "statement/kq_record.h"
 #include "statement/kq_record_refusals.h"
 #include "toolkit/interf.h"
@@ -72,6 +74,10 @@ public:
         if (pclSource == nullptr) return 0;
         m_eState = pclSource->m_eState;
         const auto dwFlags = static_cast<uint32_t>(eFlags);
+        // The server's texts describe the block's values: they go where the block goes.
+        if ((dwFlags & COPY_RECORD) != 0 &&
+            !(pclSource->m_clServerTexts.bEmpty() && m_clServerTexts.bEmpty()))
+            m_clServerTexts = pclSource->m_clServerTexts;
         if (_bCopyBlockOnly(pclSource, dwFlags)) return 1;
         return _bCopyRecordValueParts(pclSource, dwFlags, pclError);
     }
@@ -97,6 +103,10 @@ public:
         if (pclOther == nullptr) return 0;
         if (m_pclRecord == nullptr || !m_pclRecord->bEquals(pclOther->m_pclRecord)) return 0;
         if (bWithMemo && !CNARecordMemo::g_bEqualsNARecordMemo(m_pclMemo, pclOther->m_pclMemo)) return 0;
+        // Rows that read alike through the items are still two rows where the server tells them apart.
+        if (!(m_clServerTexts.bEmpty() && pclOther->m_clServerTexts.bEmpty()) &&
+            !(m_clServerTexts == pclOther->m_clServerTexts))
+            return 0;
         return 1;
     }
     int bGetItemValue(CAny* pclValue, INAItemDescription* piItem) const;
@@ -108,6 +118,11 @@ public:
     eNA_RECORDIDTYPE eGetRecordIdType() const;
     eNA_RECORDSTATE eGetState() const { return m_eState; }
     void SetState(eNA_RECORDSTATE eState) { m_eState = eState; }
+
+    // The server's own texts of values the items hold otherwise, as the row was read (see
+    // access/record_server_texts.h).
+    const CNARecordServerTexts& clGetServerTexts() const { return m_clServerTexts; }
+    CNARecordServerTexts& clGetServerTexts() { return m_clServerTexts; }
 
     // The record buffer's block and its length (null and 0 without buffer).
     const unsigned char* pbyGetBlock() const;
@@ -148,6 +163,7 @@ private:
     CNARecordMemo* m_pclMemo = nullptr;
     CNARecordId* m_pclId = nullptr;
     eNA_RECORDSTATE m_eState = NA_RECORDSTATE_NORMAL;
+    CNARecordServerTexts m_clServerTexts;
 };
 
 class CNARecord : public CInterf {
@@ -206,6 +222,24 @@ public:
     int bCopyOriginalRecordToCurrentRecord(CNAError* pclError);
     int bCopyToCurrentRecord(const CNARecordValue* pclValue, CNAError* pclError);
     int bEquals(const CNARecordValue* pclValue, int bWithMemo) const;
+    // The server's own text of the row the current value of the column was read from, where the
+    // record keeps one (access/record_server_texts.h) and the program has not given the item another
+    // value since; false otherwise.
+    bool bGetServerText(const CNAColumn* pclColumn, std::wstring* psText) const;
+    // The same for a value to write: first from the texts of the record another file handed over,
+    // whose values the current record took (bSetNAKQRecord).
+    bool bGetServerTextToWrite(const CNAColumn* pclColumn, std::wstring* psText) const;
+    // Whether any server text is kept for the record (its current value's, its original's or those of
+    // a record handed over).
+    bool bHoldsServerTexts() const {
+        return !m_clGivenTexts.bEmpty() ||
+               (m_pclCurrent != nullptr && !m_pclCurrent->clGetServerTexts().bEmpty()) ||
+               (m_pclOriginal != nullptr && !m_pclOriginal->clGetServerTexts().bEmpty());
+    }
+    // The current value was read again: the texts of a record handed over are no longer its.
+    void ForgetGivenTexts() {
+        if (!m_clGivenTexts.bEmpty()) m_clGivenTexts.Clear();
+    }
     int bShareCurrentRecordMemoValue(CNAColumn* pclColumn, CNAConvertVariant* pclVariant, CNAError* pclError);
     void CurrentRecordToString(CXYStringConcat<wchar_t>* pclText, CNAError* pclError) const;
 
@@ -268,6 +302,11 @@ private:
     std::vector<SColumnPlan> m_vColumnPlan;
     bool m_bColumnPlanLearnt = false;
     std::vector<CNAColumn*> m_vServerWritten;
+    // The server's texts of the record another file handed over (bSetNAKQRecord), for the writes of
+    // its values; let go when the current value is read or restored again.
+    CNARecordServerTexts m_clGivenTexts;
+    bool _bTextOfSlot(const CNARecordServerTexts& clTexts, const CNAColumn* pclColumn,
+                      std::wstring* psText) const;
     uint64_t m_nServerValuesGeneration = 0;
     void _NextServerValuesGeneration();
 

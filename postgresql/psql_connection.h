@@ -102,6 +102,13 @@ public:
     // the item's fraction digits in a time item, numbers held in a double or a float finer than the
     // server keeps them, float4 in a double item.
     int bItemCoarserThanColumn(const CNAColumn* pclColumn) const override;
+    // Those columns, and dates and timestamps (infinities, instants of a zone) and intervals
+    // (past the millisecond) in date and date-time items.
+    int bKeepsServerText(const CNAColumn* pclColumn) const override;
+    // A time stamp with zone in a date-time item: its local time with the offset the server read it
+    // with.
+    int bInstantToWrite(const CNAColumn* pclColumn, const std::wstring& sServerText, const CAny& clValue,
+                        std::wstring* psText) const override;
     int bItemValueRange(const CNAColumn* pclColumn, const CAny* pclValue,
                         STItemValueRange* pst) const override;
     const wchar_t* pszSelectConversionBefore(eNA_SERVERVALUE eServerValue,

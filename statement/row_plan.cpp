@@ -1,9 +1,11 @@
 #include "statement/row_plan.h"
 
+#include <algorithm>
 #include <new>
 #include <typeinfo>
 
 #include "access/record.h"
+#include "driver/connection_description.h"
 #include "statement/convert_variant.h"
 #include "statement/fast_value_parse.h"
 #include "statement/kq_record.h"
@@ -21,6 +23,8 @@ void CNARowPlan::Clear() {
     m_vecTextColumns.clear();
     m_bTextsEveryColumn = 0;
     m_vecTexts.clear();
+    m_vecKept.clear();
+    m_bRowTexts = 0;
     CInterf::_Release(m_pclRecord);
     m_pclRecord = nullptr;
     m_nRecordColumns = 0;
@@ -66,6 +70,7 @@ int CNARowPlan::_bBuild(CNAStatementSQL* pclSQL, CNARecord* pclRecord) {
             stColumn.byFlagMask = static_cast<unsigned char>(0x80u >> (nBit % 8));
             if (stColumn.nFlagByte >= m_nFlagBytesNeeded) m_nFlagBytesNeeded = stColumn.nFlagByte + 1;
         }
+        _PlanKeptTexts(pclRecord);
     } catch (const std::bad_alloc&) {
         Clear();
         return 0;
@@ -76,6 +81,56 @@ int CNARowPlan::_bBuild(CNAStatementSQL* pclSQL, CNARecord* pclRecord) {
     m_nDescriptionId = pclSQL->nGetDescriptionId();
     m_bStale = 0;
     return 1;
+}
+
+void CNARowPlan::_PlanKeptTexts(CNARecord* pclRecord) {
+    CNAConnectionDescription* pclConnection = pclRecord->pclGetConnectionNoRef();
+    if (pclConnection == nullptr) return;
+    // The items a browse orders by, seeks on or names a row by: the keys and the parts of composite
+    // keys.
+    std::vector<const CNAColumn*> vecParts;
+    const int n = pclRecord->nGetNbColumn();
+    for (int i = 0; i < n; ++i) {
+        const CNAColumn* pclKey = pclRecord->pclGetColumnNoRef(i);
+        if (pclKey == nullptr || !pclKey->bIsComposedKey()) continue;
+        const CNARefArray<CNAColumn>* ptab = pclKey->pclGetTabComponent();
+        for (int j = 0; ptab != nullptr && j < ptab->nGetNbElement(); ++j) vecParts.push_back((*ptab)[j]);
+    }
+    for (int i = 0; i < n; ++i) {
+        const STColumn& stColumn = m_vecColumns[static_cast<size_t>(i)];
+        const CNAColumn* pclColumn = stColumn.pclColumn;
+        if (pclColumn == nullptr || stColumn.nResultColumn < 0) continue;
+        INAItemDescription* piItem = pclColumn->pclGetItemDescription();
+        if (piItem == nullptr || piItem->nGetOffset(0) < 0 || piItem->nGetItemSize() <= 0) continue;
+        const bool bKey = (piItem->bIsKey() && !pclColumn->bIsComposedKey()) ||
+                          std::find(vecParts.begin(), vecParts.end(), pclColumn) != vecParts.end();
+        if (!bKey || !pclConnection->bKeepsServerText(pclColumn)) continue;
+        m_vecKept.push_back(STKept{stColumn.nResultColumn, stColumn.nText,
+                                   static_cast<uint32_t>(piItem->nGetOffset(0)),
+                                   static_cast<uint32_t>(piItem->nGetItemSize())});
+    }
+}
+
+void CNARowPlan::KeepServerTexts(CNAStatementSQL* pclSQL, CNARecord* pclRecord) {
+    CNARecordValue* pclValue = pclRecord->pclGetCurrentValueNoRef();
+    if (pclValue == nullptr) return;
+    CNARecordServerTexts& clTexts = pclValue->clGetServerTexts();
+    if (!clTexts.bEmpty()) clTexts.Clear();
+    if (m_vecKept.empty() || m_bStale || pclRecord != m_pclRecord) return;
+    const CNAKQRecord* pclKQ = pclValue->pclGetNAKQRecord();
+    if (pclKQ == nullptr || pclKQ->pbyGetValues() == nullptr) return;
+    const uint32_t nValues = pclKQ->nGetBlockLength() - pclKQ->nGetFlagFieldSize();
+    for (const STKept& st : m_vecKept) {
+        if (st.nOffset > nValues || st.nSize > nValues - st.nOffset) continue;
+        STServerText stText{};
+        if (m_bRowTexts && st.nText >= 0)
+            stText = m_vecTexts[static_cast<size_t>(st.nText)];
+        else if (!pclSQL->_bGetServerText(static_cast<unsigned>(st.nResultColumn), &stText))
+            continue;
+        if (stText.bNull || stText.pszText == nullptr) continue;
+        clTexts.Set(st.nOffset, pclKQ->pbyGetValues() + st.nOffset, st.nSize, stText.pszText,
+                    static_cast<size_t>(stText.nLength));
+    }
 }
 
 int CNARowPlan::_nFillColumn(CNAStatement* pclStatement, CNARecord* pclRecord, int i, int bTexts,
@@ -145,6 +200,7 @@ int CNARowPlan::bFillRecord(CNAStatement* pclStatement, CNAStatementSQL* pclSQL,
                                              m_vecTexts.data(), &nCodePage, &bFailed, pclError);
         if (bFailed) return 0;
     }
+    m_bRowTexts = bTexts;
     CNAKQRecord* pclKQ =
         pclRecord->pclGetCurrentValueNoRef() != nullptr ? pclRecord->pclGetCurrentValueNoRef()->pclGetNAKQRecord()
                                                         : nullptr;

@@ -40,6 +40,12 @@ public:
     // Forgets everything (the references held are let go).
     void Clear();
 
+    // The server's texts of the record's columns whose items hold their values otherwise
+    // (CNAConnectionDescription::bKeepsServerText), for the keys and their components, taken from the
+    // current row of pclSQL into the record's current value; none kept for a record of no such column.
+    void KeepServerTexts(CNAStatementSQL* pclSQL, CNARecord* pclRecord);
+    bool bKeepsServerTexts() const { return !m_vecKept.empty(); }
+
 private:
     static constexpr STServerText s_stNoText{nullptr, 0, 1, 0, 0};
 
@@ -58,6 +64,7 @@ private:
 
     // 0 when memory ran short: the plan then stays stale and every value is read as ever.
     int _bBuild(CNAStatementSQL* pclSQL, CNARecord* pclRecord);
+    void _PlanKeptTexts(CNARecord* pclRecord);
     // Column i of the row as each column of the record is read: by its road when the plan knows it
     // (bTexts), else through bSetValueFromDB. 1 for the next column, 0 when it failed (the error
     // given), -1 when the row's fill ends before it.
@@ -77,4 +84,15 @@ private:
     // m_vecTextColumns holds distinct columns, each below its count.
     int32_t m_bTextsEveryColumn = 0;
     std::vector<STServerText> m_vecTexts;
+    // The columns whose server texts a record read keeps: the result's column, the text among those
+    // asked per row (-1: asked alone), and the item's slot in the record's block.
+    struct STKept {
+        int32_t nResultColumn = -1;
+        int32_t nText = -1;
+        uint32_t nOffset = 0;
+        uint32_t nSize = 0;
+    };
+    std::vector<STKept> m_vecKept;
+    // The texts were taken for the row being filled (bFillRecord's call of the back end).
+    int32_t m_bRowTexts = 0;
 };

@@ -877,6 +877,12 @@ int CNAStatement::_bFetch(eNA_PARSEDIRECTION eDirection, int, int* pbOutOfRange,
         if (m_pclRowPlan == nullptr) m_pclRowPlan = new (std::nothrow) CNARowPlan();
         if (m_pclRowPlan != nullptr) {
             if (!m_pclRowPlan->bFillRecord(this, m_pclStatementSQL, m_pclCurrentRecord, pclError)) return 0;
+            // The server's texts of the row's keys, where their items hold them otherwise; a record of no
+            // such key asks nothing more.
+            if (m_pclRowPlan->bKeepsServerTexts() || m_pclCurrentRecord->bHoldsServerTexts()) {
+                m_pclRowPlan->KeepServerTexts(m_pclStatementSQL, m_pclCurrentRecord);
+                m_pclCurrentRecord->ForgetGivenTexts();
+            }
             return m_pclCommand == nullptr || m_pclCommand->nGetRowPlaceColumn() == -1 ||
                    _bTakeRowPlace(pclError);
         }
@@ -892,6 +898,10 @@ int CNAStatement::_bFetch(eNA_PARSEDIRECTION eDirection, int, int* pbOutOfRange,
             return 0;
         }
     }
+    // Without a plan no text is taken: none read before stays the record's.
+    if (CNARecordValue* pclValue = m_pclCurrentRecord->pclGetCurrentValueNoRef())
+        pclValue->clGetServerTexts().Clear();
+    m_pclCurrentRecord->ForgetGivenTexts();
     return m_pclCommand == nullptr || m_pclCommand->nGetRowPlaceColumn() == -1 || _bTakeRowPlace(pclError);
 }
 
