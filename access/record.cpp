@@ -2,11 +2,13 @@
 
 #include <atomic>
 #include <climits>
+#include <cstring>
 #include <new>
 #include <type_traits>
 
 #include "access/data_access.h"
 #include "access/neighbour_calls.h"
+#include "driver/connection_description.h"
 #include "driver/data_source_description.h"
 #include "driver/driver.h"
 #include "driver/item_description.h"
@@ -456,11 +458,14 @@ int CNARecord::bSetNAKQRecord(CNAKQRecord* pclRecord, CNAError* pclError) {
     const bool bForeign =
         m_pclCurrent != nullptr && pclRecord != nullptr && pclRecord != m_pclCurrent->pclGetNAKQRecord();
     if (m_pclCurrent == nullptr || !m_pclCurrent->bCopyNAKQRecord(pclRecord, pclError)) return 0;
-    // Values another file read: the texts it keeps of that row go with them, for their writes here.
+    // Values another file read (its current record's buffer): the texts it keeps of that row go with
+    // them, where this record keeps such texts at all (its next row read replaces them then); other
+    // values given have none.
     if (bForeign) {
-        m_clGivenTexts.Clear();
-        if (CNADriver::s_pclDriver != nullptr)
-            CNADriver::s_pclDriver->bFindServerTextsOfRecord(pclRecord, &m_clGivenTexts);
+        CNARecordServerTexts& clTexts = m_pclCurrent->clGetServerTexts();
+        clTexts.Clear();
+        if (CNADriver::s_pclDriver != nullptr && bKeepsServerTexts())
+            CNADriver::s_pclDriver->bFindServerTextsOfRecord(pclRecord, &clTexts);
     }
     // The values the runtime gave its copy are this record's now, with the ones its items refused.
     CNAKQRecord* pclCurrent = m_pclCurrent->pclGetNAKQRecord();
@@ -612,14 +617,12 @@ void CNARecord::OnNAKQRecordChanged(CNAError* pclError) {
 int CNARecord::bCopyOriginalRecordToCurrentRecord(CNAError* pclError) {
     if (m_pclOriginal == nullptr || m_pclCurrent == nullptr) return 0;
     _ForgetRefusedValues();
-    if (!m_clGivenTexts.bEmpty()) m_clGivenTexts.Clear();
     return m_pclCurrent->bCopyRecordValue(m_pclOriginal, CNARecordValue::COPY_ALL, pclError);
 }
 
 int CNARecord::bCopyToCurrentRecord(const CNARecordValue* pclValue, CNAError* pclError) {
     if (m_pclCurrent == nullptr) return 0;
     _ForgetRefusedValues();
-    if (!m_clGivenTexts.bEmpty()) m_clGivenTexts.Clear();
     return m_pclCurrent->bCopyRecordValue(pclValue, CNARecordValue::COPY_ALL, pclError);
 }
 
@@ -719,6 +722,52 @@ bool CNARecord::bGetServerText(const CNAColumn* pclColumn, std::wstring* psText)
            (m_pclOriginal != nullptr && _bTextOfSlot(m_pclOriginal->clGetServerTexts(), pclColumn, psText));
 }
 
-bool CNARecord::bGetServerTextToWrite(const CNAColumn* pclColumn, std::wstring* psText) const {
-    return _bTextOfSlot(m_clGivenTexts, pclColumn, psText) || bGetServerText(pclColumn, psText);
+CNARecord::eSERVERVALUE CNARecord::eGetServerValue(const CNAColumn* pclColumn, std::wstring* psText) const {
+    if (bGetServerText(pclColumn, psText)) return SV_TEXT;
+    if (pclColumn == nullptr || m_pclCurrent == nullptr || m_pclOriginal == nullptr || !m_bOriginalKept ||
+        m_pclConnection == nullptr || pclColumn->bIsComposedKey())
+        return SV_NONE;
+    // A column whose texts are kept only where its item cannot hold them: none kept, the item holds the
+    // row's own value, as long as it holds what was read.
+    uint32_t nPlain = 0;
+    if (!m_pclConnection->bKeepsServerText(pclColumn, 1, &nPlain) || nPlain == 0) return SV_NONE;
+    INAItemDescription* piItem = pclColumn->pclGetItemDescription();
+    const CNAKQRecord* pclCurrent = m_pclCurrent->pclGetNAKQRecord();
+    const CNAKQRecord* pclOriginal = m_pclOriginal->pclGetNAKQRecord();
+    if (piItem == nullptr || pclCurrent == nullptr || pclOriginal == nullptr ||
+        !pclCurrent->bItemValueDefined(piItem, 0) || !pclOriginal->bItemValueDefined(piItem, 0))
+        return SV_NONE;
+    const unsigned char* pbyCurrent = pclCurrent->pbyGetItemValue(piItem, 0);
+    const unsigned char* pbyOriginal = pclOriginal->pbyGetItemValue(piItem, 0);
+    const int nSize = piItem->nGetItemSize();
+    if (pbyCurrent == nullptr || pbyOriginal == nullptr || nSize <= 0 ||
+        std::memcmp(pbyCurrent, pbyOriginal, static_cast<size_t>(nSize)) != 0)
+        return SV_NONE;
+    return SV_ITEM;
+}
+
+bool CNARecord::bKeyOrPart(const CNAColumn* pclColumn) const {
+    if (pclColumn == nullptr || pclColumn->bIsComposedKey()) return false;
+    INAItemDescription* piItem = pclColumn->pclGetItemDescription();
+    if (piItem != nullptr && piItem->bIsKey()) return true;
+    for (int i = 0; i < nGetNbColumn(); ++i) {
+        const CNAColumn* pclKey = (*m_ptabColumns)[i];
+        if (pclKey == nullptr || !pclKey->bIsComposedKey()) continue;
+        const CNARefArray<CNAColumn>* ptab = pclKey->pclGetTabComponent();
+        for (int j = 0; ptab != nullptr && j < ptab->nGetNbElement(); ++j)
+            if ((*ptab)[j] == pclColumn) return true;
+    }
+    return false;
+}
+
+bool CNARecord::bKeepsServerTexts() const {
+    if (m_pclConnection == nullptr) return false;
+    for (int i = 0; i < nGetNbColumn(); ++i) {
+        const CNAColumn* pclColumn = (*m_ptabColumns)[i];
+        uint32_t nPlain = 0;
+        if (pclColumn != nullptr &&
+            m_pclConnection->bKeepsServerText(pclColumn, bKeyOrPart(pclColumn) ? 1 : 0, &nPlain))
+            return true;
+    }
+    return false;
 }

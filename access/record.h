@@ -75,9 +75,7 @@ public:
         m_eState = pclSource->m_eState;
         const auto dwFlags = static_cast<uint32_t>(eFlags);
         // The server's texts describe the block's values: they go where the block goes.
-        if ((dwFlags & COPY_RECORD) != 0 &&
-            !(pclSource->m_clServerTexts.bEmpty() && m_clServerTexts.bEmpty()))
-            m_clServerTexts = pclSource->m_clServerTexts;
+        if ((dwFlags & COPY_RECORD) != 0) m_clServerTexts.CopyFrom(pclSource->m_clServerTexts);
         if (_bCopyBlockOnly(pclSource, dwFlags)) return 1;
         return _bCopyRecordValueParts(pclSource, dwFlags, pclError);
     }
@@ -90,6 +88,12 @@ public:
     // done, otherwise.
     bool bTakeWholeCopyAsNew(const CNARecordValue* pclSource);
     int bCopyNAKQRecord(const CNAKQRecord* pclRecord, CNAError* pclError);
+    // Another value's buffer and the server's texts that go with it.
+    int bCopyNAKQRecordAndTexts(const CNARecordValue* pclSource, CNAError* pclError) {
+        if (!bCopyNAKQRecord(pclSource->m_pclRecord, pclError)) return 0;
+        m_clServerTexts.CopyFrom(pclSource->m_clServerTexts);
+        return 1;
+    }
     int bCopyRecordID(CNARecordId* pclId, CNAError* pclError);
     int bShareRecordID(CNARecordId* pclId);
     int bShareMemoValue(int nIndex, CNAConvertVariant* pclVariant, CNAError* pclError);
@@ -226,19 +230,21 @@ public:
     // record keeps one (access/record_server_texts.h) and the program has not given the item another
     // value since; false otherwise.
     bool bGetServerText(const CNAColumn* pclColumn, std::wstring* psText) const;
-    // The same for a value to write: first from the texts of the record another file handed over,
-    // whose values the current record took (bSetNAKQRecord).
-    bool bGetServerTextToWrite(const CNAColumn* pclColumn, std::wstring* psText) const;
-    // Whether any server text is kept for the record (its current value's, its original's or those of
-    // a record handed over).
+    // What names the row the column's current value was read from: its server text (SV_TEXT, in
+    // *psText), the item's value itself where the item holds the server's value as it is and the
+    // program left it as read (SV_ITEM: no text was kept for it), or nothing known (SV_NONE: the value
+    // is the program's).
+    enum eSERVERVALUE : int { SV_NONE = 0, SV_TEXT = 1, SV_ITEM = 2 };
+    eSERVERVALUE eGetServerValue(const CNAColumn* pclColumn, std::wstring* psText) const;
+    // Whether the column is a key of its own or a part of a composite key.
+    bool bKeyOrPart(const CNAColumn* pclColumn) const;
+    // Whether a row read keeps the server's text of some column of the record
+    // (CNAConnectionDescription::bKeepsServerText).
+    bool bKeepsServerTexts() const;
+    // Whether the current or the original value keeps any server text.
     bool bHoldsServerTexts() const {
-        return !m_clGivenTexts.bEmpty() ||
-               (m_pclCurrent != nullptr && !m_pclCurrent->clGetServerTexts().bEmpty()) ||
+        return (m_pclCurrent != nullptr && !m_pclCurrent->clGetServerTexts().bEmpty()) ||
                (m_pclOriginal != nullptr && !m_pclOriginal->clGetServerTexts().bEmpty());
-    }
-    // The current value was read again: the texts of a record handed over are no longer its.
-    void ForgetGivenTexts() {
-        if (!m_clGivenTexts.bEmpty()) m_clGivenTexts.Clear();
     }
     int bShareCurrentRecordMemoValue(CNAColumn* pclColumn, CNAConvertVariant* pclVariant, CNAError* pclError);
     void CurrentRecordToString(CXYStringConcat<wchar_t>* pclText, CNAError* pclError) const;
@@ -302,9 +308,6 @@ private:
     std::vector<SColumnPlan> m_vColumnPlan;
     bool m_bColumnPlanLearnt = false;
     std::vector<CNAColumn*> m_vServerWritten;
-    // The server's texts of the record another file handed over (bSetNAKQRecord), for the writes of
-    // its values; let go when the current value is read or restored again.
-    CNARecordServerTexts m_clGivenTexts;
     bool _bTextOfSlot(const CNARecordServerTexts& clTexts, const CNAColumn* pclColumn,
                       std::wstring* psText) const;
     uint64_t m_nServerValuesGeneration = 0;

@@ -164,10 +164,12 @@ public:
     // their types alone; the base knows no such column.
     virtual int bItemCoarserThanColumn(const CNAColumn* pclColumn) const;
     // Whether a record read keeps the database's own text of the column's value beside its item's
-    // (access/record_server_texts.h): the item may read several of the database's values alike, or
-    // read one as another (an instant as its local time, an infinity as the calendar's end). The base
-    // keeps none.
-    virtual int bKeepsServerText(const CNAColumn* pclColumn) const;
+    // (access/record_server_texts.h), for the column of a key (bKey: what a browse orders by, a seek
+    // seeks on and a write names a row by) or for any column: the item may read several of the
+    // database's values alike, or read one as another (an instant as its local time, an infinity as
+    // the calendar's end). The base keeps none. *pnPlain: the longest text beginning with a digit that
+    // the item holds as it is (0: none), which needs no keeping.
+    virtual int bKeepsServerText(const CNAColumn* pclColumn, int bKey, uint32_t* pnPlain) const;
     // The text a write gives the column for the item's value where the record keeps the server's
     // text of the row the item still holds (sServerText): the instant read, where the item holds an
     // instant as its local time. 0 where the item's value is written as it is (the base's answer).

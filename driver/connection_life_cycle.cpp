@@ -405,7 +405,8 @@ int CNAConnectionDescription::bItemCoarserThanColumn(const CNAColumn* /*pclColum
     return 0;
 }
 
-int CNAConnectionDescription::bKeepsServerText(const CNAColumn* /*pclColumn*/) const {
+int CNAConnectionDescription::bKeepsServerText(const CNAColumn* /*pclColumn*/, int /*bKey*/,
+                                               uint32_t* /*pnPlain*/) const {
     return 0;
 }
 

@@ -190,26 +190,32 @@ int CPSQLConnection::bItemCoarserThanColumn(const CNAColumn* pclColumn) const {
     return __stCoarse(pclColumn).e != eCOARSE::NONE ? 1 : 0;
 }
 
-int CPSQLConnection::bKeepsServerText(const CNAColumn* pclColumn) const {
+int CPSQLConnection::bKeepsServerText(const CNAColumn* pclColumn, int bKey, uint32_t* pnPlain) const {
     const CNAItemDescription* pclServer =
         pclColumn != nullptr ? pclColumn->pclGetImportedItemDesc() : nullptr;
     // A column read through a conversion reads as the conversion's text, which names no value of
     // the column.
     if (pclServer == nullptr || pclColumn->bIsComposedKey() || pclColumn->pszGetSelectConversion() != nullptr)
         return 0;
-    if (__stCoarse(pclColumn).e != eCOARSE::NONE) return 1;
     const uint32_t nType = pclServer->nGetServerTypeId();
-    switch (pclColumn->eNAGetItemType()) {
-        case NA_IT_DATETIME:
-            return nType == kOidDate || nType == kOidTimestamp || nType == kOidTimestampTz ||
-                           nType == kOidInterval
-                       ? 1
-                       : 0;
-        case NA_IT_DATE8:
-            return nType == kOidDate || nType == kOidTimestamp || nType == kOidTimestampTz ? 1 : 0;
-        default:
-            return 0;
+    *pnPlain = 0;
+    // An instant's text holds its offset, which no item holds.
+    if (nType == kOidTimestampTz && pclColumn->eNAGetItemType() == NA_IT_DATETIME) return 1;
+    if (!bKey) return 0;
+    const STCoarse st = __stCoarse(pclColumn);
+    if (st.e == eCOARSE::NONE) return 0;
+    if (st.e == eCOARSE::CUT && !st.bLocal) {
+        // The server's shortest texts of values the item holds whole: a day ("YYYY-MM-DD"), a date
+        // and time to the millisecond, a time to the item's fraction digits; an infinity begins with
+        // no digit.
+        if (st.nDigits == 8)
+            *pnPlain = 10;
+        else if (st.eItem == NA_IT_DATETIME)
+            *pnPlain = 23;
+        else if (st.nDigits >= 6)
+            *pnPlain = 8 + (st.nDigits > 6 ? 1 + static_cast<uint32_t>(st.nDigits - 6) : 0);
     }
+    return 1;
 }
 
 int CPSQLConnection::bInstantToWrite(const CNAColumn* pclColumn, const std::wstring& sServerText,

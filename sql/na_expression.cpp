@@ -677,6 +677,7 @@ bool CNAExpression::_bAtItemPrecision() const {
     // The duplicate test of a value about to be written compares the value exactly as it goes to the
     // database; so does the row a write names by all its values. The row a write names by a unique
     // key is the one whose key reads as the record's: the item may hold it coarser than the database.
+    if (m_dwFlags & FLAG_VALEUR_EXACTE) return false;
     if (m_dwFlags & FLAG_SANS_SUITE) return (m_dwFlags & FLAG_PRECISION_RUBRIQUE) != 0;
     return (m_dwFlags & (FLAG_VALEUR_ENREG | FLAG_ENREG)) != FLAG_VALEUR_ENREG;
 }

@@ -58,6 +58,9 @@ public:
     // access/record_server_texts.h): compared as the server reads that text, never at the item's
     // precision.
     static constexpr uint32_t FLAG_VALEUR_SERVEUR = 0x200;
+    // A leaf built from a record read whose item holds the row's value as the server keeps it: compared
+    // as it is, never at the item's precision.
+    static constexpr uint32_t FLAG_VALEUR_EXACTE = 0x400;
 
     CNAExpression() = default;
     ~CNAExpression() override;

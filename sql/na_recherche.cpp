@@ -343,9 +343,12 @@ CNAExpression* CNARecherche::_pclAddKeyExpression(CNARecord* pclRecord,
         // Built from a record read, the leaf names the row's own value where the record keeps the
         // server's text of it: the item may read other rows' values alike.
         std::wstring sServeur;
-        const bool bServeur = (dwFlags & FLAG_ENREG) && !(dwFlags & FLAG_GENERIQUE) && pclRecord != nullptr &&
-                              k < tabValeurs.size() && !tabValeurs[k].bEstNull() &&
-                              pclRecord->bGetServerText(pclColonne, &sServeur);
+        const CNARecord::eSERVERVALUE eServeur = (dwFlags & FLAG_ENREG) && !(dwFlags & FLAG_GENERIQUE) &&
+                                                         pclRecord != nullptr && k < tabValeurs.size() &&
+                                                         !tabValeurs[k].bEstNull()
+                                                     ? pclRecord->eGetServerValue(pclColonne, &sServeur)
+                                                     : CNARecord::SV_NONE;
+        const bool bServeur = eServeur == CNARecord::SV_TEXT;
         if (bServeur) {
             clValeur.SetType(VG_DSTRW);
             clValeur->SetValue(sServeur.c_str(), sServeur.size() * sizeof(wchar_t));
@@ -376,6 +379,7 @@ CNAExpression* CNARecherche::_pclAddKeyExpression(CNARecord* pclRecord,
         unsigned dwFeuille = dwFlags;
         if (!(m_dwFlags & FLAG_ENREG) && bIsComposedKeySearch()) dwFeuille |= CNAExpression::FLAG_COMPOSANTE;
         if (bServeur) dwFeuille |= CNAExpression::FLAG_VALEUR_SERVEUR;
+        if (eServeur == CNARecord::SV_ITEM) dwFeuille |= CNAExpression::FLAG_VALEUR_EXACTE;
         CNAExpression* pclFeuille = pclAllocExpression();
         pclFeuille->InitExpression(e, pclColonne, pclVariant, dwFeuille);
         pclResultat = pclResultat
@@ -823,12 +827,14 @@ int CNARecherche::_bSetValueOnly(CNARecord* pclRecord, INAItemDescription* piIte
             return 0;
         // A value the record keeps the server's text of is named by that text: the full set-up.
         std::wstring sServeur;
-        if (pclRecord != nullptr && pclRecord->bGetServerText(pclColonne, &sServeur)) return 0;
+        if (pclRecord != nullptr && pclRecord->eGetServerValue(pclColonne, &sServeur) != CNARecord::SV_NONE)
+            return 0;
         pclValeur = &*oRecordValue;
     }
     CNAConvertVariant* pclAncienne = m_pclBase->pclGetValueNoRef();
     for (CNAExpression* pcl : {m_pclBase, m_pclApres, m_pclAvant}) {
-        if (pcl == nullptr || (pcl->dwGetFlags() & CNAExpression::FLAG_VALEUR_SERVEUR) ||
+        if (pcl == nullptr ||
+            (pcl->dwGetFlags() & (CNAExpression::FLAG_VALEUR_SERVEUR | CNAExpression::FLAG_VALEUR_EXACTE)) ||
             pcl->pclGetLeftNoRef() != nullptr || pcl->pclGetRightNoRef() != nullptr ||
             pcl->pclGetColumnNoRef() != pclColonne || pcl->pclGetValueNoRef() != pclAncienne ||
             pcl->nGetRefCount() != (pcl == m_pclActive ? 2 : 1))

@@ -25,6 +25,7 @@ void CNARowPlan::Clear() {
     m_vecTexts.clear();
     m_vecKept.clear();
     m_bRowTexts = 0;
+    m_bKeepsTexts = 0;
     CInterf::_Release(m_pclRecord);
     m_pclRecord = nullptr;
     m_nRecordColumns = 0;
@@ -86,51 +87,57 @@ int CNARowPlan::_bBuild(CNAStatementSQL* pclSQL, CNARecord* pclRecord) {
 void CNARowPlan::_PlanKeptTexts(CNARecord* pclRecord) {
     CNAConnectionDescription* pclConnection = pclRecord->pclGetConnectionNoRef();
     if (pclConnection == nullptr) return;
-    // The items a browse orders by, seeks on or names a row by: the keys and the parts of composite
-    // keys.
-    std::vector<const CNAColumn*> vecParts;
+    // The items a browse orders by, seeks on or names a row by (the keys and the parts of composite
+    // keys), and of the others those whose value a write gives back otherwise than the item holds it.
     const int n = pclRecord->nGetNbColumn();
-    for (int i = 0; i < n; ++i) {
-        const CNAColumn* pclKey = pclRecord->pclGetColumnNoRef(i);
-        if (pclKey == nullptr || !pclKey->bIsComposedKey()) continue;
-        const CNARefArray<CNAColumn>* ptab = pclKey->pclGetTabComponent();
-        for (int j = 0; ptab != nullptr && j < ptab->nGetNbElement(); ++j) vecParts.push_back((*ptab)[j]);
-    }
     for (int i = 0; i < n; ++i) {
         const STColumn& stColumn = m_vecColumns[static_cast<size_t>(i)];
         const CNAColumn* pclColumn = stColumn.pclColumn;
         if (pclColumn == nullptr || stColumn.nResultColumn < 0) continue;
         INAItemDescription* piItem = pclColumn->pclGetItemDescription();
         if (piItem == nullptr || piItem->nGetOffset(0) < 0 || piItem->nGetItemSize() <= 0) continue;
-        const bool bKey = (piItem->bIsKey() && !pclColumn->bIsComposedKey()) ||
-                          std::find(vecParts.begin(), vecParts.end(), pclColumn) != vecParts.end();
-        if (!bKey || !pclConnection->bKeepsServerText(pclColumn)) continue;
+        uint32_t nPlain = 0;
+        if (!CNARecordServerTexts::s_bFits(static_cast<uint32_t>(piItem->nGetOffset(0)),
+                                           static_cast<uint32_t>(piItem->nGetItemSize())) ||
+            !pclConnection->bKeepsServerText(pclColumn, pclRecord->bKeyOrPart(pclColumn) ? 1 : 0, &nPlain))
+            continue;
         m_vecKept.push_back(STKept{stColumn.nResultColumn, stColumn.nText,
                                    static_cast<uint32_t>(piItem->nGetOffset(0)),
-                                   static_cast<uint32_t>(piItem->nGetItemSize())});
+                                   static_cast<uint32_t>(piItem->nGetItemSize()), nPlain});
     }
+    m_bKeepsTexts = m_vecKept.empty() ? 0 : 1;
 }
 
 void CNARowPlan::KeepServerTexts(CNAStatementSQL* pclSQL, CNARecord* pclRecord) {
     CNARecordValue* pclValue = pclRecord->pclGetCurrentValueNoRef();
     if (pclValue == nullptr) return;
     CNARecordServerTexts& clTexts = pclValue->clGetServerTexts();
-    if (!clTexts.bEmpty()) clTexts.Clear();
-    if (m_vecKept.empty() || m_bStale || pclRecord != m_pclRecord) return;
+    clTexts.Clear();
     const CNAKQRecord* pclKQ = pclValue->pclGetNAKQRecord();
-    if (pclKQ == nullptr || pclKQ->pbyGetValues() == nullptr) return;
-    const uint32_t nValues = pclKQ->nGetBlockLength() - pclKQ->nGetFlagFieldSize();
+    if (m_bStale || pclRecord != m_pclRecord || pclKQ == nullptr || pclKQ->pbyGetValues() == nullptr) return;
     for (const STKept& st : m_vecKept) {
-        if (st.nOffset > nValues || st.nSize > nValues - st.nOffset) continue;
-        STServerText stText{};
+        STServerText stAlone{};
+        const STServerText* pstText = &stAlone;
         if (m_bRowTexts && st.nText >= 0)
-            stText = m_vecTexts[static_cast<size_t>(st.nText)];
-        else if (!pclSQL->_bGetServerText(static_cast<unsigned>(st.nResultColumn), &stText))
+            pstText = &m_vecTexts[static_cast<size_t>(st.nText)];
+        else if (!_bServerTextAlone(pclSQL, st.nResultColumn, &stAlone))
             continue;
-        if (stText.bNull || stText.pszText == nullptr) continue;
-        clTexts.Set(st.nOffset, pclKQ->pbyGetValues() + st.nOffset, st.nSize, stText.pszText,
-                    static_cast<size_t>(stText.nLength));
+        // A value the item holds as it is needs no text.
+        const char* psz = pstText->pszText;
+        if (pstText->bNull || psz == nullptr ||
+            (pstText->nLength <= st.nPlain && psz[0] >= '0' && psz[0] <= '9'))
+            continue;
+        const uint32_t nValues = pclKQ->nGetBlockLength() - pclKQ->nGetFlagFieldSize();
+        if (st.nOffset > nValues || st.nSize > nValues - st.nOffset) continue;
+        if (pstText->nLength > UINT16_MAX) continue;
+        clTexts.AppendFitting(st.nOffset, pclKQ->pbyGetValues() + st.nOffset, st.nSize, psz,
+                              static_cast<size_t>(pstText->nLength));
     }
+}
+
+int CNARowPlan::_bServerTextAlone(CNAStatementSQL* pclSQL, int32_t nResultColumn, STServerText* pst) {
+    *pst = STServerText{};
+    return pclSQL->_bGetServerText(static_cast<unsigned>(nResultColumn), pst);
 }
 
 int CNARowPlan::_nFillColumn(CNAStatement* pclStatement, CNARecord* pclRecord, int i, int bTexts,

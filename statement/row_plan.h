@@ -44,7 +44,7 @@ public:
     // (CNAConnectionDescription::bKeepsServerText), for the keys and their components, taken from the
     // current row of pclSQL into the record's current value; none kept for a record of no such column.
     void KeepServerTexts(CNAStatementSQL* pclSQL, CNARecord* pclRecord);
-    bool bKeepsServerTexts() const { return !m_vecKept.empty(); }
+    bool bKeepsServerTexts() const { return m_bKeepsTexts != 0; }
 
 private:
     static constexpr STServerText s_stNoText{nullptr, 0, 1, 0, 0};
@@ -65,6 +65,9 @@ private:
     // 0 when memory ran short: the plan then stays stale and every value is read as ever.
     int _bBuild(CNAStatementSQL* pclSQL, CNARecord* pclRecord);
     void _PlanKeptTexts(CNARecord* pclRecord);
+    // The text of a result column the plan does not take with the row's others.
+    [[gnu::noinline]] static int _bServerTextAlone(CNAStatementSQL* pclSQL, int32_t nResultColumn,
+                                                   STServerText* pst);
     // Column i of the row as each column of the record is read: by its road when the plan knows it
     // (bTexts), else through bSetValueFromDB. 1 for the next column, 0 when it failed (the error
     // given), -1 when the row's fill ends before it.
@@ -91,8 +94,12 @@ private:
         int32_t nText = -1;
         uint32_t nOffset = 0;
         uint32_t nSize = 0;
+        // Texts of a digit first and no longer than this the item holds as they are.
+        uint32_t nPlain = 0;
     };
     std::vector<STKept> m_vecKept;
     // The texts were taken for the row being filled (bFillRecord's call of the back end).
     int32_t m_bRowTexts = 0;
+    // m_vecKept holds a column.
+    int32_t m_bKeepsTexts = 0;
 };

@@ -878,11 +878,9 @@ int CNAStatement::_bFetch(eNA_PARSEDIRECTION eDirection, int, int* pbOutOfRange,
         if (m_pclRowPlan != nullptr) {
             if (!m_pclRowPlan->bFillRecord(this, m_pclStatementSQL, m_pclCurrentRecord, pclError)) return 0;
             // The server's texts of the row's keys, where their items hold them otherwise; a record of no
-            // such key asks nothing more.
-            if (m_pclRowPlan->bKeepsServerTexts() || m_pclCurrentRecord->bHoldsServerTexts()) {
+            // such key asks nothing more (its values never hold any: CNARecord::bKeepsServerTexts).
+            if (m_pclRowPlan->bKeepsServerTexts())
                 m_pclRowPlan->KeepServerTexts(m_pclStatementSQL, m_pclCurrentRecord);
-                m_pclCurrentRecord->ForgetGivenTexts();
-            }
             return m_pclCommand == nullptr || m_pclCommand->nGetRowPlaceColumn() == -1 ||
                    _bTakeRowPlace(pclError);
         }
@@ -901,7 +899,6 @@ int CNAStatement::_bFetch(eNA_PARSEDIRECTION eDirection, int, int* pbOutOfRange,
     // Without a plan no text is taken: none read before stays the record's.
     if (CNARecordValue* pclValue = m_pclCurrentRecord->pclGetCurrentValueNoRef())
         pclValue->clGetServerTexts().Clear();
-    m_pclCurrentRecord->ForgetGivenTexts();
     return m_pclCommand == nullptr || m_pclCommand->nGetRowPlaceColumn() == -1 || _bTakeRowPlace(pclError);
 }
 
@@ -918,8 +915,11 @@ int CNAStatement::_bTakeRowPlace(CNAError* pclError) {
 
 // --- The original record -------------------------------------------------------------------------
 
-int CNAStatement::_bAllocStmtOriginalRecord(CNAError* pclError) {
-    if (m_pclOriginalRecord != nullptr) return 1;
+[[gnu::always_inline]] inline int CNAStatement::_bAllocStmtOriginalRecord(CNAError* pclError) {
+    return m_pclOriginalRecord != nullptr ? 1 : _bMakeStmtOriginalRecord(pclError);
+}
+
+int CNAStatement::_bMakeStmtOriginalRecord(CNAError* pclError) {
     auto* pclNew = new (std::nothrow) CNARecordValue();
     if (pclNew == nullptr) {
         _SetErrorNoMemory(pclError);

@@ -207,7 +207,9 @@ public:
     int bCanUpdateParse();
     void SetParseNeedUpdate(ePARSENEEDUPDATECAUSE eCause, int nSaveId);
     int bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE eCause, CNAError* pclError);
-    int _bAllocStmtOriginalRecord(CNAError* pclError);
+    // Inline: every row read asks it; the record is made once, out of line.
+    inline int _bAllocStmtOriginalRecord(CNAError* pclError);
+    int _bMakeStmtOriginalRecord(CNAError* pclError);
     CNARecordValue* pclGetStmtOriginalRecord(CNAError* pclError);
     int bEqualStmtOriginalRecordId(CNARecordId* pclId, CNAError* pclError);
     int _bRestaureOriginalRecord(CNAError* pclError);

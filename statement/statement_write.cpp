@@ -462,7 +462,7 @@ bool CNAStatement::_bInstantToWrite(CNAColumn* pclColumn, const CAny& clValue, C
     std::wstring sServer;
     std::wstring sText;
     if (pclConnection == nullptr || m_pclCurrentRecord == nullptr ||
-        !m_pclCurrentRecord->bGetServerTextToWrite(pclColumn, &sServer) ||
+        !m_pclCurrentRecord->bGetServerText(pclColumn, &sServer) ||
         !pclConnection->bInstantToWrite(pclColumn, sServer, clValue, &sText))
         return false;
     pclText->SetType(VG_DSTRW);
@@ -929,9 +929,19 @@ int CNAStatement::_bAddWHEREOriginalValues(CNACommand* pclCommand, int bAddWhere
         if (pclError != nullptr) _SetErrorNoMemory(pclError);
         return 0;
     }
+    // The original's values in the current buffer for the condition, with the server's texts of them.
+    CNARecordValue* pclCurrentValue = m_pclCurrentRecord->pclGetCurrentValueNoRef();
+    const bool bTexts = pclCurrentValue != nullptr && !(pclCurrentValue->clGetServerTexts().bEmpty() &&
+                                                        pclOriginalValue->clGetServerTexts().bEmpty());
+    CNARecordServerTexts clCurrentTexts;
+    if (bTexts) {
+        clCurrentTexts = pclCurrentValue->clGetServerTexts();
+        pclCurrentValue->clGetServerTexts() = pclOriginalValue->clGetServerTexts();
+    }
     pclCurrent->Copy(pclOriginal);
     const int bOk = _bAddWHERECurrentRecord(pclCommand, bAddWhere, pclColumns, pclError);
     pclCurrent->Copy(pclClone);
+    if (bTexts) pclCurrentValue->clGetServerTexts() = std::move(clCurrentTexts);
     delete pclClone;
     return bOk;
 }

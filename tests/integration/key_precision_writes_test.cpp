@@ -261,7 +261,8 @@ protected:
 // The table's rows with the v of the row holding nOld (the first row's by default) set to n, or
 // without that row (n < 0).
 std::string sWith(const std::string& sRows, int n, int nOld = 1) {
-    const std::string sOld = "|" + std::to_string(nOld) + ";";
+    std::string sOld(1, '|');
+    sOld.append(std::to_string(nOld)).append(1, ';');
     const size_t nEnd = sRows.find(sOld);
     if (nEnd == std::string::npos) return "(no row of v " + std::to_string(nOld) + " in " + sRows + ")";
     const size_t nStart = sRows.rfind(';', nEnd);

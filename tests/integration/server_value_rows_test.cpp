@@ -326,6 +326,30 @@ TEST_F(ServerValueRows, TheRepeatedHourOfDaylightSaving) {
             << sErreur(m_piError);
         EXPECT_EQ(sWitness("SELECT c.n, c.t = e.t FROM ev_copy c JOIN ev e USING (n)"), "90|t;");
         Close(m_stCopie);
+        // Added back under another key, a record of either instant keeps it, where the time is no key.
+        ASSERT_NO_FATAL_FAILURE(
+            Witness({"DROP TABLE IF EXISTS evk", "CREATE TABLE evk (id int PRIMARY KEY, t timestamptz)",
+                     "INSERT INTO evk SELECT n, t FROM ev WHERE n IN (91, 151)"}));
+        ASSERT_NO_FATAL_FAILURE(Open(m_stCopie, "evk", 7));
+        for (const int nId : {91, 151}) {
+            eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
+            const CAny clId = pgntest::clInt(nId);
+            ASSERT_EQ(m_stCopie.piTable->bQRecherche(&m_stCopie.clContexte, L"id", &clId, 0, 1, SANS_BLOCAGE,
+                                                     &eObtenu, 1, 0, m_piError),
+                      1)
+                << sErreur(m_piError);
+            CNAKQRecord* pclEvk = nullptr;
+            ASSERT_EQ(m_stCopie.piTable->bGetRecord(&m_stCopie.clContexte, &pclEvk, m_piError), 1);
+            const CAny clNew = pgntest::clInt(nId + 1000);
+            pclEvk->vSetItemValue(piItem(m_stCopie, L"id"), &clNew, 0);
+            ASSERT_EQ(m_stCopie.piTable->bSetRecord(&m_stCopie.clContexte, pclEvk, m_piError), 1);
+            EXPECT_EQ(m_stCopie.piTable->bQAjoute(&m_stCopie.clContexte, 0, SANS_BLOCAGE, m_piError), 1)
+                << sErreur(m_piError);
+        }
+        EXPECT_EQ(
+            sWitness("SELECT a.id, a.t = b.t FROM evk a JOIN evk b ON b.id = a.id + 1000 ORDER BY a.id"),
+            "91|t;151|t;");
+        Close(m_stCopie);
 
         // A modify of the first instant's record changes that row alone; a delete of the second
         // instant's record deletes that row alone.
