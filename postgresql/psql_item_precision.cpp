@@ -204,6 +204,8 @@ int CPSQLConnection::bKeepsServerText(const CNAColumn* pclColumn, int bKey, uint
     if (!bKey) return 0;
     const STCoarse st = __stCoarse(pclColumn);
     if (st.e == eCOARSE::NONE) return 0;
+    // Before 12 the server's text of a float is rounded (to 15 or 6 digits): no value of its own.
+    if ((nType == kOidFloat4 || nType == kOidFloat8) && nGetServerMajor() < 12) return 0;
     if (st.e == eCOARSE::CUT && !st.bLocal) {
         // The server's shortest texts of values the item holds whole: a day ("YYYY-MM-DD"), a date
         // and time to the millisecond, a time to the item's fraction digits; an infinity begins with

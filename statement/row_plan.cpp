@@ -26,6 +26,7 @@ void CNARowPlan::Clear() {
     m_vecKept.clear();
     m_bRowTexts = 0;
     m_bKeepsTexts = 0;
+    m_bPlainTexts = 0;
     CInterf::_Release(m_pclRecord);
     m_pclRecord = nullptr;
     m_nRecordColumns = 0;
@@ -106,6 +107,9 @@ void CNARowPlan::_PlanKeptTexts(CNARecord* pclRecord) {
                                    static_cast<uint32_t>(piItem->nGetItemSize()), nPlain});
     }
     m_bKeepsTexts = m_vecKept.empty() ? 0 : 1;
+    m_bPlainTexts = 0;
+    for (const STKept& st : m_vecKept)
+        if (st.nPlain > 0) m_bPlainTexts = 1;
 }
 
 void CNARowPlan::KeepServerTexts(CNAStatementSQL* pclSQL, CNARecord* pclRecord) {
@@ -194,6 +198,34 @@ unsigned char* CNARowPlan::_pbyPlannedFlags(CNAKQRecord* pclKQ) const {
 
 int CNARowPlan::bFillRecord(CNAStatement* pclStatement, CNAStatementSQL* pclSQL, CNARecord* pclRecord,
                             CNAError* pclError) {
+    const int b = _bFillValues(pclStatement, pclSQL, pclRecord, pclError);
+    // The server's texts of the row's keys, where their items hold them otherwise; a record of no
+    // such key asks nothing more (its values never hold any: CNARecord::bKeepsServerTexts).
+    if (b && m_bKeepsTexts) {
+        // Most often every text taken with the row is one the item holds as it is: none to keep.
+        bool bKeep = !m_bRowTexts || !m_bPlainTexts;
+        for (const STKept& st : m_vecKept) {
+            if (bKeep) break;
+            if (st.nText < 0) {
+                bKeep = true;
+                break;
+            }
+            const STServerText& stText = m_vecTexts[static_cast<size_t>(st.nText)];
+            bKeep = !stText.bNull && stText.pszText != nullptr &&
+                    (stText.nLength > st.nPlain || stText.pszText[0] < '0' || stText.pszText[0] > '9');
+        }
+        CNARecordValue* pclValue = pclRecord->pclGetCurrentValueNoRef();
+        if (bKeep)
+            KeepServerTexts(pclSQL, pclRecord);
+        else if (pclValue != nullptr)
+            pclValue->clGetServerTexts().Clear();
+    }
+    return b;
+}
+
+[[gnu::always_inline]] inline int CNARowPlan::_bFillValues(CNAStatement* pclStatement,
+                                                           CNAStatementSQL* pclSQL, CNARecord* pclRecord,
+                                                           CNAError* pclError) {
     const int n = pclRecord->nGetNbColumn();
     if (m_bStale || pclSQL->nGetDescriptionId() != m_nDescriptionId || pclRecord != m_pclRecord ||
         n != m_nRecordColumns)

@@ -33,7 +33,8 @@ public:
     ~CNARowPlan();
 
     // The current row of pclSQL into the record's columns, in their order, up to the first composite
-    // key (or memo that is one); what calling each column's bSetValueFromDB in turn answers.
+    // key (or memo that is one); what calling each column's bSetValueFromDB in turn answers. The server's
+    // texts the record keeps of the row's values go with them (KeepServerTexts).
     int bFillRecord(CNAStatement* pclStatement, CNAStatementSQL* pclSQL, CNARecord* pclRecord,
                     CNAError* pclError);
 
@@ -65,6 +66,9 @@ private:
     // 0 when memory ran short: the plan then stays stale and every value is read as ever.
     int _bBuild(CNAStatementSQL* pclSQL, CNARecord* pclRecord);
     void _PlanKeptTexts(CNARecord* pclRecord);
+    // The values of bFillRecord.
+    inline int _bFillValues(CNAStatement* pclStatement, CNAStatementSQL* pclSQL, CNARecord* pclRecord,
+                            CNAError* pclError);
     // The text of a result column the plan does not take with the row's others.
     [[gnu::noinline]] static int _bServerTextAlone(CNAStatementSQL* pclSQL, int32_t nResultColumn,
                                                    STServerText* pst);
@@ -100,6 +104,7 @@ private:
     std::vector<STKept> m_vecKept;
     // The texts were taken for the row being filled (bFillRecord's call of the back end).
     int32_t m_bRowTexts = 0;
-    // m_vecKept holds a column.
+    // m_vecKept holds a column; one whose item holds some of its values as they are (STKept::nPlain).
     int32_t m_bKeepsTexts = 0;
+    int32_t m_bPlainTexts = 0;
 };

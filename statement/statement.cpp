@@ -877,10 +877,6 @@ int CNAStatement::_bFetch(eNA_PARSEDIRECTION eDirection, int, int* pbOutOfRange,
         if (m_pclRowPlan == nullptr) m_pclRowPlan = new (std::nothrow) CNARowPlan();
         if (m_pclRowPlan != nullptr) {
             if (!m_pclRowPlan->bFillRecord(this, m_pclStatementSQL, m_pclCurrentRecord, pclError)) return 0;
-            // The server's texts of the row's keys, where their items hold them otherwise; a record of no
-            // such key asks nothing more (its values never hold any: CNARecord::bKeepsServerTexts).
-            if (m_pclRowPlan->bKeepsServerTexts())
-                m_pclRowPlan->KeepServerTexts(m_pclStatementSQL, m_pclCurrentRecord);
             return m_pclCommand == nullptr || m_pclCommand->nGetRowPlaceColumn() == -1 ||
                    _bTakeRowPlace(pclError);
         }
