@@ -540,7 +540,8 @@ std::string sTexts(const CNARecordValue* pcl, std::initializer_list<uint32_t> lO
     for (const uint32_t n : lOffsets) {
         std::string_view sv;
         const bool b = pcl->clGetServerTexts().bFind(n, pcl->pbyGetBlock() + 1 + n, 1, &sv);
-        s += (s.empty() ? "" : " ") + std::to_string(n) + ":" + (b ? std::string(sv) : "-");
+        if (!s.empty()) s.append(1, ' ');
+        s.append(std::to_string(n)).append(1, ':').append(b ? sv : std::string_view("-"));
     }
     return s;
 }
