@@ -723,14 +723,17 @@ bool CNARecord::bGetServerText(const CNAColumn* pclColumn, std::wstring* psText)
 }
 
 CNARecord::eSERVERVALUE CNARecord::eGetServerValue(const CNAColumn* pclColumn, std::wstring* psText) const {
-    if (bGetServerText(pclColumn, psText)) return SV_TEXT;
-    if (pclColumn == nullptr || m_pclCurrent == nullptr || m_pclOriginal == nullptr || !m_bOriginalKept ||
-        m_pclConnection == nullptr || pclColumn->bIsComposedKey())
+    // Only a column of a kind whose texts are kept has one: a text found at another's slot would be
+    // another file's, of another layout.
+    uint32_t nPlain = 0;
+    if (pclColumn == nullptr || m_pclConnection == nullptr || pclColumn->bIsComposedKey() ||
+        !m_pclConnection->bKeepsServerText(pclColumn, 1, &nPlain))
         return SV_NONE;
+    if (bGetServerText(pclColumn, psText)) return SV_TEXT;
     // A column whose texts are kept only where its item cannot hold them: none kept, the item holds the
     // row's own value, as long as it holds what was read.
-    uint32_t nPlain = 0;
-    if (!m_pclConnection->bKeepsServerText(pclColumn, 1, &nPlain) || nPlain == 0) return SV_NONE;
+    if (m_pclCurrent == nullptr || m_pclOriginal == nullptr || !m_bOriginalKept || nPlain == 0)
+        return SV_NONE;
     INAItemDescription* piItem = pclColumn->pclGetItemDescription();
     const CNAKQRecord* pclCurrent = m_pclCurrent->pclGetNAKQRecord();
     const CNAKQRecord* pclOriginal = m_pclOriginal->pclGetNAKQRecord();
