@@ -704,7 +704,7 @@ int CNADataAccess::_bGoToOriginalRecord(int bRestore, CNAStatement* pclStatement
     }
     pclSavedOriginal->AddRef();
     pclSavedCurrent->AddRef();
-    int b = pclCurrent->bCopyNAKQRecord(pclOriginal->pclGetNAKQRecord(), pclError);
+    int b = pclCurrent->bCopyNAKQRecordAndTexts(pclOriginal, pclError);
     if (b) b = _bGoToCurrentRecord(pclStatement, piItem, bRead, eDirection, nCount, pclError);
     const int bOut = pclStatement->bOutOfRange();
     if (!b || bRestore || bOut) {
@@ -857,7 +857,7 @@ int CNADataAccess::_bGotoCurrentRecord_PlaceProcess(CNAStatement* pclStatement, 
             _bReadRowAtPlace(&bFound, pclError);
         if (b && bFound) {
             b = pclOwn->bCopyRecordValue(pclOriginal, CNARecordValue::COPY_ALL, pclError) &&
-                pclCurrent->bCopyNAKQRecord(pclOriginal->pclGetNAKQRecord(), pclError) &&
+                pclCurrent->bCopyNAKQRecordAndTexts(pclOriginal, pclError) &&
                 pclSearch->bRechercheEnreg(m_pclCurrentRecord, piItem, eDir(NADIR::FIRST), 0, nullptr,
                                            pclError) &&
                 _bRankOfRowPlace(pclStatement, pszItem, pclOwn->pclGetRecordIdNoRef(), bCurrent, bRead,
@@ -866,7 +866,7 @@ int CNADataAccess::_bGotoCurrentRecord_PlaceProcess(CNAStatement* pclStatement, 
     }
     if (b && nRank == 0) {
         b = pclOriginal->bCopyRecordValue(pclOwn, CNARecordValue::COPY_ALL, pclError) &&
-            pclCurrent->bCopyNAKQRecord(pclOriginal->pclGetNAKQRecord(), pclError);
+            pclCurrent->bCopyNAKQRecordAndTexts(pclOriginal, pclError);
         if (b && bCurrent) {
             pclStatement->CurrentRecordNotFound(pszItem, kSource, 24, pclError);
             b = 0;

@@ -2,11 +2,13 @@
 
 #include <atomic>
 #include <climits>
+#include <cstring>
 #include <new>
 #include <type_traits>
 
 #include "access/data_access.h"
 #include "access/neighbour_calls.h"
+#include "driver/connection_description.h"
 #include "driver/data_source_description.h"
 #include "driver/driver.h"
 #include "driver/item_description.h"
@@ -453,7 +455,18 @@ int CNARecord::bComposedKeyUniqueNotNullAdded(const CNARefArray<CNAColumn>* ptab
 }
 
 int CNARecord::bSetNAKQRecord(CNAKQRecord* pclRecord, CNAError* pclError) {
+    const bool bForeign =
+        m_pclCurrent != nullptr && pclRecord != nullptr && pclRecord != m_pclCurrent->pclGetNAKQRecord();
     if (m_pclCurrent == nullptr || !m_pclCurrent->bCopyNAKQRecord(pclRecord, pclError)) return 0;
+    // Values another file read (its current record's buffer): the texts it keeps of that row go with
+    // them, where this record keeps such texts at all (its next row read replaces them then); other
+    // values given have none.
+    if (bForeign) {
+        CNARecordServerTexts& clTexts = m_pclCurrent->clGetServerTexts();
+        clTexts.Clear();
+        if (CNADriver::s_pclDriver != nullptr && bKeepsServerTexts())
+            CNADriver::s_pclDriver->bFindServerTextsOfRecord(pclRecord, &clTexts);
+    }
     // The values the runtime gave its copy are this record's now, with the ones its items refused.
     CNAKQRecord* pclCurrent = m_pclCurrent->pclGetNAKQRecord();
     if (g_bKQRefusedValuesHeld() && pclCurrent != nullptr && pclCurrent != pclRecord)
@@ -670,4 +683,94 @@ int CNARecord::bSourceIsQuery() const {
 
 const wchar_t* CNARecord::pszGetTableName() const {
     return m_pclDataAccess != nullptr ? m_pclDataAccess->pszGetLogicalName() : L"";
+}
+
+bool CNARecord::_bTextOfSlot(const CNARecordServerTexts& clTexts, const CNAColumn* pclColumn,
+                             std::wstring* psText) const {
+    if (clTexts.bEmpty() || pclColumn == nullptr || m_pclCurrent == nullptr || pclColumn->bIsComposedKey())
+        return false;
+    INAItemDescription* piItem = pclColumn->pclGetItemDescription();
+    const CNAKQRecord* pclKQ = m_pclCurrent->pclGetNAKQRecord();
+    if (piItem == nullptr || pclKQ == nullptr || pclKQ->pbyGetValues() == nullptr ||
+        !pclKQ->bItemValueDefined(piItem, 0))
+        return false;
+    const int nOffset = piItem->nGetOffset(0);
+    const int nSize = piItem->nGetItemSize();
+    const uint32_t nValues = pclKQ->nGetBlockLength() - pclKQ->nGetFlagFieldSize();
+    if (nOffset < 0 || nSize <= 0 || static_cast<uint32_t>(nOffset) > nValues ||
+        static_cast<uint32_t>(nSize) > nValues - static_cast<uint32_t>(nOffset))
+        return false;
+    std::string_view sv;
+    if (!clTexts.bFind(static_cast<uint32_t>(nOffset), pclKQ->pbyGetValues() + nOffset,
+                       static_cast<uint32_t>(nSize), &sv))
+        return false;
+    // The texts of the values kept are plain ASCII (digits, signs, "infinity"): any other byte would be
+    // no such text.
+    psText->clear();
+    for (const char c : sv) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+        psText->push_back(static_cast<wchar_t>(c));
+    }
+    return !psText->empty();
+}
+
+bool CNARecord::bGetServerText(const CNAColumn* pclColumn, std::wstring* psText) const {
+    if (m_pclCurrent == nullptr) return false;
+    // The current value's texts first; the original's stand for the item as long as it holds what
+    // was read.
+    return _bTextOfSlot(m_pclCurrent->clGetServerTexts(), pclColumn, psText) ||
+           (m_pclOriginal != nullptr && _bTextOfSlot(m_pclOriginal->clGetServerTexts(), pclColumn, psText));
+}
+
+CNARecord::eSERVERVALUE CNARecord::eGetServerValue(const CNAColumn* pclColumn, std::wstring* psText) const {
+    // Only a column of a kind whose texts are kept has one: a text found at another's slot would be
+    // another file's, of another layout.
+    uint32_t nPlain = 0;
+    if (pclColumn == nullptr || m_pclConnection == nullptr || pclColumn->bIsComposedKey() ||
+        !m_pclConnection->bKeepsServerText(pclColumn, 1, &nPlain))
+        return SV_NONE;
+    if (bGetServerText(pclColumn, psText)) return SV_TEXT;
+    // A column whose texts are kept only where its item cannot hold them: none kept, the item holds the
+    // row's own value, as long as it holds what was read.
+    if (m_pclCurrent == nullptr || m_pclOriginal == nullptr || !m_bOriginalKept || nPlain == 0)
+        return SV_NONE;
+    INAItemDescription* piItem = pclColumn->pclGetItemDescription();
+    const CNAKQRecord* pclCurrent = m_pclCurrent->pclGetNAKQRecord();
+    const CNAKQRecord* pclOriginal = m_pclOriginal->pclGetNAKQRecord();
+    if (piItem == nullptr || pclCurrent == nullptr || pclOriginal == nullptr ||
+        !pclCurrent->bItemValueDefined(piItem, 0) || !pclOriginal->bItemValueDefined(piItem, 0))
+        return SV_NONE;
+    const unsigned char* pbyCurrent = pclCurrent->pbyGetItemValue(piItem, 0);
+    const unsigned char* pbyOriginal = pclOriginal->pbyGetItemValue(piItem, 0);
+    const int nSize = piItem->nGetItemSize();
+    if (pbyCurrent == nullptr || pbyOriginal == nullptr || nSize <= 0 ||
+        std::memcmp(pbyCurrent, pbyOriginal, static_cast<size_t>(nSize)) != 0)
+        return SV_NONE;
+    return SV_ITEM;
+}
+
+bool CNARecord::bKeyOrPart(const CNAColumn* pclColumn) const {
+    if (pclColumn == nullptr || pclColumn->bIsComposedKey()) return false;
+    INAItemDescription* piItem = pclColumn->pclGetItemDescription();
+    if (piItem != nullptr && piItem->bIsKey()) return true;
+    for (int i = 0; i < nGetNbColumn(); ++i) {
+        const CNAColumn* pclKey = (*m_ptabColumns)[i];
+        if (pclKey == nullptr || !pclKey->bIsComposedKey()) continue;
+        const CNARefArray<CNAColumn>* ptab = pclKey->pclGetTabComponent();
+        for (int j = 0; ptab != nullptr && j < ptab->nGetNbElement(); ++j)
+            if ((*ptab)[j] == pclColumn) return true;
+    }
+    return false;
+}
+
+bool CNARecord::bKeepsServerTexts() const {
+    if (m_pclConnection == nullptr) return false;
+    for (int i = 0; i < nGetNbColumn(); ++i) {
+        const CNAColumn* pclColumn = (*m_ptabColumns)[i];
+        uint32_t nPlain = 0;
+        if (pclColumn != nullptr &&
+            m_pclConnection->bKeepsServerText(pclColumn, bKeyOrPart(pclColumn) ? 1 : 0, &nPlain))
+            return true;
+    }
+    return false;
 }

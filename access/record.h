@@ -4,10 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "access/na_access_types.h"
 #include "access/record_id.h"
+#include "access/record_server_texts.h"
 #include "statement/kq_record.h"
 #include "statement/kq_record_refusals.h"
 #include "toolkit/interf.h"
@@ -72,6 +74,8 @@ public:
         if (pclSource == nullptr) return 0;
         m_eState = pclSource->m_eState;
         const auto dwFlags = static_cast<uint32_t>(eFlags);
+        // The server's texts describe the block's values: they go where the block goes.
+        if ((dwFlags & COPY_RECORD) != 0) m_clServerTexts.CopyFrom(pclSource->m_clServerTexts);
         if (_bCopyBlockOnly(pclSource, dwFlags)) return 1;
         return _bCopyRecordValueParts(pclSource, dwFlags, pclError);
     }
@@ -84,6 +88,12 @@ public:
     // done, otherwise.
     bool bTakeWholeCopyAsNew(const CNARecordValue* pclSource);
     int bCopyNAKQRecord(const CNAKQRecord* pclRecord, CNAError* pclError);
+    // Another value's buffer and the server's texts that go with it.
+    int bCopyNAKQRecordAndTexts(const CNARecordValue* pclSource, CNAError* pclError) {
+        if (!bCopyNAKQRecord(pclSource->m_pclRecord, pclError)) return 0;
+        m_clServerTexts.CopyFrom(pclSource->m_clServerTexts);
+        return 1;
+    }
     int bCopyRecordID(CNARecordId* pclId, CNAError* pclError);
     int bShareRecordID(CNARecordId* pclId);
     int bShareMemoValue(int nIndex, CNAConvertVariant* pclVariant, CNAError* pclError);
@@ -97,6 +107,10 @@ public:
         if (pclOther == nullptr) return 0;
         if (m_pclRecord == nullptr || !m_pclRecord->bEquals(pclOther->m_pclRecord)) return 0;
         if (bWithMemo && !CNARecordMemo::g_bEqualsNARecordMemo(m_pclMemo, pclOther->m_pclMemo)) return 0;
+        // Rows that read alike through the items are still two rows where the server tells them apart.
+        if (!(m_clServerTexts.bEmpty() && pclOther->m_clServerTexts.bEmpty()) &&
+            !(m_clServerTexts == pclOther->m_clServerTexts))
+            return 0;
         return 1;
     }
     int bGetItemValue(CAny* pclValue, INAItemDescription* piItem) const;
@@ -108,6 +122,11 @@ public:
     eNA_RECORDIDTYPE eGetRecordIdType() const;
     eNA_RECORDSTATE eGetState() const { return m_eState; }
     void SetState(eNA_RECORDSTATE eState) { m_eState = eState; }
+
+    // The server's own texts of values the items hold otherwise, as the row was read (see
+    // access/record_server_texts.h).
+    const CNARecordServerTexts& clGetServerTexts() const { return m_clServerTexts; }
+    CNARecordServerTexts& clGetServerTexts() { return m_clServerTexts; }
 
     // The record buffer's block and its length (null and 0 without buffer).
     const unsigned char* pbyGetBlock() const;
@@ -148,6 +167,7 @@ private:
     CNARecordMemo* m_pclMemo = nullptr;
     CNARecordId* m_pclId = nullptr;
     eNA_RECORDSTATE m_eState = NA_RECORDSTATE_NORMAL;
+    CNARecordServerTexts m_clServerTexts;
 };
 
 class CNARecord : public CInterf {
@@ -206,6 +226,26 @@ public:
     int bCopyOriginalRecordToCurrentRecord(CNAError* pclError);
     int bCopyToCurrentRecord(const CNARecordValue* pclValue, CNAError* pclError);
     int bEquals(const CNARecordValue* pclValue, int bWithMemo) const;
+    // The server's own text of the row the current value of the column was read from, where the
+    // record keeps one (access/record_server_texts.h) and the program has not given the item another
+    // value since; false otherwise.
+    bool bGetServerText(const CNAColumn* pclColumn, std::wstring* psText) const;
+    // What names the row the column's current value was read from: its server text (SV_TEXT, in
+    // *psText), the item's value itself where the item holds the server's value as it is and the
+    // program left it as read (SV_ITEM: no text was kept for it), or nothing known (SV_NONE: the value
+    // is the program's).
+    enum eSERVERVALUE : int { SV_NONE = 0, SV_TEXT = 1, SV_ITEM = 2 };
+    eSERVERVALUE eGetServerValue(const CNAColumn* pclColumn, std::wstring* psText) const;
+    // Whether the column is a key of its own or a part of a composite key.
+    bool bKeyOrPart(const CNAColumn* pclColumn) const;
+    // Whether a row read keeps the server's text of some column of the record
+    // (CNAConnectionDescription::bKeepsServerText).
+    bool bKeepsServerTexts() const;
+    // Whether the current or the original value keeps any server text.
+    bool bHoldsServerTexts() const {
+        return (m_pclCurrent != nullptr && !m_pclCurrent->clGetServerTexts().bEmpty()) ||
+               (m_pclOriginal != nullptr && !m_pclOriginal->clGetServerTexts().bEmpty());
+    }
     int bShareCurrentRecordMemoValue(CNAColumn* pclColumn, CNAConvertVariant* pclVariant, CNAError* pclError);
     void CurrentRecordToString(CXYStringConcat<wchar_t>* pclText, CNAError* pclError) const;
 
@@ -268,6 +308,8 @@ private:
     std::vector<SColumnPlan> m_vColumnPlan;
     bool m_bColumnPlanLearnt = false;
     std::vector<CNAColumn*> m_vServerWritten;
+    bool _bTextOfSlot(const CNARecordServerTexts& clTexts, const CNAColumn* pclColumn,
+                      std::wstring* psText) const;
     uint64_t m_nServerValuesGeneration = 0;
     void _NextServerValuesGeneration();
 

@@ -1,8 +1,10 @@
 #include "access/record_cache.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "access/neighbour_calls.h"
 #include "access/record.h"
@@ -187,6 +189,25 @@ bool CNARecordCache::_bStoreId(const CNARecordValue* pclValue, int nRow, bool bI
     return bOk;
 }
 
+void CNARecordCache::_StoreServerTexts(const CNARecordValue* pclValue, int nRow, bool bInsert, bool bUpdate) {
+    const bool bTexts = pclValue != nullptr && !pclValue->clGetServerTexts().bEmpty();
+    if (!bTexts && m_vServerTexts.empty()) return;
+    const auto n = static_cast<size_t>(nRow);
+    // The rows stored before the first texts hold none.
+    if (m_vServerTexts.size() < n) m_vServerTexts.resize(n);
+    CNARecordServerTexts clTexts;
+    if (bTexts) clTexts = pclValue->clGetServerTexts();
+    if (bUpdate) {
+        if (m_vServerTexts.size() == n) m_vServerTexts.emplace_back();
+        m_vServerTexts[n] = std::move(clTexts);
+    } else if (bInsert) {
+        m_vServerTexts.insert(m_vServerTexts.begin() + static_cast<std::ptrdiff_t>(n), std::move(clTexts));
+    } else {
+        m_vServerTexts.resize(n);
+        m_vServerTexts.push_back(std::move(clTexts));
+    }
+}
+
 bool CNARecordCache::_bStoreRow(const CNARecordValue* pclValue, int nRow, bool bInsert, CNAError* pclError) {
     _SetRecordIdType(pclValue);
     if (m_pclWork == nullptr && pclValue != nullptr) {
@@ -211,6 +232,7 @@ bool CNARecordCache::_bStoreRow(const CNARecordValue* pclValue, int nRow, bool b
     const CNARecordMemo* pclMemo = pclValue != nullptr ? pclValue->pclGetTabMemoNoRef() : nullptr;
     if (pclMemo != nullptr && pclMemo->nGetCount() > 0) _pclSetMemo(nRow, pclMemo, pclError);
     if (bInsert) _HashRenumberFrom(nRow);
+    _StoreServerTexts(pclValue, nRow, bInsert, false);
     _bStoreId(pclValue, nRow, bInsert, false);
     const int32_t nState =
         pclValue != nullptr ? static_cast<int32_t>(pclValue->eGetState()) : NA_RECORDSTATE_DELETED;
@@ -251,6 +273,8 @@ void CNARecordCache::Update(unsigned nRowU, const CNARecordValue* pclValue, CNAE
     if (nRow < 0 || nRow >= nGetCount()) return;
     if (pclValue == nullptr) {
         m_tabRecords.SetHole(nRow);
+        if (static_cast<size_t>(nRow) < m_vServerTexts.size())
+            m_vServerTexts[static_cast<size_t>(nRow)].Clear();
         if (nRow < m_tabIds.nGetCount()) m_tabIds.SetHole(nRow);
         SetRecordState(nRow, NA_RECORDSTATE_DELETED);
         return;
@@ -264,6 +288,7 @@ void CNARecordCache::Update(unsigned nRowU, const CNARecordValue* pclValue, CNAE
         _pclSetMemo(nRow, pclMemo, pclError);
     else if (CNARecordMemo* pclSlot = _pclGetMemoSlot(nRow))
         pclSlot->bCopyRecordMemo(nullptr, pclError);
+    _StoreServerTexts(pclValue, nRow, false, true);
     _bStoreId(pclValue, nRow, false, true);
     SetRecordState(nRow, pclValue->eGetState());
 }
@@ -274,6 +299,8 @@ void CNARecordCache::Supprime(unsigned nRowU) {
     _HashDeleteID(nRow);
     m_tabRecords.Remove(nRow);
     m_tabIds.Remove(nRow);
+    if (static_cast<size_t>(nRow) < m_vServerTexts.size())
+        m_vServerTexts.erase(m_vServerTexts.begin() + nRow);
     if (nRow < m_tabHashed.nGetNbElement()) m_tabHashed.Supprime(nRow, 1);
     if (nRow < m_ptabMemo->nGetNbElement()) {
         CNARecordMemo* pcl = (*m_ptabMemo)[nRow];
@@ -296,6 +323,7 @@ void CNARecordCache::SupprimeTout() {
     m_pclIdHash->DeleteAll(7);
     m_tabRecords.RemoveAll();
     m_tabIds.RemoveAll();
+    m_vServerTexts.clear();
     m_tabHashed.SupprimeToutEtLibere();
     for (int i = m_ptabMemo->nGetNbElement() - 1; i >= 0; --i) {
         CNARecordMemo* pcl = (*m_ptabMemo)[i];
@@ -383,6 +411,10 @@ int CNARecordCache::bGetAt(CNARecordValue* pclValue, unsigned nRowU, CNAError* p
     }
     if (!m_tabRecords.bGet(nRow, pclValue->pclGetNAKQRecord())) return 0;
     pclValue->SetState(eGetRecordState(nRow));
+    if (static_cast<size_t>(nRow) < m_vServerTexts.size())
+        pclValue->clGetServerTexts() = m_vServerTexts[static_cast<size_t>(nRow)];
+    else
+        pclValue->clGetServerTexts().Clear();
     CNARecordId* pclId = pclValue->pclGetRecordIdNoRef();
     if (pclId != nullptr && pclId->eGetRecordIdType() != NA_RECORDID_RECORDVALUES) m_tabIds.bGet(nRow, pclId);
     pclValue->bCopyTabMemoValue(_pclGetMemoSlot(nRow), pclError);

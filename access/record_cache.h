@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "access/buffer_table.h"
 #include "access/record_id.h"
+#include "access/record_server_texts.h"
 #include "access/na_access_types.h"
 #include "toolkit/interf.h"
 #include "toolkit/tableau.h"
@@ -92,6 +94,10 @@ protected:
     unsigned char* m_pbyLookup = nullptr;
     size_t m_nLookupSize = 0;
     CNARecordValue* m_pclWork = nullptr;
+    // The server's texts of each row's values (CNARecordValue::clGetServerTexts): none at all until a
+    // row holds some, then one entry a row.
+    std::vector<CNARecordServerTexts> m_vServerTexts;
+    void _StoreServerTexts(const CNARecordValue* pclValue, int nRow, bool bInsert, bool bUpdate);
 };
 
 class CNARecordCachePosition : public CNARecordCache {

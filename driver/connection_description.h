@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <mutex>
+#include <string>
 
 #include "interfaces/INAConnectionDescription.h"
 #include "interfaces/INAError.h"
@@ -162,6 +163,18 @@ public:
     // Whether the column's item holds the database's values coarser than the database does, by
     // their types alone; the base knows no such column.
     virtual int bItemCoarserThanColumn(const CNAColumn* pclColumn) const;
+    // Whether a record read keeps the database's own text of the column's value beside its item's
+    // (access/record_server_texts.h), for the column of a key (bKey: what a browse orders by, a seek
+    // seeks on and a write names a row by) or for any column: the item may read several of the
+    // database's values alike, or read one as another (an instant as its local time, an infinity as
+    // the calendar's end). The base keeps none. *pnPlain: the longest text beginning with a digit that
+    // the item holds as it is (0: none), which needs no keeping.
+    virtual int bKeepsServerText(const CNAColumn* pclColumn, int bKey, uint32_t* pnPlain) const;
+    // The text a write gives the column for the item's value where the record keeps the server's
+    // text of the row the item still holds (sServerText): the instant read, where the item holds an
+    // instant as its local time. 0 where the item's value is written as it is (the base's answer).
+    virtual int bInstantToWrite(const CNAColumn* pclColumn, const std::wstring& sServerText,
+                                const CAny& clValue, std::wstring* psText) const;
     // The database values of the column that read as the item's value (see STItemValueRange); 0
     // when the item holds them as they are, or for a value that stands for nothing else (an
     // infinity, an empty date): that value is compared as it is.

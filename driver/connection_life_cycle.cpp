@@ -405,6 +405,17 @@ int CNAConnectionDescription::bItemCoarserThanColumn(const CNAColumn* /*pclColum
     return 0;
 }
 
+int CNAConnectionDescription::bKeepsServerText(const CNAColumn* /*pclColumn*/, int /*bKey*/,
+                                               uint32_t* /*pnPlain*/) const {
+    return 0;
+}
+
+int CNAConnectionDescription::bInstantToWrite(const CNAColumn* /*pclColumn*/,
+                                              const std::wstring& /*sServerText*/, const CAny& /*clValue*/,
+                                              std::wstring* /*psText*/) const {
+    return 0;
+}
+
 int CNAConnectionDescription::bItemValueRange(const CNAColumn* /*pclColumn*/, const CAny* /*pclValue*/,
                                               STItemValueRange* /*pst*/) const {
     return 0;

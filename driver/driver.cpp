@@ -615,6 +615,19 @@ void CNADriver::CancelRecordLock(INAConnectionDescription* piConnexion, CNATrans
         tabTables[i]->CancelRecordLock(piConnexion, pclTransaction);
 }
 
+bool CNADriver::bFindServerTextsOfRecord(const CNAKQRecord* pclRecord, CNARecordServerTexts* pclTexts) {
+    CNAHostCallGuard clGuard(true);
+    if (pclRecord == nullptr) return false;
+    unsigned nPosition = 0;
+    CNATable* pclTable = nullptr;
+    while (m_clTables.bParseTable(&nPosition, 0, &pclTable, nullptr)) {
+        if (!pclTable->bFindServerTextsOfRecord(pclRecord, pclTexts)) continue;
+        m_clTables.StopParsing();
+        return true;
+    }
+    return false;
+}
+
 CNAItemDescription* CNADriver::pclAllocItemDescription() {
     return new CNAItemDescription;
 }

@@ -28,6 +28,8 @@ class CNAContext;
 class CNAConvertVariant;
 class CNADataAccess;
 class CNADataSourceDescription;
+class CNAKQRecord;
+class CNARecordServerTexts;
 class CNADriverSQL;
 class CNAError;
 class CNAIDAuto;
@@ -169,6 +171,9 @@ public:
                                             unsigned nFlags, const wchar_t* pszNom);
     // Every table object cancels the record locks of that connection's transaction.
     virtual void CancelRecordLock(INAConnectionDescription* piConnexion, CNATransaction* pclTransaction);
+    // The server's texts a file keeps of the record it handed out as that buffer (its current record),
+    // for the file that takes a copy of it (access/record_server_texts.h); false when no file holds it.
+    bool bFindServerTextsOfRecord(const CNAKQRecord* pclRecord, CNARecordServerTexts* pclTexts);
     virtual CNAItemDescription* pclAllocItemDescription();
     // Called after an unexpected exception inside a client-library call, once error 23 is on the
     // error object (which may be null); a back end may add what it knows of the failure.

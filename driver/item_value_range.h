@@ -15,6 +15,12 @@ struct STItemValueRange {
     bool bLowIncluded = true;
     bool bHighIncluded = false;
     bool bHigh = true;
+    // No lower end when !bLow (no value below reads as another item value).
+    bool bLow = true;
+    // The column's values are compared by their reading in the session's zone (instants read as
+    // the local time they are): the ends are that zone's local values, which may stand for two
+    // instants each, or none.
+    bool bLocal = false;
     // The ends are the database's own text of numbers, written as such; otherwise they are values
     // of the item, written as the item's values are.
     bool bServerText = false;

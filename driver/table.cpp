@@ -5,6 +5,7 @@
 
 #include "access/data_access.h"
 #include "access/data_access_quick.h"
+#include "access/record.h"
 #include "driver/connection_description.h"
 #include "driver/context.h"
 #include "driver/driver.h"
@@ -865,6 +866,25 @@ void CNATable::NotifyDataAccessOperation(CNADataAccess* pclSource, eNAQUERYTYPE 
         CDataAccessRef clRef(pcl);
         pcl->NotifyOperation(eType, pclStatement, __eFlags(nFlags), pclError);
     }
+}
+
+bool CNATable::bFindServerTextsOfRecord(const CNAKQRecord* pclRecord, CNARecordServerTexts* pclTexts) {
+    CNAHostCallGuard clGuard(true);
+    unsigned nPosition = 0;
+    CNADataAccess* pcl = nullptr;
+    while (m_clDataAccess.bParseTable(&nPosition, 0, &pcl, nullptr)) {
+        const CNARecord* pclCurrent = pcl->pclGetCurrentRecordNoRef();
+        if (pclCurrent == nullptr || pclCurrent->pclGetNAKQRecord() != pclRecord) continue;
+        m_clDataAccess.StopParsing();
+        // The texts of the row the buffer was read from: the current value's, or the original's
+        // where the current value took none.
+        const CNARecordValue* pclValue = pclCurrent->pclGetCurrentValueNoRef();
+        if (pclValue == nullptr || pclValue->clGetServerTexts().bEmpty())
+            pclValue = pclCurrent->pclGetOriginalValueNoRef();
+        if (pclValue != nullptr) *pclTexts = pclValue->clGetServerTexts();
+        return true;
+    }
+    return false;
 }
 
 CNADataAccess* CNATable::pclFindDataAccessByContext(uintptr_t dwContextID) {

@@ -14,6 +14,7 @@ class CNAConnectionDescription;
 class CNAContext;
 class CNADataAccess;
 class CNAError;
+class CNARecordServerTexts;
 class CNAStatement;
 class CNATransaction;
 class INAConnectionDescription;
@@ -213,6 +214,8 @@ public:
     // Notices of the driver to every data access of the table.
     void SetTransactionTermined();
     void CancelRecordLock(INAConnectionDescription* piConnexion, CNATransaction* pclTransaction);
+    // CNADriver::bFindServerTextsOfRecord among the table's data accesses.
+    bool bFindServerTextsOfRecord(const CNAKQRecord* pclRecord, CNARecordServerTexts* pclTexts);
     void NotifyDataAccessOperation(CNADataAccess* pclSource, eNAQUERYTYPE eType, CNAStatement* pclStatement,
                                    unsigned nFlags, CNAError* pclError);
     CNADataAccess* pclFindDataAccessByContext(uintptr_t dwContextID);

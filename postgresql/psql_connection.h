@@ -104,6 +104,14 @@ public:
     // the item's fraction digits in a time item, numbers held in a double or a float finer than the
     // server keeps them, float4 in a double item.
     int bItemCoarserThanColumn(const CNAColumn* pclColumn) const override;
+    // Of keys: those columns, and dates and time stamps (infinities, instants of a zone) and intervals
+    // (past the millisecond) in date and date-time items. Of every column: a time stamp with zone in a
+    // date-time item, which a write gives back as the instant read.
+    int bKeepsServerText(const CNAColumn* pclColumn, int bKey, uint32_t* pnPlain) const override;
+    // A time stamp with zone in a date-time item: its local time with the offset the server read it
+    // with.
+    int bInstantToWrite(const CNAColumn* pclColumn, const std::wstring& sServerText, const CAny& clValue,
+                        std::wstring* psText) const override;
     int bItemValueRange(const CNAColumn* pclColumn, const CAny* pclValue,
                         STItemValueRange* pst) const override;
     const wchar_t* pszSelectConversionBefore(eNA_SERVERVALUE eServerValue,

@@ -545,6 +545,8 @@ int CNAExpression::_bGetSQLFromValue(CNACommand* pclCommande, CNARecherche* pclR
         else
             bPartieNull = m_eOperateur == NAOP_SUP || m_eOperateur == NAOP_SUPEGAL;
     }
+    if (m_dwFlags & FLAG_VALEUR_SERVEUR)
+        return _bGetSQLFromServerText(clNom.pszGet(), pclCommande, pclRecherche, bPartieNull, pclErreur);
     const eNA_ITEMTYPE eType = sqlval::eColumnItemType(m_pclColonne);
     const bool bDebutDansTexte = __bDebutDansTexte(m_dwFlags, m_pclColonne, m_pclValeur);
     if (bDebutDansTexte) {
@@ -635,6 +637,7 @@ int CNAExpression::_bGetSQLFromValueString(CNACommand* pclCommande, CNARecherche
 int CNAExpression::bComparisonByParameter(CNAConnectionDescription* pclConnexion) const {
     const bool bOperator = m_eOperateur == NAOP_EGAL || m_eOperateur == NAOP_SUP || m_eOperateur == NAOP_INF;
     if (!bOperator || m_pclGauche || m_pclDroite || m_pclInfo || m_pclColonne == nullptr) return 0;
+    if (m_dwFlags & FLAG_VALEUR_SERVEUR) return 0;
     if (_bAtItemPrecision() && sqlcnx::bItemCoarserThanColumn(pclConnexion, m_pclColonne)) return 0;
     if (__bEstNull(m_pclValeur) || (m_dwFlags & (FLAG_GENERIQUE | FLAG_BORNE_INF | FLAG_BORNE_SUP))) return 0;
     const eNA_ITEMTYPE eType = sqlval::eColumnItemType(m_pclColonne);
@@ -691,6 +694,7 @@ bool CNAExpression::_bAtItemPrecision() const {
     // The duplicate test of a value about to be written compares the value exactly as it goes to the
     // database; so does the row a write names by all its values. The row a write names by a unique
     // key is the one whose key reads as the record's: the item may hold it coarser than the database.
+    if (m_dwFlags & FLAG_VALEUR_EXACTE) return false;
     if (m_dwFlags & FLAG_SANS_SUITE) return (m_dwFlags & FLAG_PRECISION_RUBRIQUE) != 0;
     return (m_dwFlags & (FLAG_VALEUR_ENREG | FLAG_ENREG)) != FLAG_VALEUR_ENREG;
 }
@@ -707,8 +711,8 @@ int CNAExpression::_bGetSQLFromItemRange(const wchar_t* pszNom, CNACommand* pclC
     CNAConnectionDescription* pclConnexion = pclCommande->pclGetConnectionNoRef();
     // Ends that are the database's text of numbers go without the item, which would round them.
     CNAColumn* pclColonne = stRange.bServerText ? nullptr : m_pclColonne;
+    // The end as a parameter, after the operator given.
     const auto Borne = [&](const wchar_t* pszOperateur, const CAny& clBorne) {
-        pclCommande->bComplete(pszNom);
         pclCommande->bComplete(pszOperateur);
         CNAConvertVariant* pcl = sqlval::pclNewValue(pclConnexion, pclColonne, &clBorne, pclErreur);
         if (pcl == nullptr) return 0;
@@ -728,46 +732,123 @@ int CNAExpression::_bGetSQLFromItemRange(const wchar_t* pszNom, CNACommand* pclC
     const wchar_t* pszSousBas = stRange.bLowIncluded ? L"<" : L"<=";
     const wchar_t* pszJusqueHaut = stRange.bHighIncluded ? L"<=" : L"<";
     const wchar_t* pszSurHaut = stRange.bHighIncluded ? L">" : L">=";
+    // The values read in the session's zone: an end is a local time, which names the instants
+    // around it through the zone's offsets before and after it (both instants of a repeated hour,
+    // none of a skipped one), and each instant is then compared by the local time it reads as. The
+    // first comparison lets the server find the rows by the column's own order.
+    const std::wstring sLocal = std::wstring(L"CAST(") + pszNom + L" AS pg_catalog.timestamp)";
+    const auto Locale = [&](const wchar_t* pszOperateur, const CAny& clBorne) {
+        const bool bBas = pszOperateur[0] == L'>';
+        pclCommande->bComplete(L"(");
+        pclCommande->bComplete(pszNom);
+        pclCommande->bComplete(pszOperateur);
+        pclCommande->bComplete(bBas ? L"LEAST(" : L"GREATEST(");
+        for (const wchar_t* pszDecalage : {L" - ", L" + "}) {
+            pclCommande->bComplete(L"CAST(CAST(");
+            if (!Borne(L"", clBorne)) return 0;
+            pclCommande->bComplete(L" AS pg_catalog.timestamp)");
+            pclCommande->bComplete(pszDecalage);
+            pclCommande->bComplete(L"CAST('3 hours' AS pg_catalog.interval) AS pg_catalog.timestamptz)");
+            pclCommande->bComplete(pszDecalage[1] == L'-' ? L" + " : L" - ");
+            pclCommande->bComplete(pszDecalage[1] == L'-' ? L"CAST('3 hours' AS pg_catalog.interval), "
+                                                          : L"CAST('3 hours' AS pg_catalog.interval)) AND ");
+        }
+        pclCommande->bComplete(sLocal.c_str());
+        pclCommande->bComplete(pszOperateur);
+        pclCommande->bComplete(L"CAST(");
+        if (!Borne(L"", clBorne)) return 0;
+        pclCommande->bComplete(L" AS pg_catalog.timestamp))");
+        return 1;
+    };
+    const auto Comparaison = [&](const wchar_t* pszOperateur, const CAny& clBorne) {
+        if (stRange.bLocal) return Locale(pszOperateur, clBorne);
+        pclCommande->bComplete(pszNom);
+        return Borne(pszOperateur, clBorne);
+    };
     int b = 1;
     switch (m_eOperateur) {
         case NAOP_EGAL:
-            b = Borne(pszDepuisBas, stRange.clLow);
-            if (stRange.bHigh) {
-                pclCommande->bComplete(L" AND ");
-                b = Borne(pszJusqueHaut, stRange.clHigh) && b;
+            if (stRange.bLow) b = Comparaison(pszDepuisBas, stRange.clLow);
+            if (stRange.bLow && stRange.bHigh) pclCommande->bComplete(L" AND ");
+            if (stRange.bHigh) b = Comparaison(pszJusqueHaut, stRange.clHigh) && b;
+            if (!stRange.bLow && !stRange.bHigh) {
+                pclCommande->bComplete(pszNom);
+                pclCommande->bComplete(L" IS NOT NULL");
             }
             break;
         case NAOP_DIFFERENT:
-            if (stRange.bHigh) pclCommande->bComplete(L"(");
-            b = Borne(pszSousBas, stRange.clLow);
-            if (stRange.bHigh) {
-                pclCommande->bComplete(L" OR ");
-                b = Borne(pszSurHaut, stRange.clHigh) && b;
-                pclCommande->bComplete(L")");
-            }
+            if (stRange.bLow && stRange.bHigh) pclCommande->bComplete(L"(");
+            if (stRange.bLow) b = Comparaison(pszSousBas, stRange.clLow);
+            if (stRange.bLow && stRange.bHigh) pclCommande->bComplete(L" OR ");
+            if (stRange.bHigh) b = Comparaison(pszSurHaut, stRange.clHigh) && b;
+            if (stRange.bLow && stRange.bHigh) pclCommande->bComplete(L")");
+            if (!stRange.bLow && !stRange.bHigh) pclCommande->bComplete(L"0=1");
             break;
         case NAOP_SUPEGAL:
-            b = Borne(pszDepuisBas, stRange.clLow);
+            if (stRange.bLow) {
+                b = Comparaison(pszDepuisBas, stRange.clLow);
+            } else {
+                pclCommande->bComplete(pszNom);
+                pclCommande->bComplete(L" IS NOT NULL");
+            }
             break;
         case NAOP_INF:
-            b = Borne(pszSousBas, stRange.clLow);
+            // Nothing reads before the item's first value.
+            if (stRange.bLow)
+                b = Comparaison(pszSousBas, stRange.clLow);
+            else
+                pclCommande->bComplete(L"0=1");
             break;
         case NAOP_SUP:
             // Nothing reads after the item's last value.
             if (stRange.bHigh)
-                b = Borne(pszSurHaut, stRange.clHigh);
+                b = Comparaison(pszSurHaut, stRange.clHigh);
             else
                 pclCommande->bComplete(L"0=1");
             break;
         default:
             if (stRange.bHigh) {
-                b = Borne(pszJusqueHaut, stRange.clHigh);
+                b = Comparaison(pszJusqueHaut, stRange.clHigh);
             } else {
                 pclCommande->bComplete(pszNom);
                 pclCommande->bComplete(L" IS NOT NULL");
             }
             break;
     }
+    if (bPartieNull) {
+        pclCommande->bComplete(L" OR ");
+        pclCommande->bComplete(clNomNull.pszGet());
+        pclCommande->bComplete(L" IS NULL)");
+    }
+    sqlcnx::bSetNullValue(&m_pclNullValues, m_pclColonne, bPartieNull);
+    return b;
+}
+
+int CNAExpression::_bGetSQLFromServerText(const wchar_t* pszNom, CNACommand* pclCommande,
+                                          CNARecherche* pclRecherche, int bPartieNull, CNAError* pclErreur) {
+    CTString clNomNull;
+    if (bPartieNull) {
+        _FormatItemNameExp(pclCommande, &clNomNull, OPEXP_EST_NULL, pclErreur);
+        pclCommande->bComplete(L"(");
+    }
+    pclCommande->bComplete(pszNom);
+    pclCommande->bComplete(s_pszDumpOp(m_eOperateur));
+    // The server's own text, as a literal the server reads as the column's type: no item between
+    // them to hold it otherwise.
+    CNAConvertVariant* pclValeur = sqlval::pclAllocVariant(pclCommande->pclGetConnectionNoRef(), pclErreur);
+    if (pclValeur == nullptr) return 0;
+    pclValeur->AddRef();
+    pclValeur->InitTypeVariantAny(VG_VIDE, 0);
+    int b = pclValeur->bCopyVariant(m_pclValeur, pclErreur);
+    const uint64_t nPosition = pclCommande->nGetOriginalSQLLength();
+    CNAParameter* pclParametre =
+        pclRecherche ? pclRecherche->_pclAddParameter(nullptr, pclValeur, nPosition, 0) : nullptr;
+    if (pclParametre)
+        pclCommande->bAddParameter(pclParametre);
+    else
+        pclCommande->bAddParameter(pclValeur, Convert_eNAOperator_To_eOPEXPRESSION(m_eOperateur), 0, nullptr,
+                                   nullptr, 0, CNAParameter::NAPARAM_IN);
+    pclValeur->nRelease();
     if (bPartieNull) {
         pclCommande->bComplete(L" OR ");
         pclCommande->bComplete(clNomNull.pszGet());

@@ -54,6 +54,13 @@ public:
     static constexpr uint32_t FLAG_BORNE_INF = 0x40;
     static constexpr uint32_t FLAG_BORNE_SUP = 0x80;
     static constexpr uint32_t FLAG_COMPOSANTE = 0x100;
+    // A leaf built from a record read whose value is the server's own text of the row's value (see
+    // access/record_server_texts.h): compared as the server reads that text, never at the item's
+    // precision.
+    static constexpr uint32_t FLAG_VALEUR_SERVEUR = 0x200;
+    // A leaf built from a record read whose item holds the row's value as the server keeps it: compared
+    // as it is, never at the item's precision.
+    static constexpr uint32_t FLAG_VALEUR_EXACTE = 0x400;
 
     CNAExpression() = default;
     ~CNAExpression() override;
@@ -159,6 +166,9 @@ protected:
                                   int bPartieNull, CNAError* pclErreur);
     int _bGetSQLFromValueUsingParameter(const wchar_t* pszNom, CNACommand* pclCommande, CNARecherche* pclRecherche,
                                         int bLike, int bPartieNull, CNAError* pclErreur);
+    // The leaf's comparison with the server's own text of a row's value (FLAG_VALEUR_SERVEUR).
+    int _bGetSQLFromServerText(const wchar_t* pszNom, CNACommand* pclCommande, CNARecherche* pclRecherche,
+                               int bPartieNull, CNAError* pclErreur);
     // Whether the leaf reads records by its value as the item holds it (see _bGetSQLFromItemRange).
     bool _bAtItemPrecision() const;
     // Whether the leaf compares a text given with the text of values of another type (a beginning of

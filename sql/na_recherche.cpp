@@ -409,7 +409,19 @@ CNAExpression* CNARecherche::_pclAddKeyExpression(CNARecord* pclRecord,
         if (bDescendant) e = CNAExpression::s_eInvertOperator(e);
         const uint16_t wColonne = pclColonne->eGetVGType();
         CAny clValeur;
-        if (k < tabValeurs.size()) {
+        // Built from a record read, the leaf names the row's own value where the record keeps the
+        // server's text of it: the item may read other rows' values alike.
+        std::wstring sServeur;
+        const CNARecord::eSERVERVALUE eServeur = (dwFlags & FLAG_ENREG) && !(dwFlags & FLAG_GENERIQUE) &&
+                                                         pclRecord != nullptr && k < tabValeurs.size() &&
+                                                         !tabValeurs[k].bEstNull()
+                                                     ? pclRecord->eGetServerValue(pclColonne, &sServeur)
+                                                     : CNARecord::SV_NONE;
+        const bool bServeur = eServeur == CNARecord::SV_TEXT;
+        if (bServeur) {
+            clValeur.SetType(VG_DSTRW);
+            clValeur->SetValue(sServeur.c_str(), sServeur.size() * sizeof(wchar_t));
+        } else if (k < tabValeurs.size()) {
             clValeur = tabValeurs[k];
         } else if (wColonne == VG_DATETIME || wColonne == VG_DATEA) {
             // A missing date-time has no empty form: the rows without one are its place.
@@ -426,9 +438,10 @@ CNAExpression* CNARecherche::_pclAddKeyExpression(CNARecord* pclRecord,
               clValeur.nGetType() != VG_TIMEW) ||
              __bDebutAutreType(pclColonne, clValeur));
         CNAConvertVariant* pclVariant =
-            e == NAOP_ISNULL ? sqlval::pclNewValue(m_pclConnexion, pclColonne, nullptr, pclErreur)
-                             : sqlval::pclNewValue(m_pclConnexion, bSansColonne ? nullptr : pclColonne,
-                                                   &clValeur, pclErreur);
+            e == NAOP_ISNULL
+                ? sqlval::pclNewValue(m_pclConnexion, pclColonne, nullptr, pclErreur)
+                : sqlval::pclNewValue(m_pclConnexion, bSansColonne || bServeur ? nullptr : pclColonne,
+                                      &clValeur, pclErreur);
         if (pclVariant == nullptr) {
             m_bValeurRefusee = true;
             if (pclResultat) CInterf::g_Drop(pclResultat);
@@ -437,6 +450,8 @@ CNAExpression* CNARecherche::_pclAddKeyExpression(CNARecord* pclRecord,
         if (e == NAOP_ISNULL) pclVariant->SetNull();
         unsigned dwFeuille = dwFlags;
         if (!(m_dwFlags & FLAG_ENREG) && bIsComposedKeySearch()) dwFeuille |= CNAExpression::FLAG_COMPOSANTE;
+        if (bServeur) dwFeuille |= CNAExpression::FLAG_VALEUR_SERVEUR;
+        if (eServeur == CNARecord::SV_ITEM) dwFeuille |= CNAExpression::FLAG_VALEUR_EXACTE;
         CNAExpression* pclFeuille = pclAllocExpression();
         pclFeuille->InitExpression(e, pclColonne, pclVariant, dwFeuille);
         pclResultat = pclResultat
@@ -884,11 +899,17 @@ int CNARecherche::_bSetValueOnly(CNARecord* pclRecord, INAItemDescription* piIte
         if (pclColonne->bIsMemo() || !pclColonne->bValueDefined(nullptr) ||
             !pclColonne->bGetCurrentValue(&oRecordValue.emplace(), 0, nullptr))
             return 0;
+        // A value the record keeps the server's text of is named by that text: the full set-up.
+        std::wstring sServeur;
+        if (pclRecord != nullptr && pclRecord->eGetServerValue(pclColonne, &sServeur) != CNARecord::SV_NONE)
+            return 0;
         pclValeur = &*oRecordValue;
     }
     CNAConvertVariant* pclAncienne = m_pclBase->pclGetValueNoRef();
     for (CNAExpression* pcl : {m_pclBase, m_pclApres, m_pclAvant}) {
-        if (pcl == nullptr || pcl->pclGetLeftNoRef() != nullptr || pcl->pclGetRightNoRef() != nullptr ||
+        if (pcl == nullptr ||
+            (pcl->dwGetFlags() & (CNAExpression::FLAG_VALEUR_SERVEUR | CNAExpression::FLAG_VALEUR_EXACTE)) ||
+            pcl->pclGetLeftNoRef() != nullptr || pcl->pclGetRightNoRef() != nullptr ||
             pcl->pclGetColumnNoRef() != pclColonne || pcl->pclGetValueNoRef() != pclAncienne ||
             pcl->nGetRefCount() != (pcl == m_pclActive ? 2 : 1))
             return 0;

@@ -1,9 +1,11 @@
 #include "statement/row_plan.h"
 
+#include <algorithm>
 #include <new>
 #include <typeinfo>
 
 #include "access/record.h"
+#include "driver/connection_description.h"
 #include "statement/convert_variant.h"
 #include "statement/fast_value_parse.h"
 #include "statement/kq_record.h"
@@ -21,6 +23,10 @@ void CNARowPlan::Clear() {
     m_vecTextColumns.clear();
     m_bTextsEveryColumn = 0;
     m_vecTexts.clear();
+    m_vecKept.clear();
+    m_bRowTexts = 0;
+    m_bKeepsTexts = 0;
+    m_bPlainTexts = 0;
     CInterf::_Release(m_pclRecord);
     m_pclRecord = nullptr;
     m_nRecordColumns = 0;
@@ -66,6 +72,7 @@ int CNARowPlan::_bBuild(CNAStatementSQL* pclSQL, CNARecord* pclRecord) {
             stColumn.byFlagMask = static_cast<unsigned char>(0x80u >> (nBit % 8));
             if (stColumn.nFlagByte >= m_nFlagBytesNeeded) m_nFlagBytesNeeded = stColumn.nFlagByte + 1;
         }
+        _PlanKeptTexts(pclRecord);
     } catch (const std::bad_alloc&) {
         Clear();
         return 0;
@@ -76,6 +83,65 @@ int CNARowPlan::_bBuild(CNAStatementSQL* pclSQL, CNARecord* pclRecord) {
     m_nDescriptionId = pclSQL->nGetDescriptionId();
     m_bStale = 0;
     return 1;
+}
+
+void CNARowPlan::_PlanKeptTexts(CNARecord* pclRecord) {
+    CNAConnectionDescription* pclConnection = pclRecord->pclGetConnectionNoRef();
+    if (pclConnection == nullptr) return;
+    // The items a browse orders by, seeks on or names a row by (the keys and the parts of composite
+    // keys), and of the others those whose value a write gives back otherwise than the item holds it.
+    const int n = pclRecord->nGetNbColumn();
+    for (int i = 0; i < n; ++i) {
+        const STColumn& stColumn = m_vecColumns[static_cast<size_t>(i)];
+        const CNAColumn* pclColumn = stColumn.pclColumn;
+        if (pclColumn == nullptr || stColumn.nResultColumn < 0) continue;
+        INAItemDescription* piItem = pclColumn->pclGetItemDescription();
+        if (piItem == nullptr || piItem->nGetOffset(0) < 0 || piItem->nGetItemSize() <= 0) continue;
+        uint32_t nPlain = 0;
+        if (!CNARecordServerTexts::s_bFits(static_cast<uint32_t>(piItem->nGetOffset(0)),
+                                           static_cast<uint32_t>(piItem->nGetItemSize())) ||
+            !pclConnection->bKeepsServerText(pclColumn, pclRecord->bKeyOrPart(pclColumn) ? 1 : 0, &nPlain))
+            continue;
+        m_vecKept.push_back(STKept{stColumn.nResultColumn, stColumn.nText,
+                                   static_cast<uint32_t>(piItem->nGetOffset(0)),
+                                   static_cast<uint32_t>(piItem->nGetItemSize()), nPlain});
+    }
+    m_bKeepsTexts = m_vecKept.empty() ? 0 : 1;
+    m_bPlainTexts = 0;
+    for (const STKept& st : m_vecKept)
+        if (st.nPlain > 0) m_bPlainTexts = 1;
+}
+
+void CNARowPlan::KeepServerTexts(CNAStatementSQL* pclSQL, CNARecord* pclRecord) {
+    CNARecordValue* pclValue = pclRecord->pclGetCurrentValueNoRef();
+    if (pclValue == nullptr) return;
+    CNARecordServerTexts& clTexts = pclValue->clGetServerTexts();
+    clTexts.Clear();
+    const CNAKQRecord* pclKQ = pclValue->pclGetNAKQRecord();
+    if (m_bStale || pclRecord != m_pclRecord || pclKQ == nullptr || pclKQ->pbyGetValues() == nullptr) return;
+    for (const STKept& st : m_vecKept) {
+        STServerText stAlone{};
+        const STServerText* pstText = &stAlone;
+        if (m_bRowTexts && st.nText >= 0)
+            pstText = &m_vecTexts[static_cast<size_t>(st.nText)];
+        else if (!_bServerTextAlone(pclSQL, st.nResultColumn, &stAlone))
+            continue;
+        // A value the item holds as it is needs no text.
+        const char* psz = pstText->pszText;
+        if (pstText->bNull || psz == nullptr ||
+            (pstText->nLength <= st.nPlain && psz[0] >= '0' && psz[0] <= '9'))
+            continue;
+        const uint32_t nValues = pclKQ->nGetBlockLength() - pclKQ->nGetFlagFieldSize();
+        if (st.nOffset > nValues || st.nSize > nValues - st.nOffset) continue;
+        if (pstText->nLength > UINT16_MAX) continue;
+        clTexts.AppendFitting(st.nOffset, pclKQ->pbyGetValues() + st.nOffset, st.nSize, psz,
+                              static_cast<size_t>(pstText->nLength));
+    }
+}
+
+int CNARowPlan::_bServerTextAlone(CNAStatementSQL* pclSQL, int32_t nResultColumn, STServerText* pst) {
+    *pst = STServerText{};
+    return pclSQL->_bGetServerText(static_cast<unsigned>(nResultColumn), pst);
 }
 
 int CNARowPlan::_nFillColumn(CNAStatement* pclStatement, CNARecord* pclRecord, int i, int bTexts,
@@ -132,6 +198,34 @@ unsigned char* CNARowPlan::_pbyPlannedFlags(CNAKQRecord* pclKQ) const {
 
 int CNARowPlan::bFillRecord(CNAStatement* pclStatement, CNAStatementSQL* pclSQL, CNARecord* pclRecord,
                             CNAError* pclError) {
+    const int b = _bFillValues(pclStatement, pclSQL, pclRecord, pclError);
+    // The server's texts of the row's keys, where their items hold them otherwise; a record of no
+    // such key asks nothing more (its values never hold any: CNARecord::bKeepsServerTexts).
+    if (b && m_bKeepsTexts) {
+        // Most often every text taken with the row is one the item holds as it is: none to keep.
+        bool bKeep = !m_bRowTexts || !m_bPlainTexts;
+        for (const STKept& st : m_vecKept) {
+            if (bKeep) break;
+            if (st.nText < 0) {
+                bKeep = true;
+                break;
+            }
+            const STServerText& stText = m_vecTexts[static_cast<size_t>(st.nText)];
+            bKeep = !stText.bNull && stText.pszText != nullptr &&
+                    (stText.nLength > st.nPlain || stText.pszText[0] < '0' || stText.pszText[0] > '9');
+        }
+        CNARecordValue* pclValue = pclRecord->pclGetCurrentValueNoRef();
+        if (bKeep)
+            KeepServerTexts(pclSQL, pclRecord);
+        else if (pclValue != nullptr)
+            pclValue->clGetServerTexts().Clear();
+    }
+    return b;
+}
+
+[[gnu::always_inline]] inline int CNARowPlan::_bFillValues(CNAStatement* pclStatement,
+                                                           CNAStatementSQL* pclSQL, CNARecord* pclRecord,
+                                                           CNAError* pclError) {
     const int n = pclRecord->nGetNbColumn();
     if (m_bStale || pclSQL->nGetDescriptionId() != m_nDescriptionId || pclRecord != m_pclRecord ||
         n != m_nRecordColumns)
@@ -145,6 +239,7 @@ int CNARowPlan::bFillRecord(CNAStatement* pclStatement, CNAStatementSQL* pclSQL,
                                              m_vecTexts.data(), &nCodePage, &bFailed, pclError);
         if (bFailed) return 0;
     }
+    m_bRowTexts = bTexts;
     CNAKQRecord* pclKQ =
         pclRecord->pclGetCurrentValueNoRef() != nullptr ? pclRecord->pclGetCurrentValueNoRef()->pclGetNAKQRecord()
                                                         : nullptr;

@@ -33,12 +33,19 @@ public:
     ~CNARowPlan();
 
     // The current row of pclSQL into the record's columns, in their order, up to the first composite
-    // key (or memo that is one); what calling each column's bSetValueFromDB in turn answers.
+    // key (or memo that is one); what calling each column's bSetValueFromDB in turn answers. The server's
+    // texts the record keeps of the row's values go with them (KeepServerTexts).
     int bFillRecord(CNAStatement* pclStatement, CNAStatementSQL* pclSQL, CNARecord* pclRecord,
                     CNAError* pclError);
 
     // Forgets everything (the references held are let go).
     void Clear();
+
+    // The server's texts of the record's columns whose items hold their values otherwise
+    // (CNAConnectionDescription::bKeepsServerText), for the keys and their components, taken from the
+    // current row of pclSQL into the record's current value; none kept for a record of no such column.
+    void KeepServerTexts(CNAStatementSQL* pclSQL, CNARecord* pclRecord);
+    bool bKeepsServerTexts() const { return m_bKeepsTexts != 0; }
 
 private:
     static constexpr STServerText s_stNoText{nullptr, 0, 1, 0, 0};
@@ -58,6 +65,13 @@ private:
 
     // 0 when memory ran short: the plan then stays stale and every value is read as ever.
     int _bBuild(CNAStatementSQL* pclSQL, CNARecord* pclRecord);
+    void _PlanKeptTexts(CNARecord* pclRecord);
+    // The values of bFillRecord.
+    inline int _bFillValues(CNAStatement* pclStatement, CNAStatementSQL* pclSQL, CNARecord* pclRecord,
+                            CNAError* pclError);
+    // The text of a result column the plan does not take with the row's others.
+    [[gnu::noinline]] static int _bServerTextAlone(CNAStatementSQL* pclSQL, int32_t nResultColumn,
+                                                   STServerText* pst);
     // Column i of the row as each column of the record is read: by its road when the plan knows it
     // (bTexts), else through bSetValueFromDB. 1 for the next column, 0 when it failed (the error
     // given), -1 when the row's fill ends before it.
@@ -77,4 +91,20 @@ private:
     // m_vecTextColumns holds distinct columns, each below its count.
     int32_t m_bTextsEveryColumn = 0;
     std::vector<STServerText> m_vecTexts;
+    // The columns whose server texts a record read keeps: the result's column, the text among those
+    // asked per row (-1: asked alone), and the item's slot in the record's block.
+    struct STKept {
+        int32_t nResultColumn = -1;
+        int32_t nText = -1;
+        uint32_t nOffset = 0;
+        uint32_t nSize = 0;
+        // Texts of a digit first and no longer than this the item holds as they are.
+        uint32_t nPlain = 0;
+    };
+    std::vector<STKept> m_vecKept;
+    // The texts were taken for the row being filled (bFillRecord's call of the back end).
+    int32_t m_bRowTexts = 0;
+    // m_vecKept holds a column; one whose item holds some of its values as they are (STKept::nPlain).
+    int32_t m_bKeepsTexts = 0;
+    int32_t m_bPlainTexts = 0;
 };

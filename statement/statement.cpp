@@ -892,6 +892,9 @@ int CNAStatement::_bFetch(eNA_PARSEDIRECTION eDirection, int, int* pbOutOfRange,
             return 0;
         }
     }
+    // Without a plan no text is taken: none read before stays the record's.
+    if (CNARecordValue* pclValue = m_pclCurrentRecord->pclGetCurrentValueNoRef())
+        pclValue->clGetServerTexts().Clear();
     return m_pclCommand == nullptr || m_pclCommand->nGetRowPlaceColumn() == -1 || _bTakeRowPlace(pclError);
 }
 
@@ -908,8 +911,11 @@ int CNAStatement::_bTakeRowPlace(CNAError* pclError) {
 
 // --- The original record -------------------------------------------------------------------------
 
-int CNAStatement::_bAllocStmtOriginalRecord(CNAError* pclError) {
-    if (m_pclOriginalRecord != nullptr) return 1;
+[[gnu::always_inline]] inline int CNAStatement::_bAllocStmtOriginalRecord(CNAError* pclError) {
+    return m_pclOriginalRecord != nullptr ? 1 : _bMakeStmtOriginalRecord(pclError);
+}
+
+int CNAStatement::_bMakeStmtOriginalRecord(CNAError* pclError) {
     auto* pclNew = new (std::nothrow) CNARecordValue();
     if (pclNew == nullptr) {
         _SetErrorNoMemory(pclError);

@@ -207,7 +207,9 @@ public:
     int bCanUpdateParse();
     void SetParseNeedUpdate(ePARSENEEDUPDATECAUSE eCause, int nSaveId);
     int bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE eCause, CNAError* pclError);
-    int _bAllocStmtOriginalRecord(CNAError* pclError);
+    // Inline: every row read asks it; the record is made once, out of line.
+    inline int _bAllocStmtOriginalRecord(CNAError* pclError);
+    int _bMakeStmtOriginalRecord(CNAError* pclError);
     CNARecordValue* pclGetStmtOriginalRecord(CNAError* pclError);
     int bEqualStmtOriginalRecordId(CNARecordId* pclId, CNAError* pclError);
     int _bRestaureOriginalRecord(CNAError* pclError);
@@ -274,6 +276,9 @@ public:
     void _ForgetKeptInsert();
     // Kept after a whole build of an INSERT into pclCommand.
     void _KeepInsert(CNACommand* pclCommand, unsigned int nFlags);
+    // The text a write gives the column for the value in place of the item's: the instant the record
+    // read, where the connection writes one (CNAConnectionDescription::bInstantToWrite).
+    bool _bInstantToWrite(CNAColumn* pclColumn, const CAny& clValue, CAny* pclText) const;
     // The kept INSERT's values written again into pclCommand when it is that INSERT and nothing its
     // text was made from has changed: 1 done, 0 failed (the command emptied), -1 for a whole build.
     int _nRefillKeptInsert(CNACommand* pclCommand, unsigned int nFlags, CNAError* pclError);
@@ -565,6 +570,8 @@ private:
     int32_t m_bUnderWriteSavepoint = 0;
     // The command's INSERT takes the identifier's unique key as the arbiter of its conflicts.
     bool m_bInsertArbiter = false;
+    // The write being built gives a column an instant in place of its item's value (_bInstantToWrite).
+    bool m_bInstantWritten = false;
     // The place columns the RETURNING of the last INSERT built asks for (empty for none): a kept
     // INSERT is taken again only while an add would ask for the same (they differ in and out of a
     // transaction).

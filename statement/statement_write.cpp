@@ -210,6 +210,7 @@ int CNAStatement::_bBuildQueryInsertUpdate(CNACommand* pclCommand, eNAQUERYTYPE 
         }
     }
     m_bInsertArbiter = false;
+    m_bInstantWritten = false;
     m_sInsertRowPlace.clear();
     m_bWholeRowReturned = false;
     // The kept INSERT's text is about to go.
@@ -456,10 +457,31 @@ int CNAStatement::_bNewAutoIdToWrite(CNAColumn* pclColumn, unsigned int nFlags, 
     return m_pclDataAccess != nullptr && m_pclDataAccess->bSetNewAutoId(pclError) ? 1 : 0;
 }
 
+bool CNAStatement::_bInstantToWrite(CNAColumn* pclColumn, const CAny& clValue, CAny* pclText) const {
+    CNAConnectionDescription* pclConnection = pclGetConnectionNoRef();
+    std::wstring sServer;
+    std::wstring sText;
+    if (pclConnection == nullptr || m_pclCurrentRecord == nullptr ||
+        !m_pclCurrentRecord->bGetServerText(pclColumn, &sServer) ||
+        !pclConnection->bInstantToWrite(pclColumn, sServer, clValue, &sText))
+        return false;
+    pclText->SetType(VG_DSTRW);
+    (*pclText)->SetValue(sText.c_str(), sText.size() * sizeof(wchar_t));
+    return true;
+}
+
 int CNAStatement::_bAddColumnValue(CNACommand* pclValues, CNAColumn* pclColumn, eNAQUERYTYPE,
                                    unsigned int nFlags, CNAError* pclError) {
     CAny clValue;
     if (!_bColumnValueToWrite(pclColumn, nFlags, &clValue, pclError)) return 0;
+    // An instant the item holds as its local time, unchanged since the record read it, is written as
+    // that instant: the local time alone may name another one (the repeated hour of daylight saving).
+    CAny clInstant;
+    if (_bInstantToWrite(pclColumn, clValue, &clInstant)) {
+        m_bInstantWritten = true;
+        return pclValues->bAddParameterGivenUp(&clInstant, static_cast<eOPEXPRESSION>(-1), 0, nullptr, L'\0',
+                                               static_cast<CNAParameter::eNAPARAMETERINOUT>(1), pclError);
+    }
     return pclValues->bAddParameterGivenUp(&clValue, static_cast<eOPEXPRESSION>(-1), 0, pclColumn, L'\0',
                                            static_cast<CNAParameter::eNAPARAMETERINOUT>(1), pclError);
 }
@@ -482,8 +504,10 @@ CNACommand* CNAStatement::pclGetKeptInsertNoRef(const CNAConnectionDescription* 
 void CNAStatement::_KeepInsert(CNACommand* pclCommand, unsigned int nFlags) {
     _ForgetKeptInsert();
     // A query source is written in a table the text names otherwise: only a table is kept.
+    // An instant written as such is a parameter of no column: the next add's refill would write the
+    // item's value in its place.
     if (pclCommand == nullptr || m_pclCurrentRecord == nullptr || m_pclDataAccess == nullptr ||
-        m_pclDataAccess->bSourceIsQuery() || pszGetTableName() == nullptr)
+        m_pclDataAccess->bSourceIsQuery() || pszGetTableName() == nullptr || m_bInstantWritten)
         return;
     auto* pst = new (std::nothrow) STKeptInsert;
     if (pst == nullptr) return;
@@ -561,6 +585,17 @@ int CNAStatement::_nRefillKeptInsert(CNACommand* pclCommand, unsigned int nFlags
         pst->bTakenByRules != m_pclDataAccess->bWriteTakenByRules(QT_INSERT) ||
         !bSameText(pst->sTable, pszGetTableName()))
         return -1;
+    // A record that keeps the server's texts of its row may have an instant to write as such: the
+    // command is built whole.
+    if (m_pclCurrentRecord->bHoldsServerTexts()) {
+        for (CNAColumn* pclColumn : pst->tabColumns) {
+            CAny clValue;
+            CAny clInstant;
+            if (pclColumn->bGetCurrentValue(&clValue, 0, nullptr) &&
+                _bInstantToWrite(pclColumn, clValue, &clInstant))
+                return -1;
+        }
+    }
     // The command as its build left it: nothing added to it or taken from it since.
     if (pclCommand->eGetQueryType() != QT_INSERT || pclCommand->bGetConditionMode() ||
         pclCommand->nGetOriginalSQLLength() != pst->nTextLength ||
@@ -925,9 +960,19 @@ int CNAStatement::_bAddWHEREOriginalValues(CNACommand* pclCommand, int bAddWhere
         if (pclError != nullptr) _SetErrorNoMemory(pclError);
         return 0;
     }
+    // The original's values in the current buffer for the condition, with the server's texts of them.
+    CNARecordValue* pclCurrentValue = m_pclCurrentRecord->pclGetCurrentValueNoRef();
+    const bool bTexts = pclCurrentValue != nullptr && !(pclCurrentValue->clGetServerTexts().bEmpty() &&
+                                                        pclOriginalValue->clGetServerTexts().bEmpty());
+    CNARecordServerTexts clCurrentTexts;
+    if (bTexts) {
+        clCurrentTexts = pclCurrentValue->clGetServerTexts();
+        pclCurrentValue->clGetServerTexts() = pclOriginalValue->clGetServerTexts();
+    }
     pclCurrent->Copy(pclOriginal);
     const int bOk = _bAddWHERECurrentRecord(pclCommand, bAddWhere, pclColumns, pclError);
     pclCurrent->Copy(pclClone);
+    if (bTexts) pclCurrentValue->clGetServerTexts() = std::move(clCurrentTexts);
     delete pclClone;
     return bOk;
 }

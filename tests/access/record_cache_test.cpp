@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "access/na_access_types.h"
@@ -528,3 +530,109 @@ TEST_F(RecordCacheTest, WholeCopyTakenAsNewOnlyWhereANewValueWouldHoldTheSame) {
 }
 
 }  // namespace
+
+namespace {
+
+// The texts of a value as "offset:text" pairs for the slots of its block (one byte at each offset), or
+// "-" for an offset without a text that stands for the slot's byte.
+std::string sTexts(const CNARecordValue* pcl, std::initializer_list<uint32_t> lOffsets) {
+    std::string s;
+    for (const uint32_t n : lOffsets) {
+        std::string_view sv;
+        const bool b = pcl->clGetServerTexts().bFind(n, pcl->pbyGetBlock() + 1 + n, 1, &sv);
+        if (!s.empty()) s.append(1, ' ');
+        s.append(std::to_string(n)).append(1, ':').append(b ? sv : std::string_view("-"));
+    }
+    return s;
+}
+
+void Keep(CNARecordValue* pcl, uint32_t nOffset, const char* pszText) {
+    pcl->clGetServerTexts().Set(nOffset, pcl->pbyGetBlock() + 1 + nOffset, 1, pszText, strlen(pszText));
+}
+
+}  // namespace
+
+// A server text stands for its slot while the slot holds the bytes it was read with; one text per
+// slot, replaced or let go by its offset.
+TEST(RecordServerTexts, ATextStandsForTheBytesItWasReadWith) {
+    CNARecordServerTexts cl;
+    const unsigned char abyA[] = {1, 2, 3, 4};
+    const unsigned char abyB[] = {1, 2, 3, 5};
+    std::string_view sv;
+    EXPECT_FALSE(cl.bFind(0, abyA, 4, &sv));
+    cl.Set(8, abyA, 4, "2024-11-03 01:30:00-04", 22);
+    cl.Set(0, abyA, 2, "infinity", 8);
+    ASSERT_TRUE(cl.bFind(8, abyA, 4, &sv));
+    EXPECT_EQ(sv, "2024-11-03 01:30:00-04");
+    EXPECT_FALSE(cl.bFind(8, abyB, 4, &sv));  // the item given another value
+    EXPECT_FALSE(cl.bFind(8, abyA, 3, &sv));  // another slot's size
+    EXPECT_FALSE(cl.bFind(4, abyA, 4, &sv));  // another slot
+    ASSERT_TRUE(cl.bFind(0, abyA, 2, &sv));
+    EXPECT_EQ(sv, "infinity");
+    cl.Set(8, abyB, 4, "2024-11-03 01:30:00-05", 22);
+    ASSERT_TRUE(cl.bFind(8, abyB, 4, &sv));
+    EXPECT_EQ(sv, "2024-11-03 01:30:00-05");
+    EXPECT_FALSE(cl.bFind(8, abyA, 4, &sv));
+    cl.Remove(8);
+    EXPECT_FALSE(cl.bFind(8, abyB, 4, &sv));
+    ASSERT_TRUE(cl.bFind(0, abyA, 2, &sv));
+    cl.Remove(0);
+    EXPECT_TRUE(cl.bEmpty());
+}
+
+// The texts of a row go with it through copies, the browse's cache (rows added, inserted, updated,
+// removed) and the saved records, where two records of the same values are two rows when the server
+// tells them apart.
+TEST_F(RecordCacheTest, ServerTextsFollowTheirRows) {
+    CNARecordValue* pclA = V(1);
+    Keep(pclA, 2, "a");
+    CNARecordValue* pclB = V(2);
+    CNARecordValue* pclC = V(3);
+    Keep(pclC, 2, "c");
+    Keep(pclC, 5, "c5");
+    auto* pclCopie = pclA->pclGetClone(CNARecordValue::COPY_ALL, nullptr);
+    ASSERT_NE(pclCopie, nullptr);
+    pclCopie->AddRef();
+    EXPECT_EQ(sTexts(pclCopie, {2, 5}), "2:a 5:-");
+    EXPECT_TRUE(pclCopie->bEquals(pclA, 1));
+    EXPECT_FALSE(pclCopie->bEquals(V(1), 1));  // the same values, another row of the server
+
+    CNARecordCache cl;
+    cl.Enable(1);
+    cl.nAjoute(pclB, nullptr);
+    cl.nAjoute(pclA, nullptr);
+    cl.Insere(pclC, 0, nullptr);
+    ASSERT_EQ(cl.nGetCount(), 3);
+    const auto sRow = [&](unsigned n) {
+        return cl.bGetAt(pclCopie, n, nullptr) ? sTexts(pclCopie, {2, 5}) : std::string("(none)");
+    };
+    EXPECT_EQ(sRow(0), "2:c 5:c5");
+    EXPECT_EQ(sRow(1), "2:- 5:-");
+    EXPECT_EQ(sRow(2), "2:a 5:-");
+    cl.Update(1, pclA, nullptr);
+    EXPECT_EQ(sRow(1), "2:a 5:-");
+    cl.Supprime(0);
+    EXPECT_EQ(sRow(0), "2:a 5:-");
+    EXPECT_EQ(sRow(1), "2:a 5:-");
+    cl.Update(0, pclB, nullptr);
+    EXPECT_EQ(sRow(0), "2:- 5:-");
+
+    CNARecordCachePosition clSaves;
+    clSaves.SetGrowStep(50, 0);
+    CNARecordValue* pclAlike = V(1);
+    Keep(pclAlike, 2, "a'");
+    const int nA = clSaves.nKeepRecordSave(pclA, nullptr);
+    clSaves.AddRefRecordSave(nA);
+    const int nAlike = clSaves.nKeepRecordSave(pclAlike, nullptr);
+    clSaves.AddRefRecordSave(nAlike);
+    EXPECT_NE(nA, nAlike);
+    ASSERT_TRUE(clSaves.bGetAt(pclCopie, static_cast<unsigned>(nA), nullptr));
+    EXPECT_EQ(sTexts(pclCopie, {2}), "2:a");
+    ASSERT_TRUE(clSaves.bGetAt(pclCopie, static_cast<unsigned>(nAlike), nullptr));
+    EXPECT_EQ(sTexts(pclCopie, {2}), "2:a'");
+    // Saved again, the first record gets a row holding its own texts.
+    const int nAgain = clSaves.nKeepRecordSave(pclA, nullptr);
+    ASSERT_TRUE(clSaves.bGetAt(pclCopie, static_cast<unsigned>(nAgain), nullptr));
+    EXPECT_EQ(sTexts(pclCopie, {2}), "2:a");
+    pclCopie->nRelease();
+}

@@ -1,9 +1,9 @@
 // Modifies and deletes of keyed records whose key items hold their columns coarser than the server:
 // timestamps past the millisecond, times past the hundredth, numbers without precision in doubles, a
 // timestamp in a program's date item, and a composite key holding such a column. The write names the
-// record's row by the key values that read as the record's, so it changes that row alone; where two
-// rows read alike through the item, it writes nothing and says so. Every answer is compared with what
-// a second session sees of the table.
+// record's row by the server's own key values of the row it was read from, so it changes that row
+// alone, even where another row's key reads alike through the items. Every answer is compared with
+// what a second session sees of the table.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -258,14 +258,17 @@ protected:
     INATable* m_piTable = nullptr;
 };
 
-// The table's rows with the first row's v set to n, or without it (n < 0).
-std::string sWith(const std::string& sRows, int n) {
-    const size_t nEnd = sRows.find("|1;");
-    if (nEnd == std::string::npos) return "(no first row in " + sRows + ")";
+// The table's rows with the v of the row holding nOld (the first row's by default) set to n, or
+// without that row (n < 0).
+std::string sWith(const std::string& sRows, int n, int nOld = 1) {
+    std::string sOld(1, '|');
+    sOld.append(std::to_string(nOld)).append(1, ';');
+    const size_t nEnd = sRows.find(sOld);
+    if (nEnd == std::string::npos) return "(no row of v " + std::to_string(nOld) + " in " + sRows + ")";
     const size_t nStart = sRows.rfind(';', nEnd);
     const size_t nFrom = nStart == std::string::npos ? 0 : nStart + 1;
-    if (n < 0) return sRows.substr(0, nFrom) + sRows.substr(nEnd + 3);
-    return sRows.substr(0, nEnd) + "|" + std::to_string(n) + ";" + sRows.substr(nEnd + 3);
+    if (n < 0) return sRows.substr(0, nFrom) + sRows.substr(nEnd + sOld.size());
+    return sRows.substr(0, nEnd) + "|" + std::to_string(n) + ";" + sRows.substr(nEnd + sOld.size());
 }
 
 // The record read is read again as the same record, and is modified and deleted by its key as the
@@ -303,9 +306,10 @@ TEST_F(KeyPrecisionWrites, ModifyAndDeleteWriteTheRecordsRowAlone) {
 }
 
 // Where another row's key reads as the record's (there before the read, or added by another session
-// after it), neither verb writes a row: each answers 0 with the error of a record that cannot be
-// written alone. A row another session deleted answers as it always did: the modify 13, the delete 1.
-TEST_F(KeyPrecisionWrites, ARowWhoseKeyReadsAsAnothersIsNotWritten) {
+// after it), the record is still its own row: the record keeps the server's value of its key, and each
+// verb answers 1 and writes that row alone. A row another session deleted answers as it always did: the
+// modify 13, the delete 1.
+TEST_F(KeyPrecisionWrites, ARowWhoseKeyReadsAsAnothersIsItsOwnRow) {
     for (const STKeyCase& st : kastCases) {
         SCOPED_TRACE(st.pszTable);
         for (const bool bAfterRead : {false, true}) {
@@ -318,13 +322,19 @@ TEST_F(KeyPrecisionWrites, ARowWhoseKeyReadsAsAnothersIsNotWritten) {
                     Witness({"INSERT INTO " + sName(st) + " (" + st.pszKey + ", v) VALUES " + st.pszTwin}));
             }
             const std::string sAvant = sTable(st);
+            // The first row in the key's order when it was read: the twin where it was there then.
+            const int nLu = std::stoi(sV());
+            const std::string sPremiere = sAvant.substr(0, sAvant.find(';'));
+            EXPECT_EQ(nLu, bAfterRead ? 1 : std::stoi(sPremiere.substr(sPremiere.rfind('|') + 1)));
             ASSERT_TRUE(bSetV(9));
-            EXPECT_EQ(bModify(), 0);
-            EXPECT_EQ(nError(), 84u) << sErreur(m_piError);
-            EXPECT_EQ(bDelete(), 0);
-            EXPECT_EQ(nError(), 84u) << sErreur(m_piError);
-            EXPECT_EQ(sTable(st), sAvant);
-            EXPECT_EQ(sLog(st), "");
+            EXPECT_EQ(bModify(), 1) << sErreur(m_piError);
+            EXPECT_EQ(sTable(st), sWith(sAvant, 9, nLu));
+            EXPECT_EQ(bDelete(), 1) << sErreur(m_piError);
+            EXPECT_EQ(sTable(st), sWith(sAvant, -1, nLu));
+            // Each write reached the server once.
+            if (*st.pszMore != '\0') {
+                EXPECT_EQ(sLog(st), "9;-9;");
+            }
             Close();
         }
         ASSERT_NO_FATAL_FAILURE(Fill(st, false));
@@ -341,9 +351,9 @@ TEST_F(KeyPrecisionWrites, ARowWhoseKeyReadsAsAnothersIsNotWritten) {
     }
 }
 
-// In a transaction: the modify and the delete answer 1 and a rollback leaves every row as it was; a
-// write refused for a row that reads alike leaves the transaction whole, and its commit keeps the
-// neighbour's modify alone.
+// In a transaction: the modify and the delete answer 1 and a rollback leaves every row as it was; beside
+// a row that reads alike, each record read is written as its own row, and the commit keeps both
+// modifies.
 TEST_F(KeyPrecisionWrites, InATransactionTheWritesGoWithIt) {
     for (const STKeyCase& st : kastCases) {
         SCOPED_TRACE(st.pszTable);
@@ -366,9 +376,9 @@ TEST_F(KeyPrecisionWrites, InATransactionTheWritesGoWithIt) {
         ASSERT_EQ(m_piDriver->bTransactionBegin(m_pclHote->piHost(), L"", m_piError), 1)
             << sErreur(m_piError);
         ASSERT_TRUE(bReadFirst(st));
+        const int nLu = std::stoi(sV());
         ASSERT_TRUE(bSetV(9));
-        EXPECT_EQ(bModify(), 0);
-        EXPECT_EQ(nError(), 84u) << sErreur(m_piError);
+        EXPECT_EQ(bModify(), 1) << sErreur(m_piError);
         // The neighbour after the twins, read on the same browse.
         eNA_LOCKTYPE eObtenu = SANS_BLOCAGE;
         std::wstring sLu;
@@ -384,9 +394,7 @@ TEST_F(KeyPrecisionWrites, InATransactionTheWritesGoWithIt) {
         EXPECT_EQ(bModify(), 1) << sErreur(m_piError);
         ASSERT_EQ(m_piDriver->bTransactionCommit(m_pclHote->piHost(), L"", m_piError), 1)
             << sErreur(m_piError);
-        std::string sAttendu = sJumeau;
-        sAttendu.replace(sAttendu.find("|2;"), 3, "|8;");
-        EXPECT_EQ(sTable(st), sAttendu);
+        EXPECT_EQ(sTable(st), sWith(sWith(sJumeau, 9, nLu), 8, 2));
         Close();
     }
 }
