@@ -727,7 +727,7 @@ CNARecord::eSERVERVALUE CNARecord::eGetServerValue(const CNAColumn* pclColumn, s
     // another file's, of another layout.
     uint32_t nPlain = 0;
     if (pclColumn == nullptr || m_pclConnection == nullptr || pclColumn->bIsComposedKey() ||
-        !m_pclConnection->bKeepsServerText(pclColumn, 1, &nPlain))
+        !m_pclConnection->bKeepsServerText(pclColumn, bKeyOrPart(pclColumn) ? 1 : 0, &nPlain))
         return SV_NONE;
     if (bGetServerText(pclColumn, psText)) return SV_TEXT;
     // A column whose texts are kept only where its item cannot hold them: none kept, the item holds the
