@@ -191,7 +191,7 @@ int CPSQLConnection::bItemCoarserThanColumn(const CNAColumn* pclColumn) const {
 
 int CPSQLConnection::bKeepsServerText(const CNAColumn* pclColumn, int bKey, uint32_t* pnPlain) const {
     const CNAItemDescription* pclServer =
-        pclColumn != nullptr ? pclColumn->pclGetImportedItemDesc() : nullptr;
+        pclColumn != nullptr ? pclColumn->pclGetServerItemDesc() : nullptr;
     // A column read through a conversion reads as the conversion's text, which names no value of
     // the column.
     if (pclServer == nullptr || pclColumn->bIsComposedKey() || pclColumn->pszGetSelectConversion() != nullptr)
@@ -222,7 +222,7 @@ int CPSQLConnection::bKeepsServerText(const CNAColumn* pclColumn, int bKey, uint
 int CPSQLConnection::bInstantToWrite(const CNAColumn* pclColumn, const std::wstring& sServerText,
                                      const CAny& clValue, std::wstring* psText) const {
     const CNAItemDescription* pclServer =
-        pclColumn != nullptr ? pclColumn->pclGetImportedItemDesc() : nullptr;
+        pclColumn != nullptr ? pclColumn->pclGetServerItemDesc() : nullptr;
     if (pclServer == nullptr || pclServer->nGetServerTypeId() != kOidTimestampTz ||
         pclColumn->eNAGetItemType() != NA_IT_DATETIME || clValue.nGetType() != VG_DATETIME)
         return 0;
