@@ -610,10 +610,7 @@ int CNAExpression::_bGetSQLFromValueString(CNACommand* pclCommande, CNARecherche
     const bool bValeur = __bTexte(m_pclValeur, &sValeur);
     if (bAnsi && (!bValeur || sValeur.empty())) {
         CTString clNomNull;
-        if (bPartieNull) {
-            _FormatItemNameExp(pclCommande, &clNomNull, OPEXP_EST_NULL, pclErreur);
-            pclCommande->bComplete(L"(");
-        }
+        _OpenNullPart(pclCommande, &clNomNull, bPartieNull, pclErreur);
         if (m_eOperateur == NAOP_EGAL && (m_dwFlags & FLAG_GENERIQUE)) {
             pclCommande->bComplete(pszNom);
             pclCommande->bComplete(L"LIKE '%%'");
@@ -622,12 +619,7 @@ int CNAExpression::_bGetSQLFromValueString(CNACommand* pclCommande, CNARecherche
             pclCommande->bComplete(s_pszDumpOp(m_eOperateur));
             pclCommande->bComplete(L"''");
         }
-        if (bPartieNull) {
-            pclCommande->bComplete(L" OR ");
-            pclCommande->bComplete(clNomNull.pszGet());
-            pclCommande->bComplete(L" IS NULL)");
-        }
-        sqlcnx::bSetNullValue(&m_pclNullValues, m_pclColonne, bPartieNull);
+        _CloseNullPart(pclCommande, clNomNull, bPartieNull);
         return 1;
     }
     const int bLike = (m_eOperateur == NAOP_EGAL || m_eOperateur == NAOP_DIFFERENT) && (m_dwFlags & FLAG_GENERIQUE);
@@ -703,10 +695,7 @@ int CNAExpression::_bGetSQLFromItemRange(const wchar_t* pszNom, CNACommand* pclC
                                          CNARecherche* pclRecherche, int bPartieNull,
                                          const STItemValueRange& stRange, CNAError* pclErreur) {
     CTString clNomNull;
-    if (bPartieNull) {
-        _FormatItemNameExp(pclCommande, &clNomNull, OPEXP_EST_NULL, pclErreur);
-        pclCommande->bComplete(L"(");
-    }
+    _OpenNullPart(pclCommande, &clNomNull, bPartieNull, pclErreur);
     if (m_dwFlags & FLAG_SANS_SUITE) pclCommande->SetRowNamedAtItemPrecision();
     CNAConnectionDescription* pclConnexion = pclCommande->pclGetConnectionNoRef();
     // Ends that are the database's text of numbers go without the item, which would round them.
@@ -815,22 +804,30 @@ int CNAExpression::_bGetSQLFromItemRange(const wchar_t* pszNom, CNACommand* pclC
             }
             break;
     }
+    _CloseNullPart(pclCommande, clNomNull, bPartieNull);
+    return b;
+}
+
+void CNAExpression::_OpenNullPart(CNACommand* pclCommande, CTString* pclNomNull, int bPartieNull,
+                                  CNAError* pclErreur) {
+    if (!bPartieNull) return;
+    _FormatItemNameExp(pclCommande, pclNomNull, OPEXP_EST_NULL, pclErreur);
+    pclCommande->bComplete(L"(");
+}
+
+void CNAExpression::_CloseNullPart(CNACommand* pclCommande, const CTString& clNomNull, int bPartieNull) {
     if (bPartieNull) {
         pclCommande->bComplete(L" OR ");
         pclCommande->bComplete(clNomNull.pszGet());
         pclCommande->bComplete(L" IS NULL)");
     }
     sqlcnx::bSetNullValue(&m_pclNullValues, m_pclColonne, bPartieNull);
-    return b;
 }
 
 int CNAExpression::_bGetSQLFromServerText(const wchar_t* pszNom, CNACommand* pclCommande,
                                           CNARecherche* pclRecherche, int bPartieNull, CNAError* pclErreur) {
     CTString clNomNull;
-    if (bPartieNull) {
-        _FormatItemNameExp(pclCommande, &clNomNull, OPEXP_EST_NULL, pclErreur);
-        pclCommande->bComplete(L"(");
-    }
+    _OpenNullPart(pclCommande, &clNomNull, bPartieNull, pclErreur);
     pclCommande->bComplete(pszNom);
     pclCommande->bComplete(s_pszDumpOp(m_eOperateur));
     // The server's own text, as a literal the server reads as the column's type: no item between
@@ -849,12 +846,7 @@ int CNAExpression::_bGetSQLFromServerText(const wchar_t* pszNom, CNACommand* pcl
         pclCommande->bAddParameter(pclValeur, Convert_eNAOperator_To_eOPEXPRESSION(m_eOperateur), 0, nullptr,
                                    nullptr, 0, CNAParameter::NAPARAM_IN);
     pclValeur->nRelease();
-    if (bPartieNull) {
-        pclCommande->bComplete(L" OR ");
-        pclCommande->bComplete(clNomNull.pszGet());
-        pclCommande->bComplete(L" IS NULL)");
-    }
-    sqlcnx::bSetNullValue(&m_pclNullValues, m_pclColonne, bPartieNull);
+    _CloseNullPart(pclCommande, clNomNull, bPartieNull);
     return b;
 }
 
@@ -875,10 +867,7 @@ int CNAExpression::_bGetSQLFromValueUsingParameter(const wchar_t* pszNom, CNACom
             return _bGetSQLFromItemRange(pszNom, pclCommande, pclRecherche, bPartieNull, stRange, pclErreur);
     }
     CTString clNomNull;
-    if (bPartieNull) {
-        _FormatItemNameExp(pclCommande, &clNomNull, OPEXP_EST_NULL, pclErreur);
-        pclCommande->bComplete(L"(");
-    }
+    _OpenNullPart(pclCommande, &clNomNull, bPartieNull, pclErreur);
     pclCommande->bComplete(pszNom);
     int b = 1;
     CNAConvertVariant* pclValeur =
@@ -920,12 +909,7 @@ int CNAExpression::_bGetSQLFromValueUsingParameter(const wchar_t* pszNom, CNACom
                                    bLike ? CNAParameter::FLAG_LIKE : 0, pclColonne, nullptr, 0, CNAParameter::NAPARAM_IN);
     if (bLike) pclCommande->vAddEscapeLike(eConversion != NA_IT_EMPTY ? eConversion : eColonne);
     pclValeur->nRelease();
-    if (bPartieNull) {
-        pclCommande->bComplete(L" OR ");
-        pclCommande->bComplete(clNomNull.pszGet());
-        pclCommande->bComplete(L" IS NULL)");
-    }
-    sqlcnx::bSetNullValue(&m_pclNullValues, m_pclColonne, bPartieNull);
+    _CloseNullPart(pclCommande, clNomNull, bPartieNull);
     return b;
 }
 

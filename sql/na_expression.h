@@ -181,6 +181,10 @@ protected:
     int _bGetSQLFromSQL(CNACommand* pclCommande, CNARecherche* pclRecherche, CNARecord* pclRecord,
                         CNAError* pclErreur);
     int _FormatItemNameExp(CNACommand* pclCommande, CTString* pclNom, eOPEXPRESSION eCode, CNAError* pclErreur);
+    // A comparison that also takes the rows without a value (bPartieNull) opens on a parenthesis and
+    // closes on the column's IS NULL; the close notes which rows without a value the condition takes.
+    void _OpenNullPart(CNACommand* pclCommande, CTString* pclNomNull, int bPartieNull, CNAError* pclErreur);
+    void _CloseNullPart(CNACommand* pclCommande, const CTString& clNomNull, int bPartieNull);
     void _ReleaseAll();
 
     eNAOperator m_eOperateur = NAOP_VIDE;
