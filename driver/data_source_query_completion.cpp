@@ -133,6 +133,13 @@ int CNADataSourceDescription::_bCompleteItemDescription(CNAItemDescription* pclI
     const int nExpression = piInfo->nGetExpression();
     __SetExpression(pclItem, nExpression);
     if (nExpression != 0) return 1;
+    // An item the query renames (`id AS k`) stays its table's column to the server: the browse's
+    // conditions and the writes name that column, never the query's name for it.
+    const wchar_t* pszColumn = piInfo->pszGetNomOrigine();
+    const wchar_t* pszInSource = pclItem->pszGetNameInSource();
+    if ((pszInSource == nullptr || pszInSource[0] == 0) && pszColumn != nullptr && pszColumn[0] != 0 &&
+        !g_bSameName(pszColumn, pclItem->pszGetName(), 0))
+        pclItem->SetNameInSource(pszColumn);
     const wchar_t* pszSource = piInfo->pszGetNomTable();
     const wchar_t* pszLogical = piInfo->pszGetNomTableLogique();
     if (!g_bSameName(pszSource, pszLogical, 0)) {

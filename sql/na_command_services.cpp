@@ -239,8 +239,12 @@ const wchar_t* pszGetColumnName(CNAColumn* pclColonne) {
 
 const wchar_t* pszConditionColumnName(CNAColumn* pclColonne) {
     if (pclColonne == nullptr || pclColonne->piGetItemDesc() == nullptr) return nullptr;
-    return pclColonne->bSourceIsQuery() ? pclColonne->piGetItemDesc()->pszGetName()
-                                        : pclColonne->pszGetOriginalName();
+    // A query's item named after its table's alias is that table's column, whatever the query
+    // renames it to: the output's name means nothing in a WHERE clause.
+    const wchar_t* pszAlias = pclColonne->pszGetAliasNomTable();
+    return pclColonne->bSourceIsQuery() && (pszAlias == nullptr || pszAlias[0] == 0)
+               ? pclColonne->piGetItemDesc()->pszGetName()
+               : pclColonne->pszGetOriginalName();
 }
 
 eNA_ITEMTYPE eColumnItemType(CNAColumn* pclColonne) {

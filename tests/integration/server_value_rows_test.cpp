@@ -15,9 +15,13 @@
 #include <utility>
 #include <vector>
 
+#include "driver/exports.h"
 #include "driver_road_fixture.h"
 #include "host/runtime/context.h"
 #include "host/runtime/runtime_description.h"
+#include "host/runtime/sql_parse.h"
+#include "interfaces/INADataSourceDescription.h"
+#include "interfaces/INAItemDescription.h"
 #include "interfaces/INATable.h"
 #include "statement/kq_record.h"
 #include "table_shapes.h"
@@ -40,17 +44,35 @@ constexpr unsigned SOUS_FILTRE = 0x4000;
 // A database of its own whose sessions run in the zone its settings give.
 constexpr const char* kpszBase = "pgn_server_values";
 
-// A table of the database opened in a context on a connection of its own.
+// A table of the database opened in a context on a connection of its own, through its own verbs or
+// through a translated query of its items.
 struct STFile {
     std::unique_ptr<pgntest::CTestConnection> pclHote;
     tavrin::CContext clContexte;
     tavrin::CRuntimeDataSourceDescription* pclFichier = nullptr;
     INATable* piTable = nullptr;
+    // The description the file's records hold their items by: the table's, or the query's own.
+    INADataSourceDescription* piSource = nullptr;
     explicit STFile(uintptr_t dwContext) : clContexte(dwContext, 1) {}
 };
 
+struct STQuery {
+    std::vector<std::wstring> vItems;
+    std::wstring sAlias;
+    bool bWhere = false;
+    bool bDistinct = false;
+    std::wstring sOrderBy;
+};
+// How the records of a table are reached.
+enum class eROAD { TABLE, QUERY };
+
 class ServerValueRows : public pgntest::CDriverRoadTest {
 protected:
+    void SetUp() override {
+        pgntest::CDriverRoadTest::SetUp();
+        // The runtime announces its SQL engine module, whose parse results the queries carry.
+        if (!IsSkipped()) bDLLCompatible(28, 37, nullptr);
+    }
     static void SetUpTestSuite() {
         if (!pgntest::bHasServer()) return;
         pgntest::CWitnessSession clServeur;
@@ -96,8 +118,12 @@ protected:
     }
 
     // The table as the server describes it, in results of that many rows, on a connection of its own
-    // to the database. Call through ASSERT_NO_FATAL_FAILURE.
+    // to the database; through a query, "SELECT <its items> FROM <table>" translated. Call through
+    // ASSERT_NO_FATAL_FAILURE.
     void Open(STFile& st, const std::string& sTable, int nWindow) {
+        ASSERT_NO_FATAL_FAILURE(Open(st, sTable, nWindow, m_eRoad));
+    }
+    void Open(STFile& st, const std::string& sTable, int nWindow, eROAD eRoad, const STQuery& stShape = {}) {
         Close(st);
         st.pclHote = std::make_unique<pgntest::CTestConnection>(
             L"Initial Catalog=" + sWide(kpszBase) + L";ZT Cache Size=" + std::to_wstring(nWindow) + L";");
@@ -107,12 +133,77 @@ protected:
         ASSERT_NE(piDriver, nullptr) << sErreur(m_piError);
         st.pclFichier = pgntest::pclLayout(piDriver, sWide(sTable), {});
         piDriver->nExternalRelease();
-        st.piTable = m_piDriver->piGetTable(st.pclHote->piHost(), st.pclFichier, m_piError);
-        ASSERT_NE(st.piTable, nullptr) << sErreur(m_piError);
-        ASSERT_EQ(st.piTable->bQOuvre(&st.clContexte, ACCES_LE, L"", m_piError), 1) << sErreur(m_piError);
+        if (eRoad == eROAD::QUERY) {
+            ASSERT_NO_FATAL_FAILURE(RunQuery(st, sWide(sTable), stShape));
+        } else {
+            st.piTable = m_piDriver->piGetTable(st.pclHote->piHost(), st.pclFichier, m_piError);
+            ASSERT_NE(st.piTable, nullptr) << sErreur(m_piError);
+            ASSERT_EQ(st.piTable->bQOuvre(&st.clContexte, ACCES_LE, L"", m_piError), 1) << sErreur(m_piError);
+        }
+        st.piSource = st.piTable->piGetDataSourceDescription(m_piError);
+        ASSERT_NE(st.piSource, nullptr) << sErreur(m_piError);
+    }
+    void RunQuery(STFile& st, const std::wstring& sTable, const STQuery& stShape) {
+        std::vector<std::wstring> vColonnes;
+        for (int i = 0; i < st.pclFichier->nGetNumItems(); ++i) {
+            INAItemDescription* pi = st.pclFichier->piNAGetItem(static_cast<unsigned>(i));
+            vColonnes.emplace_back(pi->pszGetName());
+            pi->nExternalRelease();
+        }
+        const std::vector<std::wstring> vItems = stShape.vItems.empty() ? vColonnes : stShape.vItems;
+        const auto sColonne = [](const std::wstring& s) { return s.substr(0, s.find(L" AS ")); };
+        const auto sNom = [](const std::wstring& s) {
+            const size_t n = s.find(L" AS ");
+            return n == std::wstring::npos ? s : s.substr(n + 4);
+        };
+        const std::wstring sTete = stShape.bDistinct ? L"SELECT DISTINCT " : L"SELECT ";
+        std::wstring sListe;
+        for (const std::wstring& s : vItems) sListe += (sListe.empty() ? L"" : L", ") + s;
+        auto* q = new tavrin::CRequeteSQL(
+            sTete + sListe + L" FROM " + sTable + (stShape.sAlias.empty() ? L"" : L" " + stShape.sAlias) +
+                (stShape.bWhere ? L" WHERE n>0" : L"") +
+                (stShape.sOrderBy.empty() ? L"" : L" ORDER BY " + stShape.sOrderBy),
+            static_cast<eTYPEREQUETE>(1));
+        q->Description(sTable, st.pclFichier);
+        for (const std::wstring& s : vColonnes) {
+            INAItemDescription* pi = st.pclFichier->piNAGetItem(s.c_str());
+            q->DescriptionRubrique(sTable, s, pi);
+            pi->nExternalRelease();
+        }
+        q->From(sTable, stShape.sAlias, q->nPosition(L"FROM"));
+        if (stShape.bWhere) {
+            const int64_t W = q->nPosition(L"WHERE");
+            auto* pclSup = new tavrin::CExpressionSQL(13, q->stPosition(L"n>0", W));
+            pclSup->Operande((new tavrin::CExpressionSQL(47, q->stPosition(L"n", W)))->Colonne(L"", L"n"));
+            pclSup->Operande((new tavrin::CExpressionSQL(48, q->stPosition(L"0", W)))
+                                 ->Valeur(tavrin::STValeurSQL::Entier(0)));
+            q->Where(pclSup, L"WHERE", L"0");
+        }
+        int64_t nDepuis = static_cast<int64_t>(sTete.size());
+        for (const std::wstring& s : vItems) {
+            nDepuis = q->nPosition(s, nDepuis);
+            q->Rubrique(L"", sNom(s), sTable, sColonne(s), nDepuis)->m_sNomOrigine = sColonne(s);
+            nDepuis += static_cast<int64_t>(s.size());
+        }
+        if (!stShape.sOrderBy.empty()) {
+            const bool bDesc = stShape.sOrderBy.find(L" DESC") != std::wstring::npos;
+            const std::wstring sPar = stShape.sOrderBy.substr(0, stShape.sOrderBy.find(L' '));
+            int32_t nIndice = 0;
+            for (size_t i = 0; i < vItems.size(); ++i)
+                if (sNom(vItems[i]) == sPar) nIndice = static_cast<int32_t>(i);
+            q->OrderBy(nIndice, bDesc ? SENSTRI_DESCENDANT : SENSTRI_ASCENDANT, stShape.sOrderBy,
+                       q->nPosition(L"ORDER BY"));
+        }
+        const int bRan = m_piDriver->bQExecuteRequeteSQL(&st.piTable, &st.clContexte, L"REQ_SERVER_VALUES",
+                                                         st.pclHote->piHost(), q, 0, nullptr, m_piError);
+        q->Release();
+        ASSERT_EQ(bRan, 1) << sErreur(m_piError);
+        ASSERT_NE(st.piTable, nullptr);
     }
     void Close(STFile& st) {
         if (st.pclHote == nullptr) return;
+        if (st.piSource != nullptr) st.piSource->nExternalRelease();
+        st.piSource = nullptr;
         CloseAfterRollBack(st.pclHote->piHost(), st.piTable, &st.clContexte);
         st.piTable = nullptr;
         st.pclHote.reset();
@@ -121,7 +212,7 @@ protected:
     }
 
     INAItemDescription* piItem(STFile& st, const wchar_t* pszItem) {
-        INAItemDescription* pi = st.pclFichier->piNAGetItem(pszItem);
+        INAItemDescription* pi = st.piSource->piNAGetItem(pszItem);
         // The file's description holds the item for as long as the test uses it.
         if (pi != nullptr) pi->nExternalRelease();
         return pi;
@@ -167,11 +258,12 @@ protected:
     }
 
     // The values of an int item a browse on another item meets from its first (or last) record on.
-    std::vector<int> vBrowse(const wchar_t* pszItem, const wchar_t* pszInt, bool bForward, size_t nGuard) {
+    std::vector<int> vBrowse(const wchar_t* pszItem, const wchar_t* pszInt, bool bForward, size_t nGuard,
+                             STFile* pst = nullptr) {
         std::vector<int> v;
-        for (bool b = bStep(pszItem, bForward ? PREMIER : DERNIER); b && v.size() < nGuard;
-             b = bStep(pszItem, bForward ? SUIVANT : PRECEDENT))
-            v.push_back(nInt(pszInt));
+        for (bool b = bStep(pszItem, bForward ? PREMIER : DERNIER, pst); b && v.size() < nGuard;
+             b = bStep(pszItem, bForward ? SUIVANT : PRECEDENT, pst))
+            v.push_back(nInt(pszInt, pst));
         return v;
     }
     // The record of the browse on the item whose int item holds n, read from the first on.
@@ -245,7 +337,22 @@ protected:
     std::unique_ptr<pgntest::CWitnessSession> m_pclTemoin;
     STFile m_stFichier{1};
     STFile m_stCopie{2};
+    // How the tables under test are opened (the tables a copy goes to are always opened as tables).
+    eROAD m_eRoad = eROAD::TABLE;
 };
+
+// The same cases through the table's verbs and through a translated query of all its items.
+class ServerValueRowsOnEitherRoad : public ServerValueRows, public testing::WithParamInterface<eROAD> {
+protected:
+    void SetUp() override {
+        ServerValueRows::SetUp();
+        m_eRoad = GetParam();
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Roads, ServerValueRowsOnEitherRoad, testing::Values(eROAD::TABLE, eROAD::QUERY),
+                         [](const testing::TestParamInfo<eROAD>& st) {
+                             return st.param == eROAD::TABLE ? "Table" : "TranslatedQuery";
+                         });
 
 std::vector<int> vRange(int nFrom, int nTo) {
     std::vector<int> v;
@@ -267,7 +374,7 @@ const STRepeatedHour kastZones[] = {
 // A time stamp with zone reads as its local time, which the repeated hour gives two instants: the
 // browses read each row once, the writes go to the record's own row, a copy keeps its instant, and a
 // seek or a filter by a local time finds both instants that read as it.
-TEST_F(ServerValueRows, TheRepeatedHourOfDaylightSaving) {
+TEST_P(ServerValueRowsOnEitherRoad, TheRepeatedHourOfDaylightSaving) {
     for (const STRepeatedHour& stZone : kastZones) {
         SCOPED_TRACE(stZone.pszZone);
         ASSERT_NO_FATAL_FAILURE(Zone(stZone.pszZone));
@@ -317,7 +424,7 @@ TEST_F(ServerValueRows, TheRepeatedHourOfDaylightSaving) {
 
         // The first instant's record copied into another table keeps its instant.
         ASSERT_TRUE(bReach(L"t", L"n", 90));
-        ASSERT_NO_FATAL_FAILURE(Open(m_stCopie, "ev_copy", 7));
+        ASSERT_NO_FATAL_FAILURE(Open(m_stCopie, "ev_copy", 7, eROAD::TABLE));
         CNAKQRecord* pclRecord = nullptr;
         ASSERT_EQ(m_stFichier.piTable->bGetRecord(&m_stFichier.clContexte, &pclRecord, m_piError), 1);
         ASSERT_EQ(m_stCopie.piTable->bSetRecord(&m_stCopie.clContexte, pclRecord, m_piError), 1)
@@ -349,6 +456,11 @@ TEST_F(ServerValueRows, TheRepeatedHourOfDaylightSaving) {
         EXPECT_EQ(
             sWitness("SELECT a.id, a.t = b.t FROM evk a JOIN evk b ON b.id = a.id + 1000 ORDER BY a.id"),
             "91|t;151|t;");
+        // A query browses on any of its items, a time stamp that is no key too.
+        if (m_eRoad == eROAD::QUERY) {
+            EXPECT_EQ(vBrowse(L"t", L"id", true, 20, &m_stCopie), std::vector<int>({91, 1091, 151, 1151}));
+            EXPECT_EQ(vBrowse(L"t", L"id", false, 20, &m_stCopie), std::vector<int>({1151, 151, 1091, 91}));
+        }
         Close(m_stCopie);
 
         // A modify of the first instant's record changes that row alone; a delete of the second
@@ -369,7 +481,7 @@ TEST_F(ServerValueRows, TheRepeatedHourOfDaylightSaving) {
 // Time stamps a quarter of a millisecond apart read alike four by four: a browse on their unique key
 // reads each row once, whichever the direction and the window, and a return to a position on any of
 // three keyless rows that read alike goes on to its neighbours.
-TEST_F(ServerValueRows, RowsThatReadAlikeBelowTheItemsPrecision) {
+TEST_P(ServerValueRowsOnEitherRoad, RowsThatReadAlikeBelowTheItemsPrecision) {
     ASSERT_NO_FATAL_FAILURE(Witness(
         {"DROP TABLE IF EXISTS fine, alike", "CREATE TABLE fine (at timestamp(6) UNIQUE, n int)",
          "INSERT INTO fine SELECT '2024-01-01'::timestamp + (i - 1) * interval '250 microseconds', i FROM "
@@ -401,7 +513,7 @@ TEST_F(ServerValueRows, RowsThatReadAlikeBelowTheItemsPrecision) {
 
 // Infinite keys read as the ends of the item's calendar: the record read from one is modified,
 // deleted and sought as its own row, and a seek or a filter on the calendar's ends finds it.
-TEST_F(ServerValueRows, InfiniteKeysAreTheirOwnRows) {
+TEST_P(ServerValueRowsOnEitherRoad, InfiniteKeysAreTheirOwnRows) {
     for (const char* pszType : {"date", "timestamp", "timestamptz"}) {
         SCOPED_TRACE(pszType);
         ASSERT_NO_FATAL_FAILURE(
@@ -454,7 +566,7 @@ TEST_F(ServerValueRows, InfiniteKeysAreTheirOwnRows) {
 
 // Durations past the millisecond read cut to it: a seek or a filter by the value read finds every
 // row that reads alike, and the count under the filter is theirs.
-TEST_F(ServerValueRows, IntervalsBelowTheMillisecond) {
+TEST_P(ServerValueRowsOnEitherRoad, IntervalsBelowTheMillisecond) {
     ASSERT_NO_FATAL_FAILURE(
         Witness({"DROP TABLE IF EXISTS iv", "CREATE TABLE iv (id int PRIMARY KEY, d interval)",
                  "CREATE INDEX iv_d ON iv (d)",
@@ -478,6 +590,72 @@ TEST_F(ServerValueRows, IntervalsBelowTheMillisecond) {
         const STFiltered st = stFilter(L"d", clLu, L"id");
         EXPECT_EQ(st.vForward, vAttendus);
         EXPECT_EQ(st.nCount, static_cast<long>(vAttendus.size()));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A query that renames its items, orders its records its own way or reads them distinct names each
+// row by its table's column all the same: the next window, a return to a position and a write.
+TEST_F(ServerValueRows, AQueryOfItsOwnShapeNamesRowsByTheirColumns) {
+    ASSERT_NO_FATAL_FAILURE(Witness({"DROP TABLE IF EXISTS rk", "CREATE TABLE rk (id int PRIMARY KEY, n int)",
+                                     "INSERT INTO rk SELECT i, i FROM generate_series(1, 20) i"}));
+    ASSERT_NO_FATAL_FAILURE(
+        Open(m_stFichier, "rk", 7, eROAD::QUERY, {{L"id AS k", L"n"}, L"", false, false, L"k"}));
+    EXPECT_EQ(vBrowse(L"k", L"n", true, 500), vRange(1, 20));
+    EXPECT_EQ(vBrowse(L"k", L"n", false, 500), vRange(20, 1));
+    EXPECT_EQ(vSeek(L"k", pgntest::clInt(12), L"n"), std::vector<int>({12}));
+    EXPECT_EQ(stFilter(L"k", pgntest::clInt(12), L"n").vForward, std::vector<int>{12});
+    ASSERT_TRUE(bReach(L"k", L"n", 3));
+    ASSERT_TRUE(bSet(L"n", pgntest::clInt(103)));
+    EXPECT_EQ(bModify(), 1) << sErreur(m_piError);
+    EXPECT_EQ(sWitness("SELECT id FROM rk WHERE n <> id"), "3;");
+
+    for (const STRepeatedHour& stZone : kastZones) {
+        SCOPED_TRACE(stZone.pszZone);
+        ASSERT_NO_FATAL_FAILURE(Zone(stZone.pszZone));
+        ASSERT_NO_FATAL_FAILURE(Witness(
+            {"DROP TABLE IF EXISTS ev", "CREATE TABLE ev (t timestamptz PRIMARY KEY, n int)",
+             std::string("INSERT INTO ev SELECT '") + stZone.pszFirst +
+                 "'::timestamptz + (i - 1) * interval '1 minute', i FROM generate_series(1, 240) i"}));
+        const std::string sAvant = sWitness("SELECT t, n FROM ev ORDER BY t");
+        {
+            SCOPED_TRACE("renamed");
+            ASSERT_NO_FATAL_FAILURE(
+                Open(m_stFichier, "ev", 7, eROAD::QUERY, {{L"n", L"t AS w"}, L"", false, false, L"w"}));
+            EXPECT_EQ(vBrowse(L"w", L"n", true, 500), vRange(1, 240));
+            EXPECT_EQ(vBrowse(L"w", L"n", false, 500), vRange(240, 1));
+            for (const int n : {61, 91, 121, 151}) {
+                EXPECT_EQ(stAfterReturn(L"w", L"n", n, true), std::make_pair(n, n + 1));
+                EXPECT_EQ(stAfterReturn(L"w", L"n", n, false), std::make_pair(n, n - 1));
+            }
+            ASSERT_TRUE(bReach(L"w", L"n", 91));
+            ASSERT_TRUE(bSet(L"n", pgntest::clInt(10091)));
+            EXPECT_EQ(bModify(), 1) << sErreur(m_piError);
+            EXPECT_EQ(sWitness("SELECT t, CASE n WHEN 10091 THEN 91 ELSE n END FROM ev ORDER BY t"), sAvant);
+            ASSERT_NO_FATAL_FAILURE(Witness({"UPDATE ev SET n = 91 WHERE n = 10091"}));
+        }
+        {
+            SCOPED_TRACE("in the query's descending order, on an alias of the table");
+            ASSERT_NO_FATAL_FAILURE(
+                Open(m_stFichier, "ev", 10, eROAD::QUERY, {{}, L"e", false, false, L"t DESC"}));
+            EXPECT_EQ(vBrowse(L"t", L"n", true, 500), vRange(240, 1));
+            EXPECT_EQ(vBrowse(L"t", L"n", false, 500), vRange(1, 240));
+        }
+        {
+            SCOPED_TRACE("distinct");
+            ASSERT_NO_FATAL_FAILURE(
+                Open(m_stFichier, "ev", 7, eROAD::QUERY, {{L"t", L"n"}, L"", false, true, L"t"}));
+            EXPECT_EQ(vBrowse(L"t", L"n", true, 500), vRange(1, 240));
+            EXPECT_EQ(vBrowse(L"t", L"n", false, 500), vRange(240, 1));
+            for (const int n : {61, 91, 121, 151}) {
+                EXPECT_EQ(stAfterReturn(L"t", L"n", n, true), std::make_pair(n, n + 1));
+                EXPECT_EQ(stAfterReturn(L"t", L"n", n, false), std::make_pair(n, n - 1));
+            }
+        }
+        Close(m_stFichier);
     }
 }
 
