@@ -164,7 +164,7 @@ bool CNARecordValue::bTakeWholeCopyAsNew(const CNARecordValue* pclSource) {
     }
     m_eState = pclSource->m_eState;
     m_pclRecord->Copy(pclRecord);
-    m_clServerTexts = pclSource->m_clServerTexts;
+    m_clServerTexts.CopyFrom(pclSource->m_clServerTexts);
     return true;
 }
 

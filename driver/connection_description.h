@@ -206,6 +206,11 @@ public:
     // up to its end); else the conversion error naming the text (of host type nType), and 0: a character
     // it lacks would reach the server as another one ('?'), written or sought in the program's stead.
     int bTextHeld(CNAError* pclError, const wchar_t* psz, size_t n, unsigned short nType) const;
+    // Whether the connection's code page holds every text, so that no text need be judged.
+    bool bHoldsEveryText() const {
+        return m_nConnectionCodePage == CODEPAGE_UTF8 || m_nConnectionCodePage == CODEPAGE_NONE ||
+               m_nConnectionCodePage == CODEPAGE_UNICODE;
+    }
     // Whether a server of that version reads the escape form E'...' of a text literal: from 8.1 on.
     // Before it the form does not exist, and a backslash in a plain literal is always an escape.
     static bool s_bEscapeStringForm(int nServerMajor, int nServerMinor) {

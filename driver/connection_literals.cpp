@@ -677,9 +677,7 @@ wchar_t CNAConnectionDescription::_cAsServerReads(wchar_t c) const {
 int CNAConnectionDescription::bTextHeld(CNAError* pclError, const wchar_t* psz, size_t n,
                                         unsigned short nType) const {
     const int nCodePage = m_nConnectionCodePage;
-    if (psz == nullptr || nCodePage == CODEPAGE_UTF8 || nCodePage == CODEPAGE_NONE ||
-        nCodePage == CODEPAGE_UNICODE)
-        return 1;
+    if (psz == nullptr || bHoldsEveryText()) return 1;
     if (n == SIZE_MAX) n = wcslen(psz);
     if (bCodePageHoldsText(static_cast<unsigned>(nCodePage), psz, any_data::nCharactersBeforeMark(psz, n)))
         return 1;

@@ -480,8 +480,9 @@ void __NommeColonne(const CNAParameter* pclParametre, CNAError* pclErreur) {
 // refusal, naming the column. Written, a character it lacks would reach the server as another one.
 int __bTexteTenu(const CNAConnectionDescription* pclConnexion, const CAny& clValeur,
                  const CNAParameter* pclParametre, CNAError* pclErreur) {
+    if (pclConnexion == nullptr || pclConnexion->bHoldsEveryText()) return 1;
     const uint16_t nType = clValeur.nGetType();
-    if (pclConnexion == nullptr || clValeur.bEstNull() ||
+    if (clValeur.bEstNull() ||
         (nType != VG_PSTRW && nType != VG_DSTRW && nType != VG_CARW && nType != VG_TEXTEW_20))
         return 1;
     const wchar_t* psz = nullptr;

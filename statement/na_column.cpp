@@ -71,6 +71,7 @@ int CNAColumn::bInit(CNARecord* pclRecord, CNAItemDescription* pclImported, CNAE
 }
 
 int CNAColumn::bFormatName(CNAError* pclError) {
+    m_pclQueryItem = bSourceIsQuery() ? dynamic_cast<const CNAItemDescription*>(m_piItem) : nullptr;
     CNAConnectionDescription* pclConnection = pclGetCnx();
     if (!variant_connection::bFormatItemName(pclConnection, pclError, pszGetOriginalName(),
                                              &m_clFormatedOriginalName))
@@ -256,13 +257,6 @@ void CNAColumn::ConvertedName(const wchar_t* pszName, CTString* pclOut) const {
     const wchar_t* pszAfter = pszGetSelectConversion();
     pclOut->Set(pszBefore != nullptr ? pszBefore : L"", pszName != nullptr ? pszName : L"",
                 pszAfter != nullptr ? pszAfter : L"", nullptr);
-}
-
-const CNAItemDescription* CNAColumn::_pclGetServerItemDesc() const {
-    if (m_pclImported != nullptr) return m_pclImported;
-    // A translated query's items are the driver's own, which the catalogue of their tables completes
-    // (a table's are the runtime's, which know nothing of the database).
-    return bSourceIsQuery() ? dynamic_cast<const CNAItemDescription*>(m_piItem) : nullptr;
 }
 
 eNA_SERVERVALUE CNAColumn::eGetServerValue() const {

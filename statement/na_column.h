@@ -236,7 +236,9 @@ public:
 private:
     // The description of what the database says of the column: the imported item, else a translated
     // query's own item; null when there is none.
-    const CNAItemDescription* _pclGetServerItemDesc() const;
+    const CNAItemDescription* _pclGetServerItemDesc() const {
+        return m_pclImported != nullptr ? m_pclImported : m_pclQueryItem;
+    }
     eSLOTKIND _eWorkOutSlotKind() const;
     CNAKQRecord* _pclGetCurrentKQ() const;
     CNAKQRecord* _pclGetOriginalKQ() const;
@@ -253,6 +255,9 @@ private:
 
     INAItemDescription* m_piItem = nullptr;
     CNAItemDescription* m_pclImported = nullptr;
+    // A translated query's own item, which the catalogue of its table completes; null for a table,
+    // whose items are the runtime's and know nothing of the database. Set with the column's names.
+    const CNAItemDescription* m_pclQueryItem = nullptr;
     CTString m_clFormatedName;
     CNARecord* m_pclRecord = nullptr;
     CNARefArray<CNAColumn>* m_pclComponents = nullptr;
