@@ -30,6 +30,17 @@ using namespace pgntest::verbs;
 
 using pgntest::sErreur;
 
+// A database of that encoding made anew, under the C locale that every encoding takes. Call through
+// ASSERT_NO_FATAL_FAILURE.
+void NewDatabase(pgntest::CWitnessSession& clServeur, const std::string& sBase, const char* pszEncoding) {
+    ASSERT_EQ(clServeur.stResult("DROP DATABASE IF EXISTS " + sBase + " WITH (FORCE)").sError, "");
+    ASSERT_EQ(clServeur
+                  .stResult("CREATE DATABASE " + sBase + " TEMPLATE template0 ENCODING '" + pszEncoding +
+                            "' LC_COLLATE 'C' LC_CTYPE 'C'")
+                  .sError,
+              "");
+}
+
 // A text as the server holds it (hexadecimal bytes in the database's encoding) and as the program
 // reads it.
 struct STText {
@@ -81,12 +92,7 @@ protected:
         pgntest::CWitnessSession clServeur;
         for (const STEncoding& st : vEncodings()) {
             const std::string sBase = st.pszDataBase;
-            ASSERT_EQ(clServeur.stResult("DROP DATABASE IF EXISTS " + sBase + " WITH (FORCE)").sError, "");
-            ASSERT_EQ(clServeur
-                          .stResult("CREATE DATABASE " + sBase + " TEMPLATE template0 ENCODING '" +
-                                    st.pszEncoding + "' LC_COLLATE 'C' LC_CTYPE 'C'")
-                          .sError,
-                      "");
+            ASSERT_NO_FATAL_FAILURE(NewDatabase(clServeur, sBase, st.pszEncoding));
             pgntest::CWitnessSession clBase({{"dbname", sBase}});
             ASSERT_EQ(clBase.sError(), "");
             // c is a key with duplicates, for the seeks; k the unique one.
@@ -264,12 +270,7 @@ protected:
         pgntest::CWitnessSession clServeur;
         for (const STCodePage& st : vCodePages()) {
             const std::string sBase = st.pszDataBase;
-            ASSERT_EQ(clServeur.stResult("DROP DATABASE IF EXISTS " + sBase + " WITH (FORCE)").sError, "");
-            ASSERT_EQ(clServeur
-                          .stResult("CREATE DATABASE " + sBase + " TEMPLATE template0 ENCODING '" +
-                                    st.pszEncoding + "' LC_COLLATE 'C' LC_CTYPE 'C'")
-                          .sError,
-                      "");
+            ASSERT_NO_FATAL_FAILURE(NewDatabase(clServeur, sBase, st.pszEncoding));
             pgntest::CWitnessSession clBase({{"dbname", sBase}});
             ASSERT_EQ(clBase.sError(), "");
             // A row holds the question mark, which no character given may be taken for.

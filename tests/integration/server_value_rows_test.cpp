@@ -621,16 +621,20 @@ TEST_F(ServerValueRows, AQueryOfItsOwnShapeNamesRowsByTheirColumns) {
              std::string("INSERT INTO ev SELECT '") + stZone.pszFirst +
                  "'::timestamptz + (i - 1) * interval '1 minute', i FROM generate_series(1, 240) i"}));
         const std::string sAvant = sWitness("SELECT t, n FROM ev ORDER BY t");
+        // A return to a position on either instant of the repeated hour goes on to its neighbours.
+        const auto ReturnsToNeighbours = [this](const wchar_t* pszItem) {
+            for (const int n : {61, 91, 121, 151}) {
+                EXPECT_EQ(stAfterReturn(pszItem, L"n", n, true), std::make_pair(n, n + 1));
+                EXPECT_EQ(stAfterReturn(pszItem, L"n", n, false), std::make_pair(n, n - 1));
+            }
+        };
         {
             SCOPED_TRACE("renamed");
             ASSERT_NO_FATAL_FAILURE(
                 Open(m_stFichier, "ev", 7, eROAD::QUERY, {{L"n", L"t AS w"}, L"", false, false, L"w"}));
             EXPECT_EQ(vBrowse(L"w", L"n", true, 500), vRange(1, 240));
             EXPECT_EQ(vBrowse(L"w", L"n", false, 500), vRange(240, 1));
-            for (const int n : {61, 91, 121, 151}) {
-                EXPECT_EQ(stAfterReturn(L"w", L"n", n, true), std::make_pair(n, n + 1));
-                EXPECT_EQ(stAfterReturn(L"w", L"n", n, false), std::make_pair(n, n - 1));
-            }
+            ReturnsToNeighbours(L"w");
             ASSERT_TRUE(bReach(L"w", L"n", 91));
             ASSERT_TRUE(bSet(L"n", pgntest::clInt(10091)));
             EXPECT_EQ(bModify(), 1) << sErreur(m_piError);
@@ -650,10 +654,7 @@ TEST_F(ServerValueRows, AQueryOfItsOwnShapeNamesRowsByTheirColumns) {
                 Open(m_stFichier, "ev", 7, eROAD::QUERY, {{L"t", L"n"}, L"", false, true, L"t"}));
             EXPECT_EQ(vBrowse(L"t", L"n", true, 500), vRange(1, 240));
             EXPECT_EQ(vBrowse(L"t", L"n", false, 500), vRange(240, 1));
-            for (const int n : {61, 91, 121, 151}) {
-                EXPECT_EQ(stAfterReturn(L"t", L"n", n, true), std::make_pair(n, n + 1));
-                EXPECT_EQ(stAfterReturn(L"t", L"n", n, false), std::make_pair(n, n - 1));
-            }
+            ReturnsToNeighbours(L"t");
         }
         Close(m_stFichier);
     }
