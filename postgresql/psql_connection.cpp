@@ -381,7 +381,17 @@ int CPSQLConnection::_bOpen(CNAError* pclError) {
 
     std::string sDefaultOptions;
     if (!_bGetDefaultOptions(&sDefaultOptions, pclError)) return 0;
-    int bSessionSettings = 1;
+    // A service the description names may give the session's options in its file, which the driver's
+    // options entry would replace (libpq reads the file for what the string leaves out only): there the
+    // driver's forms are set after the connect.
+    CTString clExtended(pszGetExtendedInfo());
+    CTString clService;
+    CTString clOptions;
+    int bService = 0;
+    int bOptions = 0;
+    CStringParameter::s_bGetParameterValue(&clService, &bService, &clExtended, L"service", 0);
+    CStringParameter::s_bGetParameterValue(&clOptions, &bOptions, &clExtended, L"options", 0);
+    int bSessionSettings = bService && clService.nTaille() > 0 && !bOptions ? 0 : 1;
     for (;;) {
         {
             CTStringConcatAW clCnx(static_cast<int>(knCodePageUTF8), m_nAnsiCodePage);

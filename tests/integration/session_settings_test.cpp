@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <cwchar>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -362,6 +364,37 @@ TEST_F(SessionSettings, BehindAPoolerWithoutOptionsTheFormsAreSetAfterTheConnect
         << sErreur(m_piError);
     EXPECT_EQ(clPooler.nRefused(), 3);
     ASSERT_EQ(m_clTemoin.stResult(std::string("ALTER ROLE ") + kpszRole + " RESET ALL").sError, "");
+}
+
+// A service the connection names whose file gives server options: those reach the session as libpq
+// alone would send them, and the driver's forms are set after the connect, over what they set.
+TEST_F(SessionSettings, AServiceNamedKeepsTheOptionsItsFileGives) {
+    const std::filesystem::path clDossier =
+        std::filesystem::temp_directory_path() / ("pgn_service_" + std::to_string(std::rand()));
+    std::filesystem::create_directories(clDossier);
+    const std::filesystem::path clFichier = clDossier / "pg_service.conf";
+    {
+        std::ofstream clOut(clFichier);
+        clOut << "[pgn_settings_svc]\noptions=-c search_path=settings_pgn,public -c extra_float_digits=0 "
+                 "-c IntervalStyle=sql_standard -c application_name=pgn_from_service\n";
+    }
+    {
+        pgntest::CTestConnection clHote(pgntest::STTestLogin{.sExtended = L"service=pgn_settings_svc"});
+        {
+            CEnvironment clEnv("PGSERVICEFILE", clFichier.string().c_str());
+            CEnvironment clOptions("PGOPTIONS", nullptr, true);
+            ASSERT_EQ(m_piDriver->bOpenConnection(clHote.piHost(), m_piError), 1) << sErreur(m_piError);
+        }
+        EXPECT_EQ(sSession(clHote.piHost(), L"SHOW search_path"), L"settings_pgn,public");
+        EXPECT_EQ(sSession(clHote.piHost(), L"SHOW application_name"), L"pgn_from_service");
+        EXPECT_EQ(sSession(clHote.piHost(), L"SHOW DateStyle"), L"ISO, YMD");
+        EXPECT_EQ(sSession(clHote.piHost(), L"SHOW IntervalStyle"), L"postgres");
+        EXPECT_EQ(sSession(clHote.piHost(), L"SHOW extra_float_digits"), L"1");
+        CheckTables(clHote.piHost(), nullptr);
+        EXPECT_EQ(m_piDriver->bCloseConnection(clHote.piHost(), m_piError), 1) << sErreur(m_piError);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(clDossier, ec);
 }
 
 }  // namespace
