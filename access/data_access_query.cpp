@@ -19,20 +19,6 @@
 
 using namespace da;
 
-namespace {
-
-// The length of a name as the server counts it (UTF-8 bytes).
-size_t __nUTF8Length(const wchar_t* psz) {
-    size_t n = 0;
-    for (; psz != nullptr && *psz != 0; ++psz) {
-        const auto c = static_cast<uint32_t>(*psz);
-        n += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-    }
-    return n;
-}
-
-}  // namespace
-
 int CNADataAccess::bRequeteAutoriseModifierFichier() const {
     return !m_bSourceIsQuery || (m_dwQueryMode & NAQM::MAY_MODIFY) != 0;
 }
@@ -588,9 +574,11 @@ int CNADataAccess::_bGetUniqueIndexName(CNAColumn* pclColumn, CTString* pcsName,
         m_pclConnection->UnFormatItemName(csName.pszGet(), &csName);
         csName.Add(L"_");
         csName.Add(pclColumn->pszGetName());
-        // The server cuts a longer name to its 63 bytes, where two keys of a long table name would
+        // The server cuts a longer name to what it keeps, where two keys of a long table name would
         // meet: such a key's index gets a generated name instead.
-        if (__nUTF8Length(csName.pszGet()) > 63) return _bGetGeneratedIndexName(pclColumn, pcsName);
+        const int nMax = m_pclConnection->nGetMaxNameBytes();
+        if (nMax > 0 && m_pclConnection->nServerNameBytes(csName.pszGet()) > static_cast<size_t>(nMax))
+            return _bGetGeneratedIndexName(pclColumn, pcsName);
         return m_pclConnection->bFormatItemName(pclError, csName.pszGet(), pcsName);
     }
     pcsName->Set(pclColumn->pszGetFormatedName());

@@ -108,9 +108,7 @@ public:
         if (m_pclRecord == nullptr || !m_pclRecord->bEquals(pclOther->m_pclRecord)) return 0;
         if (bWithMemo && !CNARecordMemo::g_bEqualsNARecordMemo(m_pclMemo, pclOther->m_pclMemo)) return 0;
         // Rows that read alike through the items are still two rows where the server tells them apart.
-        if (!(m_clServerTexts.bEmpty() && pclOther->m_clServerTexts.bEmpty()) &&
-            !(m_clServerTexts == pclOther->m_clServerTexts))
-            return 0;
+        if (!(m_clServerTexts == pclOther->m_clServerTexts)) return 0;
         return 1;
     }
     int bGetItemValue(CAny* pclValue, INAItemDescription* piItem) const;

@@ -391,7 +391,7 @@ int CPSQLConnection::_bOpen(CNAError* pclError) {
     int bOptions = 0;
     CStringParameter::s_bGetParameterValue(&clService, &bService, &clExtended, L"service", 0);
     CStringParameter::s_bGetParameterValue(&clOptions, &bOptions, &clExtended, L"options", 0);
-    int bSessionSettings = bService && clService.nTaille() > 0 && !bOptions ? 0 : 1;
+    int bSessionSettings = clService.nTaille() > 0 && !bOptions ? 0 : 1;
     for (;;) {
         {
             CTStringConcatAW clCnx(static_cast<int>(knCodePageUTF8), m_nAnsiCodePage);
